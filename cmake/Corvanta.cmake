@@ -1,0 +1,64 @@
+# Shared build helpers.
+
+# Warnings as errors for our own code.
+function(cv_strict target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# A static layer of the library: cv_layer(<name> <layer below>...)
+function(cv_layer name)
+  # Every layer has at least one source, even before its folder has any.
+  set(_anchor ${CMAKE_BINARY_DIR}/layers/${name}_anchor.cpp)
+  if(NOT EXISTS ${_anchor})
+    file(WRITE ${_anchor} "// layer anchor\n")
+  endif()
+  add_library(${name} STATIC ${_anchor})
+  cv_strict(${name})
+  set_target_properties(${name} PROPERTIES
+    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LINKER_LANGUAGE CXX)
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(ARGN)
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  endif()
+endfunction()
+
+# Adds the sources of the calling folder (every *.cpp beside its CMakeLists).
+function(cv_sources_here target)
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  target_sources(${target} PRIVATE ${_srcs})
+endfunction()
+
+# One test executable per *_test.cpp file in the folder's tests/ directory.
+#   cv_add_tests(<prefix> <libs...>)
+# A test file whose name ends in _lpd_test.cpp talks to the shared LPD server
+# and holds the "lpd" resource lock; one ending in _serial_test.cpp holds
+# "serial".  tests/extra.cmake, when present, is included afterwards for
+# anything the glob cannot express.
+function(cv_add_tests prefix)
+  if(NOT CV_BUILD_TESTS)
+    return()
+  endif()
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  foreach(t ${_tests})
+    get_filename_component(_name ${t} NAME_WE)
+    set(_exe ${prefix}_${_name})
+    add_executable(${_exe} ${t})
+    cv_strict(${_exe})
+    target_link_libraries(${_exe} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${_exe} PRIVATE
+      CV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" CV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    set(_props "")
+    if(_name MATCHES "_lpd_test$")
+      list(APPEND _props RESOURCE_LOCK lpd)
+    endif()
+    if(_name MATCHES "_serial_test$")
+      list(APPEND _props RESOURCE_LOCK serial)
+    endif()
+    gtest_discover_tests(${_exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 300 ${_props})
+  endforeach()
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/extra.cmake)
+    include(${CMAKE_CURRENT_SOURCE_DIR}/tests/extra.cmake)
+  endif()
+endfunction()

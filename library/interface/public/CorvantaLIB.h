@@ -1,0 +1,7 @@
+#ifndef CORVANTALIB_H
+#define CORVANTALIB_H
+/* The C interface of libCorvantaLIB.  Records are packed; texts are
+   Windows-1252 bytes.  One header per family of exports. */
+#include "cv_export.h"
+#include "cv_base.h"
+#endif

@@ -1,0 +1,102 @@
+#include "library/storage/number_format.h"
+
+#include <cmath>
+#include <charconv>
+#include <string>
+
+namespace cv {
+namespace {
+
+// Exact decimal digits of |value|: integer part and a long fraction.
+// glibc prints the exact binary value for any requested precision.
+void exactDigits(double value, std::string *intPart, std::string *frac) {
+    // to_chars is exact and, unlike printf, ignores the C locale.
+    char buf[512];
+    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, 60);
+    std::string s(buf, res.ptr);
+    auto dot = s.find('.');
+    *intPart = s.substr(0, dot);
+    *frac = s.substr(dot + 1);
+}
+
+// Adds one unit in the last place of a digit string; returns true on carry out.
+bool incrementDigits(std::string *digits) {
+    for (size_t i = digits->size(); i-- > 0;) {
+        if ((*digits)[i] == '9') {
+            (*digits)[i] = '0';
+        } else {
+            ++(*digits)[i];
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string formatFixed(double value, int decimals) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    if (decimals < 0) decimals = 0;
+    std::string ip, fr;
+    exactDigits(value, &ip, &fr);
+    std::string digits = ip + fr.substr(0, decimals);
+    bool roundUp = fr.size() > static_cast<size_t>(decimals) && fr[decimals] >= '5';
+    if (roundUp && incrementDigits(&digits)) digits.insert(digits.begin(), '1');
+    size_t intLen = digits.size() - decimals;
+    std::string out = digits.substr(0, intLen);
+    if (decimals > 0) out += "." + digits.substr(intLen);
+    bool zero = out.find_first_not_of("0.") == std::string::npos;
+    if (value < 0 && !zero) out.insert(out.begin(), '-');
+    return out;
+}
+
+std::string formatGeneral(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    if (value == 0) return "0";
+    // Round to 15 significant digits first, then drop trailing zeros.
+    int exp10 = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    int decimals = 14 - exp10;
+    std::string s;
+    if (decimals >= 0) {
+        s = formatFixed(value, decimals);
+    } else {
+        // Large magnitudes: round the integer part at the 15th digit.
+        s = formatFixed(value, 0);
+        size_t start = (s[0] == '-') ? 1 : 0;
+        size_t sig = 15;
+        if (s.size() - start > sig) {
+            std::string d = s.substr(start, sig);
+            bool up = s[start + sig] >= '5';
+            size_t zeros = s.size() - start - sig;
+            if (up && incrementDigits(&d)) d.insert(d.begin(), '1');
+            s = s.substr(0, start) + d + std::string(zeros, '0');
+        }
+    }
+    if (s.find('.') != std::string::npos) {
+        while (!s.empty() && s.back() == '0') s.pop_back();
+        if (!s.empty() && s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    return s;
+}
+
+bool parseNumber(const std::string &text, double *out) {
+    if (text.empty()) return false;
+    bool digit = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') digit = true;
+        else if (c != '.' && c != '-' && c != '+' && c != 'e' && c != 'E') return false;
+    }
+    if (!digit) return false;
+    const char *first = text.c_str();
+    if (*first == '+') ++first;
+    double v = 0;
+    auto res = std::from_chars(first, text.c_str() + text.size(), v);
+    if (res.ec != std::errc() || res.ptr != text.c_str() + text.size()) return false;
+    *out = v;
+    return true;
+}
+
+}  // namespace cv

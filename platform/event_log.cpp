@@ -1,0 +1,29 @@
+#include "platform/event_log.h"
+
+#include <syslog.h>
+
+#include <mutex>
+
+namespace cv {
+namespace {
+std::mutex g_m;
+std::function<void(const std::string &)> g_sink;
+}  // namespace
+
+void logWarning(const std::string &text) {
+    std::lock_guard<std::mutex> lock(g_m);
+    if (g_sink) {
+        g_sink(text);
+        return;
+    }
+    openlog("Corvanta", LOG_PID, LOG_USER);
+    syslog(LOG_WARNING, "%s", text.c_str());
+    closelog();
+}
+
+void setEventSinkForTesting(std::function<void(const std::string &)> sink) {
+    std::lock_guard<std::mutex> lock(g_m);
+    g_sink = std::move(sink);
+}
+
+}  // namespace cv
