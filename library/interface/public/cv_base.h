@@ -1,4 +1,82 @@
 #ifndef CV_BASE_H
 #define CV_BASE_H
+/* Opening and closing the library, versions, result texts, cipher, CRC-32,
+   donation types, printer ports, date-time stamps, the file-read service and
+   validation. */
+#include <stdint.h>
+
 #include "cv_export.h"
+
+#pragma pack(push, 1)
+
+/* One printer port of "Config/Portcfg.bin" (record n at (n-1)*86):
+     0  PortNmbr   uint16   1..64
+     2  PortIntr   char[19] "COMn" or a dotted IPv4 address; "" = undefined
+    21  PortDescr  char[41]
+    62  BaudRate   int32
+    66  Prtr       uint16   printer model 0..4
+    68  CRC        uint8    acknowledged CRC-16 protocol
+    69  XOffset    double   mm
+    77  YOffset    double   mm
+    85  FormCode   uint8    label form code of the loaded stock */
+typedef struct PortStruct {
+    uint16_t PortNmbr;
+    char PortIntr[19];
+    char PortDescr[41];
+    int32_t BaudRate;
+    uint16_t Prtr;
+    uint8_t CRC;
+    double XOffset;
+    double YOffset;
+    uint8_t FormCode;
+} PortStruct;
+CV_STATIC_SIZE(PortStruct, 86);
+
+typedef struct DonationTypeStruct {
+    char Desc[81];
+    char ProdBarText[17];
+    char Code[2];
+    int16_t ABOOffset;
+    char ABOText[41];
+} DonationTypeStruct;
+CV_STATIC_SIZE(DonationTypeStruct, 143);
+
+typedef struct DonationUseTypeStruct {
+    DonationTypeStruct DUTRec[60];
+    uint16_t Count;
+} DonationUseTypeStruct;
+CV_STATIC_SIZE(DonationUseTypeStruct, 60 * 143 + 2);
+
+#pragma pack(pop)
+
+/* Texts passed in are NUL-terminated Windows-1252; texts returned point into
+   library buffers valid until the next call of the same export. */
+CV_API uint16_t CVOpen(const char *dataPath, uint16_t printServer, uint8_t exportFiles);
+CV_API uint16_t CVClose(void);
+CV_API const char *CVLibVersion(void);
+CV_API const char *CVGetPliSAMVersion(void);
+CV_API const char *CVGetErrDesc(uint16_t code);
+CV_API void StrPCopy(char *dest, const char *source, uint16_t maxLen);
+CV_API uint16_t CVGetDonationUseTypes(DonationUseTypeStruct *types);
+
+CV_API const char *CVEncrypt(const char *key, const char *text);
+CV_API const char *CVDecrypt(const char *key, const char *text);
+CV_API void CVEncKey(char *key3);
+CV_API uint32_t CVCRC32(const char *text);
+
+CV_API uint16_t CVGetPort(PortStruct *port);
+CV_API uint16_t CVSetPort(PortStruct port);
+CV_API uint8_t CVValidCOMPort(const char *text);
+CV_API uint8_t CVValidIPAddrs(const char *text);
+CV_API int32_t CVValidDINCode(const char *din);
+
+CV_API uint16_t CVSetFileDTS(const char *folder, const char *fileName);
+CV_API uint16_t CVSetFileLiteralDTS(const char *folder, const char *fileName, const char *stamp);
+CV_API uint16_t CVGetFileDTS(const char *folder, const char *fileName, char *stamp18);
+
+/* File-read service: only files of the "Format" folder may be read. */
+CV_API int32_t CVFRBegin(const char *fileName, int32_t *handle, char *stamp, int32_t stampHigh);
+CV_API int32_t CVFRData(int32_t handle, char *piece, int32_t high);
+CV_API int32_t CVFRFinish(int32_t handle);
+
 #endif
