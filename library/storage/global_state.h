@@ -82,6 +82,7 @@ inline bool libraryOpen() { return globals().gLibInit; }
 std::string homePath(const std::string &relative);
 
 constexpr const char *kLibVersion = "22110.2335";
+constexpr const char *kEngineVersion = "13163.1122";
 constexpr int kMapWaitMs = 100000;  // waits on the named mutexes
 
 // Sizes of the shared maps.

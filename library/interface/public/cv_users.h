@@ -1,0 +1,65 @@
+#ifndef CV_USERS_H
+#define CV_USERS_H
+/* Users of "Config/paswrd.dat", user maintenance and the logged-in users
+   shared by every process of one data folder. */
+#include <stdint.h>
+
+#include "cv_export.h"
+
+#pragma pack(push, 1)
+
+/* One user (410 bytes).  Every field holds NUL-terminated Windows-1252 text,
+   so it carries one character less than its size.
+     0  UserID        [11]  exact, case-sensitive key
+    11  Paswrd        [11]  password verifier ("$" + 9 characters); a plain
+                            password is accepted only when adding or changing
+    22  LastName      [15]
+    37  FirstName     [13]
+    50  MiddleInitial [2]
+    52  UniqueID      [13]
+    65  SecLevel      [2]   one digit
+    67  StartDate     [9]   YYYYMMDD
+    76  ChangeDate    [9]   YYYYMMDD
+    85  Memo          [55]  what happened last; "delete" marks an inactive user
+   140  PassChgDate   [9]   YYYYMMDD
+   149  OldPaswrds    [133] earlier verifiers, "|"-separated, oldest first
+   282  CustMenuSet   [128] rights string */
+typedef struct UserRecStruct {
+    char UserID[11];
+    char Paswrd[11];
+    char LastName[15];
+    char FirstName[13];
+    char MiddleInitial[2];
+    char UniqueID[13];
+    char SecLevel[2];
+    char StartDate[9];
+    char ChangeDate[9];
+    char Memo[55];
+    char PassChgDate[9];
+    char OldPaswrds[133];
+    char CustMenuSet[128];
+} UserRecStruct;
+CV_STATIC_SIZE(UserRecStruct, 410);
+
+#pragma pack(pop)
+
+/* User maintenance.  Indexes count from 0, record numbers from 1. */
+CV_API uint16_t CVUserAdd(UserRecStruct user);
+CV_API uint16_t CVUserChg(UserRecStruct oldUser, UserRecStruct newUser, int32_t index);
+CV_API uint16_t CVUserDel(UserRecStruct user, int32_t index);
+CV_API uint16_t CVUserRst(UserRecStruct user, int32_t index);
+CV_API uint16_t CVUserWrite(UserRecStruct user, int32_t number);
+CV_API uint16_t CVUserFind(UserRecStruct *user, int32_t *index);
+CV_API uint16_t CVUserGetRec(UserRecStruct *user, int32_t number);
+
+/* Logged-in users.  timeoutMinutes 0 means entries never expire.  Buffers:
+   rights at least 128 bytes, userId at least 11, displayName at least 29. */
+CV_API uint16_t CVUserLogIn(const char *userId, const char *password, uint16_t timeoutMinutes,
+                            uint16_t *secLevel, char *rights);
+CV_API uint16_t CVUserLoggedInChk(const char *userId, uint16_t timeoutMinutes);
+CV_API uint16_t CVUserLoggedInTouch(const char *userId, uint16_t timeoutMinutes);
+CV_API uint16_t CVUserLoggedIn(uint16_t *index, char *userId, char *displayName, uint16_t *expiry,
+                               uint16_t timeoutMinutes);
+CV_API uint16_t CVUserLogOut(const char *userId, uint16_t timeoutMinutes);
+
+#endif

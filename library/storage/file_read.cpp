@@ -1,0 +1,207 @@
+#include "library/storage/file_read.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "library/storage/global_state.h"
+#include "library/storage/result_codes.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+
+namespace cv {
+namespace {
+
+struct Slot {
+    unsigned char *base;
+    int32_t handle() const { return get(0); }
+    void setHandle(int32_t v) { put(0, v); }
+    std::string name() const {
+        const char *p = reinterpret_cast<const char *>(base + 4);
+        return std::string(p, strnlen(p, kFrNameMax));
+    }
+    void setName(const std::string &n) {
+        std::memset(base + 4, 0, kFrNameMax + 1);
+        std::memcpy(base + 4, n.data(), std::min<size_t>(n.size(), kFrNameMax));
+    }
+    int32_t offset() const { return get(261); }
+    void setOffset(int32_t v) { put(261, v); }
+    int32_t expiry() const { return get(265); }
+    void setExpiry(int32_t v) { put(265, v); }
+    bool free() const { return base[4] == 0; }
+    void clear() {
+        setName("");
+        setOffset(0);
+        setExpiry(0);
+    }
+    int32_t get(int at) const {
+        int32_t v;
+        std::memcpy(&v, base + at, 4);
+        return v;
+    }
+    void put(int at, int32_t v) { std::memcpy(base + at, &v, 4); }
+};
+
+Slot slot(int i) { return Slot{globals().gpMemMapFR->data() + static_cast<size_t>(i) * kFrSlotSize}; }
+
+int32_t secondOfDay() {
+    LocalTime t = localNow();
+    return t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+int32_t newExpiry() { return (secondOfDay() + kFrLifeSeconds) % 86400; }
+
+int findSlot(int32_t handle) {
+    for (int i = 0; i < kFrSlots; ++i) {
+        Slot s = slot(i);
+        if (!s.free() && s.handle() == handle) return i;
+    }
+    return -1;
+}
+
+// First free slot, freeing stale ones on the way; -1 when all are taken.
+int scanSlots() {
+    int32_t now = secondOfDay();
+    int first = -1;
+    for (int i = 0; i < kFrSlots; ++i) {
+        Slot s = slot(i);
+        if (!s.free() && frExpired(s.expiry(), now)) s.clear();
+        if (s.free() && first < 0) first = i;
+    }
+    return first;
+}
+
+// Handle from the time of day; a handle already in use moves on by one.
+int32_t newHandle() {
+    LocalTime t = localNow();
+    int32_t h = t.hour * 3600000 + t.minute * 60000 + t.second * 1000 + t.ms;
+    if (h == 0) h = 1;
+    while (findSlot(h) >= 0) h = h % 86400000 + 1;
+    return h;
+}
+
+// Readable files: plain files below the data folder's "Format" folder.
+bool readable(const std::string &path) {
+    std::string format = homePath("Format");
+    return isBelow(format, path);
+}
+
+std::string resolveRequest(const std::string &fileName) {
+    std::string p = toSlashes(fileName);
+    if (!p.empty() && p[0] == '/') {
+        const std::string &home = globals().gHomeDir;
+        if (p.compare(0, home.size(), home) == 0) return resolvePath(home, p.substr(home.size()));
+        return p;
+    }
+    return resolvePath(globals().gHomeDir, p);
+}
+
+}  // namespace
+
+bool frExpired(int32_t expiry, int32_t now) {
+    // Seconds from now until the expiry, around the clock: the slot lives
+    // while the expiry is at most one lifetime ahead.
+    int32_t ahead = ((expiry - now) % 86400 + 86400) % 86400;
+    return ahead == 0 || ahead > kFrLifeSeconds;
+}
+
+int readTextPiece(int fd, int64_t offset, int count, std::string *piece, int64_t *consumed) {
+    piece->clear();
+    *consumed = 0;
+    if (lseek(fd, offset, SEEK_SET) != offset) return 0;
+    char buf[4096];
+    ssize_t got = 0, at = 0;
+    auto next = [&](char *c) {
+        if (at == got) {
+            got = read(fd, buf, sizeof buf);
+            at = 0;
+            if (got <= 0) return false;
+        }
+        *c = buf[at++];
+        return true;
+    };
+    int placed = 0;
+    char c;
+    while (placed < count && next(&c)) {
+        if (c == 0) break;
+        ++*consumed;
+        if (c == '\n') continue;
+        if (c == '\r') {
+            piece->push_back(kEtx);
+            return placed + 1;
+        }
+        piece->push_back(c);
+        ++placed;
+    }
+    return placed;
+}
+
+int frBegin(const std::string &fileName, int32_t *handle, std::string *stamp14) {
+    std::string path = resolveRequest(fileName);
+    if (fileName.size() > kFrNameMax || !readable(path) || !fileExists(path)) return kFrFileNotFound;
+    *handle = -1;
+    NamedLock lock(*globals().ghMutexFR, kMapWaitMs);
+    if (!lock.locked()) return kFrLockFailed;
+    int i = scanSlots();
+    if (i < 0) return kFrIndexFull;
+    Slot s = slot(i);
+    s.setName(path.size() <= kFrNameMax ? path : fileName);
+    s.setExpiry(newExpiry());
+    s.setHandle(newHandle());
+    s.setOffset(0);
+    *handle = s.handle();
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return kFrFileNotFound;
+    std::tm tm;
+    gmtime_r(&st.st_mtime, &tm);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    *stamp14 = buf;
+    return kOk;
+}
+
+int frData(int32_t handle, int high, std::string *piece) {
+    piece->clear();
+    NamedLock lock(*globals().ghMutexFR, kMapWaitMs);
+    if (!lock.locked()) return kFrLockFailed;
+    int i = findSlot(handle);
+    if (i < 0) return kFrFileNotFound;
+    Slot s = slot(i);
+    std::string path = s.name();
+    if (!fileExists(path)) return kFrFileNotFound;
+    if (frExpired(s.expiry(), secondOfDay())) return kFrTimedOut;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return kFrOpenFailed;
+    struct stat st;
+    fstat(fd, &st);
+    // The last byte of a file without a final line break is still read.
+    if (st.st_size == 0 || s.offset() >= st.st_size) {
+        close(fd);
+        s.clear();
+        return kFrEndOfFile;
+    }
+    int64_t consumed = 0;
+    readTextPiece(fd, s.offset(), high, piece, &consumed);
+    close(fd);
+    if (piece->empty()) {  // only a final line feed was left
+        s.clear();
+        return kFrEndOfFile;
+    }
+    s.setOffset(static_cast<int32_t>(s.offset() + consumed));
+    s.setExpiry(newExpiry());
+    return kOk;
+}
+
+int frFinish(int32_t handle) {
+    NamedLock lock(*globals().ghMutexFR, kMapWaitMs);
+    if (!lock.locked()) return kFrLockFailed;
+    int i = findSlot(handle);
+    if (i >= 0) slot(i).clear();
+    return kOk;
+}
+
+}  // namespace cv

@@ -1,0 +1,39 @@
+#pragma once
+// The file-read service: a remote client reads a text file of the server
+// piece by piece through a handle.  Open reads live in the shared map
+// "CVPSFileRead" (guarded by "FRMutex") so that every process of the
+// installation sees them:
+//
+//   256 slots of 269 bytes, slot i at 269*i
+//     0   int32     handle (ms of the day at begin), 0 = never used
+//     4   char[257] file name, NUL-terminated; "" = free slot
+//   261   int32     byte offset of the next piece
+//   265   int32     expiry, second of the day after which the slot is stale
+//
+// A slot expires 60 s after its last use.  Only files of the data folder's
+// "Format" folder may be read.
+#include <cstdint>
+#include <string>
+
+namespace cv {
+
+constexpr int kFrSlots = 256;
+constexpr int kFrSlotSize = 269;
+constexpr int kFrNameMax = 256;
+constexpr int kFrLifeSeconds = 60;
+constexpr char kEtx = 3;
+
+// Reads the piece of a text line that starts at offset, at most count
+// characters, into *piece.  A piece that reaches the end of its line (a CR)
+// ends with ETX.  *consumed is the number of file bytes used (an LF is
+// skipped).  Returns the characters placed.
+int readTextPiece(int fd, int64_t offset, int count, std::string *piece, int64_t *consumed);
+
+// True when a slot with expiry e is stale at second of the day t.
+bool frExpired(int32_t expiry, int32_t now);
+
+int frBegin(const std::string &fileName, int32_t *handle, std::string *stamp14);
+int frData(int32_t handle, int high, std::string *piece);
+int frFinish(int32_t handle);
+
+}  // namespace cv

@@ -1,0 +1,195 @@
+#include "library/storage/library_open.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "library/storage/builtin_tables.h"
+#include "library/storage/cipher.h"
+#include "library/storage/global_state.h"
+#include "library/storage/prot_ini.h"
+#include "library/storage/result_codes.h"
+#include "library/storage/statements.h"
+#include "platform/paths.h"
+#include "platform/server_conf.h"
+
+namespace cv {
+namespace {
+
+std::string upper(std::string s) {
+    for (auto &c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// Leading integer of a text as the original conversion took it: the whole
+// text must be an integer; anything else converts to 0.
+int toInt(const std::string &s) {
+    int v = 0;
+    const char *b = s.data(), *e = s.data() + s.size();
+    if (b != e && *b == '+') ++b;
+    auto r = std::from_chars(b, e, v);
+    return r.ec == std::errc() && r.ptr == e ? v : 0;
+}
+
+void readSettings(GlobalStruct &g, const std::string &home) {
+    TProtIniFile ini(resolvePath(home, "Config/CVPrintServer.ini"));
+    const std::string s = "CVPrtSrvr";
+    g.gAutologousDonorEnabled = ini.ReadBool(s, "AutologousDonor", false);
+    g.gLabelComplianceAuthority = ini.ReadBool(s, "FDACompliance", true) ? 0 : 1;
+    g.gNotRegNmbrPrint = ini.ReadBool(s, "NotRegNmbrPrint", false);
+    g.gNotLicNmbrPrint = ini.ReadBool(s, "NotLicNmbrPrint", false);
+    g.gNotRxPrint = ini.ReadBool(s, "NotRxPrint", false);
+    g.gEDTFmt = ini.ReadBool(s, "USDateTimeFormat", true) ? 0 : 1;
+    g.gCheckExp = ini.ReadBool(s, "CheckExpDate", false);
+    g.gReversePrint = ini.ReadBool(s, "ReversePrint", false);
+    g.gCheckAimSpot = ini.ReadBool(s, "CheckAimSpot", false);
+    g.gstrRhFactor[0].clear();
+    if (ini.ReadBool(s, "AltRhEnabled", false)) {
+        g.gstrRhFactor[1] = ini.ReadString(s, "AltRhNeg", "");
+        g.gstrRhFactor[2] = ini.ReadString(s, "AltRhPos", "");
+    } else {
+        g.gstrRhFactor[1] = "Rh NEGATIVE";
+        g.gstrRhFactor[2] = "Rh POSITIVE";
+    }
+    if (ini.ReadBool(s, "AltPIIRSeeCircularEnabled", false)) {
+        for (int i = 0; i < 5; ++i) g.gPIIRText[i] = ini.ReadString(s, "Line" + std::to_string(i + 1), "");
+    } else {
+        g.gPIIRText[0] = "Properly identify intended recipient.";
+        g.gPIIRText[1] = "See circular of information for indications,";
+        g.gPIIRText[2] = "contraindications, cautions, and methods of infusion.";
+        g.gPIIRText[3] = "This product may transmit infectious agents.";
+        g.gPIIRText[4].clear();
+        g.gPIIRText[5].clear();
+    }
+    // A lease that is not a number, or lies outside 0..65535, counts as 0.
+    int lease = toInt(ini.ReadString(s, "PasswordLease", "0"));
+    g.gPasswrdLease = static_cast<uint16_t>(lease >= 0 && lease <= 65535 ? lease : 0);
+}
+
+void clearDonationTypes(GlobalStruct &g) {
+    g.gDnrTypCode.clear();
+    for (int i = 0; i < kMaxDonationTypes; ++i) {
+        g.gDnrTypDesc[i].clear();
+        g.gDnrTypABO[i].clear();
+        g.gDnrTypProd[i].clear();
+        g.gDnrTypText[i].clear();
+        g.gDnrTypBioH[i] = false;
+        g.gDnrTypABOn[i] = 0;
+    }
+    g.gDnrTypCnt = 0;
+}
+
+std::vector<std::string> textLines(const std::string &text) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        if (nl == std::string::npos) break;
+        pos = nl + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+int readDonationTypes(const std::string &text) {
+    GlobalStruct &g = globals();
+    clearDonationTypes(g);
+    for (const std::string &line : textLines(text)) {
+        int n = g.gDnrTypCnt;
+        // The arrays hold 60 types; further lines are not read.
+        if (n >= kMaxDonationTypes) break;
+        std::string up = upper(line);
+        g.gDnrTypBioH[n] = up.find("BIOHAZARD") != std::string::npos;
+        g.gDnrTypText[n] = up.find("PAID") != std::string::npos         ? "PAID"
+                           : up.find("AUTOLOGOUS") != std::string::npos ? "AUTOLOGOUS"
+                                                                        : "VOLUNTEER";
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) break;
+        g.gDnrTypDesc[n] = line.substr(0, eq);
+        std::string rest = line.substr(eq + 1);
+        if (rest.size() < 2) break;
+        g.gDnrTypCode.push_back(rest[0]);
+        rest.erase(0, 1);
+        if (rest.size() < 2) break;
+        rest.erase(0, 1);  // the separator
+        size_t comma = rest.find(',');
+        if (comma != std::string::npos) {
+            g.gDnrTypABOn[n] = toInt(rest.substr(0, comma));
+            rest.erase(0, comma);
+        } else {
+            g.gDnrTypABOn[n] = toInt(rest);
+            rest.clear();
+        }
+        g.gDnrTypCnt = n + 1;
+        if (rest.size() >= 2 && rest[0] == ',') {
+            rest.erase(0, 1);
+            size_t next = rest.find(',');
+            if (next == std::string::npos) {
+                g.gDnrTypProd[n] = rest;
+            } else {
+                if (next >= 1) g.gDnrTypABO[n] = rest.substr(0, next);
+                rest.erase(0, next + 1);
+                if (!rest.empty()) g.gDnrTypProd[n] = rest;
+            }
+        }
+    }
+    return kOk;
+}
+
+int openLibrary(const std::string &dataPath, unsigned printServer, bool exportFiles) {
+    GlobalStruct &g = globals();
+    if (g.gLibInit) return kOk;
+
+    std::string path = toSlashes(dataPath);
+    g.gSharedScope = sharedScope(path);
+    if (!g.gpMemMapFile) {
+        g.gpMemMapFile = SharedMap::open(g.gSharedScope, "CVPSUsers", kUsersMapSize);
+        if (!g.gpMemMapFile) return kMapCreateFailed;
+    }
+    if (!g.ghMutexUserID) g.ghMutexUserID = std::make_unique<NamedMutex>(g.gSharedScope, "UserIDMutex");
+    if (!g.gpMemMapFR) {
+        g.gpMemMapFR = SharedMap::open(g.gSharedScope, "CVPSFileRead", kFileReadMapSize);
+        if (!g.gpMemMapFR) return kMapCreateFailed;
+    }
+    if (!g.ghMutexFR) g.ghMutexFR = std::make_unique<NamedMutex>(g.gSharedScope, "FRMutex");
+
+    if (path.empty()) return kPathUndefined;
+    std::string home = path.back() == '/' ? path : path + "/";
+    // A path too long for the field is refused: cutting it would name
+    // another folder.
+    if (home.size() > kMaxHomeDir) return kPathUndefined;
+    g.gHomeDir = home;
+    g.gQuenmar = exportFiles;
+
+    loadCipherTables(home);
+    setServerConf(ServerConf::load(home));
+    readSettings(g, home);
+    g.gPrintServer = printServer > 0;
+
+    clearDonationTypes(g);
+    createBuiltInTables(home);
+
+    std::string dnr = resolvePath(home, "Data/DnrTyp.txt");
+    std::string text;
+    if (!fileExists(dnr) || !readFile(dnr, &text)) return kNoDonationTypes;
+    readDonationTypes(text);
+
+    loadStatementTables(home);
+    g.gLibInit = true;
+    return kOk;
+}
+
+int closeLibrary() {
+    GlobalStruct &g = globals();
+    if (!g.gLibInit) return kOk;
+    g.gpMemMapFile.reset();
+    g.ghMutexUserID.reset();
+    g.gLibInit = false;
+    return kOk;
+}
+
+}  // namespace cv

@@ -1,0 +1,20 @@
+#pragma once
+// Opening and closing the library: the data folder, the settings of
+// "Config/CVPrintServer.ini", the shared maps, the built-in tables, the
+// donation types of "Data/DnrTyp.txt" and the statement tables.
+#include <string>
+
+namespace cv {
+
+// Longest data folder (with its trailing "/") the library accepts.
+constexpr size_t kMaxHomeDir = 255;
+
+int openLibrary(const std::string &dataPath, unsigned printServer, bool exportFiles);
+int closeLibrary();
+
+// Reads the donation types of a DnrTyp.txt text into the library state:
+// per line "description=" code, separator, ABO number [",", ABO text]
+// [",", product text].  A line that does not fit ends the list.
+int readDonationTypes(const std::string &text);
+
+}  // namespace cv
