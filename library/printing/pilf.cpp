@@ -1,0 +1,300 @@
+#include "library/printing/pilf.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace cv {
+namespace {
+
+// The command words in ascending order; a word's code is its index + 1.
+constexpr std::array<std::string_view, 25> kWords = {
+    "AO", "BH", "BR", "BS", "BW", "BX", "CB", "CE", "CF", "CH", "CP", "CW", "FB",
+    "FE", "GS", "HL", "PN", "RB", "RT", "RX", "RY", "TB", "TE", "VL", "ZP"};
+
+constexpr std::array<std::string_view, 12> kSymbologies = {
+    "CODABAR", "CODE128", "CODE39", "CODE93", "EAN8", "INT2OF5",
+    "IND2OF5", "PDF417",  "POSTNET", "UPCA",  "UPCE", "DATAMATRIX"};
+
+// ASCII only: the label texts are Windows-1252 and only the command words and
+// symbology names are compared without case.
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool alphaNumeric(char c) {
+    char u = upper(c);
+    return isDigit(u) || (u >= 'A' && u <= 'Z');
+}
+bool beginsCommand(char c) { return c == '~' || c == '{' || c == '*' || c == '('; }
+
+// The argument readers share one form: they read `line` from `pos`, advance
+// `pos` past what they passed over or took and append all of it to `text`.
+struct Cursor {
+    std::string_view line;
+    std::size_t pos = 0;
+    std::string &text;
+
+    bool atEnd() const { return pos >= line.size(); }
+    char peek() const { return line[pos]; }
+    char take() {
+        char c = line[pos++];
+        text.push_back(c);
+        return c;
+    }
+};
+
+bool getInt(Cursor &cur, int32_t &out) {
+    out = 0;
+    while (!cur.atEnd() && !isDigit(cur.peek())) cur.take();
+    if (cur.atEnd()) return false;
+    // Saturates: a run of digits too long for the field reads as its largest value.
+    int64_t value = 0;
+    while (!cur.atEnd() && isDigit(cur.peek())) {
+        value = value * 10 + (cur.take() - '0');
+        if (value > std::numeric_limits<int32_t>::max()) value = std::numeric_limits<int32_t>::max();
+    }
+    out = static_cast<int32_t>(value);
+    return true;
+}
+
+bool getVal(Cursor &cur, double &out) {
+    out = 0;
+    if (!cur.atEnd() && cur.peek() == '~') return true;  // the "~" begins the next command
+    while (!cur.atEnd() && !isDigit(cur.peek()) && cur.peek() != '.') cur.take();
+    if (cur.atEnd()) return false;
+    std::string number;
+    bool dot = false;
+    while (!cur.atEnd()) {
+        char c = cur.peek();
+        if (isDigit(c)) {
+            number.push_back(cur.take());
+        } else if (c == '.' && !dot) {
+            dot = true;
+            number.push_back(cur.take());
+        } else {
+            break;
+        }
+    }
+    if (number.front() == '.') number.insert(number.begin(), '0');
+    double value = 0;
+    auto res = std::from_chars(number.data(), number.data() + number.size(), value,
+                               std::chars_format::fixed);
+    // More digits than a double holds: the value is too large for any label.
+    if (res.ec == std::errc::result_out_of_range) value = std::numeric_limits<double>::infinity();
+    out = value;
+    return true;
+}
+
+bool getSymb(Cursor &cur, int32_t &out) {
+    out = 0;
+    while (!cur.atEnd() && !alphaNumeric(cur.peek())) cur.take();
+    std::string name;
+    while (!cur.atEnd() && alphaNumeric(cur.peek())) name.push_back(upper(cur.take()));
+    if (name.size() < 4 || name.size() > 10) return false;
+    for (std::size_t i = 0; i < kSymbologies.size(); ++i) {
+        if (name == kSymbologies[i]) {
+            out = static_cast<int32_t>(i + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Takes characters up to `close`; "\" escapes the next character only in
+// texts (close "}"); an unescaped "~" ends the text without being taken.
+void getText(Cursor &cur, char close, std::string &out) {
+    out.clear();
+    while (!cur.atEnd()) {
+        char c = cur.peek();
+        if (c == '~') return;
+        cur.take();
+        if (c == close) return;
+        if (c == '\\' && close == '}') {
+            if (cur.atEnd()) return;  // nothing left to escape
+            out.push_back(cur.take());
+            continue;
+        }
+        out.push_back(c);
+    }
+}
+
+// Appends what lies before the next command character to `text` and moves
+// the position there.
+void skipToCommand(Cursor &cur) {
+    while (!cur.atEnd() && !beginsCommand(cur.peek())) cur.take();
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+std::string_view pilfSymbologyName(int32_t code) {
+    if (code < 1 || code > static_cast<int32_t>(kSymbologies.size())) return {};
+    return kSymbologies[static_cast<std::size_t>(code - 1)];
+}
+
+int32_t GetPILFCmd(std::string_view &line, std::string &cmdText, IntLStruct &cmd) {
+    cmd.Cmd = kPilfNone;
+    cmd.ValA = cmd.ValB = cmd.ValC = 0;
+    cmd.IntA = 0;
+    cmd.ValS.clear();
+    cmdText.clear();
+
+    Cursor cur{line, 0, cmdText};
+    while (!cur.atEnd() && isBlank(cur.peek())) ++cur.pos;
+    if (cur.atEnd()) {  // only blanks, CR or LF: nothing more on this line
+        line = {};
+        return kPilfOk;
+    }
+
+    int32_t result = kPilfOk;
+    bool skipAfter = false;  // an error or a comment skips to the next command
+    char first = cur.take();
+    switch (first) {
+    case '(':
+        cmd.Cmd = kPilfBarCode;
+        getText(cur, ')', cmd.ValS);
+        break;
+    case '{':
+        cmd.Cmd = kPilfText;
+        getText(cur, '}', cmd.ValS);
+        break;
+    case '*':
+        cmd.Cmd = kPilfComment;
+        skipAfter = true;
+        break;
+    case '~': {
+        char word[2];
+        std::size_t len = 0;
+        while (len < 2 && !cur.atEnd()) {
+            ++cur.pos;
+            word[len] = upper(line[cur.pos - 1]);
+            cmdText.push_back(word[len]);
+            ++len;
+        }
+        int32_t code = 0;
+        if (len == 2) {
+            std::string_view w(word, 2);
+            for (std::size_t i = 0; i < kWords.size(); ++i) {
+                if (kWords[i] == w) {
+                    code = static_cast<int32_t>(i + 1);
+                    break;
+                }
+            }
+        }
+        if (code == 0) {
+            result = kPilfBadWord;
+            break;
+        }
+        cmd.Cmd = code;
+        switch (code) {
+        case kPilfAO:
+        case kPilfHL:
+        case kPilfRB:
+        case kPilfVL:
+        case kPilfBX:
+            if (!getVal(cur, cmd.ValA)) {
+                result = kPilfMissingFirst;
+            } else if (!getVal(cur, cmd.ValB)) {
+                result = kPilfMissingSecond;
+            } else if (code == kPilfBX && !getVal(cur, cmd.ValC)) {
+                result = kPilfMissingThird;
+            }
+            break;
+        case kPilfBH:
+        case kPilfBR:
+        case kPilfBW:
+        case kPilfCB:
+        case kPilfCH:
+        case kPilfCP:
+        case kPilfCW:
+        case kPilfRX:
+        case kPilfRY:
+        case kPilfTB:
+            if (!getVal(cur, cmd.ValA)) result = kPilfMissingFirst;
+            break;
+        case kPilfBS:
+            if (!getSymb(cur, cmd.IntA)) result = kPilfBadSymbology;
+            break;
+        case kPilfCF:
+        case kPilfPN:
+        case kPilfRT:
+            if (!getInt(cur, cmd.IntA)) result = kPilfMissingFirst;
+            break;
+        case kPilfGS: {
+            // Height and width are optional: a symbol number alone, or none
+            // at all, is read as a symbol with default size.
+            getInt(cur, cmd.IntA);
+            double h = 0, w = 0;
+            if (getVal(cur, h)) cmd.ValA = std::trunc(h);
+            if (getVal(cur, w)) cmd.ValB = std::trunc(w);
+            result = kPilfOk;
+            break;
+        }
+        case kPilfZP:
+            getText(cur, '}', cmd.ValS);
+            break;
+        default:  // ~CE ~FB ~FE ~TE take no argument
+            break;
+        }
+        break;
+    }
+    default:
+        --cur.pos;
+        cmdText.clear();
+        result = kPilfBadCharacter;
+        break;
+    }
+
+    if (result != kPilfOk) {
+        skipAfter = true;
+    }
+    if (skipAfter) {
+        skipToCommand(cur);
+        line = line.substr(cur.pos);
+        return result;
+    }
+    line = line.substr(cur.pos);
+    while (!line.empty() && (line.front() == '\r' || line.front() == '\n' || line.front() == '\x01'))
+        line.remove_prefix(1);
+    return result;
+}
+
+bool PilfReader::next(IntLStruct &cmd, std::string &cmdText, int32_t &result) {
+    result = kPilfOk;
+    for (;;) {
+        if (rest_.empty()) {
+            if (started_) ++lineNo_;
+            started_ = true;
+            if (lineNo_ >= lines_.size() || lines_[lineNo_].empty()) {
+                cmd = IntLStruct{};
+                cmdText.clear();
+                lineNo_ = lines_.size();
+                return false;
+            }
+            rest_ = lines_[lineNo_];
+        }
+        result = GetPILFCmd(rest_, cmdText, cmd);
+        if (result != kPilfOk || cmd.Cmd != kPilfNone) return true;
+    }
+}
+
+PilfLineList::PilfLineList(int count) : lines_(static_cast<std::size_t>(count < 1 ? 1 : count)) {
+    lines_[0] = "~FB";
+}
+
+bool PilfLineList::put(int &index, std::string text) {
+    if (index < 1 || index > highestIndex()) return false;
+    lines_[static_cast<std::size_t>(index)] = std::move(text);
+    ++index;
+    return true;
+}
+
+bool PilfLineList::appendToPrevious(int index, std::string_view text) {
+    if (index < 1 || index > size()) return false;
+    lines_[static_cast<std::size_t>(index - 1)].append(text);
+    return true;
+}
+
+}  // namespace cv
