@@ -74,6 +74,12 @@ CV_API uint16_t CVSetFileDTS(const char *folder, const char *fileName);
 CV_API uint16_t CVSetFileLiteralDTS(const char *folder, const char *fileName, const char *stamp);
 CV_API uint16_t CVGetFileDTS(const char *folder, const char *fileName, char *stamp18);
 
+/* Caution statements: the text of a statement code, and the default and
+   other statement of a caution code and the operator's answers (each buffer
+   receives at most 512 characters and a terminator). */
+CV_API const char *CVGetSnText(const char *code);
+CV_API void CVGetStmts(char *defaultText, char *otherText, const char *cautionCode, const char *answers);
+
 /* File-read service: only files of the "Format" folder may be read. */
 CV_API int32_t CVFRBegin(const char *fileName, int32_t *handle, char *stamp, int32_t stampHigh);
 CV_API int32_t CVFRData(int32_t handle, char *piece, int32_t high);
