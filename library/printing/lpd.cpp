@@ -1,0 +1,212 @@
+#include "library/printing/lpd.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace cv {
+namespace {
+
+std::mutex g_jobMutex;
+uint16_t g_jobCounter = 0;  // from 0 at load: the first job is 001
+
+// The connection of one job; shut down and closed on every road out.
+class LpdSocket {
+public:
+    ~LpdSocket() {
+        if (fd >= 0) {
+            shutdown(fd, SHUT_RDWR);
+            ::close(fd);
+        }
+    }
+    int fd = -1;
+};
+
+bool sendAll(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+enum class Wait { Ready, TimedOut, Failed };
+
+Wait waitReadable(int fd, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now()).count();
+        pollfd p{fd, POLLIN, 0};
+        int r = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+        if (r > 0) return Wait::Ready;
+        if (r == 0) return Wait::TimedOut;
+        if (errno != EINTR) return Wait::Failed;
+    }
+}
+
+ssize_t receive(int fd, char *buf, std::size_t size) {
+    for (;;) {
+        ssize_t n = recv(fd, buf, size, 0);
+        if (n < 0 && errno == EINTR) continue;
+        return n;
+    }
+}
+
+// One acknowledgement of a subcommand or file: the codes for a failing wait,
+// a closed connection and a refusal; a failing read and a missing answer
+// give 108.  `single`: the answer must be exactly one zero byte.
+int32_t readAck(int fd, int timeoutMs, int32_t waitFailed, int32_t closed, int32_t refused, bool single) {
+    switch (waitReadable(fd, timeoutMs)) {
+        case Wait::Failed: return waitFailed;
+        case Wait::TimedOut: return kLpdReadFailed;
+        case Wait::Ready: break;
+    }
+    char buf[8192];
+    ssize_t n = receive(fd, buf, sizeof buf);
+    if (n == 0) return closed;
+    if (n < 0) return kLpdReadFailed;
+    if (buf[0] != 0 || (single && n > 1)) return refused;
+    return kLpdOk;
+}
+
+int32_t connectTo(LpdSocket &sock, const std::string &address, const LpdSettings &settings) {
+    sock.fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (sock.fd < 0) return kLpdSocketCreate;
+    int on = 1;
+    if (setsockopt(sock.fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) return kLpdSocketOption;
+    // Sends block at most as long as an answer may take.
+    timeval tv{settings.ackTimeoutMs / 1000, (settings.ackTimeoutMs % 1000) * 1000};
+    if (setsockopt(sock.fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) != 0) return kLpdSocketOption;
+
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(static_cast<uint16_t>(settings.port));
+    if (inet_pton(AF_INET, address.c_str(), &peer.sin_addr) != 1) return kLpdConnectFailed;
+
+    int flags = fcntl(sock.fd, F_GETFL);
+    if (flags < 0 || fcntl(sock.fd, F_SETFL, flags | O_NONBLOCK) != 0) return kLpdBlockingMode;
+    if (connect(sock.fd, reinterpret_cast<sockaddr *>(&peer), sizeof peer) != 0) {
+        if (errno != EINPROGRESS && errno != EINTR) return kLpdConnectFailed;
+        pollfd p{sock.fd, POLLIN | POLLOUT, 0};
+        int r;
+        do {
+            r = poll(&p, 1, settings.connectTimeoutMs);
+        } while (r < 0 && errno == EINTR);
+        if (r < 0) return kLpdConnectWait;
+        if (r == 0) return kLpdConnectTimeout;
+        // A failed connect also reports the socket writable: only SO_ERROR
+        // tells a refused connection from an established one.
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (getsockopt(sock.fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return kLpdConnectFailed;
+        if (!(p.revents & (POLLIN | POLLOUT))) return kLpdConnectFailed;
+    }
+    if (fcntl(sock.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return kLpdBlockingMode;
+    return kLpdOk;
+}
+
+std::string localHost(int fd) {
+    sockaddr_in self{};
+    socklen_t len = sizeof self;
+    char text[INET_ADDRSTRLEN];
+    if (getsockname(fd, reinterpret_cast<sockaddr *>(&self), &len) != 0 || self.sin_family != AF_INET ||
+        !inet_ntop(AF_INET, &self.sin_addr, text, sizeof text)) {
+        return "127.0.0.1";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string lpdControlFile(const std::string &host, const std::string &jobNumber) {
+    return "H" + host + "\nPROOT\nldfA" + jobNumber + host + "\n";
+}
+
+std::string GetJobNumber(const std::string &lockFile) {
+    std::lock_guard<std::mutex> guard(g_jobMutex);
+    int fd = lockFile.empty() ? -1 : ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        // Held only for the moment of counting; a holder that never lets go
+        // (it cannot: flock dies with its process) is not waited for beyond 2 s.
+        for (int i = 0; i < 200 && flock(fd, LOCK_EX | LOCK_NB) != 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    if (++g_jobCounter > 999) g_jobCounter = 1;
+    char text[8];
+    std::snprintf(text, sizeof text, "%3.3d", static_cast<int>(g_jobCounter));
+    if (fd >= 0) ::close(fd);
+    return text;
+}
+
+void setJobCounter(uint16_t value) {
+    std::lock_guard<std::mutex> guard(g_jobMutex);
+    g_jobCounter = value;
+}
+
+int32_t LPD_Print(const std::string &address, std::string_view job, const LpdSettings &settings) {
+    LpdSocket sock;
+    int32_t r = connectTo(sock, address, settings);
+    if (r != kLpdOk) return r;
+    const int fd = sock.fd;
+    const std::string host = localHost(fd);
+
+    if (!sendAll(fd, "\x02" + std::string(kLpdQueue) + "\n")) return kLpdRequestSend;
+    switch (waitReadable(fd, settings.ackTimeoutMs)) {
+        case Wait::Failed: return kLpdRequestWait;
+        case Wait::TimedOut: return kLpdRequestEmpty;
+        case Wait::Ready: break;
+    }
+    char answer = 0;
+    ssize_t n = receive(fd, &answer, 1);
+    if (n == 0) return kLpdRequestEmpty;
+    if (n < 0) return kLpdReadFailed;
+    if (answer != 0) return kLpdRequestRefused;
+
+    const std::string jobNumber = GetJobNumber(settings.jobLockFile);
+    const std::string control = lpdControlFile(host, jobNumber);
+
+    if (!sendAll(fd, "\x02" + std::to_string(control.size()) + " cfA" + jobNumber + "\n")) return kLpdJobNumberSend;
+    r = readAck(fd, settings.ackTimeoutMs, kLpdJobNumberWait, kLpdJobNumberEmpty, kLpdJobNumberRefused, false);
+    if (r != kLpdOk) return r;
+
+    if (!sendAll(fd, control)) return kLpdControlSend;
+    if (!sendAll(fd, std::string_view("\0", 1))) return kLpdControlEorSend;
+    r = readAck(fd, settings.ackTimeoutMs, kLpdControlWait, kLpdControlEmpty, kLpdControlRefused, true);
+    if (r != kLpdOk) return r;
+
+    if (!sendAll(fd, "\x03" + std::to_string(job.size() + 3) + " dfA" + jobNumber + host + "\n")) {
+        return kLpdDataNameSend;
+    }
+    r = readAck(fd, settings.ackTimeoutMs, kLpdDataNameWait, kLpdDataNameEmpty, kLpdDataNameRefused, true);
+    if (r != kLpdOk) return r;
+
+    std::string data(job);
+    data += "\r\n\f";
+    if (!sendAll(fd, data)) return kLpdDataSend;
+    if (!sendAll(fd, std::string_view("\0", 1))) return kLpdDataEorSend;
+
+    if (waitReadable(fd, settings.ackTimeoutMs) != Wait::Ready) return kLpdDataWait;
+    char buf[8192];
+    n = receive(fd, buf, sizeof buf);
+    // A server that closes without a word has taken the job; one that
+    // answers anything but 0 has refused the data file.
+    if (n > 0 && buf[0] != 0) return kLpdDataRefused;
+    return kLpdOk;
+}
+
+}  // namespace cv

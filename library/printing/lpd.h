@@ -1,0 +1,43 @@
+#pragma once
+// LPD client (RFC 1179): one job, one connection, to the queue "CVPRINTER"
+// of the printer at a dotted IPv4 address, TCP port LPDPort (515).
+//
+//   -> 02 "CVPRINTER" LF                           receive a printer job
+//   <- 00
+//   -> 02 <control length> " cfA" NNN LF           receive control file
+//   <- 00
+//   -> H<host> LF  PROOT LF  ldfA NNN <host> LF    the control file, then 00
+//   <- 00
+//   -> 03 <job length + 3> " dfA" NNN <host> LF    receive data file
+//   <- 00
+//   -> <job> CR LF FF, then 00                     the data file
+//   <- 00
+//
+// NNN is the job number, "001".."999" then "001" again, taken only once the
+// queue has accepted the job.  <host> is the local address of the connection.
+// Every wait and every send is bounded by the LPD settings.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "library/printing/printer_results.h"
+#include "library/printing/transport_settings.h"
+
+namespace cv {
+
+inline constexpr const char *kLpdQueue = "CVPRINTER";
+
+// Delivers `job` (its bytes unchanged) to the queue at `address`.  Returns
+// kLpdOk or one of the LpdResult codes.
+int32_t LPD_Print(const std::string &address, std::string_view job, const LpdSettings &settings);
+
+// The next job number as three digits, under the job-number lock (a flock on
+// `lockFile` when given, so that no two senders draw the same number).
+std::string GetJobNumber(const std::string &lockFile);
+// Sets the counter (tests): the next number is value + 1.
+void setJobCounter(uint16_t value);
+
+// The control file of a job.
+std::string lpdControlFile(const std::string &host, const std::string &jobNumber);
+
+}  // namespace cv
