@@ -1,0 +1,36 @@
+#pragma once
+// The four octet edits and the port edit of the remote log-in and the
+// connection dialogs: digits only (a refused character sounds and moves the
+// caret back), and the focus moves on when an edit is full.
+#include <QLineEdit>
+#include <QWidget>
+#include <array>
+
+namespace cv::client {
+
+class AddressEdits : public QObject {
+    Q_OBJECT
+public:
+    // Creates the edits as children of parent; next is where the focus goes
+    // after a full port edit.
+    AddressEdits(QWidget *parent, QWidget *next, bool restartsIdleTimer);
+    std::array<QLineEdit *, 4> octets;
+    QLineEdit *port;
+
+    void setAddress(const std::u16string &address, const std::u16string &portText);
+    // Pads the edits (3 digits an octet, 5 for the port), writes the padded
+    // texts back and returns them.
+    std::u16string paddedAddress();
+    std::u16string paddedPort();
+    void setEnabled(bool enabled);
+
+private:
+    void filter(QLineEdit *edit, QWidget *nextFocus, int fullLength);
+    QWidget *next_;
+    bool restartsIdleTimer_;
+};
+
+QString qs(const std::u16string &s);
+std::u16string us(const QString &s);
+
+}  // namespace cv::client

@@ -1,0 +1,227 @@
+#include "client/link/dialogs/uLogIn.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cstdlib>
+
+#include "client/link/dialogs/address_edits.h"
+#include "client/link/login_rules.h"
+#include "client/link/requests.h"
+#include "client/link/session.h"
+
+namespace cv::client {
+
+namespace {
+const QString kConnectionLocal = QStringLiteral(
+    "A connection to the Corvanta Print Server failed. Please make sure the service is running. ");
+const QString kConnectionRemote = QStringLiteral(
+    "A connection to the Corvanta Print Server failed. Please make sure the network settings are entered "
+    "correctly.");
+const QString kOfferLocalAfterFailure = QStringLiteral(
+    "A connection to the Corvanta Print Server failed. Please make sure the network settings are entered "
+    "correctly. You may choose to connect locally but any data base changes will not be saved. Would you "
+    "like to connect to the local server?");
+const QString kOfferLocal = QStringLiteral(
+    "You are attempting to connect in local mode by using the local IP address on a remote client. Please "
+    "note that any database changes will not be saved. Would you like to run in local mode?");
+const QString kLogInFailed =
+    QStringLiteral("Log in failed. Please make sure you entered your log in information correctly.");
+const std::u16string kErr703 = u"ERR(703) Log in failed";
+
+bool failed(const TStringArray &r) { return !r.empty() && r[0] == u"ERROR"; }
+std::u16string cell(const TStringArray &r, size_t i) { return i < r.size() ? r[i] : std::u16string(); }
+}  // namespace
+
+DialogPrompts &dialogPrompts() {
+    static DialogPrompts p{
+        [](QWidget *parent, const QString &text, bool retry) {
+            QMessageBox::warning(parent, QStringLiteral("Warning"), text,
+                                 retry ? QMessageBox::Retry : QMessageBox::Ok);
+        },
+        [](QWidget *parent, const QString &text) {
+            return QMessageBox::warning(parent, QStringLiteral("Warning"), text,
+                                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        },
+        [] { std::exit(0); },
+    };
+    return p;
+}
+
+TlogInBase::TlogInBase(QWidget *parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Corvanta Log-In"));
+    setModal(true);
+    edtUserName = new QLineEdit(this);
+    edtUserName->setObjectName(QStringLiteral("edtUserName"));
+    edtUserName->setMaxLength(10);
+    edtPassword = new QLineEdit(this);
+    edtPassword->setObjectName(QStringLiteral("edtPassword"));
+    edtPassword->setMaxLength(10);
+    edtPassword->setEchoMode(QLineEdit::Password);
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnQuit = new QPushButton(QStringLiteral("Quit"), this);
+    btnQuit->setObjectName(QStringLiteral("btnQuit"));
+    btnHelp = new QPushButton(QStringLiteral("Help"), this);
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnOK->setAutoDefault(false);
+    btnQuit->setAutoDefault(false);
+    btnHelp->setAutoDefault(false);
+    connect(btnQuit, &QPushButton::clicked, this, &TlogInBase::btnQuitClick);
+    connect(btnHelp, &QPushButton::clicked, this, &TlogInBase::btnHelpClick);
+}
+
+void TlogInBase::buildForm(QWidget *extra) {
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("User ID:"), edtUserName);
+    form->addRow(QStringLiteral("Password:"), edtPassword);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnQuit);
+    buttons->addWidget(btnHelp);
+    auto *top = new QVBoxLayout(this);
+    if (extra) top->addWidget(extra);
+    top->addLayout(form);
+    top->addLayout(buttons);
+}
+
+void TlogInBase::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    btnOK->setDefault(true);
+    edtUserName->setFocus();
+}
+
+void TlogInBase::btnQuitClick() {
+    gSecurityLvl.clear();
+    dialogPrompts().quit();
+}
+
+void TlogInBase::btnHelpClick() {
+    QString guide = QDir(qs(gClientDir)).filePath(QStringLiteral("Data/UsersGuide/UsersGuide.pdf"));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(guide));
+}
+
+void TlogInBase::completeLogIn(const std::u16string &user, const std::u16string &password) {
+    TStringArray rec = GetUser(user);
+    gUserID = user;
+    gUserPassword = password;
+    // A user record that cannot be read leaves no level and no rights: the
+    // session then allows nothing.
+    if (!failed(rec)) {
+        gSecurityLvl = cell(rec, 6);
+        gMenuSet = cell(rec, 12);
+    }
+    accept();
+}
+
+void TlogInBase::reportFailure(const std::u16string &message, const QString &connectionText, bool retryOnOther) {
+    if (message == kConnectionFailed) {
+        dialogPrompts().warn(this, connectionText, false);
+    } else if (message == kErr703) {
+        dialogPrompts().warn(this, kLogInFailed, true);
+        edtUserName->setFocus();
+    } else {
+        dialogPrompts().warn(this, qs(message), retryOnOther);
+        if (retryOnOther) edtUserName->setFocus();
+    }
+}
+
+TlogIn::TlogIn(QWidget *parent) : TlogInBase(parent) {
+    setObjectName(QStringLiteral("logIn"));
+    buildForm(nullptr);
+    connect(btnOK, &QPushButton::clicked, this, &TlogIn::btnOKClick);
+}
+
+void TlogIn::btnOKClick() {
+    gMenuSet.clear();
+    gSecurityLvl.clear();
+    std::u16string user = us(edtUserName->text()), password = us(edtPassword->text());
+    gUserID = user;
+    TStringArray r = LogInUser(user, password);
+    if (failed(r)) {
+        reportFailure(cell(r, 1), kConnectionLocal, false);
+        return;
+    }
+    completeLogIn(user, password);
+}
+
+TlogInClient::TlogInClient(QWidget *parent) : TlogInBase(parent) {
+    setObjectName(QStringLiteral("logInClient"));
+    auto *box = new QWidget(this);
+    address = new AddressEdits(box, btnOK, false);
+    auto *row = new QHBoxLayout;
+    for (int i = 0; i < 4; ++i) {
+        if (i) row->addWidget(new QLabel(QStringLiteral("."), box));
+        row->addWidget(address->octets[i]);
+    }
+    auto *form = new QFormLayout(box);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->addRow(QStringLiteral("Server IP Address:"), row);
+    form->addRow(QStringLiteral("Server Port Number:"), address->port);
+    buildForm(box);
+    connect(btnOK, &QPushButton::clicked, this, &TlogInClient::btnOKClick);
+}
+
+void TlogInClient::showEvent(QShowEvent *e) {
+    address->setAddress(gRemoteIP, gRemotePort);
+    address->setEnabled(!gMainFormCreated);
+    TlogInBase::showEvent(e);
+}
+
+void TlogInClient::switchToLocalMode() {
+    gLocalMode = true;
+    std::u16string own = machineAddress();
+    if (own == u"No. IP Address") own = u"127.000.000.001";
+    address->setAddress(own, padLeft(gPort, 5));
+    gRemoteIP = own;
+    gRemotePort = gPort;
+}
+
+void TlogInClient::btnOKClick() {
+    gMenuSet.clear();
+    gSecurityLvl.clear();
+    std::u16string user = us(edtUserName->text()), password = us(edtPassword->text());
+    gUserID = user;
+    std::array<std::u16string, 4> octets;
+    gRemoteIP = address->paddedAddress();
+    gRemotePort = address->paddedPort();
+    for (int i = 0; i < 4; ++i) octets[i] = us(address->octets[i]->text());
+
+    bool blocked = false;
+    if (user.size() < 4) {
+        dialogPrompts().warn(this, QStringLiteral("The user name must contain at least 4 characters."), true);
+        blocked = true;
+    }
+    if (password.size() < 4) {
+        dialogPrompts().warn(this, QStringLiteral("The password must contain at least 4 characters."), true);
+        blocked = true;
+    }
+    if (blocked) return;
+
+    if (!gLocalMode && isLocalModeCandidate(gServerType, octets, ownAddresses())) {
+        if (!dialogPrompts().askYesNo(this, kOfferLocal)) return;
+        switchToLocalMode();
+    }
+    for (;;) {
+        TStringArray r = LogInUser(user, password);
+        if (!failed(r)) break;
+        std::u16string message = cell(r, 1);
+        if (message == kConnectionFailed && gServerType == u"Client" && !gLocalMode) {
+            if (!dialogPrompts().askYesNo(this, kOfferLocalAfterFailure)) return;
+            switchToLocalMode();
+            continue;
+        }
+        reportFailure(message, kConnectionRemote, true);
+        return;
+    }
+    completeLogIn(user, password);
+}
+
+}  // namespace cv::client

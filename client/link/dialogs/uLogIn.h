@@ -1,0 +1,70 @@
+#pragma once
+// The log-in dialogs: TlogIn for an installation that reaches the print
+// server of its own machine, TlogInClient for one that reaches a remote
+// server ("Client" and "Server"), which also decides on local mode.  Each
+// closes only on a successful log-in (the session state set) or ends the
+// program through "Quit".
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <functional>
+
+#include "client/link/containers.h"
+
+namespace cv::client {
+
+class AddressEdits;
+
+// How the dialogs ask the operator; tests replace it to answer for him.
+struct DialogPrompts {
+    // A warning with an "OK" or a "Retry" button.
+    std::function<void(QWidget *, const QString &text, bool retry)> warn;
+    // A Yes/No warning; true for Yes.
+    std::function<bool(QWidget *, const QString &text)> askYesNo;
+    // Ends the program ("Quit").
+    std::function<void()> quit;
+};
+DialogPrompts &dialogPrompts();
+
+class TlogInBase : public QDialog {
+    Q_OBJECT
+public:
+    explicit TlogInBase(QWidget *parent);
+    QLineEdit *edtUserName;
+    QLineEdit *edtPassword;
+    QPushButton *btnOK;
+    QPushButton *btnQuit;
+    QPushButton *btnHelp;
+
+protected:
+    void btnQuitClick();
+    void btnHelpClick();
+    // Reads the user's level and rights after a successful log-in and closes.
+    void completeLogIn(const std::u16string &user, const std::u16string &password);
+    void reportFailure(const std::u16string &message, const QString &connectionText, bool retryOnOther);
+    void showEvent(QShowEvent *e) override;
+    void buildForm(QWidget *extra);
+};
+
+class TlogIn : public TlogInBase {
+    Q_OBJECT
+public:
+    explicit TlogIn(QWidget *parent = nullptr);
+    void btnOKClick();
+};
+
+class TlogInClient : public TlogInBase {
+    Q_OBJECT
+public:
+    explicit TlogInClient(QWidget *parent = nullptr);
+    void btnOKClick();
+    AddressEdits *address;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void switchToLocalMode();
+};
+
+}  // namespace cv::client

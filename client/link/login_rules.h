@@ -1,0 +1,42 @@
+#pragma once
+// The rules of the log-in and connection dialogs, kept apart from the
+// widgets so that tests can drive them: digit filtering of the address
+// edits, padding, the composed address, and when local mode is offered.
+#include <array>
+#include <string>
+#include <vector>
+
+namespace cv::client {
+
+// Removes every character that is not a digit; *removed tells whether one
+// was.
+std::u16string digitsOnly(const std::u16string &text, bool *removed);
+// Leading zeros up to width ("7" -> "007"; longer texts stay as they are).
+std::u16string padLeft(const std::u16string &text, size_t width);
+// "127.000.000.001" from four octet texts, each padded to three digits.
+std::u16string composeAddress(const std::array<std::u16string, 4> &octets);
+// The four octet texts of a composed address (characters 1-3, 5-7, 9-11,
+// 13-15); missing characters give shorter texts.
+std::array<std::u16string, 4> splitAddress(const std::u16string &address);
+
+// This machine's IPv4 addresses, each as a composed address with three
+// digits an octet, from its network interfaces (the host name resolves to a
+// loop-back address on many systems, so it tells nothing).
+std::vector<std::u16string> ownAddresses();
+// The address shown for this machine: the first non-loop-back interface
+// address, else the first one, else "No. IP Address".
+std::u16string machineAddress();
+
+// Local mode is offered only on a "Client" installation, when the typed
+// address is a loop-back one (first octet 127, last neither 000 nor above
+// 255) or one of this machine's own.
+bool isLocalModeCandidate(const std::u16string &serverType, const std::array<std::u16string, 4> &octets,
+                          const std::vector<std::u16string> &own);
+
+// The version shown in the window title: the text from the tenth character
+// after the first ":" up to, not including, the first "["; empty when there
+// is no "[" or it comes before that character.
+std::u16string versionFromReply(const std::u16string &reply);
+std::u16string windowTitle(const std::u16string &serverType, const std::u16string &version);
+
+}  // namespace cv::client

@@ -1,0 +1,71 @@
+#include "client/link/login_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace cv::client {
+namespace {
+
+TEST(LoginRules, DigitEditsKeepDigitsOnly) {
+    bool removed = false;
+    EXPECT_EQ(digitsOnly(u"1a2", &removed), u"12");
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(digitsOnly(u"255", &removed), u"255");
+    EXPECT_FALSE(removed);
+}
+
+TEST(LoginRules, AddressesArePaddedToThreeDigitsAnOctet) {
+    EXPECT_EQ(composeAddress({u"127", u"0", u"0", u"1"}), u"127.000.000.001");
+    EXPECT_EQ(padLeft(u"515", 5), u"00515");
+    auto parts = splitAddress(u"192.168.001.020");
+    EXPECT_EQ(parts[0], u"192");
+    EXPECT_EQ(parts[3], u"020");
+    EXPECT_EQ(splitAddress(u"")[0], u"");
+}
+
+TEST(LoginRules, LocalModeIsOfferedOnlyOnClientInstallations) {
+    const std::vector<std::u16string> own = {u"127.000.000.001", u"010.001.002.003"};
+    struct Case {
+        const char16_t *type;
+        std::array<std::u16string, 4> octets;
+        bool offered;
+    } cases[] = {
+        {u"Client", {u"127", u"0", u"0", u"1"}, true},
+        {u"Client", {u"127", u"0", u"0", u"0"}, false},    // last octet 000
+        {u"Client", {u"127", u"1", u"2", u"300"}, false},  // last octet above 255
+        {u"Client", {u"10", u"1", u"2", u"3"}, true},      // this machine's address
+        {u"Client", {u"10", u"1", u"2", u"4"}, false},
+        {u"Server", {u"127", u"0", u"0", u"1"}, false},
+        {u"Server", {u"10", u"1", u"2", u"3"}, false},
+        {u"client", {u"127", u"0", u"0", u"1"}, false},    // types compare exactly
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isLocalModeCandidate(c.type, c.octets, own), c.offered)
+            << std::string(c.octets[0].begin(), c.octets[0].end()) << "."
+            << std::string(c.octets[3].begin(), c.octets[3].end());
+}
+
+TEST(LoginRules, OwnAddressesIncludeLoopBack) {
+    auto own = ownAddresses();
+    EXPECT_NE(std::find(own.begin(), own.end(), u"127.000.000.001"), own.end());
+    EXPECT_FALSE(machineAddress().empty());
+}
+
+TEST(LoginRules, VersionIsTakenBetweenTheColonAndTheBracket) {
+    EXPECT_EQ(versionFromReply(u"Corvanta Print Server: Version 22110.2335[7]\r\nLibrary: x\r\n"),
+              u"22110.2335");
+    // Nine characters between the colon and the bracket: empty.
+    EXPECT_EQ(versionFromReply(u"A:123456789[x"), u"");
+    EXPECT_EQ(versionFromReply(u"A:1234567890[x"), u"0");
+    EXPECT_EQ(versionFromReply(u"no bracket: Version 1"), u"");
+    EXPECT_EQ(versionFromReply(u"0123456789AB[x"), u"9AB");  // no colon: from the tenth character
+    EXPECT_EQ(versionFromReply(u"Connection to Corvanta Print Server failed."), u"");
+}
+
+TEST(LoginRules, TitlePrefixFollowsTheInstallationType) {
+    EXPECT_EQ(windowTitle(u"Standalone", u"1.2"), u"Corvanta Standalone v1.2");
+    EXPECT_EQ(windowTitle(u"Client", u"1.2"), u"Corvanta Client v1.2");
+    EXPECT_EQ(windowTitle(u"standalone", u""), u"Corvanta Client v");
+}
+
+}  // namespace
+}  // namespace cv::client

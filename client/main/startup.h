@@ -1,0 +1,31 @@
+#pragma once
+// The client's configuration at start-up, Log Out and idle time-out: the
+// installation settings, "Config/CVPrintServer.ini" (Port, MaxIdle) and, on
+// "Client" and "Server" installations, "Config/CVClient.ini" (RemoteIP,
+// RemotePort).  Widget-free: the main window calls it, tests drive it.
+#include <optional>
+#include <string>
+
+#include "platform/installation.h"
+
+namespace cv::client {
+
+enum class ConfigResult {
+    kOk,
+    kNoInstallation,  // the installation settings cannot be read
+    kBadMaxIdle,      // MaxIdle missing or not an integer
+};
+
+// Reads the configuration into the session state.  With kNoInstallation
+// nothing is read; with kBadMaxIdle the server type and the client settings
+// are not read.
+ConfigResult loadConfiguration(const std::optional<Installation> &installation);
+inline ConfigResult loadConfiguration() { return loadConfiguration(readInstallation()); }
+
+// True for the installation types that log in through the remote dialog.
+bool usesRemoteLogIn(const std::u16string &serverType);
+
+// The message shown when MaxIdle cannot be read.
+std::u16string badMaxIdleMessage();
+
+}  // namespace cv::client
