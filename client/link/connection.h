@@ -1,0 +1,60 @@
+#pragma once
+// The client's transport to the print server: one TCP connection, the
+// greeting check, one framed request and one reply (or file block) at a
+// time.  Every request function opens its own connection and closes it
+// before it returns; a list read keeps one for its whole loop.
+//
+// Bounds: the connect takes at most gConnectTimeoutMs; a reply is read until
+// it is complete (framed: its check digits match; plain: it ends with LF),
+// for at most gReplyTimeoutMs in all and kMaxMessageBytes bytes; what
+// arrived by then is read as the reply.  A frame is sent whole or not at all
+// as far as the caller can tell: sendRequest reports 0 unless every byte
+// went out.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "client/link/containers.h"
+
+namespace cv::client {
+
+// "127.000.000.001" -> "127.0.0.1": four decimal octets, leading zeros
+// dropped; nullopt for anything else, an octet over 255 included.
+std::optional<std::string> normaliseAddress(std::u16string_view address);
+// A decimal port 1..65535; nullopt otherwise.
+std::optional<uint16_t> parsePort(std::u16string_view port);
+// Two characters drawn from 32..126, fresh for every frame.
+std::u16string MakeFrameKey();
+
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Connects to gRemoteIP:gRemotePort and checks the greeting (trimmed,
+    // exact).  False leaves nothing open.
+    bool connectToServer();
+    // Connects the socket alone.  Refuses bad addresses and ports.
+    bool openConnection(std::u16string_view address, std::u16string_view port);
+    // Frames request for gUserID and sends it.  The frame's length when every
+    // byte was sent; 0 when no connection is open, the frame cannot be built
+    // (user ID over 10 characters, request over 4,077) or the send failed.
+    size_t sendRequest(std::u16string_view request);
+    // One reply, decoded (wire::decodeReply); "" when nothing arrived.
+    std::u16string receiveReply();
+    // One file block: block[0] = "ACK", block[1] = the text; sets gLastBlock.
+    // Nothing arrived: block is returned unchanged.
+    TStringArray &receiveFileBlock(TStringArray &block);
+    void closeConnection();
+    bool isOpen() const { return fd_ >= 0; }
+
+private:
+    enum class Mode { kReply, kFileBlock };
+    // Reads until complete in mode, the deadline or the size bound.
+    std::string receiveRaw(Mode mode);
+    int fd_ = -1;
+};
+
+}  // namespace cv::client

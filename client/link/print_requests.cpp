@@ -1,0 +1,62 @@
+#include "client/link/print_requests.h"
+
+#include "client/link/requests.h"
+
+namespace cv::client {
+
+std::u16string sendPrintRequest(std::u16string_view verb, const TStringArray &fields,
+                                const RequestMessages &messages) {
+    RequestChannel channel;
+    if (!channel.open()) return std::u16string(kConnectionFailed);
+    RequestChannel::Result r = channel.exchange(makeRequest(verb, fields), messages, true);
+    channel.close();
+    if (!r.ok) return r.message;
+    if (r.reply == u"ACK") return r.reply;
+    return ReplyErrorText(r.reply);
+}
+
+namespace {
+template <typename Record>
+std::u16string send(std::u16string_view verb, const Record &r) {
+    return sendPrintRequest(verb, fieldsOf(r), messagesFor(verb));
+}
+}  // namespace
+
+std::u16string SendPrintCBABORh(const PrintCBABORhStruct &r) { return send(u"PCA", r); }
+std::u16string SendPrintCBABORhDate(const PrintCBABORhDateStruct &r) { return send(u"LCA", r); }
+std::u16string SendPrintCBAutologous(const PrintCBAutologousStruct &r) { return send(u"CAL", r); }
+std::u16string SendPrintCBDonationID(const PrintCBDonationIDStruct &r) { return send(u"PCD", r); }
+std::u16string SendPrintCBExpirationDate(const PrintCBExpirationDateStruct &r) {
+    return send(u"PCE", r);
+}
+std::u16string SendPrintCBProduct(const PrintCBProductStruct &r) { return send(u"PCP", r); }
+std::u16string SendPrintABORh(const PrintABORhStruct &r) { return send(u"PAB", r); }
+std::u16string SendPrintABORhDateTime(const PrintABORhDateTimeStruct &r) { return send(u"PAT", r); }
+std::u16string SendPrintDate(const PrintDateStruct &r) { return send(u"PDL", r); }
+std::u16string SendPrintFacility(const PrintFacilityStruct &r) { return send(u"PFC", r); }
+std::u16string SendPrintFacilityProd(const PrintFacilityProdStruct &r) { return send(u"PFP", r); }
+std::u16string SendPrintFullFace(const PrintFullFaceStruct &r) { return send(u"PFF", r); }
+std::u16string SendPrint2DFullFace(const Print2DFullFaceStruct &r) { return send(u"PF2", r); }
+std::u16string SendPrintFullFace2DTrans(const PrintFullFaceStruct &r) { return send(u"PFT", r); }
+std::u16string SendPrintProduct(const PrintProductStruct &r) { return send(u"PPR", r); }
+std::u16string SendPrintProductDate(const PrintProductDateStruct &r) { return send(u"PPD", r); }
+std::u16string SendPrintInstrctLbl(const PrintInstrctLblStruct &r) { return send(u"PIN", r); }
+std::u16string SendPrintIntendedRec(const PrintIntendedRecStruct &r) { return send(u"PIR", r); }
+std::u16string SendPrintMatchUnitIntendedRec(const PrintMatchUnitIntendedRecStruct &r) {
+    return send(u"MUR", r);
+}
+std::u16string SendPrintUnitID(const PrintUnitIDStruct &r) {
+    return sendPrintRequest(u"PUN",
+                            {r.PortNmbr, r.FormatFile, r.FacilityCode, r.CollectionYear,
+                             r.SequenceNmbr, r.CheckDigit},
+                            messagesFor(u"PUN"));
+}
+std::u16string SendPrintWB(const PrintWBStruct &r) { return send(u"PWB", r); }
+std::u16string SendPrintCustLbl(const PrintCustLblStruct &r) {
+    return sendPrintRequest(u"PWB", fieldsOf(r),
+                            {u"Custom Label (PWB) transmission to print server failed.",
+                             u"No Custom Label (PWB) response from the print server."});
+}
+std::u16string SendPrintWalletID(const PrintWalletIDStruct &r) { return send(u"PWC", r); }
+
+}  // namespace cv::client

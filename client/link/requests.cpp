@@ -1,0 +1,318 @@
+#include "client/link/requests.h"
+
+#include "client/link/wire.h"
+
+namespace cv::client {
+namespace {
+
+using Result = RequestChannel::Result;
+
+Result failure(std::u16string_view message) { return {false, {}, std::u16string(message)}; }
+
+// One connection, one exchange, closed before returning.
+Result single(std::u16string_view request, const RequestMessages &messages, bool relogin = true) {
+    RequestChannel channel;
+    if (!channel.open()) return failure(kConnectionFailed);
+    Result r = channel.exchange(request, messages, relogin);
+    channel.close();
+    return r;
+}
+
+TStringArray errorArray(std::u16string_view message) {
+    return {std::u16string(kError), std::u16string(message)};
+}
+TStringArray2D errorTable(std::u16string_view message) { return {errorArray(message)}; }
+
+// [reply, ""] or ["ERROR", message].
+TStringArray replyArray(const Result &r) {
+    if (!r.ok) return errorArray(r.message);
+    auto err = ReplyErrorText(r.reply);
+    if (!err.empty()) return errorArray(err);
+    return {r.reply, u""};
+}
+
+// The reply, or the error text, or the message.
+std::u16string replyText(const Result &r) {
+    if (!r.ok) return r.message;
+    auto err = ReplyErrorText(r.reply);
+    return err.empty() ? r.reply : err;
+}
+
+// "ACK", the error text, "" for any other reply, or the message.
+std::u16string ackText(const Result &r) {
+    if (!r.ok) return r.message;
+    if (r.reply == u"ACK") return r.reply;
+    return ReplyErrorText(r.reply);
+}
+
+// "" when accepted, else the error text or the message.
+std::u16string acceptedText(const Result &r) {
+    if (!r.ok) return r.message;
+    return ReplyErrorText(r.reply);
+}
+
+TStringArray wireList(const std::vector<std::string> &items) {
+    TStringArray out;
+    out.reserve(items.size());
+    for (const auto &i : items) out.push_back(fromWire(i));
+    return out;
+}
+
+// Length checks of the log-in; "" when the texts pass.
+std::u16string credentialProblem(std::u16string_view user, std::u16string_view password,
+                                 bool checkPassword) {
+    if (user.size() < 4) return std::u16string(kUserTooShort);
+    if (checkPassword && password.size() < 4) return std::u16string(kPasswordTooShort);
+    if (user.size() > 10) return std::u16string(kUserTooLong);
+    if (checkPassword && password.size() > 10) return std::u16string(kPasswordTooLong);
+    return {};
+}
+
+TStringArray rowRequest(std::u16string_view verb, std::u16string_view table,
+                        const TStringArray &names, const TStringArray &values) {
+    auto request = makeRequest(verb, {std::u16string(table), joinEscapedList(names),
+                                      joinEscapedList(values)});
+    return replyArray(single(request, messagesFor(verb)));
+}
+
+std::u16string userRequest(std::u16string_view verb, const UserRecStruct &u) {
+    std::u16string request;
+    if (verb == u"UAD" || verb == u"UCH") {
+        const auto &rc = gReservedChars;
+        request = makeRequest(verb, {u.UserID, u.UserPassword, escapeReserved(u.LastName, u'\\', rc),
+                                     escapeReserved(u.FirstName, u'\\', rc),
+                                     escapeReserved(u.MiddleInit, u'\\', rc),
+                                     escapeReserved(u.UniqueID, u'\\', rc), u.SecurityLvl, u.MenuSet});
+    } else {
+        request = makeRequest(verb, {u.UserID});
+    }
+    return ackText(single(request, messagesFor(verb)));
+}
+
+}  // namespace
+
+RequestMessages messagesFor(std::u16string_view verb) {
+    std::u16string v(verb);
+    return {v + u" transmission to print server failed.", u"No " + v + u" response from the print server."};
+}
+
+bool RequestChannel::open() { return conn_.connectToServer(); }
+
+RequestChannel::Result RequestChannel::exchange(std::u16string_view request,
+                                                const RequestMessages &messages, bool relogin) {
+    return exchangeBlock(request, messages, relogin, nullptr);
+}
+
+RequestChannel::Result RequestChannel::exchangeBlock(std::u16string_view request,
+                                                     const RequestMessages &messages,
+                                                     bool relogin, TStringArray *block) {
+    for (int attempt = 0;; ++attempt) {
+        if (!conn_.isOpen()) return failure(kConnectionFailed);
+        size_t sent = conn_.sendRequest(request);
+        if (sent == 0 || sent < request.size()) {
+            conn_.closeConnection();
+            return failure(messages.transmission);
+        }
+        std::u16string reply;
+        if (block) {
+            TStringArray got{u"", u""};
+            conn_.receiveFileBlock(got);
+            if (got[0] == u"ACK") {
+                *block = got;
+                reply = got[1];
+            }
+            if (got[0] != u"ACK") return failure(messages.noResponse);
+        } else {
+            reply = conn_.receiveReply();
+            if (reply.empty()) return failure(messages.noResponse);
+        }
+        if (relogin && attempt == 0 && isNotLoggedIn(reply)) {
+            conn_.closeConnection();
+            LogInUser(gUserID, gUserPassword);  // its outcome shows in the second reply
+            if (!conn_.connectToServer()) return failure(kConnectionFailed);
+            continue;
+        }
+        return {true, reply, {}};
+    }
+}
+
+bool isNotLoggedIn(std::u16string_view reply) {
+    return wire::isErrorReply(toWire(reply), "824", "User not logged in");
+}
+
+std::u16string ReplyErrorText(std::u16string_view reply) {
+    return fromWire(wire::replyErrorText(toWire(reply)));
+}
+
+std::u16string joinEscapedList(const TStringArray &items) {
+    std::u16string out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) out.push_back(u'|');
+        out += escapeReserved(items[i], u'\\', gReservedChars);
+    }
+    return out;
+}
+
+std::u16string makeRequest(std::u16string_view verb, const TStringArray &fields) {
+    std::u16string out(verb);
+    for (const auto &f : fields) out += u",\"" + f + u"\"";
+    return out;
+}
+
+TStringArray DeleteProduct(std::u16string_view productCode) {
+    return replyArray(single(makeRequest(u"DPR", {std::u16string(productCode)}), messagesFor(u"DPR")));
+}
+
+TStringArray FileReadBegin(std::u16string_view fileName) {
+    Result r = single(makeRequest(u"FRB", {std::u16string(fileName)}), messagesFor(u"FRB"));
+    TStringArray out = replyArray(r);
+    if (out[0] == kError) return out;
+    // "handle","stamp": outer quotes off, handle to the next quote, then the
+    // comma and the quote after it.
+    std::u16string s = r.reply;
+    if (s.size() >= 2) s = s.substr(1, s.size() - 2);
+    else s.clear();
+    size_t q = s.find(u'"');
+    std::u16string handle = s.substr(0, q);
+    std::u16string stamp = q == std::u16string::npos ? u"" : s.substr(std::min(s.size(), q + 3));
+    return {handle, stamp};
+}
+
+TStringArray FileReadFinish(std::u16string_view handle) {
+    return replyArray(single(makeRequest(u"FRF", {std::u16string(handle)}), messagesFor(u"FRF")));
+}
+
+TStringArray2D GetDirectoryList(std::u16string_view folder) {
+    Result r = single(makeRequest(u"DIR", {std::u16string(folder)}), messagesFor(u"DIR"));
+    TStringArray check = replyArray(r);
+    if (check[0] == kError) return {check};
+    return {wireList(wire::parseRecordReply(toWire(r.reply), 1))};
+}
+
+TStringArray2D FindProductCodes(std::u16string_view searchKey) {
+    if (searchKey.size() >= 13) return errorTable(kSearchKeyTooLong);
+    auto key = padString(searchKey, 12, u'?', false);
+    Result r = single(makeRequest(u"FPM", {key}), messagesFor(u"FPM"));
+    TStringArray check = replyArray(r);
+    if (check[0] == kError) return {check};
+    TStringArray2D out;
+    for (const auto &code : wire::splitDataReply(toWire(r.reply), true))
+        out.push_back({fromWire(code), u""});
+    return out;
+}
+
+TStringArray GetUser(std::u16string_view userID) {
+    auto problem = credentialProblem(userID, u"", false);
+    if (!problem.empty()) return errorArray(problem);
+    Result r = single(makeRequest(u"UGT", {std::u16string(userID)}), messagesFor(u"UGT"));
+    TStringArray check = replyArray(r);
+    if (check[0] == kError) return check;
+    return wireList(wire::splitDataReply(toWire(r.reply), true));
+}
+
+TStringArray LogInUser(std::u16string_view userID, std::u16string_view password) {
+    auto problem = credentialProblem(userID, password, true);
+    if (!problem.empty()) return errorArray(problem);
+    return LogInUserUnchecked(userID, password);
+}
+
+TStringArray LogInUserUnchecked(std::u16string_view userID, std::u16string_view password) {
+    auto request = makeRequest(u"LGI", {std::u16string(userID), std::u16string(password)});
+    return replyArray(single(request, messagesFor(u"LGI"), false));
+}
+
+std::u16string LogOutUser() {
+    return ackText(single(makeRequest(u"LGO", {gUserID}), messagesFor(u"LGO"), false));
+}
+
+std::u16string SetFileDateTime(std::u16string_view folder, std::u16string_view file,
+                               std::u16string_view stamp) {
+    auto request = makeRequest(u"SDT", {std::u16string(folder), std::u16string(file), std::u16string(stamp)});
+    return replyText(single(request, messagesFor(u"SDT")));
+}
+
+std::u16string SetPortDefinition(const PortStruct &p) {
+    // The printer model goes before the baud rate.
+    auto request = makeRequest(u"SPT", {p.PortNmbr, p.PortIntrfc,
+                                        escapeReserved(p.PortDesc, u'\\', gReservedChars), p.Prtr,
+                                        p.BaudRate, p.CRC, p.FormCode});
+    return acceptedText(single(request, messagesFor(u"SPT")));
+}
+
+std::u16string SetPortOffsets(const PortStruct &p) {
+    RequestMessages m{u"Set XY transmission to print server failed.",
+                      u"No \"Set XY\" response from the print server."};
+    return acceptedText(single(makeRequest(u"SXY", {p.PortNmbr, p.XOffset, p.YOffset}), m));
+}
+
+TStringArray SetProduct(const TStringArray &productRow) {
+    return replyArray(single(makeRequest(u"SPD", productRow), messagesFor(u"SPD")));
+}
+
+std::u16string GetServerSettings() {
+    RequestMessages m{u"ERR, Transmission to the print server failed.",
+                      u"ERR, No response from the print server."};
+    return replyText(single(u"PSS", m));
+}
+
+std::u16string GetServerVersion() {
+    RequestMessages m{u"Transmission to the print server failed.", u"No response from the print server."};
+    return replyText(single(u"VER", m));
+}
+
+std::u16string CreateTable(std::u16string_view table, std::u16string_view definition) {
+    auto request = u"TCR,\"" + std::u16string(table) + u"\"," + std::u16string(definition);
+    return replyText(single(request, messagesFor(u"TCR")));
+}
+
+std::u16string GetTableDefinition(std::u16string_view table) {
+    return replyText(single(makeRequest(u"TDF", {std::u16string(table)}), messagesFor(u"TDF")));
+}
+
+std::u16string DropTable(std::u16string_view table) {
+    return replyText(single(makeRequest(u"TRM", {std::u16string(table)}), messagesFor(u"TRM")));
+}
+
+std::u16string EmptyTable(std::u16string_view table) {
+    std::u16string definition = GetTableDefinition(table);
+    if (definition.empty() || definition.starts_with(u"ERR(")) return definition;
+    std::u16string dropped = DropTable(table);
+    // A table that could not be dropped keeps its rows; creating it again
+    // would only report that it exists.
+    if (dropped.starts_with(u"ERR(") || dropped == kConnectionFailed ||
+        dropped == messagesFor(u"TRM").transmission || dropped == messagesFor(u"TRM").noResponse)
+        return dropped;
+    return CreateTable(table, definition);
+}
+
+std::u16string AddUser(const UserRecStruct &user) { return userRequest(u"UAD", user); }
+std::u16string ChangeUser(const UserRecStruct &user) { return userRequest(u"UCH", user); }
+std::u16string DisableUser(const UserRecStruct &user) { return userRequest(u"UDE", user); }
+std::u16string ActivateUser(const UserRecStruct &user) { return userRequest(u"URE", user); }
+
+TStringArray AddTableRow(std::u16string_view table, const TStringArray &columnNames,
+                         const TStringArray &values) {
+    return rowRequest(u"RAD", table, columnNames, values);
+}
+
+TStringArray ChangeTableRow(std::u16string_view table, const TStringArray &columnNames,
+                            const TStringArray &values) {
+    return rowRequest(u"RCH", table, columnNames, values);
+}
+
+TStringArray DeleteTableRow(std::u16string_view table, const TStringArray &keyNames,
+                            const TStringArray &keyValues) {
+    return rowRequest(u"RDE", table, keyNames, keyValues);
+}
+
+TStringArray GetTableRow(std::u16string_view table, const TStringArray &keyNames,
+                         const TStringArray &keyValues) {
+    auto request = makeRequest(u"RGE", {std::u16string(table), joinEscapedList(keyNames),
+                                        joinEscapedList(keyValues)});
+    Result r = single(request, messagesFor(u"RGE"));
+    TStringArray check = replyArray(r);
+    if (check[0] == kError) return check;
+    return wireList(wire::parseRecordReply(toWire(r.reply), 3));
+}
+
+}  // namespace cv::client

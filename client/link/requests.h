@@ -1,0 +1,111 @@
+#pragma once
+// The single-exchange requests of the client: one verb, one fresh
+// connection, one reply, and one automatic re-log-in when the server answers
+// exactly ERR,"824","User not logged in" to the first attempt.
+//
+// Results never throw.  Array results: [reply, ""] or the parsed fields on
+// success, ["ERROR", message] on failure.  Tables: failure in row 0.  Texts:
+// the reply on success, else the error text ("ERR(" code ") " text) or one of
+// the messages below.
+#include <string>
+#include <string_view>
+
+#include "client/link/connection.h"
+#include "client/link/containers.h"
+#include "client/link/session.h"
+
+namespace cv::client {
+
+inline constexpr std::u16string_view kConnectionFailed = u"Connection to Corvanta Print Server failed.";
+inline constexpr std::u16string_view kUserTooShort =
+    u"The supplied user name is too short. It must be at least 4 characters long";
+inline constexpr std::u16string_view kPasswordTooShort =
+    u"The supplied password is too short. It must be at least 4 characters long";
+inline constexpr std::u16string_view kUserTooLong =
+    u"The supplied user name is too long. It must be less than 10 characters in length";
+inline constexpr std::u16string_view kPasswordTooLong =
+    u"The supplied password is too long. It must be less than 10 characters in length";
+inline constexpr std::u16string_view kSearchKeyTooLong = u"Corvanta search key too long.";
+inline constexpr std::u16string_view kError = u"ERROR";
+
+// What a request says when it cannot be sent or gets no reply.
+struct RequestMessages {
+    std::u16string transmission;  // VERB + " transmission to print server failed."
+    std::u16string noResponse;    // "No " + VERB + " response from the print server."
+};
+RequestMessages messagesFor(std::u16string_view verb);
+
+// One exchange on an open connection, with the re-log-in.  The loops of the
+// list reads use it request after request on one connection.
+class RequestChannel {
+public:
+    // Opens the connection; false: kConnectionFailed.
+    bool open();
+    void close() { conn_.closeConnection(); }
+    Connection &connection() { return conn_; }
+
+    struct Result {
+        bool ok = false;          // a reply came
+        std::u16string reply;     // the reply when ok
+        std::u16string message;   // the failure message when not ok
+    };
+    // Sends request and reads the reply.  When relogin is set and the reply is
+    // the 824 error: closes, logs in again with gUserID and gUserPassword on a
+    // connection of its own, reconnects and sends once more.  Failures: the
+    // transmission message (connection closed), the missing-response message,
+    // or kConnectionFailed when the reconnection fails.
+    Result exchange(std::u16string_view request, const RequestMessages &messages, bool relogin);
+
+    // Reads a file block instead of a reply ("FRD").  block[1] holds the text.
+    Result exchangeBlock(std::u16string_view request, const RequestMessages &messages,
+                         bool relogin, TStringArray *block);
+
+private:
+    Connection conn_;
+};
+
+// True for exactly ERR,"824","User not logged in".
+bool isNotLoggedIn(std::u16string_view reply);
+// "ERR(" + code + ") " + text, or "" for a reply that is no error.
+std::u16string ReplyErrorText(std::u16string_view reply);
+
+// Escaped list field: each item escaped with gReservedChars, joined with "|".
+std::u16string joinEscapedList(const TStringArray &items);
+
+TStringArray DeleteProduct(std::u16string_view productCode);
+TStringArray FileReadBegin(std::u16string_view fileName);  // [handle, stamp]
+TStringArray FileReadFinish(std::u16string_view handle);
+TStringArray2D GetDirectoryList(std::u16string_view folder);
+TStringArray2D FindProductCodes(std::u16string_view searchKey);
+TStringArray GetUser(std::u16string_view userID);
+TStringArray LogInUser(std::u16string_view userID, std::u16string_view password);
+TStringArray LogInUserUnchecked(std::u16string_view userID, std::u16string_view password);
+std::u16string LogOutUser();
+std::u16string SetFileDateTime(std::u16string_view folder, std::u16string_view file,
+                               std::u16string_view stamp);
+std::u16string SetPortDefinition(const PortStruct &port);
+std::u16string SetPortOffsets(const PortStruct &port);
+TStringArray SetProduct(const TStringArray &productRow);
+std::u16string GetServerSettings();
+std::u16string GetServerVersion();
+std::u16string CreateTable(std::u16string_view table, std::u16string_view definition);
+std::u16string GetTableDefinition(std::u16string_view table);
+std::u16string DropTable(std::u16string_view table);
+std::u16string EmptyTable(std::u16string_view table);
+std::u16string AddUser(const UserRecStruct &user);
+std::u16string ChangeUser(const UserRecStruct &user);
+std::u16string DisableUser(const UserRecStruct &user);
+std::u16string ActivateUser(const UserRecStruct &user);
+TStringArray AddTableRow(std::u16string_view table, const TStringArray &columnNames,
+                         const TStringArray &values);
+TStringArray ChangeTableRow(std::u16string_view table, const TStringArray &columnNames,
+                            const TStringArray &values);
+TStringArray DeleteTableRow(std::u16string_view table, const TStringArray &keyNames,
+                            const TStringArray &keyValues);
+TStringArray GetTableRow(std::u16string_view table, const TStringArray &keyNames,
+                         const TStringArray &keyValues);
+
+// Request texts of the verbs (what goes inside the frame).
+std::u16string makeRequest(std::u16string_view verb, const TStringArray &fields);
+
+}  // namespace cv::client
