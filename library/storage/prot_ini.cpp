@@ -50,6 +50,13 @@ std::vector<std::string> splitLines(const std::string &text) {
     return lines;
 }
 
+// CR and LF become blanks.
+std::string oneLine(std::string s) {
+    for (auto &c : s)
+        if (c == '\r' || c == '\n') c = ' ';
+    return s;
+}
+
 }  // namespace
 
 TProtIniFile::TProtIniFile(std::string fileName) : fileName_(std::move(fileName)) {
@@ -154,10 +161,12 @@ std::string TProtIniFile::ReadString(const std::string &section, const std::stri
 }
 
 void TProtIniFile::WriteString(const std::string &section, const std::string &name, const std::string &value) {
-    std::string probe = "[" + section + "]" + name + "=";
+    // Every entry is one line of the file: a line break inside a text would
+    // split it into lines that read back as other entries.
+    std::string probe = "[" + oneLine(section) + "]" + oneLine(name) + "=";
     int i = PartMatch(probe);
     if (i >= 0) list_.erase(list_.begin() + i);
-    list_.push_back(probe + value);
+    list_.push_back(probe + oneLine(value));
     changed_ = true;
 }
 

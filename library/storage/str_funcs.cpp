@@ -14,6 +14,9 @@ bool rangeOf(const std::string &text, int start, int *count, bool *empty) {
     long long c = std::min<long long>(*count, avail);
     *empty = false;
     if (start + c - 1 < 1) return false;
+    // Positions before the first character do not exist: a range that
+    // reaches back before the text fails rather than reading outside it.
+    if (start < 1 && c > 0) return false;
     if (c <= 0) {
         *empty = true;
         return true;

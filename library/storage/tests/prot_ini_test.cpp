@@ -1,0 +1,255 @@
+#include "library/storage/prot_ini.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "library/storage/cipher.h"
+#include "platform/paths.h"
+
+namespace cv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProtIni : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/cv_protini_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        file_ = (dir_ / "CVPrintServer.ini").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string fileText() const {
+        std::string t;
+        readFile(file_, &t);
+        return t;
+    }
+    std::vector<std::string> fileLines() const {
+        std::vector<std::string> lines;
+        std::string t = fileText();
+        size_t pos = 0;
+        while (pos < t.size()) {
+            size_t e = t.find("\r\n", pos);
+            EXPECT_NE(e, std::string::npos) << "line without CR LF";
+            if (e == std::string::npos) break;
+            lines.push_back(t.substr(pos, e - pos));
+            pos = e + 2;
+        }
+        return lines;
+    }
+    void writePlain(const std::string &text) { std::ofstream(file_, std::ios::binary) << text; }
+
+    fs::path dir_;
+    std::string file_;
+};
+
+TEST_F(ProtIni, WrittenValuesReadBackAfterReopening) {
+    {
+        TProtIniFile ini(file_);
+        ini.WriteBool("CVPrtSrvr", "AutologousDonor", true);
+        ini.WriteBool("CVPrtSrvr", "FDACompliance", false);
+        ini.WriteInteger("CVPrtSrvr", "PasswordLease", 30);
+        ini.WriteString("CVPrtSrvr", "Line1", "Keep at 1-6 C, \"dry\" ~ [x] = y");
+        ini.WriteString("Other", "Line1", "other section");
+        ini.WriteString("CVPrtSrvr", "Empty", "");
+    }
+    TProtIniFile ini(file_);
+    EXPECT_TRUE(ini.ReadBool("CVPrtSrvr", "AutologousDonor", false));
+    EXPECT_FALSE(ini.ReadBool("CVPrtSrvr", "FDACompliance", true));
+    EXPECT_EQ(ini.ReadInteger("CVPrtSrvr", "PasswordLease", 0), 30);
+    EXPECT_EQ(ini.ReadString("CVPrtSrvr", "Line1", ""), "Keep at 1-6 C, \"dry\" ~ [x] = y");
+    EXPECT_EQ(ini.ReadString("Other", "Line1", ""), "other section");
+    EXPECT_EQ(ini.ReadString("CVPrtSrvr", "Empty", "dflt"), "dflt");
+    EXPECT_EQ(ini.ReadString("CVPrtSrvr", "Missing", "dflt"), "dflt");
+    EXPECT_EQ(ini.ReadString("Nowhere", "Line1", "dflt"), "dflt");
+}
+
+TEST_F(ProtIni, FileIsEncipheredLineByLineSortedWithHeaders) {
+    {
+        TProtIniFile ini(file_);
+        ini.WriteString("B", "zeta", "1");
+        ini.WriteString("A", "Beta", "2");
+        ini.WriteString("A", "alpha", "3");
+    }
+    auto lines = fileLines();
+    ASSERT_EQ(lines.size(), 5u);
+    std::vector<std::string> plain;
+    for (const auto &l : lines) {
+        ASSERT_GT(l.size(), 3u);
+        plain.push_back(decrypt(l.substr(0, 2), l.substr(2)));
+        EXPECT_NE(l.substr(2), plain.back().substr(0, 0) + plain.back()) << "line stored in clear";
+    }
+    EXPECT_EQ(plain, (std::vector<std::string>{"[A]", "alpha=3", "Beta=2", "[B]", "zeta=1"}));
+}
+
+TEST_F(ProtIni, NoWrittenLineEverStartsWithBracket) {
+    // Keys are random; many files give many chances for a "[" key.
+    for (int round = 0; round < 40; ++round) {
+        {
+            TProtIniFile ini(file_);
+            for (int i = 0; i < 30; ++i) ini.WriteString("S" + std::to_string(i % 7), "K" + std::to_string(i), "v");
+        }
+        for (const auto &l : fileLines()) ASSERT_NE(l[0], '[') << "round " << round;
+        // And the file still reads as enciphered.
+        TProtIniFile back(file_);
+        ASSERT_EQ(back.ReadString("S3", "K3", ""), "v");
+    }
+}
+
+TEST_F(ProtIni, PlainFileIsReadThenStoredEnciphered) {
+    writePlain("[CVPrtSrvr]\r\nAutologousDonor=TRUE\r\n\r\nPasswordLease=45\r\n[Other]\r\nX=1\r\n");
+    {
+        TProtIniFile ini(file_);
+        EXPECT_TRUE(ini.ReadBool("CVPrtSrvr", "AutologousDonor", false));
+        EXPECT_EQ(ini.ReadInteger("CVPrtSrvr", "PasswordLease", 0), 45);
+        EXPECT_EQ(ini.ReadString("Other", "X", ""), "1");
+        EXPECT_EQ(ini.Entries().size(), 3u) << "an empty line became an entry";
+        ini.WriteString("CVPrtSrvr", "NotRxPrint", "True");
+    }
+    EXPECT_EQ(fileText().find("AutologousDonor"), std::string::npos);
+    TProtIniFile ini(file_);
+    EXPECT_TRUE(ini.ReadBool("CVPrtSrvr", "AutologousDonor", false));
+    EXPECT_TRUE(ini.ReadBool("CVPrtSrvr", "NotRxPrint", false));
+    EXPECT_EQ(ini.ReadInteger("CVPrtSrvr", "PasswordLease", 0), 45);
+    EXPECT_EQ(ini.ReadString("Other", "X", ""), "1");
+}
+
+TEST_F(ProtIni, ReadOnlyUseNeverWrites) {
+    writePlain("[CVPrtSrvr]\r\nA=1\r\n");
+    { TProtIniFile ini(file_); EXPECT_EQ(ini.ReadString("CVPrtSrvr", "A", ""), "1"); }
+    EXPECT_EQ(fileText(), "[CVPrtSrvr]\r\nA=1\r\n");
+}
+
+TEST_F(ProtIni, MissingFileReadsAsDefaults) {
+    TProtIniFile ini((dir_ / "none.ini").string());
+    EXPECT_TRUE(ini.Entries().empty());
+    EXPECT_TRUE(ini.ReadBool("CVPrtSrvr", "FDACompliance", true));
+    EXPECT_EQ(ini.ReadInteger("CVPrtSrvr", "X", 7), 7);
+}
+
+TEST_F(ProtIni, BooleanValues) {
+    struct Case {
+        const char *value;
+        bool def;
+        bool want;
+    } cases[] = {
+        {"TRUE", false, true}, {"true", false, true}, {"tRuE", false, true}, {"True", false, true},
+        {"1", true, false},    {"yes", true, false},  {"FALSE", true, false}, {"TRUE ", true, false},
+        {"", true, true},      {"", false, false},
+    };
+    std::string text = "[CVPrtSrvr]\r\n";
+    for (size_t i = 0; i < std::size(cases); ++i) text += "K" + std::to_string(i) + "=" + cases[i].value + "\r\n";
+    writePlain(text);
+    TProtIniFile ini(file_);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(ini.ReadBool("CVPrtSrvr", "K" + std::to_string(i), cases[i].def), cases[i].want)
+            << "value '" << cases[i].value << "'";
+}
+
+TEST_F(ProtIni, IntegerValues) {
+    writePlain("[S]\r\nA=30\r\nB=-4\r\nC=+5\r\nD=12x\r\nE=\r\nF= 3\r\nG=99999999999\r\n");
+    TProtIniFile ini(file_);
+    EXPECT_EQ(ini.ReadInteger("S", "A", 1), 30);
+    EXPECT_EQ(ini.ReadInteger("S", "B", 1), -4);
+    EXPECT_EQ(ini.ReadInteger("S", "C", 1), 5);
+    EXPECT_EQ(ini.ReadInteger("S", "D", 1), 1);
+    EXPECT_EQ(ini.ReadInteger("S", "E", 1), 1);
+    EXPECT_EQ(ini.ReadInteger("S", "F", 1), 1);
+    EXPECT_EQ(ini.ReadInteger("S", "G", 1), 1);
+}
+
+TEST_F(ProtIni, KeysMatchCaseSensitivelyAndByWholeName) {
+    writePlain("[CVPrtSrvr]\r\nRemotePort=9100\r\nMaxIdle=5\r\nPortX=1\r\n[CVPrtSrvrExtra]\r\nPort=77\r\n");
+    TProtIniFile ini(file_);
+    EXPECT_EQ(ini.ReadString("CVPrtSrvr", "Port", "none"), "none");
+    EXPECT_EQ(ini.ReadString("PrtSrvr", "Port", "none"), "none");
+    EXPECT_EQ(ini.ReadString("CVPrtSrvr", "maxidle", "none"), "none");
+    EXPECT_EQ(ini.ReadString("cvprtsrvr", "MaxIdle", "none"), "none");
+    EXPECT_EQ(ini.ReadString("CVPrtSrvr", "MaxIdle", "none"), "5");
+    EXPECT_EQ(ini.ReadString("CVPrtSrvrExtra", "Port", "none"), "77");
+}
+
+TEST_F(ProtIni, RewritingAKeyReplacesItAndMovesItLast) {
+    TProtIniFile ini(file_);
+    ini.WriteString("S", "RemotePort", "1");
+    ini.WriteString("S", "Port", "2");
+    ini.WriteString("S", "Other", "3");
+    ini.WriteString("S", "Port", "4");
+    EXPECT_EQ(ini.Entries(), (std::vector<std::string>{"[S]RemotePort=1", "[S]Other=3", "[S]Port=4"}));
+    EXPECT_TRUE(ini.Changed());
+}
+
+TEST_F(ProtIni, ValuesBeforeAnySectionKeepTheirPlace) {
+    std::string k1 = "ab", k2 = "cd", k3 = "ef";
+    writePlain(k1 + encrypt(k1, "Loose=1") + "\r\n" + k2 + encrypt(k2, "[S]") + "\r\n" + k3 +
+               encrypt(k3, "A=2") + "\r\n");
+    {
+        TProtIniFile ini(file_);
+        EXPECT_EQ(ini.ReadString("", "Loose", ""), "1");
+        EXPECT_EQ(ini.ReadString("S", "A", ""), "2");
+        ini.WriteString("S", "B", "3");
+    }
+    auto lines = fileLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(decrypt(lines[0].substr(0, 2), lines[0].substr(2)), "Loose=1");
+    TProtIniFile ini(file_);
+    EXPECT_EQ(ini.ReadString("", "Loose", ""), "1");
+    EXPECT_EQ(ini.ReadString("S", "B", ""), "3");
+}
+
+TEST_F(ProtIni, ShortLinesUseThePreviousKey) {
+    // A line of 1 to 3 characters carries no key of its own.
+    std::string k = "Zq";
+    writePlain(k + encrypt(k, "[S]") + "\r\n" + encrypt(k, "A=1") + "\r\n");
+    TProtIniFile ini(file_);
+    EXPECT_EQ(ini.ReadString("S", "A", ""), "1");
+}
+
+TEST_F(ProtIni, EmptyListWritesNothing) {
+    writePlain("[S]\r\n");
+    {
+        TProtIniFile ini(file_);
+        EXPECT_TRUE(ini.Entries().empty());
+        EXPECT_TRUE(ini.UpdateFile());
+    }
+    EXPECT_EQ(fileText(), "[S]\r\n");
+}
+
+TEST_F(ProtIni, FailedWriteLeavesTheOldFileWhole) {
+    {
+        TProtIniFile ini(file_);
+        ini.WriteString("S", "A", "old");
+    }
+    std::string before = fileText();
+    // The temporary file cannot be created: a folder stands in its place.
+    fs::create_directory(file_ + ".tmp~");
+    {
+        TProtIniFile ini(file_);
+        ini.WriteString("S", "A", "new");
+        EXPECT_FALSE(ini.UpdateFile());
+    }
+    EXPECT_EQ(fileText(), before);
+    TProtIniFile ini(file_);
+    EXPECT_EQ(ini.ReadString("S", "A", ""), "old");
+}
+
+TEST_F(ProtIni, LineBreaksInAValueCannotForgeEntries) {
+    {
+        TProtIniFile ini(file_);
+        ini.WriteString("CVPrtSrvr", "Line1", "first\r\n[CVPrtSrvr]\r\nAutologousDonor=True");
+        ini.WriteString("CVPrtSrvr", "Line2", "second");
+    }
+    TProtIniFile ini(file_);
+    EXPECT_FALSE(ini.ReadBool("CVPrtSrvr", "AutologousDonor", false));
+    EXPECT_EQ(ini.ReadString("CVPrtSrvr", "Line2", ""), "second");
+    EXPECT_EQ(ini.Entries().size(), 2u);
+    EXPECT_EQ(ini.ReadString("CVPrtSrvr", "Line1", ""), "first  [CVPrtSrvr]  AutologousDonor=True");
+}
+
+}  // namespace
+}  // namespace cv
