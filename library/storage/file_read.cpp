@@ -141,14 +141,16 @@ int readTextPiece(int fd, int64_t offset, int count, std::string *piece, int64_t
 
 int frBegin(const std::string &fileName, int32_t *handle, std::string *stamp14) {
     std::string path = resolveRequest(fileName);
-    if (fileName.size() > kFrNameMax || !readable(path) || !fileExists(path)) return kFrFileNotFound;
+    // The slot keeps the full name that later pieces open: a name that does
+    // not fit is refused, never stored in another form.
+    if (path.size() > kFrNameMax || !readable(path) || !fileExists(path)) return kFrFileNotFound;
     *handle = -1;
     NamedLock lock(*globals().ghMutexFR, kMapWaitMs);
     if (!lock.locked()) return kFrLockFailed;
     int i = scanSlots();
     if (i < 0) return kFrIndexFull;
     Slot s = slot(i);
-    s.setName(path.size() <= kFrNameMax ? path : fileName);
+    s.setName(path);
     s.setExpiry(newExpiry());
     s.setHandle(newHandle());
     s.setOffset(0);

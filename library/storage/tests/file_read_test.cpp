@@ -1,0 +1,305 @@
+#include "library/storage/file_read.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "library/storage/global_state.h"
+#include "library/storage/library_open.h"
+#include "library/storage/result_codes.h"
+#include "platform/clock.h"
+
+namespace cv {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string E(1, kEtx);
+
+TEST(TextPiece, PiecesOfALine) {
+    struct Case {
+        std::string file;
+        int64_t offset;
+        int count;
+        std::string piece;
+        int64_t consumed;
+    } cases[] = {
+        {"AB\r\nC", 0, 10, "AB" + E, 3},
+        {"AB\r\nC", 3, 10, "C", 2},        // the LF is skipped
+        {"AB\r\nC", 4, 10, "C", 1},
+        {"AB\r\nC", 0, 1, "A", 1},
+        {"AB\r\nC", 2, 1, E, 1},
+        {"AB\r\nC", 5, 10, "", 0},
+        {"AB\r\nC", 99, 10, "", 0},
+        {std::string("AB\0CD", 5), 0, 10, "AB", 2},  // a zero byte ends the text
+        {"ABCDEF\r\n", 0, 3, "ABC", 3},
+        {"\r\n", 0, 5, E, 1},
+        {"AB\nCD\r\n", 0, 10, "ABCD" + E, 6},  // a lone LF is no line end
+    };
+    char tmpl[] = "/tmp/cv_piece_XXXXXX";
+    int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    for (const auto &c : cases) {
+        ASSERT_EQ(ftruncate(fd, 0), 0);
+        ASSERT_EQ(pwrite(fd, c.file.data(), c.file.size(), 0), static_cast<ssize_t>(c.file.size()));
+        std::string piece = "junk";
+        int64_t consumed = -1;
+        int n = readTextPiece(fd, c.offset, c.count, &piece, &consumed);
+        EXPECT_EQ(piece, c.piece) << "offset " << c.offset << " count " << c.count;
+        EXPECT_EQ(n, static_cast<int>(c.piece.size()));
+        EXPECT_EQ(consumed, c.consumed) << "offset " << c.offset << " count " << c.count;
+    }
+    close(fd);
+    unlink(tmpl);
+}
+
+TEST(TextPiece, StaleTestAroundTheClock) {
+    struct Case {
+        int32_t expiry, now;
+        bool stale;
+    } cases[] = {
+        {1000, 1000, true},   // reached
+        {1060, 1000, false},  // just begun
+        {1001, 1000, false},
+        {1061, 1000, true},   // more than a lifetime ahead: not one of ours
+        {999, 1000, true},    // passed
+        {30, 86390, false},   // begun at 23:59:30, now 23:59:50
+        {30, 60, true},       // begun at 23:59:30, now 00:01:00
+        {30, 29, false},
+        {30, 31, true},
+        {0, 86399, false},    // begun at 23:59:00, now 23:59:59
+        {59, 86399, false},
+        {0, 0, true},
+    };
+    for (const auto &c : cases) EXPECT_EQ(frExpired(c.expiry, c.now), c.stale) << c.expiry << " at " << c.now;
+}
+
+class FileRead : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/cv_fr_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        fs::create_directories(dir_ / "Data");
+        fs::create_directories(dir_ / "Format");
+        std::ofstream(dir_ / "Data" / "DnrTyp.txt") << "Volunteer=V,2\r\n";
+        write("Format/Two.fmt", "AB\r\nC\r\n");
+        setTime(12, 0, 0);
+        // Each test attaches the maps of its own folder (the file-read map
+        // otherwise stays attached across a close).
+        globals().gpMemMapFR.reset();
+        globals().ghMutexFR.reset();
+        ASSERT_EQ(openLibrary(dir_.string(), 0, false), kOk);
+    }
+    void TearDown() override {
+        setClockForTesting(nullptr);
+        closeLibrary();
+        fs::remove_all(dir_);
+    }
+    void write(const std::string &rel, const std::string &text) {
+        std::ofstream(dir_ / rel, std::ios::binary) << text;
+    }
+    void setTime(int h, int m, int s, int ms = 0) {
+        setClockForTesting([=] { return LocalTime{2024, 5, 6, h, m, s, ms, 1}; });
+    }
+    int32_t begin(const std::string &name, int expect = kOk) {
+        int32_t h = 0;
+        std::string stamp;
+        EXPECT_EQ(frBegin(name, &h, &stamp), expect) << name;
+        return h;
+    }
+    // Every piece until the end, "|" between them, then the final code.
+    std::string readAll(int32_t h, int high) {
+        std::string out, piece;
+        for (int i = 0; i < 100; ++i) {
+            int rc = frData(h, high, &piece);
+            if (rc != kOk) return out + "#" + std::to_string(rc);
+            EXPECT_LE(static_cast<int>(piece.size()), high);
+            out += piece + "|";
+        }
+        return out + "#loop";
+    }
+    fs::path dir_;
+};
+
+TEST_F(FileRead, PiecesWithEtxAtLineEnds) {
+    EXPECT_EQ(readAll(begin("Format/Two.fmt"), 10), "AB" + E + "|C" + E + "|#155");
+    EXPECT_EQ(readAll(begin("Format/Two.fmt"), 1), "A|B|" + E + "|C|" + E + "|#155");
+    EXPECT_EQ(readAll(begin("Format/Two.fmt"), 2), "AB|" + E + "|C" + E + "|#155");
+}
+
+TEST_F(FileRead, LastByteOfAFileWithoutFinalLineBreakIsRead) {
+    write("Format/NoEnd.fmt", "AB\r\nC");
+    EXPECT_EQ(readAll(begin("Format/NoEnd.fmt"), 10), "AB" + E + "|C|#155");
+    write("Format/One.fmt", "X");
+    EXPECT_EQ(readAll(begin("Format/One.fmt"), 10), "X|#155");
+    write("Format/Empty.fmt", "");
+    EXPECT_EQ(readAll(begin("Format/Empty.fmt"), 10), "#155");
+}
+
+TEST_F(FileRead, EndFreesTheSlotAndFinishToo) {
+    int32_t h = begin("Format/Two.fmt");
+    readAll(h, 10);
+    std::string piece;
+    EXPECT_EQ(frData(h, 10, &piece), kFrFileNotFound);
+    h = begin("Format/Two.fmt");
+    EXPECT_EQ(frFinish(h), kOk);
+    EXPECT_EQ(frData(h, 10, &piece), kFrFileNotFound);
+    EXPECT_EQ(frFinish(h), kOk);
+    EXPECT_EQ(frData(123456, 10, &piece), kFrFileNotFound);
+}
+
+TEST_F(FileRead, BeginGivesTheFilesTimeInUtc) {
+    struct timeval tv[2] = {{1700000000, 0}, {1700000000, 0}};  // 2023-11-14 22:13:20 UTC
+    ASSERT_EQ(utimes((dir_ / "Format" / "Two.fmt").c_str(), tv), 0);
+    int32_t h = 0;
+    std::string stamp;
+    ASSERT_EQ(frBegin("Format/Two.fmt", &h, &stamp), kOk);
+    EXPECT_EQ(stamp, "20231114221320");
+    EXPECT_EQ(h, 12 * 3600000);  // milliseconds of the day at begin
+}
+
+TEST_F(FileRead, OnlyFilesOfTheFormatFolderAreReadable) {
+    write("Data/Secret.txt", "x\r\n");
+    write("Format/Ok.fmt", "ok\r\n");
+    const std::string home = dir_.string();
+    const std::string refused[] = {
+        "Data/DnrTyp.txt",
+        "Format/../Data/DnrTyp.txt",
+        "Format\\..\\Data\\Secret.txt",
+        home + "/Data/Secret.txt",
+        "/etc/passwd",
+        "../../../../etc/passwd",
+        "Format",
+        "Format/Missing.fmt",
+        "",
+        std::string(300, 'a'),
+    };
+    for (const auto &name : refused) {
+        int32_t h = 77;
+        std::string stamp;
+        EXPECT_EQ(frBegin(name, &h, &stamp), kFrFileNotFound) << name;
+    }
+    begin("Format/Ok.fmt");
+    begin("format\\ok.FMT");
+    begin(home + "/Format/Ok.fmt");
+    fs::create_directory_symlink(dir_ / "Data", dir_ / "Format" / "Link");
+    begin("Format/Link/Secret.txt", kFrFileNotFound);
+}
+
+TEST_F(FileRead, ANameThatWouldNotFitItsSlotIsRefused) {
+    // A data folder so deep that its format files' full names do not fit
+    // the 256 characters of a slot.
+    fs::path deep = dir_;
+    for (int i = 0; i < 5; ++i) deep /= std::string(45, 'd');
+    fs::create_directories(deep / "Data");
+    fs::create_directories(deep / "Format");
+    std::ofstream(deep / "Data" / "DnrTyp.txt") << "V=V,1\r\n";
+    std::ofstream(deep / "Format" / "Deep.fmt") << "inside\r\n";
+    closeLibrary();
+    ASSERT_EQ(openLibrary(deep.string(), 0, false), kOk);
+    ASSERT_GT((deep / "Format" / "Deep.fmt").string().size(), 256u);
+    // A file of the same relative name below the working folder must never
+    // be what is read.
+    fs::path cwd = fs::current_path();
+    fs::current_path(dir_);
+    write("Format/Deep.fmt", "outside\r\n");
+    int32_t h = 0;
+    std::string stamp;
+    EXPECT_EQ(frBegin("Format/Deep.fmt", &h, &stamp), kFrFileNotFound);
+    fs::current_path(cwd);
+}
+
+TEST_F(FileRead, FullIndexAndStaleSlotsReused) {
+    std::vector<int32_t> handles;
+    for (int i = 0; i < kFrSlots; ++i) handles.push_back(begin("Format/Two.fmt"));
+    std::sort(handles.begin(), handles.end());
+    EXPECT_EQ(std::unique(handles.begin(), handles.end()), handles.end()) << "handles not unique";
+    int32_t h = 0;
+    std::string stamp, piece;
+    EXPECT_EQ(frBegin("Format/Two.fmt", &h, &stamp), kFrIndexFull);
+    EXPECT_EQ(h, -1);
+
+    setTime(12, 0, 30);
+    EXPECT_EQ(frData(handles[0], 10, &piece), kOk);  // renews its expiry to 12:01:30
+    setTime(12, 1, 1);
+    EXPECT_EQ(frData(handles[1], 10, &piece), kFrTimedOut);
+    EXPECT_EQ(frData(handles[0], 10, &piece), kOk);
+    // The next begin frees every stale slot and takes one.
+    EXPECT_EQ(frBegin("Format/Two.fmt", &h, &stamp), kOk);
+    EXPECT_EQ(frData(handles[1], 10, &piece), kFrFileNotFound);
+    EXPECT_EQ(frData(handles[0], 10, &piece), kFrEndOfFile);
+}
+
+TEST_F(FileRead, ExpiryAcrossMidnight) {
+    setTime(23, 59, 30);
+    int32_t h = begin("Format/Two.fmt");
+    std::string piece;
+    setTime(23, 59, 50);
+    EXPECT_EQ(frData(h, 10, &piece), kOk);  // renewed to 00:00:50
+    setTime(0, 0, 40);
+    EXPECT_EQ(frData(h, 10, &piece), kOk);
+    setTime(23, 59, 30);
+    h = begin("Format/Two.fmt");
+    setTime(0, 1, 0);
+    EXPECT_EQ(frData(h, 10, &piece), kFrTimedOut);
+}
+
+TEST_F(FileRead, DeletedFileIsNotFound) {
+    write("Format/Gone.fmt", "x\r\n");
+    int32_t h = begin("Format/Gone.fmt");
+    fs::remove(dir_ / "Format" / "Gone.fmt");
+    std::string piece;
+    EXPECT_EQ(frData(h, 10, &piece), kFrFileNotFound);
+}
+
+// Reads a file in two processes that each open the library on the same
+// folder: the slot one begins, the other continues.
+TEST_F(FileRead, TwoProcessesShareTheReads) {
+    write("Format/Shared.fmt", "first\r\nsecond\r\nthird");
+    closeLibrary();
+    int toParent[2], toChild[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    ASSERT_EQ(pipe(toChild), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The child attaches on its own: drop what the fork carried over.
+        globals().gpMemMapFR.reset();
+        globals().ghMutexFR.reset();
+        globals().gpMemMapFile.reset();
+        globals().ghMutexUserID.reset();
+        int ok = openLibrary(dir_.string(), 0, false) == kOk;
+        int32_t h = 0;
+        std::string stamp, piece;
+        ok = ok && frBegin("Format/Shared.fmt", &h, &stamp) == kOk;
+        ok = ok && frData(h, 100, &piece) == kOk && piece == "first" + E;
+        if (!ok) h = -1;
+        (void)!::write(toParent[1], &h, sizeof h);
+        char c;
+        (void)!::read(toChild[0], &c, 1);  // stay attached until the parent is done
+        _exit(0);
+    }
+    int32_t h = 0;
+    ASSERT_EQ(::read(toParent[0], &h, sizeof h), static_cast<ssize_t>(sizeof h));
+    ASSERT_NE(h, -1) << "child could not begin the read";
+    globals().gpMemMapFR.reset();
+    globals().ghMutexFR.reset();
+    ASSERT_EQ(openLibrary(dir_.string(), 0, false), kOk);
+    EXPECT_EQ(readAll(h, 100), "second" + E + "|third|#155");
+    char c = 'x';
+    ASSERT_EQ(::write(toChild[1], &c, 1), 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
+}
+
+}  // namespace
+}  // namespace cv
