@@ -1,0 +1,85 @@
+#pragma once
+// The real LPD server of the test peers (LPRng) on loopback, on a free port
+// in a temporary folder; started by the fixture and stopped with it.  Tests
+// that use it must be named *_lpd_test.cpp: the server rewrites one
+// system-wide configuration, so they all hold the one "lpd" resource lock.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace cv::test {
+
+// A TCP port on loopback that nobody listens on right now.
+inline int freeTcpPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0) {
+        port = ntohs(a.sin_port);
+    }
+    close(fd);
+    return port;
+}
+
+class LpdPeer {
+public:
+    static constexpr const char *kScript = "/work/shared/peers/lpd-server";
+
+    // Starts the server with the given queues.
+    explicit LpdPeer(const std::string &queues = "CVPRINTER") {
+        char tmpl[] = "/tmp/cv_lpd_XXXXXX";
+        if (!mkdtemp(tmpl)) return;
+        dir = tmpl;
+        port = freeTcpPort();
+        std::string cmd = std::string(kScript) + " start " + dir + " " + std::to_string(port) + " " + queues +
+                          " >/dev/null 2>&1";
+        started_ = std::system(cmd.c_str()) == 0;
+    }
+    ~LpdPeer() {
+        if (!dir.empty()) {
+            std::string cmd = std::string(kScript) + " stop " + dir + " >/dev/null 2>&1";
+            (void)std::system(cmd.c_str());
+            std::filesystem::remove_all(dir);
+        }
+    }
+    LpdPeer(const LpdPeer &) = delete;
+    LpdPeer &operator=(const LpdPeer &) = delete;
+
+    bool started() const { return started_; }
+
+    // The queue's output once it holds at least `size` bytes (bounded wait).
+    std::string output(const std::string &queue, std::size_t size,
+                       std::chrono::milliseconds wait = std::chrono::seconds(10)) const {
+        std::string text;
+        auto end = std::chrono::steady_clock::now() + wait;
+        do {
+            std::ifstream in(dir + "/out/" + queue + ".out", std::ios::binary);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            text = ss.str();
+            if (text.size() >= size) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (std::chrono::steady_clock::now() < end);
+        return text;
+    }
+
+    std::string dir;
+    int port = 0;
+
+private:
+    bool started_ = false;
+};
+
+}  // namespace cv::test

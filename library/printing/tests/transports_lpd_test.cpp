@@ -1,0 +1,310 @@
+// The LPD client against a real LPD server (LPRng) on loopback, and against
+// a scripted peer for the answers a real server does not give.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "library/printing/lpd.h"
+#include "library/printing/serial.h"
+#include "library/printing/tests/lpd_peer.h"
+
+namespace cv {
+namespace {
+
+using namespace std::chrono_literals;
+
+LpdSettings testSettings(int port) {
+    LpdSettings s;
+    s.port = port;
+    s.connectTimeoutMs = 500;
+    s.ackTimeoutMs = 300;
+    s.jobLockFile = "/tmp/cv_lpd_test_job.lck";
+    return s;
+}
+
+// ---- the real server -------------------------------------------------------
+
+TEST(LpdRealServer, JobsArriveWhole) {
+    test::LpdPeer lpd;
+    ASSERT_TRUE(lpd.started());
+    LpdSettings s = testSettings(lpd.port);
+    s.connectTimeoutMs = 5000;
+    s.ackTimeoutMs = 5000;
+    const std::string zebra = "^XA^JZN^LH1,1^FS\n^FO36,48^A0,24,38^FDAB^FS^PQ1^FS^XZ";
+    const std::string sato = "\x1b" "A\x1b" "A3H1V1\x1b%2\x1bH1524\x1bV595\x1b$=4\xF8" "C\x1bQ1\x1bZ\x03";
+    ASSERT_EQ(LPD_Print("127.0.0.1", zebra, s), kLpdOk);
+    std::string want = zebra + "\r\n\f";
+    EXPECT_EQ(lpd.output("CVPRINTER", want.size()), want);
+    ASSERT_EQ(LPD_Print("127.0.0.1", sato, s), kLpdOk);
+    want += sato + "\r\n\f";
+    EXPECT_EQ(lpd.output("CVPRINTER", want.size()), want);
+}
+
+TEST(LpdRealServer, UnknownQueueIsRefused) {
+    test::LpdPeer lpd("OTHERQUEUE");
+    ASSERT_TRUE(lpd.started());
+    LpdSettings s = testSettings(lpd.port);
+    s.ackTimeoutMs = 5000;
+    EXPECT_EQ(LPD_Print("127.0.0.1", "^XA^XZ", s), kLpdRequestRefused);
+}
+
+TEST(LpdConnect, ClosedPortIsRefused) {
+    int port = test::freeTcpPort();
+    EXPECT_EQ(LPD_Print("127.0.0.1", "^XA^XZ", testSettings(port)), kLpdConnectFailed);
+}
+
+TEST(LpdConnect, HostThatNeverAcceptsTimesOut) {
+    // A listener whose queue is full lets further handshakes go unanswered.
+    int l = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(l, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(l, 0), 0);
+    getsockname(l, reinterpret_cast<sockaddr *>(&a), &len);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        fillers.push_back(c);
+    }
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(LPD_Print("127.0.0.1", "^XA^XZ", testSettings(ntohs(a.sin_port))), kLpdConnectTimeout);
+    for (int c : fillers) close(c);
+    close(l);
+}
+
+// ---- a scripted peer -------------------------------------------------------
+
+// What the peer does at each of the five points where the client waits:
+// after the job command, the control-file subcommand, the control file, the
+// data-file subcommand and the data file.
+struct Answer {
+    enum Kind { Bytes, Close, Silent } kind = Bytes;
+    std::string bytes = std::string(1, '\0');
+};
+Answer zero() { return {}; }
+Answer send(std::string b) { return {Answer::Bytes, std::move(b)}; }
+Answer closes() { return {Answer::Close, {}}; }
+Answer silent() { return {Answer::Silent, {}}; }
+
+class ScriptedLpd {
+public:
+    explicit ScriptedLpd(std::vector<Answer> answers) : answers_(std::move(answers)) {
+        answers_.resize(5);
+        listen_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        bind(listen_, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        listen(listen_, 4);
+        getsockname(listen_, reinterpret_cast<sockaddr *>(&a), &len);
+        port = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ScriptedLpd() {
+        finish();
+        close(listen_);
+    }
+    // Waits for the conversation to end; the fields below are then complete.
+    void finish() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+    int port = 0;
+    // What the client sent, one entry per step.
+    std::string command, controlCommand, control, dataCommand, data;
+
+private:
+    void serve() {
+        pollfd p{listen_, POLLIN, 0};
+        if (poll(&p, 1, 5000) != 1) return;
+        int fd = accept(listen_, nullptr, nullptr);
+        timeval tv{5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        run(fd);
+        close(fd);
+    }
+    std::string readLine(int fd) {
+        std::string s;
+        char c;
+        while (recv(fd, &c, 1, 0) == 1) {
+            s.push_back(c);
+            if (c == '\n') break;
+        }
+        return s;
+    }
+    std::string readN(int fd, std::size_t n) {
+        std::string s(n, '\0');
+        std::size_t got = 0;
+        while (got < n) {
+            ssize_t r = recv(fd, s.data() + got, n - got, 0);
+            if (r <= 0) break;
+            got += static_cast<std::size_t>(r);
+        }
+        s.resize(got);
+        return s;
+    }
+    // False when the conversation ends here.
+    bool act(int fd, int step) {
+        const Answer &a = answers_[static_cast<std::size_t>(step)];
+        if (a.kind == Answer::Close) return false;
+        if (a.kind == Answer::Silent) {
+            char c;
+            while (recv(fd, &c, 1, 0) > 0) {
+            }
+            return false;
+        }
+        ::send(fd, a.bytes.data(), a.bytes.size(), MSG_NOSIGNAL);
+        return true;
+    }
+    static std::size_t lengthOf(const std::string &subcommand) {
+        return subcommand.size() > 1 ? std::stoul(subcommand.substr(1)) : 0;
+    }
+    void run(int fd) {
+        command = readLine(fd);
+        if (!act(fd, 0)) return;
+        controlCommand = readLine(fd);
+        if (!act(fd, 1)) return;
+        control = readN(fd, lengthOf(controlCommand) + 1);
+        if (!act(fd, 2)) return;
+        dataCommand = readLine(fd);
+        if (!act(fd, 3)) return;
+        data = readN(fd, lengthOf(dataCommand) + 1);
+        act(fd, 4);
+    }
+
+    std::vector<Answer> answers_;
+    int listen_ = -1;
+    std::thread thread_;
+};
+
+TEST(LpdProtocol, WhatTheClientSends) {
+    setJobCounter(6);
+    ScriptedLpd peer({});
+    const std::string job(100, 'j');
+    ASSERT_EQ(LPD_Print("127.0.0.1", job, testSettings(peer.port)), kLpdOk);
+    peer.finish();
+    const std::string nul(1, '\0');
+    EXPECT_EQ(peer.command, "\x02" "CVPRINTER\n");
+    EXPECT_EQ(peer.controlCommand, "\x02" "34 cfA007\n");
+    EXPECT_EQ(peer.control, "H127.0.0.1\nPROOT\nldfA007127.0.0.1\n" + nul);
+    EXPECT_EQ(peer.dataCommand, "\x03" "103 dfA007127.0.0.1\n");
+    EXPECT_EQ(peer.data, job + "\r\n\f" + nul);
+}
+
+TEST(LpdProtocol, ControlFileLayout) {
+    std::string control = lpdControlFile("10.1.2.3", "007");
+    EXPECT_EQ(control, "H10.1.2.3\nPROOT\nldfA00710.1.2.3\n");
+    EXPECT_EQ(control.size(), 32u);
+}
+
+TEST(LpdProtocol, AnswersAndTheirResults) {
+    struct Case {
+        const char *name;
+        std::vector<Answer> answers;
+        int32_t result;
+    };
+    const std::vector<Case> cases = {
+        {"all accepted", {}, kLpdOk},
+        {"job command: closed", {closes()}, kLpdRequestEmpty},
+        {"job command: silent", {silent()}, kLpdRequestEmpty},
+        {"job command: refused", {send("\x01")}, kLpdRequestRefused},
+        {"control subcommand: closed", {zero(), closes()}, kLpdJobNumberEmpty},
+        {"control subcommand: silent", {zero(), silent()}, kLpdReadFailed},
+        {"control subcommand: refused", {zero(), send("\x01")}, kLpdJobNumberRefused},
+        {"control subcommand: several bytes, first 0", {zero(), send(std::string("\0\0\0", 3))}, kLpdOk},
+        {"control file: closed", {zero(), zero(), closes()}, kLpdControlEmpty},
+        {"control file: silent", {zero(), zero(), silent()}, kLpdReadFailed},
+        {"control file: two zero bytes", {zero(), zero(), send(std::string("\0\0", 2))}, kLpdControlRefused},
+        {"control file: refused", {zero(), zero(), send("\x01")}, kLpdControlRefused},
+        {"data subcommand: closed", {zero(), zero(), zero(), closes()}, kLpdDataNameEmpty},
+        {"data subcommand: silent", {zero(), zero(), zero(), silent()}, kLpdReadFailed},
+        {"data subcommand: two zero bytes", {zero(), zero(), zero(), send(std::string("\0\0", 2))}, kLpdDataNameRefused},
+        {"data subcommand: refused", {zero(), zero(), zero(), send("\x01")}, kLpdDataNameRefused},
+        {"data file: silent", {zero(), zero(), zero(), zero(), silent()}, kLpdDataWait},
+        {"data file: refused", {zero(), zero(), zero(), zero(), send("\x01")}, kLpdDataRefused},
+        {"data file: closed without a word", {zero(), zero(), zero(), zero(), closes()}, kLpdOk},
+    };
+    for (const auto &c : cases) {
+        ScriptedLpd peer(c.answers);
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(LPD_Print("127.0.0.1", "^XA^XZ", testSettings(peer.port)), c.result) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s) << c.name;
+    }
+}
+
+TEST(LpdJobNumbers, FirstIsOneAndTheyWrapAfter999) {
+    // A fresh process (the threadsafe death-test style re-runs this binary)
+    // draws 001 first.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(GetJobNumber("") == "001" ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    setJobCounter(998);
+    EXPECT_EQ(GetJobNumber("/tmp/cv_lpd_test_job.lck"), "999");
+    EXPECT_EQ(GetJobNumber("/tmp/cv_lpd_test_job.lck"), "001");
+}
+
+TEST(LpdJobNumbers, RefusedJobUsesNoNumber) {
+    setJobCounter(6);
+    {
+        ScriptedLpd refusing({send("\x01")});
+        EXPECT_EQ(LPD_Print("127.0.0.1", "x", testSettings(refusing.port)), kLpdRequestRefused);
+    }
+    ScriptedLpd peer({});
+    ASSERT_EQ(LPD_Print("127.0.0.1", "x", testSettings(peer.port)), kLpdOk);
+    peer.finish();
+    EXPECT_EQ(peer.controlCommand, "\x02" "34 cfA007\n");
+}
+
+TEST(LpdJobNumbers, ConcurrentSendersNeverShareANumber) {
+    setJobCounter(0);
+    std::vector<std::string> got(8 * 50);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) got[static_cast<std::size_t>(t * 50 + i)] = GetJobNumber("/tmp/cv_lpd_test_job.lck");
+        });
+    }
+    for (auto &th : threads) th.join();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(std::adjacent_find(got.begin(), got.end()), got.end());
+    EXPECT_EQ(got.front(), "001");
+    EXPECT_EQ(got.back(), "400");
+}
+
+TEST(LpdTransport, NetworkPortsGoThroughLpd) {
+    // PrtToSATO sends an LPD job without STX and CRC; PrtToZEBRA as it is.
+    TransportSettings settings;
+    PrintTarget target;
+    target.lpdAddress = "127.0.0.1";
+    target.crc = true;  // ignored for a network port
+    int32_t confirmed = 0;
+    {
+        ScriptedLpd peer({});
+        settings.lpd = testSettings(peer.port);
+        std::vector<std::string> lines = {"\x1b" "A", "4\xB0" "C\x1bQ1\x1bZ\x03"};
+        ASSERT_EQ(PrtToSATO(target, lines, 1, confirmed, settings), kPrtOk);
+        peer.finish();
+        EXPECT_EQ(peer.data, "\x1b" "A4\xF8" "C\x1bQ1\x1bZ\x03\r\n\f" + std::string(1, '\0'));
+    }
+    {
+        ScriptedLpd peer({send("\x01")});
+        settings.lpd = testSettings(peer.port);
+        EXPECT_EQ(PrtToZEBRA(target, "^XA^XZ", 1, confirmed, settings), kLpdRequestRefused);
+    }
+    EXPECT_EQ(confirmed, 0);
+}
+
+}  // namespace
+}  // namespace cv
