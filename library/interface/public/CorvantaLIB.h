@@ -4,4 +4,5 @@
    Windows-1252 bytes.  One header per family of exports. */
 #include "cv_export.h"
 #include "cv_base.h"
+#include "cv_print.h"
 #endif

@@ -1,0 +1,322 @@
+#include "library/formatting/abo.h"
+
+#include <array>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "library/formatting/pilf_text.h"
+#include "library/storage/result_codes.h"
+#include "library/storage/str_funcs.h"
+
+namespace cv {
+namespace {
+
+// ISBT 128 ABO/RhD codes: row = blood type 0..24, eight codes of two
+// characters for the ABO column values -4..3.
+constexpr std::array<std::string_view, 25> kGroupCodes = {
+    "0000000000000000", "9192939495969798", "4748495051525354", "0203040506070809",
+    "5859606162636465", "1314151617181920", "6970717273747576", "2425262728293031",
+    "8081828384858687", "P2P3P4P555P7P8P9", "A2A3A4A566A7A8A9", "B2B3B4B577B7B8B9",
+    "C2C3C4C588C7C8C9", "D2D3D4D5D6D7D8D9", "E2E3E4E5E6E7E8E9", "G2G3G4G5G6G7G8G9",
+    "H2H3H4H5H6H7H8H9", "I2I3I4I5I6I7I8I9", "J2J3J4J5J6J7J8J9", "K2K3K4K5K6K7K8K9",
+    "N2N3N4N5N6N7N8N9", "L2L3L4L5L6L7L8L9", "O2O3O4O5O6O7O8O9", "M2M3M4M5M6M7M8M9",
+    "Q2Q3Q4Q5Q6Q7Q8Q9",
+};
+
+constexpr std::array<std::string_view, 25> kGroupTexts = {
+    "", "O", "O", "A", "A", "B", "B", "AB", "AB", "O", "A", "B", "AB",
+    "PARA-BOMBAY (Ah or Bh) PHENOTYPE", "PARA-BOMBAY (Ah or Bh) PHENOTYPE",
+    "BOMBAY (Oh) PHENOTYPE", "BOMBAY (Oh) PHENOTYPE", "O PARA-BOMBAY", "O PARA-BOMBAY",
+    "A PARA-BOMBAY", "A PARA-BOMBAY", "B PARA-BOMBAY", "B PARA-BOMBAY", "AB PARA-BOMBAY", "AB PARA-BOMBAY",
+};
+
+// Phenotype characters by Kell (0..2), AntiCc (0..4) and AntiEe (0..4);
+// "." has no code.
+constexpr std::array<std::array<std::string_view, 5>, 3> kPhenotypes = {{
+    {"0....", ".165.", ".798.", ".243.", "....X"},
+    {"S....", ".AFE.", ".GIH.", ".BDC.", "....Y"},
+    {"T....", ".JON.", ".PRQ.", ".KML.", "....Z"},
+}};
+
+// Special messages (93..99) and pooled groups (83..90): the data content and
+// what follows the bar code and its eye-readable content on the one line.
+// The pooled Rh texts of 87 and 88 come from the current Rh settings.
+struct WholeLine {
+    int bloodType;
+    std::string_view content;
+    std::string_view tail;
+};
+constexpr std::array<WholeLine, 15> kWholeLines = {{
+    {93, "Ma00", "~CW2.2~CH3.0~CP.2~RX1~RY25~CB50{AUTOLOGOUS}~RY30.5{COLLECTION}~CE"},
+    {94, "Mb00", "~RX17.5~RY22~GS0~CW2.2~CH3.0~CP.2~RX1~RY44~CB50{BIOHAZARD}~CE"},
+    {95, "Md00", "~CW2.2~CH3.0~CP.2~RX1~RY25~CB50{DISCARD}~RY30.5{UNIT}~CE"},
+    {96, "Mq00", "~CW2.2~CH3.0~CP.2~RX1~RY25~CB50{QUARANTINE}~CE"},
+    {97, "Mx00", "~CW2.2~CH3.0~CP.2~RX1~RY25~CB50{DO NOT TRANSFUSE}~RY30.5{BASED ON}~RY36{TEST RESULTS}~CE"},
+    {98, "Mf00", "~CW2.2~CH3.0~CP.2~RX1~RY25~CB50{FRACTIONATION}~RY30.5{USE ONLY}~CE"},
+    {99, "Mr00", "~CW2.2~CH3.0~CP.2~RX1~RY25~CB50{FOR LABORATORY}~RX1~RY30{RESEARCH USE ONLY}~CE"},
+    {83, "A000", "~CW20~CH20~RX1~RY18~CB50{A}~CW4~CH4~CP.4~RY42{POOLED Rh}~CE"},
+    {84, "B000", "~CW20~CH20~RX1~RY18~CB50{B}~CP.4~CW4~CH4~RY42{POOLED Rh}~CE"},
+    {85, "C000", "~CP.4~CW20~CH20~RX1~RY18~CB50{AB}~CW4~CH4~RY42{POOLED Rh}~CE"},
+    {86, "D000", "~CW20~CH20~RX1~RY18~CB50{O}~CP.4~CW4~CH4~RY42{POOLED Rh}~CE"},
+    {87, "E000", "~CP.4~CW5~CH7~RX1~RY22~CB50{POOLED ABO}~CW4~CH4~RY42{"},
+    {88, "F000", "~CP.4~CF1~CW5~CH7~RX1~RY22~CB50{POOLED ABO}~CF0~CW4~CH4~RY42{"},
+    {89, "G000", "~CP.4~CW5~CH7~RX1~RY22~CB50{POOLED ABO}~CW4~CH4~RY42{POOLED Rh}~CE"},
+    {90, "H000", "~CP.4~CW5~CH7~RX1~RY22~CB50{POOLED ABO}~CE"},
+}};
+
+constexpr int kUSCompliance = 0;
+constexpr int kEmergencyUse = -3;
+constexpr double kEmergencyStep = 2.6;
+constexpr const char *kPresetDonor = "~CW2.0~CH2.2~CP.2";
+
+bool acceptedBloodType(int bt) { return (bt >= 0 && bt <= 24) || (bt >= 83 && bt <= 90) || (bt >= 93 && bt <= 99); }
+
+// Column 0..7 of an ABO column value, or -1 outside the table.
+int aboColumn(int value) {
+    if (value == 8) return 4;
+    if (value >= -4 && value <= 3) return value + 4;
+    return -1;
+}
+
+bool smallGroupColumn(int value) { return value == 1 || value == 2 || value == 3 || value == -2 || value == -4; }
+
+std::string barCodeLine(std::string_view content) {
+    std::string c(content);
+    return "~RX3.5~RY1.5~BSCODE128~BW.25($B=%" + c + ")~RY12.0~CW2.0~CH2.0~CP.2{" + c + "}";
+}
+
+// Two characters after the group code.
+std::string typingCharacters(const ABOStruct &abo, const GlobalStruct &g) {
+    if (g.gLabelComplianceAuthority == kUSCompliance) return "00";
+    if (abo.Miltenberger == 1) return "U0";
+    if (abo.Miltenberger == 2) return "V0";
+    // Miltenberger values above 2 have no code: the phenotype is not encoded
+    // either, as for any other value outside the table.
+    if (abo.Miltenberger != 0) return "00";
+    if (abo.Kell > 2 || abo.AntiCc > 4 || abo.AntiEe > 4) return "00";
+    char c = kPhenotypes[abo.Kell][abo.AntiCc][abo.AntiEe];
+    if (c == '.') return "00";
+    return std::string(1, c) + "0";
+}
+
+// The parts of a group text wrapped to `avail` mm at character width `cw`.
+std::vector<std::string> wrapGroup(const std::string &text, double cw, double avail) {
+    std::vector<std::string> parts;
+    std::string rest = text;
+    while (!rest.empty()) {
+        bool noBreak = false;
+        std::string part = wordWrap(&rest, cw, avail, &noBreak);
+        if (noBreak) {  // no blank to break at: the word stands on its own line
+            part = rest;
+            rest.clear();
+        }
+        if (!part.empty()) parts.push_back(part);
+    }
+    return parts;
+}
+
+void writeAimSpot(LineWriter &out, const GlobalStruct &g, double xOffset, double yOffset) {
+    out.put("~RX17.5~RY21.0");
+    int addX = 0, addY = 0;
+    if (g.gLabelType == "PAB") {
+        addX = 2;
+        addY = 385;
+    } else if (g.gLabelType == "PAT") {
+        addX = 835;
+        addY = 2;
+    } else if (g.gLabelType == "PFF") {
+        addX = 615;
+        addY = 385;
+    } else {
+        return;
+    }
+    // The raw line bypasses the translator's position arithmetic, so the
+    // port offsets are added here.
+    long x = static_cast<long>(std::trunc(xOffset * 12 + 0.5)) + addX;
+    long y = static_cast<long>(std::trunc(yOffset * 12 + 0.5)) + addY;
+    out.put("~ZP^CWT,E:TT0003M_.FNT^CFT,70,70^CI28^FT" + std::to_string(x) + "," + std::to_string(y) +
+            "^FH^FD_E2_97_8A^FS}");
+}
+
+// emptyGroupLine: blood type 0 on a biohazardous type outside the US small
+// case writes the small group line with an empty text.
+void writeGroupBlock(LineWriter &out, int bt, bool small, bool emptyGroupLine, const std::string &rh) {
+    const std::string group(kGroupTexts[static_cast<size_t>(bt)]);
+    const std::string rhText = pilfText(rh);
+    const bool odd = bt % 2 == 1;
+    if (small) {
+        double y = 25.5;
+        if ((bt >= 1 && bt <= 12) || emptyGroupLine) {
+            out.put("~RX31.5~RY2.5~CP.3~CB16~CH3.0~CW2.1{" + pilfText(group) + "}");
+            y = 6.5;
+        } else if (bt >= 13) {
+            std::string line = "~CP.3~CH1.5~CW1.3~CB16";
+            y = 2.5;
+            for (const std::string &part : wrapGroup(group, 1.3, 16)) {
+                line += "~RX31.5~RY" + fmtG(y) + "{" + pilfText(part) + "}";
+                y += 2.25;
+            }
+            out.put(line);
+        }
+        if (!rh.empty()) out.put("~RX31.5~RY" + fmtG(y) + "{" + rhText + "}~CE");
+        return;
+    }
+    if (bt >= 1 && bt <= 12) {
+        std::string first = (bt <= 7 && odd) ? "~CF1" : "";
+        out.put(first + "~RX.1~RY12.5~CP.4~CB50~CH18~CW15{" + pilfText(group) + "}~CE~CF0");
+        if (bt < 9) out.put("~RX.1~RY35~CH4~CW4~CB50{" + rhText + "}~CE" + (odd ? "~RX.1~RY34~RB50,6" : ""));
+        return;
+    }
+    std::string line = "~CP.3~CH3~CW3~CB50";
+    double y = 22;
+    for (const std::string &part : wrapGroup(group, 3, 50)) {
+        line += "~RX.1~RY" + fmtG(y) + "{" + pilfText(part) + "}";
+        y += 4;
+    }
+    out.put(line + "~CE~CF0");
+    out.put("~CP.4~CH4~CW4~CB50~RY35{" + rhText + "}~CE" + ((bt >= 13 && odd) ? "~RX.1~RY34~RB50,6" : ""));
+}
+
+void writeEmergencyBlock(LineWriter &out) {
+    double y = 18;
+    out.put(std::string(kPresetDonor) + "~RX0.1~RY" + fmtG(y) + "~CB50{FOR EMERGENCY USE}");
+    y += kEmergencyStep;
+    out.put("~RY" + fmtG(y) + "{ONLY BY}");
+    y += kEmergencyStep;
+    out.put("~RY" + fmtG(y) + "{Patient:}");
+    out.put("~RY35~HL50,0.2");
+    out.put("~RY" + fmtG(37) + "{Hospital:}~CE");
+    out.put("~RY48~HL50,0.2");
+}
+
+void writeIntendedUse(LineWriter &out, const std::string &text) {
+    out.put(kPresetDonor);
+    int bars = 0;
+    for (char c : text) bars += c == '|';
+    double y = 45 - 4.0 * bars;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        size_t bar = text.find('|', start);
+        std::string part = trimBoth(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (!part.empty()) parts.push_back(part);
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    if (parts.empty()) {  // only separators: close the centred block at once
+        out.put("~CB50~CE");
+        return;
+    }
+    std::string line = "~CB50";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        line += "~RX.1~RY" + fmtG(y) + "{" + pilfText(parts[i]) + "}";
+        if (i + 1 == parts.size()) line += "~CE";
+        out.put(line);
+        line.clear();
+        y += 4;
+    }
+}
+
+}  // namespace
+
+std::string bloodGroupCode(int bloodType, int aboColumnValue) {
+    int col = aboColumn(aboColumnValue);
+    if (bloodType < 0 || bloodType > 24 || col < 0) return {};
+    return std::string(kGroupCodes[static_cast<size_t>(bloodType)].substr(static_cast<size_t>(col) * 2, 2));
+}
+
+std::string bloodGroupText(int bloodType) {
+    if (bloodType < 0 || bloodType > 24) return {};
+    return std::string(kGroupTexts[static_cast<size_t>(bloodType)]);
+}
+
+std::string GetRhLine(int bloodType, const GlobalStruct &g) {
+    if (bloodType == 0 || (bloodType >= 9 && bloodType <= 12) || bloodType == 87 || bloodType == 88)
+        return g.gstrRhFactor[0];
+    return bloodType % 2 == 1 ? g.gstrRhFactor[1] : g.gstrRhFactor[2];
+}
+
+int FmtABO(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index, ABOStruct &abo,
+           GlobalStruct &g, double xOffset, double yOffset) {
+    const int bt = abo.BloodType;
+    if (!acceptedBloodType(bt)) return kBloodGroupRange;
+    if (abo.DonationCode[0] == 0) {
+        abo.DonationCode[0] = '0';
+        abo.DonationCode[1] = 0;
+    }
+
+    int type = 0;
+    if (bt >= 1 && bt <= 24) {
+        const std::string code = fieldText(abo.DonationCode);
+        const int count = std::min<int>(g.gDnrTypCnt, static_cast<int>(g.gDnrTypCode.size()));
+        type = -1;
+        for (int i = 0; i < count; ++i) {
+            if (code.size() == 1 && g.gDnrTypCode[static_cast<size_t>(i)] == code[0]) {
+                type = i;
+                break;
+            }
+        }
+        // A type whose ABO column value has no column in the code table
+        // cannot be encoded; it is refused like an unknown type.
+        if (type < 0 || aboColumn(g.gDnrTypABOn[static_cast<size_t>(type)]) < 0) return kDonationTypeInvalid;
+        if (code == "!") {
+            abo.DonationCode[0] = 'V';
+            abo.DonationCode[1] = 0;
+        }
+    }
+    const int abon = g.gDnrTypABOn[static_cast<size_t>(type)];
+    const bool biohazard = g.gDnrTypBioH[static_cast<size_t>(type)];
+    std::string use = g.gDnrTypABO[static_cast<size_t>(type)];
+
+    LineWriter out(lines, index);
+    out.put("~AO" + fmtF(x) + "," + fmtF(y) + "~RT" + std::to_string(rotation));
+
+    if (bt >= 83) {
+        for (const WholeLine &w : kWholeLines) {
+            if (w.bloodType != bt) continue;
+            std::string line = barCodeLine(w.content) + std::string(w.tail);
+            if (bt == 87) line += pilfText(g.gstrRhFactor[2]) + "}~CE";
+            if (bt == 88) line += pilfText(g.gstrRhFactor[1]) + "}~CE~RX.1~RY41~RB50,6";
+            g.gABOBC = "=%" + std::string(w.content);
+            out.put(line);
+        }
+        out.quantity(quantity);
+        return out.result();
+    }
+
+    const std::string content = bloodGroupCode(bt, abon) + typingCharacters(abo, g);
+    if (bt != 0) {
+        g.gABOBC = "=%" + content;
+        out.put(barCodeLine(content));
+    }
+
+    if (g.gCheckAimSpot) writeAimSpot(out, g, xOffset, yOffset);
+
+    const bool usSmall = g.gLabelComplianceAuthority == kUSCompliance && smallGroupColumn(abon);
+    const bool small = biohazard || usSmall || abon == kEmergencyUse;
+    writeGroupBlock(out, bt, small, bt == 0 && biohazard && !usSmall, GetRhLine(bt, g));
+
+    if (biohazard) {
+        out.put("~RX17.5~RY21.0~GS0");
+        use = use.empty() ? "BIOHAZARD" : "BIOHAZARD|" + use;
+    }
+    if (abon == kEmergencyUse) {
+        use.clear();
+        writeEmergencyBlock(out);
+    }
+    if (!use.empty()) writeIntendedUse(out, use);
+
+    out.quantity(quantity);
+    return out.result();
+}
+
+int composeABOLabel(PilfLineList &lines, int &index, ABOStruct &abo, int quantity, const PortStruct &port,
+                    GlobalStruct &g) {
+    g.gLabelType = "PAB";
+    int r = FmtABO(0, 0, 0, quantity, lines, index, abo, g, port.XOffset, port.YOffset);
+    g.gLabelType.clear();
+    return r;
+}
+
+}  // namespace cv

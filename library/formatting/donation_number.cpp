@@ -1,0 +1,130 @@
+#include "library/formatting/donation_number.h"
+
+#include "library/formatting/pilf_text.h"
+#include "library/storage/number_format.h"
+#include "library/storage/result_codes.h"
+
+namespace cv {
+namespace {
+
+constexpr int kDinLength = 13;
+
+double numberField(const std::string &text) {
+    double v = 0;
+    return parseNumber(text, &v) ? v : 0.0;
+}
+
+// "~RY%f~RX%f~CW%f~CH%f~CP%f{%s}"
+std::string textAt(double d, double a, double cw, double ch, double cp, const std::string &text) {
+    return "~RY" + fmtF(d) + "~RX" + fmtF(a) + "~CW" + fmtF(cw) + "~CH" + fmtF(ch) + "~CP" + fmtF(cp) + "{" +
+           pilfText(text) + "}";
+}
+
+// "~RX%f~RY%f~CW%f~CH%f~CB%f{%s}~CE"
+std::string checkCharacter(double a, double d, double cw, double ch, double block, const std::string &chk) {
+    return "~RX" + fmtF(a) + "~RY" + fmtF(d) + "~CW" + fmtF(cw) + "~CH" + fmtF(ch) + "~CB" + fmtF(block) + "{" +
+           pilfText(chk) + "}~CE";
+}
+
+// "~RT0~AO%f,%f~RX%f~RY%f~BX%g,4.4,.2"
+std::string narrowBox(double X, double Y, double a, double d) {
+    return "~RT0~AO" + fmtF(X) + "," + fmtF(Y) + "~RX" + fmtF(a) + "~RY" + fmtF(d) + "~BX" + fmtG(kCheckBoxNarrow) +
+           ",4.4,.2";
+}
+
+}  // namespace
+
+int FmtUnit(int rotation, int quantity, PilfLineList &lines, int &index, UnitNumberStruct &unit, GlobalStruct &g) {
+    const std::string facility = fieldText(unit.FacilityCode);
+    const std::string year = fieldText(unit.CollYear);
+    const std::string seq = fieldText(unit.SeqNmbr);
+    const std::string flags = fieldText(unit.FlagDgts);
+    const std::string chk = fieldText(unit.ISOChkDgt);
+    if (facility.size() + year.size() + seq.size() != kDinLength) return kOk;
+
+    const int layout = unit.LabelType;
+    const std::string codedFlags = flags.empty() ? "00" : flags;
+    if (layout == 2 || layout == 3) {
+        // Bar-code data know no escape: refuse what would end them or start a
+        // command instead of printing a different bar code.
+        if (!barCodeDataSafe(facility)) return kInvalidFacilityCode;
+        if (!barCodeDataSafe(year)) return kInvalidCollectionYear;
+        if (!barCodeDataSafe(seq) || !barCodeDataSafe(codedFlags)) return kInvalidSequenceNumber;
+    }
+
+    const double W = numberField(fieldText(unit.LblSetWidth));
+    const double X = numberField(fieldText(unit.XCoord));
+    const double Y = numberField(fieldText(unit.YCoord));
+    LineWriter out(lines, index);
+    out.origin(rotation, X, Y);
+
+    const std::string eye = facility + " " + year + " " + seq;
+    const std::string data = "$B=" + facility.substr(0, 1) + "^C" + facility.substr(1) + year + seq + codedFlags;
+    const std::string flagText = pilfText(flags);
+
+    if (layout == 1) {
+        double a = 1.0 + (chk.empty() ? 2.05 : 0) + (flags.empty() ? 1.7 : 0);
+        double d = 1.2;
+        out.put(textAt(d, a, 1.4, 3.0, 0.2, eye));
+        a += 18.5;
+        if (!flags.empty()) {
+            d += 1;
+            out.put("~RT90~AO0.0,0.0~RX" + fmtF(d + Y - 0.7) + "~RY" + fmtF(W - (a + X + 1.5)) + "~CW" + fmtF(1.4) +
+                    "~CH" + fmtF(2.0) + "~CP" + fmtF(0.3) + "{" + flagText + "}");
+            d -= 1;
+        }
+        if (!chk.empty()) a = 22.5;
+        d -= 0.8;
+        if (!chk.empty()) {
+            out.put(narrowBox(X, Y, a, d));
+            d += 0.5;
+            out.put(checkCharacter(a, d, 2.0, 3.0, kCheckBoxNarrow, chk));
+        }
+    } else if (layout == 2) {
+        double a = 1.5, d = 1.0;
+        const double s = chk.empty() ? 5.0 : 0.0;
+        g.gDINBC = "=" + facility + year + seq + codedFlags;
+        out.put("~RY" + fmtF(d) + "~RX" + fmtF(a) + "~BH10.0~BW.25~BSCODE128(" + data + ")");
+        d += 12;
+        out.put(textAt(d, a + s, 2.1, 3.0, 0.3, eye));
+        a += 28.5;
+        d += 1;
+        if (!flags.empty()) {
+            out.put("~RT90~AO0.0,0.0~RX" + fmtF(d + Y - 0.8) + "~RY" + fmtF(W - (a + X + s + 2)) + "~CW" + fmtF(1.8) +
+                    "~CH" + fmtF(2.4) + "{" + flagText + "}");
+            a += 4;
+        }
+        d -= 1;
+        if (!chk.empty()) {
+            out.put("~RT" + std::to_string(rotation) + "~AO" + fmtF(X) + "," + fmtF(Y) + "~RX" + fmtF(a + s) + "~RY" +
+                    fmtF(d - 0.5) + "~BX" + fmtG(kCheckBoxWide) + ",4.4,.35");
+            a += 0.15;
+            d += 0.3;
+            out.put(checkCharacter(a + s, d, 2.2, 2.8, kCheckBoxWide, chk));
+        }
+    } else if (layout == 3) {
+        double a = 1.5, d = 1.0;
+        const double s = chk.empty() ? 3.5 : 0.0;
+        out.put("~RY" + fmtF(d) + "~RX" + fmtF(a) + "~BH10.0~BW.17~BSCODE128(" + data + ")");
+        d += 12;
+        out.put(textAt(d, a, 1.4, 2.4, 0.2, eye));
+        a += 18.5;
+        if (!flags.empty()) {
+            d += 1;
+            out.put("~RT90~AO0.0,0.0~RX" + fmtF(d + Y - 0.9) + "~RY" + fmtF(W - (a + X + 1.5)) + "~CW" + fmtF(1.4) +
+                    "~CH" + fmtF(2.0) + "~CP" + fmtF(0.3) + "{" + flagText + "}");
+            d -= 1;
+        }
+        a = 22.5;
+        if (!chk.empty()) {
+            d -= 0.7;
+            out.put(narrowBox(X, Y, a + s, d));
+            d += 0.5;
+            out.put(checkCharacter(a + s, d, 2.0, 3.0, kCheckBoxNarrow, chk));
+        }
+    }
+    out.quantity(quantity);
+    return out.result();
+}
+
+}  // namespace cv

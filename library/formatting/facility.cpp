@@ -1,0 +1,225 @@
+#include "library/formatting/facility.h"
+
+#include <cstdio>
+#include <string>
+
+#include "library/formatting/pilf_text.h"
+#include "library/storage/date_proc.h"
+#include "library/storage/result_codes.h"
+#include "library/storage/str_funcs.h"
+#include "platform/clock.h"
+
+namespace cv {
+namespace {
+
+constexpr int kUSCompliance = 0;
+constexpr int kNameWrapLimit = 50;
+constexpr const char *kPresetDonor = "~CW2.0~CH2.2~CP.2";
+
+struct SizeClass {
+    double charHeight, nameStep, locationStep;
+};
+
+SizeClass sizeClassOf(const FacilityStruct &f) {
+    int count = 0;
+    const std::string licensee = fieldText(f.LicenseeName);
+    if (!licensee.empty()) {
+        count += testWrap(fieldText(f.Name), kNameWrapLimit);
+        count += testWrap(licensee, kNameWrapLimit);
+    }
+    if (count == 0) return {1.6, 2.0, 2.7};
+    if (count == 1) return {1.4, 1.9, 2.3};
+    return {1.2, 1.6, 1.9};
+}
+
+std::string digits(int value, int width) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%0*d", width, value);
+    return buf;
+}
+
+// A name (wrapped in at most two lines) and its location.  `second` is the
+// template start of the line after a break.
+void writeNameBlock(LineWriter &out, const std::string &nameField, const std::string &location, double x,
+                    const SizeClass &sc, double &y, bool licensee) {
+    std::string name = nameField;
+    std::string line;
+    bool more = wrapLine(&name, &line, kNameWrapLimit);
+    out.put("~RX" + fmtF(x) + "~CW1.6~CH" + fmtF(sc.charHeight) + "~CP.2~CB50~RY" + fmtF(y) + "{" + pilfText(line) +
+            "}~CE");
+    y += sc.nameStep;
+    if (more) {
+        wrapLine(&name, &line, kNameWrapLimit);
+        out.put("~RX" + fmtF(x) + (licensee ? "~CP.2~CB50~RY" : "~CB50~RY") + fmtF(y) + "{" + pilfText(line) + "}~CE");
+        y += sc.nameStep;
+    }
+    if (!location.empty()) {
+        out.put("~CB50~RY" + fmtF(y) + "{" + pilfText(location) + "}~CE");
+        y += sc.locationStep;
+    }
+}
+
+}  // namespace
+
+int FmtFac(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,
+           const FacilityStruct &facility, const GlobalStruct &g) {
+    LineWriter out(lines, index);
+    out.origin(rotation, x, y);
+    const double bx = 0.1;
+    double by = 0.1;
+    const SizeClass sc = sizeClassOf(facility);
+    const bool us = g.gLabelComplianceAuthority == kUSCompliance;
+
+    const std::string licensee = fieldText(facility.LicenseeName);
+    if (!licensee.empty())
+        writeNameBlock(out, licensee, fieldText(facility.LicenseeCityStateZip), bx, sc, by, true);
+    const std::string name = fieldText(facility.Name);
+    if (!name.empty()) writeNameBlock(out, name, fieldText(facility.CityStateZip), bx, sc, by, false);
+
+    auto numberLine = [&](const std::string &text) {
+        return "~RX" + fmtF(bx) + "~CW1.5~CH" + fmtF(sc.charHeight) + "~CP.2~CB50~RY" + fmtF(by) + "{" +
+               pilfText(text) + "}~CE";
+    };
+    const std::string regNo = fieldText(facility.RegNo);
+    if (!g.gNotRegNmbrPrint && !regNo.empty()) {
+        std::string text = regNo;
+        if (isNumeric(regNo)) text = (us ? "FDA Registration Number " : "Registration #") + regNo;
+        out.put(numberLine(text));
+        by += sc.nameStep;
+    }
+    const std::string licNo = fieldText(facility.LicNo);
+    if (!g.gNotLicNmbrPrint && !licNo.empty()) {
+        std::string text = licNo;
+        if (isLicenseNumber(licNo)) text = (us ? "US License Number " : "License ") + licNo;
+        out.put(numberLine(text));
+    }
+    out.quantity(quantity);
+    return out.result();
+}
+
+int FmtColl(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index, DateTimeStruct &date,
+            GlobalStruct &g) {
+    const int month = date.Month, day = date.Day, year = date.Year;
+    if (month == 0 || day == 0 || year == 0) return kOk;
+    // The ISBT 128 date carries the last three digits of a four-digit year.
+    if (month > 12 || day > 31 || year < 1000 || year > 9999 || !valIntDate(month, day, year)) return kInvalidDate;
+    date.CollDateFlag = -1;
+    const bool timed = date.TimeFlag != 0;
+    if (timed && (date.Hour >= 24 || date.Minute >= 60)) return kInvalidTime;
+    const LocalTime now = localNow();
+    if (julDay(month, day, year) > julDay(now.month, now.day, now.year)) return kCollectionInFuture;
+
+    LineWriter out(lines, index);
+    out.origin(rotation, x, y);
+    out.put("~RX1.5~RY3.5~CH2.0~CW1.7~CP.2{Collection}");
+    std::string code = digits(year % 1000, 3) + digits(calendarToJulianDay(month, day, year), 3);
+    std::string structure;
+    if (!timed || g.gEDTFmt != 0) {
+        out.put("~RX3.6~RY6.3~CH2.0~CW1.7~CP.2{Date}");
+        out.put("~RX20~RY.1~BSCODE128~BW.25($B=*^C" + code + ")~RY10.5~CW2~CH2~CP.2{" + code + "}");
+        structure = "=*" + code;
+    } else {
+        out.put("~RX1.6~RY6.3~CH2.0~CW1.7~CP.2{Date/Time}");
+        code += digits(date.Hour, 2) + digits(date.Minute, 2);
+        out.put("~RX14~RY.1~BSCODE128~BW.25($B&*^C" + code + ")~RY10.5~CW2~CH2~CP.2{" + code + "}");
+        structure = "&*" + code;
+    }
+    std::string text;
+    intToDateStr(month, day, year, &text);
+    if (timed) text += " " + digits(date.Hour, 2) + ":" + digits(date.Minute, 2);
+    out.put("~RY13.5~RX.1~CB50~CW2.6~CH2.6~CP.2{" + pilfText(text) + "}~CE");
+    out.quantity(quantity);
+    if (out.result() == kOk) g.gCollDateTimeBC = structure;
+    return out.result();
+}
+
+std::string donorWord(char aboCode, char productCode, const GlobalStruct &g) {
+    const int count = std::min<int>(g.gDnrTypCnt, static_cast<int>(g.gDnrTypCode.size()));
+    bool aboFound = false, prodFound = false;
+    std::string aboText, prodText;
+    for (int i = 0; i < count; ++i) {
+        const char c = g.gDnrTypCode[static_cast<size_t>(i)];
+        if (c == aboCode) {
+            aboFound = true;
+            aboText = g.gDnrTypText[static_cast<size_t>(i)];
+        }
+        if (c == productCode) {
+            prodFound = true;
+            prodText = g.gDnrTypText[static_cast<size_t>(i)];
+        }
+    }
+    auto holds = [](const std::string &t, const char *w) { return t.find(w) != std::string::npos; };
+    std::string word;
+    if (holds(aboText, "AUTOLOGOUS") || holds(prodText, "AUTOLOGOUS"))
+        word = "AUTOLOGOUS";
+    else if (holds(aboText, "PAID") || holds(prodText, "PAID"))
+        word = "PAID";
+    else if (prodFound)
+        word = prodText;
+    else if (!aboFound)
+        word = "VOLUNTEER";
+    else
+        word = aboText;
+    if (!g.gAutologousDonorEnabled && holds(word, "AUTOLOGOUS")) word = "VOLUNTEER";
+    return word;
+}
+
+int FmtDnrType(double x, double y, int rotation, int /*quantity*/, PilfLineList &lines, int &index, char aboCode,
+               char productCode, const GlobalStruct &g) {
+    LineWriter out(lines, index);
+    out.origin(rotation, x, y);
+    out.put(kPresetDonor);
+    out.put(std::string(kPresetDonor) + "~CB51~RX0.1~ry" + fmtF(0) + "{" + pilfText(donorWord(aboCode, productCode, g)) +
+            " DONOR}~CE");
+    return out.result();
+}
+
+int FmtFace(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,
+            std::string_view cautionCode, const GlobalStruct &g) {
+    LineWriter out(lines, index);
+    out.origin(rotation, x, y);
+    out.put("~RX.1~CW1.2~CH1.5~CP.2");
+    double wy = 0.2;
+    const bool noCaution = trimBoth(std::string(cautionCode)).empty();
+    if (noCaution) {
+        std::string line = "~CB49";
+        int written = 0;
+        for (int i = 0; i < 5; ++i) {
+            const std::string &text = g.gPIIRText[static_cast<size_t>(i)];
+            if (text.empty()) break;
+            line += "~RY" + fmtF(wy) + "{" + pilfText(text) + "}";
+            out.put(line);
+            line.clear();
+            ++written;
+            wy += 1.85;
+        }
+        if (written > 0)
+            out.appendToPrevious("~CE");
+        else
+            out.put("~CB49~CE");
+        if (g.gLabelComplianceAuthority == kUSCompliance && !g.gNotRxPrint) {
+            wy += 0.3;
+            out.put("~CB50~RY" + fmtF(wy) + "~CW1.2~CH1.5~CP.2{Rx only}~CE");
+        }
+    }
+    out.quantity(quantity);
+    return out.result();
+}
+
+int FmtNewFace(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,
+               const char (&mfrUseCode)[3], const GlobalStruct &g) {
+    return FmtFace(x, y, rotation, quantity, lines, index, fieldText(mfrUseCode), g);
+}
+
+int FmtOldFace(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,
+               const char (&mfrCaution)[66], const GlobalStruct &g) {
+    return FmtFace(x, y, rotation, quantity, lines, index, fieldText(mfrCaution), g);
+}
+
+bool ValidDnrCode(std::string_view code, const GlobalStruct &g) {
+    if (code.empty()) return false;
+    const int count = std::min<int>(g.gDnrTypCnt, static_cast<int>(g.gDnrTypCode.size()));
+    return g.gDnrTypCode.substr(0, static_cast<size_t>(count)).find(code[0]) != std::string::npos;
+}
+
+}  // namespace cv

@@ -1,0 +1,57 @@
+#include "library/formatting/pilf_text.h"
+
+#include <cstring>
+
+#include "library/storage/number_format.h"
+#include "library/storage/result_codes.h"
+
+namespace cv {
+
+std::string pilfText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 4);
+    for (char c : text) {
+        if (c == '\\' || c == '}' || c == '~') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+bool barCodeDataSafe(std::string_view data) {
+    for (char ch : data) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c < 0x21 || c > 0x7E) return false;
+        if (c == '~' || c == '(' || c == ')' || c == '^') return false;
+    }
+    return true;
+}
+
+std::string fieldText(const char *field, std::size_t size) {
+    if (field == nullptr) return {};
+    const void *nul = std::memchr(field, 0, size);
+    std::size_t n = nul ? static_cast<std::size_t>(static_cast<const char *>(nul) - field) : size;
+    return std::string(field, n);
+}
+
+std::string fmtF(double value) { return formatFixed(value, 2); }
+std::string fmtG(double value) { return formatGeneral(value); }
+
+void LineWriter::put(std::string line) {
+    if (full_ || !lines_.put(index_, std::move(line))) full_ = true;
+}
+
+void LineWriter::appendToPrevious(std::string_view text) {
+    if (full_ || !lines_.appendToPrevious(index_, text)) full_ = true;
+}
+
+void LineWriter::origin(int rotation, double x, double y) {
+    put("~RT" + std::to_string(rotation) + "~AO" + fmtF(x) + "," + fmtF(y));
+}
+
+void LineWriter::quantity(int quantity) {
+    if (quantity > 0) put("~PN" + std::to_string(quantity) + "~FE");
+}
+
+int LineWriter::result() const { return full_ ? kCommandsExceedBuffer : kOk; }
+
+}  // namespace cv

@@ -1,0 +1,68 @@
+#pragma once
+// What every formatter needs to put outside texts into PILF lines safely, and
+// the writer through which formatters append to a print function's line list.
+//
+// Invariants:
+//   - A text from a record, a setting or a table file goes through pilfText()
+//     before it is placed between "{" and "}": "\", "}" and "~" get a "\" in
+//     front, so the text can neither close itself nor start a command (a
+//     field "X~PN999~FE" prints as it stands, it does not ask for 999 labels).
+//   - Bar-code data know no escape; outside data are checked with
+//     barCodeDataSafe() and refused by the formatter when they fail.
+//   - Fixed character fields are read with their size as the limit: a field
+//     filled to the last byte without a NUL is a valid text.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "library/printing/pilf.h"
+
+namespace cv {
+
+// `text` escaped for use inside a PILF text ("{...}").  This is the one place
+// that knows the PILF text escapes.
+std::string pilfText(std::string_view text);
+
+// True when `data` can stand between "(" and ")" as bar-code data of a
+// formatter: printable ASCII without "~", "(", ")" and "^" (the Code 128
+// subset switch), so that outside data can neither end the bar code, start a
+// command nor change the subset.
+bool barCodeDataSafe(std::string_view data);
+
+// The text of a fixed character field: up to its first NUL, at most `size`.
+std::string fieldText(const char *field, std::size_t size);
+template <std::size_t N>
+std::string fieldText(const char (&field)[N]) {
+    return fieldText(field, N);
+}
+
+// "%f" and "%2.2f" of the layouts (two decimals) and "%g" (shortest form).
+std::string fmtF(double value);
+std::string fmtG(double value);
+
+// Appends lines to a print function's line list from the running index.  A
+// line that does not fit marks the writer full instead of being dropped
+// silently; the formatter then returns result() (98) and the print function
+// prints nothing, never a truncated label.
+class LineWriter {
+public:
+    LineWriter(PilfLineList &lines, int &index) : lines_(lines), index_(index) {}
+
+    void put(std::string line);
+    void appendToPrevious(std::string_view text);
+    // "~RT%d~AO%f,%f": the opening line of most blocks.
+    void origin(int rotation, double x, double y);
+    // "~PN%d~FE" when the quantity is above 0.
+    void quantity(int quantity);
+
+    bool full() const { return full_; }
+    // 0, or 98 "Printer commands exceeded buffer size" when a line did not fit.
+    int result() const;
+
+private:
+    PilfLineList &lines_;
+    int &index_;
+    bool full_ = false;
+};
+
+}  // namespace cv
