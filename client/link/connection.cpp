@@ -19,6 +19,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long a framed reply that ends with its line end but fails its check
+// may still be growing.
+constexpr int kDamagedGraceMs = 300;
+
 int remainingMs(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
@@ -72,6 +76,25 @@ std::optional<uint16_t> parsePort(std::u16string_view port) {
     return static_cast<uint16_t>(value);
 }
 
+bool sendAll(int fd, std::string_view bytes, int timeoutMs) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        // MSG_NOSIGNAL: a server that went away gives EPIPE, not a dead client.
+        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitFor(fd, POLLOUT, deadline)) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::u16string MakeFrameKey() { return fromWire(cv::newCipherKey()); }
 
 Connection::~Connection() { closeConnection(); }
@@ -117,21 +140,7 @@ size_t Connection::sendRequest(std::u16string_view request) {
     if (fd_ < 0) return 0;
     auto frame = wire::buildRequestFrame(toWire(gUserID), toWire(request), toWire(MakeFrameKey()));
     if (!frame) return 0;
-    auto deadline = Clock::now() + std::chrono::milliseconds(gReplyTimeoutMs);
-    size_t sent = 0;
-    while (sent < frame->size()) {
-        ssize_t n = ::send(fd_, frame->data() + sent, frame->size() - sent, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!waitFor(fd_, POLLOUT, deadline)) return 0;
-        } else {
-            return 0;
-        }
-    }
-    return sent;
+    return sendAll(fd_, *frame, gReplyTimeoutMs) ? frame->size() : 0;
 }
 
 std::string Connection::receiveRaw(Mode mode) {
@@ -148,6 +157,13 @@ std::string Connection::receiveRaw(Mode mode) {
         got.append(buf, static_cast<size_t>(n));
         bool complete = mode == Mode::kReply ? wire::replyComplete(got) : wire::fileBlockComplete(got);
         if (complete) break;
+        // A framed reply that has reached its line end but whose check fails
+        // is either damaged or still arriving: a short pause tells which, so
+        // a damaged reply is reported at once instead of after the whole wait.
+        if (got.back() == '\n') {
+            auto grace = std::min(deadline, Clock::now() + std::chrono::milliseconds(kDamagedGraceMs));
+            if (!waitFor(fd_, POLLIN, grace)) break;
+        }
     }
     return got;
 }

@@ -23,6 +23,10 @@ namespace cv::client {
 std::optional<std::string> normaliseAddress(std::u16string_view address);
 // A decimal port 1..65535; nullopt otherwise.
 std::optional<uint16_t> parsePort(std::u16string_view port);
+// Sends every byte of bytes on fd, looping over partial sends and waiting
+// while the socket is full, within timeoutMs.  False when the peer is gone,
+// an error occurs or the time runs out.
+bool sendAll(int fd, std::string_view bytes, int timeoutMs);
 // Two characters drawn from 32..126, fresh for every frame.
 std::u16string MakeFrameKey();
 

@@ -1,0 +1,456 @@
+#include "client/link/list_requests.h"
+
+#include <algorithm>
+
+#include "client/link/requests.h"
+#include "client/link/session.h"
+#include "client/link/wire.h"
+
+namespace cv::client {
+namespace {
+
+using Result = RequestChannel::Result;
+
+TStringArray errorRow(std::u16string_view message) {
+    return {std::u16string(kError), std::u16string(message)};
+}
+
+TStringArray toRow(const std::vector<std::string> &cells) {
+    TStringArray row;
+    row.reserve(cells.size());
+    for (const auto &c : cells) row.push_back(fromWire(c));
+    return row;
+}
+
+// Gathers rows; an error goes in front; an empty table is one row of two
+// empty cells; rows padded to the widest.
+class TableBuilder {
+public:
+    void add(TStringArray row) { rows_.push_back(std::move(row)); }
+    void fail(std::u16string_view message) { error_ = std::u16string(message), failed_ = true; }
+    bool failed() const { return failed_; }
+    const TStringArray2D &rows() const { return rows_; }
+    TStringArray2D finish() {
+        TStringArray2D out;
+        if (failed_) out.push_back(errorRow(error_));
+        for (auto &r : rows_) out.push_back(std::move(r));
+        if (out.empty()) out.push_back({u"", u""});
+        size_t width = 0;
+        for (const auto &r : out) width = std::max(width, r.size());
+        for (auto &r : out) r.resize(width);
+        return out;
+    }
+
+private:
+    TStringArray2D rows_;
+    std::u16string error_;
+    bool failed_ = false;
+};
+
+std::u16string cellAt(const TStringArray &row, int column) {
+    return column >= 0 && static_cast<size_t>(column) < row.size() ? row[column] : u"";
+}
+
+TStringArray keyCells(const TStringArray &row, const TIntegerArray &keyColumns) {
+    TStringArray out;
+    for (int c : keyColumns) out.push_back(cellAt(row, c));
+    return out;
+}
+
+// The walk shared by the table reads: RGE, then RNX after each row.
+//   accept(row) -> false ends the walk without adding the row.
+template <typename KeysOf, typename Accept>
+void walkTable(TableBuilder &out, std::u16string_view table, const std::u16string &namesField,
+               const std::u16string &startField, KeysOf keysOf, Accept accept) {
+    RequestChannel channel;
+    if (!channel.open()) return out.fail(kConnectionFailed);
+    auto request = makeRequest(u"RGE", {std::u16string(table), namesField, startField});
+    Result r = channel.exchange(request, messagesFor(u"RGE"), true);
+    bool first = true;
+    std::u16string sentKeys;
+    for (;;) {
+        if (!r.ok) {
+            out.fail(r.message);
+            break;
+        }
+        auto err = ReplyErrorText(r.reply);
+        if (err == kEndOfTable) break;
+        if (!err.empty()) {
+            out.fail(err);
+            break;
+        }
+        TStringArray row = toRow(wire::parseRecordReply(toWire(r.reply), 3));
+        if (!accept(row, first)) break;
+        std::u16string keys = keysOf(row);
+        out.add(std::move(row));
+        if (!first && keys == sentKeys) {
+            out.fail(kEqualKeysStop);
+            break;
+        }
+        first = false;
+        sentKeys = keys;
+        request = makeRequest(u"RNX", {std::u16string(table), namesField, keys});
+        r = channel.exchange(request, messagesFor(u"RNX"), false);
+    }
+    channel.close();
+}
+
+}  // namespace
+
+TStringArray2D GetTableRows(std::u16string_view table, const TStringArray &keyNames,
+                            const TStringArray &startValues, const TIntegerArray &keyColumns) {
+    TableBuilder out;
+    walkTable(
+        out, table, joinEscapedList(keyNames), joinEscapedList(startValues),
+        [&](const TStringArray &row) { return joinEscapedList(keyCells(row, keyColumns)); },
+        [](const TStringArray &, bool) { return true; });
+    return out.finish();
+}
+
+TStringArray2D GetTableRowRange(std::u16string_view table, std::u16string_view keyName,
+                                std::u16string_view startValue, std::u16string_view endValue,
+                                int keyColumn) {
+    TableBuilder out;
+    bool firstBeyond = false;
+    // Key values are escaped here too: a start value holding "|" or a
+    // backslash would otherwise reach the server as a different key.
+    walkTable(
+        out, table, joinEscapedList({std::u16string(keyName)}),
+        joinEscapedList({std::u16string(startValue)}),
+        [&](const TStringArray &row) { return joinEscapedList({cellAt(row, keyColumn)}); },
+        [&](const TStringArray &row, bool first) {
+            if (cellAt(row, keyColumn) > endValue) {
+                firstBeyond = first;
+                return false;
+            }
+            return true;
+        });
+    if (firstBeyond && !out.failed()) return {{u"", u""}};
+    return out.finish();
+}
+
+TStringArray2D GetAltPCodeList() {
+    TableBuilder out;
+    walkTable(
+        out, u"AltPCode", u"ICCBBAProdCode", u"0",
+        [](const TStringArray &row) { return joinEscapedList({cellAt(row, 0)}); },
+        [](const TStringArray &, bool) { return true; });
+    TStringArray2D rows = out.finish();
+    for (auto &row : rows) row = {row[0], row[0] == kError ? row[1] : u""};
+    return rows;
+}
+
+namespace {
+
+// RAD / RDE for each row on one connection.
+TStringArray rowChanges(std::u16string_view verb, std::u16string_view table,
+                        const TStringArray &names, const TStringArray2D &rows) {
+    if (rows.empty()) return {u"", u""};
+    RequestChannel channel;
+    if (!channel.open()) return errorRow(kConnectionFailed);
+    std::u16string firstError, lastReply;
+    auto namesField = joinEscapedList(names);
+    for (const auto &row : rows) {
+        Result r = channel.exchange(
+            makeRequest(verb, {std::u16string(table), namesField, joinEscapedList(row)}),
+            messagesFor(verb), true);
+        if (!r.ok) {
+            channel.close();
+            return errorRow(r.message);
+        }
+        auto err = ReplyErrorText(r.reply);
+        if (!err.empty() && firstError.empty()) firstError = err;
+        lastReply = r.reply;
+    }
+    channel.close();
+    if (!firstError.empty()) return errorRow(firstError);
+    return {lastReply, u""};
+}
+
+}  // namespace
+
+TStringArray AddTableRows(std::u16string_view table, const TStringArray &columnNames,
+                          const TStringArray2D &rows) {
+    return rowChanges(u"RAD", table, columnNames, rows);
+}
+
+TStringArray DeleteTableRows(std::u16string_view table, const TStringArray &keyNames,
+                             const TStringArray2D &keyRows) {
+    return rowChanges(u"RDE", table, keyNames, keyRows);
+}
+
+TStringArray ReplaceTableRows(std::u16string_view table, const TStringArray &columnNames,
+                              const TIntegerArray &keyColumns, const TStringArray2D &newRows) {
+    TStringArray keyNames = keyCells(columnNames, keyColumns);
+    TStringArray2D old = GetTableRows(table, keyNames, TStringArray(keyNames.size(), u"0"), keyColumns);
+    if (!old.empty() && !old[0].empty() && old[0][0] == kError) return errorRow(cellAt(old[0], 1));
+    TStringArray2D keyRows;
+    bool anyKey = false;
+    for (const auto &row : old) {
+        TStringArray keys = keyCells(row, keyColumns);
+        anyKey = anyKey || std::any_of(keys.begin(), keys.end(), [](auto &k) { return !k.empty(); });
+        keyRows.push_back(std::move(keys));
+    }
+    TStringArray last{u"", u""};
+    if (anyKey) {
+        last = DeleteTableRows(table, keyNames, keyRows);
+        if (last[0] == kError) return last;
+    }
+    bool anyCell = false;
+    for (const auto &row : newRows)
+        for (const auto &c : row) anyCell = anyCell || !c.empty();
+    if (anyCell) last = AddTableRows(table, columnNames, newRows);
+    if (last[0] == kError) return last;
+    return {last[0], u""};
+}
+
+TStringArray SetProducts(const TStringArray2D &productRows) {
+    if (productRows.empty()) return {u"", u""};
+    RequestChannel channel;
+    if (!channel.open()) return errorRow(kConnectionFailed);
+    std::u16string lastReply;
+    for (const auto &row : productRows) {
+        // Every cell goes whole, the sixth volume group's low range (cell 33)
+        // included.
+        Result r = channel.exchange(makeRequest(u"SPD", row), messagesFor(u"SPD"), true);
+        if (!r.ok) {
+            channel.close();
+            return errorRow(r.message);
+        }
+        auto err = ReplyErrorText(r.reply);
+        if (!err.empty()) {
+            channel.close();
+            return errorRow(err);
+        }
+        lastReply = r.reply;
+    }
+    channel.close();
+    return {lastReply, u""};
+}
+
+namespace {
+
+// A loop of single requests on one connection, each reply handed to step,
+// which returns false to stop.  Failures of transport end in an error row.
+template <typename Requests, typename Step>
+void requestLoop(TableBuilder &out, std::u16string_view verb, Requests nextRequest, Step step) {
+    RequestChannel channel;
+    if (!channel.open()) return out.fail(kConnectionFailed);
+    std::u16string request;
+    while (nextRequest(&request)) {
+        Result r = channel.exchange(request, messagesFor(verb), true);
+        if (!r.ok) {
+            out.fail(r.message);
+            break;
+        }
+        if (!step(r.reply)) break;
+    }
+    channel.close();
+}
+
+}  // namespace
+
+TStringArray2D GetFileDateTimes(std::u16string_view folder, const TStringArray2D &files) {
+    TableBuilder out;
+    if (files.empty()) return out.finish();
+    size_t i = 0;
+    requestLoop(
+        out, u"GDT",
+        [&](std::u16string *request) {
+            if (i >= files.size()) return false;
+            *request = makeRequest(u"GDT", {std::u16string(folder), cellAt(files[i], 0)});
+            return true;
+        },
+        [&](const std::u16string &reply) {
+            auto name = cellAt(files[i++], 0);
+            auto err = ReplyErrorText(reply);
+            if (err == u"ERR(224) No date/time stamp") {
+                out.add({name, u"NA"});
+            } else if (!err.empty()) {
+                out.fail(err);
+                return false;
+            } else {
+                out.add({name, reply});
+            }
+            return true;
+        });
+    return out.finish();
+}
+
+namespace {
+
+TStringArray2D portLoop(std::u16string_view verb) {
+    TableBuilder out;
+    int port = 0;
+    requestLoop(
+        out, verb,
+        [&](std::u16string *request) {
+            if (++port > 64) return false;
+            *request = makeRequest(verb, {fromWire(std::to_string(port))});
+            return true;
+        },
+        [&](const std::u16string &reply) {
+            auto err = ReplyErrorText(reply);
+            if (err == u"ERR(071) Port not defined") return true;
+            if (!err.empty()) {
+                out.fail(err);
+                return false;
+            }
+            out.add(toRow(wire::splitDataReply(toWire(reply), true)));
+            return true;
+        });
+    return out.finish();
+}
+
+}  // namespace
+
+TStringArray2D GetPortList() { return portLoop(u"GPT"); }
+TStringArray2D GetPortOffsetList() { return portLoop(u"GXY"); }
+
+TStringArray2D GetProductInfoList(const TStringArray2D &codes) {
+    TableBuilder out;
+    if (codes.empty()) return out.finish();
+    size_t i = 0;
+    requestLoop(
+        out, u"GPD",
+        [&](std::u16string *request) {
+            if (i >= codes.size() || cellAt(codes[i], 0) == u">MORE") return false;
+            *request = makeRequest(u"GPD", {cellAt(codes[i++], 0)});
+            return true;
+        },
+        [&](const std::u16string &reply) {
+            auto err = ReplyErrorText(reply);
+            if (!err.empty()) {
+                out.fail(err);
+                return false;
+            }
+            out.add(toRow(wire::splitDataReply(toWire(reply), false)));
+            return true;
+        });
+    return out.finish();
+}
+
+TStringArray2D GetUserList() {
+    TableBuilder out;
+    // The user file is far smaller; the bound only keeps a confused server
+    // from holding the window for ever.
+    constexpr int kMostRecords = 100000;
+    int record = 0;
+    requestLoop(
+        out, u"UFR",
+        [&](std::u16string *request) {
+            if (++record > kMostRecords) return false;
+            *request = makeRequest(u"UFR", {fromWire(std::to_string(record))});
+            return true;
+        },
+        [&](const std::u16string &reply) {
+            auto err = ReplyErrorText(reply);
+            if (err == u"ERR(137) User record read failed") return false;
+            if (!err.empty()) {
+                out.fail(err);
+                return false;
+            }
+            out.add(toRow(wire::splitDataReply(toWire(reply), true)));
+            return true;
+        });
+    return out.finish();
+}
+
+TStringArray FileReadData(std::u16string_view handle) {
+    RequestChannel channel;
+    if (!channel.open()) return errorRow(kConnectionFailed);
+    TStringArray lines;
+    std::u16string pending;
+    auto request = makeRequest(u"FRD", {std::u16string(handle)});
+    for (;;) {
+        TStringArray block{u"", u""};
+        Result r = channel.exchangeBlock(request, messagesFor(u"FRD"), true, &block);
+        if (!r.ok) {
+            channel.close();
+            return errorRow(r.message);
+        }
+        std::string text = toWire(r.reply);
+        if (wire::isErrorReply(text, "155", "FR end of file")) break;
+        auto err = ReplyErrorText(r.reply);
+        if (!err.empty()) {
+            channel.close();
+            return errorRow(err);
+        }
+        if (gLastBlock) {
+            lines.push_back(pending + r.reply);
+            pending.clear();
+        } else {
+            pending += r.reply;
+        }
+    }
+    channel.close();
+    if (!pending.empty()) lines.push_back(pending);
+    if (lines.size() < 2) lines.resize(2);
+    return lines;
+}
+
+namespace {
+
+// 1-based, inclusive character range of a line; short lines give what is there.
+std::u16string chars(const std::u16string &line, size_t from, size_t to) {
+    if (from > line.size() || to < from) return {};
+    return line.substr(from - 1, std::min(to, line.size()) - from + 1);
+}
+
+std::u16string trimmed(std::u16string s) {
+    auto blank = [](char16_t c) { return c <= 32; };
+    while (!s.empty() && blank(s.back())) s.pop_back();
+    size_t i = 0;
+    while (i < s.size() && blank(s[i])) ++i;
+    return s.substr(i);
+}
+
+}  // namespace
+
+TStringArray2D ReadServerLogs(const TStringArray2D &logNames) {
+    std::vector<std::u16string> lines;
+    std::u16string failure;
+    bool failed = false;
+    RequestChannel channel;
+    if (!channel.open()) {
+        failed = true;
+        failure = kConnectionFailed;
+    }
+    bool firstRequest = true;
+    for (size_t log = 0; log < logNames.size() && !failed; ++log) {
+        auto name = cellAt(logNames[log], 0);
+        for (int lineNo = 1;; ++lineNo) {
+            auto request = makeRequest(u"LFR", {name, fromWire(std::to_string(lineNo))});
+            Result r = channel.exchange(request, messagesFor(u"LFR"), firstRequest);
+            firstRequest = false;
+            if (!r.ok) {
+                failed = true, failure = r.message;
+                break;
+            }
+            std::string reply = toWire(r.reply);
+            if (wire::isErrorReply(reply, "055", "Log read beyond end of file")) break;
+            if (wire::isErrorReply(reply, "041", "Log index file not found")) break;
+            auto err = ReplyErrorText(r.reply);
+            if (!err.empty()) {
+                failed = true, failure = err;
+                break;
+            }
+            lines.push_back(r.reply);
+        }
+    }
+    channel.close();
+    TStringArray2D out;
+    if (failed) out.push_back({std::u16string(kError), failure, u"", u"", u""});
+    for (const auto &line : lines) {
+        std::u16string text = line.size() >= 46 ? fromWire(wire::unescapeText(toWire(
+                                                      chars(line, 46, line.size() - 1))))
+                                                : u"";
+        out.push_back({trimmed(chars(line, 2, 11)),
+                       chars(line, 20, 21) + u"/" + chars(line, 23, 24) + u"/" + chars(line, 15, 18),
+                       chars(line, 28, 35), trimmed(chars(line, 39, 42)), text});
+    }
+    if (lines.empty() && !failed) out.push_back({std::u16string(kError), std::u16string(kNoActivity), u"", u"", u""});
+    return out;
+}
+
+}  // namespace cv::client

@@ -1,0 +1,79 @@
+#pragma once
+// Reads and changes that take many requests: one connection for the whole
+// loop, request after request, the replies gathered into a table (or a list
+// of lines), the connection closed at the end or at the first stop.
+//
+// Tables start as one row of two empty cells: a loop that gathers nothing
+// returns that row.  On failure an error row ["ERROR", message] is put in
+// front as row 0; rows gathered before the failure follow it.  Rows are
+// padded to the width of the widest.
+#include <string>
+
+#include "client/link/containers.h"
+
+namespace cv::client {
+
+// Columns of a GetPortList row: the printer model comes before the baud
+// rate, as on the wire.
+enum PortListColumn {
+    kPortColNumber = 0,
+    kPortColInterface = 1,
+    kPortColDescription = 2,
+    kPortColPrinter = 3,
+    kPortColBaudRate = 4,
+    kPortColCRC = 5,
+    kPortColFormCode = 6,
+};
+
+inline constexpr std::u16string_view kEndOfTable = u"ERR(211) ISAM - Read past end of file";
+inline constexpr std::u16string_view kEqualKeysStop =
+    u"Table read stopped: the table's first index holds equal keys.";
+inline constexpr std::u16string_view kNoActivity =
+    u"No activity exists within the selected date range.";
+
+// "RGE" from the start values, then "RNX" with the key cells of the last
+// row until the end of the table.  The server finds "the row after the first
+// row whose key is >= the key given", so rows of equal keys cannot be walked:
+// when a row comes back with the very key values sent, the read stops with
+// kEqualKeysStop instead of asking for the same row forever.
+TStringArray2D GetTableRows(std::u16string_view table, const TStringArray &keyNames,
+                            const TStringArray &startValues, const TIntegerArray &keyColumns);
+// The rows whose key cell lies between startValue and endValue (ordinal by
+// character code).  When already the first row lies beyond, the only row
+// has an empty first cell.
+TStringArray2D GetTableRowRange(std::u16string_view table, std::u16string_view keyName,
+                                std::u16string_view startValue, std::u16string_view endValue,
+                                int keyColumn);
+// Every product code of "AltPCode" as rows [code, ""].
+TStringArray2D GetAltPCodeList();
+// Reads every row, deletes them all and adds newRows.  A read or a deletion
+// that fails stops there (adding over rows that are still present would mix
+// old and new); the result is that step's error.
+TStringArray ReplaceTableRows(std::u16string_view table, const TStringArray &columnNames,
+                              const TIntegerArray &keyColumns, const TStringArray2D &newRows);
+// One "RAD" / "RDE" per row; a refused row does not stop the loop, but the
+// result is ["ERROR", error text of the first refused row] when any row was
+// refused, else [last reply, ""].  No rows: ["", ""].
+TStringArray AddTableRows(std::u16string_view table, const TStringArray &columnNames,
+                          const TStringArray2D &rows);
+TStringArray DeleteTableRows(std::u16string_view table, const TStringArray &keyNames,
+                             const TStringArray2D &keyRows);
+// One "SPD" per row, every cell as it stands; the first refusal stops.
+TStringArray SetProducts(const TStringArray2D &productRows);
+// Rows [file name, stamp]; a file without stamp gives "NA".
+TStringArray2D GetFileDateTimes(std::u16string_view folder, const TStringArray2D &files);
+// One row per defined port, ports 1 to 64 in order.
+TStringArray2D GetPortList();
+// Rows [port, X offset, Y offset] of the defined ports.
+TStringArray2D GetPortOffsetList();
+// Product rows for the codes in column 0, up to a row ">MORE".
+TStringArray2D GetProductInfoList(const TStringArray2D &codes);
+// Rows [record number, the user's record...]; user ID in column 1.
+TStringArray2D GetUserList();
+// The lines of a file opened with FileReadBegin (at least two cells).
+TStringArray FileReadData(std::u16string_view handle);
+// Log entries of the months named in column 0: [user, m/d/y date, time,
+// activity code, text].
+TStringArray2D ReadServerLogs(const TStringArray2D &logNames);
+
+}  // namespace cv::client
