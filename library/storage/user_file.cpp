@@ -1,0 +1,195 @@
+#include "library/storage/user_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <thread>
+
+#include "library/storage/cipher.h"
+#include "platform/paths.h"
+
+namespace cv {
+namespace {
+
+struct FieldPlace {
+    size_t offset, size;
+};
+
+// The record text follows the struct field by field.
+constexpr FieldPlace kFields[] = {
+    {offsetof(UserRecStruct, UserID), 11},      {offsetof(UserRecStruct, Paswrd), 11},
+    {offsetof(UserRecStruct, LastName), 15},    {offsetof(UserRecStruct, FirstName), 13},
+    {offsetof(UserRecStruct, MiddleInitial), 2}, {offsetof(UserRecStruct, UniqueID), 13},
+    {offsetof(UserRecStruct, SecLevel), 2},     {offsetof(UserRecStruct, StartDate), 9},
+    {offsetof(UserRecStruct, ChangeDate), 9},   {offsetof(UserRecStruct, Memo), 55},
+    {offsetof(UserRecStruct, PassChgDate), 9},  {offsetof(UserRecStruct, OldPaswrds), 133},
+    {offsetof(UserRecStruct, CustMenuSet), 128},
+};
+
+std::atomic<int> gAttempts{250};
+std::atomic<int> gWaitMs{100};
+
+bool fullPwrite(int fd, const char *p, size_t n, off_t at) {
+    while (n > 0) {
+        ssize_t w = pwrite(fd, p, n, at);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+        at += w;
+    }
+    return true;
+}
+
+bool fullPread(int fd, char *p, size_t n, off_t at) {
+    while (n > 0) {
+        ssize_t r = pread(fd, p, n, at);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        n -= static_cast<size_t>(r);
+        at += r;
+    }
+    return true;
+}
+
+}  // namespace
+
+void setUserFileRetryForTesting(UserFileRetry retry) {
+    gAttempts = retry.attempts;
+    gWaitMs = retry.waitMs;
+}
+
+UserFileRetry userFileRetry() { return {gAttempts.load(), gWaitMs.load()}; }
+
+std::string fieldText(const char *field, size_t size) {
+    if (size == 0) return std::string();
+    return std::string(field, strnlen(field, size - 1));
+}
+
+void setField(char *field, size_t size, std::string_view text) {
+    if (size == 0) return;
+    size_t n = std::min(text.size(), size - 1);
+    // Text ends at its first NUL, as it would in the C record.
+    size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) n = std::min(n, nul);
+    std::memset(field, 0, size);
+    std::memcpy(field, text.data(), n);
+}
+
+std::string userRecordText(const UserRecStruct &user) {
+    const char *base = reinterpret_cast<const char *>(&user);
+    std::string text;
+    text.reserve(kUserRecordSize);
+    for (const FieldPlace &f : kFields) {
+        std::string v = fieldText(base + f.offset, f.size);
+        v.resize(f.size, ' ');
+        text += v;
+    }
+    return text;
+}
+
+void userRecordFromText(std::string_view text, UserRecStruct *user) {
+    std::memset(user, 0, sizeof *user);
+    char *base = reinterpret_cast<char *>(user);
+    size_t at = 0;
+    for (const FieldPlace &f : kFields) {
+        std::string_view v = at < text.size() ? text.substr(at, f.size - 1) : std::string_view();
+        while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+        setField(base + f.offset, f.size, v);
+        at += f.size;
+    }
+}
+
+std::string encodeUserLine(const UserRecStruct &user) {
+    std::string key = newCipherKey();
+    return key + encrypt(key, userRecordText(user)) + "\r\n";
+}
+
+bool decodeUserLine(std::string_view line, UserRecStruct *user) {
+    if (line.size() < kUserLineSize) return false;
+    userRecordFromText(decrypt(line.substr(0, 2), line.substr(2, kUserRecordSize)), user);
+    return true;
+}
+
+std::string userFilePath(const std::string &folder) { return resolvePath(folder, kUserFileName); }
+
+std::unique_ptr<UserFile> UserFile::open(const std::string &folder, Access access, bool create) {
+    std::string path = userFilePath(folder);
+    int flags = (access == Access::kWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    if (access == Access::kWrite && create) flags |= O_CREAT;
+    int fd = ::open(path.c_str(), flags, 0660);
+    if (fd < 0) return nullptr;
+    // Readers share; a writer holds the file alone.  Any holder blocks a
+    // writer, so a change always sees the latest lines.
+    int op = (access == Access::kWrite ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    UserFileRetry retry = userFileRetry();
+    for (int attempt = 1;; ++attempt) {
+        if (flock(fd, op) == 0) return std::unique_ptr<UserFile>(new UserFile(fd));
+        if ((errno != EWOULDBLOCK && errno != EINTR) || attempt >= retry.attempts) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(retry.waitMs));
+    }
+    ::close(fd);
+    return nullptr;
+}
+
+UserFile::~UserFile() {
+    if (fd_ >= 0) ::close(fd_);  // also releases the flock
+}
+
+int UserFile::count() const {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return 0;
+    return static_cast<int>(static_cast<size_t>(st.st_size) / kUserLineSize);
+}
+
+bool UserFile::read(int index, UserRecStruct *user) const {
+    std::memset(user, 0, sizeof *user);
+    if (index < 0) return false;
+    char line[kUserLineSize];
+    if (!fullPread(fd_, line, sizeof line, static_cast<off_t>(index) * static_cast<off_t>(kUserLineSize)))
+        return false;
+    return decodeUserLine(std::string_view(line, sizeof line), user);
+}
+
+int UserFile::find(std::string_view userId, UserRecStruct *user) const {
+    UserRecStruct rec;
+    int n = count();
+    for (int i = 0; i < n; ++i) {
+        if (!read(i, &rec)) break;
+        if (CV_FIELD(rec, UserID) == userId) {
+            if (user) *user = rec;
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool UserFile::write(int index, const UserRecStruct &user) {
+    int n = count();
+    if (index < 0 || index > n) return false;
+    off_t at = static_cast<off_t>(index) * static_cast<off_t>(kUserLineSize);
+    std::string line = encodeUserLine(user);
+    if (index == n) {
+        struct stat st;
+        if (fstat(fd_, &st) != 0) return false;
+        if (fullPwrite(fd_, line.data(), line.size(), at) && fdatasync(fd_) == 0) return true;
+        // Give the file back its old end: no partial line stays behind.
+        if (ftruncate(fd_, st.st_size) != 0) return false;
+        return false;
+    }
+    char old[kUserLineSize];
+    if (!fullPread(fd_, old, sizeof old, at)) return false;
+    if (fullPwrite(fd_, line.data(), line.size(), at) && fdatasync(fd_) == 0) return true;
+    if (!fullPwrite(fd_, old, sizeof old, at)) return false;
+    return false;
+}
+
+}  // namespace cv

@@ -1,0 +1,83 @@
+#pragma once
+// The user file "Config/paswrd.dat": one line per user, in the order of
+// creation, never removed, never moved.
+//
+//   line n (n from 0) at byte n * 414:
+//     0    2    cipher key (two characters 32..126, fresh for every write)
+//     2  410    the record text enciphered under that key
+//   412    2    CR LF
+//
+//   record text: the 13 fields of UserRecStruct in order, each padded on the
+//   right with blanks to its full size (11 11 15 13 2 13 2 9 9 55 9 133 128);
+//   a field reads back as its first size - 1 characters without trailing
+//   blanks.
+//
+// Whole lines only count: a shorter tail left by a torn write is not a
+// user, and the next append overwrites it.  Every access holds the file
+// with flock: exclusive for writing, shared for reading, retrying a bounded
+// number of times while another process holds it.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "library/interface/public/cv_users.h"
+
+namespace cv {
+
+constexpr size_t kUserRecordSize = 410;
+constexpr size_t kUserLineSize = 414;
+constexpr const char *kUserFileName = "paswrd.dat";
+
+// Attempts and pause of the exclusive open (250 x 100 ms in service; tests
+// shorten them).
+struct UserFileRetry {
+    int attempts = 250;
+    int waitMs = 100;
+};
+void setUserFileRetryForTesting(UserFileRetry retry);
+UserFileRetry userFileRetry();
+
+// Field access that never runs past a field, even one lacking its NUL.
+std::string fieldText(const char *field, size_t size);
+void setField(char *field, size_t size, std::string_view text);
+#define CV_FIELD(rec, name) ::cv::fieldText((rec).name, sizeof((rec).name))
+#define CV_SET_FIELD(rec, name, text) ::cv::setField((rec).name, sizeof((rec).name), (text))
+
+// The 410-character record text and its reading.
+std::string userRecordText(const UserRecStruct &user);
+void userRecordFromText(std::string_view text, UserRecStruct *user);
+// A whole 414-byte line under a fresh key, and back.
+std::string encodeUserLine(const UserRecStruct &user);
+bool decodeUserLine(std::string_view line, UserRecStruct *user);
+
+// One open of the user file, held until destruction.
+class UserFile {
+public:
+    enum class Access { kRead, kWrite };
+    ~UserFile();
+    UserFile(const UserFile &) = delete;
+    UserFile &operator=(const UserFile &) = delete;
+
+    // Opens folder's "paswrd.dat" (created when kWrite and create).  nullptr
+    // when the file is missing or stays held by another process past the
+    // retries.
+    static std::unique_ptr<UserFile> open(const std::string &folder, Access access, bool create = false);
+
+    // Number of whole lines.
+    int count() const;
+    bool read(int index, UserRecStruct *user) const;
+    // Index of the first user with exactly that ID (out: the record), or -1.
+    int find(std::string_view userId, UserRecStruct *user = nullptr) const;
+    // Writes line index (0 <= index <= count(); count() appends).  On failure
+    // the line's old content (or the old end of the file) is put back.
+    bool write(int index, const UserRecStruct &user);
+
+private:
+    explicit UserFile(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+// The user file's path in folder (case-insensitive name).
+std::string userFilePath(const std::string &folder);
+
+}  // namespace cv

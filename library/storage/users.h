@@ -1,0 +1,45 @@
+#pragma once
+// User maintenance over the user file (user_file.h): unique IDs, minimum
+// password length, password history, change dates and the memo that says
+// what happened last.  Results are library result codes.  folder is the
+// "Config" folder below the data folder.
+//
+// Every rule that depends on the stored record runs inside one exclusive
+// open of the file, so two processes can never interleave a read and a
+// write.  Passwords reach the file only as verifiers (password.h); the
+// history holds the verifiers of earlier passwords, oldest first, within
+// 132 characters.
+//
+// A change, deletion or reactivation names the user by index and by ID: the
+// line at that index must hold the same ID, so a stale or wrong index never
+// overwrites another user.
+#include <string>
+#include <string_view>
+
+#include "library/interface/public/cv_users.h"
+
+namespace cv {
+
+constexpr size_t kHistoryMax = 132;
+
+// Memos that mark a user inactive: "delete" or "DEACTIVATED", any case.
+bool isInactiveMemo(std::string_view memo);
+// A user ID may carry no "|", double quote, backslash or control character.
+bool isValidUserId(std::string_view id);
+// The history after a password change: old appended, oldest entries dropped
+// while the result would exceed kHistoryMax.
+std::string rotateHistory(std::string_view history, std::string_view oldVerifier);
+// Today as YYYYMMDD (local clock).
+std::string todayText();
+
+// Each sets *written when the file changed (the caller re-stamps it then).
+int userAdd(const std::string &folder, UserRecStruct user, bool *written);                 // 0 143 140 151 134
+int userChange(const std::string &folder, const UserRecStruct &oldUser, UserRecStruct newUser, int index,
+               bool *written);                                                               // 0 150 143 140 139 135
+int userDelete(const std::string &folder, const UserRecStruct &user, int index, bool *written);      // 0 141
+int userReactivate(const std::string &folder, UserRecStruct user, int index, bool *written);         // 0 142
+int userWrite(const std::string &folder, UserRecStruct user, int number, bool *written);             // 0 153
+int userFind(const std::string &folder, UserRecStruct *user, int *index);                            // 0 136
+int userGetRec(const std::string &folder, UserRecStruct *user, int number);                          // 0 137
+
+}  // namespace cv
