@@ -1,0 +1,73 @@
+#pragma once
+// The SATO translator: a PILF line list becomes the lines of a job in the
+// SATO command language for the printer models 1 ("M8450") and 2 ("CL412").
+//
+// Pass 1 reads every command with the PILF tokenizer, keeps it and refuses
+// what makes a label unprintable; pass 2 walks the kept commands with the
+// current settings and writes one output line per printed element:
+//
+//   [0]        ESC "A" ESC "A3H1V1"               (written by "~FB")
+//   [1]        ESC "%2"                           rotation 0
+//   [2..k-1]   one element each: ESC "H" x ESC "V" y, then the element
+//   [k]        ESC "Q" <copies> ESC "Z" ETX       k = lastIndex on return
+//
+// Positions are dots at 12 per mm measured from the printer's own origin at
+// the far corner of the print area (TrueXY).  Every command begins with ESC.
+//
+// Printer-command safety: label texts drop every byte below 0x20, so no text
+// can carry an ESC (begin a command) or an ETX (end the job); bar-code data
+// holding a control byte are refused (kSatoBadBarCodeData), as are Code 128
+// data whose subset segments the command cannot express.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/printing/pilf.h"
+#include "library/printing/zebra.h"  // PrinterOffsets
+
+namespace cv {
+
+// Result codes of the translation (element 0 of the output carries the
+// message).  2 to 6 and 9 are the tokenizer's (PilfResult).
+enum SatoResult : int32_t {
+    kSatoOk = 0,
+    kSatoMissingFB = 10,        // "Missing ~FB Command"
+    kSatoOriginX = 11,          // ~AO x beyond the model's width
+    kSatoOriginY = 12,          // ~AO y beyond the model's height
+    kSatoBadRotation = 13,      // ~RT other than 0, 90, 180, 270
+    kSatoBadRatio = 14,         // ~BR not beginning 0.5, 0.4 or 0.3
+    kSatoOutputFull = 15,       // "Output array upper limit exceeded."
+    kSatoTooManyCommands = 16,  // more than kSatoMaxCommands commands
+    kSatoBadBarCodeData = 17,   // bar-code data the printer must not get
+};
+
+inline constexpr int kSatoMaxCommands = 4000;
+
+// Translates one label for `model` (1 or 2; another number has no room at
+// all).  W runs across the print head, H along the feed (mm).  `output` is the
+// caller's array; its highest index is output.size() - 1.  lastIndex is the
+// index of the last line written (the ESC "Q" line on success).
+int32_t PILF_Sato(int32_t model, const PrinterOffsets &offsets, double W, double H,
+                  std::span<const std::string> lines, std::span<std::string> output, int32_t &lastIndex);
+
+// The dot position of (x, y) mm under `rotation`, with the label origin
+// (ox, oy), the model's limit width Wm and the port offsets.  Values below 0
+// become 0; a position of 0 dots becomes 1, so another angle gives 1, 1.
+void TrueXY(double W, double H, double Wm, double XOffset, double YOffset, double ox, double oy, double x,
+            double y, int32_t rotation, int64_t &xDots, int64_t &yDots);
+
+// The width (mm) of one character at character width `charWidth` (mm);
+// characters outside 32..126 measure 0.
+double SATOCharWidth(double charWidth, unsigned char c);
+
+// The printed width (mm) of `text`, the pitch taken down to whole dots.
+double SatoTextWidth(double charWidth, double pitch, std::string_view text);
+
+// The character width, shrinking in 0.02 mm steps from `charWidth`, at which
+// `text` is no wider than `width`; the search stops below 0.8 mm or once half
+// of `charWidth` is lost.  Never grows.
+double SFitChrW(double width, double charWidth, double pitch, std::string_view text);
+
+}  // namespace cv
