@@ -1,0 +1,278 @@
+#include "library/storage/log_files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/paths.h"
+
+namespace cv {
+namespace {
+
+std::atomic<int> gAttempts{250}, gReadWait{100}, gWriteMin{10}, gWriteSpan{90};
+std::atomic<void (*)(LogWriteStage)> gHook{nullptr};
+
+constexpr size_t kHeaderSize = 8;
+constexpr size_t kRecordSize = 6;
+
+// Closes on every return path.
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+};
+
+bool fullPwrite(int fd, const void *data, size_t n, off_t at) {
+    const char *p = static_cast<const char *>(data);
+    while (n > 0) {
+        ssize_t w = pwrite(fd, p, n, at);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+        at += w;
+    }
+    return true;
+}
+
+size_t fullPread(int fd, void *data, size_t n, off_t at) {
+    char *p = static_cast<char *>(data);
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = pread(fd, p + got, n - got, at + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return got;
+}
+
+void put32(unsigned char *p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+uint32_t get32(const unsigned char *p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Takes the flock, retrying with the given pause; false after the attempts.
+template <class Pause>
+bool lockWithRetries(int fd, int op, Pause pause) {
+    int attempts = gAttempts.load();
+    for (int attempt = 1;; ++attempt) {
+        if (flock(fd, op | LOCK_NB) == 0) return true;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || attempt >= attempts) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause()));
+    }
+}
+
+int randomWriterPause() {
+    thread_local std::mt19937 gen{std::random_device{}()};
+    int span = std::max(1, gWriteSpan.load());
+    return gWriteMin.load() + std::uniform_int_distribution<int>(0, span - 1)(gen);
+}
+
+// Field text for a line: no control byte, and no "|" where it would move
+// the field borders.
+std::string lineField(std::string_view s, bool allowBar) {
+    std::string out(s);
+    for (char &c : out) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127) c = ' ';
+        else if (c == '|' && !allowBar) c = '!';
+    }
+    return out;
+}
+
+std::string rightAligned(std::string_view s, size_t width) {
+    std::string t(s.substr(0, width));
+    return std::string(width - t.size(), ' ') + t;
+}
+
+bool isSixDigits(std::string_view m) {
+    if (m.size() != 6) return false;
+    for (char c : m)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+void setLogRetryForTesting(LogRetry retry) {
+    gAttempts = retry.attempts;
+    gReadWait = retry.readWaitMs;
+    gWriteMin = retry.writeMinMs;
+    gWriteSpan = retry.writeSpanMs;
+}
+
+void setLogWriteHookForTesting(void (*hook)(LogWriteStage)) { gHook = hook; }
+
+std::string logFileStem(std::string_view month) {
+    char buf[32];
+    if (month.empty()) {
+        LocalTime t = localNow();
+        std::snprintf(buf, sizeof buf, "Log%4.4d_%2.2d", t.year % 10000, t.month % 100);
+        return buf;
+    }
+    if (!isSixDigits(month)) return std::string();
+    return "Log" + std::string(month.substr(0, 4)) + "_" + std::string(month.substr(4, 2));
+}
+
+std::string logTimestamp() {
+    LocalTime t = localNow();
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%4.4d/%2.2d/%2.2d|%2.2d:%2.2d:%2.2d", t.year % 10000, t.month % 100, t.day % 100,
+                  t.hour % 100, t.minute % 100, t.second % 100);
+    return buf;
+}
+
+std::string logLine(std::string_view user, std::string_view code, std::string_view text, std::string_view stamp) {
+    std::string line = rightAligned(lineField(user, false), 10) + "|" + std::string(stamp) + "|" +
+                       rightAligned(lineField(code, false), 4) + "|";
+    std::string body = lineField(text, true);
+    size_t room = kLogMaxLine - 2 - line.size();
+    if (body.size() > room) body.resize(room);
+    return line + body + "\r\n";
+}
+
+bool parseLogLine(std::string_view line, LogEntry *entry) {
+    // Fields by their borders: user 10, date 10, time 8, code 4, then text.
+    static constexpr size_t kWidths[] = {10, 10, 8, 4};
+    std::string *fields[] = {&entry->user, &entry->date, &entry->time, &entry->code};
+    std::string_view rest = line;
+    for (size_t i = 0; i < 4; ++i) {
+        if (rest.find('|') != kWidths[i]) return false;
+        *fields[i] = std::string(rest.substr(0, kWidths[i]));
+        rest.remove_prefix(kWidths[i] + 1);
+    }
+    while (!rest.empty() && static_cast<unsigned char>(rest.back()) <= 32) rest.remove_suffix(1);
+    entry->text = std::string(rest);
+    return true;
+}
+
+int logWrite(const std::string &folder, std::string_view user, std::string_view code, std::string_view text) {
+    makeDirs(folder);
+    std::string stem = logFileStem("");
+    std::string idxPath = resolvePath(folder, stem + ".idx");
+    std::string datPath = resolvePath(folder, stem + ".dat");
+
+    Fd idx(::open(idxPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660));
+    if (idx.fd < 0) return kLogIndexCreate;
+    // Writers in every process take turns on the index.
+    if (!lockWithRetries(idx.fd, LOCK_EX, randomWriterPause)) return kLogIndexLocked;
+
+    bool datExisted = fileExists(datPath);
+    Fd dat(::open(datPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0660));
+    if (dat.fd < 0) return datExisted ? kLogDataOpen : kLogDataCreate;
+    if (flock(dat.fd, LOCK_EX | LOCK_NB) != 0) return kLogDataOpen;
+
+    unsigned char header[kHeaderSize] = {};
+    struct stat st;
+    if (fstat(idx.fd, &st) != 0) return kLogHeaderSeek;
+    if (st.st_size < static_cast<off_t>(kHeaderSize)) {
+        // A new month (or an index that lost its header): any data already
+        // there is kept and the new lines follow it.
+        struct stat ds;
+        uint32_t datSize = fstat(dat.fd, &ds) == 0 ? static_cast<uint32_t>(ds.st_size) : 0;
+        put32(header, datSize);
+        put32(header + 4, 0);
+        if (!fullPwrite(idx.fd, header, kHeaderSize, 0)) return kLogHeaderWrite;
+    } else if (fullPread(idx.fd, header, kHeaderSize, 0) < kHeaderSize) {
+        return kLogHeaderRead;
+    }
+    uint32_t datFree = get32(header);
+    uint32_t records = get32(header + 4);
+
+    std::string line = logLine(user, code, text, logTimestamp());
+    if (static_cast<uint64_t>(datFree) + line.size() > UINT32_MAX) return kLogDataWrite;
+    if (!fullPwrite(dat.fd, line.data(), line.size(), static_cast<off_t>(datFree))) return kLogDataWrite;
+    if (auto hook = gHook.load()) hook(LogWriteStage::kDataWritten);
+
+    unsigned char record[kRecordSize];
+    put32(record, datFree);
+    record[4] = static_cast<unsigned char>(line.size() & 0xFF);
+    record[5] = static_cast<unsigned char>(line.size() >> 8);
+    off_t recordAt = static_cast<off_t>(kHeaderSize + kRecordSize * static_cast<uint64_t>(records));
+    if (!fullPwrite(idx.fd, record, kRecordSize, recordAt)) return kLogRecordWrite;
+    if (auto hook = gHook.load()) hook(LogWriteStage::kRecordWritten);
+
+    put32(header, datFree + static_cast<uint32_t>(line.size()));
+    put32(header + 4, records + 1);
+    if (!fullPwrite(idx.fd, header, kHeaderSize, 0)) return kLogHeaderUpdateWrite;
+    return 0;
+}
+
+namespace {
+
+// Opens a month's index for reading and holds it; sets *result on failure.
+int openIndexForReading(const std::string &idxPath, Fd *idx, uint32_t *datFree, uint32_t *records) {
+    idx->fd = ::open(idxPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (idx->fd < 0) return kLogIndexNotFound;
+    int wait = gReadWait.load();
+    if (!lockWithRetries(idx->fd, LOCK_SH, [wait] { return wait; })) return kLogIndexLocked;
+    unsigned char header[kHeaderSize];
+    if (fullPread(idx->fd, header, kHeaderSize, 0) < kHeaderSize) return kLogHeaderRead;
+    *datFree = get32(header);
+    *records = get32(header + 4);
+    return 0;
+}
+
+}  // namespace
+
+int logCheck(const std::string &folder, std::string_view month, uint32_t *count) {
+    *count = 0;
+    std::string stem = logFileStem(month);
+    if (stem.empty()) return kLogIndexNotFound;
+    std::string idxPath = resolvePath(folder, stem + ".idx");
+    if (!fileExists(idxPath)) return kLogIndexNotFound;
+    Fd idx;
+    uint32_t datFree = 0, records = 0;
+    if (int r = openIndexForReading(idxPath, &idx, &datFree, &records)) return r;
+    *count = records;
+    return 0;
+}
+
+int logRead(const std::string &folder, std::string_view month, uint32_t number, LogEntry *entry) {
+    *entry = LogEntry{};
+    std::string stem = logFileStem(month);
+    if (stem.empty()) return kLogIndexNotFound;
+    std::string idxPath = resolvePath(folder, stem + ".idx");
+    std::string datPath = resolvePath(folder, stem + ".dat");
+    if (!fileExists(idxPath) || !fileExists(datPath)) return kLogIndexNotFound;
+    if (number == 0) return kLogRecordBelowOne;
+
+    Fd idx;
+    uint32_t datFree = 0, records = 0;
+    if (int r = openIndexForReading(idxPath, &idx, &datFree, &records)) return r;
+    if (records < number) return kLogReadPastEnd;
+    unsigned char record[kRecordSize];
+    off_t recordAt = static_cast<off_t>(kHeaderSize + kRecordSize * (static_cast<uint64_t>(number) - 1));
+    if (fullPread(idx.fd, record, kRecordSize, recordAt) < kRecordSize) return kLogRecordRead;
+    uint32_t offset = get32(record);
+    size_t length = static_cast<size_t>(record[4] | (record[5] << 8));
+
+    Fd dat(::open(datPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (dat.fd < 0 || flock(dat.fd, LOCK_SH | LOCK_NB) != 0) return kLogDataOpen;
+    std::string line(length, '\0');
+    if (fullPread(dat.fd, line.data(), length, static_cast<off_t>(offset)) < length) return kLogDataRead;
+    if (!parseLogLine(line, entry)) return kLogMalformed;
+    // The caller's text buffer holds 4,096 characters: longer texts are cut.
+    if (entry->text.size() > kLogMaxReadText) entry->text.resize(kLogMaxReadText);
+    return 0;
+}
+
+}  // namespace cv

@@ -1,0 +1,85 @@
+#pragma once
+// Monthly activity logs in the "Log" folder: for each month a data file of
+// text lines and an index that gives each line's place.  Records count from
+// 1 within the month and never change once written.
+//
+//   LogYYYY_MM.idx (little-endian)
+//     0   4  DatByteFree   size of the data that the index covers: where the
+//                          next line goes
+//     4   4  IdxHeader     number of records
+//     8 + 6*(n-1)          record n:
+//         4  LogDatOffset  the line's first byte in the data file
+//         2  LogDatLength  the line's length, CR LF included
+//
+//   LogYYYY_MM.dat: lines, one after another, in the order of writing
+//     user (right-aligned, 10) "|" YYYY/MM/DD "|" hh:mm:ss "|"
+//     code (right-aligned, 4) "|" text CR LF
+//
+// A write appends the data line at DatByteFree, then the index record, and
+// last the header, which commits it: a writer that dies before the header is
+// written leaves the month as it was, and the next write reuses the space.
+// Writers hold the index with an exclusive flock, readers with a shared one;
+// the data file is held the same way while the index is held.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cv {
+
+// Result codes of the log files (texts in the library's message table).
+enum LogResult : uint16_t {
+    kLogIndexNotFound = 41,
+    kLogIndexLocked = 42,
+    kLogHeaderSeek = 43,
+    kLogHeaderRead = 44,
+    kLogIndexCreate = 45,
+    kLogDataCreate = 46,
+    kLogHeaderWrite = 47,
+    kLogDataOpen = 48,
+    kLogDataSeek = 49,
+    kLogDataWrite = 50,
+    kLogHeaderUpdateSeek = 51,
+    kLogHeaderUpdateWrite = 52,
+    kLogRecordSeek = 53,
+    kLogRecordWrite = 54,
+    kLogReadPastEnd = 55,
+    kLogRecordRead = 58,
+    kLogDataRead = 59,
+    kLogMalformed = 62,
+    kLogRecordBelowOne = 63,
+};
+
+constexpr size_t kLogMaxLine = 65535;
+constexpr size_t kLogMaxReadText = 4096;
+
+struct LogRetry {
+    int attempts = 250;
+    int readWaitMs = 100;   // readers: fixed pause
+    int writeMinMs = 10;    // writers: random pause of writeMinMs + [0, writeSpanMs)
+    int writeSpanMs = 90;
+};
+void setLogRetryForTesting(LogRetry retry);
+
+// Points inside a write where a test may stop the writer.
+enum class LogWriteStage { kDataWritten, kRecordWritten };
+void setLogWriteHookForTesting(void (*hook)(LogWriteStage));
+
+// "LogYYYY_MM" for a month given as six digits "YYYYMM" (the current month
+// for an empty text); empty when the month is not six digits.
+std::string logFileStem(std::string_view month);
+// "YYYY/MM/DD|hh:mm:ss" of the local clock.
+std::string logTimestamp();
+// The data line (CR LF included, at most kLogMaxLine bytes).
+std::string logLine(std::string_view user, std::string_view code, std::string_view text, std::string_view stamp);
+
+struct LogEntry {
+    std::string user, date, time, code, text;
+};
+bool parseLogLine(std::string_view line, LogEntry *entry);
+
+// folder: the "Log" folder below the data folder.
+int logWrite(const std::string &folder, std::string_view user, std::string_view code, std::string_view text);
+int logCheck(const std::string &folder, std::string_view month, uint32_t *count);
+int logRead(const std::string &folder, std::string_view month, uint32_t number, LogEntry *entry);
+
+}  // namespace cv

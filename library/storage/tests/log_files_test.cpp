@@ -1,0 +1,263 @@
+#include "library/storage/log_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "library/storage/tests/test_dirs.h"
+#include "platform/clock.h"
+
+namespace cv {
+namespace {
+
+std::string readAll(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void writeAll(const std::string &path, const std::string &bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << bytes;
+}
+
+uint32_t u32(const std::string &s, size_t at) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(s[at])) |
+           static_cast<uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(s[at + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(s[at + 3])) << 24;
+}
+
+class LogFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = dir_.path() + "/Log/";
+        setClockForTesting([this] { return now_; });
+        setLogRetryForTesting({5, 5, 1, 5});
+    }
+    void TearDown() override {
+        setClockForTesting(nullptr);
+        setLogRetryForTesting({});
+        setLogWriteHookForTesting(nullptr);
+    }
+    uint32_t count(const char *month) {
+        uint32_t n = 99;
+        EXPECT_EQ(logCheck(folder_, month, &n), 0) << month;
+        return n;
+    }
+    LogEntry read(const char *month, uint32_t n) {
+        LogEntry e;
+        EXPECT_EQ(logRead(folder_, month, n, &e), 0) << month << " " << n;
+        return e;
+    }
+
+    testing::TempDir dir_;
+    std::string folder_;
+    LocalTime now_{2024, 3, 31, 23, 59, 58, 0, 0};
+};
+
+TEST_F(LogFiles, FirstWriteCreatesTheMonthFiles) {
+    ASSERT_EQ(logWrite(folder_, "ABCDEFGHIJKL", "7", "hello"), 0);
+    const std::string line = "ABCDEFGHIJ|2024/03/31|23:59:58|   7|hello\r\n";
+    EXPECT_EQ(readAll(folder_ + "Log2024_03.dat"), line);
+    std::string idx = readAll(folder_ + "Log2024_03.idx");
+    ASSERT_EQ(idx.size(), 14u);
+    EXPECT_EQ(u32(idx, 0), line.size());
+    EXPECT_EQ(u32(idx, 4), 1u);
+    EXPECT_EQ(u32(idx, 8), 0u);
+    EXPECT_EQ(static_cast<unsigned char>(idx[12]) | static_cast<unsigned char>(idx[13]) << 8,
+              static_cast<int>(line.size()));
+
+    EXPECT_EQ(count("202403"), 1u);
+    LogEntry e = read("202403", 1);
+    EXPECT_EQ(e.user, "ABCDEFGHIJ");
+    EXPECT_EQ(e.date, "2024/03/31");
+    EXPECT_EQ(e.time, "23:59:58");
+    EXPECT_EQ(e.code, "   7");
+    EXPECT_EQ(e.text, "hello");
+
+    ASSERT_EQ(logWrite(folder_, "bob", "1234567", "second"), 0);
+    e = read("202403", 2);
+    EXPECT_EQ(e.user, "       bob");
+    EXPECT_EQ(e.code, "1234");
+    EXPECT_EQ(count(""), 2u) << "an empty month is the current one";
+}
+
+TEST_F(LogFiles, RecordsAcrossAMonthBoundary) {
+    ASSERT_EQ(logWrite(folder_, "u1", "1", "last of March"), 0);
+    now_ = {2024, 4, 1, 0, 0, 1, 0, 1};
+    ASSERT_EQ(logWrite(folder_, "u2", "2", "first of April"), 0);
+    ASSERT_EQ(logWrite(folder_, "u3", "3", "second of April"), 0);
+    EXPECT_EQ(count("202403"), 1u);
+    EXPECT_EQ(count("202404"), 2u);
+    EXPECT_EQ(read("202403", 1).text, "last of March");
+    LogEntry e = read("202404", 1);
+    EXPECT_EQ(e.text, "first of April");
+    EXPECT_EQ(e.date, "2024/04/01");
+    EXPECT_EQ(e.time, "00:00:01");
+    EXPECT_EQ(read("202404", 2).text, "second of April");
+    now_ = {2025, 1, 1, 0, 0, 0, 0, 3};
+    ASSERT_EQ(logWrite(folder_, "u4", "4", "new year"), 0);
+    EXPECT_EQ(read("202501", 1).text, "new year");
+    EXPECT_EQ(count("202404"), 2u);
+}
+
+TEST_F(LogFiles, ShortTextsReadBackAsWritten) {
+    for (const char *text : {"", "x", "xy", "a|b"}) ASSERT_EQ(logWrite(folder_, "u", "1", text), 0);
+    EXPECT_EQ(read("202403", 1).text, "");
+    EXPECT_EQ(read("202403", 2).text, "x");
+    EXPECT_EQ(read("202403", 3).text, "xy");
+    EXPECT_EQ(read("202403", 4).text, "a|b");
+}
+
+TEST_F(LogFiles, FieldsCannotForgeLinesOrMoveBorders) {
+    ASSERT_EQ(logWrite(folder_, "a|b", "1|2", "one\r\nFAKE|2024/01/01|00:00:00|   1|forged"), 0);
+    std::string dat = readAll(folder_ + "Log2024_03.dat");
+    EXPECT_EQ(dat.find('\n'), dat.size() - 1) << "one line only";
+    LogEntry e = read("202403", 1);
+    EXPECT_EQ(e.user, "       a!b");
+    EXPECT_EQ(e.code, " 1!2");
+    EXPECT_EQ(e.text, "one  FAKE|2024/01/01|00:00:00|   1|forged");
+}
+
+TEST_F(LogFiles, LongTexts) {
+    ASSERT_EQ(logWrite(folder_, "u", "1", std::string(5000, 'a') + "END"), 0);
+    EXPECT_EQ(read("202403", 1).text, std::string(4096, 'a')) << "cut to the caller's buffer";
+    ASSERT_EQ(logWrite(folder_, "u", "1", std::string(70000, 'b')), 0);
+    std::string idx = readAll(folder_ + "Log2024_03.idx");
+    EXPECT_EQ(static_cast<unsigned char>(idx[18]) | static_cast<unsigned char>(idx[19]) << 8, 65535);
+    EXPECT_EQ(read("202403", 2).text, std::string(4096, 'b'));
+}
+
+TEST_F(LogFiles, ReadAndCheckResults) {
+    uint32_t n = 7;
+    LogEntry e;
+    EXPECT_EQ(logCheck(folder_, "202403", &n), kLogIndexNotFound);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(logRead(folder_, "202403", 1, &e), kLogIndexNotFound);
+    ASSERT_EQ(logWrite(folder_, "u", "1", "t"), 0);
+    EXPECT_EQ(logRead(folder_, "202403", 0, &e), kLogRecordBelowOne);
+    EXPECT_EQ(logRead(folder_, "202403", 2, &e), kLogReadPastEnd);
+    for (const char *month : {"2024-3", "20243", "2024031", "../../", "abcdef"}) {
+        EXPECT_EQ(logCheck(folder_, month, &n), kLogIndexNotFound) << month;
+        EXPECT_EQ(logRead(folder_, month, 1, &e), kLogIndexNotFound) << month;
+    }
+
+    const std::string idxPath = folder_ + "Log2024_03.idx", datPath = folder_ + "Log2024_03.dat";
+    const std::string idx = readAll(idxPath), dat = readAll(datPath);
+    writeAll(datPath, "");
+    EXPECT_EQ(logRead(folder_, "202403", 1, &e), kLogDataRead);
+    writeAll(datPath, "garbage that is not a log line at all, none\r\n");
+    EXPECT_EQ(logRead(folder_, "202403", 1, &e), kLogMalformed);
+    writeAll(datPath, dat);
+    writeAll(idxPath, idx.substr(0, 10));
+    EXPECT_EQ(logRead(folder_, "202403", 1, &e), kLogRecordRead);
+    writeAll(idxPath, idx.substr(0, 5));
+    EXPECT_EQ(logCheck(folder_, "202403", &n), kLogHeaderRead);
+    EXPECT_EQ(logRead(folder_, "202403", 1, &e), kLogHeaderRead);
+    std::remove(datPath.c_str());
+    writeAll(idxPath, idx);
+    EXPECT_EQ(logRead(folder_, "202403", 1, &e), kLogIndexNotFound) << "a missing data file";
+}
+
+TEST_F(LogFiles, IndexHeldByAnotherProcess) {
+    ASSERT_EQ(logWrite(folder_, "u", "1", "before"), 0);
+    const std::string dat = readAll(folder_ + "Log2024_03.dat");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int fd = ::open((folder_ + "Log2024_03.idx").c_str(), O_RDWR);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+        if (write(ready[1], "r", 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    uint32_t n;
+    LogEntry e;
+    EXPECT_EQ(logWrite(folder_, "u", "1", "blocked"), kLogIndexLocked);
+    EXPECT_EQ(logCheck(folder_, "202403", &n), kLogIndexLocked);
+    EXPECT_EQ(logRead(folder_, "202403", 1, &e), kLogIndexLocked);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_EQ(readAll(folder_ + "Log2024_03.dat"), dat) << "nothing written";
+    EXPECT_EQ(count("202403"), 1u);
+}
+
+LogWriteStage gDieAt;
+void dieAt(LogWriteStage s) {
+    if (s == gDieAt) raise(SIGKILL);
+}
+
+// A writer killed part-way leaves the month as it was; the next write
+// reuses the space and every committed record reads back.
+TEST_F(LogFiles, WriterKilledBetweenDataAndIndex) {
+    for (LogWriteStage stage : {LogWriteStage::kDataWritten, LogWriteStage::kRecordWritten}) {
+        std::string month = stage == LogWriteStage::kDataWritten ? "202403" : "202404";
+        now_.month = stage == LogWriteStage::kDataWritten ? 3 : 4;
+        ASSERT_EQ(logWrite(folder_, "u", "1", "committed"), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            gDieAt = stage;
+            setLogWriteHookForTesting(dieAt);
+            logWrite(folder_, "u", "1", "lost in the crash, with a long text");
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(count(month.c_str()), 1u);
+        EXPECT_EQ(read(month.c_str(), 1).text, "committed");
+        ASSERT_EQ(logWrite(folder_, "u", "1", "after"), 0);
+        EXPECT_EQ(count(month.c_str()), 2u);
+        EXPECT_EQ(read(month.c_str(), 2).text, "after");
+        std::string stem = "Log2024_0" + month.substr(5);
+        // The lost line's space was reused: the data ends with the new line.
+        std::string dat = readAll(folder_ + stem + ".dat");
+        uint32_t used = u32(readAll(folder_ + stem + ".idx"), 0);
+        EXPECT_EQ(dat.substr(used - 7, 7), "after\r\n");
+    }
+}
+
+TEST_F(LogFiles, ConcurrentWritersTakeTurns) {
+    constexpr int kPerProcess = 40;
+    pid_t kids[2];
+    for (int k = 0; k < 2; ++k) {
+        kids[k] = fork();
+        ASSERT_GE(kids[k], 0);
+        if (kids[k] == 0) {
+            setLogRetryForTesting({2000, 5, 1, 3});
+            for (int i = 0; i < kPerProcess; ++i)
+                if (logWrite(folder_, k == 0 ? "P" : "Q", "1", std::to_string(i)) != 0) _exit(3);
+            _exit(0);
+        }
+    }
+    for (pid_t kid : kids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(kid, &status, 0), kid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ASSERT_EQ(count("202403"), 2u * kPerProcess);
+    int next[2] = {0, 0};
+    for (uint32_t n = 1; n <= 2 * kPerProcess; ++n) {
+        LogEntry e = read("202403", n);
+        int k = e.user == "         P" ? 0 : 1;
+        EXPECT_EQ(e.text, std::to_string(next[k]++)) << n;
+    }
+}
+
+}  // namespace
+}  // namespace cv
