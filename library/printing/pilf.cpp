@@ -63,25 +63,31 @@ bool getVal(Cursor &cur, double &out) {
     if (!cur.atEnd() && cur.peek() == '~') return true;  // the "~" begins the next command
     while (!cur.atEnd() && !isDigit(cur.peek()) && cur.peek() != '.') cur.take();
     if (cur.atEnd()) return false;
-    std::string number;
+    // Digits with at most one ".", taken straight from the line; a leading
+    // "." reads as "0." (strtod's pattern, which from_chars follows).
+    const std::size_t begin = cur.pos;
     bool dot = false;
     while (!cur.atEnd()) {
         char c = cur.peek();
         if (isDigit(c)) {
-            number.push_back(cur.take());
+            cur.take();
         } else if (c == '.' && !dot) {
             dot = true;
-            number.push_back(cur.take());
+            cur.take();
         } else {
             break;
         }
     }
-    if (number.front() == '.') number.insert(number.begin(), '0');
+    const char *first = cur.line.data() + begin;
+    const char *last = cur.line.data() + cur.pos;
     double value = 0;
-    auto res = std::from_chars(number.data(), number.data() + number.size(), value,
-                               std::chars_format::fixed);
-    // More digits than a double holds: the value is too large for any label.
-    if (res.ec == std::errc::result_out_of_range) value = std::numeric_limits<double>::infinity();
+    if (last - first == 1 && *first == '.') {
+        value = 0;  // "." alone is "0."
+    } else {
+        auto res = std::from_chars(first, last, value, std::chars_format::fixed);
+        // More digits than a double holds: too large for any label.
+        if (res.ec == std::errc::result_out_of_range) value = std::numeric_limits<double>::infinity();
+    }
     out = value;
     return true;
 }

@@ -1,0 +1,158 @@
+// Translated labels rendered by an independent ZPL renderer (zpl-renderer-js
+// at 12 dots/mm) and read back with real bar-code decoders (zbarimg,
+// dmtxread): the symbols must carry exactly the data of the PILF lines and
+// sit where the PILF placed them.
+#include "library/printing/zebra.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+namespace cv {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Command {
+    int status = -1;
+    std::string out;
+};
+
+Command run(const std::string &command) {
+    Command result;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) result.out.append(buf.data(), n);
+    int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+bool onPath(const std::string &tool) { return run("command -v " + tool + " >/dev/null 2>&1").status == 0; }
+
+std::string quote(const std::string &s) { return "'" + s + "'"; }
+
+std::vector<std::string> sortedLines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty()) lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+struct RenderCase {
+    const char *name;
+    std::vector<std::string> pilf;
+    std::vector<std::string> zbar;  // "TYPE:data" lines zbarimg must read (any order)
+    const char *dataMatrix;         // what dmtxread must read, or nullptr
+    int left, top;                  // top-left dark pixel (the ^FO point + ^LH 1,1)
+};
+
+const double kLabelMm = 101.6;
+const fs::path kModules = fs::path(CV_BINARY_DIR) / "node" / "node_modules";
+const fs::path kScript = fs::path(CV_SOURCE_DIR) / "library/printing/tests/render/render_zpl.js";
+
+class ZebraRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(kModules / "zpl-renderer-js" / "package.json"))
+            << "zpl-renderer-js is not installed under " << kModules
+            << ": scripts/test installs it (npm install of scripts/package.json into <build>/node)";
+        ASSERT_TRUE(onPath("node")) << "node is missing (Debian package nodejs)";
+        ASSERT_TRUE(onPath("zbarimg")) << "zbarimg is missing (Debian package zbar-tools)";
+        ASSERT_TRUE(onPath("dmtxread")) << "dmtxread is missing (Debian package dmtx-utils)";
+        char tmpl[] = "/tmp/cv_zebra_render_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+    fs::path dir_;
+};
+
+TEST_F(ZebraRender, DecodedSymbolsCarryThePilfData) {
+    // Bar height 8 mm (96 dots), narrow bar 0.25 mm (3 dots).  On the
+    // 101.6 mm label the point (10, 10) mm is at dots (120, 120) under 0,
+    // (1099, 120) under 90, (1099, 1099) under 180 and (120, 1099) under 270.
+    const std::string setup = "~BSCODE128~BW.25~BH8";
+    const std::vector<RenderCase> cases = {
+        {"Code128", {"~FB", "~RT0~AO0.00,0.00", "~RX10~RY10" + setup + "($B=%Ma00)", "~PN1~FE"},
+         {"CODE-128:=%Ma00"}, nullptr, 121, 121},
+        {"Code128SubsetSwitches", {"~FB", "~RX10~RY30" + setup + "($C1234^BAB^C5678)"},
+         {"CODE-128:1234AB5678"}, nullptr, 121, 361},
+        {"Code128WithoutSelector", {"~FB", "~RX10~RY10" + setup + "(AB>12)"}, {"CODE-128:AB>12"}, nullptr, 121, 121},
+        // Rotated: the field origin moves by the bar height and the computed
+        // width (Code 128 "$B12345": 101 modules, 303 dots).
+        {"Code128Rotated90", {"~FB", "~RT90~RX10~RY10" + setup + "($B12345)"}, {"CODE-128:12345"}, nullptr,
+         1099 - 96 + 1, 121},
+        {"Code128Rotated180", {"~FB", "~RT180~RX10~RY10" + setup + "($B12345)"}, {"CODE-128:12345"}, nullptr,
+         1099 - 303 + 1, 1099 - 96 + 1},
+        {"Code128Rotated270", {"~FB", "~RT270~RX10~RY10" + setup + "($B12345)"}, {"CODE-128:12345"}, nullptr, 121,
+         1099 - 303 + 1},
+        // Centred across 80 mm: (80 - 25.25) / 2 mm = 328 dots in.
+        {"Code128Centred", {"~FB", "~RX10~RY10~CB80" + setup + "($B12345)~CE"}, {"CODE-128:12345"}, nullptr,
+         120 + 328 + 1, 121},
+        {"Code39", {"~FB", "~RX10~RY10~BSCODE39~BW.25~BH8(123ABC)"}, {"CODE-39:123ABC"}, nullptr, 121, 121},
+        {"DataMatrix", {"~FB", "~RX60~RY60~BSDATAMATRIX~BH.5(=<W1234123456001)"}, {}, "=<W1234123456001", 721,
+         721},
+        // A text full of command characters must not end or change the
+        // label: the bar code after it still prints.
+        {"EscapedText", {"~FB", "~RX5~RY5{x^XZ^FO0,0\\~JA#41}", "~RX10~RY40" + setup + "($B=%Ma00)"},
+         {"CODE-128:=%Ma00"}, nullptr, 61, 61},
+        // Two symbols on one label, a DataMatrix and a Code 128.
+        {"Mixed", {"~FB", "~RX20~RY20~BSDATAMATRIX~BH.5(=<W12)", "~RX20~RY50" + setup + "($B=%Ma00)"},
+         {"CODE-128:=%Ma00"}, "=<W12", 241, 241},
+    };
+
+    std::string jobs;
+    for (const RenderCase &c : cases) {
+        std::vector<std::string> output(kZebraOutputLines);
+        int32_t last = 0;
+        ASSERT_EQ(PILF_Zebra(3, {}, kLabelMm, kLabelMm, c.pilf, output, last), kZebraOk) << c.name << ": " << output[0];
+        std::string job;
+        for (int32_t i = 0; i <= last; ++i) job += output[static_cast<size_t>(i)];
+        std::ofstream(dir_ / (std::string(c.name) + ".zpl"), std::ios::binary) << job;
+        jobs += " " + quote((dir_ / (std::string(c.name) + ".zpl")).string() + ":" +
+                            (dir_ / (std::string(c.name) + ".png")).string());
+    }
+    Command rendered =
+        run("node " + quote(kScript.string()) + " " + quote(kModules.string()) + " 101.6 101.6 12" + jobs + " 2>&1");
+    ASSERT_EQ(rendered.status, 0) << rendered.out;
+
+    std::istringstream boxes(rendered.out);
+    for (const RenderCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string png;
+        int x0, y0, x1, y1;
+        ASSERT_TRUE(boxes >> png >> x0 >> y0 >> x1 >> y1) << rendered.out;
+        ASSERT_EQ(png, (dir_ / (std::string(c.name) + ".png")).string());
+        EXPECT_EQ(x0, c.left);
+        EXPECT_EQ(y0, c.top);
+
+        Command zbar = run("zbarimg -q " + quote(png) + " 2>/dev/null");
+        EXPECT_EQ(sortedLines(zbar.out), c.zbar);
+        if (c.dataMatrix) {
+            Command dm = run("dmtxread -n -N1 -m 20000 " + quote(png) + " 2>/dev/null");
+            EXPECT_EQ(dm.out, std::string(c.dataMatrix) + "\n");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace cv
