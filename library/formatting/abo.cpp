@@ -248,7 +248,7 @@ int FmtABO(double x, double y, int rotation, int quantity, PilfLineList &lines, 
 
     int type = 0;
     if (bt >= 1 && bt <= 24) {
-        const std::string code = fieldText(abo.DonationCode);
+        const std::string code = recordText(abo.DonationCode);
         const int count = std::min<int>(g.gDnrTypCnt, static_cast<int>(g.gDnrTypCode.size()));
         type = -1;
         for (int i = 0; i < count; ++i) {

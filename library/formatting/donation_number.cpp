@@ -35,11 +35,11 @@ std::string narrowBox(double X, double Y, double a, double d) {
 }  // namespace
 
 int FmtUnit(int rotation, int quantity, PilfLineList &lines, int &index, UnitNumberStruct &unit, GlobalStruct &g) {
-    const std::string facility = fieldText(unit.FacilityCode);
-    const std::string year = fieldText(unit.CollYear);
-    const std::string seq = fieldText(unit.SeqNmbr);
-    const std::string flags = fieldText(unit.FlagDgts);
-    const std::string chk = fieldText(unit.ISOChkDgt);
+    const std::string facility = recordText(unit.FacilityCode);
+    const std::string year = recordText(unit.CollYear);
+    const std::string seq = recordText(unit.SeqNmbr);
+    const std::string flags = recordText(unit.FlagDgts);
+    const std::string chk = recordText(unit.ISOChkDgt);
     if (facility.size() + year.size() + seq.size() != kDinLength) return kOk;
 
     const int layout = unit.LabelType;
@@ -52,9 +52,9 @@ int FmtUnit(int rotation, int quantity, PilfLineList &lines, int &index, UnitNum
         if (!barCodeDataSafe(seq) || !barCodeDataSafe(codedFlags)) return kInvalidSequenceNumber;
     }
 
-    const double W = numberField(fieldText(unit.LblSetWidth));
-    const double X = numberField(fieldText(unit.XCoord));
-    const double Y = numberField(fieldText(unit.YCoord));
+    const double W = numberField(recordText(unit.LblSetWidth));
+    const double X = numberField(recordText(unit.XCoord));
+    const double Y = numberField(recordText(unit.YCoord));
     LineWriter out(lines, index);
     out.origin(rotation, X, Y);
 

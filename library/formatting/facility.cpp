@@ -22,9 +22,9 @@ struct SizeClass {
 
 SizeClass sizeClassOf(const FacilityStruct &f) {
     int count = 0;
-    const std::string licensee = fieldText(f.LicenseeName);
+    const std::string licensee = recordText(f.LicenseeName);
     if (!licensee.empty()) {
-        count += testWrap(fieldText(f.Name), kNameWrapLimit);
+        count += testWrap(recordText(f.Name), kNameWrapLimit);
         count += testWrap(licensee, kNameWrapLimit);
     }
     if (count == 0) return {1.6, 2.0, 2.7};
@@ -70,24 +70,24 @@ int FmtFac(double x, double y, int rotation, int quantity, PilfLineList &lines, 
     const SizeClass sc = sizeClassOf(facility);
     const bool us = g.gLabelComplianceAuthority == kUSCompliance;
 
-    const std::string licensee = fieldText(facility.LicenseeName);
+    const std::string licensee = recordText(facility.LicenseeName);
     if (!licensee.empty())
-        writeNameBlock(out, licensee, fieldText(facility.LicenseeCityStateZip), bx, sc, by, true);
-    const std::string name = fieldText(facility.Name);
-    if (!name.empty()) writeNameBlock(out, name, fieldText(facility.CityStateZip), bx, sc, by, false);
+        writeNameBlock(out, licensee, recordText(facility.LicenseeCityStateZip), bx, sc, by, true);
+    const std::string name = recordText(facility.Name);
+    if (!name.empty()) writeNameBlock(out, name, recordText(facility.CityStateZip), bx, sc, by, false);
 
     auto numberLine = [&](const std::string &text) {
         return "~RX" + fmtF(bx) + "~CW1.5~CH" + fmtF(sc.charHeight) + "~CP.2~CB50~RY" + fmtF(by) + "{" +
                pilfText(text) + "}~CE";
     };
-    const std::string regNo = fieldText(facility.RegNo);
+    const std::string regNo = recordText(facility.RegNo);
     if (!g.gNotRegNmbrPrint && !regNo.empty()) {
         std::string text = regNo;
         if (isNumeric(regNo)) text = (us ? "FDA Registration Number " : "Registration #") + regNo;
         out.put(numberLine(text));
         by += sc.nameStep;
     }
-    const std::string licNo = fieldText(facility.LicNo);
+    const std::string licNo = recordText(facility.LicNo);
     if (!g.gNotLicNmbrPrint && !licNo.empty()) {
         std::string text = licNo;
         if (isLicenseNumber(licNo)) text = (us ? "US License Number " : "License ") + licNo;
@@ -208,12 +208,12 @@ int FmtFace(double x, double y, int rotation, int quantity, PilfLineList &lines,
 
 int FmtNewFace(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,
                const char (&mfrUseCode)[3], const GlobalStruct &g) {
-    return FmtFace(x, y, rotation, quantity, lines, index, fieldText(mfrUseCode), g);
+    return FmtFace(x, y, rotation, quantity, lines, index, recordText(mfrUseCode), g);
 }
 
 int FmtOldFace(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,
                const char (&mfrCaution)[66], const GlobalStruct &g) {
-    return FmtFace(x, y, rotation, quantity, lines, index, fieldText(mfrCaution), g);
+    return FmtFace(x, y, rotation, quantity, lines, index, recordText(mfrCaution), g);
 }
 
 bool ValidDnrCode(std::string_view code, const GlobalStruct &g) {

@@ -26,7 +26,7 @@ bool barCodeDataSafe(std::string_view data) {
     return true;
 }
 
-std::string fieldText(const char *field, std::size_t size) {
+std::string recordText(const char *field, std::size_t size) {
     if (field == nullptr) return {};
     const void *nul = std::memchr(field, 0, size);
     std::size_t n = nul ? static_cast<std::size_t>(static_cast<const char *>(nul) - field) : size;

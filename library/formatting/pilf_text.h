@@ -30,10 +30,10 @@ std::string pilfText(std::string_view text);
 bool barCodeDataSafe(std::string_view data);
 
 // The text of a fixed character field: up to its first NUL, at most `size`.
-std::string fieldText(const char *field, std::size_t size);
+std::string recordText(const char *field, std::size_t size);
 template <std::size_t N>
-std::string fieldText(const char (&field)[N]) {
-    return fieldText(field, N);
+std::string recordText(const char (&field)[N]) {
+    return recordText(field, N);
 }
 
 // "%f" and "%2.2f" of the layouts (two decimals) and "%g" (shortest form).

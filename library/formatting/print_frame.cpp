@@ -1,0 +1,54 @@
+#include "library/formatting/print_frame.h"
+
+#include "library/storage/global_state.h"
+#include "library/storage/ports.h"
+#include "library/storage/result_codes.h"
+
+#if __has_include("library/printing/dispatch.h")
+#include "library/printing/dispatch.h"
+#define CV_HAVE_DISPATCH 1
+#endif
+
+namespace cv {
+
+int composePrint(uint16_t portNumber, const LabelFrame &frame, const ComposeLabel &compose, PilfLineList &lines,
+                 PortStruct &port) {
+    if (!libraryOpen()) return kNotInitialized;
+    port = PortStruct{};
+    port.PortNmbr = portNumber;
+    if (int r = getPort(&port); r != kOk) return r;
+    if (frame.formCode != kNoFormCheck && port.FormCode != frame.formCode) return kLabelFormMismatch;
+    lines = PilfLineList(frame.lineCount);
+    int index = 1;
+    return compose(lines, index, port);
+}
+
+int printFunctionResult(int printerResult) {
+    if (printerResult <= 0) return kOk;
+    if (printerResult <= 18) return kPrinterResultBase + printerResult;
+    return printerResult;
+}
+
+int sendToPrinter(uint16_t port, double width, double height, std::span<const std::string> lines, int quantity) {
+#ifdef CV_HAVE_DISPATCH
+    int32_t confirmed = 0;
+    return PrintLabel(port, width, height, lines, quantity, confirmed, globals());
+#else
+    (void)port;
+    (void)width;
+    (void)height;
+    (void)lines;
+    (void)quantity;
+    return 1;
+#endif
+}
+
+int runPrintFunction(uint16_t portNumber, const LabelFrame &frame, int quantity, const ComposeLabel &compose,
+                     const SendLabel &send) {
+    PilfLineList lines(frame.lineCount);
+    PortStruct port{};
+    if (int r = composePrint(portNumber, frame, compose, lines, port); r != kOk) return r;
+    return printFunctionResult(send(portNumber, frame.width, frame.height, lines.lines(), quantity));
+}
+
+}  // namespace cv
