@@ -1,0 +1,305 @@
+// The loops of the list reads and multi-row changes against a scripted
+// server: one connection per call, the end markers, the error rows.
+#include "client/link/list_requests.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "client/link/requests.h"
+#include "client/link/tests/scripted_server.h"
+
+namespace cv::client {
+namespace {
+
+using test::ScriptedServer;
+using Reply = ScriptedServer::Reply;
+
+std::string show(const TStringArray &a) {
+    std::string out;
+    for (const auto &c : a) out += "[" + toWire(c) + "]";
+    return out;
+}
+std::string show(const TStringArray2D &t) {
+    std::string out;
+    for (size_t i = 0; i < t.size(); ++i) out += (i ? "\n" : "") + show(t[i]);
+    return out;
+}
+
+const std::string kEnd = "ERR,\"211\",\"ISAM - Read past end of file\"";
+
+// A table as the library walks it: rows in key order on column 0; "RGE"
+// gives the first row whose key is >= the key, "RNX" the row after that one.
+Reply tableReply(const std::vector<std::vector<std::string>> &rows, const std::string &request) {
+    wire::RequestText r;
+    if (!wire::parseRequestText(request, &r)) return {"ERR,\"700\",\"Malformed request\""};
+    if (r.verb != "RGE" && r.verb != "RNX") return {"ERR,\"701\",\"Unknown verb\""};
+    std::string key = wire::splitEscapedList(r.fields[2])[0];
+    size_t i = 0;
+    while (i < rows.size() && rows[i][0] < key) ++i;
+    if (r.verb == "RNX") ++i;
+    if (i >= rows.size()) return {kEnd};
+    return {wire::recordReply(std::to_string(rows[i].size()), "names", rows[i])};
+}
+
+class LinkListRequests : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server_.useFromClient();
+        gReplyTimeoutMs = 3000;
+    }
+    void TearDown() override { gReplyTimeoutMs = 20000; }
+    void serveTable(std::vector<std::vector<std::string>> rows) {
+        server_.setHandler([rows](const ScriptedServer::Request &q) { return tableReply(rows, q.text); });
+    }
+    ScriptedServer server_;
+};
+
+TEST_F(LinkListRequests, GetTableRowsOfAnEmptyTable) {
+    serveTable({});
+    EXPECT_EQ(show(GetTableRows(u"T", {u"K"}, {u"0"}, {0})), "[][]");
+    EXPECT_EQ(server_.texts(), (std::vector<std::string>{"RGE,\"T\",\"K\",\"0\""}));
+}
+
+TEST_F(LinkListRequests, GetTableRowsWalksTheTableOnOneConnection) {
+    serveTable({{"a", "1"}, {"b|x", "2"}, {"c", "3", "extra"}});
+    EXPECT_EQ(show(GetTableRows(u"T", {u"K"}, {u"0"}, {0})), "[a][1][]\n[b|x][2][]\n[c][3][extra]");
+    EXPECT_EQ(server_.texts(),
+              (std::vector<std::string>{"RGE,\"T\",\"K\",\"0\"", "RNX,\"T\",\"K\",\"a\"",
+                                        "RNX,\"T\",\"K\",\"b\\|x\"", "RNX,\"T\",\"K\",\"c\""}));
+    EXPECT_EQ(server_.connections(), 1);
+}
+
+TEST_F(LinkListRequests, GetTableRowsStopsOnEqualKeysInsteadOfLooping) {
+    // A first index that allows duplicates: "the row after the first >= k" is
+    // the same row every time.
+    serveTable({{"a", "1"}, {"k", "2"}, {"k", "3"}, {"k", "4"}, {"z", "5"}});
+    auto rows = GetTableRows(u"T", {u"K"}, {u"0"}, {0});
+    EXPECT_EQ(show(rows), "[ERROR][Table read stopped: the table's first index holds equal keys.]\n"
+                          "[a][1]\n[k][2]\n[k][3]");
+    EXPECT_LT(server_.texts().size(), 6u);
+}
+
+TEST_F(LinkListRequests, GetTableRowsErrorGoesInFrontOfTheRowsRead) {
+    server_.script({wire::recordReply("1", "K", {"a"}), "ERR,\"171\",\"ISAM - Invalid table handle\""});
+    EXPECT_EQ(show(GetTableRows(u"T", {u"K"}, {u"0"}, {0})),
+              "[ERROR][ERR(171) ISAM - Invalid table handle]\n[a][]");
+    server_.script({"ERR,\"171\",\"ISAM - Invalid table handle\""});
+    EXPECT_EQ(show(GetTableRows(u"T", {u"K"}, {u"0"}, {0})), "[ERROR][ERR(171) ISAM - Invalid table handle]");
+}
+
+TEST_F(LinkListRequests, RnxGetsNoRelogin) {
+    server_.script({wire::recordReply("1", "K", {"a"}), "ERR,\"824\",\"User not logged in\""});
+    EXPECT_EQ(show(GetTableRows(u"T", {u"K"}, {u"0"}, {0})),
+              "[ERROR][ERR(824) User not logged in]\n[a][]");
+    EXPECT_EQ(server_.texts().size(), 2u);
+}
+
+TEST_F(LinkListRequests, GetTableRowRange) {
+    serveTable({{"a"}, {"b"}, {"c"}, {"d"}});
+    EXPECT_EQ(show(GetTableRowRange(u"T", u"K", u"b", u"c", 0)), "[b]\n[c]");
+    EXPECT_EQ(server_.texts(), (std::vector<std::string>{"RGE,\"T\",\"K\",\"b\"", "RNX,\"T\",\"K\",\"b\"",
+                                                         "RNX,\"T\",\"K\",\"c\""}));
+    serveTable({{"x"}});
+    EXPECT_EQ(show(GetTableRowRange(u"T", u"K", u"b", u"c", 0)), "[][]");  // first row beyond
+    serveTable({});
+    EXPECT_EQ(show(GetTableRowRange(u"T", u"K", u"b", u"c", 0)), "[][]");
+}
+
+TEST_F(LinkListRequests, GetAltPCodeList) {
+    serveTable({{"E0001", "Red cells"}, {"E0002", "Plasma"}});
+    EXPECT_EQ(show(GetAltPCodeList()), "[E0001][]\n[E0002][]");
+    EXPECT_EQ(server_.texts()[0], "RGE,\"AltPCode\",\"ICCBBAProdCode\",\"0\"");
+    EXPECT_EQ(server_.texts()[1], "RNX,\"AltPCode\",\"ICCBBAProdCode\",\"E0001\"");
+}
+
+TEST_F(LinkListRequests, AddTableRowsReportsAnyRefusedRow) {
+    server_.script({"ACK", "ERR,\"205\",\"ISAM - Duplicate key\"", "ACK"});
+    EXPECT_EQ(show(AddTableRows(u"T", {u"K", u"V"}, {{u"1", u"a"}, {u"2", u"b|c"}, {u"3", u"c"}})),
+              "[ERROR][ERR(205) ISAM - Duplicate key]");
+    EXPECT_EQ(server_.texts(), (std::vector<std::string>{"RAD,\"T\",\"K|V\",\"1|a\"",
+                                                         "RAD,\"T\",\"K|V\",\"2|b\\|c\"",
+                                                         "RAD,\"T\",\"K|V\",\"3|c\""}));
+    EXPECT_EQ(server_.connections(), 1);
+    server_.script({"ACK", "DONE"});
+    EXPECT_EQ(show(AddTableRows(u"T", {u"K"}, {{u"1"}, {u"2"}})), "[DONE][]");
+    EXPECT_EQ(show(AddTableRows(u"T", {u"K"}, {})), "[][]");
+}
+
+TEST_F(LinkListRequests, DeleteTableRowsReportsAnyRefusedRow) {
+    server_.script({"ERR,\"211\",\"ISAM - Read past end of file\"", "ACK"});
+    EXPECT_EQ(show(DeleteTableRows(u"T", {u"K"}, {{u"1"}, {u"2"}})),
+              "[ERROR][ERR(211) ISAM - Read past end of file]");
+    server_.script({"ACK", ""});  // the server hangs up on the second row
+    EXPECT_EQ(show(DeleteTableRows(u"T", {u"K"}, {{u"1"}, {u"2"}})),
+              "[ERROR][No RDE response from the print server.]");
+}
+
+TEST_F(LinkListRequests, ReplaceTableRowsReadsDeletesAndAdds) {
+    server_.setHandler([](const ScriptedServer::Request &q) {
+        if (q.text.starts_with("RGE") || q.text.starts_with("RNX"))
+            return tableReply({{"1", "a"}, {"2", "b"}}, q.text);
+        return Reply{"ACK"};
+    });
+    EXPECT_EQ(show(ReplaceTableRows(u"T", {u"K", u"V"}, {0}, {{u"7", u"x"}})), "[ACK][]");
+    EXPECT_EQ(server_.texts(),
+              (std::vector<std::string>{"RGE,\"T\",\"K\",\"0\"", "RNX,\"T\",\"K\",\"1\"", "RNX,\"T\",\"K\",\"2\"",
+                                        "RDE,\"T\",\"K\",\"1\"", "RDE,\"T\",\"K\",\"2\"",
+                                        "RAD,\"T\",\"K|V\",\"7|x\""}));
+}
+
+TEST_F(LinkListRequests, ReplaceTableRowsStopsWhenTheOldRowsStay) {
+    server_.setHandler([](const ScriptedServer::Request &q) {
+        if (q.text.starts_with("RGE") || q.text.starts_with("RNX"))
+            return tableReply({{"1", "a"}}, q.text);
+        if (q.text.starts_with("RDE")) return Reply{"ERR,\"160\",\"Row locked\""};
+        return Reply{"ACK"};
+    });
+    EXPECT_EQ(show(ReplaceTableRows(u"T", {u"K", u"V"}, {0}, {{u"7", u"x"}})),
+              "[ERROR][ERR(160) Row locked]");
+    for (const auto &t : server_.texts()) EXPECT_FALSE(t.starts_with("RAD")) << t;
+}
+
+TEST_F(LinkListRequests, SetProductsSendsEveryCellWhole) {
+    TStringArray row(38);
+    for (size_t i = 0; i < row.size(); ++i) row[i] = fromWire("c" + std::to_string(i));
+    row[33] = u"12345";  // the sixth volume group's low range
+    server_.script({"ACK", "ACK"});
+    EXPECT_EQ(show(SetProducts({row, row})), "[ACK][]");
+    auto texts = server_.texts();
+    ASSERT_EQ(texts.size(), 2u);
+    wire::RequestText parsed;
+    ASSERT_TRUE(wire::parseRequestText(texts[0], &parsed));
+    EXPECT_EQ(parsed.verb, "SPD");
+    ASSERT_EQ(parsed.fields.size(), 38u);
+    EXPECT_EQ(parsed.fields[33], "12345");
+    EXPECT_EQ(parsed.fields[37], "c37");
+    server_.script({"ERR,\"702\",\"Bad field value\""});
+    EXPECT_EQ(show(SetProducts({row, row})), "[ERROR][ERR(702) Bad field value]");
+    EXPECT_EQ(server_.texts().size(), 3u);  // the first refusal stops
+}
+
+TEST_F(LinkListRequests, GetFileDateTimesMarksMissingStamps) {
+    server_.script({"20240101120000000", "ERR,\"224\",\"No date/time stamp\"", "20240202120000000"});
+    EXPECT_EQ(show(GetFileDateTimes(u"Data", {{u"A"}, {u"B"}, {u"C"}})),
+              "[A][20240101120000000]\n[B][NA]\n[C][20240202120000000]");
+    EXPECT_EQ(server_.texts()[1], "GDT,\"Data\",\"B\"");
+    EXPECT_EQ(show(GetFileDateTimes(u"Data", {})), "[][]");
+    server_.script({"ERR,\"228\",\"File open failed\""});
+    EXPECT_EQ(show(GetFileDateTimes(u"Data", {{u"A"}, {u"B"}})), "[ERROR][ERR(228) File open failed]");
+}
+
+TEST_F(LinkListRequests, GetPortListReadsAll64PortsInOrder) {
+    server_.setHandler([](const ScriptedServer::Request &q) {
+        if (q.text == "GPT,\"1\"") return Reply{wire::dataReply({"1", "COM1", "desk|left", "3", "9600", "0", "1"}, true)};
+        if (q.text == "GPT,\"5\"")
+            return Reply{wire::dataReply({"5", "192.168.1.10", "lab", "4", "", "0", "2"}, true)};
+        return Reply{"ERR,\"071\",\"Port not defined\""};
+    });
+    auto ports = GetPortList();
+    EXPECT_EQ(show(ports), "[1][COM1][desk|left][3][9600][0][1]\n[5][192.168.1.10][lab][4][][0][2]");
+    EXPECT_EQ(ports[0][kPortColPrinter], u"3");
+    EXPECT_EQ(ports[0][kPortColBaudRate], u"9600");
+    auto texts = server_.texts();
+    ASSERT_EQ(texts.size(), 64u);
+    EXPECT_EQ(texts[63], "GPT,\"64\"");
+    EXPECT_EQ(server_.connections(), 1);
+}
+
+TEST_F(LinkListRequests, GetPortOffsetListAndErrors) {
+    server_.setHandler([](const ScriptedServer::Request &q) {
+        if (q.text == "GXY,\"2\"") return Reply{wire::dataReply({"2", "1.5", "-0.25"}, true)};
+        if (q.text == "GXY,\"3\"") return Reply{"ERR,\"144\",\"Mutex wait failed\""};
+        return Reply{"ERR,\"071\",\"Port not defined\""};
+    });
+    EXPECT_EQ(show(GetPortOffsetList()), "[ERROR][ERR(144) Mutex wait failed][]\n[2][1.5][-0.25]");
+    server_.setHandler([](const ScriptedServer::Request &) { return Reply{"ERR,\"071\",\"Port not defined\""}; });
+    EXPECT_EQ(show(GetPortOffsetList()), "[][]");
+}
+
+TEST_F(LinkListRequests, GetProductInfoListStopsAtMore) {
+    server_.setHandler([](const ScriptedServer::Request &q) {
+        return Reply{wire::dataReply({q.text.substr(5, 5), "a\\b", "x"}, false)};
+    });
+    EXPECT_EQ(show(GetProductInfoList({{u"E0001", u""}, {u"E0002", u""}, {u">MORE", u""}, {u"E0003", u""}})),
+              "[E0001][a\\b][x]\n[E0002][a\\b][x]");
+    EXPECT_EQ(server_.texts().size(), 2u);
+}
+
+TEST_F(LinkListRequests, GetUserListUntilTheLastRecord) {
+    server_.setHandler([](const ScriptedServer::Request &q) {
+        if (q.text == "UFR,\"1\"") return Reply{wire::dataReply({"1", "ADMIN", "", "O|Neil"}, true)};
+        if (q.text == "UFR,\"2\"") return Reply{wire::dataReply({"2", "JDOE", "", "Doe"}, true)};
+        return Reply{"ERR,\"137\",\"User record read failed\""};
+    });
+    EXPECT_EQ(show(GetUserList()), "[1][ADMIN][][O|Neil]\n[2][JDOE][][Doe]");
+    EXPECT_EQ(server_.texts().size(), 3u);
+}
+
+TEST_F(LinkListRequests, FileReadDataJoinsPiecesIntoLines) {
+    server_.script({"ab", "cd\x03", "ef\x03", "ERR,\"155\",\"FR end of file\""});
+    EXPECT_EQ(show(FileReadData(u"17")), "[abcd][ef]");
+    EXPECT_EQ(server_.texts()[0], "FRD,\"17\"");
+    EXPECT_EQ(server_.connections(), 1);
+    server_.script({"only\x03", "ERR,\"155\",\"FR end of file\""});
+    EXPECT_EQ(show(FileReadData(u"17")), "[only][]");
+    server_.script({"l1\x03", "l2\x03", "tail", "ERR,\"155\",\"FR end of file\""});
+    EXPECT_EQ(show(FileReadData(u"17")), "[l1][l2][tail]");
+    server_.script({"l1\x03", "ERR,\"159\",\"FR handle expired\""});
+    EXPECT_EQ(show(FileReadData(u"17")), "[ERROR][ERR(159) FR handle expired]");
+    server_.script({"l1\x03", ""});
+    EXPECT_EQ(show(FileReadData(u"17")), "[ERROR][No FRD response from the print server.]");
+}
+
+TEST_F(LinkListRequests, FileReadDataLogsInAgainPerBlock) {
+    const std::string notIn = "ERR,\"824\",\"User not logged in\"";
+    server_.script({notIn, "ACK", "ab\x03", notIn, "ACK", "cd\x03", "ERR,\"155\",\"FR end of file\""});
+    EXPECT_EQ(show(FileReadData(u"17")), "[ab][cd]");
+}
+
+std::string logLine(const std::string &user, const std::string &date, const std::string &time,
+                    const std::string &code, const std::string &text) {
+    std::string u = user;
+    u.resize(10, ' ');
+    std::string c = code;
+    c.resize(4, ' ');
+    return wire::dataReply({u, date, time, c, text}, false);
+}
+
+TEST_F(LinkListRequests, ReadServerLogsSplitsLinesIntoColumns) {
+    std::string line1 = logLine("ADMIN", "2024-02-15", "13:45:12", "LGI", "Logged in");
+    std::string line2 = logLine("JDOE", "2024-02-16", "08:00:00", "PRT", "Printed \\\"x\\\"");
+    server_.script({"ERR,\"041\",\"Log index file not found\"", line1, line2,
+                    "ERR,\"055\",\"Log read beyond end of file\""});
+    EXPECT_EQ(show(ReadServerLogs({{u"2024-01"}, {u"2024-02"}})),
+              "[ADMIN][02/15/2024][13:45:12][LGI][Logged in]\n"
+              "[JDOE][02/16/2024][08:00:00][PRT][Printed \"x\"]");
+    EXPECT_EQ(server_.texts(), (std::vector<std::string>{"LFR,\"2024-01\",\"1\"", "LFR,\"2024-02\",\"1\"",
+                                                         "LFR,\"2024-02\",\"2\"", "LFR,\"2024-02\",\"3\""}));
+}
+
+TEST_F(LinkListRequests, ReadServerLogsWithoutEntries) {
+    server_.script({"ERR,\"055\",\"Log read beyond end of file\"", "ERR,\"041\",\"Log index file not found\""});
+    EXPECT_EQ(show(ReadServerLogs({{u"2024-01"}, {u"2024-02"}})),
+              "[ERROR][No activity exists within the selected date range.][][][]");
+}
+
+TEST_F(LinkListRequests, ReadServerLogsLogsInAgainOnlyForTheFirstRequest) {
+    const std::string notIn = "ERR,\"824\",\"User not logged in\"";
+    std::string line = logLine("ADMIN", "2024-02-15", "13:45:12", "LGI", "in");
+    server_.script({notIn, "ACK", line, notIn});
+    EXPECT_EQ(show(ReadServerLogs({{u"2024-02"}})),
+              "[ERROR][ERR(824) User not logged in][][][]\n[ADMIN][02/15/2024][13:45:12][LGI][in]");
+    EXPECT_EQ(server_.texts().size(), 4u);
+}
+
+TEST_F(LinkListRequests, LoopsReportTheConnection) {
+    gRemotePort = u"1";
+    EXPECT_EQ(show(GetPortList()), "[ERROR][Connection to Corvanta Print Server failed.]");
+    EXPECT_EQ(show(AddTableRows(u"T", {u"K"}, {{u"1"}})), "[ERROR][Connection to Corvanta Print Server failed.]");
+    EXPECT_EQ(show(FileReadData(u"1")), "[ERROR][Connection to Corvanta Print Server failed.]");
+}
+
+}  // namespace
+}  // namespace cv::client
