@@ -5,4 +5,6 @@
 #include "cv_export.h"
 #include "cv_base.h"
 #include "cv_print.h"
+#include "cv_users.h"
+#include "cv_log.h"
 #endif

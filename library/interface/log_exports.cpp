@@ -1,0 +1,55 @@
+// Monthly log files: the gate and the "Log" folder around the storage
+// routines (library/storage/log_files.h).
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "library/interface/public/cv_log.h"
+#include "library/storage/global_state.h"
+#include "library/storage/log_files.h"
+#include "library/storage/result_codes.h"
+
+using namespace cv;
+
+namespace {
+
+std::string str(const char *p) { return p ? std::string(p) : std::string(); }
+
+std::string logFolder() { return homePath("Log"); }
+
+// At most max characters, always followed by a NUL (buffers hold max + 1).
+void copyOut(char *dest, std::string_view text, size_t max) {
+    if (!dest) return;
+    size_t n = std::min(text.size(), max);
+    std::memcpy(dest, text.data(), n);
+    dest[n] = 0;
+}
+
+}  // namespace
+
+CV_API uint16_t CVLogWrite(const char *user, const char *code, const char *text) {
+    if (!libraryOpen()) return kNotInitialized;
+    return static_cast<uint16_t>(logWrite(logFolder(), str(user), str(code), str(text)));
+}
+
+CV_API uint16_t CVLogCheck(const char *month, uint32_t *count) {
+    if (!libraryOpen()) return kNotInitialized;
+    uint32_t n = 0;
+    int r = logCheck(logFolder(), str(month), &n);
+    if (count) *count = n;
+    return static_cast<uint16_t>(r);
+}
+
+CV_API uint16_t CVLogRead(const char *month, uint32_t number, char *user, char *date, char *time, char *code,
+                          char *text) {
+    if (!libraryOpen()) return kNotInitialized;
+    LogEntry e;
+    int r = logRead(logFolder(), str(month), number, &e);
+    if (r != 0) return static_cast<uint16_t>(r);
+    copyOut(user, e.user, 11);
+    copyOut(date, e.date, 11);
+    copyOut(time, e.time, 9);
+    copyOut(code, e.code, 5);
+    copyOut(text, e.text, kLogMaxReadText);
+    return 0;
+}

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "library/interface/public/CorvantaLIB.h"
+#include "library/storage/global_state.h"
+#include "platform/clock.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(LogExports, GatedBeforeOpen) {
+    ASSERT_EQ(CVClose(), 0);
+    uint32_t count = 7;
+    char user[12], date[12], time[10], code[6], text[4097];
+    EXPECT_EQ(CVLogWrite("u", "1", "t"), 99);
+    EXPECT_EQ(CVLogCheck("202403", &count), 99);
+    EXPECT_EQ(CVLogRead("202403", 1, user, date, time, code, text), 99);
+}
+
+class OpenLibrary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CVClose();
+        char tmpl[] = "/tmp/cv_log_exports_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        fs::create_directories(dir_ / "Data");
+        std::ofstream(dir_ / "Data" / "DnrTyp.txt") << "Volunteer=V,2\r\n";
+        ASSERT_EQ(CVOpen(dir_.c_str(), 0, 0), 0);
+        scope_ = cv::globals().gSharedScope;
+        cv::setClockForTesting([] { return cv::LocalTime{2024, 3, 31, 23, 59, 59, 0, 0}; });
+    }
+    void TearDown() override {
+        cv::setClockForTesting(nullptr);
+        CVClose();
+        cv::globals().gpMemMapFR.reset();
+        cv::globals().ghMutexFR.reset();
+        for (auto &e : fs::directory_iterator("/dev/shm"))
+            if (e.path().filename().string().rfind(scope_, 0) == 0) fs::remove(e.path());
+        fs::remove_all(dir_);
+    }
+    fs::path dir_;
+    std::string scope_;
+};
+
+TEST_F(OpenLibrary, WriteCheckRead) {
+    uint32_t count = 7;
+    char user[12], date[12], time[10], code[6];
+    static char text[4097];
+    EXPECT_EQ(CVLogCheck("202403", &count), 41);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(CVLogRead("202403", 1, user, date, time, code, text), 41);
+    ASSERT_EQ(CVLogWrite("ABCDEFGHIJKL", "7", "printed"), 0);
+    ASSERT_EQ(CVLogWrite("bob", "12", std::string(5000, 'z').c_str()), 0);
+    EXPECT_TRUE(fs::exists(dir_ / "Log" / "Log2024_03.dat"));
+    EXPECT_TRUE(fs::exists(dir_ / "Log" / "Log2024_03.idx"));
+    ASSERT_EQ(CVLogCheck("202403", &count), 0);
+    EXPECT_EQ(count, 2u);
+    ASSERT_EQ(CVLogRead("202403", 1, user, date, time, code, text), 0);
+    EXPECT_STREQ(user, "ABCDEFGHIJ");
+    EXPECT_STREQ(date, "2024/03/31");
+    EXPECT_STREQ(time, "23:59:59");
+    EXPECT_STREQ(code, "   7");
+    EXPECT_STREQ(text, "printed");
+    ASSERT_EQ(CVLogRead("202403", 2, user, date, time, code, text), 0);
+    EXPECT_STREQ(user, "       bob");
+    EXPECT_EQ(std::string(text), std::string(4096, 'z'));
+    EXPECT_EQ(CVLogRead("202403", 0, user, date, time, code, text), 63);
+    EXPECT_EQ(CVLogRead("202403", 3, user, date, time, code, text), 55);
+    EXPECT_EQ(CVLogRead("../Config", 1, user, date, time, code, text), 41);
+    EXPECT_EQ(CVLogCheck("", &count), 0) << "the current month";
+    EXPECT_EQ(count, 2u);
+}
+
+}  // namespace
