@@ -1,0 +1,25 @@
+#pragma once
+// Creates a data folder the print server can open: the enciphered
+// "Config/CVPrintServer.ini", "Config/cvprintserver.conf", an empty
+// "Data/DnrTyp.txt" (no donation types) and the folders the library uses.
+// Used by the demo-data tool and by the tests.
+#include <map>
+#include <string>
+
+namespace cv::server {
+
+struct DataFolderOptions {
+    int port = 5500;
+    std::map<std::string, std::string> ini;   // more "CVPrtSrvr" keys
+    std::map<std::string, std::string> conf;  // cvprintserver.conf lines
+};
+
+bool writeDataFolder(const std::string &dir, const DataFolderOptions &options, std::string *error);
+
+// With the library open (CVOpen) and its user exports present: adds a user
+// with the given level and rights; 0 or the library's code (-1 when the
+// export is missing).
+int addUser(const std::string &id, const std::string &password, const std::string &level,
+            const std::string &rights, const std::string &lastName = "Demo", const std::string &firstName = "User");
+
+}  // namespace cv::server

@@ -1,0 +1,213 @@
+#include "server/dispatcher.h"
+
+#include <charconv>
+#include <cstring>
+#include <strings.h>
+#include <thread>
+
+#include "client/link/wire.h"
+#include "server/library_api.h"
+#include "server/rights.h"
+
+namespace cv::server {
+
+std::string serverError(int code) {
+    const char *text = "Request refused";
+    switch (code) {
+    case kMalformed: text = "Malformed request"; break;
+    case kUnknownVerb: text = "Unknown verb"; break;
+    case kBadField: text = "Bad field value"; break;
+    case kLogInFailed: text = "Log in failed"; break;
+    case kNotAllowed: text = "Not allowed"; break;
+    case kNotLoggedIn: text = "User not logged in"; break;
+    }
+    return wire::errorReply(code, text);
+}
+
+std::string libraryError(int code) {
+    const char *text = CVGetErrDesc(static_cast<uint16_t>(code));
+    return wire::errorReply(code, text ? text : "");
+}
+
+bool parseNumber(std::string_view text, long lo, long hi, long *value) {
+    long v = 0;
+    if (text.empty()) return false;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || v < lo || v > hi) return false;
+    *value = v;
+    return true;
+}
+
+std::string joinFields(const std::vector<std::string> &fields, size_t from) {
+    std::string out;
+    for (size_t i = from; i < fields.size(); ++i) {
+        if (i > from) out += ", ";
+        out += fields[i];
+    }
+    return out;
+}
+
+void VerbTable::add(VerbSpec spec) {
+    std::string key = spec.verb;
+    verbs_[key] = std::move(spec);
+}
+
+const VerbSpec *VerbTable::find(std::string_view verb) const {
+    auto it = verbs_.find(verb);
+    return it == verbs_.end() ? nullptr : &it->second;
+}
+
+std::vector<const VerbSpec *> VerbTable::all() const {
+    std::vector<const VerbSpec *> out;
+    for (const auto &[k, v] : verbs_) out.push_back(&v);
+    return out;
+}
+
+Dispatcher::Dispatcher(ServerSettings settings)
+    : settings_(std::move(settings)),
+      sessions_(std::chrono::seconds(settings_.sessionTimeoutSeconds), settings_.bindSessionToPeer),
+      throttle_(std::chrono::milliseconds(settings_.logInFailDelayMs)) {
+    addBaseVerbs(verbs_);
+    addUserVerbs(verbs_);
+    addTableVerbs(verbs_);
+    addPrintVerbs(verbs_);
+}
+
+namespace {
+std::string field(const char *p, size_t size) { return std::string(p, strnlen(p, size)); }
+
+// The shared grammar takes verbs of three capital letters; "PF2" also has a
+// digit.  Such a verb is read with a stand-in of letters (whose fields are
+// all plain, like every print verb's) and then restored.
+bool parseRequest(std::string_view text, wire::RequestText *req) {
+    if (wire::parseRequestText(text, req)) return true;
+    if (text.size() < 3) return false;
+    std::string verb(text.substr(0, 3));
+    bool letterOrDigit = true, digit = false;
+    for (char c : verb) {
+        letterOrDigit = letterOrDigit && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
+        digit = digit || (c >= '0' && c <= '9');
+    }
+    if (!letterOrDigit || !digit) return false;
+    std::string standIn = "QQQ" + std::string(text.substr(3));
+    if (!wire::parseRequestText(standIn, req)) return false;
+    req->verb = verb;
+    return true;
+}
+
+std::string trimmed(const std::string &s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+    return s.substr(b, e - b);
+}
+
+bool inactiveMemo(const std::string &memo) {
+    return !strcasecmp(memo.c_str(), "delete") || !strcasecmp(memo.c_str(), "DEACTIVATED") ||
+           !strcasecmp(memo.c_str(), "INACTIVE DELETED");
+}
+
+// The stored record of id, when it exists and is active.
+bool findUser(const std::string &id, UserRecStruct *rec) {
+    const LibraryApi &api = libraryApi();
+    if (!api.userFind || id.empty() || id.size() >= sizeof rec->UserID) return false;
+    std::memset(rec, 0, sizeof *rec);
+    std::memcpy(rec->UserID, id.data(), id.size());
+    int32_t index = -1;
+    if (api.userFind(rec, &index) != 0) return false;
+    return field(rec->UserID, sizeof rec->UserID) == id &&
+           !inactiveMemo(field(rec->Memo, sizeof rec->Memo));
+}
+}  // namespace
+
+Actor Dispatcher::lookUpActor(const std::string &userId) {
+    Actor a;
+    UserRecStruct rec;
+    if (!findUser(userId, &rec)) return a;
+    a.found = true;
+    a.id = userId;
+    a.level = field(rec.SecLevel, sizeof rec.SecLevel);
+    a.admin = isAdministrator(a.id, a.level);
+    if (auto tmpl = templateForLevel(a.level)) {
+        UserRecStruct t;
+        // A missing template leaves the level without rights.
+        if (findUser(*tmpl, &t)) a.rights = field(t.CustMenuSet, sizeof t.CustMenuSet);
+    } else {
+        a.rights = field(rec.CustMenuSet, sizeof rec.CustMenuSet);
+    }
+    return a;
+}
+
+bool Dispatcher::permitted(const VerbSpec &spec, const Call &call) const {
+    if (!spec.needsSession) return true;
+    const Actor &a = call.actor;
+    if (!a.found) return false;
+    switch (spec.permission.kind) {
+    case Permission::kAnyUser:
+    case Permission::kHandler: return true;
+    case Permission::kAdmin: return a.admin;
+    case Permission::kRight:
+        return rightAllowed(a.rights, spec.permission.a) ||
+               (spec.permission.b != 0 && rightAllowed(a.rights, spec.permission.b));
+    case Permission::kTableRight: {
+        if (a.admin) return true;
+        if (call.fields.empty()) return false;
+        auto pos = tableRight(call.fields[0]);
+        return pos && rightAllowed(a.rights, *pos);
+    }
+    }
+    return false;
+}
+
+void Dispatcher::writeLog(const VerbSpec &spec, const Call &call) {
+    const LibraryApi &api = libraryApi();
+    if (!api.logWrite || !spec.logCode) return;
+    std::string user = call.verb == "LGI" ? call.fields[0] : call.caller.user;
+    std::string text;
+    if (call.logTextSet) {
+        text = call.logText;
+    } else if (spec.printVerb && !call.fields.empty()) {
+        // Print entries name the port last.
+        text = joinFields(call.fields, 1) + ", " + call.fields[0];
+    } else {
+        text = joinFields(call.fields);
+    }
+    for (char &c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    api.logWrite(user.c_str(), spec.logCode, text.c_str());
+}
+
+std::string Dispatcher::handle(const Caller &caller, std::string_view requestText) {
+    try {
+        wire::RequestText req;
+        if (!parseRequest(requestText, &req)) return serverError(kMalformed);
+        const VerbSpec *spec = verbs_.find(req.verb);
+        if (!spec || !spec->available || !spec->handler) return serverError(kUnknownVerb);
+        if (req.fields.size() < spec->minFields || req.fields.size() > spec->maxFields)
+            return serverError(kMalformed);
+        if (spec->printVerb) {
+            for (const auto &f : req.fields)
+                if (f.find('~') != std::string::npos) return serverError(kBadField);
+        }
+        if (spec->needsSession && !sessions_.active(caller.user, caller.peer)) return serverError(kNotLoggedIn);
+        if (req.verb == "LGI") {
+            auto delay = throttle_.delayFor(caller.peer);
+            if (delay.count() > 0) std::this_thread::sleep_for(delay);
+        }
+        LibraryLock lock(libraryMutex());
+        Call call{*this, caller, req.verb, req.fields, Actor{}, false, std::string()};
+        if (spec->needsSession) call.actor = lookUpActor(caller.user);
+        if (!permitted(*spec, call)) return serverError(kNotAllowed);
+        std::string reply = spec->handler(call);
+        if (spec->logCode && reply.compare(0, 4, "ERR,") != 0) writeLog(*spec, call);
+        // The client trims a reply before it checks the digits, so they are
+        // computed over the trimmed text; the frame's own CR LF ends the
+        // last line.  File blocks are read untrimmed.
+        if (req.verb != "FRD") reply = trimmed(reply);
+        return reply;
+    } catch (const std::exception &) {
+        return serverError(kMalformed);
+    }
+}
+
+}  // namespace cv::server

@@ -1,0 +1,69 @@
+#pragma once
+// Who is logged in through this server, and from where.
+//
+// A session is (user ID, peer address) with the time of its last request;
+// it ends at log-out or when it has been unused for the time-out.  With
+// peer binding off the peer is ignored, so a user logged in anywhere counts
+// from everywhere.  One user may hold sessions from several peers.
+//
+// Failed log-ins are counted per peer; after two failures every further
+// attempt from that peer waits, doubling up to a cap, until a
+// log-in from it succeeds or it stays quiet for ten minutes.
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace cv::server {
+
+using Clock = std::chrono::steady_clock;
+
+class SessionTable {
+public:
+    SessionTable(std::chrono::seconds timeout, bool bindToPeer)
+        : timeout_(timeout), bindToPeer_(bindToPeer) {}
+
+    void logIn(const std::string &user, const std::string &peer, Clock::time_point now = Clock::now());
+    // True (and the session touched) when user is logged in from peer.
+    bool active(const std::string &user, const std::string &peer, Clock::time_point now = Clock::now());
+    // Ends the session of user at peer (every session of user when peer
+    // binding is off).
+    void logOut(const std::string &user, const std::string &peer);
+    // Ends every session of user.
+    void logOutEverywhere(const std::string &user);
+    size_t size() const;
+
+private:
+    std::string peerKey(const std::string &peer) const { return bindToPeer_ ? peer : std::string(); }
+    void expire(Clock::time_point now);
+
+    std::chrono::seconds timeout_;
+    bool bindToPeer_;
+    mutable std::mutex m_;
+    std::map<std::pair<std::string, std::string>, Clock::time_point> sessions_;
+};
+
+class LogInThrottle {
+public:
+    explicit LogInThrottle(std::chrono::milliseconds firstDelay) : firstDelay_(firstDelay) {}
+    // How long an attempt from peer must wait before it is answered.
+    std::chrono::milliseconds delayFor(const std::string &peer, Clock::time_point now = Clock::now());
+    void failed(const std::string &peer, Clock::time_point now = Clock::now());
+    void succeeded(const std::string &peer);
+
+    static constexpr int kFreeFailures = 2;
+    static constexpr std::chrono::milliseconds kMaxDelay{8000};
+    static constexpr std::chrono::minutes kForget{10};
+
+private:
+    struct Entry {
+        int failures = 0;
+        Clock::time_point last;
+    };
+    std::chrono::milliseconds firstDelay_;
+    std::mutex m_;
+    std::map<std::string, Entry> peers_;
+};
+
+}  // namespace cv::server

@@ -1,0 +1,49 @@
+#pragma once
+// What the print server reads at start and on "PSS".
+//
+// "Config/CVPrintServer.ini" (enciphered, section "CVPrtSrvr") belongs to
+// the settings program; the server reads its Port and answers "PSS" from it.
+// Our own settings live in "Config/cvprintserver.conf":
+//
+//   SessionTimeout=60          minutes a log-in lasts without requests
+//   BindSessionToPeer=true     a session is valid only from its peer address
+//   BindAddress=0.0.0.0        listening address
+//   ConnectionIdleSeconds=60   a connection with no complete request closes
+//   MaxConnections=64          connections over this are closed at once
+//   LogInFailDelayMs=500       first delay after repeated failed log-ins
+//   TemplatePassword=...       the only password with which a user who is not
+//                              an administrator may create a missing template
+//                              user (the client's TemplatePassword)
+//   ExportFiles=false          the export-file flag handed to CVOpen
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cv::server {
+
+inline constexpr const char *kIniSection = "CVPrtSrvr";
+inline constexpr const char *kDefaultTemplatePassword = "W4k8sPzR6D";
+
+struct ServerSettings {
+    std::string dataPath;
+    int port = 5500;
+    std::string bindAddress = "0.0.0.0";
+    int sessionTimeoutSeconds = 60 * 60;
+    bool bindSessionToPeer = true;
+    int idleSeconds = 60;
+    int maxConnections = 64;
+    int logInFailDelayMs = 500;
+    std::string templatePassword = kDefaultTemplatePassword;
+    bool exportFiles = false;
+    std::string buildNumber;  // from the installation settings, may be empty
+};
+
+std::string iniFilePath(const std::string &dataPath);
+// Reads the ini's Port and the conf file below dataPath.
+ServerSettings loadSettings(const std::string &dataPath);
+
+// The "PSS" answer: every key the client reads, from the ini (defaults where
+// a key is missing), Booleans as "True"/"False".
+std::vector<std::pair<std::string, std::string>> clientSettings(const std::string &dataPath);
+
+}  // namespace cv::server

@@ -1,0 +1,116 @@
+#pragma once
+// A print server on a free loopback port over a fresh data folder, for
+// tests in this folder.  The library is opened once per test program (it
+// holds one state per process); each test gets its own dispatcher and
+// listener, so sessions never leak from one test into the next.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "client/link/connection.h"
+#include "client/link/session.h"
+#include "server/data_folder.h"
+#include "server/dispatcher.h"
+#include "server/library_api.h"
+#include "server/listener.h"
+#include "server/rights.h"
+#include "server/settings.h"
+#include "server/wire_client.h"
+
+namespace cv::server::testing {
+
+inline constexpr const char *kAdmin = "ADMIN";
+inline constexpr const char *kAdminPassword = "Adm1nPass";
+inline constexpr const char *kClerk = "CLERK";  // level 1: the rights of "@User"
+inline constexpr const char *kClerkPassword = "Clerk123";
+inline constexpr const char *kChanger = "CHANGER";  // level 1, changes its password
+inline constexpr const char *kChangerPassword = "Chang3r1";
+
+// The library, open on one data folder for the whole program.
+class LibraryEnvironment : public ::testing::Environment {
+public:
+    static inline std::string dir;
+    static inline bool usersAvailable = false;
+    static DataFolderOptions options() {
+        DataFolderOptions o;
+        o.conf["LogInFailDelayMs"] = "300";
+        return o;
+    }
+    void SetUp() override {
+        char tmpl[] = "/tmp/cvserver_test_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        std::string error;
+        ASSERT_TRUE(writeDataFolder(dir, options(), &error)) << error;
+        ASSERT_EQ(CVOpen(dir.c_str(), 1, 0), 0);
+        usersAvailable = libraryApi().userLogIn && libraryApi().userAdd && libraryApi().userFind;
+        if (usersAvailable) {
+            // The templates as the client creates them; "@User" may print
+            // ABO/Rh labels and read the activity log, nothing else.
+            std::string userRights(kRightsLength, '1');
+            userRights[right::kAboRh - 1] = '0';
+            userRights[right::kActivityLog - 1] = '0';
+            addUser(kTemplateAdmin, kDefaultTemplatePassword, "0", defaultTemplateRights(kTemplateAdmin));
+            addUser(kTemplateSuper, kDefaultTemplatePassword, "0", defaultTemplateRights(kTemplateSuper));
+            addUser(kTemplateUser, kDefaultTemplatePassword, "0", userRights);
+            addUser(kAdmin, kAdminPassword, "3", std::string(kRightsLength, '1'));
+            addUser(kClerk, kClerkPassword, "1", std::string(kRightsLength, '0'));
+            addUser(kChanger, kChangerPassword, "1", std::string(kRightsLength, '1'));
+        }
+    }
+    void TearDown() override {
+        {
+            LibraryLock lock(libraryMutex());
+            CVClose();
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+class ServerTest : public ::testing::Test {
+protected:
+    virtual void adjust(ServerSettings &) {}
+    void SetUp() override {
+        ServerSettings s = loadSettings(LibraryEnvironment::dir);
+        s.bindAddress = "127.0.0.1";
+        s.port = 0;
+        adjust(s);
+        dispatcher = std::make_unique<Dispatcher>(s);
+        listener = std::make_unique<Listener>(
+            *dispatcher, ListenerOptions{s.bindAddress, 0, s.idleSeconds, s.maxConnections});
+        std::string error;
+        ASSERT_TRUE(listener->start(&error)) << error;
+        port = listener->port();
+    }
+    void TearDown() override { listener->stop(); }
+
+    void needUsers() {
+        if (!LibraryEnvironment::usersAvailable) GTEST_SKIP() << "the library has no user exports yet";
+    }
+    // One exchange on a connection of its own.
+    std::string ask(const std::string &user, const std::string &request) {
+        WireClient c;
+        if (!c.connect(port)) return "<no connection>";
+        return c.request(user, request);
+    }
+    std::string logIn(const std::string &user, const std::string &password) {
+        return ask(user, "LGI,\"" + user + "\",\"" + password + "\"");
+    }
+
+    std::unique_ptr<Dispatcher> dispatcher;
+    std::unique_ptr<Listener> listener;
+    int port = 0;
+};
+
+inline std::u16string u16(const std::string &s) { return std::u16string(s.begin(), s.end()); }
+inline std::string bytes(const std::u16string &s) {
+    std::string out;
+    for (char16_t c : s) out.push_back(static_cast<char>(c));
+    return out;
+}
+
+}  // namespace cv::server::testing

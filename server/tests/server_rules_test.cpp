@@ -1,0 +1,128 @@
+// Sessions, log-in slowing, rights and print-field reading, without a
+// network.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "server/print_fields.h"
+#include "server/rights.h"
+#include "server/sessions.h"
+
+using namespace cv::server;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(SessionTable, BoundToPeerAndExpiring) {
+    SessionTable t(60s, true);
+    auto t0 = Clock::now();
+    t.logIn("ANNA", "10.0.0.1", t0);
+    EXPECT_TRUE(t.active("ANNA", "10.0.0.1", t0 + 30s));
+    EXPECT_FALSE(t.active("ANNA", "10.0.0.2", t0 + 30s));
+    EXPECT_FALSE(t.active("BERT", "10.0.0.1", t0 + 30s));
+    // Each request restarts the time-out.
+    EXPECT_TRUE(t.active("ANNA", "10.0.0.1", t0 + 80s));
+    EXPECT_FALSE(t.active("ANNA", "10.0.0.1", t0 + 141s));
+    EXPECT_EQ(t.size(), 0u);
+}
+
+TEST(SessionTable, LogOutEndsOnlyWhatItNames) {
+    SessionTable t(60s, true);
+    t.logIn("ANNA", "10.0.0.1");
+    t.logIn("ANNA", "10.0.0.2");
+    t.logIn("ANNAB", "10.0.0.1");
+    t.logOut("ANNA", "10.0.0.1");
+    EXPECT_FALSE(t.active("ANNA", "10.0.0.1"));
+    EXPECT_TRUE(t.active("ANNA", "10.0.0.2"));
+    t.logOutEverywhere("ANNA");
+    EXPECT_FALSE(t.active("ANNA", "10.0.0.2"));
+    EXPECT_TRUE(t.active("ANNAB", "10.0.0.1"));
+}
+
+TEST(SessionTable, WithoutPeerBindingAnyPeerCounts) {
+    SessionTable t(60s, false);
+    t.logIn("ANNA", "10.0.0.1");
+    EXPECT_TRUE(t.active("ANNA", "10.0.0.9"));
+}
+
+TEST(LogInThrottle, SlowsAfterRepeatedFailuresPerPeer) {
+    LogInThrottle t(100ms);
+    auto t0 = Clock::now();
+    std::chrono::milliseconds expected[] = {0ms, 0ms, 100ms, 200ms, 400ms};
+    for (auto e : expected) {
+        EXPECT_EQ(t.delayFor("p", t0), e);
+        t.failed("p", t0);
+    }
+    EXPECT_EQ(t.delayFor("q", t0), 0ms);
+    for (int i = 0; i < 40; ++i) t.failed("p", t0);
+    EXPECT_EQ(t.delayFor("p", t0), LogInThrottle::kMaxDelay);
+    EXPECT_EQ(t.delayFor("p", t0 + LogInThrottle::kForget), 0ms);
+    t.failed("r", t0);
+    t.failed("r", t0);
+    t.failed("r", t0);
+    t.succeeded("r");
+    EXPECT_EQ(t.delayFor("r", t0), 0ms);
+}
+
+TEST(Rights, OnlyZeroAllows) {
+    struct Case {
+        std::string rights;
+        int position;
+        bool allowed;
+    } cases[] = {
+        {"0", 1, true},   {"1", 1, false}, {"", 1, false},   {"01", 2, false},
+        {"10", 2, true},  {"0", 2, false}, {"0", 0, false},  {"X", 1, false},
+        {std::string(127, '0'), 127, true}, {std::string(127, '0'), 128, false},
+    };
+    for (const Case &c : cases) EXPECT_EQ(rightAllowed(c.rights, c.position), c.allowed) << c.rights << c.position;
+}
+
+TEST(Rights, LevelsAndAdministrators) {
+    EXPECT_EQ(templateForLevel("1"), std::optional<std::string>("@User"));
+    EXPECT_EQ(templateForLevel("2"), std::optional<std::string>("@Super"));
+    EXPECT_EQ(templateForLevel("3"), std::optional<std::string>("@Admin"));
+    EXPECT_EQ(templateForLevel("0"), std::nullopt);
+    EXPECT_TRUE(isAdministrator("ANNA", "3"));
+    EXPECT_TRUE(isAdministrator("@Admin", "0"));
+    EXPECT_FALSE(isAdministrator("@admin", "0"));
+    EXPECT_FALSE(isAdministrator("ANNA", "2"));
+    EXPECT_EQ(defaultTemplateRights("@Admin"), std::string(127, '0'));
+    EXPECT_EQ(defaultTemplateRights("@User"), std::string(127, '1'));
+    EXPECT_EQ(tableRight("facility"), std::optional<int>(right::kFacilityInfo));
+    EXPECT_EQ(tableRight("AltPCode"), std::nullopt);
+}
+
+TEST(FieldReader, FillsOrRefuses) {
+    std::vector<std::string> f = {"12", "", "T", "F", "abc", "abcd", "x", "99999", "-1"};
+    FieldReader r(f);
+    EXPECT_EQ(r.port(0), 12);
+    EXPECT_EQ(r.count(1), 1) << "no label count means one label";
+    EXPECT_TRUE(r.flag(2));
+    EXPECT_FALSE(r.flag(3));
+    char small[4];
+    r.text(4, small);
+    EXPECT_EQ(std::string(small, 3), "abc");
+    r.text(5, small);  // exactly the size: kept without NUL
+    EXPECT_EQ(std::string(small, 4), "abcd");
+    EXPECT_TRUE(r.ok());
+    struct Bad {
+        std::function<void(FieldReader &)> read;
+    } bad[] = {
+        {[](FieldReader &r) { r.flag(6); }},
+        {[](FieldReader &r) { r.port(7); }},
+        {[](FieldReader &r) { r.count(8); }},
+        {[](FieldReader &r) { r.port(1); }},
+        {[](FieldReader &r) {
+             char two[2];
+             r.text(4, two);
+         }},
+        {[](FieldReader &r) { r.number(20, 0, 1); }},
+    };
+    for (auto &b : bad) {
+        FieldReader r2(f);
+        b.read(r2);
+        EXPECT_FALSE(r2.ok());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,318 @@
+// The print server over loopback: framing, sessions, rights and the verbs
+// whose exports the library has.
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "client/link/wire.h"
+#include "server/tests/server_fixture.h"
+
+using namespace cv::server;
+using namespace cv::server::testing;
+
+::testing::Environment *const kLibrary = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
+
+namespace {
+
+const std::string kNotLoggedIn = "ERR,\"824\",\"User not logged in\"";
+const std::string kLogInFailed = "ERR,\"703\",\"Log in failed\"";
+
+bool isError(const std::string &reply, const std::string &code) {
+    return reply.rfind("ERR,\"" + code + "\"", 0) == 0;
+}
+
+TEST_F(ServerTest, VersionThroughTheClientLink) {
+    cv::client::gRemoteIP = u"127.000.000.001";
+    cv::client::gRemotePort = u16(std::to_string(port));
+    cv::client::gUserID = u"";
+    cv::client::Connection c;
+    ASSERT_TRUE(c.connectToServer());
+    ASSERT_GT(c.sendRequest(u"VER"), 0u);
+    std::string v = bytes(c.receiveReply());
+    c.closeConnection();
+    // Four lines: "...Version <lib>[<build>]", then "label: value" lines.
+    std::string first = v.substr(0, v.find("\r\n"));
+    EXPECT_EQ(first.rfind("Corvanta Print Server: Version " + std::string(CVLibVersion()) + "[", 0), 0u) << v;
+    EXPECT_EQ(first.back(), ']');
+    EXPECT_NE(v.find("\r\nProduct Code Table Release: "), std::string::npos) << v;
+    size_t lines = 0;
+    for (size_t p = 0; (p = v.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
+    EXPECT_EQ(lines, 3u) << "the fourth line's CR LF is trimmed by the client";
+}
+
+TEST_F(ServerTest, MalformedAndUnknownRequests) {
+    struct Case {
+        std::string request;
+        std::string code;
+    } cases[] = {
+        {"XYZ,\"1\"", "701"},        // no such verb
+        {"VER,\"1\"", "700"},        // wrong field count
+        {"GPT,\"1", "700"},          // unterminated field
+        {"", "700"},
+    };
+    for (const Case &c : cases) EXPECT_TRUE(isError(ask("", c.request), c.code)) << c.request;
+
+    WireClient raw;
+    ASSERT_TRUE(raw.connect(port));
+    ASSERT_TRUE(raw.sendRaw("hello\r\n"));
+    EXPECT_TRUE(isError(raw.readReply(), "700"));
+}
+
+TEST_F(ServerTest, EverySessionVerbNeedsALogIn) {
+    for (const VerbSpec *v : dispatcher->verbs().all()) {
+        if (!v->needsSession || !v->available) continue;
+        std::string req = v->verb;
+        for (size_t i = 0; i < v->minFields; ++i) req += ",\"1\"";
+        EXPECT_EQ(ask("NOBODY", req), kNotLoggedIn) << v->verb;
+    }
+}
+
+TEST_F(ServerTest, VerbsWithoutExportsAnswerUnknownVerb) {
+    for (const VerbSpec *v : dispatcher->verbs().all()) {
+        if (v->available) continue;
+        std::string req = v->verb;
+        for (size_t i = 0; i < v->minFields; ++i) req += ",\"1\"";
+        std::string reply = ask("NOBODY", req);
+        EXPECT_TRUE(isError(reply, "701")) << v->verb << " " << reply;
+    }
+}
+
+TEST_F(ServerTest, OversizedFrameClosesTheConnection) {
+    WireClient c;
+    ASSERT_TRUE(c.connect(port));
+    ASSERT_TRUE(c.sendRaw("Z  " + std::string(kMaxRequestFrame, 'a')));
+    EXPECT_TRUE(c.closedByPeer(5000));
+}
+
+class ShortIdleTest : public ServerTest {
+    void adjust(ServerSettings &s) override {
+        s.idleSeconds = 1;
+        s.maxConnections = 2;
+    }
+};
+
+TEST_F(ShortIdleTest, IdleConnectionIsClosed) {
+    WireClient c;
+    ASSERT_TRUE(c.connect(port));
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(c.closedByPeer(5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
+}
+
+TEST_F(ShortIdleTest, ConnectionsOverTheMaximumAreClosed) {
+    WireClient a, b, c;
+    ASSERT_TRUE(a.connect(port));
+    ASSERT_TRUE(b.connect(port));
+    EXPECT_FALSE(c.connect(port, 2000));
+    a.close();
+    // A place frees up once a connection ends.
+    bool again = false;
+    for (int i = 0; i < 50 && !again; ++i) {
+        WireClient d;
+        again = d.connect(port, 500);
+        if (!again) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(again);
+}
+
+TEST_F(ServerTest, LogInAndSessionBoundToPeer) {
+    needUsers();
+    EXPECT_EQ(logIn(kAdmin, "wrong"), kLogInFailed);
+    EXPECT_EQ(logIn("NOSUCHUSER", "whatever"), kLogInFailed);
+    EXPECT_EQ(logIn(kAdmin, "$abcdefghi"), kLogInFailed) << "a verifier is no password";
+    EXPECT_EQ(ask(kAdmin, "PSS"), kNotLoggedIn);
+    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    EXPECT_NE(ask(kAdmin, "PSS").rfind("ERR", 0), 0u);
+    // The same user from another address is not logged in there.
+    WireClient other;
+    other.sourceAddress = "127.0.0.2";
+    ASSERT_TRUE(other.connect(port));
+    EXPECT_EQ(other.request(kAdmin, "PSS"), kNotLoggedIn);
+    // Another user's frame on the logged-in peer is not logged in either.
+    EXPECT_EQ(ask(kClerk, "PSS"), kNotLoggedIn);
+}
+
+TEST_F(ServerTest, ClientLinkLogsInAgainAfter824) {
+    needUsers();
+    cv::client::gRemoteIP = u"127.0.0.1";
+    cv::client::gRemotePort = u16(std::to_string(port));
+    cv::client::gUserID = u16(kClerk);
+    cv::client::Connection c;
+    ASSERT_TRUE(c.connectToServer());
+    ASSERT_GT(c.sendRequest(u"PSS"), 0u);
+    EXPECT_EQ(bytes(c.receiveReply()), kNotLoggedIn);
+    // What the request layer does on 824: log in on a connection of its own,
+    // reconnect and send the same request once more.
+    cv::client::Connection login;
+    ASSERT_TRUE(login.connectToServer());
+    login.sendRequest(u16("LGI,\"" + std::string(kClerk) + "\",\"" + kClerkPassword + "\""));
+    EXPECT_EQ(bytes(login.receiveReply()), "ACK");
+    login.closeConnection();
+    c.closeConnection();
+    ASSERT_TRUE(c.connectToServer());
+    ASSERT_GT(c.sendRequest(u"PSS"), 0u);
+    EXPECT_NE(bytes(c.receiveReply()).rfind("ERR", 0), 0u);
+}
+
+TEST_F(ServerTest, SettingsReplyUsesTheClientsKeys) {
+    needUsers();
+    ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
+    auto settings = cv::wire::parseSettingsReply(ask(kClerk, "PSS"));
+    std::map<std::string, std::string> m(settings.begin(), settings.end());
+    EXPECT_EQ(m["FDAComplianceAuthority"], "True");
+    EXPECT_EQ(m["NotRxOnlyPrint"], "False");
+    EXPECT_EQ(m["USDateTimeFormat"], "True");
+    EXPECT_EQ(m["MaxIdle"], "0");
+    EXPECT_EQ(m["PasswordLease"], "0");
+    EXPECT_TRUE(m.count("AltPIIRSeeCircularLine6"));
+    EXPECT_FALSE(m.count("FDACompliance"));
+    EXPECT_FALSE(m.count("Port"));
+}
+
+TEST_F(ServerTest, LogOutOnlyOneselfUnlessAdministrator) {
+    needUsers();
+    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
+    EXPECT_TRUE(isError(ask(kClerk, "LGO,\"" + std::string(kAdmin) + "\""), "704"));
+    EXPECT_NE(ask(kAdmin, "PSS").rfind("ERR", 0), 0u);
+    EXPECT_EQ(ask(kAdmin, "LGO,\"" + std::string(kClerk) + "\""), "ACK");
+    EXPECT_EQ(ask(kClerk, "PSS"), kNotLoggedIn);
+    EXPECT_EQ(ask(kAdmin, "LGO,\"" + std::string(kAdmin) + "\""), "ACK");
+    EXPECT_EQ(ask(kAdmin, "PSS"), kNotLoggedIn);
+}
+
+TEST_F(ServerTest, RightsAreCheckedOnTheServer) {
+    needUsers();
+    ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
+    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    // The clerk's own rights string allows everything, but level 1 takes
+    // "@User"'s, which denies all this.
+    const std::string refused[] = {
+        "SPT,\"1\",\"127.0.0.1\",\"desc\",\"0\",\"9600\",\"0\",\"2\"",
+        "SXY,\"1\",\"1.5\",\"2\"",
+        "SDT,\"Data\",\"AltPCode\",\"20250101120000000\"",
+        "UAD,\"NEWUSER\",\"Passw0rd\",\"Last\",\"First\",\"\",\"\",\"3\",\"0\"",
+        "UDE,\"" + std::string(kAdmin) + "\"",
+        "URE,\"" + std::string(kAdmin) + "\"",
+        "UCH,\"" + std::string(kAdmin) + "\",\"Other123\",\"Demo\",\"User\",\"\",\"\",\"3\",\"1\"",
+    };
+    for (const std::string &r : refused) EXPECT_TRUE(isError(ask(kClerk, r), "704")) << r;
+    // A print the level allows passes the rights check (and then meets the
+    // port); one it does not is refused.
+    EXPECT_FALSE(isError(ask(kClerk, "PAB,\"1\",\"1\",\"\",\"0\",\"0\",\"0\",\"0\",\"1\""), "704"));
+    EXPECT_TRUE(isError(ask(kClerk, "PCE,\"1\",\"a\",\"b\",\"1\""), "704") ||
+                isError(ask(kClerk, "PCE,\"1\",\"a\",\"b\",\"1\""), "701"));
+    // "~" never reaches a printer.
+    EXPECT_TRUE(isError(ask(kAdmin, "PAB,\"1\",\"1\",\"~\",\"0\",\"0\",\"0\",\"0\",\"1\""), "702"));
+}
+
+TEST_F(ServerTest, PasswordsOnlyForAdministrators) {
+    needUsers();
+    ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
+    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    auto clerkView = cv::wire::splitDataReply(ask(kClerk, "UGT,\"" + std::string(kAdmin) + "\""), true);
+    auto adminView = cv::wire::splitDataReply(ask(kAdmin, "UGT,\"" + std::string(kAdmin) + "\""), true);
+    ASSERT_EQ(clerkView.size(), 13u);
+    ASSERT_EQ(adminView.size(), 13u);
+    EXPECT_EQ(clerkView[1], "");
+    EXPECT_EQ(clerkView[11], "");
+    EXPECT_EQ(adminView[1].size(), 10u);
+    EXPECT_EQ(adminView[1][0], '$') << "the file holds verifiers";
+    EXPECT_EQ(clerkView[12], adminView[12]) << "rights strings stay visible";
+    auto row = cv::wire::splitDataReply(ask(kClerk, "UFR,\"1\""), true);
+    ASSERT_EQ(row.size(), 14u);
+    EXPECT_EQ(row[0], "1");
+    EXPECT_EQ(row[2], "");
+    EXPECT_TRUE(isError(ask(kClerk, "UFR,\"999\""), "137"));
+}
+
+TEST_F(ServerTest, OwnPasswordChangeOnlyAndNoVerifiersFromUsers) {
+    needUsers();
+    ASSERT_EQ(logIn(kChanger, kChangerPassword), "ACK");
+    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    auto stored = cv::wire::splitDataReply(ask(kAdmin, "UGT,\"" + std::string(kChanger) + "\""), true);
+    ASSERT_EQ(stored.size(), 13u);
+    auto uch = [&](const std::string &id, const std::string &pw, const std::string &level) {
+        return "UCH,\"" + id + "\",\"" + pw + "\",\"" + stored[2] + "\",\"" + stored[3] + "\",\"" +
+               stored[4] + "\",\"" + stored[5] + "\",\"" + level + "\",\"" + stored[12] + "\"";
+    };
+    EXPECT_TRUE(isError(ask(kChanger, uch(kChanger, stored[1], stored[6])), "704")) << "verifier from a user";
+    EXPECT_TRUE(isError(ask(kChanger, uch(kChanger, "NewPass1", "3")), "704")) << "own level";
+    EXPECT_TRUE(isError(ask(kChanger, uch(kClerk, "NewPass1", stored[6])), "704")) << "someone else";
+    EXPECT_EQ(ask(kChanger, uch(kChanger, "NewPass1", stored[6])), "ACK");
+    auto after = cv::wire::splitDataReply(ask(kAdmin, "UGT,\"" + std::string(kChanger) + "\""), true);
+    ASSERT_EQ(after.size(), 13u);
+    EXPECT_EQ(after[7], stored[7]) << "start date kept";
+    EXPECT_NE(after[1], stored[1]);
+    EXPECT_NE(after[11].find(stored[1]), std::string::npos) << "the old verifier went into the history";
+    // The history is enforced on the server: the old password is refused.
+    EXPECT_TRUE(isError(ask(kChanger, uch(kChanger, kChangerPassword, stored[6])), "139"));
+    EXPECT_EQ(logIn(kChanger, "NewPass1"), "ACK");
+    // An administrator sends stored verifiers back unchanged (user maintenance).
+    EXPECT_EQ(ask(kAdmin, uch(kChanger, after[1], stored[6])), "ACK");
+    EXPECT_EQ(logIn(kChanger, "NewPass1"), "ACK");
+}
+
+TEST_F(ServerTest, RepeatedLogInFailuresAreSlowed) {
+    needUsers();
+    auto attempt = [&] {
+        WireClient w;
+        w.sourceAddress = "127.0.0.3";
+        EXPECT_TRUE(w.connect(port));
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(w.request(kAdmin, "LGI,\"ADMIN\",\"nope\""), kLogInFailed);
+        return std::chrono::steady_clock::now() - t0;
+    };
+    for (int i = 0; i < LogInThrottle::kFreeFailures; ++i) attempt();
+    auto third = attempt();
+    auto fourth = attempt();
+    EXPECT_GE(third, std::chrono::milliseconds(300));
+    EXPECT_GE(fourth, std::chrono::milliseconds(600));
+    // Other peers are not slowed.
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(300));
+}
+
+TEST_F(ServerTest, NamesThatBecomePathsAreConfined) {
+    needUsers();
+    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    EXPECT_NE(ask(kAdmin, "DIR,\"Data\"").find("DnrTyp.txt"), std::string::npos);
+    EXPECT_TRUE(isError(ask(kAdmin, "DIR,\"..\""), "702"));
+    EXPECT_TRUE(isError(ask(kAdmin, "DIR,\"Config\""), "702"));
+    EXPECT_TRUE(isError(ask(kAdmin, "GDT,\"..\",\"passwd\""), "224"));
+    EXPECT_TRUE(isError(ask(kAdmin, "GDT,\"Data\",\"../../etc/passwd\""), "224"));
+    EXPECT_TRUE(isError(ask(kAdmin, "FRB,\"format\\\\..\\\\..\\\\Config\\\\paswrd.dat\""), "158"));
+    EXPECT_TRUE(isError(ask(kAdmin, "FRB,\"Config\\\\paswrd.dat\""), "158"));
+    EXPECT_TRUE(isError(ask(kAdmin, "SDT,\"Data\",\"..\",\"20250101120000000\""), "702"));
+    EXPECT_TRUE(isError(ask(kAdmin, "LFR,\"../x\",\"1\""), "702"));
+}
+
+TEST_F(ServerTest, ActivityLogRecordsWithoutPasswords) {
+    needUsers();
+    if (!libraryApi().logRead) GTEST_SKIP() << "no log exports yet";
+    ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
+    char month[8];
+    std::time_t now = std::time(nullptr);
+    std::strftime(month, sizeof month, "%Y%m", std::localtime(&now));
+    // Find the last record: it is the clerk's log-in.
+    std::string last;
+    for (int n = 1; n < 10000; ++n) {
+        std::string r = ask(kClerk, "LFR,\"" + std::string(month) + "\",\"" + std::to_string(n) + "\"");
+        if (isError(r, "055")) break;
+        ASSERT_FALSE(isError(r, "041")) << r;
+        EXPECT_EQ(r.find(kClerkPassword), std::string::npos) << r;
+        EXPECT_EQ(r.find(kAdminPassword), std::string::npos) << r;
+        last = r;
+    }
+    ASSERT_GE(last.size(), 47u) << last;
+    // Fixed columns as the client cuts them (counting from 1).
+    EXPECT_EQ(last.substr(1, 10), std::string(10 - std::strlen(kClerk), ' ') + kClerk);
+    EXPECT_EQ(last.substr(14, 4), std::string(month, 4));
+    EXPECT_EQ(last.substr(19, 2), std::string(month + 4, 2));
+    EXPECT_EQ(last.substr(38, 4), " 001");
+    EXPECT_EQ(last.substr(45, last.size() - 46), kClerk);
+}
+
+}  // namespace
