@@ -1,13 +1,9 @@
 #include "library/formatting/print_frame.h"
 
+#include "library/printing/dispatch.h"
 #include "library/storage/global_state.h"
 #include "library/storage/ports.h"
 #include "library/storage/result_codes.h"
-
-#if __has_include("library/printing/dispatch.h")
-#include "library/printing/dispatch.h"
-#define CV_HAVE_DISPATCH 1
-#endif
 
 namespace cv {
 
@@ -30,17 +26,8 @@ int printFunctionResult(int printerResult) {
 }
 
 int sendToPrinter(uint16_t port, double width, double height, std::span<const std::string> lines, int quantity) {
-#ifdef CV_HAVE_DISPATCH
-    int32_t confirmed = 0;
+    int32_t confirmed = 0;  // only an acknowledged SATO printer confirms; no caller reads it
     return PrintLabel(port, width, height, lines, quantity, confirmed, globals());
-#else
-    (void)port;
-    (void)width;
-    (void)height;
-    (void)lines;
-    (void)quantity;
-    return 1;
-#endif
 }
 
 int runPrintFunction(uint16_t portNumber, const LabelFrame &frame, int quantity, const ComposeLabel &compose,
