@@ -206,7 +206,9 @@ bool SerialLine::open(const std::string &device, int32_t baud) {
         ::close(fd);
         return false;
     }
-    tcflush(fd, TCIOFLUSH);
+    // Stale input would be read as a reply.  Output is left alone: on a
+    // pseudo-terminal it may still hold the previous job on its way out.
+    tcflush(fd, TCIFLUSH);
     fd_ = fd;
     return true;
 }

@@ -49,7 +49,7 @@ public:
     SerialLine &operator=(const SerialLine &) = delete;
 
     // Opens and locks `device` at `baud`, 8N1, raw, no flow control, and
-    // discards anything queued.  False (nothing left open) on any failure,
+    // discards unread input.  False (nothing left open) on any failure,
     // including a device another job holds and a baud rate without a speed.
     bool open(const std::string &device, int32_t baud);
     bool isOpen() const { return fd_ >= 0; }

@@ -56,9 +56,10 @@ std::string serialDevicePath(int comNumber, const ServerConf &conf) {
 
 namespace cv {
 
-TransportSettings TransportSettings::current() {
-    const ServerConf &conf = serverConf();
-    return {SerialSettings::fromConf(conf), LpdSettings::fromConf(conf, globals().gHomeDir)};
+TransportSettings TransportSettings::fromConf(const ServerConf &conf, const std::string &dataPath) {
+    return {SerialSettings::fromConf(conf), LpdSettings::fromConf(conf, dataPath), conf};
 }
+
+TransportSettings TransportSettings::current() { return fromConf(serverConf(), globals().gHomeDir); }
 
 }  // namespace cv

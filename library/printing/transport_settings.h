@@ -70,7 +70,12 @@ namespace cv {
 struct TransportSettings {
     SerialSettings serial;
     LpdSettings lpd;
+    ServerConf conf;  // for the device mapping "COMn=..."
 
+    // The device of serial port "COMn".
+    std::string device(int comNumber) const { return serialDevicePath(comNumber, conf); }
+
+    static TransportSettings fromConf(const ServerConf &conf, const std::string &dataPath);
     // From the running process's server settings and the library's data folder.
     static TransportSettings current();
 };

@@ -1,7 +1,7 @@
 #pragma once
-// Two connected pseudo-terminals from socat, for serial tests: the transport
-// opens one end (`a`), a scripted printer the other (`b`).  socat is started
-// by the fixture and killed with it.
+// Serial test helpers: two connected pseudo-terminals from socat (the
+// transport opens one end, `a`, a scripted printer the other, `b`; socat is
+// started with the pair and killed with it), and the scripted printer.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,7 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
+#include <vector>
+#include <gtest/gtest.h>
+
+#include "library/printing/serial.h"
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -61,6 +68,60 @@ private:
     std::string dir_;
     pid_t pid_ = -1;
     bool ready_ = false;
+};
+
+
+// A printer on the far end: answers every message it reads with what the
+// script says ("" = stays silent) and keeps what it read.
+class ScriptedPrinter {
+public:
+    using Script = std::function<std::string(const std::string &msg)>;
+
+    ScriptedPrinter(const std::string &device, Script script) : script_(std::move(script)) {
+        std::atomic<bool> opened{false}, failed{false};
+        thread_ = std::thread([this, device, &opened, &failed] {
+            SerialLine line;
+            if (!line.open(device, 9600)) {
+                failed = true;
+                return;
+            }
+            opened = true;
+            SerialSettings s;
+            s.byteDelayUs = 0;
+            while (!stop_) {
+                std::string msg = line.getStr(1 << 16, 20, 8);
+                if (msg.empty()) continue;
+                std::string reply;
+                {
+                    std::lock_guard<std::mutex> g(m_);
+                    messages_.push_back(msg);
+                    reply = script_(msg);
+                }
+                if (!reply.empty()) line.sendStr(reply, s);
+            }
+        });
+        while (!opened && !failed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_FALSE(failed) << "printer end could not be opened";
+    }
+    ~ScriptedPrinter() { finish(); }
+
+    // Stops the printer and gives what it read.
+    std::vector<std::string> finish() {
+        if (thread_.joinable()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));  // let the last bytes arrive
+            stop_ = true;
+            thread_.join();
+        }
+        std::lock_guard<std::mutex> g(m_);
+        return messages_;
+    }
+
+private:
+    Script script_;
+    std::atomic<bool> stop_{false};
+    std::mutex m_;
+    std::vector<std::string> messages_;
+    std::thread thread_;
 };
 
 }  // namespace cv::test

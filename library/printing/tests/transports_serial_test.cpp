@@ -42,59 +42,6 @@ std::string bytes(std::initializer_list<int> b) {
     return s;
 }
 
-// A printer on the far end: answers every message it reads with what the
-// script says ("" = stays silent) and keeps what it read.
-class ScriptedPrinter {
-public:
-    using Script = std::function<std::string(const std::string &msg)>;
-
-    ScriptedPrinter(const std::string &device, Script script) : script_(std::move(script)) {
-        std::atomic<bool> opened{false}, failed{false};
-        thread_ = std::thread([this, device, &opened, &failed] {
-            SerialLine line;
-            if (!line.open(device, 9600)) {
-                failed = true;
-                return;
-            }
-            opened = true;
-            SerialSettings s;
-            s.byteDelayUs = 0;
-            while (!stop_) {
-                std::string msg = line.getStr(1 << 16, 20, 8);
-                if (msg.empty()) continue;
-                std::string reply;
-                {
-                    std::lock_guard<std::mutex> g(m_);
-                    messages_.push_back(msg);
-                    reply = script_(msg);
-                }
-                if (!reply.empty()) line.sendStr(reply, s);
-            }
-        });
-        while (!opened && !failed) std::this_thread::sleep_for(1ms);
-        EXPECT_FALSE(failed) << "printer end could not be opened";
-    }
-    ~ScriptedPrinter() { finish(); }
-
-    // Stops the printer and gives what it read.
-    std::vector<std::string> finish() {
-        if (thread_.joinable()) {
-            std::this_thread::sleep_for(30ms);  // let the last bytes arrive
-            stop_ = true;
-            thread_.join();
-        }
-        std::lock_guard<std::mutex> g(m_);
-        return messages_;
-    }
-
-private:
-    Script script_;
-    std::atomic<bool> stop_{false};
-    std::mutex m_;
-    std::vector<std::string> messages_;
-    std::thread thread_;
-};
-
 // ---- Zebra host status -----------------------------------------------------
 
 const std::string kZebraAck = bytes({1}) + "000000A00000" + bytes({4});
@@ -147,7 +94,7 @@ protected:
 };
 
 TEST_F(SerialTransport, ZebraPlainSendsTheJobAsItIs) {
-    ScriptedPrinter printer(pty.b, [](const std::string &) { return std::string(); });
+    test::ScriptedPrinter printer(pty.b, [](const std::string &) { return std::string(); });
     std::string job = "^XA^FO10,10^FDAB^FS^PQ1^FS^XZ";
     int32_t confirmed = 0;
     EXPECT_EQ(PrtToZEBRA(target(false), job, 1, confirmed, settings), kPrtOk);
@@ -158,7 +105,7 @@ TEST_F(SerialTransport, ZebraPlainSendsTheJobAsItIs) {
 }
 
 TEST_F(SerialTransport, SatoPlainSendsOneFrame) {
-    ScriptedPrinter printer(pty.b, [](const std::string &) { return std::string(); });
+    test::ScriptedPrinter printer(pty.b, [](const std::string &) { return std::string(); });
     std::vector<std::string> lines = {"\x1b" "A", "\x1b" "H0100\x1bV0200\x1b$=4\xB0" "C", "\x1bQ1\x1bZ\x03"};
     int32_t confirmed = 0;
     EXPECT_EQ(PrtToSATO(target(false), lines, 1, confirmed, settings), kPrtOk);
@@ -211,7 +158,7 @@ TEST_F(SerialTransport, ZebraAcknowledged) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         int polls = 0, frames = 0;
-        ScriptedPrinter printer(pty.b, [&](const std::string &m) {
+        test::ScriptedPrinter printer(pty.b, [&](const std::string &m) {
             if (isStatusRequest(m)) return c.status(polls++);
             return c.ack(frames++);
         });
@@ -228,7 +175,7 @@ TEST_F(SerialTransport, ZebraAcknowledged) {
 
 TEST_F(SerialTransport, ZebraJobIsCutIntoNumberedFrames) {
     std::vector<std::string> frames;
-    ScriptedPrinter printer(pty.b, [&](const std::string &m) {
+    test::ScriptedPrinter printer(pty.b, [&](const std::string &m) {
         if (isStatusRequest(m)) return zebraStatus({}, {});
         frames.push_back(m);
         return kZebraAck;
@@ -304,7 +251,7 @@ TEST_F(SerialTransport, SatoAcknowledged) {
         SCOPED_TRACE(c.name);
         int enqs = 0;
         std::string job;
-        ScriptedPrinter printer(pty.b, [&](const std::string &m) {
+        test::ScriptedPrinter printer(pty.b, [&](const std::string &m) {
             if (m[0] == static_cast<char>(kENQ)) return c.status(enqs++);
             job = m;
             return c.jobReply;
@@ -329,7 +276,7 @@ TEST_F(SerialTransport, PortHeldByAnotherJobIsNotOpened) {
     EXPECT_EQ(PrtToZEBRA(target(false), "^XA^XZ", 1, confirmed, settings), kPrtCommErrors);
     EXPECT_EQ(PrtToSATO(target(false), std::vector<std::string>{"\x03"}, 1, confirmed, settings), kPrtCommErrors);
     holder.close();
-    ScriptedPrinter printer(pty.b, [](const std::string &) { return std::string(); });
+    test::ScriptedPrinter printer(pty.b, [](const std::string &) { return std::string(); });
     EXPECT_EQ(PrtToZEBRA(target(false), "^XA^XZ", 1, confirmed, settings), kPrtOk);
 }
 
