@@ -27,7 +27,7 @@ bool writeDataFolder(const std::string &dir, const DataFolderOptions &o, std::st
     if (!writeFileAtomic(joinPath(dir, "Config/cvprintserver.conf"), conf))
         return fail("cannot write cvprintserver.conf");
     std::string dnr = joinPath(dir, "Data/DnrTyp.txt");
-    if (!fileExists(dnr) && !writeFileAtomic(dnr, "")) return fail("cannot write DnrTyp.txt");
+    if (!fileExists(dnr) && !writeFileAtomic(dnr, o.donationTypes)) return fail("cannot write DnrTyp.txt");
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Creates a data folder the print server can open: the enciphered
-// "Config/CVPrintServer.ini", "Config/cvprintserver.conf", an empty
-// "Data/DnrTyp.txt" (no donation types) and the folders the library uses.
+// "Config/CVPrintServer.ini", "Config/cvprintserver.conf", "Data/DnrTyp.txt"
+// (kept when present) and the folders the library uses.
 // Used by the demo-data tool and by the tests.
 #include <map>
 #include <string>
@@ -12,6 +12,8 @@ struct DataFolderOptions {
     int port = 5500;
     std::map<std::string, std::string> ini;   // more "CVPrtSrvr" keys
     std::map<std::string, std::string> conf;  // cvprintserver.conf lines
+    // "Data/DnrTyp.txt": a volunteer and an autologous donation type.
+    std::string donationTypes = "VOLUNTEER=V,0\r\nAUTOLOGOUS=A,-4,FOR AUTOLOGOUS|USE ONLY\r\n";
 };
 
 bool writeDataFolder(const std::string &dir, const DataFolderOptions &options, std::string *error);

@@ -34,9 +34,13 @@ class LibraryEnvironment : public ::testing::Environment {
 public:
     static inline std::string dir;
     static inline bool usersAvailable = false;
+    // More cvprintserver.conf lines, set by an environment registered before
+    // this one (the LPD port of an LPD peer).
+    static inline std::map<std::string, std::string> extraConf;
     static DataFolderOptions options() {
         DataFolderOptions o;
         o.conf["LogInFailDelayMs"] = "300";
+        for (const auto &[k, v] : extraConf) o.conf[k] = v;
         return o;
     }
     void SetUp() override {
