@@ -175,13 +175,13 @@ int logWrite(const std::string &folder, std::string_view user, std::string_view 
     // Writers in every process take turns on the index.
     if (!lockWithRetries(idx.fd, LOCK_EX, randomWriterPause)) return kLogIndexLocked;
 
-    bool datExisted = fileExists(datPath);
+    struct stat st;
+    bool datExisted = ::stat(datPath.c_str(), &st) == 0;
     Fd dat(::open(datPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0660));
     if (dat.fd < 0) return datExisted ? kLogDataOpen : kLogDataCreate;
     if (flock(dat.fd, LOCK_EX | LOCK_NB) != 0) return kLogDataOpen;
 
     unsigned char header[kHeaderSize] = {};
-    struct stat st;
     if (fstat(idx.fd, &st) != 0) return kLogHeaderSeek;
     if (st.st_size < static_cast<off_t>(kHeaderSize)) {
         // A new month (or an index that lost its header): any data already

@@ -22,7 +22,7 @@ TEST(LogExports, GatedBeforeOpen) {
     EXPECT_EQ(CVLogRead("202403", 1, user, date, time, code, text), 99);
 }
 
-class OpenLibrary : public ::testing::Test {
+class LogExportsOpen : public ::testing::Test {
 protected:
     void SetUp() override {
         CVClose();
@@ -48,7 +48,7 @@ protected:
     std::string scope_;
 };
 
-TEST_F(OpenLibrary, WriteCheckRead) {
+TEST_F(LogExportsOpen, WriteCheckRead) {
     uint32_t count = 7;
     char user[12], date[12], time[10], code[6];
     static char text[4097];

@@ -53,7 +53,7 @@ TEST(UserExports, GatedBeforeOpen) {
     EXPECT_EQ(CVUserLogOut("ABCD", 10), 99);
 }
 
-class OpenLibrary : public ::testing::Test {
+class UserExportsOpen : public ::testing::Test {
 protected:
     void SetUp() override {
         CVClose();
@@ -86,7 +86,7 @@ protected:
     std::string scope_;
 };
 
-TEST_F(OpenLibrary, MaintenanceThroughTheExports) {
+TEST_F(UserExportsOpen, MaintenanceThroughTheExports) {
     EXPECT_EQ(CVUserAdd(makeUser("ABCD", "abc")), 140);
     EXPECT_EQ(CVUserAdd(makeUser("", "secret1")), 143);
     EXPECT_EQ(CVUserAdd(makeUser("AB|CD", "secret1")), 134);
@@ -140,7 +140,7 @@ TEST_F(OpenLibrary, MaintenanceThroughTheExports) {
     EXPECT_STREQ(get(3).UserID, "IJKL");
 }
 
-TEST_F(OpenLibrary, LogInAndOutThroughTheExports) {
+TEST_F(UserExportsOpen, LogInAndOutThroughTheExports) {
     ASSERT_EQ(CVUserAdd(makeUser("ABCD", "secret1")), 0);
     uint16_t level = 9;
     char rights[128];

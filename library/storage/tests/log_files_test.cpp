@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -197,6 +199,36 @@ TEST_F(LogFiles, IndexHeldByAnotherProcess) {
 }
 
 LogWriteStage gDieAt;
+TEST_F(LogFiles, WriteFailures) {
+    // The folder cannot be made (a file stands in its place).
+    writeAll(dir_.path() + "/NotAFolder", "x");
+    EXPECT_EQ(logWrite(dir_.path() + "/NotAFolder/", "u", "1", "t"), kLogIndexCreate);
+    // The data file cannot be opened.
+    ASSERT_EQ(logWrite(folder_, "u", "1", "kept"), 0);
+    std::string dat = folder_ + "Log2024_03.dat";
+    std::rename(dat.c_str(), (dat + ".saved").c_str());
+    ASSERT_EQ(mkdir(dat.c_str(), 0700), 0);
+    EXPECT_EQ(logWrite(folder_, "u", "1", "t"), kLogDataOpen);
+    rmdir(dat.c_str());
+    std::rename((dat + ".saved").c_str(), dat.c_str());
+    // The data line cannot be written whole: nothing is committed.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim = {60, 60};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        _exit(logWrite(folder_, "u", "1", "a text that crosses the size limit") == kLogDataWrite ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(count("202403"), 1u);
+    EXPECT_EQ(read("202403", 1).text, "kept");
+    ASSERT_EQ(logWrite(folder_, "u", "1", "next"), 0);
+    EXPECT_EQ(read("202403", 2).text, "next");
+}
+
 void dieAt(LogWriteStage s) {
     if (s == gDieAt) raise(SIGKILL);
 }

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -388,6 +389,28 @@ TEST_F(Users, FileHeldByAnotherProcessFailsAfterTheRetries) {
     close(ready[1]);
     EXPECT_EQ(file(), before) << "nothing written";
     EXPECT_EQ(add(makeUser("EFGH", verifier(2))), kOk) << "free again once the holder is gone";
+}
+
+// A write that fails part-way (here: the file-size limit) leaves the file as
+// it was: no partial line at the end, the old users readable.
+TEST_F(Users, FailedAppendLeavesTheFileAsItWas) {
+    ASSERT_EQ(add(makeUser("ABCD", verifier(1))), kOk);
+    const std::string before = file();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim = {414 + 100, 414 + 100};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        bool w;
+        _exit(userAdd(folder_, makeUser("EFGH", verifier(2)), &w) == kUserAddFailed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(file(), before);
+    EXPECT_EQ(CV_FIELD(get(1), UserID), "ABCD");
+    EXPECT_EQ(add(makeUser("EFGH", verifier(2))), kOk);
 }
 
 }  // namespace
