@@ -7,4 +7,5 @@
 #include "cv_print.h"
 #include "cv_users.h"
 #include "cv_log.h"
+#include "cv_tables.h"
 #endif

@@ -1,0 +1,118 @@
+// Tables and rows by name below "Data/".
+#include <cstring>
+#include <string>
+
+#include "library/interface/public/cv_tables.h"
+#include "library/interface/text_buffer.h"
+#include "library/storage/engine_table_access.h"
+#include "library/storage/global_state.h"
+#include "library/storage/result_codes.h"
+#include "platform/paths.h"
+
+using namespace cv;
+
+namespace {
+constexpr uint16_t kClosed = 99;
+constexpr size_t kRowTextMax = 4096;
+
+std::string str(const char *p) { return p ? std::string(p) : std::string(); }
+
+std::string dataDir() { return resolvePath(globals().gHomeDir, "Data") + "/"; }
+
+ColumnValues pairs(const char *const *names, const char *const *values, int32_t count) {
+    ColumnValues cols;
+    for (int32_t i = 0; i < count && names && values; ++i) cols.emplace_back(str(names[i]), str(values[i]));
+    return cols;
+}
+
+// Copies text into a caller buffer: at most max characters, a zero byte
+// after them when shorter.
+void copyOut(char *dest, const std::string &text, size_t max) {
+    if (!dest) return;
+    size_t n = std::min(text.size(), max);
+    std::memcpy(dest, text.data(), n);
+    if (n < max) dest[n] = 0;
+}
+
+uint16_t find(const char *table, char *names, char *values, int32_t *count, RowSearch how) {
+    if (!libraryOpen()) return kClosed;
+    if (!names || !values || !count) return static_cast<uint16_t>(libraryCodeOf(10013));
+    std::string n(names), v(values);
+    ColumnValues cols;
+    for (int32_t i = 1; i <= *count; ++i) {
+        std::string name, value;
+        getColumnNameValue(i, n, v, &name, &value);
+        cols.emplace_back(name.substr(0, 32), value.substr(0, 1024));
+    }
+    std::string outN, outV;
+    int found = 0;
+    int r = rowFind(dataDir(), str(table), cols, how, &outN, &outV, &found);
+    if (r != 0) return static_cast<uint16_t>(r);
+    copyOut(names, outN, kRowTextMax);
+    copyOut(values, outV, kRowTextMax);
+    *count = found;
+    return 0;
+}
+}  // namespace
+
+CV_API uint16_t CVTableCreate(const char *tableName, const char *definition) {
+    if (!libraryOpen()) return kClosed;
+    return static_cast<uint16_t>(tableCreate(dataDir(), str(tableName), str(definition)));
+}
+
+CV_API uint16_t CVTableDefinition(const char *tableName, char *buffer) {
+    if (!libraryOpen()) return kClosed;
+    if (buffer) std::memset(buffer, 0, kRowTextMax + 1);
+    std::string text;
+    int r = tableDefinition(dataDir(), str(tableName), &text);
+    if (r == 0) copyOut(buffer, text, kRowTextMax);
+    return static_cast<uint16_t>(r);
+}
+
+CV_API uint16_t CVTableDrop(const char *tableName) {
+    if (!libraryOpen()) return kClosed;
+    return static_cast<uint16_t>(tableDrop(dataDir(), str(tableName)));
+}
+
+CV_API uint16_t CVRowAdd(const char *tableName, const char *const *names, const char *const *values, int32_t count) {
+    if (!libraryOpen()) return kClosed;
+    return static_cast<uint16_t>(rowAdd(dataDir(), str(tableName), pairs(names, values, count)));
+}
+
+CV_API uint16_t CVRowChange(const char *tableName, const char *const *names, const char *const *values, int32_t count) {
+    if (!libraryOpen()) return kClosed;
+    return static_cast<uint16_t>(rowChange(dataDir(), str(tableName), pairs(names, values, count)));
+}
+
+CV_API uint16_t CVRowDelete(const char *tableName, const char *const *names, const char *const *values, int32_t count) {
+    if (!libraryOpen()) return kClosed;
+    return static_cast<uint16_t>(rowDelete(dataDir(), str(tableName), pairs(names, values, count)));
+}
+
+CV_API uint16_t CVRowFindEQ(const char *tableName, char *names, char *values, int32_t *count) {
+    return find(tableName, names, values, count, RowSearch::Equal);
+}
+
+CV_API uint16_t CVRowFindGE(const char *tableName, char *names, char *values, int32_t *count) {
+    return find(tableName, names, values, count, RowSearch::GreaterOrEqual);
+}
+
+CV_API uint16_t CVRowReadNext(const char *tableName, char *names, char *values, int32_t *count) {
+    return find(tableName, names, values, count, RowSearch::Next);
+}
+
+CV_API const char *CVGetColumnValue(const char *columnName, const char *names, const char *values) {
+    static TextBuffer buf;
+    return buf.set(getColumnValue(str(columnName), str(names), str(values)));
+}
+
+CV_API uint8_t CVGetColumnNameValue(int32_t n, const char *names, const char *values, char *nameBuffer,
+                                    char *valueBuffer, uint16_t maxLen) {
+    if (nameBuffer) std::memset(nameBuffer, 0, 32);
+    if (valueBuffer) std::memset(valueBuffer, 0, maxLen);
+    std::string name, value;
+    if (!getColumnNameValue(n, str(names), str(values), &name, &value)) return 0;
+    copyOut(nameBuffer, name, 32);
+    copyOut(valueBuffer, value, maxLen);
+    return 1;
+}

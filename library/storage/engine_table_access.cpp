@@ -1,0 +1,299 @@
+#include "library/storage/engine_table_access.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "library/storage/definition.h"
+#include "library/storage/engine_codes.h"
+#include "library/storage/stamps.h"
+#include "library/storage/table.h"
+#include "platform/paths.h"
+
+namespace cv {
+
+namespace {
+constexpr int kReadPastEnd = 211;
+constexpr int kTableExists = 220;
+constexpr int kDefinitionNotFound = 221;
+constexpr int kTableNotFound = 222;
+constexpr int kInvalidTableHandle = INVALID_TABLE_HANDLE - ENGINE_TO_LIBRARY_OFFSET;
+constexpr int kInvalidTableName = INVALID_TABLE_NAME - ENGINE_TO_LIBRARY_OFFSET;
+constexpr size_t kRowTextMax = 4096;
+
+// The table's own spelling of a name from outside: a plain name whose
+// files stay in the data folder.  Empty when refused.
+std::string tableName(const std::string &dataDir, const std::string &name) {
+    if (!isPlainName(name) || name.size() > static_cast<size_t>(MAX_TABLE_NAME_LENGTH)) return {};
+    std::string p = confinedPath(dataDir, name + ".tbl");
+    if (p.empty()) return {};
+    std::string file = p.substr(p.find_last_of('/') + 1);
+    if (file.size() > 4 && strcasecmp(file.c_str() + file.size() - 4, ".tbl") == 0) return file.substr(0, file.size() - 4);
+    return name;
+}
+
+// Opens a table by name; answers the handle or a negative library code.
+int openTable(const std::string &dataDir, const std::string &name, std::string *resolved) {
+    std::string t = tableName(dataDir, name);
+    if (t.empty()) return -kInvalidTableHandle;
+    if (resolved) *resolved = t;
+    int h = PliSAM_TableOpen(dataDir, t);
+    if (h > 0) return h;
+    int e = PliSAM_GetLastError();
+    if (e == TOO_MANY_TABLES_OPEN || e == PATH_NAME_TOO_LONG) return -libraryCodeOf(e);
+    // A missing or unreadable table: the code its first operation gave.
+    return -kInvalidTableHandle;
+}
+
+int lastCode() { return libraryCodeOf(PliSAM_GetLastError()); }
+
+int setColumns(int h, const ColumnValues &cols) {
+    PliSAM_NewRow(h);
+    for (auto &[c, v] : cols)
+        if (PliSAM_SetColumn(h, c, v) != PL_NOERROR) return lastCode();
+    return 0;
+}
+
+// Positions on the row of the first index whose key equals the given one.
+int findExact(int h) {
+    int r = PliSAM_FindEqual(h);
+    if (r == 0) return 0;
+    // On a first index with duplicates a search that stopped on a greater
+    // key found nothing.
+    if (r == 1 || (PliSAM_GetLastError() == 0 && PliSAM_EOF(h) == 1)) return kReadPastEnd;
+    return lastCode();
+}
+
+std::string cut(const std::string &s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+
+std::string trim(const std::string &s) {
+    size_t a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return {};
+    return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+}  // namespace
+
+int libraryCodeOf(int e) { return isEngineCode(e) ? e - ENGINE_TO_LIBRARY_OFFSET : e; }
+
+int tableCreate(const std::string &dataDir, const std::string &name, const std::string &definition) {
+    if (!isPlainName(name)) return kInvalidTableName;
+    std::string t = tableName(dataDir, name);
+    if (t.empty()) return kInvalidTableName;
+    if (fileExists(dataDir + t + ".tbl")) return kTableExists;
+    if (definition.empty()) return 0;
+    std::string text;
+    for (char c : definition) {
+        if (c == '|') text += "\r\n";
+        else text += c;
+    }
+    // The table takes its name from the definition: that must be the table
+    // the existence test was made for.
+    size_t pos = 0;
+    std::string first = PL_GetToken(text, pos);
+    if (!PL_ValidName(first)) return kInvalidTableName;
+    if (strcasecmp(first.c_str(), name.c_str()) != 0) return kInvalidTableName;
+    if (PliSAM_TableCreate(dataDir, text) != PL_NOERROR) return lastCode();
+    return 0;
+}
+
+int tableDefinition(const std::string &dataDir, const std::string &name, std::string *text) {
+    text->clear();
+    std::string t = tableName(dataDir, name);
+    std::string content;
+    if (t.empty()) return kDefinitionNotFound;
+    std::string p = joinPath(dataDir, resolveName(dataDir, t + ".def"));
+    if (!fileExists(p) || !readFile(p, &content)) return kDefinitionNotFound;
+    size_t pos = 0;
+    bool firstLine = true;
+    while (pos < content.size()) {
+        size_t eol = content.find('\n', pos);
+        std::string line = content.substr(pos, eol == std::string::npos ? std::string::npos : eol - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!firstLine) *text += "|";
+        *text += line;
+        firstLine = false;
+        if (eol == std::string::npos) break;
+        pos = eol + 1;
+    }
+    *text = cut(*text, kRowTextMax);
+    return 0;
+}
+
+int tableDrop(const std::string &dataDir, const std::string &name) {
+    std::string t = tableName(dataDir, name);
+    if (t.empty()) return kTableNotFound;
+    std::string base = dataDir + t;
+    auto remove = [](const std::string &p) { return ::unlink(p.c_str()) == 0 || errno == ENOENT; };
+    // The data file first: once it is gone the table no longer exists, and
+    // whatever is left is replaced by the next create of the name.
+    if (!remove(base + ".tbl")) return TABLE_DATA_FILE_REMOVE_FAILED - ENGINE_TO_LIBRARY_OFFSET;
+    for (int k = 0; k < MAX_INDICES; ++k) {
+        char ext[8];
+        std::snprintf(ext, sizeof ext, ".i%2.2d", k);
+        if (!fileExists(base + ext)) break;
+        if (!remove(base + ext)) return TABLE_INDEX_FILE_REMOVE_FAILED - ENGINE_TO_LIBRARY_OFFSET;
+    }
+    remove(base + ".chg");
+    if (!remove(base + ".def")) return TABLE_DATA_FILE_REMOVE_FAILED - ENGINE_TO_LIBRARY_OFFSET;
+    removeFileStamp(dataDir, t);
+    return 0;
+}
+
+int rowAdd(const std::string &dataDir, const std::string &name, const ColumnValues &cols) {
+    std::string t;
+    int h = openTable(dataDir, name, &t);
+    if (h < 0) return -h;
+    int r = setColumns(h, cols);
+    if (r == 0 && PliSAM_RowAdd(h) != PL_NOERROR) r = lastCode();
+    if (r == 0) setFileStamp(dataDir, t);
+    PliSAM_TableClose(h);
+    return r;
+}
+
+int rowChange(const std::string &dataDir, const std::string &name, const ColumnValues &cols) {
+    std::string t;
+    int h = openTable(dataDir, name, &t);
+    if (h < 0) return -h;
+    int r = setColumns(h, cols);
+    // The new row is exactly the given columns; it replaces the found row
+    // in one change, which fails whole (a taken key leaves the old row).
+    std::vector<uint8_t> row = PliSAM_RowBuffer(h);
+    if (r == 0) r = findExact(h);
+    if (r == 0 && PliSAM_RowReadWithLock(h) != PL_NOERROR) r = lastCode();
+    if (r == 0 && PliSAM_RowChange(h, row) != PL_NOERROR) r = lastCode();
+    if (r == 0) setFileStamp(dataDir, t);
+    PliSAM_TableClose(h);
+    return r;
+}
+
+int rowDelete(const std::string &dataDir, const std::string &name, const ColumnValues &cols) {
+    std::string t;
+    int h = openTable(dataDir, name, &t);
+    if (h < 0) return -h;
+    int r = setColumns(h, cols);
+    if (r == 0) r = findExact(h);
+    if (r == 0 && PliSAM_RowReadWithLock(h) != PL_NOERROR) r = lastCode();
+    if (r == 0 && PliSAM_RowDelete(h) != PL_NOERROR) r = lastCode();
+    if (r == 0) setFileStamp(dataDir, t);
+    PliSAM_TableClose(h);
+    return r;
+}
+
+int rowFind(const std::string &dataDir, const std::string &name, const ColumnValues &cols, RowSearch how,
+            std::string *names, std::string *values, int *count) {
+    int h = openTable(dataDir, name, nullptr);
+    if (h < 0) return -h;
+    int r = setColumns(h, cols);
+    if (r == 0) {
+        if (how == RowSearch::Equal) {
+            r = findExact(h);
+        } else {
+            int f = PliSAM_FindGtrEqu(h);
+            if (f >= 0 && how == RowSearch::Next) f = PliSAM_FindNext(h) == 1 ? 0 : PL_ERROR;
+            if (f < 0) r = PliSAM_GetLastError() == 0 ? kReadPastEnd : lastCode();
+        }
+    }
+    if (r == 0 && PliSAM_RowRead(h) != PL_NOERROR) r = lastCode();
+    if (r == 0) {
+        std::string n, v;
+        ColumnDefStruct d;
+        int cnt = 0;
+        for (int i = 1; PliSAM_GetColumnDef(h, &d, i) == i; ++i) {
+            std::string value = PliSAM_GetColumn(h, d.ColName);
+            if (PliSAM_GetLastError() > 0) {
+                r = lastCode();
+                break;
+            }
+            if (i > 1) {
+                n += ",";
+                v += ",";
+            }
+            n += "\"" + std::string(d.ColName) + "\"";
+            v += "\"" + value + "\"";
+            cnt = i;
+        }
+        if (r == 0) {
+            *names = cut(n, kRowTextMax);
+            *values = cut(v, kRowTextMax);
+            *count = cnt;
+        }
+    }
+    PliSAM_TableClose(h);
+    return r;
+}
+
+void MoveTableInfo(std::string *names, std::string *values, int handle) {
+    names->clear();
+    values->clear();
+    ColumnDefStruct d;
+    for (int i = 1; PliSAM_GetColumnDef(handle, &d, i) == i; ++i) {
+        if (i > 1) {
+            *names += ",";
+            *values += ",";
+        }
+        *names += "\"" + std::string(d.ColName) + "\"";
+        *values += "\"" + cut(PliSAM_GetColumn(handle, d.ColName), 2048) + "\"";
+    }
+}
+
+int CompKey(const std::string &code, const std::string &key, int length) {
+    for (int i = 0; i < length; ++i) {
+        auto at = [i](const std::string &s) {
+            return static_cast<size_t>(i) < s.size() ? static_cast<unsigned char>(s[static_cast<size_t>(i)]) : 0u;
+        };
+        unsigned c = at(code), k = at(key);
+        if (k == '?' || c == k) continue;
+        return c > k ? 1 : -1;
+    }
+    return 0;
+}
+
+std::string getColumnValue(const std::string &column, const std::string &names, const std::string &values) {
+    if (column.empty()) return {};
+    size_t at = names.find(column);
+    if (at == std::string::npos) return {};
+    size_t k = 0;
+    for (size_t i = 0; i < at; ++i)
+        if (names[i] == ',') ++k;
+    std::string v = values;
+    for (size_t i = 0; i < k; ++i) {
+        size_t sep = v.find("\",");
+        if (sep == std::string::npos) return {};
+        v.erase(0, sep + 2);
+    }
+    size_t lead = v.find_first_not_of(' ');
+    v.erase(0, lead == std::string::npos ? v.size() : lead);
+    if (v.empty() || v[0] != '"') return {};
+    size_t close = v.find('"', 1);
+    if (close == std::string::npos) return {};
+    return cut(v.substr(1, close - 1), 2049);
+}
+
+bool getColumnNameValue(int n, std::string names, std::string values, std::string *name, std::string *value) {
+    name->clear();
+    value->clear();
+    if (names.size() <= 3 || values.size() < 2 || n < 1) return false;
+    for (int i = 1; i < n; ++i) {
+        size_t c = names.find(',');
+        size_t q = values.find("\",");
+        if (c == std::string::npos || q == std::string::npos) return false;
+        names.erase(0, c + 1);
+        values.erase(0, q + 2);
+    }
+    auto quoted = [](const std::string &s, std::string *out) {
+        if (s.empty() || s[0] != '"') return false;
+        size_t close = s.find('"', 1);
+        if (close == std::string::npos) return false;
+        *out = s.substr(1, close - 1);
+        return true;
+    };
+    std::string nm, vl;
+    if (!quoted(names, &nm) || !quoted(values, &vl)) return false;
+    *name = trim(nm);
+    *value = trim(vl);
+    return true;
+}
+
+}  // namespace cv

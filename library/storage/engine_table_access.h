@@ -1,0 +1,45 @@
+#pragma once
+// Tables by name below the data folder, as the library's table and row
+// exports see them.  Every function answers a library result code: 0, 211
+// (no such row), 220 (table exists), 221 (definition missing), 222 (table
+// name refused), an engine code minus 9841 (160-216), or an operating
+// system error number.
+//
+// Row texts: names and values each as "quoted","entries" in the table's
+// column order, without escaping.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cv {
+
+// The library code of the engine's last error.
+int libraryCodeOf(int engineError);
+
+// dataDir: the folder holding the tables, ending in "/".
+int tableCreate(const std::string &dataDir, const std::string &name, const std::string &definition);
+int tableDefinition(const std::string &dataDir, const std::string &name, std::string *text);
+int tableDrop(const std::string &dataDir, const std::string &name);
+
+using ColumnValues = std::vector<std::pair<std::string, std::string>>;
+// Each writes the table's stamp after a change.
+int rowAdd(const std::string &dataDir, const std::string &name, const ColumnValues &cols);
+int rowChange(const std::string &dataDir, const std::string &name, const ColumnValues &cols);
+int rowDelete(const std::string &dataDir, const std::string &name, const ColumnValues &cols);
+
+enum class RowSearch { Equal, GreaterOrEqual, Next };
+// Searches the first index with the key in cols; the found row's texts.
+int rowFind(const std::string &dataDir, const std::string &name, const ColumnValues &cols, RowSearch how,
+            std::string *names, std::string *values, int *count);
+
+// Every column of the current row of an open table, appended as row texts
+// (values of at most 2048 characters).
+void MoveTableInfo(std::string *names, std::string *values, int handle);
+// Compares the first length characters; "?" in key matches any character.
+int CompKey(const std::string &code, const std::string &key, int length);
+// The value of a column from row texts (substring match on the name).
+std::string getColumnValue(const std::string &column, const std::string &names, const std::string &values);
+// The n-th (from 1) name and value of row texts, trimmed; false when absent.
+bool getColumnNameValue(int n, std::string names, std::string values, std::string *name, std::string *value);
+
+}  // namespace cv
