@@ -175,11 +175,17 @@ int userLogIn(LoggedInUsers &table, const std::string &folder, std::string_view 
     if (userId.empty() || password.empty()) return kUserOrPasswordMissing;
     userId = userId.substr(0, kIdSize - 1);
     UserRecStruct user;
+    bool found = false;
     {
         auto file = UserFile::open(folder, UserFile::Access::kRead);
-        if (!file || file->find(userId, &user) < 0) return kUserNotFound;
+        found = file && file->find(userId, &user) >= 0;
     }
-    if (isInactiveMemo(CV_FIELD(user, Memo))) return kUserNotFound;
+    if (!found || isInactiveMemo(CV_FIELD(user, Memo))) {
+        // The same work as a wrong password, so that the time taken does not
+        // tell which user IDs exist.
+        makeVerifier(userId, password);
+        return kUserNotFound;
+    }
     if (!verifyPassword(CV_FIELD(user, UserID), password, CV_FIELD(user, Paswrd))) return kUserNotFound;
     std::string levelText = CV_FIELD(user, SecLevel);
     *level = 0;
