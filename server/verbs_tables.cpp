@@ -1,5 +1,15 @@
 // Tables, rows and products.
+//
+// Row verbs carry their column names and values as escaped "|"-lists; the
+// library takes them as arrays and answers rows as quoted, comma-separated
+// texts without escapes (so a value holding a double quote cannot be
+// stored: 702).  A row reply is the record form the client reads:
+//   "<column count>","<names joined by |>","<values joined by |>"
+#include <cstring>
+
 #include "client/link/wire.h"
+#include "cv_tables.h"
+#include "platform/paths.h"
 #include "server/dispatcher.h"
 #include "server/library_api.h"
 #include "server/rights.h"
@@ -7,13 +17,137 @@
 namespace cv::server {
 namespace {
 
-VerbSpec spec(const char *verb, size_t fields, Permission perm, const char *logCode) {
+constexpr size_t kRowText = 4097;
+constexpr int kTableNameRefused = 222;
+
+template <typename F>
+F exportOf(const char *name) {
+    return reinterpret_cast<F>(findExport(name));
+}
+
+std::string result(int rc) { return rc == 0 ? wire::ackReply() : libraryError(rc); }
+
+// "a","b",... from a library row text; values hold no double quotes.
+std::vector<std::string> splitRowText(const char *text) {
+    std::vector<std::string> out;
+    std::string s(text);
+    if (s.size() < 2 || s.front() != '"' || s.back() != '"') return out;
+    s = s.substr(1, s.size() - 2);
+    size_t start = 0;
+    while (true) {
+        size_t p = s.find("\",\"", start);
+        out.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
+        if (p == std::string::npos) break;
+        start = p + 3;
+    }
+    return out;
+}
+
+std::string rowText(const std::vector<std::string> &items) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i) out += (i ? ",\"" : "\"") + items[i] + "\"";
+    return out;
+}
+
+struct RowArgs {
+    std::vector<std::string> names, values;
+};
+// Names and values of a row verb; false when they cannot reach the library.
+bool rowArgs(const Call &call, RowArgs *a) {
+    a->names = wire::splitEscapedList(call.fields[1]);
+    a->values = wire::splitEscapedList(call.fields[2]);
+    if (a->names.empty() || a->names.size() != a->values.size()) return false;
+    for (const auto *list : {&a->names, &a->values})
+        for (const std::string &s : *list)
+            if (s.find('"') != std::string::npos || s.find('\0') != std::string::npos) return false;
+    return true;
+}
+
+std::string tableName(const Call &call) { return call.fields[0]; }
+
+using RowWrite = uint16_t (*)(const char *, const char *const *, const char *const *, int32_t);
+std::string rowWrite(Call &call, const char *exportName) {
+    if (!isPlainName(tableName(call))) return libraryError(kTableNameRefused);
+    RowArgs a;
+    if (!rowArgs(call, &a)) return serverError(kBadField);
+    std::vector<const char *> n, v;
+    for (size_t i = 0; i < a.names.size(); ++i) {
+        n.push_back(a.names[i].c_str());
+        v.push_back(a.values[i].c_str());
+    }
+    int rc = exportOf<RowWrite>(exportName)(tableName(call).c_str(), n.data(), v.data(),
+                                            static_cast<int32_t>(n.size()));
+    if (rc == 0) {
+        std::string names, values;
+        for (size_t i = 0; i < a.names.size(); ++i) {
+            names += (i ? "|" : "") + a.names[i];
+            values += (i ? "|" : "") + a.values[i];
+        }
+        call.setLogText(tableName(call) + ", " + names + ", " + values);
+    }
+    return result(rc);
+}
+std::string rad(Call &call) { return rowWrite(call, "CVRowAdd"); }
+std::string rch(Call &call) { return rowWrite(call, "CVRowChange"); }
+std::string rde(Call &call) { return rowWrite(call, "CVRowDelete"); }
+
+using RowFind = uint16_t (*)(const char *, char *, char *, int32_t *);
+std::string rowFind(Call &call, const char *exportName) {
+    if (!isPlainName(tableName(call))) return libraryError(kTableNameRefused);
+    RowArgs a;
+    if (!rowArgs(call, &a)) return serverError(kBadField);
+    std::string n = rowText(a.names), v = rowText(a.values);
+    if (n.size() >= kRowText || v.size() >= kRowText) return serverError(kBadField);
+    std::vector<char> names(kRowText + 1, 0), values(kRowText + 1, 0);
+    std::memcpy(names.data(), n.data(), n.size());
+    std::memcpy(values.data(), v.data(), v.size());
+    int32_t count = static_cast<int32_t>(a.names.size());
+    int rc = exportOf<RowFind>(exportName)(tableName(call).c_str(), names.data(), values.data(), &count);
+    if (rc != 0) return libraryError(rc);
+    std::vector<std::string> columns = splitRowText(names.data()), cells = splitRowText(values.data());
+    std::string reply = wire::recordReply(std::to_string(cells.size()), wire::joinEscaped(columns), cells);
+    if (reply.size() > wire::kMaxReplyText) return serverError(kBadField);
+    return reply;
+}
+std::string rge(Call &call) { return rowFind(call, "CVRowFindGE"); }
+std::string rnx(Call &call) { return rowFind(call, "CVRowReadNext"); }
+
+// The definition arrives as the client passes it: its lines joined by "|",
+// usually inside double quotes.
+std::string tcr(Call &call) {
+    if (!isPlainName(tableName(call))) return libraryError(kTableNameRefused);
+    std::string def = call.fields[1];
+    if (def.size() >= 2 && def.front() == '"' && def.back() == '"') def = def.substr(1, def.size() - 2);
+    if (def.empty() || def.find('"') != std::string::npos) return serverError(kBadField);
+    int rc = exportOf<decltype(&CVTableCreate)>("CVTableCreate")(tableName(call).c_str(), def.c_str());
+    if (rc == 0) call.setLogText(tableName(call) + ", " + def);
+    return result(rc);
+}
+
+// Answered in the form "TCR" takes it back: in double quotes.
+std::string tdf(Call &call) {
+    if (!isPlainName(tableName(call))) return libraryError(221);
+    std::vector<char> buf(kRowText + 1, 0);
+    int rc = exportOf<decltype(&CVTableDefinition)>("CVTableDefinition")(tableName(call).c_str(), buf.data());
+    if (rc != 0) return libraryError(rc);
+    return "\"" + std::string(buf.data()) + "\"";
+}
+
+std::string trm(Call &call) {
+    if (!isPlainName(tableName(call))) return libraryError(kTableNameRefused);
+    return result(exportOf<decltype(&CVTableDrop)>("CVTableDrop")(tableName(call).c_str()));
+}
+
+VerbSpec spec(const char *verb, size_t fields, Permission perm, const char *logCode, Handler h,
+              std::initializer_list<const char *> exports) {
     VerbSpec s;
     s.verb = verb;
     s.minFields = s.maxFields = fields;
     s.permission = perm;
     s.logCode = logCode;
-    s.available = false;  // until its handler is wired to the library's export
+    s.handler = h;
+    s.available = h != nullptr;
+    for (const char *e : exports) s.available = s.available && findExport(e) != nullptr;
     return s;
 }
 
@@ -22,18 +156,19 @@ VerbSpec spec(const char *verb, size_t fields, Permission perm, const char *logC
 void addTableVerbs(VerbTable &t) {
     const Permission any{Permission::kAnyUser}, table{Permission::kTableRight};
     const Permission products{Permission::kRight, right::kProductMaintenance};
-    t.add(spec("TCR", 2, table, "038"));
-    t.add(spec("TDF", 1, any, nullptr));
-    t.add(spec("TRM", 1, table, "039"));
-    t.add(spec("RAD", 3, table, "017"));
-    t.add(spec("RCH", 3, table, "026"));
-    t.add(spec("RDE", 3, table, "027"));
-    t.add(spec("RGE", 3, any, nullptr));
-    t.add(spec("RNX", 3, any, nullptr));
-    t.add(spec("GPD", 1, any, nullptr));
-    t.add(spec("FPM", 1, any, nullptr));
-    t.add(spec("SPD", 38, products, "042"));
-    t.add(spec("DPR", 1, products, "043"));
+    t.add(spec("TCR", 2, table, "038", tcr, {"CVTableCreate"}));
+    t.add(spec("TDF", 1, any, nullptr, tdf, {"CVTableDefinition"}));
+    t.add(spec("TRM", 1, table, "039", trm, {"CVTableDrop"}));
+    t.add(spec("RAD", 3, table, "017", rad, {"CVRowAdd"}));
+    t.add(spec("RCH", 3, table, "026", rch, {"CVRowChange"}));
+    t.add(spec("RDE", 3, table, "027", rde, {"CVRowDelete"}));
+    t.add(spec("RGE", 3, any, nullptr, rge, {"CVRowFindGE"}));
+    t.add(spec("RNX", 3, any, nullptr, rnx, {"CVRowReadNext"}));
+    // Products: their exports are not in the library yet.
+    t.add(spec("GPD", 1, any, nullptr, nullptr, {"CVGetProdInfo"}));
+    t.add(spec("FPM", 1, any, nullptr, nullptr, {"CVFindProdCodes"}));
+    t.add(spec("SPD", 38, products, "042", nullptr, {"CVSetProdInfo"}));
+    t.add(spec("DPR", 1, products, "043", nullptr, {"CVRemoveProdInfo"}));
 }
 
 }  // namespace cv::server

@@ -316,3 +316,65 @@ TEST_F(ServerTest, ActivityLogRecordsWithoutPasswords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ServerTest, TableRowsRoundTrip) {
+    needUsers();
+    if (!dispatcher->verbs().find("RGE")->available) GTEST_SKIP() << "no table exports yet";
+    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
+    using cv::wire::joinEscaped;
+    const std::vector<std::string> cols = {"CollFacWrldCode", "PrimaryFacilityName", "PrimaryCityStateZip",
+                                           "LicHldrName",     "LicHldrCityStateZip", "RegistrationNo",
+                                           "LicenseNo"};
+    auto row = [&](const std::string &verb, const std::vector<std::string> &values) {
+        return verb + ",\"Facility\",\"" + joinEscaped(cols) + "\",\"" + joinEscaped(values) + "\"";
+    };
+    const std::vector<std::string> a = {"W0001", "North | \\ Blood", "Town", "Lic", "Town", "123", "456"};
+    const std::vector<std::string> b = {"W0002", "South", "City", "Lic2", "City", "789", "012"};
+    // "@User" has no facility right.
+    EXPECT_TRUE(isError(ask(kClerk, row("RAD", a)), "704"));
+    ASSERT_EQ(ask(kAdmin, row("RAD", a)), "ACK");
+    ASSERT_EQ(ask(kAdmin, row("RAD", b)), "ACK");
+    // Read the table as the client does: RGE from "0", then RNX from the key.
+    std::string first = ask(kClerk, "RGE,\"Facility\",\"CollFacWrldCode\",\"0\"");
+    EXPECT_EQ(cv::wire::parseRecordReply(first, 3), a);
+    std::string second = ask(kClerk, "RNX,\"Facility\",\"CollFacWrldCode\",\"W0001\"");
+    EXPECT_EQ(cv::wire::parseRecordReply(second, 3), b);
+    EXPECT_EQ(ask(kClerk, "RNX,\"Facility\",\"CollFacWrldCode\",\"W0002\"").rfind("ERR,\"211\"", 0), 0u);
+    auto changed = b;
+    changed[1] = "South Centre";
+    EXPECT_EQ(ask(kAdmin, row("RCH", changed)), "ACK");
+    EXPECT_EQ(cv::wire::parseRecordReply(ask(kClerk, "RGE,\"Facility\",\"CollFacWrldCode\",\"W0002\""), 3), changed);
+    EXPECT_EQ(ask(kAdmin, row("RDE", a)), "ACK");
+    EXPECT_EQ(ask(kAdmin, row("RDE", changed)), "ACK");
+    EXPECT_EQ(ask(kClerk, "RGE,\"Facility\",\"CollFacWrldCode\",\"0\"").rfind("ERR,\"211\"", 0), 0u);
+    // A value with a double quote cannot be stored.
+    auto quoted = a;
+    quoted[1] = "say \"hi\"";
+    EXPECT_TRUE(isError(ask(kAdmin, row("RAD", quoted)), "702"));
+    EXPECT_TRUE(isError(ask(kAdmin, "RGE,\"../Facility\",\"CollFacWrldCode\",\"0\""), "222"));
+}
+
+TEST_F(ServerTest, TableDefinitionsCreateAndDrop) {
+    needUsers();
+    if (!dispatcher->verbs().find("TCR")->available) GTEST_SKIP() << "no table exports yet";
+    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
+    std::string def = ask(kClerk, "TDF,\"License\"");
+    ASSERT_EQ(def.front(), '"') << def;
+    EXPECT_NE(def.find("FacWrldCode"), std::string::npos);
+    EXPECT_TRUE(isError(ask(kClerk, "TDF,\"NoSuchTable\""), "221"));
+    // What EmptyTable does, on a copy of the definition under a new name.
+    std::string copy = def;
+    copy.replace(copy.find("License"), 7, "Lic2");
+    EXPECT_TRUE(isError(ask(kClerk, "TCR,\"Lic2\"," + copy), "704"));
+    EXPECT_EQ(ask(kAdmin, "TCR,\"Lic2\"," + copy), "ACK");
+    EXPECT_TRUE(isError(ask(kAdmin, "TCR,\"Lic2\"," + copy), "220"));
+    EXPECT_TRUE(isError(ask(kClerk, "TRM,\"Lic2\""), "704"));
+    EXPECT_EQ(ask(kAdmin, "TRM,\"Lic2\""), "ACK");
+    EXPECT_TRUE(isError(ask(kAdmin, "TDF,\"Lic2\""), "221"));
+}
+
+}  // namespace
