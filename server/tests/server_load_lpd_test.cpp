@@ -1,0 +1,161 @@
+// 32 clients at once for a bounded time: row reads, log reads and prints to
+// an LPD queue, one connection per request as the client makes them.  No
+// request may fail, every print must reach the queue and the log exactly
+// once, and the process must not grow.
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "client/link/wire.h"
+#include "library/printing/tests/lpd_peer.h"
+#include "server/tests/server_fixture.h"
+
+using namespace cv::server;
+using namespace cv::server::testing;
+
+namespace {
+
+cv::test::LpdPeer *gLpd = nullptr;
+
+class LpdEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        gLpd = new cv::test::LpdPeer();
+        ASSERT_TRUE(gLpd->started()) << "the LPD test server did not start";
+        LibraryEnvironment::extraConf["LPDPort"] = std::to_string(gLpd->port);
+        LibraryEnvironment::extraConf["LPDConnectTimeoutMs"] = "5000";
+        LibraryEnvironment::extraConf["LPDAckTimeoutMs"] = "5000";
+    }
+    void TearDown() override { delete gLpd; }
+};
+::testing::Environment *const kLpd = ::testing::AddGlobalTestEnvironment(new LpdEnvironment);
+::testing::Environment *const kLibrary = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
+
+long residentKb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+uint32_t logCount() {
+    using Check = uint16_t (*)(const char *, uint32_t *);
+    auto check = reinterpret_cast<Check>(findExport("CVLogCheck"));
+    uint32_t n = 0;
+    LibraryLock lock(libraryMutex());
+    if (check) check("", &n);
+    return n;
+}
+
+class LoadTest : public ServerTest {
+    void adjust(ServerSettings &s) override { s.maxConnections = 128; }
+};
+
+TEST_F(LoadTest, ThirtyTwoClientsMixedWork) {
+    needUsers();
+    if (!dispatcher->verbs().find("PAB")->available || !dispatcher->verbs().find("RGE")->available)
+        GTEST_SKIP() << "print or table exports missing";
+    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
+    ASSERT_EQ(ask(kAdmin, "SPT,\"1\",\"127.0.0.1\",\"LPD\",\"3\",\"9600\",\"0\",\"2\""), "ACK");
+    constexpr int kRows = 5;
+    for (int i = 0; i < kRows; ++i)
+        ASSERT_EQ(ask(kAdmin, "RAD,\"ProcMsg\",\"Item_No|Processing_Message\",\"0" + std::to_string(i) +
+                                  "|Message " + std::to_string(i) + "\""),
+                  "ACK");
+    const std::string month = [] {
+        char m[8];
+        std::time_t now = std::time(nullptr);
+        std::strftime(m, sizeof m, "%Y%m", std::localtime(&now));
+        return std::string(m);
+    }();
+    const uint32_t logBefore = logCount();
+    const size_t queueBefore = gLpd->output("CVPRINTER", 0).size();
+
+    constexpr int kClients = 32;
+    const auto duration = std::chrono::seconds(8);
+    std::atomic<int> errors{0}, prints{0}, requests{0};
+    std::atomic<bool> stop{false};
+    std::mutex firstErrorMutex;
+    std::string firstError;
+    auto fail = [&](const std::string &what) {
+        ++errors;
+        std::lock_guard<std::mutex> lock(firstErrorMutex);
+        if (firstError.empty()) firstError = what;
+    };
+    auto client = [&](int id) {
+        for (int i = id; !stop; ++i) {
+            WireClient c;
+            if (!c.connect(port)) {
+                fail("connect");
+                continue;
+            }
+            ++requests;
+            switch (i % 4) {
+            case 0: {  // the whole table, one RGE and RNX until the end
+                std::string r = c.request(kClerk, "RGE,\"ProcMsg\",\"Item_No\",\"0\"");
+                int rows = 0;
+                while (r.rfind("ERR", 0) != 0 && !r.empty()) {
+                    auto cells = cv::wire::parseRecordReply(r, 3);
+                    if (cells.size() != 2 || cells[0] != "0" + std::to_string(rows)) {
+                        fail("row " + r);
+                        break;
+                    }
+                    ++rows;
+                    WireClient next;
+                    if (!next.connect(port)) break;
+                    r = next.request(kClerk, "RNX,\"ProcMsg\",\"Item_No\",\"" + cells[0] + "\"");
+                }
+                if (rows != kRows || r.rfind("ERR,\"211\"", 0) != 0) fail("rows " + std::to_string(rows) + " " + r);
+                break;
+            }
+            case 1: {
+                std::string r = c.request(kClerk, "LFR,\"" + month + "\",\"1\"");
+                if (r.size() < 46 || r.front() != '"') fail("log " + r);
+                break;
+            }
+            case 2: {
+                std::string r = c.request(kClerk, "PAB,\"1\",\"2\",\"V\",\"0\",\"0\",\"0\",\"0\",\"1\"");
+                if (r == "ACK")
+                    ++prints;
+                else
+                    fail("print " + r);
+                break;
+            }
+            default: {
+                auto f = cv::wire::splitDataReply(c.request(kClerk, "UFR,\"1\""), true);
+                if (f.size() != 14) fail("user");
+                break;
+            }
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kClients; ++i) threads.emplace_back(client, i);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const long rssWarm = residentKb();
+    std::this_thread::sleep_for(duration - std::chrono::seconds(2));
+    stop = true;
+    for (auto &t : threads) t.join();
+    const long rssEnd = residentKb();
+
+    EXPECT_EQ(errors.load(), 0) << firstError;
+    EXPECT_GT(prints.load(), 0);
+    // Every print reached the queue once (each job ends with CR LF FF) ...
+    std::string queue = gLpd->output("CVPRINTER", 0);
+    for (int i = 0; i < 100 && static_cast<int>(std::count(queue.begin() + queueBefore, queue.end(), '\f')) <
+                                   prints.load();
+         ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        queue = gLpd->output("CVPRINTER", 0);
+    }
+    EXPECT_EQ(std::count(queue.begin() + static_cast<long>(queueBefore), queue.end(), '\f'), prints.load());
+    // ... and the log once.
+    EXPECT_EQ(logCount() - logBefore, static_cast<uint32_t>(prints.load()));
+    // Memory stays flat once warm.
+    EXPECT_LT(rssEnd - rssWarm, 16 * 1024) << rssWarm << " kB -> " << rssEnd << " kB";
+    std::printf("%d requests, %d prints, RSS %ld -> %ld kB\n", requests.load(), prints.load(), rssWarm, rssEnd);
+}
+
+}  // namespace
