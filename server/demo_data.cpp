@@ -1,1 +1,94 @@
-int main() { return 0; }
+// cv_make_demo_data: creates a data folder for trying the system out.
+//
+//   cv_make_demo_data DIR [--port N] [--lpd-port N]
+//
+// What it holds: the settings files (server on port N, default 5500, bound
+// to loopback), two donation types, the built-in tables (CVOpen creates
+// them), the template users, the administrator "ADMIN" with the password
+// "Demo2025", two facilities and three processing messages, and printer
+// port 1: a Zebra printer reached through the LPD queue "CVPRINTER" on
+// 127.0.0.1 at the LPD port (default 5515), where a loopback LPD server
+// keeps every job in a file.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cv_tables.h"
+#include "library/storage/cipher.h"
+#include "server/data_folder.h"
+#include "server/library_api.h"
+#include "server/rights.h"
+#include "server/settings.h"
+
+using namespace cv::server;
+
+namespace {
+
+int addRow(const char *table, std::initializer_list<const char *> names, std::initializer_list<const char *> values) {
+    using RowAdd = uint16_t (*)(const char *, const char *const *, const char *const *, int32_t);
+    auto add = reinterpret_cast<RowAdd>(findExport("CVRowAdd"));
+    if (!add) return -1;
+    return add(table, names.begin(), values.begin(), static_cast<int32_t>(names.size()));
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: cv_make_demo_data DIR [--port N] [--lpd-port N]\n");
+        return 2;
+    }
+    std::string dir = argv[1];
+    int port = 5500, lpdPort = 5515;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--port")) port = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--lpd-port")) lpdPort = std::atoi(argv[i + 1]);
+    }
+    DataFolderOptions o;
+    o.port = port;
+    o.conf["BindAddress"] = "127.0.0.1";
+    o.conf["LPDPort"] = std::to_string(lpdPort);
+    std::string error;
+    if (!writeDataFolder(dir, o, &error)) {
+        std::fprintf(stderr, "cv_make_demo_data: %s\n", error.c_str());
+        return 1;
+    }
+    cv::loadCipherTables(dir);
+    int rc = CVOpen(dir.c_str(), 1, 0);
+    if (rc != 0) {
+        std::fprintf(stderr, "cv_make_demo_data: the library did not open %s: %d\n", dir.c_str(), rc);
+        return 1;
+    }
+    // Existing users are kept (the add then fails with "already exists").
+    for (const char *t : {kTemplateAdmin, kTemplateSuper, kTemplateUser})
+        addUser(t, kDefaultTemplatePassword, "0", defaultTemplateRights(t), "Defaults", t + 1);
+    rc = addUser("ADMIN", "Demo2025", "3", std::string(kRightsLength, '1'), "Administrator", "Demo");
+    if (rc != 0 && rc != -1) std::fprintf(stderr, "cv_make_demo_data: ADMIN not added (%d, kept as it was)\n", rc);
+
+    PortStruct p{};
+    p.PortNmbr = 1;
+    std::snprintf(p.PortIntr, sizeof p.PortIntr, "127.0.0.1");
+    std::snprintf(p.PortDescr, sizeof p.PortDescr, "Demo Zebra via LPD queue CVPRINTER");
+    p.BaudRate = 9600;
+    p.Prtr = 3;      // Zebra
+    p.FormCode = 2;  // ABO/Rh stock
+    if ((rc = CVSetPort(p)) != 0) std::fprintf(stderr, "cv_make_demo_data: port 1 not set (%d)\n", rc);
+
+    const std::initializer_list<const char *> facilityColumns = {
+        "CollFacWrldCode", "PrimaryFacilityName", "PrimaryCityStateZip", "LicHldrName",
+        "LicHldrCityStateZip", "RegistrationNo", "LicenseNo"};
+    addRow("Facility", facilityColumns,
+           {"W0001", "Northfield Blood Centre", "Northfield, NF 10001", "Northfield Blood Centre",
+            "Northfield, NF 10001", "1234567", "1234"});
+    addRow("Facility", facilityColumns,
+           {"W0002", "Southbank Transfusion Service", "Southbank, SB 20002", "Southbank Health",
+            "Southbank, SB 20002", "7654321", "4321"});
+    addRow("ProcMsg", {"Item_No", "Processing_Message"}, {"01", "Irradiated"});
+    addRow("ProcMsg", {"Item_No", "Processing_Message"}, {"02", "Leukocytes reduced"});
+    addRow("ProcMsg", {"Item_No", "Processing_Message"}, {"03", "Washed"});
+    CVClose();
+    std::printf("Demo data folder: %s (server port %d, LPD port %d, ADMIN / Demo2025)\n", dir.c_str(), port,
+                lpdPort);
+    return 0;
+}
