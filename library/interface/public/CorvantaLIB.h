@@ -8,4 +8,5 @@
 #include "cv_users.h"
 #include "cv_log.h"
 #include "cv_tables.h"
+#include "cv_products.h"
 #endif
