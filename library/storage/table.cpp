@@ -1,5 +1,6 @@
 #include "library/storage/table.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,8 +62,15 @@ struct TblHndlStruct {
     IndexPos hint;
     bool changed = false;
     bool undoSaved = false;
+    // The data file mapped for reading rows: bytes below knownSize exist
+    // (the file never shrinks); the mapping reaches further so that it
+    // need not move each time the table grows.
+    uint8_t *map = nullptr;
+    size_t mapLen = 0;
+    size_t knownSize = 0;
 
     ~TblHndlStruct() {
+        if (map) ::munmap(map, mapLen);
         for (int fd : idxFd) io::closeFile(fd);
         io::closeFile(FileHndl);
     }
@@ -273,6 +281,30 @@ int changeAllIndexes(TblHndlStruct &s, bool insert, int32_t row, const uint8_t *
 }
 
 // ------------------------------------------------------------ rows on disk
+
+// The row's bytes (status byte first) in the mapping of the data file;
+// nullptr when the row lies beyond the end of the file.
+const uint8_t *mappedRow(TblHndlStruct &s, int32_t row) {
+    size_t off = static_cast<size_t>(rowOffset(s.RowWidth, row));
+    size_t end = off + static_cast<size_t>(s.RowWidth) + 1;
+    if (end > s.knownSize) {
+        off_t size = io::fileSize(s.FileHndl);
+        if (size < 0 || end > static_cast<size_t>(size)) return nullptr;
+        s.knownSize = static_cast<size_t>(size);
+    }
+    if (end > s.mapLen) {
+        if (s.map) ::munmap(s.map, s.mapLen);
+        s.mapLen = s.knownSize + (64u << 20);
+        void *m = ::mmap(nullptr, s.mapLen, PROT_READ, MAP_SHARED, s.FileHndl, 0);
+        if (m == MAP_FAILED) {
+            s.map = nullptr;
+            s.mapLen = 0;
+            return nullptr;
+        }
+        s.map = static_cast<uint8_t *>(m);
+    }
+    return s.map + off;
+}
 
 bool readRow(TblHndlStruct &s, int32_t row, std::vector<uint8_t> *image) {
     image->resize(static_cast<size_t>(s.RowWidth) + 1);
@@ -762,11 +794,11 @@ int PliSAM_RowRead(int h) {
     if (!s) return PL_ERROR;
     if (s->EOF_Flag) return fail(READ_PAST_END_OF_FILE);
     if (s->CurRowNmbr <= 0) return fail(INVALID_CUR_ROW_NMBR);
-    thread_local std::vector<uint8_t> buf;
-    if (!readRow(*s, s->CurRowNmbr, &buf)) return fail(READ_PAST_END_OF_FILE);
+    const uint8_t *img = mappedRow(*s, s->CurRowNmbr);
+    if (!img) return fail(READ_PAST_END_OF_FILE);
     s->BOF_Flag = s->EOF_Flag = 0;
-    if (buf[0] != ROW_LIVE) return fail(DELETED_ROW);
-    std::memcpy(s->Row.data(), buf.data() + 1, static_cast<size_t>(s->RowWidth));
+    if (img[0] != ROW_LIVE) return fail(DELETED_ROW);
+    std::memcpy(s->Row.data(), img + 1, static_cast<size_t>(s->RowWidth));
     s->TableMode = UPDATING_EXISTING_ROW;
     gLastError = 0;
     return PL_NOERROR;
