@@ -188,6 +188,10 @@ int closeLibrary() {
     if (!g.gLibInit) return kOk;
     g.gpMemMapFile.reset();
     g.ghMutexUserID.reset();
+    // A product search left open must not carry over into the next opening.
+    g.gbListRdy = false;
+    g.gPCodeCnt = 0;
+    g.gPCodeIndex = 0;
     g.gLibInit = false;
     return kOk;
 }

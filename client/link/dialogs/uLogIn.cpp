@@ -177,8 +177,9 @@ void TlogInClient::showEvent(QShowEvent *e) {
 
 void TlogInClient::switchToLocalMode() {
     gLocalMode = true;
-    std::u16string own = machineAddress();
-    if (own == u"No. IP Address") own = u"127.000.000.001";
+    // The print server of this machine listens on loop-back by default, so
+    // local mode reaches it there rather than at an interface address.
+    const std::u16string own = u"127.000.000.001";
     address->setAddress(own, padLeft(gPort, 5));
     gRemoteIP = own;
     gRemotePort = gPort;

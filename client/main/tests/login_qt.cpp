@@ -1,0 +1,200 @@
+// The log-in dialogs against a real print server on loopback, headless.
+#include <QtTest/QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/idle_timer.h"
+#include "client/link/dialogs/uLogIn.h"
+#include "client/link/login_rules.h"
+#include "client/link/session.h"
+#include "client/main/startup.h"
+#include "client/main/uCVSolvaneClientMain.h"
+
+using namespace cv::client;
+
+namespace {
+
+int freePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    int port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+}
+
+bool canConnect(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    close(fd);
+    return ok;
+}
+
+std::u16string u16(const std::string &s) { return std::u16string(s.begin(), s.end()); }
+
+}  // namespace
+
+class LogInTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::string dir_;
+    int port_ = 0;
+    pid_t server_ = -1;
+    QStringList warnings_;
+    QStringList questions_;
+    bool answerYes_ = false;
+
+    void useServer(int port) {
+        gRemoteIP = u"127.000.000.001";
+        gRemotePort = u16(std::to_string(port));
+        gPort = gRemotePort;
+    }
+
+private slots:
+    void initTestCase() {
+        char tmpl[] = "/tmp/cvqtloginXXXXXX";
+        dir_ = mkdtemp(tmpl);
+        port_ = freePort();
+        std::string make = std::string(CV_BINARY_DIR) + "/server/cv_make_demo_data " + dir_ + " --port " +
+                           std::to_string(port_) + " --lpd-port " + std::to_string(freePort()) + " > /dev/null";
+        QCOMPARE(std::system(make.c_str()), 0);
+        server_ = fork();
+        if (server_ == 0) {
+            std::string exe = std::string(CV_BINARY_DIR) + "/server/cvprintserver";
+            std::string p = std::to_string(port_);
+            execl(exe.c_str(), exe.c_str(), "--data", dir_.c_str(), "--port", p.c_str(), (char *)nullptr);
+            _exit(127);
+        }
+        for (int i = 0; i < 100 && !canConnect(port_); ++i) QTest::qWait(50);
+        QVERIFY(canConnect(port_));
+        dialogPrompts().warn = [this](QWidget *, const QString &text, bool) { warnings_ << text; };
+        dialogPrompts().askYesNo = [this](QWidget *, const QString &text) {
+            questions_ << text;
+            return answerYes_;
+        };
+        dialogPrompts().quit = [] {};
+    }
+
+    void cleanupTestCase() {
+        if (server_ > 0) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+        }
+        std::filesystem::remove_all(dir_);
+    }
+
+    void init() {
+        warnings_.clear();
+        questions_.clear();
+        answerYes_ = false;
+        gSecurityLvl.clear();
+        gLocalMode = false;
+        gMainFormCreated = false;
+        gServerType = u"Standalone";
+        useServer(port_);
+    }
+
+    void logInSucceedsAndReadsTheUsersLevel() {
+        TlogIn dlg;
+        dlg.edtUserName->setText("ADMIN");
+        dlg.edtPassword->setText("Demo2025");
+        dlg.btnOKClick();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(warnings_.isEmpty());
+        QCOMPARE(QString::fromStdU16String(gSecurityLvl), QStringLiteral("3"));
+        QCOMPARE(QString::fromStdU16String(gUserID), QStringLiteral("ADMIN"));
+    }
+
+    void wrongPasswordShowsTheLogInMessage() {
+        TlogIn dlg;
+        dlg.edtUserName->setText("ADMIN");
+        dlg.edtPassword->setText("wrong123");
+        dlg.btnOKClick();
+        QCOMPARE(warnings_.size(), 1);
+        QCOMPARE(warnings_[0], QStringLiteral(
+            "Log in failed. Please make sure you entered your log in information correctly."));
+        QVERIFY(gSecurityLvl.empty());
+        QVERIFY(dlg.result() != int(QDialog::Accepted));
+    }
+
+    void serverThatDoesNotAnswerShowsTheConnectionMessage() {
+        useServer(freePort());
+        TlogIn dlg;
+        dlg.edtUserName->setText("ADMIN");
+        dlg.edtPassword->setText("Demo2025");
+        dlg.btnOKClick();
+        QCOMPARE(warnings_.size(), 1);
+        QCOMPARE(warnings_[0], QStringLiteral("A connection to the Corvanta Print Server failed. Please make "
+                                              "sure the service is running. "));
+    }
+
+    void remoteDialogOffersLocalModeOnClientInstallations() {
+        gServerType = u"Client";
+        TlogInClient dlg;
+        dlg.show();
+        dlg.address->setAddress(u"127.000.000.001", gRemotePort);
+        dlg.edtUserName->setText("ADMIN");
+        dlg.edtPassword->setText("Demo2025");
+        answerYes_ = true;
+        dlg.btnOKClick();
+        QCOMPARE(questions_.size(), 1);
+        QVERIFY(questions_[0].startsWith(QStringLiteral("You are attempting to connect in local mode")));
+        QVERIFY(gLocalMode);
+        QCOMPARE(QString::fromStdU16String(gRemotePort), QString::fromStdU16String(gPort));
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    }
+
+    void remoteDialogOnServerInstallationsNeverOffersLocalMode() {
+        gServerType = u"Server";
+        TlogInClient dlg;
+        dlg.show();
+        dlg.address->setAddress(u"127.000.000.001", u16(std::to_string(port_)));
+        dlg.edtUserName->setText("ADMIN");
+        dlg.edtPassword->setText("Demo2025");
+        dlg.btnOKClick();
+        QVERIFY(questions_.isEmpty());
+        QVERIFY(!gLocalMode);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    }
+
+    void shortUserIdIsRefusedBeforeAnyRequest() {
+        gServerType = u"Client";
+        TlogInClient dlg;
+        dlg.show();
+        dlg.address->setAddress(u"010.001.002.003", u"00001");
+        dlg.edtUserName->setText("ABC");
+        dlg.edtPassword->setText("Demo2025");
+        dlg.btnOKClick();
+        QCOMPARE(warnings_, QStringList{QStringLiteral("The user name must contain at least 4 characters.")});
+        QVERIFY(questions_.isEmpty());
+    }
+
+    void idleTimerWithZeroMinutesNeverFires() {
+        IdleTimer t;
+        t.setMinutes(0);
+        QVERIFY(!t.isActive());
+        QSignalSpy spy(&t, &IdleTimer::expired);
+        t.setIntervalMsForTesting(20);
+        QVERIFY(spy.wait(1000));
+    }
+};
+
+QTEST_MAIN(LogInTest)
+#include "login_qt.moc"
