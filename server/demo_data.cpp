@@ -47,6 +47,7 @@ int main(int argc, char **argv) {
     }
     DataFolderOptions o;
     o.port = port;
+    o.ini["MaxIdle"] = "30";  // minutes before the client logs out an idle operator
     o.conf["BindAddress"] = "127.0.0.1";
     o.conf["LPDPort"] = std::to_string(lpdPort);
     std::string error;
