@@ -9,6 +9,11 @@ cv_install_missing() {
     case "$pkg" in ''|'#'*) continue ;; esac
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
   done < "$CV_ROOT/scripts/packages.txt"
+  # Node and npm may come from outside Debian (they conflict with Debian's
+  # npm); install Debian's only when the commands are missing.
+  if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+    missing+=(nodejs npm)
+  fi
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     if [ "$(id -u)" -ne 0 ]; then
