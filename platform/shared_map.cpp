@@ -75,6 +75,8 @@ std::unique_ptr<SharedMap> SharedMap::open(const std::string &scope, const std::
     }
     m->data_ = static_cast<unsigned char *>(p);
     m->size_ = size;
+    m->scope_ = scope;
+    m->name_ = name;
     bool alone = flock(m->presenceFd_, LOCK_EX | LOCK_NB) == 0;
     if (alone) std::memset(m->data_, 0, size);
     flock(m->presenceFd_, LOCK_SH);
@@ -86,7 +88,22 @@ std::unique_ptr<SharedMap> SharedMap::open(const std::string &scope, const std::
 
 SharedMap::~SharedMap() {
     if (data_) munmap(data_, size_);
-    if (presenceFd_ >= 0) close(presenceFd_);
+    if (presenceFd_ < 0) return;
+    // Under the init lock (so that no process attaches meanwhile): when no
+    // other process is attached, the object goes; the next attach would
+    // zero-fill it anyway.  The test uses a descriptor of its own, after
+    // ours is closed: a descriptor shared with a forked child still holds
+    // the presence lock for that child.
+    int initFd = openLockFile(lockPath(scope_, name_ + ".init"));
+    bool held = initFd >= 0 && flockWait(initFd, LOCK_EX, 1000);
+    close(presenceFd_);
+    if (held) {
+        int probe = openLockFile(lockPath(scope_, name_ + ".presence"));
+        if (probe >= 0 && flock(probe, LOCK_EX | LOCK_NB) == 0) shm_unlink(("/" + scope_ + "-" + name_).c_str());
+        if (probe >= 0) close(probe);
+        flock(initFd, LOCK_UN);
+    }
+    if (initFd >= 0) close(initFd);
 }
 
 NamedMutex::NamedMutex(const std::string &scope, const std::string &name)

@@ -10,7 +10,8 @@
 //
 // The first process to attach to a map, when no other process holds it,
 // zero-fills it: state left behind by processes that have all ended (for
-// example logged-in users) never survives into a new run.
+// example logged-in users) never survives into a new run.  The last process
+// to detach removes the memory object, so no run leaves memory behind.
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,7 @@ private:
     unsigned char *data_ = nullptr;
     size_t size_ = 0;
     int presenceFd_ = -1;  // held shared while attached
+    std::string scope_, name_;
 };
 
 class NamedMutex {

@@ -69,6 +69,10 @@ CV_API uint16_t CVGetDonationUseTypes(DonationUseTypeStruct *types) {
         StrPCopy(t.ProdBarText, g.gDnrTypProd[i].c_str(), 16);
         StrPCopy(t.ABOText, g.gDnrTypABO[i].c_str(), 40);
         t.ABOOffset = static_cast<int16_t>(g.gDnrTypABOn[i]);
+        // Each field has a byte beyond its longest text: it always ends the
+        // text, so a host never reads past a field that was filled to its
+        // maximum.
+        t.Desc[80] = t.ProdBarText[16] = t.Code[1] = t.ABOText[40] = 0;
     }
     return kOk;
 }
