@@ -8,6 +8,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/file_io.h"
+
 namespace cv::engine_io {
 
 namespace {
@@ -35,39 +37,11 @@ void closeFile(int fd) {
     if (fd >= 0) ::close(fd);
 }
 
-bool readAt(int fd, void *buf, size_t n, off_t off) {
-    auto *p = static_cast<char *>(buf);
-    while (n > 0) {
-        ssize_t r = ::pread(fd, p, n, off);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (r == 0) {
-            errno = EIO;
-            return false;
-        }
-        p += r;
-        n -= static_cast<size_t>(r);
-        off += r;
-    }
-    return true;
-}
+bool readAt(int fd, void *buf, size_t n, off_t off) { return readAllAt(fd, buf, n, off); }
 
 bool writeAt(int fd, const void *buf, size_t n, off_t off) {
     if (gHook) gHook(++gWrites);
-    auto *p = static_cast<const char *>(buf);
-    while (n > 0) {
-        ssize_t r = ::pwrite(fd, p, n, off);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += r;
-        n -= static_cast<size_t>(r);
-        off += r;
-    }
-    return true;
+    return writeAllAt(fd, buf, n, off);
 }
 
 off_t fileSize(int fd) {

@@ -14,6 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/file_io.h"
 
 namespace cv {
 namespace {
@@ -35,31 +36,6 @@ struct Fd {
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
 };
-
-bool fullPwrite(int fd, const void *data, size_t n, off_t at) {
-    const char *p = static_cast<const char *>(data);
-    while (n > 0) {
-        ssize_t w = pwrite(fd, p, n, at);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-        at += w;
-    }
-    return true;
-}
-
-size_t fullPread(int fd, void *data, size_t n, off_t at) {
-    char *p = static_cast<char *>(data);
-    size_t got = 0;
-    while (got < n) {
-        ssize_t r = pread(fd, p + got, n - got, at + static_cast<off_t>(got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        got += static_cast<size_t>(r);
-    }
-    return got;
-}
 
 void put32(unsigned char *p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -190,8 +166,8 @@ int logWrite(const std::string &folder, std::string_view user, std::string_view 
         uint32_t datSize = fstat(dat.fd, &ds) == 0 ? static_cast<uint32_t>(ds.st_size) : 0;
         put32(header, datSize);
         put32(header + 4, 0);
-        if (!fullPwrite(idx.fd, header, kHeaderSize, 0)) return kLogHeaderWrite;
-    } else if (fullPread(idx.fd, header, kHeaderSize, 0) < kHeaderSize) {
+        if (!writeAllAt(idx.fd, header, kHeaderSize, 0)) return kLogHeaderWrite;
+    } else if (readUpToAt(idx.fd, header, kHeaderSize, 0) < kHeaderSize) {
         return kLogHeaderRead;
     }
     uint32_t datFree = get32(header);
@@ -199,7 +175,7 @@ int logWrite(const std::string &folder, std::string_view user, std::string_view 
 
     std::string line = logLine(user, code, text, logTimestamp());
     if (static_cast<uint64_t>(datFree) + line.size() > UINT32_MAX) return kLogDataWrite;
-    if (!fullPwrite(dat.fd, line.data(), line.size(), static_cast<off_t>(datFree))) return kLogDataWrite;
+    if (!writeAllAt(dat.fd, line.data(), line.size(), static_cast<off_t>(datFree))) return kLogDataWrite;
     if (auto hook = gHook.load()) hook(LogWriteStage::kDataWritten);
 
     unsigned char record[kRecordSize];
@@ -207,12 +183,12 @@ int logWrite(const std::string &folder, std::string_view user, std::string_view 
     record[4] = static_cast<unsigned char>(line.size() & 0xFF);
     record[5] = static_cast<unsigned char>(line.size() >> 8);
     off_t recordAt = static_cast<off_t>(kHeaderSize + kRecordSize * static_cast<uint64_t>(records));
-    if (!fullPwrite(idx.fd, record, kRecordSize, recordAt)) return kLogRecordWrite;
+    if (!writeAllAt(idx.fd, record, kRecordSize, recordAt)) return kLogRecordWrite;
     if (auto hook = gHook.load()) hook(LogWriteStage::kRecordWritten);
 
     put32(header, datFree + static_cast<uint32_t>(line.size()));
     put32(header + 4, records + 1);
-    if (!fullPwrite(idx.fd, header, kHeaderSize, 0)) return kLogHeaderUpdateWrite;
+    if (!writeAllAt(idx.fd, header, kHeaderSize, 0)) return kLogHeaderUpdateWrite;
     return 0;
 }
 
@@ -225,7 +201,7 @@ int openIndexForReading(const std::string &idxPath, Fd *idx, uint32_t *datFree, 
     int wait = gReadWait.load();
     if (!lockWithRetries(idx->fd, LOCK_SH, [wait] { return wait; })) return kLogIndexLocked;
     unsigned char header[kHeaderSize];
-    if (fullPread(idx->fd, header, kHeaderSize, 0) < kHeaderSize) return kLogHeaderRead;
+    if (readUpToAt(idx->fd, header, kHeaderSize, 0) < kHeaderSize) return kLogHeaderRead;
     *datFree = get32(header);
     *records = get32(header + 4);
     return 0;
@@ -261,14 +237,14 @@ int logRead(const std::string &folder, std::string_view month, uint32_t number, 
     if (records < number) return kLogReadPastEnd;
     unsigned char record[kRecordSize];
     off_t recordAt = static_cast<off_t>(kHeaderSize + kRecordSize * (static_cast<uint64_t>(number) - 1));
-    if (fullPread(idx.fd, record, kRecordSize, recordAt) < kRecordSize) return kLogRecordRead;
+    if (readUpToAt(idx.fd, record, kRecordSize, recordAt) < kRecordSize) return kLogRecordRead;
     uint32_t offset = get32(record);
     size_t length = static_cast<size_t>(record[4] | (record[5] << 8));
 
     Fd dat(::open(datPath.c_str(), O_RDONLY | O_CLOEXEC));
     if (dat.fd < 0 || flock(dat.fd, LOCK_SH | LOCK_NB) != 0) return kLogDataOpen;
     std::string line(length, '\0');
-    if (fullPread(dat.fd, line.data(), length, static_cast<off_t>(offset)) < length) return kLogDataRead;
+    if (readUpToAt(dat.fd, line.data(), length, static_cast<off_t>(offset)) < length) return kLogDataRead;
     if (!parseLogLine(line, entry)) return kLogMalformed;
     // The caller's text buffer holds 4,096 characters: longer texts are cut.
     if (entry->text.size() > kLogMaxReadText) entry->text.resize(kLogMaxReadText);

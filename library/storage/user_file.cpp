@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "library/storage/cipher.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
 
 namespace cv {
@@ -35,30 +36,6 @@ constexpr FieldPlace kFields[] = {
 
 std::atomic<int> gAttempts{250};
 std::atomic<int> gWaitMs{100};
-
-bool fullPwrite(int fd, const char *p, size_t n, off_t at) {
-    while (n > 0) {
-        ssize_t w = pwrite(fd, p, n, at);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-        at += w;
-    }
-    return true;
-}
-
-bool fullPread(int fd, char *p, size_t n, off_t at) {
-    while (n > 0) {
-        ssize_t r = pread(fd, p, n, at);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<size_t>(r);
-        at += r;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -154,7 +131,7 @@ bool UserFile::read(int index, UserRecStruct *user) const {
     std::memset(user, 0, sizeof *user);
     if (index < 0) return false;
     char line[kUserLineSize];
-    if (!fullPread(fd_, line, sizeof line, static_cast<off_t>(index) * static_cast<off_t>(kUserLineSize)))
+    if (!readAllAt(fd_, line, sizeof line, static_cast<off_t>(index) * static_cast<off_t>(kUserLineSize)))
         return false;
     return decodeUserLine(std::string_view(line, sizeof line), user);
 }
@@ -180,15 +157,15 @@ bool UserFile::write(int index, const UserRecStruct &user) {
     if (index == n) {
         struct stat st;
         if (fstat(fd_, &st) != 0) return false;
-        if (fullPwrite(fd_, line.data(), line.size(), at) && fdatasync(fd_) == 0) return true;
+        if (writeAllAt(fd_, line.data(), line.size(), at) && fdatasync(fd_) == 0) return true;
         // Give the file back its old end: no partial line stays behind.
         if (ftruncate(fd_, st.st_size) != 0) return false;
         return false;
     }
     char old[kUserLineSize];
-    if (!fullPread(fd_, old, sizeof old, at)) return false;
-    if (fullPwrite(fd_, line.data(), line.size(), at) && fdatasync(fd_) == 0) return true;
-    if (!fullPwrite(fd_, old, sizeof old, at)) return false;
+    if (!readAllAt(fd_, old, sizeof old, at)) return false;
+    if (writeAllAt(fd_, line.data(), line.size(), at) && fdatasync(fd_) == 0) return true;
+    if (!writeAllAt(fd_, old, sizeof old, at)) return false;
     return false;
 }
 
