@@ -1,0 +1,36 @@
+#pragma once
+// Quadrant IV of an ISBT 128 label: the expiration date (or date and time)
+// as a Code 128 bar code with its captions and eye-readable date, the
+// special testing (an ISBT 128 special-testing bar code with its message, or
+// the message alone), the caution statement of the product (current layout,
+// US labels) or the record's other statement (older layout), and the
+// processing facility.
+//
+// FmtNewExp leaves the expiration data structure ("=>" + yyyjjj, or "&>" +
+// yyyjjjhhmm under the US date-time format) in gExpDateTimeBC when it prints
+// the date, and the special-testing structure in gTestMessageBC when it
+// prints its bar code.  FmtExp (older layout) writes nothing into the state.
+//
+// Every check happens before the first line is written.
+#include <cstdint>
+#include <string>
+
+#include "library/interface/public/cv_print.h"
+#include "library/printing/pilf.h"
+#include "library/storage/global_state.h"
+
+namespace cv {
+
+// Results: 0; 27 date that does not exist (or a year outside 1000..9999,
+// which the three-digit year of the data structure cannot carry); 26 time
+// out of range; 24 expiration before today (a record without a date too)
+// when gCheckExp is set; 98 line list full.  `productCode`: the 5-character
+// ISBT 128 product code whose caution rule may add a statement, or "".
+int FmtNewExp(uint16_t printerModel, double x, double y, int rotation, int quantity, PilfLineList &lines,
+              int &index, const DateTimeStruct &date, const FacilityStruct &facility, const std::string &productCode,
+              GlobalStruct &g);
+
+int FmtExp(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,
+           const DateTimeStruct &date, const FacilityStruct &facility, const GlobalStruct &g);
+
+}  // namespace cv
