@@ -76,25 +76,6 @@ Dispatcher::Dispatcher(ServerSettings settings)
 namespace {
 std::string field(const char *p, size_t size) { return std::string(p, strnlen(p, size)); }
 
-// The shared grammar takes verbs of three capital letters; "PF2" also has a
-// digit.  Such a verb is read with a stand-in of letters (whose fields are
-// all plain, like every print verb's) and then restored.
-bool parseRequest(std::string_view text, wire::RequestText *req) {
-    if (wire::parseRequestText(text, req)) return true;
-    if (text.size() < 3) return false;
-    std::string verb(text.substr(0, 3));
-    bool letterOrDigit = true, digit = false;
-    for (char c : verb) {
-        letterOrDigit = letterOrDigit && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
-        digit = digit || (c >= '0' && c <= '9');
-    }
-    if (!letterOrDigit || !digit) return false;
-    std::string standIn = "QQQ" + std::string(text.substr(3));
-    if (!wire::parseRequestText(standIn, req)) return false;
-    req->verb = verb;
-    return true;
-}
-
 std::string trimmed(const std::string &s) {
     size_t b = 0, e = s.size();
     while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
@@ -180,7 +161,7 @@ void Dispatcher::writeLog(const VerbSpec &spec, const Call &call) {
 std::string Dispatcher::handle(const Caller &caller, std::string_view requestText) {
     try {
         wire::RequestText req;
-        if (!parseRequest(requestText, &req)) return serverError(kMalformed);
+        if (!wire::parseRequestText(requestText, &req)) return serverError(kMalformed);
         const VerbSpec *spec = verbs_.find(req.verb);
         if (!spec || !spec->available || !spec->handler) return serverError(kUnknownVerb);
         if (req.fields.size() < spec->minFields || req.fields.size() > spec->maxFields)

@@ -289,8 +289,12 @@ bool parseRequestText(std::string_view text, RequestText *out, std::string *erro
     if (text.size() < 3) return fail("request shorter than a verb");
     RequestText r;
     r.verb = std::string(text.substr(0, 3));
-    for (char c : r.verb)
-        if (c < 'A' || c > 'Z') return fail("verb is not three capital letters");
+    // A capital letter, then capital letters or digits ("PF2").
+    for (size_t i = 0; i < r.verb.size(); ++i) {
+        char c = r.verb[i];
+        bool letter = c >= 'A' && c <= 'Z', digit = c >= '0' && c <= '9';
+        if (!letter && !(digit && i > 0)) return fail("verb is not a capital letter and two capitals or digits");
+    }
     size_t pos = 3;
     if (pos == text.size()) {
         *out = std::move(r);

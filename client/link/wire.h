@@ -150,7 +150,8 @@ struct RequestText {
     std::string verb;
     std::vector<std::string> fields;  // decoded as fieldForm says
 };
-// Splits a request text into its verb and fields.  False (with *error saying
+// Splits a request text into its verb (a capital letter, then two capital
+// letters or digits) and fields.  False (with *error saying
 // why) for a text that does not follow the grammar.  A plain field ends at
 // the first double quote followed by ,"  or by the end of the text, so a
 // stray quote inside a print field does not shift the fields after it.

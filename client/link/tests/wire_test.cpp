@@ -187,6 +187,8 @@ TEST(LinkWireText, ParseRequestTextPerVerb) {
         // A stray quote inside a plain field does not shift the next ones.
         {"PIN,\"1\",\"say \"hi\"\",\"x\"", "PIN", {"1", "say \"hi\"", "x"}},
         {"GPT,\"\"", "GPT", {""}},
+        // Verbs may carry digits after their first letter.
+        {"PF2,\"1\",\"a|b\\c\"", "PF2", {"1", "a|b\\c"}},
     };
     for (const auto &c : cases) {
         RequestText r;
@@ -196,7 +198,7 @@ TEST(LinkWireText, ParseRequestTextPerVerb) {
         EXPECT_EQ(r.fields, c.fields) << c.text;
     }
     for (const char *bad : {"", "PS", "PSS,", "DPR,E0001", "DPR,\"E0001", "dpr,\"x\"",
-                            "DPR,\"a\"\"b\"x"}) {
+                            "DPR,\"a\"\"b\"x", "2PF,\"1\"", "P-2,\"1\"", "Pf2"}) {
         RequestText r;
         EXPECT_FALSE(parseRequestText(bad, &r)) << bad;
     }
