@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "library/storage/number_format.h"
+
 namespace cv {
 namespace {
 
@@ -301,6 +303,63 @@ bool PilfLineList::appendToPrevious(int index, std::string_view text) {
     if (index < 1 || index > size()) return false;
     lines_[static_cast<std::size_t>(index - 1)].append(text);
     return true;
+}
+
+int32_t readLabelCommands(std::span<const std::string> lines, const FirstPassLimits &limits, BarCodeCheck barCodeOk,
+                          void *context, std::vector<IntLStruct> &commands, int32_t &copies, std::string &message) {
+    copies = 1;
+    commands.clear();
+    PilfReader reader(lines);
+    IntLStruct cmd;
+    std::string cmdText;
+    int32_t result = 0;
+    int32_t symbology = kSymCode128;
+    bool first = true;
+    auto fail = [&](int32_t code, std::string text) {
+        message = std::move(text);
+        return code;
+    };
+    while (reader.next(cmd, cmdText, result)) {
+        if (result != kPilfOk) return fail(result, cmdText);
+        if (first) {
+            first = false;
+            if (cmd.Cmd != kPilfFB) return fail(kTranslateMissingFB, "Missing ~FB Command");
+        }
+        switch (cmd.Cmd) {
+        case kPilfAO:
+            if (cmd.ValA > limits.originX) return fail(kTranslateOriginX, cmdText);
+            if (cmd.ValB > limits.originY) return fail(kTranslateOriginY, cmdText);
+            break;
+        case kPilfBR: {
+            std::string text = formatGeneral(cmd.ValA);
+            std::string_view head = std::string_view(text).substr(0, 3);
+            if (head != "0.5" && head != "0.4" && head != "0.3") return fail(kTranslateBadRatio, cmdText);
+            break;
+        }
+        case kPilfPN:
+            copies = cmd.IntA;
+            break;
+        case kPilfRT:
+            if (cmd.IntA != 0 && cmd.IntA != 90 && cmd.IntA != 180 && cmd.IntA != 270)
+                return fail(kTranslateBadRotation, cmdText);
+            break;
+        case kPilfBS:
+            symbology = cmd.IntA;
+            break;
+        case kPilfBarCode:
+            if (!barCodeOk(context, symbology, cmd.ValS)) return fail(kTranslateBadBarCodeData, cmdText);
+            break;
+        case kPilfComment:
+            continue;  // changes nothing
+        default:
+            break;
+        }
+        if (commands.size() >= limits.maxCommands)
+            return fail(kTranslateTooManyCommands, "Command array upper limit exceeded.");
+        commands.push_back(cmd);
+        if (cmd.Cmd == kPilfFE) break;
+    }
+    return kTranslateOk;
 }
 
 }  // namespace cv

@@ -139,6 +139,33 @@ private:
     bool started_ = false;
 };
 
+// The first pass both translators make over a line list: it reads the
+// commands into `commands` (comments dropped, up to and including "~FE") and
+// refuses, with the message in *message, a list that does not begin with
+// "~FB", an origin beyond the printer, a rotation other than 0/90/180/270, a
+// ratio whose text does not begin "0.5", "0.4" or "0.3", bar-code data that
+// barCodeOk refuses, or more than maxCommands commands.  *copies is the last
+// "~PN" (1 without one).  Results: the tokenizer's codes, or these.
+enum TranslateResult : int32_t {
+    kTranslateOk = 0,
+    kTranslateMissingFB = 10,       // "Missing ~FB Command"
+    kTranslateOriginX = 11,         // ~AO x beyond the model's width
+    kTranslateOriginY = 12,         // ~AO y beyond the model's height
+    kTranslateBadRotation = 13,     // ~RT other than 0, 90, 180, 270
+    kTranslateBadRatio = 14,        // ~BR not beginning 0.5, 0.4 or 0.3
+    kTranslateOutputFull = 15,      // "Output array upper limit exceeded."
+    kTranslateTooManyCommands = 16,  // more commands than the translator holds
+    kTranslateBadBarCodeData = 17,  // bar-code data the printer must not get
+};
+struct FirstPassLimits {
+    double originX;
+    double originY;
+    std::size_t maxCommands;
+};
+using BarCodeCheck = bool (*)(void *context, int32_t symbology, std::string_view data);
+int32_t readLabelCommands(std::span<const std::string> lines, const FirstPassLimits &limits, BarCodeCheck barCodeOk,
+                          void *context, std::vector<IntLStruct> &commands, int32_t &copies, std::string &message);
+
 // The fixed line list a print function owns and its formatters append to.
 // Line 0 is "~FB"; the running index starts at 1.  A formatter writes with
 // put(), which refuses (and leaves the list and the index unchanged) once the

@@ -76,7 +76,6 @@ std::string hv(int64_t x, int64_t y) {
     return esc("H" + std::to_string(std::max<int64_t>(x, 0))) + esc("V" + std::to_string(std::max<int64_t>(y, 0)));
 }
 
-bool validRotation(int32_t r) { return r == 0 || r == 90 || r == 180 || r == 270; }
 
 bool hasControlByte(std::string_view data) {
     return std::any_of(data.begin(), data.end(), [](char c) {
@@ -184,60 +183,14 @@ public:
 
 private:
     int32_t firstPass(std::span<const std::string> lines, std::span<std::string> output) {
-        copies_ = 1;
-        commands_.clear();
-        PilfReader reader(lines);
-        IntLStruct cmd;
-        std::string cmdText;
-        int32_t result = 0;
-        int32_t symbology = kSymCode128;
-        bool first = true;
-        auto fail = [&](int32_t code, std::string message) {
-            output[0] = std::move(message);
-            return code;
+        auto barCodeOk = [](void *, int32_t symbology, std::string_view data) {
+            return !hasControlByte(data) && (symbology != kSymCode128 || code128Expressible(data));
         };
-        while (reader.next(cmd, cmdText, result)) {
-            if (result != kPilfOk) return fail(result, cmdText);
-            if (first) {
-                first = false;
-                if (cmd.Cmd != kPilfFB) return fail(kSatoMissingFB, "Missing ~FB Command");
-            }
-            switch (cmd.Cmd) {
-            case kPilfAO:
-                if (cmd.ValA > Wm_) return fail(kSatoOriginX, cmdText);
-                if (cmd.ValB > Hm_) return fail(kSatoOriginY, cmdText);
-                break;
-            case kPilfBR: {
-                std::string head = formatGeneral(cmd.ValA).substr(0, 3);
-                if (head != "0.5" && head != "0.4" && head != "0.3") return fail(kSatoBadRatio, cmdText);
-                break;
-            }
-            case kPilfPN:
-                copies_ = cmd.IntA;
-                break;
-            case kPilfRT:
-                if (!validRotation(cmd.IntA)) return fail(kSatoBadRotation, cmdText);
-                break;
-            case kPilfBS:
-                symbology = cmd.IntA;
-                break;
-            case kPilfBarCode:
-                if (hasControlByte(cmd.ValS) || (symbology == kSymCode128 && !code128Expressible(cmd.ValS))) {
-                    return fail(kSatoBadBarCodeData, cmdText);
-                }
-                break;
-            case kPilfComment:
-                continue;
-            default:
-                break;
-            }
-            if (commands_.size() >= static_cast<std::size_t>(kSatoMaxCommands)) {
-                return fail(kSatoTooManyCommands, "Command array upper limit exceeded.");
-            }
-            commands_.push_back(cmd);
-            if (cmd.Cmd == kPilfFE) break;
-        }
-        return kSatoOk;
+        std::string message;
+        int32_t r = readLabelCommands(lines, {Wm_, Hm_, static_cast<std::size_t>(kSatoMaxCommands)}, barCodeOk,
+                                      nullptr, commands_, copies_, message);
+        if (r != kSatoOk) output[0] = std::move(message);
+        return r;
     }
 
     void position(double x, double y, int64_t &xd, int64_t &yd) const {

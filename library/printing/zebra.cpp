@@ -83,7 +83,6 @@ void appendFO(std::string &out, int64_t x, int64_t y) {
 
 int64_t charSizeDots(double charWidth) { return trunc64(charWidth * kCharDotsPerMm + 0.5); }
 
-bool validRotation(int32_t r) { return r == 0 || r == 90 || r == 180 || r == 270; }
 
 bool isUnsafeFieldByte(unsigned char c) { return c == '^' || c == '~' || c < 0x20; }
 
@@ -264,67 +263,17 @@ std::string ZebraCode128Data(std::string_view data) {
 
 int32_t ZebraTranslator::firstPass(int32_t model, std::span<const std::string> lines,
                                    std::span<std::string> output) {
-    copies_ = 1;
-    std::size_t count = 0;
     const auto &limits = (model >= 0 && model < static_cast<int32_t>(kModelLimits.size()))
                              ? kModelLimits[static_cast<std::size_t>(model)]
                              : kModelLimits[0];
-    PilfReader reader(lines);
-    IntLStruct cmd;
-    int32_t result = 0;
-    int32_t symbology = kSymCode128;
-    bool first = true;
-    auto fail = [&](int32_t code, std::string message) {
-        commands_.resize(count);
-        output[0] = std::move(message);
-        return code;
+    auto barCodeOk = [](void *self, int32_t symbology, std::string_view data) {
+        return barCodeFieldData(symbology, data, static_cast<ZebraTranslator *>(self)->scratch_);
     };
-    while (reader.next(cmd, cmdText_, result)) {
-        if (result != kPilfOk) return fail(result, cmdText_);
-        if (first) {
-            first = false;
-            if (cmd.Cmd != kPilfFB) return fail(kZebraMissingFB, "Missing ~FB Command");
-        }
-        switch (cmd.Cmd) {
-        case kPilfAO:
-            if (cmd.ValA > limits[0]) return fail(kZebraOriginX, cmdText_);
-            if (cmd.ValB > limits[1]) return fail(kZebraOriginY, cmdText_);
-            break;
-        case kPilfBR: {
-            std::string text = formatGeneral(cmd.ValA);
-            std::string_view head = std::string_view(text).substr(0, 3);
-            if (head != "0.5" && head != "0.4" && head != "0.3") return fail(kZebraBadRatio, cmdText_);
-            break;
-        }
-        case kPilfPN:
-            copies_ = cmd.IntA;
-            break;
-        case kPilfRT:
-            if (!validRotation(cmd.IntA)) return fail(kZebraBadRotation, cmdText_);
-            break;
-        case kPilfBS:
-            symbology = cmd.IntA;
-            break;
-        case kPilfBarCode:
-            if (!barCodeFieldData(symbology, cmd.ValS, scratch_)) return fail(kZebraBadBarCodeData, cmdText_);
-            break;
-        case kPilfComment:
-            continue;  // changes nothing
-        default:
-            break;
-        }
-        if (count >= static_cast<std::size_t>(kZebraMaxCommands))
-            return fail(kZebraTooManyCommands, "Command array upper limit exceeded.");
-        if (count < commands_.size()) {
-            commands_[count] = cmd;
-        } else {
-            commands_.push_back(cmd);
-        }
-        ++count;
-        if (cmd.Cmd == kPilfFE) break;
-    }
-    commands_.resize(count);
-    return kZebraOk;
+    std::string message;
+    int32_t r = readLabelCommands(lines, {limits[0], limits[1], static_cast<std::size_t>(kZebraMaxCommands)},
+                                  barCodeOk, this, commands_, copies_, message);
+    if (r != kZebraOk) output[0] = std::move(message);
+    return r;
 }
 
 int32_t ZebraTranslator::secondPass(const PrinterOffsets &offsets, double W, double H,

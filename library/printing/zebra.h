@@ -96,7 +96,6 @@ private:
                        int32_t &lastIndex);
 
     std::vector<IntLStruct> commands_;
-    std::string cmdText_;
     std::string scratch_;
     int32_t copies_ = 1;
 };
