@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "library/interface/public/CorvantaLIB.h"
+#include "library/interface/tests/open_library_fixture.h"
 #include "library/storage/global_state.h"
 #include "platform/clock.h"
 
@@ -22,29 +23,16 @@ TEST(LogExports, GatedBeforeOpen) {
     EXPECT_EQ(CVLogRead("202403", 1, user, date, time, code, text), 99);
 }
 
-class LogExportsOpen : public ::testing::Test {
+class LogExportsOpen : public OpenLibraryTest {
 protected:
     void SetUp() override {
-        CVClose();
-        char tmpl[] = "/tmp/cv_log_exports_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::create_directories(dir_ / "Data");
-        std::ofstream(dir_ / "Data" / "DnrTyp.txt") << "Volunteer=V,2\r\n";
-        ASSERT_EQ(CVOpen(dir_.c_str(), 0, 0), 0);
-        scope_ = cv::globals().gSharedScope;
+        OpenLibraryTest::SetUp();
         cv::setClockForTesting([] { return cv::LocalTime{2024, 3, 31, 23, 59, 59, 0, 0}; });
     }
     void TearDown() override {
         cv::setClockForTesting(nullptr);
-        CVClose();
-        cv::globals().gpMemMapFR.reset();
-        cv::globals().ghMutexFR.reset();
-        for (auto &e : fs::directory_iterator("/dev/shm"))
-            if (e.path().filename().string().rfind(scope_, 0) == 0) fs::remove(e.path());
-        fs::remove_all(dir_);
+        OpenLibraryTest::TearDown();
     }
-    fs::path dir_;
     std::string scope_;
 };
 

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "library/interface/public/CorvantaLIB.h"
+#include "library/interface/tests/open_library_fixture.h"
 #include "library/storage/builtin_tables.h"
 #include "library/storage/check.h"
 #include "library/storage/global_state.h"
@@ -52,24 +53,8 @@ TEST(RowTexts, ColumnValueAndNameValue) {
     EXPECT_EQ(CVGetColumnNameValue(1, "\"A\"", "\"x\"", name, value, 63), 0);  // names of 3 characters
 }
 
-class Tables : public ::testing::Test {
+class Tables : public OpenLibraryTest {
 protected:
-    void SetUp() override {
-        CVClose();
-        char tmpl[] = "/tmp/cv_table_exports_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::create_directories(dir_ / "Data");
-        std::ofstream(dir_ / "Data" / "DnrTyp.txt") << "Volunteer=V,2\r\n";
-        ASSERT_EQ(CVOpen(dir_.c_str(), 0, 0), 0);
-        scope_ = cv::globals().gSharedScope;
-    }
-    void TearDown() override {
-        CVClose();
-        for (auto &e : fs::directory_iterator("/dev/shm"))
-            if (!scope_.empty() && e.path().filename().string().rfind(scope_, 0) == 0) fs::remove(e.path());
-        fs::remove_all(dir_);
-    }
     std::string data() { return (dir_ / "Data").string() + "/"; }
     uint16_t add(const char *table, std::vector<const char *> n, std::vector<const char *> v) {
         return CVRowAdd(table, n.data(), v.data(), static_cast<int32_t>(n.size()));
@@ -81,8 +66,6 @@ protected:
         count_ = count;
         return fn(table, names_, values_, &count_);
     }
-    fs::path dir_;
-    std::string scope_;
     char names_[4097], values_[4097];
     int32_t count_ = 0;
 };

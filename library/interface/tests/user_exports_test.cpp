@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "library/interface/public/CorvantaLIB.h"
+#include "library/interface/tests/open_library_fixture.h"
 #include "library/storage/global_state.h"
 #include "library/storage/password.h"
 #include "library/storage/user_file.h"
@@ -53,36 +54,23 @@ TEST(UserExports, GatedBeforeOpen) {
     EXPECT_EQ(CVUserLogOut("ABCD", 10), 99);
 }
 
-class UserExportsOpen : public ::testing::Test {
+class UserExportsOpen : public OpenLibraryTest {
 protected:
     void SetUp() override {
-        CVClose();
-        char tmpl[] = "/tmp/cv_user_exports_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::create_directories(dir_ / "Data");
-        std::ofstream(dir_ / "Data" / "DnrTyp.txt") << "Volunteer=V,2\r\n";
-        ASSERT_EQ(CVOpen(dir_.c_str(), 0, 0), 0);
-        scope_ = cv::globals().gSharedScope;
+        OpenLibraryTest::SetUp();
         cv::setClockForTesting([] { return cv::LocalTime{2024, 2, 3, 4, 5, 6, 7, 6}; });
         cv::setUserFileRetryForTesting({5, 10});
     }
     void TearDown() override {
         cv::setClockForTesting(nullptr);
         cv::setUserFileRetryForTesting({});
-        CVClose();
-        cv::globals().gpMemMapFR.reset();
-        cv::globals().ghMutexFR.reset();
-        for (auto &e : fs::directory_iterator("/dev/shm"))
-            if (e.path().filename().string().rfind(scope_, 0) == 0) fs::remove(e.path());
-        fs::remove_all(dir_);
+        OpenLibraryTest::TearDown();
     }
     UserRecStruct get(int32_t number) {
         UserRecStruct u;
         EXPECT_EQ(CVUserGetRec(&u, number), 0);
         return u;
     }
-    fs::path dir_;
     std::string scope_;
 };
 
