@@ -47,6 +47,32 @@ std::string joinFields(const std::vector<std::string> &fields, size_t from) {
     return out;
 }
 
+std::vector<std::string> splitRowText(std::string_view text) {
+    std::vector<std::string> out;
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"') return out;
+    std::string_view s = text.substr(1, text.size() - 2);
+    size_t start = 0;
+    while (true) {
+        size_t p = s.find("\",\"", start);
+        out.emplace_back(s.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
+        if (p == std::string_view::npos) break;
+        start = p + 3;
+    }
+    return out;
+}
+
+std::string rowText(const std::vector<std::string> &items) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i) out += (i ? ",\"" : "\"") + items[i] + "\"";
+    return out;
+}
+
+bool fitsRowText(const std::vector<std::string> &fields) {
+    for (const std::string &f : fields)
+        if (f.find('"') != std::string::npos || f.find('\0') != std::string::npos) return false;
+    return true;
+}
+
 void VerbTable::add(VerbSpec spec) {
     std::string key = spec.verb;
     verbs_[key] = std::move(spec);
@@ -70,6 +96,7 @@ Dispatcher::Dispatcher(ServerSettings settings)
     addBaseVerbs(verbs_);
     addUserVerbs(verbs_);
     addTableVerbs(verbs_);
+    addProductVerbs(verbs_);
     addPrintVerbs(verbs_);
 }
 

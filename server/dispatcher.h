@@ -102,6 +102,7 @@ private:
 void addBaseVerbs(VerbTable &t);
 void addUserVerbs(VerbTable &t);
 void addTableVerbs(VerbTable &t);
+void addProductVerbs(VerbTable &t);
 void addPrintVerbs(VerbTable &t);
 
 class Dispatcher {
@@ -131,5 +132,12 @@ private:
 // Helpers for handlers.
 bool parseNumber(std::string_view text, long lo, long hi, long *value);
 std::string joinFields(const std::vector<std::string> &fields, size_t from = 0);
+// The library's row texts: "a","b",... with no escapes, so no item can hold
+// a double quote.  splitRowText gives no item for a text that is not quoted.
+std::vector<std::string> splitRowText(std::string_view text);
+std::string rowText(const std::vector<std::string> &items);
+// True when every field can cross into a library row text: no double quote
+// (it would end the item) and no NUL (it would end the text).
+bool fitsRowText(const std::vector<std::string> &fields);
 
 }  // namespace cv::server

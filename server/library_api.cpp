@@ -32,10 +32,6 @@ LibraryApi resolve() {
     a.rowDelete = findExport("CVRowDelete");
     a.rowFindGE = findExport("CVRowFindGE");
     a.rowReadNext = findExport("CVRowReadNext");
-    a.getProdInfo = findExport("CVGetProdInfo");
-    a.findProdCodes = findExport("CVFindProdCodes");
-    a.setProdInfo = findExport("CVSetProdInfo");
-    a.removeProdInfo = findExport("CVRemoveProdInfo");
     return a;
 }
 }  // namespace

@@ -30,8 +30,7 @@ struct LibraryApi {
     // Monthly logs.
     decltype(&CVLogWrite) logWrite = nullptr;
     decltype(&CVLogRead) logRead = nullptr;
-    // Tables, rows and products (names only: their header is declared in
-    // verbs_tables.cpp once it exists).
+    // Tables and rows (names only: the verbs call them through exportOf).
     void *tableCreate = nullptr;
     void *tableDefinition = nullptr;
     void *tableDrop = nullptr;
@@ -40,10 +39,6 @@ struct LibraryApi {
     void *rowDelete = nullptr;
     void *rowFindGE = nullptr;
     void *rowReadNext = nullptr;
-    void *getProdInfo = nullptr;
-    void *findProdCodes = nullptr;
-    void *setProdInfo = nullptr;
-    void *removeProdInfo = nullptr;
 };
 
 // Resolved on first use from the process's loaded objects.

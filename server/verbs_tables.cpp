@@ -1,4 +1,4 @@
-// Tables, rows and products.
+// Tables and rows.
 //
 // Row verbs carry their column names and values as escaped "|"-lists; the
 // library takes them as arrays and answers rows as quoted, comma-separated
@@ -27,28 +27,6 @@ F exportOf(const char *name) {
 
 std::string result(int rc) { return rc == 0 ? wire::ackReply() : libraryError(rc); }
 
-// "a","b",... from a library row text; values hold no double quotes.
-std::vector<std::string> splitRowText(const char *text) {
-    std::vector<std::string> out;
-    std::string s(text);
-    if (s.size() < 2 || s.front() != '"' || s.back() != '"') return out;
-    s = s.substr(1, s.size() - 2);
-    size_t start = 0;
-    while (true) {
-        size_t p = s.find("\",\"", start);
-        out.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
-        if (p == std::string::npos) break;
-        start = p + 3;
-    }
-    return out;
-}
-
-std::string rowText(const std::vector<std::string> &items) {
-    std::string out;
-    for (size_t i = 0; i < items.size(); ++i) out += (i ? ",\"" : "\"") + items[i] + "\"";
-    return out;
-}
-
 struct RowArgs {
     std::vector<std::string> names, values;
 };
@@ -57,10 +35,7 @@ bool rowArgs(const Call &call, RowArgs *a) {
     a->names = wire::splitEscapedList(call.fields[1]);
     a->values = wire::splitEscapedList(call.fields[2]);
     if (a->names.empty() || a->names.size() != a->values.size()) return false;
-    for (const auto *list : {&a->names, &a->values})
-        for (const std::string &s : *list)
-            if (s.find('"') != std::string::npos || s.find('\0') != std::string::npos) return false;
-    return true;
+    return fitsRowText(a->names) && fitsRowText(a->values);
 }
 
 std::string tableName(const Call &call) { return call.fields[0]; }
@@ -155,7 +130,6 @@ VerbSpec spec(const char *verb, size_t fields, Permission perm, const char *logC
 
 void addTableVerbs(VerbTable &t) {
     const Permission any{Permission::kAnyUser}, table{Permission::kTableRight};
-    const Permission products{Permission::kRight, right::kProductMaintenance};
     t.add(spec("TCR", 2, table, "038", tcr, {"CVTableCreate"}));
     t.add(spec("TDF", 1, any, nullptr, tdf, {"CVTableDefinition"}));
     t.add(spec("TRM", 1, table, "039", trm, {"CVTableDrop"}));
@@ -164,11 +138,6 @@ void addTableVerbs(VerbTable &t) {
     t.add(spec("RDE", 3, table, "027", rde, {"CVRowDelete"}));
     t.add(spec("RGE", 3, any, nullptr, rge, {"CVRowFindGE"}));
     t.add(spec("RNX", 3, any, nullptr, rnx, {"CVRowReadNext"}));
-    // Products: their exports are not in the library yet.
-    t.add(spec("GPD", 1, any, nullptr, nullptr, {"CVGetProdInfo"}));
-    t.add(spec("FPM", 1, any, nullptr, nullptr, {"CVFindProdCodes"}));
-    t.add(spec("SPD", 38, products, "042", nullptr, {"CVSetProdInfo"}));
-    t.add(spec("DPR", 1, products, "043", nullptr, {"CVRemoveProdInfo"}));
 }
 
 }  // namespace cv::server
