@@ -1,12 +1,311 @@
 #include "library/formatting/expiration.h"
 
+#include <cstdio>
+#include <tuple>
+#include <vector>
+
+#include "library/formatting/pilf_text.h"
+#include "library/formatting/special_testing.h"
+#include "library/storage/date_proc.h"
+#include "library/storage/engine_table_access.h"
+#include "library/storage/product_lookup.h"
+#include "library/storage/result_codes.h"
+#include "library/storage/statements.h"
+#include "library/storage/str_funcs.h"
+#include "platform/clock.h"
+
 namespace cv {
-int FmtNewExp(uint16_t, double, double, int, int, PilfLineList &, int &, const DateTimeStruct &,
-              const FacilityStruct &, const std::string &, GlobalStruct &) {
-    return 0;
+namespace {
+
+constexpr int kUSCompliance = 0;
+// Pitch of the current layout's texts: one sixth of a millimetre, rounded.
+constexpr double kPitch = 0.16666666;
+constexpr int kMessageWrap = 36;
+constexpr const char *kMessageWidth = "1.4";       // shortest form
+constexpr const char *kMessageWidthFixed = "1.40";  // "%f"
+
+std::string digits(int value, int width) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%0*d", width, value);
+    return buf;
 }
-int FmtExp(double, double, int, int, PilfLineList &, int &, const DateTimeStruct &, const FacilityStruct &,
-           const GlobalStruct &) {
-    return 0;
+
+std::string p() { return fmtG(kPitch); }
+
+// Every line of `text` as WrapLine cuts it; an empty text is one empty line.
+std::vector<std::string> wrapAll(std::string text, int limit) {
+    std::vector<std::string> lines;
+    std::string line;
+    bool more;
+    do {
+        more = wrapLine(&text, &line, limit);
+        lines.push_back(line);
+    } while (more);
+    return lines;
 }
+
+// Checks 1 to 3, before any line.
+int checkDate(const DateTimeStruct &d, const GlobalStruct &g) {
+    const int month = d.Month, day = d.Day, year = d.Year;
+    if (month != 0 && day != 0 && year != 0) {
+        // The data structure carries the last three digits of a four-digit
+        // year; other years cannot be encoded.
+        if (month > 12 || day > 31 || year < 1000 || year > 9999 || !valIntDate(month, day, year))
+            return kInvalidDate;
+    }
+    if (d.TimeFlag != 0 && (d.Hour > 23 || d.Minute > 59)) return kInvalidTime;
+    if (g.gCheckExp) {
+        const LocalTime now = localNow();
+        if (std::make_tuple(year, month, day) < std::make_tuple(now.year, now.month, now.day))
+            return kExpirationPassed;
+    }
+    return kOk;
+}
+
+bool datePrinted(const DateTimeStruct &d) { return d.Month != 0 && d.Day != 0 && d.Year != 0 && d.CollDateFlag == 0; }
+
+// Rows 5 to 7; returns the data structure.
+std::string writeDate(LineWriter &out, const DateTimeStruct &d, const GlobalStruct &g, const std::string &pitch) {
+    std::string data = digits(d.Year % 1000, 3) + digits(calendarToJulianDay(d.Month, d.Day, d.Year), 3);
+    std::string structure;
+    if (g.gEDTFmt == 0) {
+        data += digits(d.Hour, 2) + digits(d.Minute, 2);
+        out.put("~RX3.5~RY1~BSCODE128~BW.25($B&>^C" + data + ")~RY11.5~CW2~CH2~CP" + pitch + "{" + data + "}");
+        structure = "&>" + data;
+    } else {
+        out.put("~RX3.5~RY1~BSCODE128~BW.25($B=>^C" + data + ")~RY11.5~CW1.8~CH2~CP" + pitch + "{" + data + "}");
+        structure = "=>" + data;
+    }
+    out.put("~RX35.5~RY2~CW1.6~CH1.8~CP" + pitch + "{Expiration}" +
+            (d.TimeFlag != 0 ? "~RX36.0~RY4.8{Date/Time}" : "~RX38.5~RY4.8{Date}"));
+    std::string text;
+    intToDateStr(d.Month, d.Day, d.Year, &text);
+    if (d.TimeFlag != 0) text += " " + digits(d.Hour, 2) + ":" + digits(d.Minute, 2);
+    out.put("~CW2.0~CH2.2~CP.2~RY14.5~RX.1~CB50{" + pilfText(text) + "}~CE");
+    return structure;
+}
+
+enum class TestKind { None, General, Antigen };
+
+// The special-testing code's kind; a code that could end its bar code or
+// start a command counts as unrecognised and prints nothing.
+TestKind testKind(const std::string &code) {
+    if (code.empty() || !barCodeDataSafe(code)) return TestKind::None;
+    if (code.size() == 5) return TestKind::General;
+    if (code.size() == 21 && (code.rfind("=\\", 0) == 0 || code.rfind("&{", 0) == 0)) return TestKind::Antigen;
+    return TestKind::None;
+}
+
+std::string testBarCode(const std::string &code, const std::string &pitch) {
+    if (code.size() == 5)
+        return "~RY18.0~RX3.5~BSCODE128~BW.25($B&(" + code + ")~RY28.5~CH1.9~CW1.9~CP" + pitch + "{" + code + "}";
+    return "~RY18~RX3.5~BSCODE128~BW.25($B" + code.substr(0, 2) + "^C" + code.substr(2, 18) +
+           ")~RY28.5~CH1.9~CW1.9~CP" + pitch + "{" + code.substr(2, 18) + " [" + code.substr(20, 1) + "]}";
+}
+
+// Row 12 of both layouts: the processing facility.
+void writeFacility(LineWriter &out, const FacilityStruct &f, const GlobalStruct &g, double y, int wrap,
+                   bool centred) {
+    const std::string name = recordText(f.Name);
+    if (name.empty()) return;
+    const std::string licensee = recordText(f.LicenseeName);
+    double size = 1.6, step = 2.1;
+    if (y > 30 && !licensee.empty()) {
+        const int two = testWrap(name, wrap) + testWrap(licensee, wrap);
+        if (two == 1) size = 1.4, step = 1.9;
+        if (two == 2) size = 1.2, step = 1.7;
+    }
+    auto textLine = [&](const std::string &text) {
+        out.put("~RY" + fmtF(y) + (centred ? "~CB50{" + pilfText(text) + "}~CE" : "{" + pilfText(text) + "}"));
+        y += step;
+    };
+    auto twoLines = [&](std::string text) {
+        std::string line;
+        bool more = wrapLine(&text, &line, wrap);
+        textLine(line);
+        if (more) {
+            wrapLine(&text, &line, wrap);
+            textLine(line);
+        }
+    };
+    out.put("~RX.1~CW" + fmtF(size) + "~CH" + fmtF(size) + "~CP.2");
+    const std::string process = recordText(f.ProcessMsg);
+    if (!process.empty()) textLine(process);
+    if (!licensee.empty()) twoLines(licensee);
+    const std::string licenseePlace = recordText(f.LicenseeCityStateZip);
+    if (!licenseePlace.empty()) textLine(licenseePlace);
+    twoLines(name);
+    const std::string place = recordText(f.CityStateZip);
+    if (!place.empty()) textLine(place);
+
+    const bool us = g.gLabelComplianceAuthority == kUSCompliance;
+    std::vector<std::string> numbers;
+    const std::string regNo = recordText(f.RegNo);
+    if (!g.gNotRegNmbrPrint && !regNo.empty())
+        numbers.push_back(isNumeric(regNo) ? (us ? "FDA Registration Number " : "Registration #") + regNo : regNo);
+    const std::string licNo = recordText(f.LicNo);
+    if (!g.gNotLicNmbrPrint && !licNo.empty())
+        numbers.push_back(isLicenseNumber(licNo) ? (us ? "US License Number " : "License ") + licNo : licNo);
+    for (const std::string &text : numbers) {
+        out.put("~CW" + fmtF(size) + "~CH" + fmtF(size) + "~CP.2~RY" + fmtF(y) +
+                (centred ? "~CB50{" + pilfText(text) + "}~CE" : "{" + pilfText(text) + "}"));
+        y += step;
+    }
+}
+
+// The other statement of the product's caution rule (US labels only).
+std::string cautionStatement(const std::string &productCode, const GlobalStruct &g) {
+    if (g.gLabelComplianceAuthority != kUSCompliance || productCode.size() != 5 || !g.gStatements) return {};
+    std::string names, values;
+    if (getProdInfo("", productCode, &names, &values) != kOk) return {};
+    const std::string caution = getColumnValue("MfrCaution", names, values);
+    if (caution.size() != 2) return {};
+    const StatementTables &t = *g.gStatements;
+    for (int i = 0; i < t.rules.Count; ++i) {
+        const StmtForm &rule = t.rules.Rec[static_cast<size_t>(i)];
+        if (rule.ACode != caution) continue;
+        return rule.SOther.empty() ? std::string() : statementText(&t, rule.SOther);
+    }
+    return {};
+}
+
+}  // namespace
+
+int FmtNewExp(uint16_t printerModel, double x, double y0, int rotation, int quantity, PilfLineList &lines,
+              int &index, const DateTimeStruct &date, const FacilityStruct &facility, const std::string &productCode,
+              GlobalStruct &g) {
+    if (int rc = checkDate(date, g); rc != kOk) return rc;
+    const std::string statement = cautionStatement(productCode, g);
+
+    LineWriter out(lines, index);
+    out.origin(rotation, x, y0);
+    std::string expStructure;
+    if (datePrinted(date)) expStructure = writeDate(out, date, g, p());
+
+    double y = 20.0;
+    const std::string code = recordText(date.TestCode);
+    const std::string message = recordText(date.TestMsg);
+    const std::string lineHead = "~RX.1~CW" + std::string(kMessageWidth);
+    std::string testStructure;
+    if (!code.empty() && statement.empty()) {
+        const TestKind kind = testKind(code);
+        if (kind == TestKind::General) {
+            testStructure = "&(" + code;
+            out.put(testBarCode(code, p()));
+            y += 12.5;
+            const std::vector<std::string> wrapped = wrapAll(message.substr(0, 200), kMessageWrap);
+            if (wrapped.size() > 1) {
+                out.put("~RY31" + lineHead + "~CH1.7~CP" + p() + "{" + pilfText(wrapped[0]) + "}");
+                out.put("~RY33.5" + lineHead + "~CH1.7~CP" + p() + "{" + pilfText(wrapped[1]) + "}");
+                y = 35.6;
+            } else {
+                out.put("~RY" + fmtG(y) + lineHead + "~CH1.8~CP" + p() + "{" + pilfText(wrapped[0]) + "}");
+                y = 34;
+            }
+        } else if (kind == TestKind::Antigen) {
+            testStructure = code;
+            out.put(testBarCode(code, p()));
+            y += 12.5;
+            const bool redCell = code.rfind("=\\", 0) == 0;
+            std::string text = message;
+            if (redCell && text.empty()) text = getDS12DefaultTestMessage(code, g.gHomeDir);
+            const std::vector<std::string> wrapped = wrapAll(text.substr(0, 200), kMessageWrap);
+            const bool reverse = redCell && g.gReversePrint;
+            if (wrapped.size() > 1) {
+                y = 31;
+                for (const std::string &line : wrapped) {
+                    out.put("~RY" + fmtG(y) + lineHead + "~CH1.7~CP" + p() + "{" + pilfText(line) + "}");
+                    if (reverse) RevPrintCKS(printerModel, line, 1.7, 1.4, kPitch, y, 0.1, 50, out);
+                    y += 2.5;
+                }
+            } else {
+                out.put("~RY" + fmtG(y) + "~RX" + fmtG(0.1) + "~CW" + kMessageWidthFixed + "~CH1.8~CP" + p() + "{" +
+                        pilfText(wrapped[0]) + "}");
+                if (reverse) RevPrintCKS(printerModel, wrapped[0], 1.8, 1.4, kPitch, y, 0.1, 50, out);
+                y = 34;
+            }
+        }
+    } else if (!message.empty()) {
+        for (const std::string &line : wrapAll(message, kMessageWrap)) {
+            out.put("~RY" + fmtG(y) + lineHead + "~CH1.8~CP" + p() + "{" + pilfText(line) + "}");
+            y += 2.2;
+        }
+    }
+
+    y += 1.2;
+    if (!statement.empty()) {
+        for (const std::string &line : wrapAll(statement, kMessageWrap)) {
+            out.put("~RX.1~RY" + fmtG(y) + "~CW1.6~CH1.6~CP.2{" + pilfText(line) + "}");
+            y += 2.0;
+        }
+        y += 1.2;
+    }
+    if (y < 30) y = 30;
+    writeFacility(out, facility, g, y, 50, false);
+    out.quantity(quantity);
+    if (out.result() != kOk) return out.result();
+    if (!expStructure.empty()) g.gExpDateTimeBC = expStructure;
+    if (!testStructure.empty()) g.gTestMessageBC = testStructure;
+    return kOk;
+}
+
+int FmtExp(double x, double y0, int rotation, int quantity, PilfLineList &lines, int &index,
+           const DateTimeStruct &date, const FacilityStruct &facility, const GlobalStruct &g) {
+    if (int rc = checkDate(date, g); rc != kOk) return rc;
+    const std::string statement = recordText(date.OtherStmt);
+
+    LineWriter out(lines, index);
+    out.origin(rotation, x, y0);
+    if (datePrinted(date)) writeDate(out, date, g, ".2");
+
+    double y = 20.0;
+    const std::string code = recordText(date.TestCode);
+    const std::string message = recordText(date.TestMsg);
+    const std::string head = "~RX.1~CW" + std::string(kMessageWidthFixed);
+    auto messageLine = [&](const std::string &at, const char *height, const std::string &text) {
+        out.put("~RY" + at + head + "~CH" + height + "~CP.35~CB50{" + pilfText(text) + "}~CE");
+    };
+    if (!code.empty() && statement.empty()) {
+        const TestKind kind = testKind(code);
+        if (kind != TestKind::None) {
+            out.put(testBarCode(code, ".2"));
+            y += 12.5;
+            const std::vector<std::string> wrapped = wrapAll(message.substr(0, 72), kMessageWrap);
+            if (wrapped.size() > 1) {
+                messageLine("31", "1.7", wrapped[0]);
+                messageLine("33.5", "1.7", wrapped[1]);
+                if (kind == TestKind::General) y = 35.6;
+            } else {
+                messageLine(kind == TestKind::General ? fmtG(y) : "31", "1.8", wrapped[0]);
+                if (kind == TestKind::General) y = 34;
+            }
+            if (kind == TestKind::Antigen) y += 2.2;
+        }
+    } else if (!message.empty()) {
+        const std::vector<std::string> wrapped = wrapAll(message, kMessageWrap);
+        if (wrapped.size() > 1) {
+            for (const std::string &line : wrapped) {
+                messageLine(fmtG(y), "1.7", line);
+                y += 2.2;
+            }
+        } else {
+            messageLine("25", "1.8", wrapped[0]);
+            y += 2.2;
+        }
+    }
+
+    y += 1.2;
+    if (!statement.empty()) {
+        for (const std::string &line : wrapAll(statement, kMessageWrap)) {
+            out.put("~RY" + fmtG(y) + "~RX2~CW1.6~CH1.6~CP.2{" + pilfText(line) + "}");
+            y += 2.0;
+        }
+        y += 1.2;
+    }
+    if (y < 30) y = 30;
+    writeFacility(out, facility, g, y, 36, true);
+    out.quantity(quantity);
+    return out.result();
+}
+
 }  // namespace cv

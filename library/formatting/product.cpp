@@ -1,18 +1,596 @@
 #include "library/formatting/product.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "library/formatting/facility.h"
+#include "library/formatting/pilf_text.h"
+#include "library/printing/dispatch.h"
+#include "library/printing/sato.h"
+#include "library/printing/zebra.h"
+#include "library/storage/engine_table_access.h"
+#include "library/storage/product_lookup.h"
+#include "library/storage/result_codes.h"
+#include "library/storage/statements.h"
+#include "library/storage/str_funcs.h"
+
 namespace cv {
-bool InRange(const std::string &, const std::string &, const std::string &) { return true; }
-int checkVolPrompts(const NewProdStruct &) { return 0; }
-std::string CVNewProdLblTxt(NewProdStruct &, const GlobalStruct &) { return {}; }
-std::string CVOldProdLblTxt(OldProdStruct &, const GlobalStruct &) { return {}; }
-std::string AppendDividedInfo(NewProdStruct &, const std::string &text) { return text; }
-int FmtNewProd(double, double, int, int, PilfLineList &, int &, NewProdStruct &, const std::string &, GlobalStruct &,
-               uint16_t) {
-    return 0;
+namespace {
+
+constexpr int kUSCompliance = 0;
+// Result codes of the division and class checks.
+constexpr int kBadDivision1 = 4;
+constexpr int kBadDivision2 = 5;
+constexpr int kNoComponentClass = 6;
+
+constexpr const char *kFontModifier = "~CW1.7~CH1.8~CP.2";
+constexpr const char *kFontLarge = "~CW2.0~CH2.2~CP.2";
+constexpr const char *kFontSmall = "~CW1.6~CH1.6~CP.2";
+constexpr const char *kPlaceholder = "_____";
+
+std::string trimRight(std::string s) {
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 0x20) s.pop_back();
+    return s;
 }
-int FmtOldProd(double, double, int, int, PilfLineList &, int &, OldProdStruct &, const std::string &,
-               const GlobalStruct &, uint16_t) {
-    return 0;
+std::string trimLeftBlanks(std::string s) {
+    size_t a = s.find_first_not_of(' ');
+    return a == std::string::npos ? std::string() : s.substr(a);
 }
-int FmtOldPlasmaProduct(double, double, int, int, PilfLineList &, int &, const OldProdStruct &) { return 0; }
+bool holds(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+template <size_t N>
+void setText(char (&field)[N], std::string_view text) {
+    std::memset(field, 0, N);
+    std::memcpy(field, text.data(), std::min(N - 1, text.size()));
+}
+
+// The next line cut off the front of `text`: up to and including the
+// rightmost character of `breaks` among its first `window` characters; a
+// text without one is cut hard after `window` characters, so every call
+// makes progress.
+std::string cutLine(std::string &text, size_t window, std::string_view breaks) {
+    const size_t limit = std::min(window, text.size());
+    size_t at = std::string::npos;
+    for (size_t i = limit; i-- > 0;)
+        if (breaks.find(text[i]) != std::string_view::npos) {
+            at = i;
+            break;
+        }
+    const size_t n = at == std::string::npos ? limit : at + 1;
+    std::string line = text.substr(0, n);
+    text.erase(0, n);
+    return line;
+}
+
+// A number in the sense of the volume ranges: optional sign, digits with at
+// most one ".", and at least one digit.
+bool isVolumeNumber(const std::string &text) {
+    if (!isNumeric(text)) return false;
+    for (char c : text)
+        if (c >= '0' && c <= '9') return true;
+    return false;
+}
+
+// What the two layouts share, read from either record.
+struct Prompt {
+    char *code;      // VolCode, 2 bytes
+    char *response;  // Response, 9 bytes
+    const char *low, *high;
+};
+
+struct Layout {
+    bool current;               // current layout: data structure, statement look-up, 4d/4e
+    const char *subFolder;      // product table of the answer order
+    int volumeColumns;          // VolCode1..n
+    size_t modifierWindow;      // rightmost break among the first n characters
+    std::string_view modifierBreaks;
+    double modifierTail;        // y step after the modifier remainder
+    double classStep;
+    double additiveStep;
+    size_t statementMax, statementWindow;
+    double statementStep, statementTail;
+    size_t attributeMax, attributeWindow;
+    double attributeStep;
+};
+
+constexpr Layout kCurrent{true, "", 6, 26, " +", 2.6, 2.6, 2.0, 29, 28, 2.6, 0.6, 32, 31, 2.0};
+constexpr Layout kOlder{false, "Old", 4, 26, " ", 2.8, 3.1, 2.6, 25, 24, 3.1, 0.0, 25, 24, 2.6};
+
+template <size_t N>
+std::vector<Prompt> promptsOf(VolPromptStruct (&prompts)[N]) {
+    std::vector<Prompt> out;
+    for (auto &p : prompts) out.push_back({p.VolCode, p.Response, p.RngLow, p.RngHigh});
+    return out;
+}
+
+std::string promptCode(const Prompt &p) { return recordText(p.code, 2); }
+std::string promptAnswer(const Prompt &p) { return trimRight(recordText(p.response, 9)); }
+
+// Brings the caller's codes and answers into the order of the product
+// table's VolCode columns (changes the caller's record).
+void reorderAnswers(std::span<Prompt> prompts, const std::string &productCode, const Layout &layout) {
+    if (prompts.empty() || promptCode(prompts[0]).empty()) return;
+    std::string names, values;
+    if (getProdInfo(layout.subFolder, productCode.substr(0, 5), &names, &values) != kOk) return;
+    std::vector<char> order;
+    for (int c = 1; c <= layout.volumeColumns; ++c) {
+        const std::string v = getColumnValue("VolCode" + std::to_string(c), names, values);
+        if (!(v > "0")) break;
+        order.push_back(v[0]);
+    }
+    struct Saved {
+        std::string code;
+        char bytes[2];
+        char response[9];
+    };
+    std::vector<Saved> saved;
+    for (const Prompt &p : prompts) {
+        Saved s{promptCode(p), {}, {}};
+        std::memcpy(s.bytes, p.code, 2);
+        std::memcpy(s.response, p.response, 9);
+        saved.push_back(s);
+    }
+    size_t pos = 0;
+    for (char code : order) {
+        if (pos >= prompts.size()) break;
+        Prompt &target = prompts[pos++];
+        bool found = false;
+        for (Saved &s : saved) {
+            const char first = s.code.empty() ? '0' : s.code[0];
+            if (first != code) continue;
+            std::memcpy(target.code, s.bytes, 2);
+            std::memcpy(target.response, s.response, 9);
+            s.code = "0";
+            found = true;
+            break;
+        }
+        if (!found) {
+            std::memset(target.code, 0, 2);
+            target.code[0] = code;
+            std::memset(target.response, 0, 9);
+        }
+    }
+    for (const Saved &s : saved) {
+        if (pos >= prompts.size()) break;
+        if (s.code == "0") continue;
+        std::memcpy(prompts[pos].code, s.bytes, 2);
+        std::memcpy(prompts[pos].response, s.response, 9);
+        ++pos;
+    }
+}
+
+// The k-th "?" becomes the k-th answer; a "?" beyond the prompts, like an
+// empty answer, becomes the placeholder.
+std::string fillAnswers(const std::string &text, std::span<const Prompt> prompts) {
+    std::string out;
+    size_t k = 0;
+    for (char c : text) {
+        if (c != '?') {
+            out.push_back(c);
+            continue;
+        }
+        const std::string answer = k < prompts.size() ? promptAnswer(prompts[k]) : std::string();
+        out += answer.empty() ? kPlaceholder : answer;
+        ++k;
+    }
+    return out;
+}
+
+// Step 4a and 4c: the split volume into DivisionVolume and the volume line
+// in front of the additional information W.
+template <typename Rec>
+std::string volumeLine(Rec &rec, std::span<const Prompt> prompts, const std::string &cls, const std::string &modifier,
+                       std::string w) {
+    const bool cryo = holds(cls, "CRYO");
+    std::string v;
+    bool found = false;
+    for (const Prompt &p : prompts) {
+        if (promptCode(p) != "2") continue;
+        std::memcpy(rec.DivisionVolume, p.response, sizeof rec.DivisionVolume);
+        found = true;
+        break;
+    }
+    if (cryo)
+        v = found ? trimRight(recordText(rec.DivisionVolume)) : std::string();
+    else
+        v = trimRight(recordText(rec.DivisionVolume));
+    const bool noVolume = v.empty() || v[0] == '_';
+    const std::string ml = noVolume ? std::string(kPlaceholder) + " mL" : v + " mL";
+    if (cryo) {
+        if (!holds(cls, "POOLED")) w = ml + "|" + w;
+    } else if (holds(cls, "RED")) {
+        bool processed = false;
+        for (const char *word : {"APHERESIS", "DEGLYCEROLIZED", "FROZEN", "REJUVENATED", "WASHED"})
+            processed = processed || holds(modifier, word);
+        if (!processed && w.rfind("From", 0) == 0) {
+            w[0] = 'f';
+            w = ml + "|" + w;
+        }
+    } else if (holds(cls, "WHOLE")) {
+        if (!w.empty() && w[0] >= 'A' && w[0] <= 'Z') w[0] = static_cast<char>(w[0] - 'A' + 'a');
+        w = ml + " from|" + w;
+    }
+    return w;
+}
+
+size_t countBars(const std::string &s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '|')); }
+
+double textWidth19(uint16_t model, const std::string &text) {
+    if (isSatoModel(model)) return SatoTextWidth(1.9, 0.2, text);
+    if (model == kModelZebra) return ZebraTextWidth(1.9, 0.2, text);
+    return 1.9 * static_cast<double>(text.size());
+}
+
+// The shared engine of both layouts.
+template <typename Rec>
+int formatProduct(const Layout &layout, double x, double y0, int rotation, int quantity, PilfLineList &lines,
+                  int &index, Rec &rec, std::span<Prompt> prompts, const std::string &addText, GlobalStruct *gw,
+                  const GlobalStruct &g, uint16_t printerModel, const std::string &caution) {
+    // 1. Checks, before any line.
+    const std::string code = recordText(rec.ICCBBACode);
+    // Bar-code data know no escape: a code that could end the bar code or
+    // start a command is refused like a code of the wrong length.
+    if (code.size() != 5 || !barCodeDataSafe(code)) return kProductCodeLength;
+    if (rec.DonationCode[0] == 0) setText(rec.DonationCode, "0");
+    if (rec.DonationCode[0] == '!') setText(rec.DonationCode, "V");
+    const std::string donation = recordText(rec.DonationCode);
+    if (!ValidDnrCode(donation, g)) return kDonationTypeInvalid;
+    if (rec.Division1Code[0] == 0) setText(rec.Division1Code, "0");
+    const char d1 = rec.Division1Code[0];
+    if (!(d1 == '0' || (d1 >= 'A' && d1 <= 'Z'))) return kBadDivision1;
+    if (rec.Division2Code[0] == 0) setText(rec.Division2Code, "0");
+    const char d2 = rec.Division2Code[0];
+    if (!(d2 == '0' || (d2 >= 'a' && d2 <= 'z'))) return kBadDivision2;
+    if (trimRight(recordText(rec.ComponentClass)).empty()) return kNoComponentClass;
+    if (trimRight(recordText(rec.AddAttributes)).empty()) return kProductInfoMissing;
+
+    // 2. Texts.
+    const std::string divisions = std::string(1, d1) + std::string(1, d2);
+    const std::string data = trimRight(code) + donation.substr(0, 1) + divisions;
+    const std::string modifierTrim = trimRight(recordText(rec.Modifier));
+    const std::string classTrim = trimRight(recordText(rec.ComponentClass));
+    const std::string additive = trimRight(recordText(rec.AdditiveSol));
+    std::string attributes = trimRight(recordText(rec.Attributes));
+    std::string w = addText.empty() ? trimRight(recordText(rec.AddAttributes)) : addText;
+
+    // 3. Volume ranges.
+    for (const Prompt &p : prompts)
+        if (!InRange(promptAnswer(p), trimRight(recordText(p.low, 9)), trimRight(recordText(p.high, 9))))
+            return kVolumeOutOfRange;
+
+    // 4. Divided unit.
+    if (d1 != '0') {
+        w = volumeLine(rec, prompts, classTrim, modifierTrim, w);
+        if (!holds(attributes, "DIVIDED")) attributes = attributes.empty() ? "DIVIDED" : "DIVIDED|" + attributes;
+        size_t n = 0;
+        if (layout.current) {
+            n += !modifierTrim.empty();
+            n += !classTrim.empty();
+            n += !additive.empty();
+            if (!attributes.empty()) n += 1 + countBars(attributes);
+            if (!w.empty()) n += 1 + countBars(w);
+            if (n > 12 && holds(w, "||")) {
+                std::string reduced;
+                for (char c : w)
+                    if (!(c == '|' && !reduced.empty() && reduced.back() == '|')) reduced.push_back(c);
+                w = reduced;
+            }
+        }
+        const size_t firstDouble = w.find("||");
+        if (firstDouble != std::string::npos && firstDouble + 2 == w.size())
+            w += "  Part " + divisions;
+        else if (layout.current && n > 12)
+            w += "|Part " + divisions;
+        else
+            w += "||Part " + divisions;
+    }
+
+    // 5. Donation type.
+    size_t typeIndex = 0;
+    const int typeCount = std::min<int>(g.gDnrTypCnt, static_cast<int>(g.gDnrTypCode.size()));
+    for (int i = 0; i < typeCount; ++i)
+        if (g.gDnrTypCode[static_cast<size_t>(i)] == donation[0]) {
+            typeIndex = static_cast<size_t>(i);
+            break;
+        }
+
+    const bool us = g.gLabelComplianceAuthority == kUSCompliance;
+    LineWriter out(lines, index);
+    double y = 15.2;
+    auto textLine = [&](const std::string &text) { out.put("~RX1~RY" + fmtF(y) + "{" + pilfText(text) + "}"); };
+
+    // 6, 7. Origin and bar code.
+    out.put("~AO" + fmtF(x) + "," + fmtF(y0) + "~RT" + std::to_string(rotation));
+    if (us)
+        out.put("~RX8.5~RY1.0~BSCODE128~BW.25($B=<" + data + ")~RY11.5~CW2.0~CH2.0~CP.2{" + data + "}~RX24.5{" +
+                pilfText(g.gDnrTypProd[typeIndex]) + "}");
+    else
+        out.put("~RX8.5~RY1.0~BSCODE128~BW.25($B=<" + data + ")~RY11.5~CW2.0~CH2.0~CP.3{" + data + "}");
+    if (gw != nullptr) gw->gProductBC = "=<" + data;
+
+    // 8, 9. Modifier, with the first word of the class after a "+".
+    std::string modifier = recordText(rec.Modifier);
+    std::string cls = recordText(rec.ComponentClass);
+    if (us && donation == "T") {
+        const size_t at = cls.find("SOURCE PLASMA");
+        if (at != std::string::npos) cls.replace(at, 13, "THERAPEUTIC EXCHANGE PLASMA");
+    }
+    if (!modifier.empty()) {
+        out.put(kFontModifier);
+        if (holds(modifier, "+")) {
+            const size_t sep = layout.current ? cls.find_first_of(" |") : cls.find(' ');
+            if (sep != std::string::npos) {
+                modifier += cls.substr(0, sep);
+                cls.erase(0, sep + 1);
+            } else {
+                modifier.pop_back();
+            }
+        }
+        while (modifier.size() > 25) {
+            // A "+" at the very front is no break: the line would be empty.
+            std::string line;
+            const size_t limit = std::min(layout.modifierWindow, modifier.size());
+            size_t at = std::string::npos;
+            for (size_t i = limit; i-- > 0;) {
+                const char c = modifier[i];
+                if (c == ' ' || (c == '+' && layout.modifierBreaks.find('+') != std::string_view::npos && i > 0)) {
+                    at = i;
+                    break;
+                }
+            }
+            if (at == std::string::npos) {
+                line = modifier.substr(0, 25);
+                modifier.erase(0, 25);
+            } else if (modifier[at] == ' ') {
+                line = modifier.substr(0, at + 1);
+                modifier.erase(0, at + 1);
+            } else {
+                line = modifier.substr(0, at);
+                modifier.erase(0, at);
+            }
+            textLine(line);
+            y += 2.6;
+        }
+        if (!modifier.empty()) {
+            const size_t plus = modifier.find('+');
+            if (plus == std::string::npos) {
+                textLine(modifier);
+            } else {
+                const std::string small = modifier.substr(0, plus);
+                const std::string large = modifier.substr(plus + 1);
+                textLine(small);
+                out.put(std::string(kFontLarge) + "~RX" + fmtF(textWidth19(printerModel, small) + 1 + 1.2) + "~RY" +
+                        fmtF(y - 0.5) + "{" + pilfText(large) + "}");
+            }
+            y += layout.modifierTail;
+        }
+    }
+
+    // 10, 11. Component class.
+    out.put(kFontLarge);
+    if (!cls.empty()) {
+        const size_t bar = cls.find('|');
+        if (bar != std::string::npos) {
+            textLine(cls.substr(0, bar));
+            cls.erase(0, bar + 1);
+            y += layout.classStep;
+        }
+        while (cls.size() > 20) {
+            size_t at = std::string::npos;
+            for (size_t i = 21; i-- > 0;)
+                if (cls[i] == ' ' || cls[i] == '/') {
+                    at = i;
+                    break;
+                }
+            if (at == std::string::npos) break;  // printed whole below
+            textLine(cls.substr(0, at + 1));
+            cls.erase(0, at + 1);
+            y += layout.classStep;
+        }
+        if (!cls.empty()) {
+            textLine(cls);
+            y += layout.classStep;
+        }
+    }
+
+    // 12. Additive solution, one line whatever its length.
+    if (!additive.empty()) {
+        out.put(kFontSmall);
+        textLine(additive);
+        y += layout.additiveStep;
+    }
+
+    // 13. Caution statement.
+    if (!caution.empty()) {
+        out.put(kFontLarge);
+        std::string text = caution;
+        while (text.size() > layout.statementMax) {
+            textLine(cutLine(text, layout.statementWindow, " "));
+            y += layout.statementStep;
+        }
+        if (!text.empty()) {
+            textLine(text);
+            y += layout.statementStep + layout.statementTail;
+        }
+    }
+
+    // 14. Attributes, one "|" part after the other.
+    if (!attributes.empty()) {
+        out.put(kFontSmall);
+        size_t start = 0;
+        while (start <= attributes.size()) {
+            size_t bar = attributes.find('|', start);
+            if (bar == std::string::npos) bar = attributes.size();
+            std::string part = attributes.substr(start, bar - start);
+            start = bar + 1;
+            while (part.size() > layout.attributeMax) {
+                textLine(cutLine(part, layout.attributeWindow, " "));
+                y += layout.attributeStep;
+            }
+            if (!part.empty()) {
+                textLine(part);
+                y += layout.attributeStep;
+            }
+        }
+    }
+
+    // 15. Gap.
+    y += 1.4;
+
+    // 16. Additional information.
+    std::string t = w.empty() ? recordText(rec.AddAttributes) : w;
+    if (gw != nullptr) gw->gQuenmarAddAttributes = t;
+    if (!t.empty()) {
+        out.put("~CP.2~CW1.6~CH1.5");
+        t = trimLeftBlanks(t);
+        while (!t.empty()) {
+            const size_t bar = t.find('|');
+            std::string line;
+            if (bar == 0) {
+                t.erase(0, 1);
+                y += 2.6 / 2.5;
+                continue;
+            }
+            if (bar != std::string::npos && bar + 1 < 39) {
+                line = t.substr(0, bar);
+                t.erase(0, bar + 1);
+            } else if (t.size() <= 38) {
+                line = t;
+                t.clear();
+            } else {
+                line = cutLine(t, 38, " ");
+                t = trimLeftBlanks(t);
+                line = trimRight(line);
+                // A number and its unit stay on one line.
+                const size_t lastBlank = line.rfind(' ');
+                if (t.rfind("mL", 0) == 0 && lastBlank != std::string::npos) {
+                    const std::string head = trimRight(line.substr(0, lastBlank));
+                    if (!head.empty()) {
+                        t = line.substr(lastBlank + 1) + " " + t;
+                        line = head;
+                    }
+                }
+            }
+            if (!line.empty()) {
+                textLine(line);
+                y += 2.6;
+            }
+        }
+    }
+
+    // 17, 18. Therapeutic exchange diagnosis.
+    if (us && donation == "T") {
+        if (y < 50) {
+            textLine("Collected from a patient diagnosed with:");
+            y += 2.6;
+        }
+        if (y < 50) textLine(std::string(31, '_'));
+    }
+
+    // 19.
+    out.quantity(quantity);
+    return out.result();
+}
+
+}  // namespace
+
+bool InRange(const std::string &answer, const std::string &low, const std::string &high) {
+    if (answer.empty() || !isVolumeNumber(answer)) return true;
+    if (low.empty() && high.empty()) return true;
+    const double value = std::strtod(answer.c_str(), nullptr);
+    if (!low.empty() && isVolumeNumber(low) && value < std::strtod(low.c_str(), nullptr)) return false;
+    if (!high.empty() && isVolumeNumber(high) && value >= std::strtod(high.c_str(), nullptr)) return false;
+    return true;
+}
+
+int checkVolPrompts(const NewProdStruct &product) {
+    for (const VolPromptStruct &p : product.VolPrompts)
+        if (!InRange(trimRight(recordText(p.Response)), trimRight(recordText(p.RngLow)),
+                     trimRight(recordText(p.RngHigh))))
+            return kVolumeOutOfRange;
+    return kOk;
+}
+
+std::string CVNewProdLblTxt(NewProdStruct &product, const GlobalStruct & /*g*/) {
+    std::vector<Prompt> prompts = promptsOf(product.VolPrompts);
+    reorderAnswers(prompts, recordText(product.ICCBBACode), kCurrent);
+    return fillAnswers(recordText(product.AddAttributes), prompts);
+}
+
+std::string CVOldProdLblTxt(OldProdStruct &product, const GlobalStruct & /*g*/) {
+    std::vector<Prompt> prompts = promptsOf(product.VolPrompts);
+    reorderAnswers(prompts, recordText(product.ICCBBACode), kOlder);
+    return fillAnswers(recordText(product.AddAttributes), prompts);
+}
+
+std::string AppendDividedInfo(NewProdStruct &product, const std::string &text) {
+    if (recordText(product.Division1Code) == "0") return text;
+    std::vector<Prompt> prompts = promptsOf(product.VolPrompts);
+    std::string w = volumeLine(product, prompts, trimRight(recordText(product.ComponentClass)),
+                               trimRight(recordText(product.Modifier)), text);
+    const std::string divisions = recordText(product.Division1Code) + recordText(product.Division2Code);
+    const size_t bar = w.find('|');
+    if (bar != std::string::npos && bar + 2 == w.size())
+        return w + "  Part " + divisions;
+    return w + "|Part " + divisions;
+}
+
+int FmtNewProd(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,
+               NewProdStruct &product, const std::string &addText, GlobalStruct &g, uint16_t printerModel) {
+    // The statement buffers start empty for every caution code: a code
+    // without a rule leaves them as they are.
+    std::string statement, other;
+    chooseStatements(g.gStatements.get(), recordText(product.MfrUseCode).substr(0, 2), recordText(product.Qstn),
+                     &statement, &other);
+    std::vector<Prompt> prompts = promptsOf(product.VolPrompts);
+    return formatProduct(kCurrent, x, y, rotation, quantity, lines, index, product, prompts, addText, &g, g,
+                         printerModel, statement);
+}
+
+int FmtOldProd(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,
+               OldProdStruct &product, const std::string &addText, const GlobalStruct &g, uint16_t printerModel) {
+    std::vector<Prompt> prompts = promptsOf(product.VolPrompts);
+    return formatProduct(kOlder, x, y, rotation, quantity, lines, index, product, prompts, addText, nullptr, g,
+                         printerModel, recordText(product.MfrCaution));
+}
+
+int FmtOldPlasmaProduct(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,
+                        const OldProdStruct &product) {
+    LineWriter out(lines, index);
+    out.put("~AO" + fmtF(x) + "," + fmtF(y) + "~RT" + std::to_string(rotation));
+    double wy = 15.0;
+    std::string t = recordText(product.OtherInfo);
+    if (!t.empty()) {
+        out.put("~CP.2~CW1.6~CH1.6");
+        t = trimLeftBlanks(t);
+        while (!t.empty()) {
+            const size_t bar = t.find('|');
+            std::string line;
+            if (bar == 0) {
+                t.erase(0, 1);
+                continue;
+            }
+            if (bar != std::string::npos && bar + 1 < 39) {
+                line = t.substr(0, bar);
+                t.erase(0, bar + 1);
+            } else if (t.size() <= 38) {
+                line = t;
+                t.clear();
+            } else {
+                line = cutLine(t, 38, " ");
+                t = trimLeftBlanks(t);
+            }
+            if (!line.empty()) {
+                out.put("~RX1~RY" + fmtF(wy) + "{" + pilfText(line) + "}");
+                wy += 2.2;
+            }
+        }
+    }
+    out.quantity(quantity);
+    return out.result();
+}
+
 }  // namespace cv
