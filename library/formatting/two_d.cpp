@@ -1,0 +1,828 @@
+#include "library/formatting/two_d.h"
+
+#include <array>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "library/formatting/abo.h"
+#include "library/formatting/facility.h"
+#include "library/formatting/pilf_text.h"
+#include "library/formatting/special_testing.h"
+#include "library/printing/sato.h"
+#include "library/printing/zebra.h"
+#include "library/storage/date_proc.h"
+#include "library/storage/engine_table_access.h"
+#include "library/storage/product_lookup.h"
+#include "library/storage/result_codes.h"
+#include "library/storage/statements.h"
+#include "library/storage/str_funcs.h"
+#include "platform/clock.h"
+
+namespace cv {
+namespace {
+
+constexpr int kUSCompliance = 0;
+constexpr int kEmergencyUse = -3;
+constexpr const char *kPresetModifier = "~CW1.7~CH1.8~CP.2";
+constexpr const char *kPresetLarge = "~CW2.0~CH2.2~CP.2";
+constexpr const char *kPresetSmall = "~CW1.6~CH1.6~CP.2";
+constexpr double kPitch = 0.16666666;  // message pitch: a sixth of a millimetre
+constexpr double kMessageWidth = 1.4;
+
+bool isUS(const GlobalStruct &g) { return g.gLabelComplianceAuthority == kUSCompliance; }
+
+std::string rtrim(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || static_cast<unsigned char>(s.back()) < 0x20)) s.pop_back();
+    return s;
+}
+bool contains(const std::string &s, std::string_view part) { return s.find(part) != std::string::npos; }
+
+std::vector<std::string> wrapAll(std::string text, int limit) {
+    std::vector<std::string> out;
+    while (!text.empty()) {
+        std::string line;
+        wrapLine(&text, &line, limit);
+        out.push_back(line);
+    }
+    return out;
+}
+
+// Donation-type index of a code character, -1 when none is loaded.
+int donationTypeIndex(char code, const GlobalStruct &g) {
+    const int count = std::min<int>(g.gDnrTypCnt, static_cast<int>(g.gDnrTypCode.size()));
+    for (int i = 0; i < count; ++i)
+        if (g.gDnrTypCode[static_cast<size_t>(i)] == code) return i;
+    return -1;
+}
+
+// ---- ABO/Rh texts of the 2-D section -------------------------------------
+
+// The section's own special-message and pooled-group lines (no bar code).
+struct WholeLine {
+    int bloodType;
+    std::string_view content;
+    std::string_view line;
+};
+constexpr std::array<WholeLine, 15> kWholeLines = {{
+    {93, "Ma00", "~CW2.2~CH3.0~CP.2~RX1~RY1.5~CB50{AUTOLOGOUS}~RY7{COLLECTION}~CE"},
+    {94, "Mb00", "~RX18.5~RY1.5~GS0~CW2.2~CH3.0~CP.2~RX1~RY18.5~CB50{BIOHAZARD}~CE"},
+    {95, "Md00", "~CW2.2~CH3.0~CP.2~RX1~RY1.5~CB50{DISCARD}~RY7{UNIT}~CE"},
+    {96, "Mq00", "~CW2.2~CH3.0~CP.2~RX1~RY1.5~CB50{QUARANTINE}~CE"},
+    {97, "Mx00", "~CW2.2~CH3.0~CP.2~RX1~RY1.5~CB50{DO NOT TRANSFUSE}~RY7{BASED ON}~RY12.5{TEST RESULTS}~CE"},
+    {98, "Mf00", "~CW2.2~CH3.0~CP.2~RX1~RY1.5~CB50{FRACTIONATION}~RY7{USE ONLY}~CE"},
+    {99, "Mr00", "~CW2.2~CH3.0~CP.2~RX1~RY1.5~CB50{FOR LABORATORY}~RX1~RY7{RESEARCH USE ONLY}~CE"},
+    {83, "A000", "~CW15~CH15~RX1~RY1.5~CB50{A}~CP.3~CW3~CH3~RY19{POOLED Rh}~CE"},
+    {84, "B000", "~CW15~CH15~RX1~RY1.5~CB50{B}~CP.3~CW3~CH3~RY19{POOLED Rh}~CE"},
+    {85, "C000", "~CW15~CH15~RX1~RY1.5~CB50{AB}~CP.3~CW3~CH3~RY19{POOLED Rh}~CE"},
+    {86, "D000", "~CW15~CH15~RX1~RY1.5~CB50{O}~CP.3~CW3~CH3~RY19{POOLED Rh}~CE"},
+    {87, "E000", "~CP.4~CW5~CH7~RX1~RY1.5~CB50{POOLED ABO}~CW4~CH4~RY14.5{"},
+    {88, "F000", "~CP.4~CF1~CW5~CH7~RX1~RY1.5~CB50{POOLED ABO}~CF0~CW4~CH4~RY14.5{"},
+    {89, "G000", "~CP.4~CW5~CH7~RX1~RY1.5~CB50{POOLED ABO}~CW4~CH4~RY14.5{POOLED Rh}~CE"},
+    {90, "H000", "~CP.4~CW5~CH7~RX1~RY1.5~CB50{POOLED ABO}~CE"},
+}};
+
+// Phenotype characters by Kell (0..2), AntiCc (0..4) and AntiEe (0..4), the
+// same table as the linear quadrant's; "." has no code.
+constexpr std::array<std::array<std::string_view, 5>, 3> kPhenotypes = {{
+    {"0....", ".165.", ".798.", ".243.", "....X"},
+    {"S....", ".AFE.", ".GIH.", ".BDC.", "....Y"},
+    {"T....", ".JON.", ".PRQ.", ".KML.", "....Z"},
+}};
+
+bool acceptedBloodType(int bt) { return (bt >= 0 && bt <= 24) || (bt >= 83 && bt <= 90) || (bt >= 93 && bt <= 99); }
+bool encodableColumn(int value) { return value == 8 || (value >= -4 && value <= 3); }
+bool smallGroupColumn(int value) { return value == 1 || value == 2 || value == 3 || value == -2 || value == -4; }
+
+std::string typingCharacters(const ABOStruct &abo, const GlobalStruct &g) {
+    if (isUS(g)) return "00";
+    if (abo.Miltenberger == 1) return "U0";
+    if (abo.Miltenberger == 2) return "V0";
+    if (abo.Miltenberger != 0 || abo.Kell > 2 || abo.AntiCc > 4 || abo.AntiEe > 4) return "00";
+    char c = kPhenotypes[abo.Kell][abo.AntiCc][abo.AntiEe];
+    return c == '.' ? "00" : std::string(1, c) + "0";
+}
+
+std::vector<std::string> wrapGroup(const std::string &text, double cw, double avail) {
+    std::vector<std::string> parts;
+    std::string rest = text;
+    while (!rest.empty()) {
+        bool noBreak = false;
+        std::string part = wordWrap(&rest, cw, avail, &noBreak);
+        if (noBreak) {
+            part = rest;
+            rest.clear();
+        }
+        if (!part.empty()) parts.push_back(part);
+    }
+    return parts;
+}
+
+// Part A of the ABO/Rh and expiration section after the checks; returns the
+// working y for Part B.
+double writeBloodGroup(LineWriter &out, const ABOStruct &abo, int type, GlobalStruct &g) {
+    const int bt = abo.BloodType;
+    const int abon = g.gDnrTypABOn[static_cast<size_t>(type)];
+    const bool biohazard = g.gDnrTypBioH[static_cast<size_t>(type)];
+    std::string use = g.gDnrTypABO[static_cast<size_t>(type)];
+    double y = 25.5;
+
+    if (bt >= 83) {
+        for (const WholeLine &w : kWholeLines) {
+            if (w.bloodType != bt) continue;
+            std::string line(w.line);
+            if (bt == 87) line += pilfText(g.gstrRhFactor[2]) + "}~CE";
+            if (bt == 88) line += pilfText(g.gstrRhFactor[1]) + "}~CE~RX6.3~RY13.5~RB38,6";
+            g.gABOBC = "=%" + std::string(w.content);
+            out.put(line);
+        }
+        return y;
+    }
+
+    if (bt != 0) g.gABOBC = "=%" + bloodGroupCode(bt, abon) + typingCharacters(abo, g);
+
+    const bool usSmall = isUS(g) && smallGroupColumn(abon);
+    const bool small = biohazard || usSmall || abon == kEmergencyUse;
+    const std::string group = bloodGroupText(bt);
+    const std::string rh = GetRhLine(bt, g);
+    const bool odd = bt % 2 == 1;
+    if (small) {
+        const bool emptyGroupLine = bt == 0 && biohazard && !usSmall;
+        if ((bt >= 1 && bt <= 12) || emptyGroupLine) {
+            out.put("~RX.1~RY1.5~CP.3~CB50~CH3.0~CW2.1{" + pilfText(group) + "}");
+            y = 5.5;
+        } else if (bt >= 13) {
+            std::string line = "~CP.3~CH1.5~CW1.3~CB50";
+            y = 1.5;
+            for (const std::string &part : wrapGroup(group, 1.3, 16)) {
+                line += "~RX.1~RY" + fmtG(y) + "{" + pilfText(part) + "}";
+                y += 2.25;
+            }
+            out.put(line);
+        }
+        if (!rh.empty()) out.put("~RX.1~RY" + fmtG(y) + "{" + pilfText(rh) + "}~CE");
+    } else {
+        if (bt >= 1 && bt <= 12) {
+            const std::string first = (bt <= 7 && odd) ? "~CF1" : "";
+            out.put(first + "~RX.1~RY1.5~CP.3~CB50~CH15~CW14{" + pilfText(group) + "}~CE~CF0");
+            if (bt < 9)
+                out.put("~RX.1~RY20~CH3~CW3~CB50{" + pilfText(rh) + "}~CE" + (odd ? "~RX6.3~RY19~RB38,5" : ""));
+        } else {
+            std::string line = "~CP.3~CH3~CW3~CB50";
+            double gy = 1.5;
+            for (const std::string &part : wrapGroup(group, 3, 50)) {
+                line += "~RX.1~RY" + fmtG(gy) + "{" + pilfText(part) + "}";
+                gy += 4;
+            }
+            out.put(line + "~CE~CF0");
+            out.put("~CP.4~CH4~CW4~CB50~RY14.5{" + pilfText(rh) + "}~CE" +
+                    ((bt >= 13 && odd) ? "~RX6.3~RY13.5~RB38,6" : ""));
+        }
+        y = 25;
+    }
+
+    if (biohazard) {
+        out.put("~RX17.5~RY11.5~GS0");
+        use = use.empty() ? "BIOHAZARD" : "BIOHAZARD|" + use;
+    }
+    if (abon == kEmergencyUse) {
+        use.clear();
+        y = 11.5;
+        out.put(std::string(kPresetLarge) + "~RX0.1~RY" + fmtG(y) + "~CB50{FOR EMERGENCY USE}");
+        y += 2.6;
+        out.put("~RY" + fmtG(y) + "{ONLY BY}");
+        y += 2.6;
+        out.put("~RY" + fmtG(y) + "{Patient:}");
+        y += 7.8;
+        out.put("~RX7.3~RY" + fmtG(y) + "~HL37,0.2");
+        y += 2;
+        out.put("~RX0.1~RY" + fmtG(y) + "{Hospital:}~CE");
+        y += 7.8;
+        out.put("~RX7.3~RY" + fmtG(y) + "~HL37,0.2");
+        y += 5.2;
+    }
+    if (!use.empty()) {
+        out.put(kPresetLarge);
+        int bars = 0;
+        for (char c : use) bars += c == '|';
+        y = 35.5 - 4.0 * bars;
+        std::vector<std::string> parts;
+        size_t start = 0;
+        while (true) {
+            size_t bar = use.find('|', start);
+            std::string part = trimBoth(use.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+            if (!part.empty()) parts.push_back(part);
+            if (bar == std::string::npos) break;
+            start = bar + 1;
+        }
+        if (parts.empty()) {
+            out.put("~CB50~CE");
+        } else {
+            std::string line = "~CB50";
+            for (size_t i = 0; i < parts.size(); ++i) {
+                line += "~RX.1~RY" + fmtG(y) + "{" + pilfText(parts[i]) + "}";
+                if (i + 1 == parts.size()) line += "~CE";
+                out.put(line);
+                line.clear();
+                y += 4;
+            }
+        }
+    }
+    return y;
+}
+
+// "yyyjjj": the last three digits of the year and the day of the year.
+std::string dateData(int month, int day, int year) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d", year % 10000);
+    std::string yy(buf + 1);
+    std::snprintf(buf, sizeof buf, "%3.3d", calendarToJulianDay(month, day, year));
+    return yy + buf;
+}
+
+std::string hhmm(int hour, int minute) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%2.2d%2.2d", hour % 100, minute % 100);
+    return buf;
+}
+
+std::string dateText(int month, int day, int year, bool withTime, int hour, int minute) {
+    std::string text;
+    intToDateStr(month, day, year, &text);
+    if (withTime) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, " %2.2d:%2.2d", hour % 100, minute % 100);
+        text += buf;
+    }
+    return text;
+}
+
+// -1, 0, 1 as the date lies before, on or after today.
+int compareToToday(int month, int day, int year) {
+    const LocalTime now = localNow();
+    const long a = year * 10000L + month * 100L + day;
+    const long b = now.year * 10000L + now.month * 100L + now.day;
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// ---- Product section helpers ----------------------------------------------
+
+// Cuts `text` at the rightmost of `breaks` among its first `window`
+// characters; `keep` leaves the break character on the line.  A text with
+// no break point is cut hard at window - 1 so that the loop always moves on.
+std::string cutLine(std::string &text, std::string_view breaks, size_t window, bool keepPlusOnRest) {
+    size_t limit = std::min(window, text.size());
+    size_t pos = std::string::npos;
+    for (size_t i = limit; i-- > 0;) {
+        if (breaks.find(text[i]) != std::string_view::npos) {
+            pos = i;
+            break;
+        }
+    }
+    std::string line;
+    if (pos == std::string::npos || (keepPlusOnRest && text[pos] == '+' && pos == 0)) {
+        line = text.substr(0, window - 1);
+        text.erase(0, window - 1);
+    } else if (keepPlusOnRest && text[pos] == '+') {
+        line = text.substr(0, pos);
+        text.erase(0, pos);
+    } else {
+        line = text.substr(0, pos + 1);
+        text.erase(0, pos + 1);
+    }
+    return line;
+}
+
+double textWidth(uint16_t model, const std::string &text) {
+    if (model == 1 || model == 2) return SatoTextWidth(1.9, 0.2, text);
+    if (model == 3) return ZebraTextWidth(1.9, 0.2, text);
+    return 1.9 * static_cast<double>(text.size());
+}
+
+std::string atY(double y, const std::string &text) { return "~RX1~RY" + fmtF(y) + "{" + pilfText(text) + "}"; }
+
+// ---- Special-testing section helpers ---------------------------------------
+
+std::string cautionStatement(const std::string &productCode, const GlobalStruct &g) {
+    if (!isUS(g) || productCode.size() != 5 || !g.gStatements) return {};
+    std::string names, values;
+    if (getProdInfo("", productCode, &names, &values) != 0) return {};
+    const std::string caution = getColumnValue("MfrCaution", names, values);
+    if (caution.size() != 2) return {};
+    const StmtTable &rules = g.gStatements->rules;
+    for (int i = 0; i < rules.Count && i < kStatementRows; ++i) {
+        const StmtForm &rule = rules.Rec[static_cast<size_t>(i)];
+        if (rule.ACode != caution) continue;
+        if (rule.SOther.empty()) return {};
+        return statementText(g.gStatements.get(), rule.SOther);
+    }
+    return {};
+}
+
+std::string messageLine(double y, const std::string &cw, const char *height, const std::string &text) {
+    return "~RY" + fmtG(y) + "~RX.1~CW" + cw + "~CH" + height + "~CP" + fmtG(kPitch) + "{" + pilfText(text) + "}";
+}
+
+void writeProcessingFacility(LineWriter &out, double &y, const FacilityStruct &f, const GlobalStruct &g) {
+    const std::string name = recordText(f.Name);
+    if (name.empty()) return;
+    const std::string licensee = recordText(f.LicenseeName);
+    double size = 1.6, step = 2.1;
+    if (y > 30 && !licensee.empty()) {
+        int n = (testWrap(name, 50) ? 1 : 0) + (testWrap(licensee, 50) ? 1 : 0);
+        if (n == 1) size = 1.4, step = 1.9;
+        if (n == 2) size = 1.2, step = 1.7;
+    }
+    out.put("~RX.1~CW" + fmtF(size) + "~CH" + fmtF(size) + "~CP.2");
+    auto line = [&](const std::string &text) {
+        out.put("~RY" + fmtF(y) + "{" + pilfText(text) + "}");
+        y += step;
+    };
+    auto twoLines = [&](const std::string &text) {
+        std::vector<std::string> parts = wrapAll(text, 50);
+        for (size_t i = 0; i < parts.size() && i < 2; ++i) line(parts[i]);
+    };
+    const std::string msg = recordText(f.ProcessMsg);
+    if (!msg.empty()) line(msg);
+    if (!licensee.empty()) twoLines(licensee);
+    const std::string lcsz = recordText(f.LicenseeCityStateZip);
+    if (!lcsz.empty()) line(lcsz);
+    twoLines(name);
+    const std::string csz = recordText(f.CityStateZip);
+    if (!csz.empty()) line(csz);
+    const std::string reg = recordText(f.RegNo), lic = recordText(f.LicNo);
+    std::vector<std::string> numbers;
+    if (!g.gNotRegNmbrPrint && !reg.empty())
+        numbers.push_back(isNumeric(reg) ? (isUS(g) ? "FDA Registration Number " : "Registration #") + reg : reg);
+    if (!g.gNotLicNmbrPrint && !lic.empty())
+        numbers.push_back(isLicenseNumber(lic) ? (isUS(g) ? "US License Number " : "License ") + lic : lic);
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        out.put("~CW" + fmtF(size) + "~CH" + fmtF(size) + "~CP.2~RY" + fmtF(y) + "{" + pilfText(numbers[i]) + "}");
+        if (i + 1 < numbers.size()) y += step;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+int FmtABO2DT(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index, ABOStruct &abo,
+              GlobalStruct &g, double xOffset, double yOffset) {
+    // One set of tables with the linear quadrant; the aim spot is switched
+    // off for this call only, so the setting is as it was afterwards.
+    const bool aim = g.gCheckAimSpot;
+    g.gCheckAimSpot = false;
+    const int r = FmtABO(x, y, rotation, quantity, lines, index, abo, g, xOffset, yOffset);
+    g.gCheckAimSpot = aim;
+    return r;
+}
+
+int Fmt2dQuad1(double x, double y, int rotation, int /*quantity*/, PilfLineList &lines, int &index,
+               NewProdStruct &prod, GlobalStruct &g, uint16_t printerModel) {
+    if (recordText(prod.ICCBBACode).size() != 5) return kProductCodeLength;
+    if (prod.DonationCode[0] == 0) prod.DonationCode[0] = '0', prod.DonationCode[1] = 0;
+    if (recordText(prod.DonationCode) == "!") prod.DonationCode[0] = 'V', prod.DonationCode[1] = 0;
+    if (!ValidDnrCode(recordText(prod.DonationCode), g)) return kDonationTypeInvalid;
+    if (prod.Division1Code[0] == 0) prod.Division1Code[0] = '0', prod.Division1Code[1] = 0;
+    const char d1 = prod.Division1Code[0];
+    if (!(d1 == '0' || (d1 >= 'A' && d1 <= 'Z'))) return 4;
+    if (prod.Division2Code[0] == 0) prod.Division2Code[0] = '0', prod.Division2Code[1] = 0;
+    const char d2 = prod.Division2Code[0];
+    if (!(d2 == '0' || (d2 >= 'a' && d2 <= 'z'))) return 5;
+    if (recordText(prod.ComponentClass).empty()) return 6;
+    if (recordText(prod.AddAttributes).empty()) return kProductInfoMissing;
+
+    const std::string data = rtrim(recordText(prod.ICCBBACode)) + recordText(prod.DonationCode) +
+                             recordText(prod.Division1Code) + recordText(prod.Division2Code);
+    std::string statement, other;
+    if (g.gStatements)
+        chooseStatements(g.gStatements.get(), recordText(prod.MfrUseCode), recordText(prod.Qstn), &statement, &other);
+    std::string attributes = rtrim(recordText(prod.Attributes));
+    if (d1 != '0' && !contains(attributes, "DIVIDED")) attributes = attributes.empty() ? "DIVIDED" : "DIVIDED|" + attributes;
+    const int type = std::max(0, donationTypeIndex(prod.DonationCode[0], g));
+    const bool us = isUS(g);
+
+    LineWriter out(lines, index);
+    out.put("~AO" + fmtF(x) + "," + fmtF(y) + "~RT" + std::to_string(rotation));
+    if (us)
+        out.put("~RX1~RY0~CW2.0~CH2.0~CP.2{Product: " + pilfText(data) + " " +
+                pilfText(g.gDnrTypProd[static_cast<size_t>(type)]) + "}");
+    else
+        out.put("~RX1~RY0~CW2.0~CH2.0~CP.3{Product: " + pilfText(data) + "}");
+    g.gProductBC = "=<" + data;
+    double py = 2.6;
+
+    // Modifier, with the first word of the class joined after a "+".
+    std::string mod = recordText(prod.Modifier);
+    std::string cls = recordText(prod.ComponentClass);
+    if (us && recordText(prod.DonationCode) == "T") {
+        size_t p = cls.find("SOURCE PLASMA");
+        if (p != std::string::npos) cls.replace(p, 13, "THERAPEUTIC EXCHANGE PLASMA");
+    }
+    if (!mod.empty()) {
+        out.put(kPresetModifier);
+        if (contains(mod, "+")) {
+            size_t end = cls.find_first_of(" |");
+            if (end != std::string::npos) {
+                mod += cls.substr(0, end);
+                cls.erase(0, end + 1);
+            } else {
+                mod.pop_back();
+            }
+        }
+        while (mod.size() > 25) {
+            out.put(atY(py, cutLine(mod, " +", 26, true)));
+            py += 2.6;
+        }
+        if (!mod.empty()) {
+            size_t plus = mod.find('+');
+            if (plus == std::string::npos) {
+                out.put(atY(py, mod));
+            } else {
+                const std::string first = mod.substr(0, plus), after = mod.substr(plus + 1);
+                out.put(atY(py, first) + kPresetLarge + "~RX" + fmtF(textWidth(printerModel, first) + 1 + 1.2) +
+                        "~RY" + fmtF(py - 0.5) + "{" + pilfText(after) + "}");
+            }
+            py += 2.6;
+        }
+    }
+    out.put(kPresetLarge);
+    if (!cls.empty()) {
+        size_t bar = cls.find('|');
+        if (bar != std::string::npos) {
+            out.put(atY(py, cls.substr(0, bar)));
+            cls.erase(0, bar + 1);
+            py += 2.6;
+        }
+        while (cls.size() > 20) {
+            size_t limit = 21, pos = std::string::npos;
+            for (size_t i = limit; i-- > 0;)
+                if (cls[i] == ' ' || cls[i] == '/') {
+                    pos = i;
+                    break;
+                }
+            if (pos == std::string::npos) break;
+            out.put(atY(py, cls.substr(0, pos + 1)));
+            cls.erase(0, pos + 1);
+            py += 2.6;
+        }
+        if (!cls.empty()) {
+            out.put(atY(py, cls));
+            py += 2.6;
+        }
+    }
+    const std::string additive = rtrim(recordText(prod.AdditiveSol));
+    if (!additive.empty()) {
+        out.put(kPresetSmall);
+        out.put(atY(py, additive));
+        py += 2.0;
+    }
+    if (!statement.empty()) {
+        out.put(kPresetLarge);
+        while (statement.size() > 29) {
+            out.put(atY(py, cutLine(statement, " ", 28, false)));
+            py += 2.6;
+        }
+        if (!statement.empty()) out.put(atY(py, statement));
+        py += 2.6 + 0.6;
+    }
+    if (!attributes.empty()) {
+        out.put(kPresetSmall);
+        size_t start = 0;
+        while (start <= attributes.size()) {
+            size_t bar = attributes.find('|', start);
+            std::string part = attributes.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+            while (part.size() > 32) {
+                out.put(atY(py, cutLine(part, " ", 31, false)));
+                py += 2.0;
+            }
+            if (!part.empty()) {
+                out.put(atY(py, part));
+                py += 2.0;
+            }
+            if (bar == std::string::npos) break;
+            start = bar + 1;
+        }
+    }
+    return out.result();
+}
+
+int Fmt2dQuad2(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index, ABOStruct &abo,
+               const DateTimeStruct &expiration, const std::string &volumeText, GlobalStruct &g, double /*xOffset*/,
+               double /*yOffset*/) {
+    const int bt = abo.BloodType;
+    if (!acceptedBloodType(bt)) return kBloodGroupRange;
+    if (abo.DonationCode[0] == 0) abo.DonationCode[0] = '0', abo.DonationCode[1] = 0;
+    int type = 0;
+    if (bt >= 1 && bt <= 24) {
+        const std::string code = recordText(abo.DonationCode);
+        type = code.size() == 1 ? donationTypeIndex(code[0], g) : -1;
+        if (type < 0 || !encodableColumn(g.gDnrTypABOn[static_cast<size_t>(type)])) return kDonationTypeInvalid;
+        if (code == "!") abo.DonationCode[0] = 'V', abo.DonationCode[1] = 0;
+    }
+
+    LineWriter out(lines, index);
+    out.put("~AO" + fmtF(x) + "," + fmtF(y) + "~RT" + std::to_string(rotation));
+    double wy = writeBloodGroup(out, abo, type, g);
+
+    // Part B: the expiration date under the blood group.
+    if (wy < 30) wy += 4;
+    const int m = expiration.Month, d = expiration.Day, yr = expiration.Year;
+    const bool complete = m != 0 && d != 0 && yr != 0;
+    if (complete && (m > 12 || d > 31 || yr < 1000 || yr > 9999 || !valIntDate(m, d, yr))) return kInvalidDate;
+    if (expiration.TimeFlag != 0 && (expiration.Hour > 23 || expiration.Minute > 59)) return kInvalidTime;
+    if (g.gCheckExp && (yr == 0 || compareToToday(m, d, yr) < 0)) return kExpirationPassed;
+    if (m != 0 && expiration.CollDateFlag == 0 && d != 0 && yr != 0) {
+        std::string data = dateData(m, d, yr);
+        if (g.gEDTFmt == 0)
+            g.gExpDateTimeBC = "&>" + data + hhmm(expiration.Hour, expiration.Minute);
+        else
+            g.gExpDateTimeBC = "=>" + data;
+        std::string caption = "~RX6.3~RY" + fmtG(wy) + "~CW1.6~CH1.8~CP.2{Expiration}";
+        wy += 2.8;
+        caption += "~RX6.3~RY" + fmtG(wy) + (expiration.TimeFlag != 0 ? "{Date/Time}" : "{Date}");
+        out.put(caption);
+        wy -= 1.5;
+        out.put(std::string(kPresetLarge) + "~RY" + fmtG(wy) + "~RX17.8{" +
+                pilfText(dateText(m, d, yr, expiration.TimeFlag != 0, expiration.Hour, expiration.Minute)) + "}");
+    }
+    if (m != 0) wy += 6.2;
+    if (!volumeText.empty()) out.put("~RY" + fmtG(wy) + "~RX6.3{" + pilfText(volumeText) + "}");
+    out.quantity(quantity);
+    return out.result();
+}
+
+std::string getDonorType(char aboCode, char productCode, const GlobalStruct &g) {
+    int i1 = -1, i2 = -1;
+    const int count = std::min<int>(g.gDnrTypCnt, static_cast<int>(g.gDnrTypCode.size()));
+    for (int i = 0; i < count; ++i) {  // the last of equal codes counts
+        if (g.gDnrTypCode[static_cast<size_t>(i)] == aboCode) i1 = i;
+        if (g.gDnrTypCode[static_cast<size_t>(i)] == productCode) i2 = i;
+    }
+    const std::string t1 = i1 >= 0 ? g.gDnrTypText[static_cast<size_t>(i1)] : std::string();
+    const std::string t2 = i2 >= 0 ? g.gDnrTypText[static_cast<size_t>(i2)] : std::string();
+    std::string word;
+    if (contains(t1, "AUTOLOGOUS") || contains(t2, "AUTOLOGOUS"))
+        word = "AUTOLOGOUS";
+    else if (contains(t1, "PAID") || contains(t2, "PAID"))
+        word = "PAID";
+    else if (i2 >= 0)
+        word = t2;
+    else if (i1 >= 0)
+        word = t1;
+    else
+        word = "VOLUNTEER";
+    if (!g.gAutologousDonorEnabled && contains(word, "AUTOLOGOUS")) word = "VOLUNTEER";
+    return word;
+}
+
+int Fmt2dQuad3(double x, double y, int rotation, int /*quantity*/, PilfLineList &lines, int &index,
+               const FacilityStruct &facility, DateTimeStruct &collection, const New2DFullFaceStruct &twoD,
+               const ABOStruct &abo, const NewProdStruct &prod, const std::string &addInfo, GlobalStruct &g,
+               uint16_t /*printerModel*/) {
+    LineWriter out(lines, index);
+    out.origin(rotation, x, y);
+    double cy = 1.0, step = 2.2;
+    const bool us = isUS(g);
+
+    const int m = collection.Month, d = collection.Day, yr = collection.Year;
+    if (m != 0 && d != 0 && yr != 0 && recordText(prod.RequiredDateCode) != "2") {
+        if (m > 12 || d > 31 || yr < 1000 || yr > 9999 || !valIntDate(m, d, yr)) return kInvalidDate;
+        collection.CollDateFlag = -1;
+        const bool timed = collection.TimeFlag != 0;
+        if (timed && (collection.Hour > 23 || collection.Minute > 59)) return kInvalidTime;
+        if (compareToToday(m, d, yr) > 0) return kCollectionInFuture;
+        if (timed && g.gEDTFmt == 0)
+            g.gCollDateTimeBC = "&*" + dateData(m, d, yr) + hhmm(collection.Hour, collection.Minute);
+        else
+            g.gCollDateTimeBC = "=*" + dateData(m, d, yr);
+        out.put("~Rx1~RY1~CH1.5~CW1.5~CP.2{Collection}");
+        out.put(std::string("~RX1~RY3.2~CH1.5~CW1.5~CP.2") + (timed && g.gEDTFmt == 0 ? "{Date/Time}" : "{Date}"));
+        out.put("~RY2~RX12~CW1.9~CH1.9~CP.2{" +
+                pilfText(dateText(m, d, yr, timed, collection.Hour, collection.Minute)) + "}");
+        cy = 6.6;
+    }
+
+    // Additional information: "|" breaks, lines of at most 38 characters
+    // that keep a number and its "mL" together.
+    std::string t = addInfo.empty() ? rtrim(recordText(prod.AddAttributes)) : addInfo;
+    if (!t.empty()) {
+        out.put("~CP.2~CW1.6~CH1.5");
+        size_t lead = t.find_first_not_of(' ');
+        t.erase(0, lead == std::string::npos ? t.size() : lead);
+        while (!t.empty()) {
+            size_t bar = t.find('|');
+            std::string line;
+            if (bar != std::string::npos && bar >= 1 && bar + 1 < 39) {
+                line = t.substr(0, bar);
+                t.erase(0, bar + 1);
+            } else if (bar == 0) {
+                t.erase(0, 1);
+                cy += step / 2.5;
+                continue;
+            } else if (t.size() <= 38) {
+                line = t;
+                t.clear();
+            } else {
+                size_t blank = t.rfind(' ', 37);
+                if (blank == std::string::npos) {  // no break point: a hard cut
+                    line = t.substr(0, 38);
+                    t.erase(0, 38);
+                } else {
+                    line = t.substr(0, blank + 1);
+                    t.erase(0, blank + 1);
+                }
+                size_t l2 = t.find_first_not_of(' ');
+                t.erase(0, l2 == std::string::npos ? t.size() : l2);
+                line = rtrim(line);
+                if (t.rfind("mL", 0) == 0) {
+                    size_t last = line.rfind(' ');
+                    if (last != std::string::npos) {
+                        t = line.substr(last + 1) + " " + t;
+                        line = rtrim(line.substr(0, last));
+                    }
+                }
+            }
+            if (!line.empty()) {
+                out.put(atY(cy, line));
+                cy += step;
+            }
+        }
+    }
+    if (us && recordText(prod.DonationCode) == "T") {
+        if (cy < 50) {
+            out.put(atY(cy, "Collected from a patient diagnosed with:"));
+            cy += step;
+        }
+        if (cy < 50) out.put(atY(cy, std::string(31, '_')));
+    }
+    cy += step;
+
+    auto wrappedLines = [&](const std::string &text) {
+        for (const std::string &line : wrapAll(text, 45)) {
+            out.put("~RY" + fmtG(cy) + "~RX1~CW" + fmtG(1.6) + "~CH1.5~CP" + fmtG(0.2) + "{" + pilfText(line) + "}");
+            cy += step;
+        }
+    };
+    if (trimBoth(recordText(prod.MfrUseCode)).empty()) {
+        std::string text;
+        for (size_t i = 0; i < 5 && i < g.gPIIRText.size() && !g.gPIIRText[i].empty(); ++i)
+            text += trimBoth(g.gPIIRText[i]) + " ";
+        if (us && !g.gNotRxPrint) text += "Rx only";
+        wrappedLines(trimBoth(text));
+    }
+    const std::string donor = getDonorType(abo.DonationCode[0], prod.DonationCode[0], g);
+    if (!donor.empty()) {
+        out.put("~CW1.6~CH1.5~CP.2~RX1~ry" + fmtF(cy) + "{" + pilfText(donor) + " DONOR}~CE");
+        cy += 2 * step;
+    }
+    const std::string other = recordText(twoD.OthrRegTxt);
+    if (!other.empty()) {
+        wrappedLines(other);
+        cy += step;
+    }
+
+    // Collection facility: smaller letters when the names need two lines.
+    const std::string name = recordText(facility.Name), licensee = recordText(facility.LicenseeName);
+    int n = 0;
+    if (!licensee.empty()) n = (testWrap(name, 45) ? 1 : 0) + (testWrap(licensee, 45) ? 1 : 0);
+    const double height = n == 0 ? 1.5 : (n == 1 ? 1.4 : 1.2);
+    const double blockStep = n == 0 ? 2.7 : (n == 1 ? 2.3 : 1.9);
+    step = n == 0 ? 2.2 : (n == 1 ? 1.9 : 1.6);
+    auto nameBlock = [&](const std::string &text, const std::string &first, const std::string &second,
+                         const std::string &cityLine) {
+        std::vector<std::string> parts = wrapAll(text, 45);
+        if (parts.empty()) return;
+        out.put(first + fmtF(cy) + "{" + pilfText(parts[0]) + "}~CE");
+        cy += step;
+        if (testWrap(text, 45) && parts.size() > 1) {
+            out.put(second + fmtF(cy) + "{" + pilfText(parts[1]) + "}~CE");
+            cy += step;
+        }
+        if (!cityLine.empty()) {
+            out.put("~RY" + fmtF(cy) + "{" + pilfText(cityLine) + "}~CE");
+            cy += blockStep;
+        }
+    };
+    if (!licensee.empty())
+        nameBlock(licensee, "~RX1~CW1.6~CH" + fmtF(height) + "~CP.2~RY", "~RX1~CP.2~RY",
+                  recordText(facility.LicenseeCityStateZip));
+    if (!name.empty())
+        nameBlock(name, "~RX1~CW1.6~CH" + fmtF(height) + "~CP.2~RY", "~RX1~RY", recordText(facility.CityStateZip));
+    const std::string numberFont = "~RX1~CW1.5~CH" + fmtF(height) + "~CP.2~RY";
+    const std::string reg = recordText(facility.RegNo), lic = recordText(facility.LicNo);
+    if (!g.gNotRegNmbrPrint && !reg.empty()) {
+        std::string text = isNumeric(reg) ? (us ? "FDA Registration Number " : "Registration #") + reg : reg;
+        out.put(numberFont + fmtF(cy) + "{" + pilfText(text) + "}~CE");
+        cy += step;
+    }
+    if (!g.gNotLicNmbrPrint && !lic.empty()) {
+        std::string text = isLicenseNumber(lic) ? (us ? "US License Number " : "License ") + lic : lic;
+        out.put(numberFont + fmtF(cy) + "{" + pilfText(text) + "}~CE");
+    }
+    return out.result();
+}
+
+int Fmt2dQuad4(uint16_t printerModel, double x, double y, int rotation, int quantity, PilfLineList &lines,
+               int &index, const DateTimeStruct &expiration, const FacilityStruct &facility,
+               const std::string &productCode, GlobalStruct &g) {
+    const std::string statement = cautionStatement(productCode, g);
+    LineWriter out(lines, index);
+    out.origin(rotation, x, y);
+    double sy = 1.5;
+    const double step = 2.2;
+    const std::string code = recordText(expiration.TestCode);
+    const std::string msg = recordText(expiration.TestMsg);
+    const bool antigen = code.size() == 21 && (code.rfind("=\\", 0) == 0 || code.rfind("&{", 0) == 0);
+    if (!code.empty() && statement.empty()) {
+        if (code.size() == 5 && compoundDataSafe(code)) {
+            g.gTestMessageBC = "&(" + code;
+            std::vector<std::string> parts = wrapAll(msg, 36);
+            if (parts.size() <= 1) {
+                out.put(messageLine(sy, fmtG(kMessageWidth), "1.8", parts.empty() ? std::string() : parts[0]));
+                sy += step;
+            } else {
+                out.put(messageLine(sy, fmtG(kMessageWidth), "1.7", parts[0]));
+                sy += step;
+                out.put(messageLine(sy, fmtG(kMessageWidth), "1.7", parts[1]));
+                sy += step;
+            }
+        } else if (antigen && compoundDataSafe(code)) {
+            g.gTestMessageBC = code;
+            const bool redCell = code[0] == '=';
+            std::string text = msg;
+            if (redCell && text.empty()) text = getDS12DefaultTestMessage(code, g.gHomeDir);
+            std::vector<std::string> parts = wrapAll(text, 36);
+            if (parts.size() <= 1) {
+                const std::string line = parts.empty() ? std::string() : parts[0];
+                out.put("~RY" + fmtG(sy) + "~RX" + fmtG(0.1) + "~CW" + fmtF(kMessageWidth) + "~CH1.8~CP" +
+                        fmtG(kPitch) + "{" + pilfText(line) + "}");
+                if (redCell && g.gReversePrint)
+                    RevPrintCKS(printerModel, line, 1.8, kMessageWidth, kPitch, sy, 0.1, 50, out);
+                sy += step;
+            } else {
+                for (const std::string &line : parts) {
+                    out.put(messageLine(sy, fmtG(kMessageWidth), "1.7", line));
+                    if (redCell && g.gReversePrint)
+                        RevPrintCKS(printerModel, line, 1.7, kMessageWidth, kPitch, sy, 0.1, 50, out);
+                    sy += step;
+                }
+            }
+        }
+    } else if (!msg.empty()) {
+        for (const std::string &line : wrapAll(msg, 36)) {
+            out.put(messageLine(sy, fmtG(kMessageWidth), "1.8", line));
+            sy += step;
+        }
+    }
+    if (!statement.empty()) {
+        for (const std::string &line : wrapAll(statement, 36)) {
+            out.put("~RX.1~RY" + fmtG(sy) + "~CW1.6~CH1.6~CP.2{" + pilfText(line) + "}");
+            sy += 2.2;
+        }
+        sy += 2.2;
+    }
+    if (sy < 30) sy = 30;
+    writeProcessingFacility(out, sy, facility, g);
+    out.quantity(quantity);
+    return out.result();
+}
+
+VolumeSplit splitVolumeText(const std::string &addInfo) {
+    VolumeSplit s{{}, addInfo};
+    const size_t ml = addInfo.find("mL");
+    if (ml == std::string::npos) return s;  // "Approx" without "mL" stays whole
+    const size_t m = ml + 1;                 // 1-based position of "mL"
+    if ((m >= 1 && m <= 7) || addInfo.rfind("Approx", 0) == 0) {
+        s.volume = addInfo.substr(0, std::min(addInfo.size(), m + 1));
+        s.rest = addInfo.size() > m + 2 ? addInfo.substr(m + 2) : std::string();
+        if (!s.rest.empty() && s.rest[0] >= 'a' && s.rest[0] <= 'z') s.rest[0] = static_cast<char>(s.rest[0] - 32);
+        const size_t bar = s.rest.find('|');
+        if (bar != std::string::npos && bar < 12) s.rest[bar] = ' ';
+    }
+    return s;
+}
+
+bool compoundDataSafe(const std::string &data) {
+    for (char ch : data) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x21 || c > 0x7E || c == ')' || c == '~' || c == '^') return false;
+    }
+    return true;
+}
+
+std::string compoundMessage(GlobalStruct &g) {
+    if (g.gTestMessageBC.size() == 21) g.gTestMessageBC.pop_back();
+    const std::array<const std::string *, 6> parts = {&g.gDINBC,          &g.gABOBC,          &g.gProductBC,
+                                                      &g.gExpDateTimeBC, &g.gCollDateTimeBC, &g.gTestMessageBC};
+    int count = 0;
+    std::string body;
+    for (const std::string *p : parts) {
+        if (p->empty()) continue;
+        ++count;
+        body += *p;
+    }
+    return "=+0" + std::to_string(count) + "000" + body;
+}
+
+}  // namespace cv
