@@ -6,6 +6,7 @@
 #include "cv_base.h"
 #include "cv_print.h"
 #include "cv_print_product.h"
+#include "cv_print_fullface.h"
 #include "cv_users.h"
 #include "cv_log.h"
 #include "cv_tables.h"
