@@ -4,7 +4,10 @@
 //
 // What it holds: the settings files (server on port N, default 5500, bound
 // to loopback), two donation types, the built-in tables (CVOpen creates
-// them), the template users, the administrator "ADMIN" with the password
+// them), the tables the client reads that the library does not create
+// ("AnTable", "NCodes", "DS12TestText" empty; the statement tables
+// "QnTable", "SnTable", "SSTable" holding the built-in statements), the
+// template users, the administrator "ADMIN" with the password
 // "Demo2025", two facilities and three processing messages, and printer
 // port 1: a Zebra printer reached through the LPD queue "CVPRINTER" on
 // 127.0.0.1 at the LPD port (default 5515), where a loopback LPD server
@@ -13,9 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cv_tables.h"
 #include "library/storage/cipher.h"
+#include "library/storage/extra_table_definitions.h"
 #include "server/data_folder.h"
 #include "server/library_api.h"
 #include "server/rights.h"
@@ -30,6 +35,38 @@ int addRow(const char *table, std::initializer_list<const char *> names, std::in
     auto add = reinterpret_cast<RowAdd>(findExport("CVRowAdd"));
     if (!add) return -1;
     return add(table, names.begin(), values.begin(), static_cast<int32_t>(names.size()));
+}
+
+// Creates each extra table that is missing.  A statement table is filled
+// with the built-in statements or, when that fails, dropped again: the
+// library then keeps its built-in statements, where an empty table would
+// leave the labels without any.
+void createExtraTables() {
+    const auto contents = cv::statementTableContents(cv::defaultStatementTables());
+    for (const cv::ExtraTable &t : cv::extraTables()) {
+        int rc = CVTableCreate(t.name, t.definition);
+        if (rc == 220) continue;  // present: kept as it is
+        if (rc != 0) {
+            std::fprintf(stderr, "cv_make_demo_data: table %s not created (%d)\n", t.name, rc);
+            continue;
+        }
+        if (!t.statements) continue;
+        for (const cv::TableContent &c : contents) {
+            if (c.table != t.name) continue;
+            std::vector<const char *> names;
+            for (const auto &n : c.columns) names.push_back(n.c_str());
+            for (const auto &row : c.rows) {
+                std::vector<const char *> values;
+                for (const auto &v : row) values.push_back(v.c_str());
+                rc = CVRowAdd(t.name, names.data(), values.data(), static_cast<int32_t>(names.size()));
+                if (rc != 0) break;
+            }
+        }
+        if (rc != 0) {
+            CVTableDrop(t.name);
+            std::fprintf(stderr, "cv_make_demo_data: table %s not filled (%d); left out\n", t.name, rc);
+        }
+    }
 }
 
 }  // namespace
@@ -88,6 +125,7 @@ int main(int argc, char **argv) {
     addRow("ProcMsg", {"Item_No", "Processing_Message"}, {"01", "Irradiated"});
     addRow("ProcMsg", {"Item_No", "Processing_Message"}, {"02", "Leukocytes reduced"});
     addRow("ProcMsg", {"Item_No", "Processing_Message"}, {"03", "Washed"});
+    createExtraTables();
     CVClose();
     std::printf("Demo data folder: %s (server port %d, LPD port %d, ADMIN / Demo2025)\n", dir.c_str(), port,
                 lpdPort);
