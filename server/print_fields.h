@@ -31,6 +31,19 @@ public:
     void text(size_t i, char (&dest)[N]) {
         text(i, dest, N);
     }
+    // The text into an array that always keeps a NUL after it (at most
+    // size - 1 bytes), for records whose fields count their NUL.
+    template <size_t N>
+    void cText(size_t i, char (&dest)[N]) {
+        if (i < f_.size() && f_[i].size() >= N) {
+            ok_ = false;
+            std::memset(dest, 0, N);
+            return;
+        }
+        text(i, dest, N);
+    }
+    // Marks the request bad (a group that does not fit).
+    void fail() { ok_ = false; }
 
 private:
     const std::vector<std::string> &f_;
