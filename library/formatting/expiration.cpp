@@ -21,7 +21,7 @@ constexpr int kUSCompliance = 0;
 // Pitch of the current layout's texts: one sixth of a millimetre, rounded.
 constexpr double kPitch = 0.16666666;
 constexpr int kMessageWrap = 36;
-constexpr const char *kMessageWidth = "1.4";       // shortest form
+constexpr const char *kMessageWidth = "1.4";        // shortest form
 constexpr const char *kMessageWidthFixed = "1.40";  // "%f"
 
 std::string digits(int value, int width) {
@@ -50,14 +50,12 @@ int checkDate(const DateTimeStruct &d, const GlobalStruct &g) {
     if (month != 0 && day != 0 && year != 0) {
         // The data structure carries the last three digits of a four-digit
         // year; other years cannot be encoded.
-        if (month > 12 || day > 31 || year < 1000 || year > 9999 || !valIntDate(month, day, year))
-            return kInvalidDate;
+        if (month > 12 || day > 31 || year < 1000 || year > 9999 || !valIntDate(month, day, year)) return kInvalidDate;
     }
     if (d.TimeFlag != 0 && (d.Hour > 23 || d.Minute > 59)) return kInvalidTime;
     if (g.gCheckExp) {
         const LocalTime now = localNow();
-        if (std::make_tuple(year, month, day) < std::make_tuple(now.year, now.month, now.day))
-            return kExpirationPassed;
+        if (std::make_tuple(year, month, day) < std::make_tuple(now.year, now.month, now.day)) return kExpirationPassed;
     }
     return kOk;
 }
@@ -98,14 +96,15 @@ TestKind testKind(const std::string &code) {
 
 std::string testBarCode(const std::string &code, const std::string &pitch) {
     if (code.size() == 5)
-        return "~RY18.0~RX3.5~BSCODE128~BW.25($B&(" + code + ")~RY28.5~CH1.9~CW1.9~CP" + pitch + "{" + code + "}";
+        return "~RY18.0~RX3.5~BSCODE128~BW.25($B&(" + code + ")~RY28.5~CH1.9~CW1.9~CP" + pitch + "{" + pilfText(code) +
+               "}";
     return "~RY18~RX3.5~BSCODE128~BW.25($B" + code.substr(0, 2) + "^C" + code.substr(2, 18) +
-           ")~RY28.5~CH1.9~CW1.9~CP" + pitch + "{" + code.substr(2, 18) + " [" + code.substr(20, 1) + "]}";
+           ")~RY28.5~CH1.9~CW1.9~CP" + pitch + "{" + pilfText(code.substr(2, 18) + " [" + code.substr(20, 1) + "]") +
+           "}";
 }
 
 // Row 12 of both layouts: the processing facility.
-void writeFacility(LineWriter &out, const FacilityStruct &f, const GlobalStruct &g, double y, int wrap,
-                   bool centred) {
+void writeFacility(LineWriter &out, const FacilityStruct &f, const GlobalStruct &g, double y, int wrap, bool centred) {
     const std::string name = recordText(f.Name);
     if (name.empty()) return;
     const std::string licensee = recordText(f.LicenseeName);
@@ -171,8 +170,8 @@ std::string cautionStatement(const std::string &productCode, const GlobalStruct 
 
 }  // namespace
 
-int FmtNewExp(uint16_t printerModel, double x, double y0, int rotation, int quantity, PilfLineList &lines,
-              int &index, const DateTimeStruct &date, const FacilityStruct &facility, const std::string &productCode,
+int FmtNewExp(uint16_t printerModel, double x, double y0, int rotation, int quantity, PilfLineList &lines, int &index,
+              const DateTimeStruct &date, const FacilityStruct &facility, const std::string &productCode,
               GlobalStruct &g) {
     if (int rc = checkDate(date, g); rc != kOk) return rc;
     const std::string statement = cautionStatement(productCode, g);
@@ -249,8 +248,8 @@ int FmtNewExp(uint16_t printerModel, double x, double y0, int rotation, int quan
     return kOk;
 }
 
-int FmtExp(double x, double y0, int rotation, int quantity, PilfLineList &lines, int &index,
-           const DateTimeStruct &date, const FacilityStruct &facility, const GlobalStruct &g) {
+int FmtExp(double x, double y0, int rotation, int quantity, PilfLineList &lines, int &index, const DateTimeStruct &date,
+           const FacilityStruct &facility, const GlobalStruct &g) {
     if (int rc = checkDate(date, g); rc != kOk) return rc;
     const std::string statement = recordText(date.OtherStmt);
 

@@ -82,12 +82,12 @@ struct Prompt {
 };
 
 struct Layout {
-    bool current;               // current layout: data structure, statement look-up, 4d/4e
-    const char *subFolder;      // product table of the answer order
-    int volumeColumns;          // VolCode1..n
-    size_t modifierWindow;      // rightmost break among the first n characters
+    bool current;           // current layout: data structure, statement look-up, 4d/4e
+    const char *subFolder;  // product table of the answer order
+    int volumeColumns;      // VolCode1..n
+    size_t modifierWindow;  // rightmost break among the first n characters
     std::string_view modifierBreaks;
-    double modifierTail;        // y step after the modifier remainder
+    double modifierTail;  // y step after the modifier remainder
     double classStep;
     double additiveStep;
     size_t statementMax, statementWindow;
@@ -305,10 +305,10 @@ int formatProduct(const Layout &layout, double x, double y0, int rotation, int q
     // 6, 7. Origin and bar code.
     out.put("~AO" + fmtF(x) + "," + fmtF(y0) + "~RT" + std::to_string(rotation));
     if (us)
-        out.put("~RX8.5~RY1.0~BSCODE128~BW.25($B=<" + data + ")~RY11.5~CW2.0~CH2.0~CP.2{" + data + "}~RX24.5{" +
-                pilfText(g.gDnrTypProd[typeIndex]) + "}");
+        out.put("~RX8.5~RY1.0~BSCODE128~BW.25($B=<" + data + ")~RY11.5~CW2.0~CH2.0~CP.2{" + pilfText(data) +
+                "}~RX24.5{" + pilfText(g.gDnrTypProd[typeIndex]) + "}");
     else
-        out.put("~RX8.5~RY1.0~BSCODE128~BW.25($B=<" + data + ")~RY11.5~CW2.0~CH2.0~CP.3{" + data + "}");
+        out.put("~RX8.5~RY1.0~BSCODE128~BW.25($B=<" + data + ")~RY11.5~CW2.0~CH2.0~CP.3{" + pilfText(data) + "}");
     if (gw != nullptr) gw->gProductBC = "=<" + data;
 
     // 8, 9. Modifier, with the first word of the class after a "+".
@@ -533,13 +533,12 @@ std::string AppendDividedInfo(NewProdStruct &product, const std::string &text) {
                                trimRight(recordText(product.Modifier)), text);
     const std::string divisions = recordText(product.Division1Code) + recordText(product.Division2Code);
     const size_t bar = w.find('|');
-    if (bar != std::string::npos && bar + 2 == w.size())
-        return w + "  Part " + divisions;
+    if (bar != std::string::npos && bar + 2 == w.size()) return w + "  Part " + divisions;
     return w + "|Part " + divisions;
 }
 
-int FmtNewProd(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,
-               NewProdStruct &product, const std::string &addText, GlobalStruct &g, uint16_t printerModel) {
+int FmtNewProd(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index, NewProdStruct &product,
+               const std::string &addText, GlobalStruct &g, uint16_t printerModel) {
     // The statement buffers start empty for every caution code: a code
     // without a rule leaves them as they are.
     std::string statement, other;
@@ -550,8 +549,8 @@ int FmtNewProd(double x, double y, int rotation, int quantity, PilfLineList &lin
                          printerModel, statement);
 }
 
-int FmtOldProd(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,
-               OldProdStruct &product, const std::string &addText, const GlobalStruct &g, uint16_t printerModel) {
+int FmtOldProd(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index, OldProdStruct &product,
+               const std::string &addText, const GlobalStruct &g, uint16_t printerModel) {
     std::vector<Prompt> prompts = promptsOf(product.VolPrompts);
     return formatProduct(kOlder, x, y, rotation, quantity, lines, index, product, prompts, addText, nullptr, g,
                          printerModel, recordText(product.MfrCaution));

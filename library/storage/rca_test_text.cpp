@@ -68,8 +68,9 @@ std::string cutTrailing(const std::string &text, std::string_view enders) {
 
 const std::vector<std::string> &ds12ColumnNames() {
     static const std::vector<std::string> names = {
-        "ISBTCode", "Name",   "AKA",     "PosInDS12", "Positive",   "Negative", "NT",        "NI",        "Antigen",
-        "PossibleResults", "TextPos", "TextNeg", "TextNT", "TextNI", "PrintOrder", "DS12Order", "Separator", "UseBuilder"};
+        "ISBTCode", "Name",   "AKA",        "PosInDS12",       "Positive",  "Negative",
+        "NT",       "NI",     "Antigen",    "PossibleResults", "TextPos",   "TextNeg",
+        "TextNT",   "TextNI", "PrintOrder", "DS12Order",       "Separator", "UseBuilder"};
     return names;
 }
 
@@ -152,15 +153,32 @@ bool checkFormat(std::string_view text, std::string_view mask) {
         if (t >= text.size()) return false;
         const char c = text[t];
         switch (k) {
-        case '*': ok = true; break;
-        case 'A': ok = isUpper(c) || isLower(c); break;
-        case 'B': ok = isUpper(c); break;
-        case 'b': ok = isLower(c); break;
-        case '9': ok = isDigitChar(c); break;
-        case '0': ok = isUpper(c) || isLower(c) || isDigitChar(c); break;
-        case 'Z': ok = isDigitChar(c) || isUpper(c); break;
-        case 'z': ok = isDigitChar(c) || isLower(c); break;
-        default: continue;  // consumes no text character
+            case '*':
+                ok = true;
+                break;
+            case 'A':
+                ok = isUpper(c) || isLower(c);
+                break;
+            case 'B':
+                ok = isUpper(c);
+                break;
+            case 'b':
+                ok = isLower(c);
+                break;
+            case '9':
+                ok = isDigitChar(c);
+                break;
+            case '0':
+                ok = isUpper(c) || isLower(c) || isDigitChar(c);
+                break;
+            case 'Z':
+                ok = isDigitChar(c) || isUpper(c);
+                break;
+            case 'z':
+                ok = isDigitChar(c) || isLower(c);
+                break;
+            default:
+                continue;  // consumes no text character
         }
         if (!ok) return false;
         ++t;
@@ -216,7 +234,7 @@ std::string buildDS12DefaultTestMessage(std::string_view code, const std::vector
     for (const DS12Row &row : rows) {
         if (cell(row, kDS12PosInDS12) != "17") continue;
         add(row, cell(row, kDS12Negative).find(pair) != std::string::npos ? cell(row, kDS12TextNeg)
-                                                                            : cell(row, kDS12TextPos));
+                                                                          : cell(row, kDS12TextPos));
     }
 
     // By line, then print order, then the order the fragments were made.

@@ -80,18 +80,18 @@ TEST_F(ExpirationFixture, OldExpirationLabel) {
     g.gTestMessageBC = "kept";
     Lines lines;
     ASSERT_EQ(runOld(&lines, 2), kOk);
-    EXPECT_EQ(lines, (Lines{"~RT0~AO51.00,51.00",
-                            "~RX3.5~RY1~BSCODE128~BW.25($B&>^C0240052359)~RY11.5~CW2~CH2~CP.2{0240052359}",
-                            "~RX35.5~RY2~CW1.6~CH1.8~CP.2{Expiration}~RX36.0~RY4.8{Date/Time}",
-                            "~CW2.0~CH2.2~CP.2~RY14.5~RX.1~CB50{05 JAN 2024 23:59}~CE",
-                            "~RY18.0~RX3.5~BSCODE128~BW.25($B&(N0001)~RY28.5~CH1.9~CW1.9~CP.2{N0001}",
-                            "~RY31~RX.1~CW1.40~CH1.7~CP.35~CB50{" + std::string(36, 'm') + "}~CE",
-                            "~RY33.5~RX.1~CW1.40~CH1.7~CP.35~CB50{" + std::string(36, 'm') + "}~CE",
-                            "~RX.1~CW1.60~CH1.60~CP.2", "~RY36.80~CB50{Processed by}~CE",
-                            "~RY38.90~CB50{Corvanta Regional Blood and Tissue}~CE", "~RY41.00~CB50{Centre East}~CE",
-                            "~RY43.10~CB50{Springfield, IL 62701}~CE",
-                            "~CW1.60~CH1.60~CP.2~RY45.20~CB50{FDA Registration Number 1234567}~CE",
-                            "~CW1.60~CH1.60~CP.2~RY47.30~CB50{US License Number 1234}~CE", "~PN2~FE"}));
+    EXPECT_EQ(
+        lines,
+        (Lines{"~RT0~AO51.00,51.00", "~RX3.5~RY1~BSCODE128~BW.25($B&>^C0240052359)~RY11.5~CW2~CH2~CP.2{0240052359}",
+               "~RX35.5~RY2~CW1.6~CH1.8~CP.2{Expiration}~RX36.0~RY4.8{Date/Time}",
+               "~CW2.0~CH2.2~CP.2~RY14.5~RX.1~CB50{05 JAN 2024 23:59}~CE",
+               "~RY18.0~RX3.5~BSCODE128~BW.25($B&(N0001)~RY28.5~CH1.9~CW1.9~CP.2{N0001}",
+               "~RY31~RX.1~CW1.40~CH1.7~CP.35~CB50{" + std::string(36, 'm') + "}~CE",
+               "~RY33.5~RX.1~CW1.40~CH1.7~CP.35~CB50{" + std::string(36, 'm') + "}~CE", "~RX.1~CW1.60~CH1.60~CP.2",
+               "~RY36.80~CB50{Processed by}~CE", "~RY38.90~CB50{Corvanta Regional Blood and Tissue}~CE",
+               "~RY41.00~CB50{Centre East}~CE", "~RY43.10~CB50{Springfield, IL 62701}~CE",
+               "~CW1.60~CH1.60~CP.2~RY45.20~CB50{FDA Registration Number 1234567}~CE",
+               "~CW1.60~CH1.60~CP.2~RY47.30~CB50{US License Number 1234}~CE", "~PN2~FE"}));
     EXPECT_EQ(g.gExpDateTimeBC, "kept");
     EXPECT_EQ(g.gTestMessageBC, "kept");
 }
@@ -162,8 +162,9 @@ TEST_F(ExpirationFixture, SpecialTestingForms) {
     setField(date.TestCode, "&{123456789012345678X");
     setField(date.TestMsg, "");
     ASSERT_EQ(runNew(&lines), kOk);
-    EXPECT_EQ(lines[4], "~RY18~RX3.5~BSCODE128~BW.25($B&{^C123456789012345678)~RY28.5~CH1.9~CW1.9~CP0.16666666{"
-                        "123456789012345678 [X]}");
+    EXPECT_EQ(lines[4],
+              "~RY18~RX3.5~BSCODE128~BW.25($B&{^C123456789012345678)~RY28.5~CH1.9~CW1.9~CP0.16666666{"
+              "123456789012345678 [X]}");
     EXPECT_EQ(lines[5], "~RY32.5~RX0.1~CW1.40~CH1.8~CP0.16666666{}");
     EXPECT_EQ(g.gTestMessageBC, "&{123456789012345678X");
 

@@ -67,14 +67,14 @@ TEST_F(ProductFixture, PlainProductLabel) {
     NewProdStruct p = plain();
     Lines lines;
     ASSERT_EQ(run(p, 1, &lines, 51), kOk);
-    EXPECT_EQ(lines, (Lines{"~AO0.00,51.00~RT0",
-                            "~RX8.5~RY1.0~BSCODE128~BW.25($B=<E0001V00)~RY11.5~CW2.0~CH2.0~CP.2{E0001V00}~RX24.5{"
-                            "VOLUNTEER}",
-                            "~CW2.0~CH2.2~CP.2", "~RX1~RY15.20{RED BLOOD CELLS}", "~CW1.6~CH1.6~CP.2",
-                            "~RX1~RY17.80{AS-1}", "~CW1.6~CH1.6~CP.2", "~RX1~RY19.80{IRRADIATED}",
-                            "~RX1~RY21.80{LEUKOCYTES REDUCED}", "~CP.2~CW1.6~CH1.5",
-                            "~RX1~RY25.20{From 450 mL CPD Whole Blood}", "~RX1~RY27.80{Store at 1 to 6 C}",
-                            "~RX1~RY30.40{Approx 250 mL}", "~PN1~FE"}));
+    EXPECT_EQ(lines,
+              (Lines{"~AO0.00,51.00~RT0",
+                     "~RX8.5~RY1.0~BSCODE128~BW.25($B=<E0001V00)~RY11.5~CW2.0~CH2.0~CP.2{E0001V00}~RX24.5{"
+                     "VOLUNTEER}",
+                     "~CW2.0~CH2.2~CP.2", "~RX1~RY15.20{RED BLOOD CELLS}", "~CW1.6~CH1.6~CP.2", "~RX1~RY17.80{AS-1}",
+                     "~CW1.6~CH1.6~CP.2", "~RX1~RY19.80{IRRADIATED}", "~RX1~RY21.80{LEUKOCYTES REDUCED}",
+                     "~CP.2~CW1.6~CH1.5", "~RX1~RY25.20{From 450 mL CPD Whole Blood}",
+                     "~RX1~RY27.80{Store at 1 to 6 C}", "~RX1~RY30.40{Approx 250 mL}", "~PN1~FE"}));
     EXPECT_EQ(g.gProductBC, "=<E0001V00");
     EXPECT_EQ(g.gQuenmarAddAttributes, "From 450 mL CPD Whole Blood|Store at 1 to 6 C|Approx 250 mL");
 }
@@ -92,15 +92,15 @@ TEST_F(ProductFixture, DividedWholeBloodLabel) {
     setField(p.VolPrompts[0].Response, "250");
     Lines lines;
     ASSERT_EQ(run(p, 0, &lines), kOk);
-    EXPECT_EQ(lines, (Lines{"~AO0.00,0.00~RT0",
-                            "~RX8.5~RY1.0~BSCODE128~BW.25($B=<E0002VA0)~RY11.5~CW2.0~CH2.0~CP.2{E0002VA0}~RX24.5{"
-                            "VOLUNTEER}",
-                            "~CW2.0~CH2.2~CP.2", "~RX1~RY15.20{WHOLE BLOOD}", "~CW1.6~CH1.6~CP.2",
-                            "~RX1~RY17.80{DIVIDED}", "~RX1~RY19.80{IRRADIATED}", "~CP.2~CW1.6~CH1.5",
-                            "~RX1~RY23.20{250 mL from}", "~RX1~RY25.80{from a donation of 500 mL}",
-                            "~RX1~RY28.40{Store at 1 to 6 C}",
-                            // The empty line before the part line moves y by 1.04 mm.
-                            "~RX1~RY32.04{Part A0}"}));
+    EXPECT_EQ(lines,
+              (Lines{"~AO0.00,0.00~RT0",
+                     "~RX8.5~RY1.0~BSCODE128~BW.25($B=<E0002VA0)~RY11.5~CW2.0~CH2.0~CP.2{E0002VA0}~RX24.5{"
+                     "VOLUNTEER}",
+                     "~CW2.0~CH2.2~CP.2", "~RX1~RY15.20{WHOLE BLOOD}", "~CW1.6~CH1.6~CP.2", "~RX1~RY17.80{DIVIDED}",
+                     "~RX1~RY19.80{IRRADIATED}", "~CP.2~CW1.6~CH1.5", "~RX1~RY23.20{250 mL from}",
+                     "~RX1~RY25.80{from a donation of 500 mL}", "~RX1~RY28.40{Store at 1 to 6 C}",
+                     // The empty line before the part line moves y by 1.04 mm.
+                     "~RX1~RY32.04{Part A0}"}));
     EXPECT_EQ(recordText(p.DivisionVolume), "250");
     EXPECT_EQ(g.gProductBC, "=<E0002VA0");
 
@@ -166,7 +166,11 @@ TEST_F(ProductFixture, RefusalsWriteNothing) {
         {"additional information", [](NewProdStruct &p) { setField(p.AddAttributes, ""); }, kProductInfoMissing},
         {"answer at the upper bound", [](NewProdStruct &p) { setField(p.VolPrompts[0].Response, "400"); },
          kVolumeOutOfRange},
-        {"answer below", [](NewProdStruct &p) { setField(p.VolPrompts[5].RngLow, "1"); setField(p.VolPrompts[5].Response, "0.5"); },
+        {"answer below",
+         [](NewProdStruct &p) {
+             setField(p.VolPrompts[5].RngLow, "1");
+             setField(p.VolPrompts[5].Response, "0.5");
+         },
          kVolumeOutOfRange},
     };
     for (const Case &c : cases) {
@@ -192,20 +196,42 @@ TEST_F(ProductFixture, DefaultsWrittenIntoTheRecord) {
     EXPECT_EQ(g.gProductBC, "=<E0001V00");
 }
 
+TEST_F(ProductFixture, CodeCharactersCannotEndTheEyeReadableText) {
+    NewProdStruct p = plain();
+    setField(p.ICCBBACode, "E0}0\\");
+    Lines lines;
+    ASSERT_EQ(run(p, 0, &lines), kOk);
+    EXPECT_EQ(lines[1],
+              "~RX8.5~RY1.0~BSCODE128~BW.25($B=<E0}0\\V00)~RY11.5~CW2.0~CH2.0~CP.2{E0\\}0\\\\V00}~RX24.5{"
+              "VOLUNTEER}");
+}
+
 TEST(VolumeRange, InRangeTable) {
     struct Case {
         const char *answer, *low, *high;
         bool ok;
     } cases[] = {
-        {"", "100", "400", true},       {"abc", "100", "400", true},  {"250", "", "", true},
-        {"100", "100", "400", true},    {"400", "100", "400", false}, {"99.9", "100", "400", false},
-        {"399.9", "100", "400", true},  {"5", "x", "4", false},       {"5", "x", "", true},
-        {"-5", "0", "", false},         {"+5", "0", "10", true},      {".5", "1", "", false},
+        {"", "100", "400", true},
+        {"abc", "100", "400", true},
+        {"250", "", "", true},
+        {"100", "100", "400", true},
+        {"400", "100", "400", false},
+        {"99.9", "100", "400", false},
+        {"399.9", "100", "400", true},
+        {"5", "x", "4", false},
+        {"5", "x", "", true},
+        {"-5", "0", "", false},
+        {"+5", "0", "10", true},
+        {".5", "1", "", false},
         // A lone sign or point is not a number: it passes like any text.
-        {"-", "0", "10", true},         {"+", "0", "10", true},       {".", "0", "10", true},
-        {"5", "-", "+", true},          {"5", ".", "4", false},
+        {"-", "0", "10", true},
+        {"+", "0", "10", true},
+        {".", "0", "10", true},
+        {"5", "-", "+", true},
+        {"5", ".", "4", false},
     };
-    for (const Case &c : cases) EXPECT_EQ(InRange(c.answer, c.low, c.high), c.ok) << c.answer << " " << c.low << " " << c.high;
+    for (const Case &c : cases)
+        EXPECT_EQ(InRange(c.answer, c.low, c.high), c.ok) << c.answer << " " << c.low << " " << c.high;
     NewProdStruct p{};
     EXPECT_EQ(checkVolPrompts(p), kOk);
     setField(p.VolPrompts[3].RngHigh, "10");
@@ -333,14 +359,14 @@ TEST_F(ProductFixture, OldProductLabel) {
     Lines lines;
     ASSERT_EQ(runOld(p, 1, &lines), kOk);
     const std::string x = fmtF(ZebraTextWidth(1.9, 0.2, "APHERESIS") + 2.2);
-    EXPECT_EQ(lines, (Lines{"~AO0.00,0.00~RT0",
-                            "~RX8.5~RY1.0~BSCODE128~BW.25($B=<E0003V00)~RY11.5~CW2.0~CH2.0~CP.2{E0003V00}~RX24.5{"
-                            "VOLUNTEER}",
-                            "~CW1.7~CH1.8~CP.2", "~RX1~RY15.20{APHERESIS}",
-                            "~CW2.0~CH2.2~CP.2~RX" + x + "~RY14.70{PLATELETS}", "~CW2.0~CH2.2~CP.2",
-                            "~RX1~RY18.00{LEUKOCYTES REDUCED}", "~CW2.0~CH2.2~CP.2", "~RX1~RY21.10{Caution: for }",
-                            "~RX1~RY24.20{manufacturing use only}", "~CP.2~CW1.6~CH1.5", "~RX1~RY28.70{Approx 250 mL}",
-                            "~RX1~RY31.30{Store at 20 to 24 C}", "~PN1~FE"}));
+    EXPECT_EQ(lines,
+              (Lines{"~AO0.00,0.00~RT0",
+                     "~RX8.5~RY1.0~BSCODE128~BW.25($B=<E0003V00)~RY11.5~CW2.0~CH2.0~CP.2{E0003V00}~RX24.5{"
+                     "VOLUNTEER}",
+                     "~CW1.7~CH1.8~CP.2", "~RX1~RY15.20{APHERESIS}", "~CW2.0~CH2.2~CP.2~RX" + x + "~RY14.70{PLATELETS}",
+                     "~CW2.0~CH2.2~CP.2", "~RX1~RY18.00{LEUKOCYTES REDUCED}", "~CW2.0~CH2.2~CP.2",
+                     "~RX1~RY21.10{Caution: for }", "~RX1~RY24.20{manufacturing use only}", "~CP.2~CW1.6~CH1.5",
+                     "~RX1~RY28.70{Approx 250 mL}", "~RX1~RY31.30{Store at 20 to 24 C}", "~PN1~FE"}));
     // The older layout leaves the current layout's values alone.
     EXPECT_EQ(g.gProductBC, "=<kept");
     EXPECT_EQ(g.gQuenmarAddAttributes, "kept");
@@ -357,8 +383,8 @@ TEST_F(ProductFixture, OldLayoutDifferences) {
     Lines lines;
     ASSERT_EQ(runOld(p, 0, &lines), kOk);
     // "|" is no separator of the first word; "||Part" whatever the count.
-    EXPECT_EQ(lines[4], "~CW2.0~CH2.2~CP.2~RX" + fmtF(ZebraTextWidth(1.9, 0.2, "X") + 2.2) +
-                            "~RY14.70{PLATELETS|LEUKOCYTES}");
+    EXPECT_EQ(lines[4],
+              "~CW2.0~CH2.2~CP.2~RX" + fmtF(ZebraTextWidth(1.9, 0.2, "X") + 2.2) + "~RY14.70{PLATELETS|LEUKOCYTES}");
     EXPECT_EQ(lines[6], "~RX1~RY18.00{REDUCED}");
     EXPECT_EQ(lines.back(), "~RX1~RY" + fmtF(21.1 + 2.6 + 1.4 + 13 * 2.6 + 1.04) + "{Part A0}");
 }
@@ -370,7 +396,8 @@ TEST(OldPlasma, OtherInfoBlock) {
     ASSERT_EQ(FmtOldPlasmaProduct(0, 0, 0, 1, lines, index, p), kOk);
     EXPECT_EQ(written(lines, index), (Lines{"~AO0.00,0.00~RT0", "~PN1~FE"}));
 
-    setField(p.OtherInfo, "  |Frozen within 8 hours|" + std::string(40, 'x') + "|tail text that runs on and on past the width");
+    setField(p.OtherInfo,
+             "  |Frozen within 8 hours|" + std::string(40, 'x') + "|tail text that runs on and on past the width");
     index = 1;
     ASSERT_EQ(FmtOldPlasmaProduct(51, 51, 0, 0, lines, index, p), kOk);
     EXPECT_EQ(written(lines, index),

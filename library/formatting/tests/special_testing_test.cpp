@@ -46,11 +46,18 @@ protected:
         ASSERT_GT(h, 0);
         for (const Row &r : rows) {
             ASSERT_EQ(PliSAM_NewRow(h), PL_NOERROR);
-            const std::pair<const char *, std::string> cols[] = {
-                {"DS12Order", std::to_string(r.order)}, {"PosInDS12", r.pos},     {"Positive", r.positive},
-                {"Negative", r.negative},               {"NT", "2"},              {"NI", "9"},
-                {"Antigen", r.antigen},                 {"TextPos", r.textPos},   {"TextNeg", r.textNeg},
-                {"PrintOrder", r.printOrder},           {"Separator", sep},       {"UseBuilder", use}};
+            const std::pair<const char *, std::string> cols[] = {{"DS12Order", std::to_string(r.order)},
+                                                                 {"PosInDS12", r.pos},
+                                                                 {"Positive", r.positive},
+                                                                 {"Negative", r.negative},
+                                                                 {"NT", "2"},
+                                                                 {"NI", "9"},
+                                                                 {"Antigen", r.antigen},
+                                                                 {"TextPos", r.textPos},
+                                                                 {"TextNeg", r.textNeg},
+                                                                 {"PrintOrder", r.printOrder},
+                                                                 {"Separator", sep},
+                                                                 {"UseBuilder", use}};
             for (const auto &[name, value] : cols) ASSERT_EQ(PliSAM_SetColumn(h, name, value), PL_NOERROR) << name;
             ASSERT_EQ(PliSAM_RowAdd(h), PL_NOERROR) << PliSAM_GetLastError();
         }
@@ -62,10 +69,11 @@ protected:
 
 // Added out of key order: the engine hands them back by DS12Order, 10
 // after 2 (an integer key), so the first row's separator is that of key 1.
-const std::vector<Row> kRows = {
-    {10, "17", "", "00,01", "F", "CMV pos", "CMV neg", "5"}, {2, "2", "1", "0", "T", "E+", "E-", "1"},
-    {1, "1", "1", "0", "T", "c+", "c-", "2"},                 {4, "4", "1", "0", "F", "Fya+", "Fya neg", "3"},
-    {3, "3", "1", "0", "F", "k+", "k-", "4"}};
+const std::vector<Row> kRows = {{10, "17", "", "00,01", "F", "CMV pos", "CMV neg", "5"},
+                                {2, "2", "1", "0", "T", "E+", "E-", "1"},
+                                {1, "1", "1", "0", "T", "c+", "c-", "2"},
+                                {4, "4", "1", "0", "F", "Fya+", "Fya neg", "3"},
+                                {3, "3", "1", "0", "F", "k+", "k-", "4"}};
 const std::string kCode = "=\\101000000000000000X";
 
 TEST_F(DS12Table, DefaultTextFromTheTable) {
@@ -159,9 +167,8 @@ TEST(ReversePrint, WideLinesAreMeasuredAtTheFittedWidth) {
     RevPrintCKS(3, text, 1.8, 1.4, 0.2, 20, 0, 50, out);
     const double cw = ZFitChrW(50, 1.4, 0.2, text);
     ASSERT_LT(cw, 1.4);
-    EXPECT_EQ(test::written(lines, index),
-              (Lines{"~RX" + fmtG(ZebraTextWidth(cw, 0.2, text.substr(0, 61))) + "~RY19.83~RB" +
-                     fmtG(ZebraTextWidth(cw, 0.2, "s")) + ",2.225"}));
+    EXPECT_EQ(test::written(lines, index), (Lines{"~RX" + fmtG(ZebraTextWidth(cw, 0.2, text.substr(0, 61))) +
+                                                  "~RY19.83~RB" + fmtG(ZebraTextWidth(cw, 0.2, "s")) + ",2.225"}));
 }
 
 }  // namespace

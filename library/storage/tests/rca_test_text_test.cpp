@@ -73,8 +73,14 @@ TEST(DS12TestText, CodeForms) {
 
 TEST(DS12TestText, PairPositions) {
     const auto rows = fixture();
-    EXPECT_EQ(buildDS12DefaultTestMessage("1010000000000000" "01", rows), "E-; C+|Fya neg; K+; CMV neg");
-    EXPECT_EQ(buildDS12DefaultTestMessage("1010000000000000" "11", rows), "E-; C+|Fya neg; K+; CMV pos");
+    EXPECT_EQ(buildDS12DefaultTestMessage("1010000000000000"
+                                          "01",
+                                          rows),
+              "E-; C+|Fya neg; K+; CMV neg");
+    EXPECT_EQ(buildDS12DefaultTestMessage("1010000000000000"
+                                          "11",
+                                          rows),
+              "E-; C+|Fya neg; K+; CMV pos");
 }
 
 TEST(DS12TestText, LinesAndEmptyTexts) {
@@ -156,10 +162,10 @@ TEST(DS12Helpers, CheckFormatMasks) {
         const char *text, *mask;
         bool ok;
     } cases[] = {
-        {"123", "999", true},     {"12a", "999", false},   {"12", "999", false},   {"aB", "Ab", false},
-        {"aB", "AB", true},       {"aB", "bB", true},       {"x9", "09", true},     {"Z9", "ZZ", true},
-        {"z9", "ZZ", false},      {"z9", "zz", true},       {"#1", "*9", true},     {"-1", "\\-9", true},
-        {"+1", "\\-9", false},    {"12", "9-9", false},     {"1", "", false},       {"", "", true},
+        {"123", "999", true},  {"12a", "999", false}, {"12", "999", false}, {"aB", "Ab", false},
+        {"aB", "AB", true},    {"aB", "bB", true},    {"x9", "09", true},   {"Z9", "ZZ", true},
+        {"z9", "ZZ", false},   {"z9", "zz", true},    {"#1", "*9", true},   {"-1", "\\-9", true},
+        {"+1", "\\-9", false}, {"12", "9-9", false},  {"1", "", false},     {"", "", true},
     };
     for (const Case &c : cases) EXPECT_EQ(checkFormat(c.text, c.mask), c.ok) << c.text << " " << c.mask;
 }
