@@ -5,6 +5,7 @@
 #include "cv_export.h"
 #include "cv_base.h"
 #include "cv_print.h"
+#include "cv_print_ancillary.h"
 #include "cv_print_product.h"
 #include "cv_print_fullface.h"
 #include "cv_users.h"

@@ -1,0 +1,141 @@
+#include "library/formatting/wallet_card.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "library/formatting/ancillary.h"
+#include "library/formatting/pilf_text.h"
+#include "library/storage/result_codes.h"
+
+namespace cv {
+namespace {
+
+struct BloodGroup {
+    const char *code;
+    const char *text;
+};
+
+// Indexed by BldTyp; entry 0 is never printed.
+constexpr std::array<BloodGroup, 25> kBloodGroups = {{
+    {"00", "N/A"},
+    {"95", "O NEG"},
+    {"51", "O POS"},
+    {"06", "A NEG"},
+    {"62", "A POS"},
+    {"17", "B NEG"},
+    {"73", "B POS"},
+    {"28", "AB NEG"},
+    {"84", "AB POS"},
+    {"00", "N/A"},
+    {"00", "N/A"},
+    {"00", "N/A"},
+    {"00", "N/A"},
+    {"D6", "PARA-BOMBAY NEG"},
+    {"E6", "PARA-BOMBAY POS"},
+    {"G6", "BOMBAY NEG"},
+    {"H6", "BOMBAY POS"},
+    {"I6", "O PARA-BOMBAY NEG"},
+    {"J6", "O PARA-BOMBAY POS"},
+    {"K6", "A PARA-BOMBAY NEG"},
+    {"N6", "A PARA-BOMBAY POS"},
+    {"L6", "B PARA-BOMBAY NEG"},
+    {"O6", "B PARA-BOMBAY POS"},
+    {"M6", "AB PARA-BOMBAY NEG"},
+    {"Q6", "AB PARA-BOMBAY POS"},
+}};
+
+std::string centred(double y, const std::string &text) {
+    return "~RY" + fmtG(y) + "~CB85.0~CH2.5~CW2.0{" + pilfText(text) + "}";
+}
+std::string rule(double y) { return "~RY" + fmtG(y) + "~HL82.0,0.32"; }
+std::string donorLine(double y, const std::string &text) {
+    return "~RY" + fmtG(y) + "~CH2.4~CW1.6{" + pilfText(text) + "}";
+}
+std::string barCode(double y, const std::string &data) {
+    return "~RX43.0~RY" + fmtG(y) + "~BSCODE128~BH5.5~BW0.16($B" + data + ")";
+}
+std::string eyeReadable(double y, const std::string &text) {
+    return "~RX43.0~RY" + fmtG(y) + "~CH2.0~CW2.0~CP0.24{" + pilfText(text) + "}";
+}
+
+}  // namespace
+
+int FmtCard(double X, double Y, int rotation, int quantity, PilfLineList &lines, int &index,
+            const WalletCardStruct &card, const DonorInfoStruct &donor, int32_t model) {
+    const std::string id = recordText(donor.IDNbr);
+    const std::string bldTyp = recordText(donor.BldTyp);
+    if (!id.empty() && !barCodeDataSafe(id)) return refusedDataResult(model);
+    int group = 0;
+    if (!bldTyp.empty()) {
+        if (!std::all_of(bldTyp.begin(), bldTyp.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return kBloodGroupRange;
+        group = std::stoi(bldTyp);
+    }
+
+    LineWriter out(lines, index);
+    out.origin(rotation, X, Y);
+    double y = 4;
+    bool blockOpen = false;  // a "~CB85.0" line is waiting for its "~CE"
+    const std::string title = recordText(card.Title);
+    if (!title.empty()) {
+        out.put("~RX0.1~RY" + fmtG(y) + "~CB85.0~CP0.24~CH3.5~CW2.5{" + pilfText(title) + "}");
+        y += 4.5;
+        blockOpen = true;
+    }
+    const std::string sub = recordText(card.SubTitle);
+    if (!sub.empty()) {
+        out.put(centred(y, sub));
+        y += 3.5;
+        blockOpen = true;
+    }
+    out.put(rule(y));
+    y += 0.5;
+    for (const std::string &text : {recordText(card.FacNm), recordText(card.FacAdrs), recordText(card.FacCSZ)}) {
+        if (text.empty()) continue;
+        out.put(centred(y, text));
+        y += 3.2;
+        blockOpen = true;
+    }
+
+    std::string tel = recordText(card.TelDsc1) + recordText(card.TelNbr1);
+    if (!tel.empty()) tel += "     ";
+    tel += recordText(card.TelDsc2) + recordText(card.TelNbr2);
+    if (!tel.empty()) {
+        out.put(centred(y, tel) + "~CE");
+        y += 3.5;
+    } else if (blockOpen) {
+        out.appendToPrevious("~CE");
+    }
+    out.put(rule(y));
+
+    const double G = y + 1.24;
+    double left = G;
+    out.put(donorLine(left, recordText(donor.Name)));
+    for (const std::string &text :
+         {recordText(donor.Adrs1), recordText(donor.Adrs2), recordText(donor.CityStZip), recordText(donor.Phone)}) {
+        if (text.empty()) continue;
+        left += 3.2;
+        out.put(donorLine(left, text));
+    }
+
+    double right = G;
+    if (!id.empty()) {
+        out.put(barCode(G, "&;" + id));
+        out.put(eyeReadable(G + 6, id));
+        right = G + 9;
+    }
+    if (group >= 1 && group <= 24) {
+        const BloodGroup &bg = kBloodGroups[static_cast<std::size_t>(group)];
+        out.put(barCode(right, std::string("=%") + bg.code + "00"));
+        out.put(eyeReadable(right + 6, bg.text));
+    }
+
+    out.put("~RX0.1~RY" + fmtG(45) + "~HL82.0,0.32");
+    const std::string footing = recordText(card.Footing);
+    if (!footing.empty()) out.put("~RY" + fmtG(45.5) + "~CB85.0~CH2.5~CW2.0{" + pilfText(footing) + "}~CE");
+    out.quantity(quantity);
+    return out.result();
+}
+
+}  // namespace cv
