@@ -214,6 +214,11 @@ int compose2DFullFace(PilfLineList &lines, int &index, const FullFaceRecords &r,
     out.origin(0, 0, 0);
     if (int e = out.result()) return e;
 
+    // An empty division code reads "0" (undivided) before the divided-unit
+    // text is made, not only in the product section after it: otherwise an
+    // undivided unit would get a "Part" line.
+    if (product.Division1Code[0] == 0) product.Division1Code[0] = '0', product.Division1Code[1] = 0;
+    if (product.Division2Code[0] == 0) product.Division2Code[0] = '0', product.Division2Code[1] = 0;
     VolumeSplit texts;
     const std::string code = recordText(product.ICCBBACode);
     if (code.size() == 5) {
