@@ -33,6 +33,8 @@ bool numberIn(const std::string &s, int lo, int hi, int *out) {
 int getPort(PortStruct *port) {
     if (port->PortNmbr == 0 || port->PortNmbr > kMaxPorts) return kPortOutOfRange;
     const uint16_t asked = port->PortNmbr;
+    // Without a data folder there is no ports file (and no folder to make one in).
+    if (globals().gHomeDir.empty()) return kPortNotDefined;
     std::lock_guard<std::mutex> lock(globals().ghPortShare);
     std::string path = portsFile();
     if (!fileExists(path)) {
@@ -63,6 +65,7 @@ int getPort(PortStruct *port) {
 int setPort(const PortStruct &port) {
     if (port.PortNmbr == 0 || port.PortNmbr > kMaxPorts) return kPortNumberOutOfRange;
     if (port.Prtr > 4) return kPortModelInvalid;
+    if (globals().gHomeDir.empty()) return kSetPortError;
     std::lock_guard<std::mutex> lock(globals().ghPortShare);
     makeDirs(configFolder());
     std::string path = portsFile();
