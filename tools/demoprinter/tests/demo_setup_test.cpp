@@ -1,0 +1,125 @@
+// The set-up that scripts/run starts, end to end: a demo data folder, the
+// demo printer and the print server as separate programs; an ABO/Rh label
+// printed through the client's request layer lands as a job file.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "client/link/print_requests.h"
+#include "client/link/requests.h"
+#include "client/link/session.h"
+#include "platform/paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace cv::client;
+
+int freePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    int port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+}
+
+bool listening(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    close(fd);
+    return ok;
+}
+
+pid_t start(const std::vector<std::string> &argv) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char *> args;
+        for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+std::u16string u16(const std::string &s) { return std::u16string(s.begin(), s.end()); }
+
+class DemoSetup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/cvdemosetupXXXXXX";
+        dir_ = mkdtemp(tmpl);
+        serverPort_ = freePort();
+        printerPort_ = freePort();
+        const std::string bin = CV_BINARY_DIR;
+        std::string make = bin + "/server/cv_make_demo_data " + dir_ + " --port " + std::to_string(serverPort_) +
+                           " --lpd-port " + std::to_string(printerPort_) + " > /dev/null";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+        printer_ = start({bin + "/tools/demoprinter/cvdemoprinter", dir_ + "/Printed", std::to_string(printerPort_),
+                          "CVPRINTER"});
+        server_ = start({bin + "/server/cvprintserver", "--data", dir_, "--port", std::to_string(serverPort_)});
+        for (int i = 0; i < 100 && !(listening(serverPort_) && listening(printerPort_)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(listening(serverPort_) && listening(printerPort_));
+        gRemoteIP = u"127.000.000.001";
+        gRemotePort = u16(std::to_string(serverPort_));
+    }
+    void TearDown() override {
+        stop(server_);
+        stop(printer_);
+        fs::remove_all(dir_);
+    }
+    std::string dir_;
+    int serverPort_ = 0, printerPort_ = 0;
+    pid_t server_ = -1, printer_ = -1;
+};
+
+TEST_F(DemoSetup, DemoAccountPrintsToTheDemoPrinter) {
+    TStringArray login = LogInUser(u"ADMIN", u"Demo2025");
+    ASSERT_FALSE(!login.empty() && login[0] == u"ERROR") << std::string(login[1].begin(), login[1].end());
+    gUserID = u"ADMIN";
+    gUserPassword = u"Demo2025";
+
+    PrintABORhStruct label{};
+    label.PortNmbr = u"1";
+    label.BloodTypeCode = u"2";  // O
+    label.DonCode = u"V";
+    label.KellTestCode = u"0";
+    label.AntiCcCode = u"0";
+    label.AntiEeCode = u"0";
+    label.MiltTestCode = u"0";
+    label.NmbrOfLbls = u"1";
+    std::u16string reply = SendPrintABORh(label);
+    ASSERT_EQ(reply, u"ACK") << std::string(reply.begin(), reply.end());
+
+    std::string job, path = dir_ + "/Printed/job-0001.zpl";
+    for (int i = 0; i < 100 && !cv::readFile(path, &job); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(job.find("^XA"), std::string::npos) << job;
+    EXPECT_NE(job.find("^PQ1"), std::string::npos) << job;
+}
+
+}  // namespace
