@@ -8,12 +8,14 @@
 // statement answer.
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 
 #include "client/link/wire.h"
 #include "cv_print.h"
+#include "cv_print_ancillary.h"
 #include "cv_print_fullface.h"
 #include "cv_print_product.h"
 #include "cv_products.h"
@@ -341,6 +343,282 @@ std::string pf2(Call &call) {
     return result(rc);
 }
 
+// ---- Codabar, format-file, wallet-card and ancillary labels ----------------
+//
+// Their records hold texts only where the label prints them; each text must
+// fit its array (a text that fills it exactly carries no NUL, which these
+// records allow).  The library checks what its bar codes may carry.
+
+// The logged text in the order of the activity key: the request's fields
+// picked by index (the port, field 0, among them where the key names it).
+void logFields(Call &call, std::initializer_list<size_t> order) {
+    std::vector<std::string> logged;
+    for (size_t i : order) logged.push_back(call.fields.at(i));
+    call.setLogText(joinFields(logged));
+}
+
+// Licensee, processing message, facility, registration number and the
+// date bar-code flag of the Codabar ABO/Rh and autologous labels: LicName,
+// LicCSZ, LicNmbr, ProcMsg, FacName, FacCSZ, RegNmbr, BarCdFlg.  The flag
+// goes to the library as sent: it reads "", "T", "Y" and "1" as "bar-code
+// the date" and any other value as "do not".
+template <typename Rec>
+void readCodabarLicensee(FieldReader &r, size_t i, Rec *rec) {
+    r.text(i, rec->LicName);
+    r.text(i + 1, rec->LicLoc);
+    r.text(i + 2, rec->LicNmbr);
+    r.text(i + 3, rec->ProcMsg);
+    r.text(i + 4, rec->FacName);
+    r.text(i + 5, rec->FacLoc);
+    r.text(i + 6, rec->RegNmbr);
+    r.text(i + 7, rec->DateBarCodeFlag);
+}
+
+// Expiration year, hour and minute of the Codabar labels (ExpYear, ExpHour,
+// ExpMinute).
+template <typename Rec>
+void readCodabarTime(FieldReader &r, size_t i, Rec *rec) {
+    r.text(i, rec->Year);
+    r.text(i + 1, rec->Hour);
+    r.text(i + 2, rec->Minute);
+}
+
+bool allDigits(const std::string &s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// PortNmbr, BloodType, ExpMonth, ExpDay, ExpYear, ExpHour, ExpMinute,
+// LicName, LicCSZ, LicNmbr, ProcMsg, FacName, FacCSZ, RegNmbr, BarCdFlg,
+// NumbLabls
+std::string pca(Call &call) {
+    FieldReader r(call.fields);
+    uint16_t port = r.port(0);
+    CodabarABOStruct rec{};
+    r.text(1, rec.ABO_Rh);
+    r.text(2, rec.Month);
+    r.text(3, rec.Day);
+    readCodabarTime(r, 4, &rec);
+    readCodabarLicensee(r, 7, &rec);
+    uint16_t quantity = r.count(15);
+    if (!r.ok()) return serverError(kBadField);
+    return result(exportOf<decltype(&CVPrintCodabarABO)>("CVPrintCodabarABO")(&rec, quantity, port));
+}
+
+// As PCA, with ExpMonthDay and ExpDayMonth in place of the month and day:
+// the client sends the month's name first for a month-first bar code and the
+// day's number first for a day-first one, so the order is read from the
+// fields themselves.  Two numbers say nothing about the order: 702.
+std::string lca(Call &call) {
+    FieldReader r(call.fields);
+    uint16_t port = r.port(0);
+    CodabarABOStruct rec{};
+    r.text(1, rec.ABO_Rh);
+    const bool dayFirst = allDigits(r.at(2));
+    if (dayFirst && allDigits(r.at(3))) r.fail();
+    r.text(dayFirst ? 3 : 2, rec.Month);
+    r.text(dayFirst ? 2 : 3, rec.Day);
+    readCodabarTime(r, 4, &rec);
+    readCodabarLicensee(r, 7, &rec);
+    uint16_t quantity = r.count(15);
+    if (!r.ok()) return serverError(kBadField);
+    int rc = exportOf<decltype(&CVPrintLCodabarABO)>("CVPrintLCodabarABO")(&rec, quantity, port, dayFirst ? 1 : 0);
+    // The activity key names the month before the day.
+    if (rc == 0 && dayFirst) logFields(call, {1, 3, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0});
+    return result(rc);
+}
+
+// PortNmbr, ExpMonth, ExpDay, ExpYear, ExpHour, ExpMinute, PatientName,
+// ABoRhText, ColDate, HospName, PatientID, LicName, LicCSZ, LicNmbr,
+// ProcMsg, FacName, FacCSZ, RegNmbr, BarCdFlg, NumbLabls
+std::string cal(Call &call) {
+    FieldReader r(call.fields);
+    uint16_t port = r.port(0);
+    CodabarAutABOStruct rec{};
+    r.text(1, rec.Month);
+    r.text(2, rec.Day);
+    readCodabarTime(r, 3, &rec);
+    r.text(6, rec.PatName);
+    r.text(7, rec.ABORh);
+    r.text(8, rec.CollDate);
+    r.text(9, rec.Hospital);
+    r.text(10, rec.PatID);
+    readCodabarLicensee(r, 11, &rec);
+    uint16_t quantity = r.count(19);
+    if (!r.ok()) return serverError(kBadField);
+    return result(exportOf<decltype(&CVPrintCodabarAutABO)>("CVPrintCodabarAutABO")(&rec, quantity, port));
+}
+
+// PortNmbr, FormatFile, BarCdNmbr, DonationNmbr: one set as its format file
+// lays it out (no label count).  The library confines the file name to the
+// format folder.
+std::string pcd(Call &call) {
+    FieldReader r(call.fields);
+    uint16_t port = r.port(0);
+    CodabarDINStruct rec{};
+    r.text(1, rec.FormatFile);
+    r.text(2, rec.BarCodeNmbr);
+    r.text(3, rec.InterpLine);
+    if (!r.ok()) return serverError(kBadField);
+    double height = 0;
+    return result(exportOf<decltype(&CVPrintCodabarDINSet)>("CVPrintCodabarDINSet")(&rec, port, &height));
+}
+
+// PortNmbr, EyeRead, BarCodedDte, NmbrOfLbls
+std::string pce(Call &call) {
+    FieldReader r(call.fields);
+    uint16_t port = r.port(0);
+    CodabarExpDateStruct rec{};
+    r.text(1, rec.EyeReadDateTime);
+    r.text(2, rec.BarCodeDateTime);
+    uint16_t quantity = r.count(3);
+    if (!r.ok()) return serverError(kBadField);
+    return result(exportOf<decltype(&CVPrintCodabarExpDate)>("CVPrintCodabarExpDate")(&rec, quantity, port));
+}
+
+// PortNumber, Title, Attribute1..3, ProductCode, InfoLine1..5, NmbrOfLbls
+std::string pcp(Call &call) {
+    FieldReader r(call.fields);
+    uint16_t port = r.port(0);
+    CodabarProdStruct rec{};
+    r.text(1, rec.Title);
+    r.text(2, rec.Attr1);
+    r.text(3, rec.Attr2);
+    r.text(4, rec.Attr3);
+    r.text(5, rec.PCode);
+    char(*info[])[31] = {&rec.Info1, &rec.Info2, &rec.Info3, &rec.Info4, &rec.Info5};
+    for (size_t k = 0; k < 5; ++k) r.text(6 + k, *info[k]);
+    uint16_t quantity = r.count(11);
+    if (!r.ok()) return serverError(kBadField);
+    return result(exportOf<decltype(&CVPrintCodabarProduct)>("CVPrintCodabarProduct")(&rec, quantity, port));
+}
+
+// PortNmbr, Title, Line1..Line10, Justify, NmbrOfLbls.  The title is the
+// label's heading (line 0); Justify is "0" left, "1" centred, "-1" when the
+// operator chose neither, which prints left-aligned like a fresh dialog.
+std::string pin(Call &call) {
+    FieldReader r(call.fields);
+    uint16_t port = r.port(0);
+    InstructionStruct rec{};
+    r.text(1, rec.Title);
+    for (size_t k = 0; k < 11; ++k) r.text(1 + k, rec.Inst[k].Value);
+    rec.Just = r.number(12, -1, 1, 0) == 1 ? 1 : 0;
+    uint16_t quantity = r.count(13);
+    if (!r.ok()) return serverError(kBadField);
+    int rc = exportOf<decltype(&CVPrintInstruction)>("CVPrintInstruction")(&rec, quantity, port);
+    // The activity key has no place for the justification.
+    if (rc == 0) logFields(call, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 0});
+    return result(rc);
+}
+
+// PortNmbr, Patient, IDNmbr, Hospital, BDate, CDate, ProductCode (0 none,
+// 1..6), IrradiatedFlag, LeukoRedFlag, OtherProd, BloodRelCode (0 not
+// specified, 1 no, 2 yes), DonTypeCode (0 none, 1..4), NmbrOfLbls
+std::string pir(Call &call) {
+    FieldReader r(call.fields);
+    uint16_t port = r.port(0);
+    IntndRcpntInfoStruct rec{};
+    r.text(1, rec.Patient);
+    r.text(2, rec.IdNumber);
+    r.text(3, rec.Hospital);
+    r.text(4, rec.Birthdate);
+    r.text(5, rec.Collection);
+    rec.ProductCode = r.u16(6, 0, 6);
+    rec.Irradiated = r.flag(7) ? 1 : 0;
+    rec.LeukoRed = r.flag(8) ? 1 : 0;
+    r.text(9, rec.Other);
+    rec.BloodRelCode = r.u16(10, 0, 2);
+    rec.DonTypeCode = r.u16(11, 0, 4);
+    uint16_t quantity = r.count(12);
+    if (!r.ok()) return serverError(kBadField);
+    int rc = exportOf<decltype(&CVPrintIntdRcptInfo)>("CVPrintIntdRcptInfo")(&rec, quantity, port);
+    // The activity key's order: birth date before the hospital, product
+    // before the collection date, leukocyte reduction before irradiation.
+    if (rc == 0) logFields(call, {1, 2, 4, 3, 6, 5, 8, 7, 9, 10, 11, 12, 0});
+    return result(rc);
+}
+
+// PortNmbr, UnitNumber, ProductCode, MatchUnitLine1, MatchUnitLine2,
+// PatientName, PatientBirthM, PatientBirthD, PatientBirthY, PatientID,
+// IntendedRec1, IntendedRec2: one label (the request has no count).
+std::string mur(Call &call) {
+    FieldReader r(call.fields);
+    uint16_t port = r.port(0);
+    MURStruct rec{};
+    r.text(1, rec.UnitIDNumber);
+    r.text(2, rec.ProductCode);
+    r.text(3, rec.MULine1);
+    r.text(4, rec.MULine2);
+    r.text(5, rec.Recipient);
+    r.text(6, rec.BirthMonth);
+    r.text(7, rec.BirthDay);
+    r.text(8, rec.BirthYear);
+    r.text(9, rec.PatientID);
+    r.text(10, rec.IRLine1);
+    r.text(11, rec.IRLine2);
+    if (!r.ok()) return serverError(kBadField);
+    return result(exportOf<decltype(&CVPrintMatchUnitRcpnt)>("CVPrintMatchUnitRcpnt")(&rec, 1, port));
+}
+
+// PortNmbr, FormatFile, FacilityCode, CollectionYear, SequenceNmbr,
+// CheckDigit: the client leaves the flag characters out (each label's flag
+// comes from the format file).  One set, no label count.
+std::string pun(Call &call) {
+    FieldReader r(call.fields);
+    uint16_t port = r.port(0);
+    UnitIDSetStruct rec{};
+    r.text(1, rec.FormatFile);
+    r.text(2, rec.FacilityCode);
+    r.text(3, rec.CollYear);
+    r.text(4, rec.SeqNmbr);
+    r.text(5, rec.ISOChkDgt);
+    if (!r.ok()) return serverError(kBadField);
+    double height = 0;
+    return result(exportOf<decltype(&CVPrintUnitIDSet)>("CVPrintUnitIDSet")(&rec, port, &height));
+}
+
+// PortNmbr, FormatFile, WBData: a wristband or a custom label from its
+// template file; the values are separated by "|".
+std::string pwb(Call &call) {
+    FieldReader r(call.fields);
+    uint16_t port = r.port(0);
+    auto rec = std::make_unique<WristbandStruct>();
+    r.text(1, rec->FormatFile);
+    r.text(2, rec->BandData);
+    if (!r.ok()) return serverError(kBadField);
+    double height = 0;
+    return result(exportOf<decltype(&CVPrintWristband)>("CVPrintWristband")(rec.get(), port, &height));
+}
+
+// PortNmbr, Title, Subtitle, FacName, FacAddress, FacCSZ, PhoneDesc1,
+// Phone1, PhoneDesc2, Phone2, Footer, DonName, DonAddress1, DonAddress2,
+// DonCSZ, DonPhone, DonIDNmbr, DonBloodType, NmbrOfLbls
+std::string pwc(Call &call) {
+    FieldReader r(call.fields);
+    uint16_t port = r.port(0);
+    WalletCardStruct card{};
+    DonorInfoStruct donor{};
+    r.text(1, card.Title);
+    r.text(2, card.SubTitle);
+    r.text(3, card.FacNm);
+    r.text(4, card.FacAdrs);
+    r.text(5, card.FacCSZ);
+    r.text(6, card.TelDsc1);
+    r.text(7, card.TelNbr1);
+    r.text(8, card.TelDsc2);
+    r.text(9, card.TelNbr2);
+    r.text(10, card.Footing);
+    r.text(11, donor.Name);
+    r.text(12, donor.Adrs1);
+    r.text(13, donor.Adrs2);
+    r.text(14, donor.CityStZip);
+    r.text(15, donor.Phone);
+    r.text(16, donor.IDNbr);
+    r.text(17, donor.BldTyp);
+    uint16_t quantity = r.count(18);
+    if (!r.ok()) return serverError(kBadField);
+    return result(exportOf<decltype(&CVPrintWalletCard)>("CVPrintWalletCard")(&card, &donor, quantity, port));
+}
+
 struct PrintVerb {
     const char *verb;
     size_t fields;
@@ -362,18 +640,18 @@ constexpr PrintVerb kPrintVerbs[] = {
     {"PFT", 52, right::kFullFace2DTrans, 0, "044", "CVPrint2DTransFullFace", pft},
     {"PPR", 18, right::kProduct, 0, "037", "CVPrintNewProduct", ppr},
     {"PPD", 33, right::kProductDateTime, 0, "036", "CVPrintNewProductDateTime", ppd},
-    {"PCA", 16, right::kCbAboRh, 0, "012"},
-    {"LCA", 16, right::kCbAboRh, 0, "013"},
-    {"CAL", 20, right::kCbAutologous, 0, "011"},
-    {"PCD", 4, right::kCbDonationId, 0, "014"},
-    {"PCE", 4, right::kCbExpiration, 0, "031"},
-    {"PCP", 12, right::kCbProduct, 0, "016"},
-    {"PIN", 14, right::kInstruction, 0, "020"},
-    {"PIR", 13, right::kIntendedRecipient, 0, "028"},
-    {"MUR", 12, right::kMatchUnit, 0, "004"},
-    {"PUN", 6, right::kUnitIdSet, 0, "022"},
-    {"PWB", 3, right::kWristband, right::kCustom, "033"},
-    {"PWC", 19, right::kWalletCard, 0, "024"},
+    {"PCA", 16, right::kCbAboRh, 0, "012", "CVPrintCodabarABO", pca},
+    {"LCA", 16, right::kCbAboRh, 0, "013", "CVPrintLCodabarABO", lca},
+    {"CAL", 20, right::kCbAutologous, 0, "011", "CVPrintCodabarAutABO", cal},
+    {"PCD", 4, right::kCbDonationId, 0, "014", "CVPrintCodabarDINSet", pcd},
+    {"PCE", 4, right::kCbExpiration, 0, "031", "CVPrintCodabarExpDate", pce},
+    {"PCP", 12, right::kCbProduct, 0, "016", "CVPrintCodabarProduct", pcp},
+    {"PIN", 14, right::kInstruction, 0, "020", "CVPrintInstruction", pin},
+    {"PIR", 13, right::kIntendedRecipient, 0, "028", "CVPrintIntdRcptInfo", pir},
+    {"MUR", 12, right::kMatchUnit, 0, "004", "CVPrintMatchUnitRcpnt", mur},
+    {"PUN", 6, right::kUnitIdSet, 0, "022", "CVPrintUnitIDSet", pun},
+    {"PWB", 3, right::kWristband, right::kCustom, "033", "CVPrintWristband", pwb},
+    {"PWC", 19, right::kWalletCard, 0, "024", "CVPrintWalletCard", pwc},
 };
 
 }  // namespace

@@ -68,13 +68,15 @@ TEST_F(ServerTest, EverySessionVerbNeedsALogIn) {
     }
 }
 
-TEST_F(ServerTest, VerbsWithoutExportsAnswerUnknownVerb) {
+TEST_F(ServerTest, EveryVerbOfTheTableIsAnswered) {
+    // Every verb has its handler and the library exports it calls, so none
+    // answers "unknown verb"; only a verb outside the table does.
     for (const VerbSpec *v : dispatcher->verbs().all()) {
-        if (v->available) continue;
+        EXPECT_TRUE(v->available && v->handler) << v->verb;
         std::string req = v->verb;
         for (size_t i = 0; i < v->minFields; ++i) req += ",\"1\"";
         std::string reply = ask("NOBODY", req);
-        EXPECT_TRUE(isError(reply, "701")) << v->verb << " " << reply;
+        EXPECT_FALSE(isError(reply, "701")) << v->verb << " " << reply;
     }
 }
 
@@ -201,8 +203,7 @@ TEST_F(ServerTest, RightsAreCheckedOnTheServer) {
     // A print the level allows passes the rights check (and then meets the
     // port); one it does not is refused.
     EXPECT_FALSE(isError(ask(kClerk, "PAB,\"1\",\"1\",\"\",\"0\",\"0\",\"0\",\"0\",\"1\""), "704"));
-    EXPECT_TRUE(isError(ask(kClerk, "PCE,\"1\",\"a\",\"b\",\"1\""), "704") ||
-                isError(ask(kClerk, "PCE,\"1\",\"a\",\"b\",\"1\""), "701"));
+    EXPECT_TRUE(isError(ask(kClerk, "PCE,\"1\",\"a\",\"b\",\"1\""), "704"));
     // "~" never reaches a printer.
     EXPECT_TRUE(isError(ask(kAdmin, "PAB,\"1\",\"1\",\"~\",\"0\",\"0\",\"0\",\"0\",\"1\""), "702"));
 }
