@@ -4,9 +4,6 @@
 // independent ZPL renderer and its bar code read back with zbarimg.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +11,7 @@
 
 #include "library/interface/public/CorvantaLIB.h"
 #include "library/formatting/abo.h"
+#include "library/interface/tests/render_helpers.h"
 #include "library/printing/dispatch.h"
 #include "library/printing/sato.h"
 #include "library/printing/tests/lpd_peer.h"
@@ -25,25 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Command {
-    int status = -1;
-    std::string out;
-};
-
-Command run(const std::string &command) {
-    Command result;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) result.out.append(buf.data(), n);
-    int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-const fs::path kModules = fs::path(CV_BINARY_DIR) / "node" / "node_modules";
-const fs::path kRender = fs::path(CV_SOURCE_DIR) / "library/printing/tests/render/render_zpl.js";
+using test::Command;
+using test::run;
 
 class PrintABOLpd : public ::testing::Test {
 protected:
@@ -103,12 +84,11 @@ TEST_F(PrintABOLpd, LabelReachesTheQueueAndScansAsTheBloodGroup) {
     ASSERT_EQ(captured, job + "\r\n\f");
     EXPECT_NE(captured.find("^PQ2"), std::string::npos);
 
-    ASSERT_TRUE(fs::exists(kModules / "zpl-renderer-js" / "package.json"))
-        << "zpl-renderer-js is not installed under " << kModules;
+    ASSERT_TRUE(fs::exists(test::kNodeModules / "zpl-renderer-js" / "package.json"))
+        << "zpl-renderer-js is not installed under " << test::kNodeModules;
     const fs::path zpl = dir_ / "abo.zpl", png = dir_ / "abo.png";
     std::ofstream(zpl, std::ios::binary) << job;
-    Command render = run("node '" + kRender.string() + "' '" + kModules.string() + "' 50.3 50.3 12 '" +
-                         zpl.string() + ":" + png.string() + "' 2>&1");
+    Command render = test::renderZpl(zpl, png, kABOLabelWidth, kABOLabelHeight);
     ASSERT_EQ(render.status, 0) << render.out;
     Command scan = run("zbarimg --quiet '" + png.string() + "' 2>/dev/null");
     ASSERT_EQ(scan.status, 0) << scan.out;
@@ -138,10 +118,8 @@ TEST_F(PrintABOLpd, SpecialMessageScans) {
     ASSERT_EQ(lpd_.output("CVPRINTER", job.size() + 3), job + "\r\n\f");
     const fs::path zpl = dir_ / "q.zpl", png = dir_ / "q.png";
     std::ofstream(zpl, std::ios::binary) << job;
-    ASSERT_EQ(run("node '" + kRender.string() + "' '" + kModules.string() + "' 50.3 50.3 12 '" + zpl.string() + ":" +
-                  png.string() + "' 2>&1")
-                  .status,
-              0);
+    Command render = test::renderZpl(zpl, png, kABOLabelWidth, kABOLabelHeight);
+    ASSERT_EQ(render.status, 0) << render.out;
     EXPECT_EQ(run("zbarimg --quiet '" + png.string() + "' 2>/dev/null").out, "CODE-128:=%Mq00\n");
 }
 

@@ -27,6 +27,25 @@ void put(char (&field)[N], const char *text) {
     std::snprintf(field, N, "%s", text);
 }
 
+const char *kDIN = "=W12342412345600";
+const char *kABO = "=%5100";
+const char *kProduct = "=<E0001V00";
+const char *kExp = "&>0990052359";
+const char *kColl = "&*0240051430";
+const char *kTest = "&(N0003";
+
+// The top row of the linear faces: the donation number at (9, 1.5) mm and
+// the ABO/Rh code at (54.5, 1.5) mm, 0.25 mm modules.
+const char *kDINField = "^BY3,3,120^FO108,18^BC,,N^FD>:=W>512342412345600^FS";
+const char *kABOField = "^BY3,3,120^FO654,18^BC,,N^FD>:=%5100^FS";
+
+std::vector<std::string> code128(std::initializer_list<const char *> data) {
+    std::vector<std::string> out;
+    for (const char *d : data) out.push_back(std::string("CODE-128:") + d);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 class PrintFullFaceLpd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -83,19 +102,16 @@ protected:
         return end == std::string::npos ? std::string() : all.substr(from, end + 3 - from);
     }
 
-    // Renders the job and returns {DataMatrix texts, linear codes}.
-    std::pair<std::string, std::string> scan(const std::string &zpl, const std::string &name) {
+    // Renders the job and returns {DataMatrix text (when `matrix`), sorted
+    // linear codes}.
+    std::pair<std::string, std::vector<std::string>> scan(const std::string &zpl, const std::string &name,
+                                                          bool matrix = true) {
         const fs::path z = dir_ / (name + ".zpl"), png = dir_ / (name + ".png");
         std::ofstream(z, std::ios::binary) << zpl;
         test::Command r = test::renderZpl(z, png, 101.6, 101.6);
         EXPECT_EQ(r.status, 0) << r.out;
-        // Bar codes side by side on one scan line (the number and the
-        // blood group) are also read from the two halves (52 mm = 624 dots).
-        const std::string left = (dir_ / (name + "_l.png")).string(), right = (dir_ / (name + "_r.png")).string();
-        run("convert '" + png.string() + "' -crop 624x1220+0+0 +repage '" + left + "'");
-        run("convert '" + png.string() + "' -crop 600x1220+624+0 +repage '" + right + "'");
-        return {run("dmtxread -m 3000 -N 1 '" + png.string() + "' 2>/dev/null").out,
-                run("zbarimg --quiet '" + png.string() + "' '" + left + "' '" + right + "' 2>/dev/null").out};
+        return {matrix ? run("dmtxread -m 3000 -N 1 '" + png.string() + "' 2>/dev/null").out : std::string(),
+                test::sortedLines(run("zbarimg --quiet '" + png.string() + "' 2>/dev/null").out)};
     }
 
     // Structures of a compound message after its 7-character header.
@@ -107,6 +123,34 @@ protected:
             else if (m[i] == '=' && i + 1 < m.size() && std::isalnum(static_cast<unsigned char>(m[i + 1])) && i == 7)
                 ++n;
         return n;
+    }
+
+    // Every Code 128 symbol of a linear face reads back exactly.  The renderer
+    // cannot show the donation number and the ABO/Rh code side by side: it
+    // draws the subset switch ">5" as the value 100 and stays in subset B, so
+    // the number's digits take a symbol each and its bars run 222 modules
+    // (55.5 mm) instead of 145, across the ABO/Rh code (the same field alone
+    // renders and scans; zint draws the same data in 145 modules).  So the two
+    // fields are checked as ZPL text, their real widths must leave a quiet zone
+    // between them, and each is read from a rendering without the other.
+    void expectLinearCodes(const std::string &zpl, const std::string &name, bool matrix) {
+        ASSERT_NE(zpl.find(kDINField), std::string::npos) << zpl;
+        ASSERT_NE(zpl.find(kABOField), std::string::npos) << zpl;
+        const int dinEnd = 108 + 3 * test::code128Modules(">:=W>512342412345600");
+        EXPECT_EQ(dinEnd, 108 + 3 * 145);
+        EXPECT_GE(654 - dinEnd, 3 * 10) << "no quiet zone of 10 modules between the number and the blood group";
+
+        const std::string message = std::string("=+06000") + kDIN + kABO + kProduct + kExp + kColl + kTest;
+        auto [symbol, withoutABO] = scan(test::zplWithout(zpl, kABOField), name + "_din", matrix);
+        EXPECT_EQ(withoutABO, code128({kDIN, kProduct, kColl, kExp, kTest}));
+        auto [none, withoutDIN] = scan(test::zplWithout(zpl, kDINField), name + "_abo", false);
+        EXPECT_EQ(withoutDIN, code128({kABO, kProduct, kColl, kExp, kTest}));
+        if (matrix) {
+            EXPECT_EQ(symbol, message);
+            EXPECT_EQ(countStructures(symbol), 6);
+        } else {
+            EXPECT_EQ(zpl.find("^BX"), std::string::npos) << "the linear face has no DataMatrix symbol";
+        }
     }
 
     std::vector<std::string> exportLines() {
@@ -132,13 +176,6 @@ protected:
     New2DFullFaceStruct twoD_{};
 };
 
-const char *kDIN = "=W12342412345600";
-const char *kABO = "=%5100";
-const char *kProduct = "=<E0001V00";
-const char *kExp = "&>0990052359";
-const char *kColl = "&*0240051430";
-const char *kTest = "&(N0003";
-
 TEST_F(PrintFullFaceLpd, TwoDFullFaceCarriesEveryStructure) {
     ASSERT_TRUE(fs::exists(test::kNodeModules / "zpl-renderer-js" / "package.json"));
     ASSERT_EQ(CVPrint2DFullFace(&unit_, &collFac_, &coll_, &abo_, &prod_, &exp_, &procFac_, &twoD_, 1, 1), 0);
@@ -148,7 +185,8 @@ TEST_F(PrintFullFaceLpd, TwoDFullFaceCarriesEveryStructure) {
     const std::string expected = std::string("=+06000") + kDIN + kABO + kProduct + kExp + kColl + kTest;
     EXPECT_EQ(matrix, expected);
     EXPECT_EQ(countStructures(matrix), 6);
-    EXPECT_NE(linear.find(std::string("CODE-128:") + kDIN), std::string::npos) << linear;
+    EXPECT_NE(std::find(linear.begin(), linear.end(), std::string("CODE-128:") + kDIN), linear.end())
+        << ::testing::PrintToString(linear);
     const auto files = exportLines();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].substr(files[0].find(':') + 1),
@@ -161,23 +199,13 @@ TEST_F(PrintFullFaceLpd, TransitionAndLinearFacesScan) {
     ASSERT_EQ(CVPrint2DTransFullFace(&unit_, &collFac_, &coll_, &abo_, &prod_, &exp_, &procFac_, 1, 1), 0);
     std::string zpl = job(0);
     ASSERT_FALSE(zpl.empty());
-    auto [matrix, linear] = scan(zpl, "trans");
-    EXPECT_EQ(matrix, std::string("=+06000") + kDIN + kABO + kProduct + kExp + kColl + kTest);
-    EXPECT_EQ(countStructures(matrix), 6);
-    // The number and the blood group of the linear top row are checked in
-    // the symbol above; their Code 128 symbols do not scan from the
-    // rendered image yet (open item).
-    for (const char *s : {kProduct})
-        EXPECT_NE(linear.find(std::string("CODE-128:") + s), std::string::npos) << s << "\n" << linear;
+    expectLinearCodes(zpl, "trans", true);
 
     const size_t from = lpd_.output("CVPRINTER", 1).size();
     ASSERT_EQ(CVPrintNewFullFace(&unit_, &collFac_, &coll_, &abo_, &prod_, &exp_, &procFac_, 1, 1), 0);
     zpl = job(from);
     ASSERT_FALSE(zpl.empty());
-    auto [none, codes] = scan(zpl, "linear");
-    EXPECT_EQ(none, "");
-    for (const char *s : {kProduct, kColl, kTest, kExp})
-        EXPECT_NE(codes.find(std::string("CODE-128:") + s), std::string::npos) << s << "\n" << codes;
+    expectLinearCodes(zpl, "linear", false);
     EXPECT_EQ(exportLines().size(), 2u);
 }
 

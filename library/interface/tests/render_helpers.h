@@ -1,13 +1,18 @@
 #pragma once
 // Running the rendering and scanning tools of the end-to-end print tests:
-// a command's exit status and standard output, and the paths of the ZPL
-// renderer and its node modules.
+// a command's exit status and standard output, the paths of the ZPL
+// renderer and its node modules, and small readers of a ZPL job.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace cv::test {
 
@@ -37,6 +42,50 @@ inline Command renderZpl(const std::filesystem::path &zpl, const std::filesystem
                          double height) {
     return run("node '" + kRenderScript.string() + "' '" + kNodeModules.string() + "' " + std::to_string(width) +
                " " + std::to_string(height) + " 12 '" + zpl.string() + ":" + png.string() + "' 2>&1");
+}
+
+// The lines of a tool's output, sorted (zbarimg reports symbols in no fixed
+// order).
+inline std::vector<std::string> sortedLines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// A job with every occurrence of one element (e.g. a whole "^BY..^FS"
+// field) left out.
+inline std::string zplWithout(std::string job, const std::string &element) {
+    for (size_t at; !element.empty() && (at = job.find(element)) != std::string::npos;) job.erase(at, element.size());
+    return job;
+}
+
+// The modules a Zebra printer draws for Code 128 field data of ^BC (no
+// mode): start, one symbol per character (per digit pair in subset C, per
+// invocation code), check character (11 modules each) and stop (13).
+inline int code128Modules(std::string_view data) {
+    char subset = 'B';
+    int symbols = 0;
+    for (size_t i = 0; i < data.size();) {
+        if (data[i] == '>' && i + 1 < data.size()) {
+            const char c = data[i + 1];
+            if (c == '5' || c == ';') subset = 'C';
+            if (c == '6' || c == ':') subset = 'B';
+            if (c == '7' || c == '9') subset = 'A';
+            ++symbols;
+            i += 2;
+        } else if (subset == 'C' && i + 1 < data.size() && std::isdigit(static_cast<unsigned char>(data[i])) &&
+                   std::isdigit(static_cast<unsigned char>(data[i + 1]))) {
+            ++symbols;
+            i += 2;
+        } else {
+            ++symbols;
+            ++i;
+        }
+    }
+    return 11 * (symbols + 1) + 13;  // the start code is counted among the symbols
 }
 
 }  // namespace cv::test
