@@ -4,6 +4,7 @@
 
 #include "library/formatting/abo.h"
 #include "library/formatting/expiration.h"
+#include "library/formatting/export_file.h"
 #include "library/formatting/facility.h"
 #include "library/formatting/full_face.h"
 #include "library/formatting/pilf_text.h"
@@ -191,6 +192,30 @@ int composeOldProductDateTime(PilfLineList &lines, int &index, OldProdStruct &pr
                               recordText(expiration.TestMsg).empty() && recordText(facility.Name).empty();
     if (nothingBelow) return kOk;
     return FmtExp(50.8, 0, 0, quantity, lines, index, expiration, facility, g);
+}
+
+int printOldProduct(uint16_t port, OldProdStruct &product, int quantity, GlobalStruct &g, const SendLabel &send) {
+    const int first = runPrintFunction(
+        port, kProductLabel, quantity,
+        [&](PilfLineList &l, int &i, const PortStruct &rec) { return composeOldProduct(l, i, product, quantity, rec, g); },
+        send);
+    if (first != kOk || !oldProductSecondLabel(product)) return first;
+    return runPrintFunction(
+        port, kProductLabel, quantity,
+        [&](PilfLineList &l, int &i, const PortStruct &) { return composeOldPlasmaLabel(l, i, product, quantity); },
+        send);
+}
+
+int printNewProductDateTime(uint16_t port, NewProdStruct &product, DateTimeStruct &expiration,
+                            const FacilityStruct &facility, int quantity, GlobalStruct &g, const SendLabel &send) {
+    const int r = runPrintFunction(
+        port, kProductDateTimeLabel, quantity,
+        [&](PilfLineList &l, int &i, const PortStruct &rec) {
+            return composeNewProductDateTime(l, i, product, expiration, facility, quantity, rec, g);
+        },
+        send);
+    if (r == kOk) exportAfterPrint(ExportKind::kProductAndDate, port, g);
+    return r;
 }
 
 }  // namespace cv

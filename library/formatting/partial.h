@@ -56,4 +56,13 @@ int composeOldProductDateTime(PilfLineList &lines, int &index, OldProdStruct &pr
                               const DateTimeStruct &expiration, const FacilityStruct &facility, int quantity,
                               const PortStruct &port, GlobalStruct &g);
 
+// The older product label, followed by its second label when the product
+// asks for one; a label the printer refused gets no second label.
+int printOldProduct(uint16_t port, OldProdStruct &product, int quantity, GlobalStruct &g,
+                    const SendLabel &send = sendToPrinter);
+// The product-and-date label; once printed, its export line is written.
+int printNewProductDateTime(uint16_t port, NewProdStruct &product, DateTimeStruct &expiration,
+                            const FacilityStruct &facility, int quantity, GlobalStruct &g,
+                            const SendLabel &send = sendToPrinter);
+
 }  // namespace cv

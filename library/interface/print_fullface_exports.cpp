@@ -4,7 +4,6 @@
 // so a careless caller gets a result code, never a crash.
 #include <string>
 
-#include "library/formatting/export_file.h"
 #include "library/formatting/full_face.h"
 #include "library/formatting/partial.h"
 #include "library/formatting/pilf_text.h"
@@ -173,26 +172,14 @@ CV_API uint16_t CVPrintNewProduct(NewProdStruct *prod, uint16_t quantity, uint16
 
 CV_API uint16_t CVPrintOldProduct(OldProdStruct *prod, uint16_t quantity, uint16_t port) {
     Spares s;
-    OldProdStruct &p = record(prod, s.oldProd);
-    const int first = runPrintFunction(port, kProductLabel, quantity, [&](PilfLineList &l, int &i, const PortStruct &rec) {
-        return composeOldProduct(l, i, p, quantity, rec, globals());
-    });
-    if (first != kOk || !oldProductSecondLabel(p)) return result(first);
-    return partial(kProductLabel, quantity, port, [&](PilfLineList &l, int &i, const PortStruct &) {
-        return composeOldPlasmaLabel(l, i, p, quantity);
-    });
+    return result(printOldProduct(port, record(prod, s.oldProd), quantity, globals()));
 }
 
 CV_API uint16_t CVPrintNewProductDateTime(NewProdStruct *prod, DateTimeStruct *exp, FacilityStruct *fac,
                                           uint16_t quantity, uint16_t port) {
     Spares s;
-    const int r = runPrintFunction(port, kProductDateTimeLabel, quantity, [&](PilfLineList &l, int &i,
-                                                                             const PortStruct &rec) {
-        return composeNewProductDateTime(l, i, record(prod, s.newProd), record(exp, s.date1), record(fac, s.fac1),
-                                         quantity, rec, globals());
-    });
-    if (r == kOk) exportAfterPrint(ExportKind::kProductAndDate, port, globals());
-    return result(r);
+    return result(printNewProductDateTime(port, record(prod, s.newProd), record(exp, s.date1), record(fac, s.fac1),
+                                          quantity, globals()));
 }
 
 CV_API uint16_t CVPrintOldProductDateTime(OldProdStruct *prod, DateTimeStruct *exp, FacilityStruct *fac,

@@ -451,3 +451,40 @@ TEST_F(PartialLabels, OlderProductSecondLabel) {
 
 }  // namespace
 }  // namespace cv
+
+namespace cv {
+namespace {
+
+// The sequences around the older product and the product-and-date labels,
+// through a recording printer.
+TEST_F(PartialLabels, OlderProductSendsItsSecondLabelOnlyAfterTheFirstPrinted) {
+    setField(records_.oldProduct.OtherInfo, "Frozen within 8 hours");
+    records_.oldProduct.CollDateFlag = 1;
+    for (int fault : {0, 2}) {
+        SCOPED_TRACE(fault);
+        int sent = 0;
+        auto send = [&](uint16_t, double, double, std::span<const std::string>, int) {
+            ++sent;
+            return fault;
+        };
+        EXPECT_EQ(printOldProduct(kFormABO, records_.oldProduct, 1, globals(), send), fault ? 82 : kOk);
+        EXPECT_EQ(sent, fault ? 1 : 2);
+    }
+}
+
+TEST_F(PartialLabels, ProductAndDateWritesItsExportLineOnlyWhenPrinted) {
+    globals().gQuenmar = true;
+    setField(records_.newProduct.MfrUseCode, "A6");
+    for (int fault : {2, 0}) {
+        SCOPED_TRACE(fault);
+        auto send = [&](uint16_t, double, double, std::span<const std::string>, int) { return fault; };
+        printNewProductDateTime(kFormABODateTime, records_.newProduct, records_.expiration, records_.facility, 1,
+                                globals(), send);
+        bool written = fs::exists(dir_ / "Quenmar") && !fs::is_empty(dir_ / "Quenmar");
+        EXPECT_EQ(written, fault == 0);
+    }
+    globals().gQuenmar = false;
+}
+
+}  // namespace
+}  // namespace cv
