@@ -1,22 +1,33 @@
 #include "library/storage/number_format.h"
 
 #include <cmath>
+#include <algorithm>
 #include <charconv>
 #include <string>
 
 namespace cv {
 namespace {
 
-// Exact decimal digits of |value|: integer part and a long fraction.
-// glibc prints the exact binary value for any requested precision.
-void exactDigits(double value, std::string *intPart, std::string *frac) {
-    // to_chars is exact and, unlike printf, ignores the C locale.
-    char buf[512];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, 60);
-    std::string s(buf, res.ptr);
+// Number of binary fraction digits of a double: its exact decimal expansion
+// has just as many fraction digits.
+int fractionBits(double v) {
+    int k = 0;
+    while (k < 1100 && std::ldexp(v, k) != std::floor(std::ldexp(v, k))) ++k;
+    return k;
+}
+
+// Exact decimal digits of |value|: the integer part and the whole fraction
+// (at least decimals + 1 digits).  to_chars is exact and, unlike printf,
+// ignores the C locale.
+void exactDigits(double value, int decimals, std::string *intPart, std::string *frac) {
+    const double v = std::fabs(value);
+    const int precision = std::max(decimals + 1, fractionBits(v));
+    std::string buf(static_cast<size_t>(precision) + 400, '\0');
+    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, precision);
+    std::string s(buf.data(), res.ptr);
     auto dot = s.find('.');
     *intPart = s.substr(0, dot);
-    *frac = s.substr(dot + 1);
+    *frac = dot == std::string::npos ? std::string() : s.substr(dot + 1);
 }
 
 // Adds one unit in the last place of a digit string; returns true on carry out.
@@ -38,8 +49,9 @@ std::string formatFixed(double value, int decimals) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     if (decimals < 0) decimals = 0;
+    if (decimals > 1100) decimals = 1100;  // past the last digit of the smallest double
     std::string ip, fr;
-    exactDigits(value, &ip, &fr);
+    exactDigits(value, decimals, &ip, &fr);
     std::string digits = ip + fr.substr(0, decimals);
     bool roundUp = fr.size() > static_cast<size_t>(decimals) && fr[decimals] >= '5';
     if (roundUp && incrementDigits(&digits)) digits.insert(digits.begin(), '1');

@@ -55,6 +55,17 @@ TEST(NumberFormat, GeneralFifteenSignificantDigitsNoTrailingZeros) {
     for (const auto &c : cases) EXPECT_EQ(formatGeneral(c.v), c.want) << c.v;
 }
 
+// Values far below 1 need more fraction digits than a fixed buffer holds;
+// the fuzzer reached them through "~BR.000...0001569".
+TEST(NumberFormat, TinyValuesKeepFifteenSignificantDigits) {
+    EXPECT_EQ(formatGeneral(1.5692542701593194847e-50),
+              "0.0000000000000000000000000000000000000000000000000156925427015932");
+    EXPECT_EQ(formatGeneral(1.2e-20), "0.000000000000000000012");
+    EXPECT_EQ(formatGeneral(5e-324).substr(0, 2), "0.");
+    EXPECT_EQ(formatFixed(1e-300, 2), "0.00");
+    EXPECT_EQ(formatFixed(0.5, 100000).size(), 1102u);  // decimals are capped
+}
+
 TEST(NumberFormat, NonFiniteValues) {
     EXPECT_EQ(formatFixed(std::numeric_limits<double>::quiet_NaN()), "nan");
     EXPECT_EQ(formatFixed(-std::numeric_limits<double>::infinity()), "-inf");
