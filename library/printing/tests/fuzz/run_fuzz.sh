@@ -29,6 +29,8 @@ seed ex2 '\x13~RX3.5~RY1.5~BSCODE128~BW.25($B=%Ma00)~RY12.0~CW2.0~CH2.0~CP.2{Ma0
 seed ex3 '\x10~RT90~AO0.00,50.80\n~CB20{ABCDEFGHIJKL}~CE~TB10{xy^z}~TE\n~BX10,5,.3~RB4,4~HL5,.2~VL5,.2~GS0~GS3,20,20'
 seed ex4 '\x13~RT180~BSCODABAR(A123B)~BSDATAMATRIX~BH.5(=<W1234)~BSCODE39(*12*)~BR.5~BSINT2OF5(12345)'
 seed ex5 '\x30~RT270~CB40($C1234^BAB)~ZP^MMT}*comment~PN3~FE'
+# Found by this fuzzer: a ratio far below one once broke the number formatter.
+seed ex6 '\x13*\x13*)~BR.000000000000000000000000000000000000000000000000015692542701593194847\x10~RT9( '
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
