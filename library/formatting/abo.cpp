@@ -249,14 +249,7 @@ int FmtABO(double x, double y, int rotation, int quantity, PilfLineList &lines, 
     int type = 0;
     if (bt >= 1 && bt <= 24) {
         const std::string code = recordText(abo.DonationCode);
-        const int count = std::min<int>(g.gDnrTypCnt, static_cast<int>(g.gDnrTypCode.size()));
-        type = -1;
-        for (int i = 0; i < count; ++i) {
-            if (code.size() == 1 && g.gDnrTypCode[static_cast<size_t>(i)] == code[0]) {
-                type = i;
-                break;
-            }
-        }
+        type = code.size() == 1 ? donationTypeIndex(g, code[0]) : -1;
         // A type whose ABO column value has no column in the code table
         // cannot be encoded; it is refused like an unknown type.
         if (type < 0 || aboColumn(g.gDnrTypABOn[static_cast<size_t>(type)]) < 0) return kDonationTypeInvalid;

@@ -126,14 +126,8 @@ int composeOldFacProd(PilfLineList &lines, int &index, DateTimeStruct &collectio
     if (recordText(product.MfrCaution).empty()) {
         // A code no loaded type carries reads VOLUNTEER, as on the donor-type
         // formatter's line.
-        std::string word = "VOLUNTEER";
-        const int count = std::min<int>(g.gDnrTypCnt, static_cast<int>(g.gDnrTypCode.size()));
-        for (int i = 0; i < count; ++i) {
-            if (g.gDnrTypCode[static_cast<size_t>(i)] == product.DonationCode[0]) {
-                word = g.gDnrTypText[static_cast<size_t>(i)];
-                break;
-            }
-        }
+        const int type = donationTypeIndex(g, product.DonationCode[0]);
+        std::string word = type >= 0 ? g.gDnrTypText[static_cast<size_t>(type)] : "VOLUNTEER";
         if (!g.gAutologousDonorEnabled && word.find("AUTOLOGOUS") != std::string::npos) word = "VOLUNTEER";
         LineWriter out(lines, index);
         out.put("~CW2.0~CH2.2~CP.2~CB50~RY" + fmtF(12.5) + "{" + pilfText(word) + " DONOR}~CE");

@@ -289,13 +289,7 @@ int formatProduct(const Layout &layout, double x, double y0, int rotation, int q
     }
 
     // 5. Donation type.
-    size_t typeIndex = 0;
-    const int typeCount = std::min<int>(g.gDnrTypCnt, static_cast<int>(g.gDnrTypCode.size()));
-    for (int i = 0; i < typeCount; ++i)
-        if (g.gDnrTypCode[static_cast<size_t>(i)] == donation[0]) {
-            typeIndex = static_cast<size_t>(i);
-            break;
-        }
+    const size_t typeIndex = static_cast<size_t>(std::max(donationTypeIndex(g, donation[0]), 0));
 
     const bool us = g.gLabelComplianceAuthority == kUSCompliance;
     LineWriter out(lines, index);

@@ -48,14 +48,6 @@ std::vector<std::string> wrapAll(std::string text, int limit) {
     return out;
 }
 
-// Donation-type index of a code character, -1 when none is loaded.
-int donationTypeIndex(char code, const GlobalStruct &g) {
-    const int count = std::min<int>(g.gDnrTypCnt, static_cast<int>(g.gDnrTypCode.size()));
-    for (int i = 0; i < count; ++i)
-        if (g.gDnrTypCode[static_cast<size_t>(i)] == code) return i;
-    return -1;
-}
-
 // ---- ABO/Rh texts of the 2-D section -------------------------------------
 
 // The section's own special-message and pooled-group lines (no bar code).
@@ -399,7 +391,7 @@ int Fmt2dQuad1(double x, double y, int rotation, int /*quantity*/, PilfLineList 
         chooseStatements(g.gStatements.get(), recordText(prod.MfrUseCode), recordText(prod.Qstn), &statement, &other);
     std::string attributes = rtrim(recordText(prod.Attributes));
     if (d1 != '0' && !contains(attributes, "DIVIDED")) attributes = attributes.empty() ? "DIVIDED" : "DIVIDED|" + attributes;
-    const int type = std::max(0, donationTypeIndex(prod.DonationCode[0], g));
+    const int type = std::max(0, donationTypeIndex(g, prod.DonationCode[0]));
     const bool us = isUS(g);
 
     LineWriter out(lines, index);
@@ -516,7 +508,7 @@ int Fmt2dQuad2(double x, double y, int rotation, int quantity, PilfLineList &lin
     int type = 0;
     if (bt >= 1 && bt <= 24) {
         const std::string code = recordText(abo.DonationCode);
-        type = code.size() == 1 ? donationTypeIndex(code[0], g) : -1;
+        type = code.size() == 1 ? donationTypeIndex(g, code[0]) : -1;
         if (type < 0 || !encodableColumn(g.gDnrTypABOn[static_cast<size_t>(type)])) return kDonationTypeInvalid;
         if (code == "!") abo.DonationCode[0] = 'V', abo.DonationCode[1] = 0;
     }

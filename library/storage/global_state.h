@@ -76,6 +76,9 @@ struct GlobalStruct {
 
 // The library's single instance.
 GlobalStruct &globals();
+// Index of the first loaded donation type with this code character; -1 when
+// none carries it.
+int donationTypeIndex(const GlobalStruct &g, char code);
 inline bool libraryOpen() { return globals().gLibInit; }
 // Path of a name below the data folder, resolved case-insensitively
 // ("Data/AltPCode.tbl").
