@@ -4,7 +4,7 @@
 
 #include "client/link/print_requests.h"
 #include "client/link/requests.h"
-#include "library/printing/tests/lpd_peer.h"
+#include "server/tests/lpd_environment.h"
 #include "server/tests/server_fixture.h"
 
 using namespace cv::server;
@@ -12,22 +12,6 @@ using namespace cv::server::testing;
 using cv::client::TStringArray;
 
 namespace {
-
-cv::test::LpdPeer *gLpd = nullptr;
-
-class LpdEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        gLpd = new cv::test::LpdPeer();
-        ASSERT_TRUE(gLpd->started()) << "the LPD test server did not start";
-        LibraryEnvironment::extraConf["LPDPort"] = std::to_string(gLpd->port);
-        LibraryEnvironment::extraConf["LPDConnectTimeoutMs"] = "5000";
-        LibraryEnvironment::extraConf["LPDAckTimeoutMs"] = "5000";
-    }
-    void TearDown() override { delete gLpd; }
-};
-::testing::Environment *const kLpd = ::testing::AddGlobalTestEnvironment(new LpdEnvironment);
-::testing::Environment *const kLibrary = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
 
 constexpr const char16_t *kCode = u"E0334";
 

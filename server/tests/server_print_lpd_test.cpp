@@ -2,29 +2,13 @@
 #include <sys/stat.h>
 
 #include "client/link/wire.h"
-#include "library/printing/tests/lpd_peer.h"
+#include "server/tests/lpd_environment.h"
 #include "server/tests/server_fixture.h"
 
 using namespace cv::server;
 using namespace cv::server::testing;
 
 namespace {
-
-cv::test::LpdPeer *gLpd = nullptr;
-
-class LpdEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        gLpd = new cv::test::LpdPeer();
-        ASSERT_TRUE(gLpd->started()) << "the LPD test server did not start";
-        LibraryEnvironment::extraConf["LPDPort"] = std::to_string(gLpd->port);
-        LibraryEnvironment::extraConf["LPDConnectTimeoutMs"] = "5000";
-        LibraryEnvironment::extraConf["LPDAckTimeoutMs"] = "5000";
-    }
-    void TearDown() override { delete gLpd; }
-};
-::testing::Environment *const kLpd = ::testing::AddGlobalTestEnvironment(new LpdEnvironment);
-::testing::Environment *const kLibrary = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
 
 const char *kPab = "PAB,\"1\",\"2\",\"V\",\"0\",\"0\",\"0\",\"0\",\"\"";
 

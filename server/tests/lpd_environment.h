@@ -1,0 +1,33 @@
+#pragma once
+// For server tests that print: a real LPD server for the whole program,
+// registered before the library so that the data folder's settings name its
+// port.  Include it once per test program, before any test.
+#include <string>
+
+#include "library/printing/tests/lpd_peer.h"
+#include "server/tests/server_fixture.h"
+
+namespace cv::server::testing {
+
+inline cv::test::LpdPeer *gLpd = nullptr;
+
+class LpdEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        gLpd = new cv::test::LpdPeer();
+        ASSERT_TRUE(gLpd->started()) << "the LPD test server did not start";
+        LibraryEnvironment::extraConf["LPDPort"] = std::to_string(gLpd->port);
+        LibraryEnvironment::extraConf["LPDConnectTimeoutMs"] = "5000";
+        LibraryEnvironment::extraConf["LPDAckTimeoutMs"] = "5000";
+    }
+    void TearDown() override {
+        delete gLpd;
+        gLpd = nullptr;
+    }
+};
+
+inline ::testing::Environment *const kLpdEnvironment = ::testing::AddGlobalTestEnvironment(new LpdEnvironment);
+inline ::testing::Environment *const kLibraryEnvironment =
+    ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
+
+}  // namespace cv::server::testing
