@@ -24,22 +24,11 @@
 #include <vector>
 
 #include "client/link/wire.h"
+#include "platform/tests/loopback.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int freePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 int connectTo(int port) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -97,7 +86,7 @@ struct ServerProcess {
     ServerProcess() {
         char tmpl[] = "/tmp/cv_server_bench_XXXXXX";
         dir = mkdtemp(tmpl);
-        port = freePort();
+        port = cv::test::freeTcpPort();
         std::string bin = std::string(CV_BINARY_DIR) + "/server/";
         std::string make = bin + "cv_make_demo_data " + dir + " --port " + std::to_string(port) + " > /dev/null";
         if (std::system(make.c_str()) != 0) return;

@@ -1,10 +1,7 @@
 // The log-in dialogs against a real print server on loopback, headless.
 #include <QtTest/QtTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,34 +14,11 @@
 #include "client/link/session.h"
 #include "client/main/startup.h"
 #include "client/main/uCVSolvaneClientMain.h"
+#include "platform/tests/loopback.h"
 
 using namespace cv::client;
 
 namespace {
-
-int freePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    int port = ntohs(a.sin_port);
-    close(fd);
-    return port;
-}
-
-bool canConnect(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-    close(fd);
-    return ok;
-}
 
 std::u16string u16(const std::string &s) { return std::u16string(s.begin(), s.end()); }
 
@@ -71,9 +45,9 @@ private slots:
     void initTestCase() {
         char tmpl[] = "/tmp/cvqtloginXXXXXX";
         dir_ = mkdtemp(tmpl);
-        port_ = freePort();
+        port_ = cv::test::freeTcpPort();
         std::string make = std::string(CV_BINARY_DIR) + "/server/cv_make_demo_data " + dir_ + " --port " +
-                           std::to_string(port_) + " --lpd-port " + std::to_string(freePort()) + " > /dev/null";
+                           std::to_string(port_) + " --lpd-port " + std::to_string(cv::test::freeTcpPort()) + " > /dev/null";
         QCOMPARE(std::system(make.c_str()), 0);
         server_ = fork();
         if (server_ == 0) {
@@ -82,8 +56,8 @@ private slots:
             execl(exe.c_str(), exe.c_str(), "--data", dir_.c_str(), "--port", p.c_str(), (char *)nullptr);
             _exit(127);
         }
-        for (int i = 0; i < 100 && !canConnect(port_); ++i) QTest::qWait(50);
-        QVERIFY(canConnect(port_));
+        for (int i = 0; i < 100 && !cv::test::tcpListening(port_); ++i) QTest::qWait(50);
+        QVERIFY(cv::test::tcpListening(port_));
         dialogPrompts().warn = [this](QWidget *, const QString &text, bool) { warnings_ << text; };
         dialogPrompts().askYesNo = [this](QWidget *, const QString &text) {
             questions_ << text;
@@ -135,7 +109,7 @@ private slots:
     }
 
     void serverThatDoesNotAnswerShowsTheConnectionMessage() {
-        useServer(freePort());
+        useServer(cv::test::freeTcpPort());
         TlogIn dlg;
         dlg.edtUserName->setText("ADMIN");
         dlg.edtPassword->setText("Demo2025");

@@ -15,27 +15,18 @@
 #include <string>
 #include <thread>
 
-namespace cv::test {
+#include "platform/tests/loopback.h"
 
-// A TCP port on loopback that nobody listens on right now.
-inline int freeTcpPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0) {
-        port = ntohs(a.sin_port);
-    }
-    close(fd);
-    return port;
-}
+namespace cv::test {
 
 class LpdPeer {
 public:
-    static constexpr const char *kScript = "/work/shared/peers/lpd-server";
+    // The test peers stand beside the checkout ("../shared/peers").
+    static std::string script() {
+        for (const char *p : {CV_SOURCE_DIR "/../shared/peers/lpd-server", "/work/shared/peers/lpd-server"})
+            if (access(p, X_OK) == 0) return p;
+        return CV_SOURCE_DIR "/../shared/peers/lpd-server";
+    }
 
     // Starts the server with the given queues.
     explicit LpdPeer(const std::string &queues = "CVPRINTER") {
@@ -43,13 +34,13 @@ public:
         if (!mkdtemp(tmpl)) return;
         dir = tmpl;
         port = freeTcpPort();
-        std::string cmd = std::string(kScript) + " start " + dir + " " + std::to_string(port) + " " + queues +
+        std::string cmd = script() + " start " + dir + " " + std::to_string(port) + " " + queues +
                           " >/dev/null 2>&1";
         started_ = std::system(cmd.c_str()) == 0;
     }
     ~LpdPeer() {
         if (!dir.empty()) {
-            std::string cmd = std::string(kScript) + " stop " + dir + " >/dev/null 2>&1";
+            std::string cmd = script() + " stop " + dir + " >/dev/null 2>&1";
             (void)std::system(cmd.c_str());
             std::filesystem::remove_all(dir);
         }

@@ -1,11 +1,8 @@
 // The set-up that scripts/run starts, end to end: a demo data folder, the
 // demo printer and the print server as separate programs; an ABO/Rh label
 // printed through the client's request layer lands as a job file.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,35 +14,12 @@
 #include "client/link/requests.h"
 #include "client/link/session.h"
 #include "platform/paths.h"
+#include "platform/tests/loopback.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace cv::client;
-
-int freePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    int port = ntohs(a.sin_port);
-    close(fd);
-    return port;
-}
-
-bool listening(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-    close(fd);
-    return ok;
-}
 
 pid_t start(const std::vector<std::string> &argv) {
     pid_t pid = fork();
@@ -72,8 +46,8 @@ protected:
     void SetUp() override {
         char tmpl[] = "/tmp/cvdemosetupXXXXXX";
         dir_ = mkdtemp(tmpl);
-        serverPort_ = freePort();
-        printerPort_ = freePort();
+        serverPort_ = cv::test::freeTcpPort();
+        printerPort_ = cv::test::freeTcpPort();
         const std::string bin = CV_BINARY_DIR;
         std::string make = bin + "/server/cv_make_demo_data " + dir_ + " --port " + std::to_string(serverPort_) +
                            " --lpd-port " + std::to_string(printerPort_) + " > /dev/null";
@@ -81,9 +55,9 @@ protected:
         printer_ = start({bin + "/tools/demoprinter/cvdemoprinter", dir_ + "/Printed", std::to_string(printerPort_),
                           "CVPRINTER"});
         server_ = start({bin + "/server/cvprintserver", "--data", dir_, "--port", std::to_string(serverPort_)});
-        for (int i = 0; i < 100 && !(listening(serverPort_) && listening(printerPort_)); ++i)
+        for (int i = 0; i < 100 && !(cv::test::tcpListening(serverPort_) && cv::test::tcpListening(printerPort_)); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_TRUE(listening(serverPort_) && listening(printerPort_));
+        ASSERT_TRUE(cv::test::tcpListening(serverPort_) && cv::test::tcpListening(printerPort_));
         gRemoteIP = u"127.000.000.001";
         gRemotePort = u16(std::to_string(serverPort_));
     }
