@@ -6,7 +6,7 @@ set -euo pipefail
 src=$1
 work=$2
 seconds=${3:-30}
-mkdir -p "$work/corpus"
+rm -rf "$work/corpus" && mkdir -p "$work/corpus"
 cxx=$(command -v clang++ || true)
 if [ -z "$cxx" ]; then
   echo "clang++ is missing (Debian package clang); cannot build the fuzz target" >&2
@@ -34,7 +34,10 @@ seed ex6 '\x13*\x13*)~BR.0000000000000000000000000000000000000000000000000156925
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-"$work/pilf_zebra_fuzz" "$work/corpus" -max_total_time="$seconds" -timeout=10 \
+# A fresh corpus of the seeds, a fixed seed and a run count make every test
+# run replay the same inputs (the time limit only cuts the sequence short on
+# a slow machine); fuzz longer by hand with another -seed.
+"$work/pilf_zebra_fuzz" "$work/corpus" -seed=1 -runs=400000 -max_total_time="$seconds" -timeout=10 \
   -max_len=4096 -rss_limit_mb=2048 -artifact_prefix="$work/" -print_final_stats=1 2>&1 | tail -25
 status=${PIPESTATUS[0]}
 if [ "$status" -ne 0 ]; then
