@@ -70,44 +70,48 @@ struct FullFace : ::testing::Test {
     }
 };
 
+// The linear full face of the Unit fixture; the transition face is the same
+// with the DataMatrix section added.
+const Lines kLinearFace = {
+    "~RT0~AO0.00,0.00",
+    "~RT0~AO0.00,19.50",
+    "~RX0.10~CW1.6~CH1.60~CP.2~CB50~RY0.10{Corvanta Blood Center}~CE",
+    "~CB50~RY2.10{Springfield}~CE",
+    "~RT0~AO0.00,34.00",
+    "~RX.1~CW1.2~CH1.5~CP.2",
+    "~CB49~CE",
+    "~CB50~RY0.50~CW1.2~CH1.5~CP.2{Rx only}~CE",
+    "~Rx1.5~RY10.5~CH1.5~CW1.5~CP.2{Collection}",
+    "~RX1.6~RY12.2~CH1.5~CW1.5~CP.2{Date/Time}",
+    "~RY11~RX14~CW1.9~CH1.9~CP.2{05 JAN 2024 14:30}",
+    "~RT0~AO0.10,48.00",
+    "~CW2.0~CH2.2~CP.2",
+    "~CW2.0~CH2.2~CP.2~CB51~RX0.1~ry0.00{VOLUNTEER DONOR}~CE",
+    "~AO0.00,51.00~RT0",
+    "~RX8.5~RY1.0~BSCODE128~BW.25($B=<E0001V00)~RY11.5~CW2.0~CH2.0~CP.2{E0001V00}~RX24.5{VOLUNTEER}",
+    "~CW2.0~CH2.2~CP.2",
+    "~RX1~RY15.20{RED BLOOD CELLS}",
+    "~CP.2~CW1.6~CH1.5",
+    "~RX1~RY19.20{450 mL}",
+    "~RX1~RY21.80{from a donation of 500 mL}",
+    "~AO51.00,0.00~RT0",
+    "~RX3.5~RY1.5~BSCODE128~BW.25($B=%5100)~RY12.0~CW2.0~CH2.0~CP.2{5100}",
+    "~RX.1~RY12.5~CP.4~CB50~CH18~CW15{O}~CE~CF0",
+    "~RX.1~RY35~CH4~CW4~CB50{Rh POSITIVE}~CE",
+    "~RT0~AO51.00,51.00",
+    "~RX3.5~RY1~BSCODE128~BW.25($B&>^C0250052359)~RY11.5~CW2~CH2~CP0.16666666{0250052359}",
+    "~RX35.5~RY2~CW1.6~CH1.8~CP0.16666666{Expiration}~RX38.5~RY4.8{Date}",
+    "~CW2.0~CH2.2~CP.2~RY14.5~RX.1~CB50{05 JAN 2025}~CE",
+    "~RT0~AO7.50,0.50",
+    "~RY1.00~RX1.50~BH10.0~BW.25~BSCODE128($B=W^C12342412345600)",
+    "~RY13.00~RX1.50~CW2.10~CH3.00~CP0.30{W1234 24 123456}",
+    "~RT0~AO7.50,0.50~RX30.00~RY12.50~BX4,4.4,.35",
+    "~RX30.15~RY13.30~CW2.20~CH2.80~CB4.00{8}~CE",
+};
+
 TEST_F(FullFace, LinearGoldenAndExportLine) {
     Unit u;
-    EXPECT_EQ(compose(LinearFace::kCurrent, u), (Lines{
-        "~RT0~AO0.00,0.00",
-        "~RT0~AO0.00,19.50",
-        "~RX0.10~CW1.6~CH1.60~CP.2~CB50~RY0.10{Corvanta Blood Center}~CE",
-        "~CB50~RY2.10{Springfield}~CE",
-        "~RT0~AO0.00,34.00",
-        "~RX.1~CW1.2~CH1.5~CP.2",
-        "~CB49~CE",
-        "~CB50~RY0.50~CW1.2~CH1.5~CP.2{Rx only}~CE",
-        "~Rx1.5~RY10.5~CH1.5~CW1.5~CP.2{Collection}",
-        "~RX1.6~RY12.2~CH1.5~CW1.5~CP.2{Date/Time}",
-        "~RY11~RX14~CW1.9~CH1.9~CP.2{05 JAN 2024 14:30}",
-        "~RT0~AO0.10,48.00",
-        "~CW2.0~CH2.2~CP.2",
-        "~CW2.0~CH2.2~CP.2~CB51~RX0.1~ry0.00{VOLUNTEER DONOR}~CE",
-        "~AO0.00,51.00~RT0",
-        "~RX8.5~RY1.0~BSCODE128~BW.25($B=<E0001V00)~RY11.5~CW2.0~CH2.0~CP.2{E0001V00}~RX24.5{VOLUNTEER}",
-        "~CW2.0~CH2.2~CP.2",
-        "~RX1~RY15.20{RED BLOOD CELLS}",
-        "~CP.2~CW1.6~CH1.5",
-        "~RX1~RY19.20{450 mL}",
-        "~RX1~RY21.80{from a donation of 500 mL}",
-        "~AO51.00,0.00~RT0",
-        "~RX3.5~RY1.5~BSCODE128~BW.25($B=%5100)~RY12.0~CW2.0~CH2.0~CP.2{5100}",
-        "~RX.1~RY12.5~CP.4~CB50~CH18~CW15{O}~CE~CF0",
-        "~RX.1~RY35~CH4~CW4~CB50{Rh POSITIVE}~CE",
-        "~RT0~AO51.00,51.00",
-        "~RX3.5~RY1~BSCODE128~BW.25($B&>^C0250052359)~RY11.5~CW2~CH2~CP0.16666666{0250052359}",
-        "~RX35.5~RY2~CW1.6~CH1.8~CP0.16666666{Expiration}~RX38.5~RY4.8{Date}",
-        "~CW2.0~CH2.2~CP.2~RY14.5~RX.1~CB50{05 JAN 2025}~CE",
-        "~RT0~AO7.50,0.50",
-        "~RY1.00~RX1.50~BH10.0~BW.25~BSCODE128($B=W^C12342412345600)",
-        "~RY13.00~RX1.50~CW2.10~CH3.00~CP0.30{W1234 24 123456}",
-        "~RT0~AO7.50,0.50~RX30.00~RY12.50~BX4,4.4,.35",
-        "~RX30.15~RY13.30~CW2.20~CH2.80~CB4.00{8}~CE",
-    }));
+    EXPECT_EQ(compose(LinearFace::kCurrent, u), kLinearFace);
     EXPECT_EQ(g.gCollDateTimeBC, "") << "the compact collection date has no structure";
     EXPECT_EQ(exportLine(exportFields(ExportKind::kFullFace, &port, g)),
               "\"10.1.2.3\",\"Lab\",\"=W12342412345600\",\"=<E0001V00\",\"=%5100\",\"&>0250052359\",\"450 mL|from a donation of 500 mL\"\r\n");
@@ -115,44 +119,12 @@ TEST_F(FullFace, LinearGoldenAndExportLine) {
 
 TEST_F(FullFace, TransitionGolden) {
     Unit u;
-    EXPECT_EQ(compose(LinearFace::kTransition, u), (Lines{
-        "~RT0~AO0.00,0.00",
-        "~RT0~AO0.00,19.50",
-        "~RX0.10~CW1.6~CH1.60~CP.2~CB50~RY0.10{Corvanta Blood Center}~CE",
-        "~CB50~RY2.10{Springfield}~CE",
-        "~RT0~AO0.00,34.00",
-        "~RX.1~CW1.2~CH1.5~CP.2",
-        "~CB49~CE",
-        "~CB50~RY0.50~CW1.2~CH1.5~CP.2{Rx only}~CE",
-        "~Rx1.5~RY10.5~CH1.5~CW1.5~CP.2{Collection}",
-        "~RX1.6~RY12.2~CH1.5~CW1.5~CP.2{Date/Time}",
-        "~RY11~RX14~CW1.9~CH1.9~CP.2{05 JAN 2024 14:30}",
-        "~RT0~AO0.10,48.00",
-        "~CW2.0~CH2.2~CP.2",
-        "~CW2.0~CH2.2~CP.2~CB51~RX0.1~ry0.00{VOLUNTEER DONOR}~CE",
-        "~AO0.00,51.00~RT0",
-        "~RX8.5~RY1.0~BSCODE128~BW.25($B=<E0001V00)~RY11.5~CW2.0~CH2.0~CP.2{E0001V00}~RX24.5{VOLUNTEER}",
-        "~CW2.0~CH2.2~CP.2",
-        "~RX1~RY15.20{RED BLOOD CELLS}",
-        "~CP.2~CW1.6~CH1.5",
-        "~RX1~RY19.20{450 mL}",
-        "~RX1~RY21.80{from a donation of 500 mL}",
-        "~AO51.00,0.00~RT0",
-        "~RX3.5~RY1.5~BSCODE128~BW.25($B=%5100)~RY12.0~CW2.0~CH2.0~CP.2{5100}",
-        "~RX.1~RY12.5~CP.4~CB50~CH18~CW15{O}~CE~CF0",
-        "~RX.1~RY35~CH4~CW4~CB50{Rh POSITIVE}~CE",
-        "~RT0~AO51.00,51.00",
-        "~RX3.5~RY1~BSCODE128~BW.25($B&>^C0250052359)~RY11.5~CW2~CH2~CP0.16666666{0250052359}",
-        "~RX35.5~RY2~CW1.6~CH1.8~CP0.16666666{Expiration}~RX38.5~RY4.8{Date}",
-        "~CW2.0~CH2.2~CP.2~RY14.5~RX.1~CB50{05 JAN 2025}~CE",
-        "~RT0~AO7.50,0.50",
-        "~RY1.00~RX1.50~BH10.0~BW.25~BSCODE128($B=W^C12342412345600)",
-        "~RY13.00~RX1.50~CW2.10~CH3.00~CP0.30{W1234 24 123456}",
-        "~RT0~AO7.50,0.50~RX30.00~RY12.50~BX4,4.4,.35",
-        "~RX30.15~RY13.30~CW2.20~CH2.80~CB4.00{8}~CE",
+    Lines expected = kLinearFace;
+    expected.insert(expected.end(), {
         "~RT0~AO51,0~BSDataMatrix~BH0.25~BW0.25",
         "~RX0~RY20.0(=+04000=W12342412345600=%5100=<E0001V00&>0250052359)",
-    }));
+    });
+    EXPECT_EQ(compose(LinearFace::kTransition, u), expected);
 }
 
 TEST_F(FullFace, TwoDGolden) {
