@@ -945,20 +945,29 @@ int PliSAM_RowUpdate(int h) {
     return PL_NOERROR;
 }
 
+// The start of a change of the locked current row: every index open, the
+// change begun and the live row read into *old.  On failure nothing is left
+// begun and the reason is the last error.
+int beginLockedRowChange(TblHndlStruct &s, std::vector<uint8_t> *old) {
+    if (s.RowLocked == 0 || s.RowLocked != s.CurRowNmbr) return fail(ROW_NOT_LOCKED_FOR_DELETION);
+    for (int k = 0; k < s.IdxCnt; ++k)
+        if (indexFd(s, k) < 0) return PL_ERROR;
+    int r = beginChange(s);
+    if (r != PL_NOERROR) return fail(r);
+    if (!readRow(s, s.CurRowNmbr, old) || (*old)[0] != ROW_LIVE) {
+        endChange(s, true);
+        return fail(DELETED_ROW);
+    }
+    return PL_NOERROR;
+}
+
 int PliSAM_RowDelete(int h) {
     TblHndlStruct *s = slotOf(h);
     if (!s) return PL_ERROR;
-    if (s->RowLocked == 0 || s->RowLocked != s->CurRowNmbr) return fail(ROW_NOT_LOCKED_FOR_DELETION);
-    for (int k = 0; k < s->IdxCnt; ++k)
-        if (indexFd(*s, k) < 0) return PL_ERROR;
-    int r = beginChange(*s);
-    if (r != PL_NOERROR) return fail(r);
-    int32_t row = s->CurRowNmbr;
     std::vector<uint8_t> old;
-    if (!readRow(*s, row, &old) || old[0] != ROW_LIVE) {
-        endChange(*s, true);
-        return fail(DELETED_ROW);
-    }
+    int r = beginLockedRowChange(*s, &old);
+    if (r != PL_NOERROR) return r;
+    int32_t row = s->CurRowNmbr;
     // Entries go first: no entry may name the row once it is on the chain.
     bool whole = true;
     r = changeAllIndexes(*s, false, row, old.data() + 1, &whole);
@@ -987,16 +996,10 @@ int PliSAM_RowChange(int h, const std::vector<uint8_t> &newRow) {
     if (!s) return PL_ERROR;
     if (s->RowLocked == 0 || s->RowLocked != s->CurRowNmbr) return fail(ROW_NOT_LOCKED_FOR_DELETION);
     if (newRow.size() != static_cast<size_t>(s->RowWidth)) return fail(ROW_WRITE_FAILED);
-    for (int k = 0; k < s->IdxCnt; ++k)
-        if (indexFd(*s, k) < 0) return PL_ERROR;
-    int r = beginChange(*s);
-    if (r != PL_NOERROR) return fail(r);
-    int32_t row = s->CurRowNmbr;
     std::vector<uint8_t> old;
-    if (!readRow(*s, row, &old) || old[0] != ROW_LIVE) {
-        endChange(*s, true);
-        return fail(DELETED_ROW);
-    }
+    int r = beginLockedRowChange(*s, &old);
+    if (r != PL_NOERROR) return r;
+    int32_t row = s->CurRowNmbr;
     const uint8_t *oldData = old.data() + 1;
     std::vector<int> moved;
     for (int k = 0; k < s->IdxCnt; ++k) {
