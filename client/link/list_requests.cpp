@@ -279,19 +279,22 @@ TStringArray2D GetFileDateTimes(std::u16string_view folder, const TStringArray2D
 
 namespace {
 
-TStringArray2D portLoop(std::u16string_view verb) {
+// Reads records 1, 2, ... up to `most` with one request each.  A reply of
+// exactly `marker` ends the loop when `markerEnds`, else skips that number
+// (a port that is not defined); any other error fails the table.
+TStringArray2D numberedLoop(std::u16string_view verb, int most, std::u16string_view marker, bool markerEnds) {
     TableBuilder out;
-    int port = 0;
+    int number = 0;
     requestLoop(
         out, verb,
         [&](std::u16string *request) {
-            if (++port > 64) return false;
-            *request = makeRequest(verb, {fromWire(std::to_string(port))});
+            if (++number > most) return false;
+            *request = makeRequest(verb, {fromWire(std::to_string(number))});
             return true;
         },
         [&](const std::u16string &reply) {
             auto err = ReplyErrorText(reply);
-            if (err == u"ERR(071) Port not defined") return true;
+            if (err == marker) return !markerEnds;
             if (!err.empty()) {
                 out.fail(err);
                 return false;
@@ -304,8 +307,8 @@ TStringArray2D portLoop(std::u16string_view verb) {
 
 }  // namespace
 
-TStringArray2D GetPortList() { return portLoop(u"GPT"); }
-TStringArray2D GetPortOffsetList() { return portLoop(u"GXY"); }
+TStringArray2D GetPortList() { return numberedLoop(u"GPT", 64, u"ERR(071) Port not defined", false); }
+TStringArray2D GetPortOffsetList() { return numberedLoop(u"GXY", 64, u"ERR(071) Port not defined", false); }
 
 TStringArray2D GetProductInfoList(const TStringArray2D &codes) {
     TableBuilder out;
@@ -331,29 +334,10 @@ TStringArray2D GetProductInfoList(const TStringArray2D &codes) {
 }
 
 TStringArray2D GetUserList() {
-    TableBuilder out;
     // The user file is far smaller; the bound only keeps a confused server
     // from holding the window for ever.
     constexpr int kMostRecords = 100000;
-    int record = 0;
-    requestLoop(
-        out, u"UFR",
-        [&](std::u16string *request) {
-            if (++record > kMostRecords) return false;
-            *request = makeRequest(u"UFR", {fromWire(std::to_string(record))});
-            return true;
-        },
-        [&](const std::u16string &reply) {
-            auto err = ReplyErrorText(reply);
-            if (err == u"ERR(137) User record read failed") return false;
-            if (!err.empty()) {
-                out.fail(err);
-                return false;
-            }
-            out.add(toRow(wire::splitDataReply(toWire(reply), true)));
-            return true;
-        });
-    return out.finish();
+    return numberedLoop(u"UFR", kMostRecords, u"ERR(137) User record read failed", true);
 }
 
 TStringArray FileReadData(std::u16string_view handle) {
