@@ -100,6 +100,20 @@ Dispatcher::Dispatcher(ServerSettings settings)
     addPrintVerbs(verbs_);
 }
 
+VerbSpec verbSpec(const char *verb, size_t minFields, size_t maxFields, Permission permission, Handler handler,
+                  const char *logCode, std::initializer_list<const char *> exports) {
+    VerbSpec s;
+    s.verb = verb;
+    s.minFields = minFields;
+    s.maxFields = maxFields;
+    s.permission = permission;
+    s.handler = handler;
+    s.logCode = logCode;
+    s.available = handler != nullptr;
+    for (const char *e : exports) s.available = s.available && findExport(e) != nullptr;
+    return s;
+}
+
 namespace {
 std::string field(const char *p, size_t size) { return std::string(p, strnlen(p, size)); }
 

@@ -13,6 +13,7 @@
 // A handler that succeeds and whose verb has an activity code writes one
 // log record under the acting user; passwords never reach the log.
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,6 +88,11 @@ struct VerbSpec {
     bool available = true;          // its exports are loaded
     bool printVerb = false;         // "~" refused in every field
 };
+
+// A verb's entry; it is available when it has a handler and every export it
+// calls is loaded.
+VerbSpec verbSpec(const char *verb, size_t minFields, size_t maxFields, Permission permission, Handler handler,
+                  const char *logCode, std::initializer_list<const char *> exports = {});
 
 class VerbTable {
 public:

@@ -232,13 +232,7 @@ std::string lfr(Call &call) {
 }
 
 VerbSpec spec(const char *verb, size_t fields, Permission perm, Handler h, const char *logCode = nullptr) {
-    VerbSpec s;
-    s.verb = verb;
-    s.minFields = s.maxFields = fields;
-    s.permission = perm;
-    s.handler = h;
-    s.logCode = logCode;
-    return s;
+    return verbSpec(verb, fields, fields, perm, h, logCode);
 }
 
 }  // namespace

@@ -115,15 +115,7 @@ std::string trm(Call &call) {
 
 VerbSpec spec(const char *verb, size_t fields, Permission perm, const char *logCode, Handler h,
               std::initializer_list<const char *> exports) {
-    VerbSpec s;
-    s.verb = verb;
-    s.minFields = s.maxFields = fields;
-    s.permission = perm;
-    s.logCode = logCode;
-    s.handler = h;
-    s.available = h != nullptr;
-    for (const char *e : exports) s.available = s.available && findExport(e) != nullptr;
-    return s;
+    return verbSpec(verb, fields, fields, perm, h, logCode, exports);
 }
 
 }  // namespace

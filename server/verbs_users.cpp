@@ -192,13 +192,7 @@ std::string ure(Call &call) { return disableOrReactivate(call, false); }
 
 VerbSpec spec(const char *verb, size_t minF, size_t maxF, Permission perm, Handler h, const char *logCode,
               bool available) {
-    VerbSpec s;
-    s.verb = verb;
-    s.minFields = minF;
-    s.maxFields = maxF;
-    s.permission = perm;
-    s.handler = h;
-    s.logCode = logCode;
+    VerbSpec s = verbSpec(verb, minF, maxF, perm, h, logCode);
     s.available = available;
     return s;
 }
