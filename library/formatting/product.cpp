@@ -65,6 +65,28 @@ std::string cutLine(std::string &text, size_t window, std::string_view breaks) {
     return line;
 }
 
+// Cuts the next line of an additional-information text: at most 38
+// characters, "|" a forced break (a leading "|" gives an empty line).
+// *cut tells that the line was cut at the width rather than at a "|" or the
+// end.
+std::string nextInfoLine(std::string &t, bool *cut) {
+    *cut = false;
+    const size_t bar = t.find('|');
+    std::string line;
+    if (bar != std::string::npos && bar + 1 < 39) {
+        line = t.substr(0, bar);
+        t.erase(0, bar + 1);
+    } else if (t.size() <= 38) {
+        line = t;
+        t.clear();
+    } else {
+        line = cutLine(t, 38, " ");
+        t = trimLeftBlanks(t);
+        *cut = true;
+    }
+    return line;
+}
+
 // A number in the sense of the volume ranges: optional sign, digits with at
 // most one ".", and at least one digit.
 bool isVolumeNumber(const std::string &text) {
@@ -441,22 +463,14 @@ int formatProduct(const Layout &layout, double x, double y0, int rotation, int q
         out.put("~CP.2~CW1.6~CH1.5");
         t = trimLeftBlanks(t);
         while (!t.empty()) {
-            const size_t bar = t.find('|');
-            std::string line;
-            if (bar == 0) {
+            if (t[0] == '|') {
                 t.erase(0, 1);
                 y += 2.6 / 2.5;
                 continue;
             }
-            if (bar != std::string::npos && bar + 1 < 39) {
-                line = t.substr(0, bar);
-                t.erase(0, bar + 1);
-            } else if (t.size() <= 38) {
-                line = t;
-                t.clear();
-            } else {
-                line = cutLine(t, 38, " ");
-                t = trimLeftBlanks(t);
+            bool cut = false;
+            std::string line = nextInfoLine(t, &cut);
+            if (cut) {
                 line = trimRight(line);
                 // A number and its unit stay on one line.
                 const size_t lastBlank = line.rfind(' ');
@@ -560,22 +574,8 @@ int FmtOldPlasmaProduct(double x, double y, int rotation, int quantity, PilfLine
         out.put("~CP.2~CW1.6~CH1.6");
         t = trimLeftBlanks(t);
         while (!t.empty()) {
-            const size_t bar = t.find('|');
-            std::string line;
-            if (bar == 0) {
-                t.erase(0, 1);
-                continue;
-            }
-            if (bar != std::string::npos && bar + 1 < 39) {
-                line = t.substr(0, bar);
-                t.erase(0, bar + 1);
-            } else if (t.size() <= 38) {
-                line = t;
-                t.clear();
-            } else {
-                line = cutLine(t, 38, " ");
-                t = trimLeftBlanks(t);
-            }
+            bool cut = false;
+            const std::string line = nextInfoLine(t, &cut);
             if (!line.empty()) {
                 out.put("~RX1~RY" + fmtF(wy) + "{" + pilfText(line) + "}");
                 wy += 2.2;
