@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "client/link/wire.h"
-#include "platform/tests/loopback.h"
+#include "protocol/wire.h"
+#include "testsupport/loopback.h"
 
 namespace {
 

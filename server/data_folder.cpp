@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "library/storage/prot_ini.h"
+#include "common/prot_ini.h"
 #include "platform/paths.h"
 #include "server/library_api.h"
 #include "server/settings.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "cv_tables.h"
-#include "library/storage/cipher.h"
+#include "common/cipher.h"
 #include "library/storage/extra_table_definitions.h"
 #include "server/data_folder.h"
 #include "server/library_api.h"

@@ -5,7 +5,7 @@
 #include <strings.h>
 #include <thread>
 
-#include "client/link/wire.h"
+#include "protocol/wire.h"
 #include "server/library_api.h"
 #include "server/rights.h"
 

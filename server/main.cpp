@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "library/storage/cipher.h"
+#include "common/cipher.h"
 #include "platform/installation.h"
 #include "server/dispatcher.h"
 #include "server/library_api.h"

@@ -1,6 +1,6 @@
 #include "server/settings.h"
 
-#include "library/storage/prot_ini.h"
+#include "common/prot_ini.h"
 #include "platform/paths.h"
 #include "platform/server_conf.h"
 

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <strings.h>
 
-#include "client/link/wire.h"
-#include "library/storage/number_format.h"
+#include "protocol/wire.h"
+#include "common/number_format.h"
 #include "platform/paths.h"
 #include "server/dispatcher.h"
 #include "server/library_api.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "client/link/wire.h"
+#include "protocol/wire.h"
 #include "cv_print.h"
 #include "cv_print_ancillary.h"
 #include "cv_print_fullface.h"

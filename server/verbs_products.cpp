@@ -13,7 +13,7 @@
 #include <array>
 #include <cstring>
 
-#include "client/link/wire.h"
+#include "protocol/wire.h"
 #include "cv_products.h"
 #include "server/dispatcher.h"
 #include "server/library_api.h"

@@ -7,7 +7,7 @@
 //   "<column count>","<names joined by |>","<values joined by |>"
 #include <cstring>
 
-#include "client/link/wire.h"
+#include "protocol/wire.h"
 #include "cv_tables.h"
 #include "platform/paths.h"
 #include "server/dispatcher.h"

@@ -12,7 +12,7 @@
 //     only.
 #include <cstring>
 
-#include "client/link/wire.h"
+#include "protocol/wire.h"
 #include "server/dispatcher.h"
 #include "server/library_api.h"
 #include "server/rights.h"

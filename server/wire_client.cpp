@@ -10,7 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "client/link/wire.h"
+#include "protocol/wire.h"
 
 namespace cv::server {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A minimal blocking client of the request protocol for tests, the load
 // test and the benchmark: one connection, the greeting, then framed
-// exchanges.  It uses the shared codec (client/link/wire.h) and no global
+// exchanges.  It uses the shared codec (protocol/wire.h) and no global
 // state, so many of them may run on many threads.
 #include <string>
 #include <string_view>

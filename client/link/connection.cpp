@@ -11,8 +11,8 @@
 #include <chrono>
 
 #include "client/link/session.h"
-#include "client/link/wire.h"
-#include "library/storage/cipher.h"
+#include "protocol/wire.h"
+#include "common/cipher.h"
 
 namespace cv::client {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "client/link/requests.h"
 #include "client/link/session.h"
-#include "client/link/wire.h"
+#include "protocol/wire.h"
 
 namespace cv::client {
 namespace {

@@ -1,6 +1,6 @@
 #include "client/link/requests.h"
 
-#include "client/link/wire.h"
+#include "protocol/wire.h"
 
 namespace cv::client {
 namespace {

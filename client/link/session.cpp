@@ -1,6 +1,6 @@
 #include "client/link/session.h"
 
-#include "client/link/wire.h"
+#include "protocol/wire.h"
 
 namespace cv::client {
 

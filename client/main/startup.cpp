@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "client/link/session.h"
-#include "library/storage/cipher.h"
-#include "library/storage/prot_ini.h"
+#include "common/cipher.h"
+#include "common/prot_ini.h"
 #include "platform/cp1252.h"
 #include "platform/paths.h"
 

@@ -7,7 +7,7 @@
 
 #include "library/formatting/pilf_text.h"
 #include "library/storage/result_codes.h"
-#include "library/storage/str_funcs.h"
+#include "common/str_funcs.h"
 
 namespace cv {
 namespace {

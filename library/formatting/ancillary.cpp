@@ -4,7 +4,7 @@
 #include <string>
 
 #include "library/formatting/pilf_text.h"
-#include "library/storage/date_proc.h"
+#include "common/date_proc.h"
 
 namespace cv {
 namespace {

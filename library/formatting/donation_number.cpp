@@ -1,7 +1,7 @@
 #include "library/formatting/donation_number.h"
 
 #include "library/formatting/pilf_text.h"
-#include "library/storage/number_format.h"
+#include "common/number_format.h"
 #include "library/storage/result_codes.h"
 
 namespace cv {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "library/formatting/pilf_text.h"
-#include "library/storage/date_proc.h"
+#include "common/date_proc.h"
 #include "library/storage/result_codes.h"
-#include "library/storage/str_funcs.h"
+#include "common/str_funcs.h"
 #include "platform/clock.h"
 
 namespace cv {

@@ -11,9 +11,9 @@
 #include "library/formatting/pilf_text.h"
 #include "library/formatting/product.h"
 #include "library/formatting/two_d.h"
-#include "library/storage/date_proc.h"
+#include "common/date_proc.h"
 #include "library/storage/result_codes.h"
-#include "library/storage/str_funcs.h"
+#include "common/str_funcs.h"
 #include "platform/clock.h"
 
 namespace cv {

@@ -11,7 +11,7 @@
 #include "library/formatting/product.h"
 #include "library/storage/result_codes.h"
 #include "library/storage/statements.h"
-#include "library/storage/str_funcs.h"
+#include "common/str_funcs.h"
 
 namespace cv {
 namespace {

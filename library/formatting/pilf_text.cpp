@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "library/storage/number_format.h"
+#include "common/number_format.h"
 #include "library/storage/result_codes.h"
 
 namespace cv {

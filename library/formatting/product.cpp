@@ -15,7 +15,7 @@
 #include "library/storage/product_lookup.h"
 #include "library/storage/result_codes.h"
 #include "library/storage/statements.h"
-#include "library/storage/str_funcs.h"
+#include "common/str_funcs.h"
 
 namespace cv {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "library/formatting/pilf_text.h"
-#include "library/storage/rca_test_text.h"
+#include "common/rca_test_text.h"
 
 namespace cv {
 

@@ -11,12 +11,12 @@
 #include "library/formatting/special_testing.h"
 #include "library/printing/sato.h"
 #include "library/printing/zebra.h"
-#include "library/storage/date_proc.h"
+#include "common/date_proc.h"
 #include "library/storage/engine_table_access.h"
 #include "library/storage/product_lookup.h"
 #include "library/storage/result_codes.h"
 #include "library/storage/statements.h"
-#include "library/storage/str_funcs.h"
+#include "common/str_funcs.h"
 #include "platform/clock.h"
 
 namespace cv {

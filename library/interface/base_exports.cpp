@@ -5,9 +5,9 @@
 
 #include "library/interface/public/cv_base.h"
 #include "library/interface/text_buffer.h"
-#include "library/storage/check_char.h"
-#include "library/storage/cipher.h"
-#include "library/storage/crc32.h"
+#include "common/check_char.h"
+#include "common/cipher.h"
+#include "common/crc32.h"
 #include "library/storage/file_read.h"
 #include "library/storage/global_state.h"
 #include "library/storage/library_open.h"

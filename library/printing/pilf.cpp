@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "library/storage/number_format.h"
+#include "common/number_format.h"
 
 namespace cv {
 namespace {

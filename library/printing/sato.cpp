@@ -7,7 +7,7 @@
 
 #include "library/printing/barcode_width.h"
 #include "library/printing/crc16.h"
-#include "library/storage/number_format.h"
+#include "common/number_format.h"
 
 namespace cv {
 namespace {

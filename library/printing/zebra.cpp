@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "library/printing/barcode_width.h"
-#include "library/storage/number_format.h"
+#include "common/number_format.h"
 
 namespace cv {
 namespace {

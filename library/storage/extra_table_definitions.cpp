@@ -1,7 +1,7 @@
 #include "library/storage/extra_table_definitions.h"
 
 #include "library/storage/engine_table_access.h"
-#include "library/storage/rca_test_text.h"
+#include "common/rca_test_text.h"
 
 namespace cv {
 

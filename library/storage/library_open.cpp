@@ -4,9 +4,9 @@
 #include <charconv>
 
 #include "library/storage/builtin_tables.h"
-#include "library/storage/cipher.h"
+#include "common/cipher.h"
 #include "library/storage/global_state.h"
-#include "library/storage/prot_ini.h"
+#include "common/prot_ini.h"
 #include "library/storage/result_codes.h"
 #include "library/storage/statements.h"
 #include "platform/paths.h"

@@ -11,7 +11,7 @@
 #include "library/storage/global_state.h"
 #include "library/storage/result_codes.h"
 #include "library/storage/stamps.h"
-#include "library/storage/str_funcs.h"
+#include "common/str_funcs.h"
 #include "platform/paths.h"
 
 namespace cv {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <thread>
 
-#include "library/storage/cipher.h"
+#include "common/cipher.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 

@@ -4,7 +4,7 @@
 // port.  Include it once per test program, before any test.
 #include <string>
 
-#include "library/printing/tests/lpd_peer.h"
+#include "testsupport/lpd_peer.h"
 #include "server/tests/server_fixture.h"
 
 namespace cv::server::testing {

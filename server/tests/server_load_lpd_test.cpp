@@ -6,7 +6,7 @@
 #include <fstream>
 #include <thread>
 
-#include "client/link/wire.h"
+#include "protocol/wire.h"
 #include "server/tests/lpd_environment.h"
 #include "server/tests/server_fixture.h"
 

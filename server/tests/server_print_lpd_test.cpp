@@ -1,7 +1,7 @@
 // Prints through the server into a real LPD queue.
 #include <sys/stat.h>
 
-#include "client/link/wire.h"
+#include "protocol/wire.h"
 #include "server/tests/lpd_environment.h"
 #include "server/tests/server_fixture.h"
 

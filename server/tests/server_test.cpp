@@ -5,7 +5,7 @@
 #include <ctime>
 #include <thread>
 
-#include "client/link/wire.h"
+#include "protocol/wire.h"
 #include "server/tests/server_fixture.h"
 
 using namespace cv::server;

@@ -9,7 +9,7 @@
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
-#include "library/storage/prot_ini.h"
+#include "common/prot_ini.h"
 #include "platform/cp1252.h"
 #include "platform/paths.h"
 

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "client/link/requests.h"
-#include "client/link/tests/scripted_server.h"
+#include "testsupport/scripted_server.h"
 
 namespace cv::client {
 namespace {

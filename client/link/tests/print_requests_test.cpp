@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "client/link/tests/scripted_server.h"
+#include "testsupport/scripted_server.h"
 
 namespace cv::client {
 namespace {

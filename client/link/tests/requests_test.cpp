@@ -12,8 +12,8 @@
 #include <set>
 
 #include "client/link/connection.h"
-#include "client/link/tests/scripted_server.h"
-#include "client/link/wire.h"
+#include "testsupport/scripted_server.h"
+#include "protocol/wire.h"
 
 namespace cv::client {
 namespace {

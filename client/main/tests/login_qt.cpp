@@ -14,7 +14,7 @@
 #include "client/link/session.h"
 #include "client/main/startup.h"
 #include "client/main/uCVSolvaneClientMain.h"
-#include "platform/tests/loopback.h"
+#include "testsupport/loopback.h"
 
 using namespace cv::client;
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "client/link/session.h"
-#include "library/storage/prot_ini.h"
+#include "common/prot_ini.h"
 
 namespace cv::client {
 namespace {

@@ -11,10 +11,10 @@
 
 #include "library/interface/public/CorvantaLIB.h"
 #include "library/formatting/abo.h"
-#include "library/interface/tests/render_helpers.h"
+#include "testsupport/render_helpers.h"
 #include "library/printing/dispatch.h"
 #include "library/printing/sato.h"
-#include "library/printing/tests/lpd_peer.h"
+#include "testsupport/lpd_peer.h"
 #include "library/printing/zebra.h"
 #include "library/storage/global_state.h"
 

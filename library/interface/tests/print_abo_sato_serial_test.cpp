@@ -11,7 +11,7 @@
 
 #include "library/interface/public/CorvantaLIB.h"
 #include "library/printing/dispatch.h"
-#include "library/printing/tests/pty_pair.h"
+#include "testsupport/pty_pair.h"
 
 namespace cv {
 namespace {

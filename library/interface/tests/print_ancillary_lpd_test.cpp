@@ -18,9 +18,9 @@
 #include "library/formatting/codabar.h"
 #include "library/formatting/format_file.h"
 #include "library/interface/public/CorvantaLIB.h"
-#include "library/interface/tests/render_helpers.h"
+#include "testsupport/render_helpers.h"
 #include "library/printing/dispatch.h"
-#include "library/printing/tests/lpd_peer.h"
+#include "testsupport/lpd_peer.h"
 #include "library/printing/zebra.h"
 #include "library/storage/global_state.h"
 

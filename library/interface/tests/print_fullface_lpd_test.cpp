@@ -12,8 +12,8 @@
 #include <string>
 
 #include "library/interface/public/CorvantaLIB.h"
-#include "library/interface/tests/render_helpers.h"
-#include "library/printing/tests/lpd_peer.h"
+#include "testsupport/render_helpers.h"
+#include "testsupport/lpd_peer.h"
 #include "library/storage/global_state.h"
 
 namespace cv {

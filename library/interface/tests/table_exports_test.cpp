@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "library/interface/public/CorvantaLIB.h"
-#include "library/interface/tests/open_library_fixture.h"
+#include "testsupport/open_library_fixture.h"
 #include "library/storage/builtin_tables.h"
 #include "library/storage/check.h"
 #include "library/storage/global_state.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "library/interface/public/CorvantaLIB.h"
-#include "library/interface/tests/open_library_fixture.h"
+#include "testsupport/open_library_fixture.h"
 #include "library/storage/global_state.h"
 #include "library/storage/password.h"
 #include "library/storage/user_file.h"

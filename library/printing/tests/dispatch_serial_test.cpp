@@ -9,7 +9,7 @@
 
 #include "library/printing/crc16.h"
 #include "library/printing/sato.h"
-#include "library/printing/tests/pty_pair.h"
+#include "testsupport/pty_pair.h"
 #include "library/printing/zebra.h"
 #include "library/storage/global_state.h"
 #include "library/storage/ports.h"

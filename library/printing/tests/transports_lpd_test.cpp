@@ -15,7 +15,7 @@
 
 #include "library/printing/lpd.h"
 #include "library/printing/serial.h"
-#include "library/printing/tests/lpd_peer.h"
+#include "testsupport/lpd_peer.h"
 
 namespace cv {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "library/printing/crc16.h"
 #include "library/printing/serial.h"
-#include "library/printing/tests/pty_pair.h"
+#include "testsupport/pty_pair.h"
 
 namespace cv {
 namespace {

@@ -65,7 +65,7 @@ struct RenderCase {
 
 const double kLabelMm = 101.6;
 const fs::path kModules = fs::path(CV_BINARY_DIR) / "node" / "node_modules";
-const fs::path kScript = fs::path(CV_SOURCE_DIR) / "library/printing/tests/render/render_zpl.js";
+const fs::path kScript = fs::path(CV_SOURCE_DIR) / "testsupport/render/render_zpl.js";
 
 class ZebraRender : public ::testing::Test {
 protected:

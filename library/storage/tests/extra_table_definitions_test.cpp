@@ -8,9 +8,9 @@
 #include "library/storage/engine_table_access.h"
 #include "library/storage/global_state.h"
 #include "library/storage/library_open.h"
-#include "library/storage/rca_test_text.h"
+#include "common/rca_test_text.h"
 #include "library/storage/table_rows.h"
-#include "library/storage/tests/test_dirs.h"
+#include "testsupport/test_dirs.h"
 
 namespace cv {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "library/storage/global_state.h"
-#include "library/storage/prot_ini.h"
+#include "common/prot_ini.h"
 #include "library/storage/result_codes.h"
 
 namespace cv {

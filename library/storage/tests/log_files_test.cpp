@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "library/storage/tests/test_dirs.h"
+#include "testsupport/test_dirs.h"
 #include "platform/clock.h"
 
 namespace cv {

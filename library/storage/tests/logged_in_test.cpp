@@ -13,7 +13,7 @@
 
 #include "library/storage/global_state.h"
 #include "library/storage/result_codes.h"
-#include "library/storage/tests/test_dirs.h"
+#include "testsupport/test_dirs.h"
 #include "library/storage/user_file.h"
 #include "library/storage/users.h"
 #include "platform/clock.h"

@@ -12,10 +12,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "library/storage/cipher.h"
+#include "common/cipher.h"
 #include "library/storage/password.h"
 #include "library/storage/result_codes.h"
-#include "library/storage/tests/test_dirs.h"
+#include "testsupport/test_dirs.h"
 #include "library/storage/user_file.h"
 #include "platform/clock.h"
 

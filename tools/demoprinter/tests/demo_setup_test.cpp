@@ -14,7 +14,7 @@
 #include "client/link/requests.h"
 #include "client/link/session.h"
 #include "platform/paths.h"
-#include "platform/tests/loopback.h"
+#include "testsupport/loopback.h"
 
 namespace {
 

@@ -19,7 +19,7 @@ fi
   "$src/library/printing/pilf.cpp" \
   "$src/library/printing/zebra.cpp" \
   "$src/library/printing/barcode_width.cpp" \
-  "$src/library/storage/number_format.cpp" \
+  "$src/common/number_format.cpp" \
   -o "$work/pilf_zebra_fuzz"
 
 # Seeds: the shapes of line the formatters write.

@@ -35,7 +35,7 @@ inline Command run(const std::string &command) {
 
 inline const std::filesystem::path kNodeModules = std::filesystem::path(CV_BINARY_DIR) / "node" / "node_modules";
 inline const std::filesystem::path kRenderScript =
-    std::filesystem::path(CV_SOURCE_DIR) / "library/printing/tests/render/render_zpl.js";
+    std::filesystem::path(CV_SOURCE_DIR) / "testsupport/render/render_zpl.js";
 
 // Renders a ZPL job of width x height mm at 12 dots/mm into `png`.
 inline Command renderZpl(const std::filesystem::path &zpl, const std::filesystem::path &png, double width,

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "client/link/session.h"
-#include "client/link/wire.h"
+#include "protocol/wire.h"
 
 namespace cv::client::test {
 

@@ -1,4 +1,4 @@
-#include "client/link/wire.h"
+#include "protocol/wire.h"
 
 #include <gtest/gtest.h>
 

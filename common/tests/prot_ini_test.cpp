@@ -1,4 +1,4 @@
-#include "library/storage/prot_ini.h"
+#include "common/prot_ini.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "library/storage/cipher.h"
+#include "common/cipher.h"
 #include "platform/paths.h"
 
 namespace cv {

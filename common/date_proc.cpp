@@ -1,4 +1,4 @@
-#include "library/storage/date_proc.h"
+#include "common/date_proc.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The red-cell-antigen default test text builder, shared by the library and
 // the client: fixtures of "DS12TestText" rows and the texts they must give.
-#include "library/storage/rca_test_text.h"
+#include "common/rca_test_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "library/storage/prot_ini.h"
+#include "common/prot_ini.h"
 
 #include <algorithm>
 #include <charconv>
 #include <sstream>
 #include <strings.h>
 
-#include "library/storage/cipher.h"
+#include "common/cipher.h"
 #include "platform/paths.h"
 
 namespace cv {

@@ -1,4 +1,4 @@
-#include "library/storage/rca_test_text.h"
+#include "common/rca_test_text.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "library/storage/crc32.h"
+#include "common/crc32.h"
 
 #include <array>
 

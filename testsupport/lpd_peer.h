@@ -3,7 +3,9 @@
 // in a temporary folder; started by the fixture and stopped with it.  Tests
 // that use it must be named *_lpd_test.cpp: the server rewrites one
 // system-wide configuration, so they all hold the one "lpd" resource lock.
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,21 +17,21 @@
 #include <string>
 #include <thread>
 
-#include "platform/tests/loopback.h"
+#include "testsupport/loopback.h"
 
 namespace cv::test {
 
 class LpdPeer {
 public:
-    // The test peers stand beside the checkout ("../shared/peers").
-    static std::string script() {
-        for (const char *p : {CV_SOURCE_DIR "/../shared/peers/lpd-server", "/work/shared/peers/lpd-server"})
-            if (access(p, X_OK) == 0) return p;
-        return CV_SOURCE_DIR "/../shared/peers/lpd-server";
-    }
+    // The starter script lives with the test support.
+    static std::string script() { return CV_SOURCE_DIR "/testsupport/peers/lpd-server"; }
 
     // Starts the server with the given queues.
     explicit LpdPeer(const std::string &queues = "CVPRINTER") {
+        // LPRng reads one configuration for the whole host, so two test runs
+        // (two checkouts, two ctest runs) must not run their servers at once.
+        lockFd_ = open("/tmp/cv_lpd_peer.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (lockFd_ >= 0) (void)flock(lockFd_, LOCK_EX);
         char tmpl[] = "/tmp/cv_lpd_XXXXXX";
         if (!mkdtemp(tmpl)) return;
         dir = tmpl;
@@ -44,6 +46,7 @@ public:
             (void)std::system(cmd.c_str());
             std::filesystem::remove_all(dir);
         }
+        if (lockFd_ >= 0) close(lockFd_);
     }
     LpdPeer(const LpdPeer &) = delete;
     LpdPeer &operator=(const LpdPeer &) = delete;
@@ -71,6 +74,7 @@ public:
 
 private:
     bool started_ = false;
+    int lockFd_ = -1;
 };
 
 }  // namespace cv::test

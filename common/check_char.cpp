@@ -1,4 +1,4 @@
-#include "library/storage/check_char.h"
+#include "common/check_char.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "library/storage/cipher.h"
+#include "common/cipher.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

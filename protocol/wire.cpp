@@ -1,9 +1,9 @@
-#include "client/link/wire.h"
+#include "protocol/wire.h"
 
 #include <cstdio>
 
-#include "library/storage/cipher.h"
-#include "library/storage/crc32.h"
+#include "common/cipher.h"
+#include "common/crc32.h"
 
 namespace cv::wire {
 namespace {

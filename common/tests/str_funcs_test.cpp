@@ -1,4 +1,4 @@
-#include "library/storage/str_funcs.h"
+#include "common/str_funcs.h"
 
 #include <gtest/gtest.h>
 

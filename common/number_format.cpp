@@ -1,4 +1,4 @@
-#include "library/storage/number_format.h"
+#include "common/number_format.h"
 
 #include <cmath>
 #include <algorithm>

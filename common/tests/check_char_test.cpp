@@ -1,8 +1,8 @@
-#include "library/storage/check_char.h"
+#include "common/check_char.h"
 
 #include <gtest/gtest.h>
 
-#include "library/storage/crc32.h"
+#include "common/crc32.h"
 
 namespace cv {
 namespace {
