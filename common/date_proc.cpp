@@ -4,13 +4,14 @@
 #include <cstdio>
 #include <strings.h>
 
+#include "common/number_format.h"
+
 namespace cv {
 namespace {
 const char *const kMonths[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                  "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 const int kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
-long long trunc_(double v) { return static_cast<long long>(std::trunc(v)); }
 }  // namespace
 
 int julDay(int month, int day, int year) {
@@ -21,23 +22,23 @@ int julDay(int month, int day, int year) {
     }
     long long b = 0;
     if (static_cast<long long>(y) * 10000 + m * 100 + day >= 15821015) {
-        long long a = trunc_(y / 100.0);
-        b = 2 - a + trunc_(a / 4.0);
+        long long a = trunc64(y / 100.0);
+        b = 2 - a + trunc64(a / 4.0);
     }
-    return static_cast<int>(trunc_(365.25 * y) + trunc_(30.6001 * (m + 1)) + day + b + 1720994);
+    return static_cast<int>(trunc64(365.25 * y) + trunc64(30.6001 * (m + 1)) + day + b + 1720994);
 }
 
 void calDay(int j, int *month, int *day, int *year) {
     long long z = static_cast<long long>(j) + 1;
     if (z >= 2299161) {
-        long long alpha = trunc_((z - 1867216.25) / 36524.25);
-        z = z + 1 + alpha - trunc_(alpha / 4.0);
+        long long alpha = trunc64((z - 1867216.25) / 36524.25);
+        z = z + 1 + alpha - trunc64(alpha / 4.0);
     }
     long long bv = z + 1524;
-    long long c = trunc_((bv - 122.1) / 365.25);
-    long long d = trunc_(365.25 * c);
-    long long e = trunc_((bv - d) / 30.6001);
-    *day = static_cast<int>(bv - d - trunc_(30.6001 * e));
+    long long c = trunc64((bv - 122.1) / 365.25);
+    long long d = trunc64(365.25 * c);
+    long long e = trunc64((bv - d) / 30.6001);
+    *day = static_cast<int>(bv - d - trunc64(30.6001 * e));
     *month = static_cast<int>(e >= 14 ? e - 13 : e - 1);
     *year = static_cast<int>(*month < 3 ? c - 4715 : c - 4716);
 }

@@ -6,6 +6,8 @@
 //                 trailing zeros, no exponent for the magnitudes labels use
 // Ties round away from zero, on the exact decimal value of the double, and
 // the decimal separator is always ".".
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace cv {
@@ -14,4 +16,15 @@ std::string formatGeneral(double value);
 // Parses a number written with "." as decimal separator; false when the
 // whole text is not a number.
 bool parseNumber(const std::string &text, double *out);
+
+// Trunc toward zero, held to a range in which sums of a few such numbers
+// (printer dots, day counts) stay exact in 64 bits; NaN reads as 0.  Only
+// absurd inputs reach the bounds.
+inline int64_t trunc64(double v) {
+    constexpr double kBound = 1e12;
+    if (std::isnan(v)) return 0;
+    if (v > kBound) return static_cast<int64_t>(kBound);
+    if (v < -kBound) return static_cast<int64_t>(-kBound);
+    return static_cast<int64_t>(v);
+}
 }  // namespace cv

@@ -7,6 +7,7 @@
 
 #include "library/formatting/pilf_text.h"
 #include "library/storage/result_codes.h"
+#include "common/number_format.h"
 #include "common/str_funcs.h"
 
 namespace cv {
@@ -42,11 +43,6 @@ constexpr std::array<std::array<std::string_view, 5>, 3> kPhenotypes = {{
 // Special messages (93..99) and pooled groups (83..90): the data content and
 // what follows the bar code and its eye-readable content on the one line.
 // The pooled Rh texts of 87 and 88 come from the current Rh settings.
-struct WholeLine {
-    int bloodType;
-    std::string_view content;
-    std::string_view tail;
-};
 constexpr std::array<WholeLine, 15> kWholeLines = {{
     {93, "Ma00", "~CW2.2~CH3.0~CP.2~RX1~RY25~CB50{AUTOLOGOUS}~RY30.5{COLLECTION}~CE"},
     {94, "Mb00", "~RX17.5~RY22~GS0~CW2.2~CH3.0~CP.2~RX1~RY44~CB50{BIOHAZARD}~CE"},
@@ -65,8 +61,25 @@ constexpr std::array<WholeLine, 15> kWholeLines = {{
     {90, "H000", "~CP.4~CW5~CH7~RX1~RY22~CB50{POOLED ABO}~CE"},
 }};
 
+constexpr BloodGroupLayout kQuadrantLayout{
+    kWholeLines,
+    true,
+    "}~CE~RX.1~RY41~RB50,6",
+    "~RX31.5~RY2.5~CP.3~CB16~CH3.0~CW2.1{",
+    "~CP.3~CH1.5~CW1.3~CB16",
+    "~RX31.5",
+    6.5,
+    2.5,
+    "~RX.1~RY12.5~CP.4~CB50~CH18~CW15{",
+    "~RX.1~RY35~CH4~CW4~CB50{",
+    "~RX.1~RY34~RB50,6",
+    22,
+    "~CP.4~CH4~CW4~CB50~RY35{",
+    "~RX.1~RY34~RB50,6",
+    0,
+};
+
 constexpr int kUSCompliance = 0;
-constexpr int kEmergencyUse = -3;
 constexpr double kEmergencyStep = 2.6;
 constexpr const char *kPresetDonor = "~CW2.0~CH2.2~CP.2";
 
@@ -78,8 +91,6 @@ int aboColumn(int value) {
     if (value >= -4 && value <= 3) return value + 4;
     return -1;
 }
-
-bool smallGroupColumn(int value) { return value == 1 || value == 2 || value == 3 || value == -2 || value == -4; }
 
 std::string barCodeLine(std::string_view content) {
     std::string c(content);
@@ -132,50 +143,56 @@ void writeAimSpot(LineWriter &out, const GlobalStruct &g, double xOffset, double
         return;
     }
     // The raw line bypasses the translator's position arithmetic, so the
-    // port offsets are added here.
-    long x = static_cast<long>(std::trunc(xOffset * 12 + 0.5)) + addX;
-    long y = static_cast<long>(std::trunc(yOffset * 12 + 0.5)) + addY;
+    // port offsets are added here.  The spot's glyph is a UTF-8 character
+    // (^CI28); every other text of the job is a Windows-1252 byte string
+    // that the printer reads in its own character set (^CI0, the degree sign
+    // sent as 0xF8), so the line switches back before the label goes on.
+    const int64_t x = trunc64(xOffset * 12 + 0.5) + addX;
+    const int64_t y = trunc64(yOffset * 12 + 0.5) + addY;
     out.put("~ZP^CWT,E:TT0003M_.FNT^CFT,70,70^CI28^FT" + std::to_string(x) + "," + std::to_string(y) +
-            "^FH^FD_E2_97_8A^FS}");
+            "^FH^FD_E2_97_8A^FS^CI0}");
 }
 
-// emptyGroupLine: blood type 0 on a biohazardous type outside the US small
-// case writes the small group line with an empty text.
-void writeGroupBlock(LineWriter &out, int bt, bool small, bool emptyGroupLine, const std::string &rh) {
-    const std::string group(kGroupTexts[static_cast<size_t>(bt)]);
-    const std::string rhText = pilfText(rh);
-    const bool odd = bt % 2 == 1;
-    if (small) {
-        double y = 25.5;
-        if ((bt >= 1 && bt <= 12) || emptyGroupLine) {
-            out.put("~RX31.5~RY2.5~CP.3~CB16~CH3.0~CW2.1{" + pilfText(group) + "}");
-            y = 6.5;
-        } else if (bt >= 13) {
-            std::string line = "~CP.3~CH1.5~CW1.3~CB16";
-            y = 2.5;
-            for (const std::string &part : wrapGroup(group, 1.3, 16)) {
-                line += "~RX31.5~RY" + fmtG(y) + "{" + pilfText(part) + "}";
-                y += 2.25;
-            }
-            out.put(line);
+double writeSmallLetters(LineWriter &out, const BloodGroupLayout &l, int bt, bool emptyGroupLine,
+                         const std::string &rh) {
+    double y = 25.5;
+    const std::string group = bloodGroupText(bt);
+    if ((bt >= 1 && bt <= 12) || emptyGroupLine) {
+        out.put(std::string(l.smallLetters) + pilfText(group) + "}");
+        y = l.smallLettersRhY;
+    } else if (bt >= 13) {
+        std::string line(l.smallWrappedHead);
+        y = l.smallWrappedY;
+        for (const std::string &part : wrapGroup(group, 1.3, 16)) {
+            line += std::string(l.smallX) + "~RY" + fmtG(y) + "{" + pilfText(part) + "}";
+            y += 2.25;
         }
-        if (!rh.empty()) out.put("~RX31.5~RY" + fmtG(y) + "{" + rhText + "}~CE");
-        return;
+        out.put(line);
     }
+    if (!rh.empty()) out.put(std::string(l.smallX) + "~RY" + fmtG(y) + "{" + pilfText(rh) + "}~CE");
+    return y;
+}
+
+double writeLargeLetters(LineWriter &out, const BloodGroupLayout &l, int bt, const std::string &rh) {
+    const std::string group = bloodGroupText(bt);
+    const bool odd = bt % 2 == 1;
     if (bt >= 1 && bt <= 12) {
-        std::string first = (bt <= 7 && odd) ? "~CF1" : "";
-        out.put(first + "~RX.1~RY12.5~CP.4~CB50~CH18~CW15{" + pilfText(group) + "}~CE~CF0");
-        if (bt < 9) out.put("~RX.1~RY35~CH4~CW4~CB50{" + rhText + "}~CE" + (odd ? "~RX.1~RY34~RB50,6" : ""));
-        return;
+        const std::string first = (bt <= 7 && odd) ? "~CF1" : "";
+        out.put(first + std::string(l.largeLetters) + pilfText(group) + "}~CE~CF0");
+        if (bt < 9)
+            out.put(std::string(l.largeRh) + pilfText(rh) + "}~CE" + (odd ? std::string(l.largeNegativeBox) : ""));
+        return l.largeEndY;
     }
     std::string line = "~CP.3~CH3~CW3~CB50";
-    double y = 22;
+    double y = l.wrappedY;
     for (const std::string &part : wrapGroup(group, 3, 50)) {
         line += "~RX.1~RY" + fmtG(y) + "{" + pilfText(part) + "}";
         y += 4;
     }
     out.put(line + "~CE~CF0");
-    out.put("~CP.4~CH4~CW4~CB50~RY35{" + rhText + "}~CE" + ((bt >= 13 && odd) ? "~RX.1~RY34~RB50,6" : ""));
+    out.put(std::string(l.wrappedRh) + pilfText(rh) + "}~CE" +
+            ((bt >= 13 && odd) ? std::string(l.wrappedNegativeBox) : ""));
+    return l.largeEndY;
 }
 
 void writeEmergencyBlock(LineWriter &out) {
@@ -188,34 +205,6 @@ void writeEmergencyBlock(LineWriter &out) {
     out.put("~RY35~HL50,0.2");
     out.put("~RY" + fmtG(37) + "{Hospital:}~CE");
     out.put("~RY48~HL50,0.2");
-}
-
-void writeIntendedUse(LineWriter &out, const std::string &text) {
-    out.put(kPresetDonor);
-    int bars = 0;
-    for (char c : text) bars += c == '|';
-    double y = 45 - 4.0 * bars;
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true) {
-        size_t bar = text.find('|', start);
-        std::string part = trimBoth(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-        if (!part.empty()) parts.push_back(part);
-        if (bar == std::string::npos) break;
-        start = bar + 1;
-    }
-    if (parts.empty()) {  // only separators: close the centred block at once
-        out.put("~CB50~CE");
-        return;
-    }
-    std::string line = "~CB50";
-    for (size_t i = 0; i < parts.size(); ++i) {
-        line += "~RX.1~RY" + fmtG(y) + "{" + pilfText(parts[i]) + "}";
-        if (i + 1 == parts.size()) line += "~CE";
-        out.put(line);
-        line.clear();
-        y += 4;
-    }
 }
 
 }  // namespace
@@ -237,27 +226,92 @@ std::string GetRhLine(int bloodType, const GlobalStruct &g) {
     return bloodType % 2 == 1 ? g.gstrRhFactor[1] : g.gstrRhFactor[2];
 }
 
-int FmtABO(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index, ABOStruct &abo,
-           GlobalStruct &g, double xOffset, double yOffset) {
+int checkBloodGroup(ABOStruct &abo, const GlobalStruct &g, int &type) {
     const int bt = abo.BloodType;
+    type = 0;
     if (!acceptedBloodType(bt)) return kBloodGroupRange;
     if (abo.DonationCode[0] == 0) {
         abo.DonationCode[0] = '0';
         abo.DonationCode[1] = 0;
     }
-
-    int type = 0;
-    if (bt >= 1 && bt <= 24) {
-        const std::string code = recordText(abo.DonationCode);
-        type = code.size() == 1 ? donationTypeIndex(g, code[0]) : -1;
-        // A type whose ABO column value has no column in the code table
-        // cannot be encoded; it is refused like an unknown type.
-        if (type < 0 || aboColumn(g.gDnrTypABOn[static_cast<size_t>(type)]) < 0) return kDonationTypeInvalid;
-        if (code == "!") {
-            abo.DonationCode[0] = 'V';
-            abo.DonationCode[1] = 0;
-        }
+    if (bt < 1 || bt > 24) return kOk;
+    const std::string code = recordText(abo.DonationCode);
+    type = code.size() == 1 ? donationTypeIndex(g, code[0]) : -1;
+    // A type whose ABO column value has no column in the code table cannot
+    // be encoded; it is refused like an unknown type.
+    if (type < 0 || aboColumn(g.gDnrTypABOn[static_cast<size_t>(type)]) < 0) return kDonationTypeInvalid;
+    if (code == "!") {
+        abo.DonationCode[0] = 'V';
+        abo.DonationCode[1] = 0;
     }
+    return kOk;
+}
+
+std::string bloodGroupContent(const ABOStruct &abo, int aboColumnValue, const GlobalStruct &g) {
+    return bloodGroupCode(abo.BloodType, aboColumnValue) + typingCharacters(abo, g);
+}
+
+void writeWholeLine(LineWriter &out, const BloodGroupLayout &layout, int bloodType, GlobalStruct &g) {
+    for (const WholeLine &w : layout.wholeLines) {
+        if (w.bloodType != bloodType) continue;
+        std::string line = layout.wholeLineBarCode ? barCodeLine(w.content) : std::string();
+        line += w.tail;
+        if (bloodType == 87) line += pilfText(g.gstrRhFactor[2]) + "}~CE";
+        if (bloodType == 88) line += pilfText(g.gstrRhFactor[1]) + std::string(layout.pooledNegativeTail);
+        g.gABOBC = "=%" + std::string(w.content);
+        out.put(line);
+    }
+}
+
+double writeGroupLetters(LineWriter &out, const BloodGroupLayout &layout, int bloodType, bool small,
+                         bool emptyGroupLine, const std::string &rh) {
+    return small ? writeSmallLetters(out, layout, bloodType, emptyGroupLine, rh)
+                 : writeLargeLetters(out, layout, bloodType, rh);
+}
+
+bool usSmallGroup(int value, const GlobalStruct &g) {
+    const bool smallColumn = value == 1 || value == 2 || value == 3 || value == -2 || value == -4;
+    return g.gLabelComplianceAuthority == kUSCompliance && smallColumn;
+}
+
+bool groupPrintsSmall(int aboColumnValue, bool biohazard, const GlobalStruct &g) {
+    return biohazard || usSmallGroup(aboColumnValue, g) || aboColumnValue == kEmergencyUse;
+}
+
+double writeIntendedUse(LineWriter &out, const std::string &text, double bottomY) {
+    out.put(kPresetDonor);
+    int bars = 0;
+    for (char c : text) bars += c == '|';
+    double y = bottomY - 4.0 * bars;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        size_t bar = text.find('|', start);
+        std::string part = trimBoth(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (!part.empty()) parts.push_back(part);
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    if (parts.empty()) {  // only separators: close the centred block at once
+        out.put("~CB50~CE");
+        return y;
+    }
+    std::string line = "~CB50";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        line += "~RX.1~RY" + fmtG(y) + "{" + pilfText(parts[i]) + "}";
+        if (i + 1 == parts.size()) line += "~CE";
+        out.put(line);
+        line.clear();
+        y += 4;
+    }
+    return y;
+}
+
+int FmtABO(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index, ABOStruct &abo,
+           GlobalStruct &g, double xOffset, double yOffset) {
+    int type = 0;
+    if (int rc = checkBloodGroup(abo, g, type); rc != kOk) return rc;
+    const int bt = abo.BloodType;
     const int abon = g.gDnrTypABOn[static_cast<size_t>(type)];
     const bool biohazard = g.gDnrTypBioH[static_cast<size_t>(type)];
     std::string use = g.gDnrTypABO[static_cast<size_t>(type)];
@@ -266,29 +320,22 @@ int FmtABO(double x, double y, int rotation, int quantity, PilfLineList &lines, 
     out.put("~AO" + fmtF(x) + "," + fmtF(y) + "~RT" + std::to_string(rotation));
 
     if (bt >= 83) {
-        for (const WholeLine &w : kWholeLines) {
-            if (w.bloodType != bt) continue;
-            std::string line = barCodeLine(w.content) + std::string(w.tail);
-            if (bt == 87) line += pilfText(g.gstrRhFactor[2]) + "}~CE";
-            if (bt == 88) line += pilfText(g.gstrRhFactor[1]) + "}~CE~RX.1~RY41~RB50,6";
-            g.gABOBC = "=%" + std::string(w.content);
-            out.put(line);
-        }
+        writeWholeLine(out, kQuadrantLayout, bt, g);
         out.quantity(quantity);
         return out.result();
     }
 
-    const std::string content = bloodGroupCode(bt, abon) + typingCharacters(abo, g);
     if (bt != 0) {
+        const std::string content = bloodGroupContent(abo, abon, g);
         g.gABOBC = "=%" + content;
         out.put(barCodeLine(content));
     }
 
     if (g.gCheckAimSpot) writeAimSpot(out, g, xOffset, yOffset);
 
-    const bool usSmall = g.gLabelComplianceAuthority == kUSCompliance && smallGroupColumn(abon);
-    const bool small = biohazard || usSmall || abon == kEmergencyUse;
-    writeGroupBlock(out, bt, small, bt == 0 && biohazard && !usSmall, GetRhLine(bt, g));
+    const bool emptyGroupLine = bt == 0 && biohazard && !usSmallGroup(abon, g);
+    writeGroupLetters(out, kQuadrantLayout, bt, groupPrintsSmall(abon, biohazard, g), emptyGroupLine,
+                      GetRhLine(bt, g));
 
     if (biohazard) {
         out.put("~RX17.5~RY21.0~GS0");
@@ -298,7 +345,7 @@ int FmtABO(double x, double y, int rotation, int quantity, PilfLineList &lines, 
         use.clear();
         writeEmergencyBlock(out);
     }
-    if (!use.empty()) writeIntendedUse(out, use);
+    if (!use.empty()) writeIntendedUse(out, use, 45);
 
     out.quantity(quantity);
     return out.result();

@@ -6,10 +6,13 @@
 // letters with its Rh text, the biohazard symbol, the emergency-use block,
 // the intended-use text of the donation type and, on the ABO/Rh label kinds,
 // the aim spot.  It leaves the data structure in GlobalStruct::gABOBC.
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "library/interface/public/cv_base.h"
 #include "library/interface/public/cv_print.h"
+#include "library/formatting/pilf_text.h"
 #include "library/printing/pilf.h"
 #include "library/storage/global_state.h"
 
@@ -22,6 +25,66 @@ std::string bloodGroupCode(int bloodType, int aboColumnValue);
 std::string bloodGroupText(int bloodType);
 // The Rh text of a blood type (entry 0, 1 or 2 of gstrRhFactor).
 std::string GetRhLine(int bloodType, const GlobalStruct &g);
+
+// ---- Shared by the linear quadrant and the 2-D ABO/Rh section ------------
+
+// Checks 1 to 3 of both blood-group formatters, before any line: 22 for a
+// blood type outside 0..24, 83..90, 93..99; an empty DonationCode becomes
+// "0"; for types 1..24 the donation type is looked up (23 when it is not
+// loaded or its ABO column value has no column in the code table) and "!"
+// becomes "V" in the record.  `type` is the donation type's index (0 for
+// types 0 and 83..99).
+int checkBloodGroup(ABOStruct &abo, const GlobalStruct &g, int &type);
+
+// The four characters after "=%" of a blood type 0..24: the group code and
+// the two typing characters (Miltenberger or the Kell/C/c/E/e phenotype
+// outside US labels, "00" otherwise).
+std::string bloodGroupContent(const ABOStruct &abo, int aboColumnValue, const GlobalStruct &g);
+
+// Where the blood-group texts of a section stand.  The linear quadrant and
+// the 2-D section print the same texts in the same order at their own
+// places.
+struct WholeLine {  // a special message (93..99) or pooled group (83..90)
+    int bloodType;
+    std::string_view content;  // after "=%"
+    std::string_view tail;     // the line's texts
+};
+struct BloodGroupLayout {
+    std::span<const WholeLine> wholeLines;
+    bool wholeLineBarCode;                 // the whole line starts with the bar code
+    std::string_view pooledNegativeTail;   // after the RhD-negative text of 88
+    // Small letters (biohazard, emergency use, US small groups).
+    std::string_view smallLetters;         // the group of 1..12, up to "{"
+    std::string_view smallWrappedHead;     // the wrapped group of 13..24
+    std::string_view smallX;               // each wrapped part and the Rh text
+    double smallLettersRhY, smallWrappedY;
+    // Large letters.
+    std::string_view largeLetters;         // the group of 1..12, up to "{"
+    std::string_view largeRh;              // its Rh text (1..8), up to "{"
+    std::string_view largeNegativeBox;     // the reverse box of an RhD-negative 1..8
+    double wrappedY;                       // the wrapped group of 13..24
+    std::string_view wrappedRh;            // its Rh text, up to "{"
+    std::string_view wrappedNegativeBox;   // the reverse box of an RhD-negative 13..24
+    double largeEndY;                      // the working y after large letters
+};
+
+// A special message or pooled group, all on one line, leaving gABOBC.
+void writeWholeLine(LineWriter &out, const BloodGroupLayout &layout, int bloodType, GlobalStruct &g);
+
+// The group and its Rh text, small or large; returns the working y below
+// them.  emptyGroupLine: blood type 0 on a biohazardous type outside the US
+// small case writes the small group line with an empty text.
+double writeGroupLetters(LineWriter &out, const BloodGroupLayout &layout, int bloodType, bool small,
+                         bool emptyGroupLine, const std::string &rh);
+
+// The type's ABO column value prints the group in small letters.
+bool groupPrintsSmall(int aboColumnValue, bool biohazard, const GlobalStruct &g);
+bool usSmallGroup(int aboColumnValue, const GlobalStruct &g);
+inline constexpr int kEmergencyUse = -3;
+
+// The intended-use text, "|" parts one per centred line, the last one
+// `bottomY` less 4 mm for each "|"; returns the y below the last line.
+double writeIntendedUse(LineWriter &out, const std::string &text, double bottomY);
 
 // Result 0, 22 (blood type outside 0..24, 83..90, 93..99), 23 (donation code
 // not loaded, or its ABO column value outside the table) or 98 (line list

@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 
+#include "library/formatting/ancillary.h"
 #include "library/formatting/pilf_text.h"
 #include "library/formatting/special_testing.h"
 #include "common/date_proc.h"
@@ -94,6 +95,16 @@ TestKind testKind(const std::string &code) {
     return TestKind::None;
 }
 
+// A code that would go into the special-testing bar code but holds a
+// character the bar code cannot carry ("(" or ")" would end its data, "~"
+// or "^" start a command, a blank or control byte) is refused: printing the
+// label without it would drop the operator's test message unseen.
+int checkTestCode(const DateTimeStruct &date, const std::string &statement, uint16_t printerModel) {
+    const std::string code = recordText(date.TestCode);
+    if (code.empty() || !statement.empty() || barCodeDataSafe(code)) return kOk;
+    return refusedDataResult(printerModel);
+}
+
 std::string testBarCode(const std::string &code, const std::string &pitch) {
     if (code.size() == 5)
         return "~RY18.0~RX3.5~BSCODE128~BW.25($B&(" + code + ")~RY28.5~CH1.9~CW1.9~CP" + pitch + "{" + pilfText(code) +
@@ -175,6 +186,7 @@ int FmtNewExp(uint16_t printerModel, double x, double y0, int rotation, int quan
               GlobalStruct &g) {
     if (int rc = checkDate(date, g); rc != kOk) return rc;
     const std::string statement = cautionStatement(productCode, g);
+    if (int rc = checkTestCode(date, statement, printerModel); rc != kOk) return rc;
 
     LineWriter out(lines, index);
     out.origin(rotation, x, y0);

@@ -24,7 +24,9 @@ namespace cv {
 // Results: 0; 27 date that does not exist (or a year outside 1000..9999,
 // which the three-digit year of the data structure cannot carry); 26 time
 // out of range; 24 expiration before today (a record without a date too)
-// when gCheckExp is set; 98 line list full.  `productCode`: the 5-character
+// when gCheckExp is set; 60 (SATO model) or 61 a special-testing code for
+// the bar code holding a character the bar code cannot carry ("(", ")",
+// "~", "^", a blank or control byte); 98 line list full.  `productCode`: the 5-character
 // ISBT 128 product code whose caution rule may add a statement, or "".
 int FmtNewExp(uint16_t printerModel, double x, double y, int rotation, int quantity, PilfLineList &lines,
               int &index, const DateTimeStruct &date, const FacilityStruct &facility, const std::string &productCode,

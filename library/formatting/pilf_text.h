@@ -40,6 +40,16 @@ std::string recordText(const char (&field)[N]) {
 std::string fmtF(double value);
 std::string fmtG(double value);
 
+// Where a formatter writes its block: its origin (mm) and rotation, the
+// quantity of its "~PN" line, and the line list with the running index.
+struct FormatterPlace {
+    double x, y;
+    int rotation;
+    int quantity;
+    PilfLineList &lines;
+    int &index;
+};
+
 // Appends lines to a print function's line list from the running index.  A
 // line that does not fit marks the writer full instead of being dropped
 // silently; the formatter then returns result() (98) and the print function

@@ -1,5 +1,6 @@
 #include "library/formatting/product.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -246,98 +247,133 @@ double textWidth19(uint16_t model, const std::string &text) {
     return 1.9 * static_cast<double>(text.size());
 }
 
-// The shared engine of both layouts.
+// Where the product block goes and what it is printed with: one context for
+// every step instead of the position, rotation, quantity and line list
+// handed along each time.
+struct ProductJob {
+    const Layout &layout;
+    FormatterPlace place;
+    const std::string &addText;  // CV*ProdLblTxt's text, "" for the record's
+    GlobalStruct *state;         // receives gProductBC and gQuenmarAddAttributes (current layout)
+    const GlobalStruct &g;
+    uint16_t printerModel;
+    std::string caution;
+};
+
+// The record's texts after the checks, as the block prints them.
+struct ProductTexts {
+    std::string donation;   // donation-type code
+    std::string divisions;  // the two division codes
+    std::string data;       // bar-code data after "=<"
+    std::string modifier, componentClass, additive, attributes;  // right-trimmed
+    std::string info;       // additional information (W)
+};
+
+bool divisionCodeValid(char c, char low, char high) { return c == '0' || (c >= low && c <= high); }
+
+// Every check, before any line; fills in the defaults of DonationCode and
+// the division codes ("!" is read as "V").
 template <typename Rec>
-int formatProduct(const Layout &layout, double x, double y0, int rotation, int quantity, PilfLineList &lines,
-                  int &index, Rec &rec, std::span<Prompt> prompts, const std::string &addText, GlobalStruct *gw,
-                  const GlobalStruct &g, uint16_t printerModel, const std::string &caution) {
-    // 1. Checks, before any line.
+int checkProductRecord(Rec &rec, std::span<const Prompt> prompts, const GlobalStruct &g) {
     const std::string code = recordText(rec.ICCBBACode);
     // Bar-code data know no escape: a code that could end the bar code or
     // start a command is refused like a code of the wrong length.
     if (code.size() != 5 || !barCodeDataSafe(code)) return kProductCodeLength;
     if (rec.DonationCode[0] == 0) setText(rec.DonationCode, "0");
     if (rec.DonationCode[0] == '!') setText(rec.DonationCode, "V");
-    const std::string donation = recordText(rec.DonationCode);
-    if (!ValidDnrCode(donation, g)) return kDonationTypeInvalid;
+    if (!ValidDnrCode(recordText(rec.DonationCode), g)) return kDonationTypeInvalid;
     if (rec.Division1Code[0] == 0) setText(rec.Division1Code, "0");
-    const char d1 = rec.Division1Code[0];
-    if (!(d1 == '0' || (d1 >= 'A' && d1 <= 'Z'))) return kBadDivision1;
+    if (!divisionCodeValid(rec.Division1Code[0], 'A', 'Z')) return kBadDivision1;
     if (rec.Division2Code[0] == 0) setText(rec.Division2Code, "0");
-    const char d2 = rec.Division2Code[0];
-    if (!(d2 == '0' || (d2 >= 'a' && d2 <= 'z'))) return kBadDivision2;
+    if (!divisionCodeValid(rec.Division2Code[0], 'a', 'z')) return kBadDivision2;
     if (trimRight(recordText(rec.ComponentClass)).empty()) return kNoComponentClass;
     if (trimRight(recordText(rec.AddAttributes)).empty()) return kProductInfoMissing;
-
-    // 2. Texts.
-    const std::string divisions = std::string(1, d1) + std::string(1, d2);
-    const std::string data = trimRight(code) + donation.substr(0, 1) + divisions;
-    const std::string modifierTrim = trimRight(recordText(rec.Modifier));
-    const std::string classTrim = trimRight(recordText(rec.ComponentClass));
-    const std::string additive = trimRight(recordText(rec.AdditiveSol));
-    std::string attributes = trimRight(recordText(rec.Attributes));
-    std::string w = addText.empty() ? trimRight(recordText(rec.AddAttributes)) : addText;
-
-    // 3. Volume ranges.
     for (const Prompt &p : prompts)
         if (!InRange(promptAnswer(p), trimRight(recordText(p.low, 9)), trimRight(recordText(p.high, 9))))
             return kVolumeOutOfRange;
+    return kOk;
+}
 
-    // 4. Divided unit.
-    if (d1 != '0') {
-        w = volumeLine(rec, prompts, classTrim, modifierTrim, w);
-        if (!holds(attributes, "DIVIDED")) attributes = attributes.empty() ? "DIVIDED" : "DIVIDED|" + attributes;
-        size_t n = 0;
-        if (layout.current) {
-            n += !modifierTrim.empty();
-            n += !classTrim.empty();
-            n += !additive.empty();
-            if (!attributes.empty()) n += 1 + countBars(attributes);
-            if (!w.empty()) n += 1 + countBars(w);
-            if (n > 12 && holds(w, "||")) {
-                std::string reduced;
-                for (char c : w)
-                    if (!(c == '|' && !reduced.empty() && reduced.back() == '|')) reduced.push_back(c);
-                w = reduced;
-            }
-        }
-        const size_t firstDouble = w.find("||");
-        if (firstDouble != std::string::npos && firstDouble + 2 == w.size())
-            w += "  Part " + divisions;
-        else if (layout.current && n > 12)
-            w += "|Part " + divisions;
-        else
-            w += "||Part " + divisions;
-    }
+template <typename Rec>
+ProductTexts readProductTexts(const Rec &rec, const std::string &addText) {
+    ProductTexts t;
+    t.donation = recordText(rec.DonationCode);
+    t.divisions = std::string(1, rec.Division1Code[0]) + std::string(1, rec.Division2Code[0]);
+    t.data = trimRight(recordText(rec.ICCBBACode)) + t.donation.substr(0, 1) + t.divisions;
+    t.modifier = trimRight(recordText(rec.Modifier));
+    t.componentClass = trimRight(recordText(rec.ComponentClass));
+    t.additive = trimRight(recordText(rec.AdditiveSol));
+    t.attributes = trimRight(recordText(rec.Attributes));
+    t.info = addText.empty() ? trimRight(recordText(rec.AddAttributes)) : addText;
+    return t;
+}
 
-    // 5. Donation type.
-    const size_t typeIndex = static_cast<size_t>(std::max(donationTypeIndex(g, donation[0]), 0));
+// Lines the current layout prints before the additional information ends.
+size_t countNameLines(const ProductTexts &t) {
+    size_t n = 0;
+    n += !t.modifier.empty();
+    n += !t.componentClass.empty();
+    n += !t.additive.empty();
+    if (!t.attributes.empty()) n += 1 + countBars(t.attributes);
+    if (!t.info.empty()) n += 1 + countBars(t.info);
+    return n;
+}
 
-    const bool us = g.gLabelComplianceAuthority == kUSCompliance;
-    LineWriter out(lines, index);
-    double y = 15.2;
-    auto textLine = [&](const std::string &text) { out.put("~RX1~RY" + fmtF(y) + "{" + pilfText(text) + "}"); };
+std::string withoutDoubleBreaks(const std::string &w) {
+    std::string reduced;
+    for (char c : w)
+        if (!(c == '|' && !reduced.empty() && reduced.back() == '|')) reduced.push_back(c);
+    return reduced;
+}
 
-    // 6, 7. Origin and bar code.
-    out.put("~AO" + fmtF(x) + "," + fmtF(y0) + "~RT" + std::to_string(rotation));
-    if (us)
-        out.put("~RX8.5~RY1.0~BSCODE128~BW.25($B=<" + data + ")~RY11.5~CW2.0~CH2.0~CP.2{" + pilfText(data) +
-                "}~RX24.5{" + pilfText(g.gDnrTypProd[typeIndex]) + "}");
+// A divided unit: the volume line, "DIVIDED" among the attributes and the
+// part line after the additional information; a full current label loses
+// its empty lines first.
+template <typename Rec>
+void addDivisionTexts(ProductTexts &t, Rec &rec, std::span<const Prompt> prompts, const Layout &layout) {
+    t.info = volumeLine(rec, prompts, t.componentClass, t.modifier, t.info);
+    if (!holds(t.attributes, "DIVIDED")) t.attributes = t.attributes.empty() ? "DIVIDED" : "DIVIDED|" + t.attributes;
+    const size_t n = layout.current ? countNameLines(t) : 0;
+    if (n > 12 && holds(t.info, "||")) t.info = withoutDoubleBreaks(t.info);
+    const size_t firstDouble = t.info.find("||");
+    if (firstDouble != std::string::npos && firstDouble + 2 == t.info.size())
+        t.info += "  Part " + t.divisions;
+    else if (n > 12)
+        t.info += "|Part " + t.divisions;
     else
-        out.put("~RX8.5~RY1.0~BSCODE128~BW.25($B=<" + data + ")~RY11.5~CW2.0~CH2.0~CP.3{" + pilfText(data) + "}");
-    if (gw != nullptr) gw->gProductBC = "=<" + data;
+        t.info += "||Part " + t.divisions;
+}
 
-    // 8, 9. Modifier, with the first word of the class after a "+".
-    std::string modifier = recordText(rec.Modifier);
-    std::string cls = recordText(rec.ComponentClass);
-    if (us && donation == "T") {
-        const size_t at = cls.find("SOURCE PLASMA");
-        if (at != std::string::npos) cls.replace(at, 13, "THERAPEUTIC EXCHANGE PLASMA");
+// The product block's lines, one member per element, each moving the
+// running y down.
+class ProductBlock {
+public:
+    explicit ProductBlock(const ProductJob &job) : job_(job), out_(job.place.lines, job.place.index) {}
+
+    LineWriter &out() { return out_; }
+    double y() const { return y_; }
+
+    void origin() {
+        out_.put("~AO" + fmtF(job_.place.x) + "," + fmtF(job_.place.y) + "~RT" + std::to_string(job_.place.rotation));
     }
-    if (!modifier.empty()) {
-        out.put(kFontModifier);
+
+    void barCode(const ProductTexts &t, bool us) {
+        const std::string head = "~RX8.5~RY1.0~BSCODE128~BW.25($B=<" + t.data + ")~RY11.5~CW2.0~CH2.0~CP";
+        if (us) {
+            const size_t typeIndex = static_cast<size_t>(std::max(donationTypeIndex(job_.g, t.donation[0]), 0));
+            out_.put(head + ".2{" + pilfText(t.data) + "}~RX24.5{" + pilfText(job_.g.gDnrTypProd[typeIndex]) + "}");
+        } else {
+            out_.put(head + ".3{" + pilfText(t.data) + "}");
+        }
+    }
+
+    // The modifier, with the first word of the class after a "+" (taken off
+    // `cls`).
+    void modifier(std::string modifier, std::string &cls) {
+        if (modifier.empty()) return;
+        out_.put(kFontModifier);
         if (holds(modifier, "+")) {
-            const size_t sep = layout.current ? cls.find_first_of(" |") : cls.find(' ');
+            const size_t sep = job_.layout.current ? cls.find_first_of(" |") : cls.find(' ');
             if (sep != std::string::npos) {
                 modifier += cls.substr(0, sep);
                 cls.erase(0, sep + 1);
@@ -346,53 +382,32 @@ int formatProduct(const Layout &layout, double x, double y0, int rotation, int q
             }
         }
         while (modifier.size() > 25) {
-            // A "+" at the very front is no break: the line would be empty.
-            std::string line;
-            const size_t limit = std::min(layout.modifierWindow, modifier.size());
-            size_t at = std::string::npos;
-            for (size_t i = limit; i-- > 0;) {
-                const char c = modifier[i];
-                if (c == ' ' || (c == '+' && layout.modifierBreaks.find('+') != std::string_view::npos && i > 0)) {
-                    at = i;
-                    break;
-                }
-            }
-            if (at == std::string::npos) {
-                line = modifier.substr(0, 25);
-                modifier.erase(0, 25);
-            } else if (modifier[at] == ' ') {
-                line = modifier.substr(0, at + 1);
-                modifier.erase(0, at + 1);
-            } else {
-                line = modifier.substr(0, at);
-                modifier.erase(0, at);
-            }
-            textLine(line);
-            y += 2.6;
+            textLine(cutModifierLine(modifier));
+            y_ += 2.6;
         }
-        if (!modifier.empty()) {
-            const size_t plus = modifier.find('+');
-            if (plus == std::string::npos) {
-                textLine(modifier);
-            } else {
-                const std::string small = modifier.substr(0, plus);
-                const std::string large = modifier.substr(plus + 1);
-                textLine(small);
-                out.put(std::string(kFontLarge) + "~RX" + fmtF(textWidth19(printerModel, small) + 1 + 1.2) + "~RY" +
-                        fmtF(y - 0.5) + "{" + pilfText(large) + "}");
-            }
-            y += layout.modifierTail;
+        if (modifier.empty()) return;
+        const size_t plus = modifier.find('+');
+        if (plus == std::string::npos) {
+            textLine(modifier);
+        } else {
+            const std::string small = modifier.substr(0, plus);
+            const std::string large = modifier.substr(plus + 1);
+            textLine(small);
+            out_.put(std::string(kFontLarge) + "~RX" + fmtF(textWidth19(job_.printerModel, small) + 1 + 1.2) + "~RY" +
+                     fmtF(y_ - 0.5) + "{" + pilfText(large) + "}");
         }
+        y_ += job_.layout.modifierTail;
     }
 
-    // 10, 11. Component class.
-    out.put(kFontLarge);
-    if (!cls.empty()) {
+    void componentClass(std::string cls) {
+        out_.put(kFontLarge);
+        if (cls.empty()) return;
+        const double step = job_.layout.classStep;
         const size_t bar = cls.find('|');
         if (bar != std::string::npos) {
             textLine(cls.substr(0, bar));
             cls.erase(0, bar + 1);
-            y += layout.classStep;
+            y_ += step;
         }
         while (cls.size() > 20) {
             size_t at = std::string::npos;
@@ -404,103 +419,174 @@ int formatProduct(const Layout &layout, double x, double y0, int rotation, int q
             if (at == std::string::npos) break;  // printed whole below
             textLine(cls.substr(0, at + 1));
             cls.erase(0, at + 1);
-            y += layout.classStep;
+            y_ += step;
         }
         if (!cls.empty()) {
             textLine(cls);
-            y += layout.classStep;
+            y_ += step;
         }
     }
 
-    // 12. Additive solution, one line whatever its length.
-    if (!additive.empty()) {
-        out.put(kFontSmall);
+    // One line whatever its length.
+    void additive(const std::string &additive) {
+        if (additive.empty()) return;
+        out_.put(kFontSmall);
         textLine(additive);
-        y += layout.additiveStep;
+        y_ += job_.layout.additiveStep;
     }
 
-    // 13. Caution statement.
-    if (!caution.empty()) {
-        out.put(kFontLarge);
-        std::string text = caution;
-        while (text.size() > layout.statementMax) {
-            textLine(cutLine(text, layout.statementWindow, " "));
-            y += layout.statementStep;
+    void caution() {
+        if (job_.caution.empty()) return;
+        const Layout &l = job_.layout;
+        out_.put(kFontLarge);
+        std::string text = job_.caution;
+        while (text.size() > l.statementMax) {
+            textLine(cutLine(text, l.statementWindow, " "));
+            y_ += l.statementStep;
         }
         if (!text.empty()) {
             textLine(text);
-            y += layout.statementStep + layout.statementTail;
+            y_ += l.statementStep + l.statementTail;
         }
     }
 
-    // 14. Attributes, one "|" part after the other.
-    if (!attributes.empty()) {
-        out.put(kFontSmall);
+    // One "|" part after the other.
+    void attributes(const std::string &attributes) {
+        if (attributes.empty()) return;
+        const Layout &l = job_.layout;
+        out_.put(kFontSmall);
         size_t start = 0;
         while (start <= attributes.size()) {
             size_t bar = attributes.find('|', start);
             if (bar == std::string::npos) bar = attributes.size();
             std::string part = attributes.substr(start, bar - start);
             start = bar + 1;
-            while (part.size() > layout.attributeMax) {
-                textLine(cutLine(part, layout.attributeWindow, " "));
-                y += layout.attributeStep;
+            while (part.size() > l.attributeMax) {
+                textLine(cutLine(part, l.attributeWindow, " "));
+                y_ += l.attributeStep;
             }
             if (!part.empty()) {
                 textLine(part);
-                y += layout.attributeStep;
+                y_ += l.attributeStep;
             }
         }
     }
 
-    // 15. Gap.
-    y += 1.4;
+    void gap() { y_ += 1.4; }
 
-    // 16. Additional information.
-    std::string t = w.empty() ? recordText(rec.AddAttributes) : w;
-    if (gw != nullptr) gw->gQuenmarAddAttributes = t;
-    if (!t.empty()) {
-        out.put("~CP.2~CW1.6~CH1.5");
+    void additionalInfo(std::string t) {
+        if (t.empty()) return;
+        out_.put("~CP.2~CW1.6~CH1.5");
         t = trimLeftBlanks(t);
         while (!t.empty()) {
             if (t[0] == '|') {
                 t.erase(0, 1);
-                y += 2.6 / 2.5;
+                y_ += 2.6 / 2.5;
                 continue;
             }
-            bool cut = false;
-            std::string line = nextInfoLine(t, &cut);
-            if (cut) {
-                line = trimRight(line);
-                // A number and its unit stay on one line.
-                const size_t lastBlank = line.rfind(' ');
-                if (t.rfind("mL", 0) == 0 && lastBlank != std::string::npos) {
-                    const std::string head = trimRight(line.substr(0, lastBlank));
-                    if (!head.empty()) {
-                        t = line.substr(lastBlank + 1) + " " + t;
-                        line = head;
-                    }
-                }
-            }
+            const std::string line = nextInfoLineKeepingUnit(t);
             if (!line.empty()) {
                 textLine(line);
-                y += 2.6;
+                y_ += 2.6;
             }
         }
     }
 
-    // 17, 18. Therapeutic exchange diagnosis.
-    if (us && donation == "T") {
-        if (y < 50) {
+    // Room for the diagnosis of a therapeutic exchange donor.
+    void diagnosisLines() {
+        if (y_ < 50) {
             textLine("Collected from a patient diagnosed with:");
-            y += 2.6;
+            y_ += 2.6;
         }
-        if (y < 50) textLine(std::string(31, '_'));
+        if (y_ < 50) textLine(std::string(31, '_'));
     }
 
-    // 19.
-    out.quantity(quantity);
-    return out.result();
+    int finish() {
+        out_.quantity(job_.place.quantity);
+        return out_.result();
+    }
+
+private:
+    void textLine(const std::string &text) { out_.put("~RX1~RY" + fmtF(y_) + "{" + pilfText(text) + "}"); }
+
+    // The next modifier line of at most 25 characters: up to a blank, or
+    // before a "+" of the current layout; a "+" at the very front is no
+    // break, the line would be empty.
+    std::string cutModifierLine(std::string &modifier) const {
+        const Layout &l = job_.layout;
+        const bool plusBreaks = l.modifierBreaks.find('+') != std::string_view::npos;
+        const size_t limit = std::min(l.modifierWindow, modifier.size());
+        size_t at = std::string::npos;
+        for (size_t i = limit; i-- > 0;) {
+            const char c = modifier[i];
+            if (c == ' ' || (c == '+' && plusBreaks && i > 0)) {
+                at = i;
+                break;
+            }
+        }
+        const size_t n = at == std::string::npos ? 25 : (modifier[at] == ' ' ? at + 1 : at);
+        std::string line = modifier.substr(0, n);
+        modifier.erase(0, n);
+        return line;
+    }
+
+    // The next additional-information line; a line cut at the width keeps a
+    // number and its "mL" together.
+    static std::string nextInfoLineKeepingUnit(std::string &t) {
+        bool cut = false;
+        std::string line = nextInfoLine(t, &cut);
+        if (!cut) return line;
+        line = trimRight(line);
+        const size_t lastBlank = line.rfind(' ');
+        if (t.rfind("mL", 0) == 0 && lastBlank != std::string::npos) {
+            const std::string head = trimRight(line.substr(0, lastBlank));
+            if (!head.empty()) {
+                t = line.substr(lastBlank + 1) + " " + t;
+                line = head;
+            }
+        }
+        return line;
+    }
+
+    const ProductJob &job_;
+    LineWriter out_;
+    double y_ = 15.2;
+};
+
+// The class as printed: a US therapeutic exchange donation names its plasma.
+std::string printedClass(const std::string &cls, bool us, const std::string &donation) {
+    std::string out = cls;
+    if (us && donation == "T") {
+        const size_t at = out.find("SOURCE PLASMA");
+        if (at != std::string::npos) out.replace(at, 13, "THERAPEUTIC EXCHANGE PLASMA");
+    }
+    return out;
+}
+
+// The shared engine of both layouts.
+template <typename Rec>
+int formatProduct(const ProductJob &job, Rec &rec, std::span<Prompt> prompts) {
+    if (int rc = checkProductRecord(rec, prompts, job.g); rc != kOk) return rc;
+    ProductTexts texts = readProductTexts(rec, job.addText);
+    if (rec.Division1Code[0] != '0') addDivisionTexts(texts, rec, prompts, job.layout);
+
+    const bool us = job.g.gLabelComplianceAuthority == kUSCompliance;
+    ProductBlock block(job);
+    block.origin();
+    block.barCode(texts, us);
+    if (job.state != nullptr) job.state->gProductBC = "=<" + texts.data;
+    std::string cls = printedClass(recordText(rec.ComponentClass), us, texts.donation);
+    block.modifier(recordText(rec.Modifier), cls);
+    block.componentClass(cls);
+    block.additive(texts.additive);
+    block.caution();
+    block.attributes(texts.attributes);
+    block.gap();
+    const std::string info = texts.info.empty() ? recordText(rec.AddAttributes) : texts.info;
+    if (job.state != nullptr) job.state->gQuenmarAddAttributes = info;
+    block.additionalInfo(info);
+    if (us && texts.donation == "T") block.diagnosisLines();
+    return block.finish();
 }
 
 }  // namespace
@@ -553,15 +639,16 @@ int FmtNewProd(double x, double y, int rotation, int quantity, PilfLineList &lin
     chooseStatements(g.gStatements.get(), recordText(product.MfrUseCode).substr(0, 2), recordText(product.Qstn),
                      &statement, &other);
     std::vector<Prompt> prompts = promptsOf(product.VolPrompts);
-    return formatProduct(kCurrent, x, y, rotation, quantity, lines, index, product, prompts, addText, &g, g,
-                         printerModel, statement);
+    const ProductJob job{kCurrent, {x, y, rotation, quantity, lines, index}, addText, &g, g, printerModel, statement};
+    return formatProduct(job, product, prompts);
 }
 
 int FmtOldProd(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index, OldProdStruct &product,
                const std::string &addText, const GlobalStruct &g, uint16_t printerModel) {
     std::vector<Prompt> prompts = promptsOf(product.VolPrompts);
-    return formatProduct(kOlder, x, y, rotation, quantity, lines, index, product, prompts, addText, nullptr, g,
-                         printerModel, recordText(product.MfrCaution));
+    const ProductJob job{kOlder,  {x, y, rotation, quantity, lines, index}, addText, nullptr, g, printerModel,
+                         recordText(product.MfrCaution)};
+    return formatProduct(job, product, prompts);
 }
 
 int FmtOldPlasmaProduct(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,

@@ -23,7 +23,6 @@ namespace cv {
 namespace {
 
 constexpr int kUSCompliance = 0;
-constexpr int kEmergencyUse = -3;
 constexpr const char *kPresetModifier = "~CW1.7~CH1.8~CP.2";
 constexpr const char *kPresetLarge = "~CW2.0~CH2.2~CP.2";
 constexpr const char *kPresetSmall = "~CW1.6~CH1.6~CP.2";
@@ -51,11 +50,6 @@ std::vector<std::string> wrapAll(std::string text, int limit) {
 // ---- ABO/Rh texts of the 2-D section -------------------------------------
 
 // The section's own special-message and pooled-group lines (no bar code).
-struct WholeLine {
-    int bloodType;
-    std::string_view content;
-    std::string_view line;
-};
 constexpr std::array<WholeLine, 15> kWholeLines = {{
     {93, "Ma00", "~CW2.2~CH3.0~CP.2~RX1~RY1.5~CB50{AUTOLOGOUS}~RY7{COLLECTION}~CE"},
     {94, "Mb00", "~RX18.5~RY1.5~GS0~CW2.2~CH3.0~CP.2~RX1~RY18.5~CB50{BIOHAZARD}~CE"},
@@ -74,152 +68,68 @@ constexpr std::array<WholeLine, 15> kWholeLines = {{
     {90, "H000", "~CP.4~CW5~CH7~RX1~RY1.5~CB50{POOLED ABO}~CE"},
 }};
 
-// Phenotype characters by Kell (0..2), AntiCc (0..4) and AntiEe (0..4), the
-// same table as the linear quadrant's; "." has no code.
-constexpr std::array<std::array<std::string_view, 5>, 3> kPhenotypes = {{
-    {"0....", ".165.", ".798.", ".243.", "....X"},
-    {"S....", ".AFE.", ".GIH.", ".BDC.", "....Y"},
-    {"T....", ".JON.", ".PRQ.", ".KML.", "....Z"},
-}};
+// The ABO/Rh section's places of the blood-group texts; the wrapped small
+// group stays 16 mm wide like the quadrant's.
+constexpr BloodGroupLayout kSectionLayout{
+    kWholeLines,
+    false,
+    "}~CE~RX6.3~RY13.5~RB38,6",
+    "~RX.1~RY1.5~CP.3~CB50~CH3.0~CW2.1{",
+    "~CP.3~CH1.5~CW1.3~CB50",
+    "~RX.1",
+    5.5,
+    1.5,
+    "~RX.1~RY1.5~CP.3~CB50~CH15~CW14{",
+    "~RX.1~RY20~CH3~CW3~CB50{",
+    "~RX6.3~RY19~RB38,5",
+    1.5,
+    "~CP.4~CH4~CW4~CB50~RY14.5{",
+    "~RX6.3~RY13.5~RB38,6",
+    25,
+};
 
-bool acceptedBloodType(int bt) { return (bt >= 0 && bt <= 24) || (bt >= 83 && bt <= 90) || (bt >= 93 && bt <= 99); }
-bool encodableColumn(int value) { return value == 8 || (value >= -4 && value <= 3); }
-bool smallGroupColumn(int value) { return value == 1 || value == 2 || value == 3 || value == -2 || value == -4; }
-
-std::string typingCharacters(const ABOStruct &abo, const GlobalStruct &g) {
-    if (isUS(g)) return "00";
-    if (abo.Miltenberger == 1) return "U0";
-    if (abo.Miltenberger == 2) return "V0";
-    if (abo.Miltenberger != 0 || abo.Kell > 2 || abo.AntiCc > 4 || abo.AntiEe > 4) return "00";
-    char c = kPhenotypes[abo.Kell][abo.AntiCc][abo.AntiEe];
-    return c == '.' ? "00" : std::string(1, c) + "0";
-}
-
-std::vector<std::string> wrapGroup(const std::string &text, double cw, double avail) {
-    std::vector<std::string> parts;
-    std::string rest = text;
-    while (!rest.empty()) {
-        bool noBreak = false;
-        std::string part = wordWrap(&rest, cw, avail, &noBreak);
-        if (noBreak) {
-            part = rest;
-            rest.clear();
-        }
-        if (!part.empty()) parts.push_back(part);
-    }
-    return parts;
+// The emergency-use block of the section; returns the y below it.
+double writeEmergencyBlock(LineWriter &out) {
+    double y = 11.5;
+    out.put(std::string(kPresetLarge) + "~RX0.1~RY" + fmtG(y) + "~CB50{FOR EMERGENCY USE}");
+    y += 2.6;
+    out.put("~RY" + fmtG(y) + "{ONLY BY}");
+    y += 2.6;
+    out.put("~RY" + fmtG(y) + "{Patient:}");
+    y += 7.8;
+    out.put("~RX7.3~RY" + fmtG(y) + "~HL37,0.2");
+    y += 2;
+    out.put("~RX0.1~RY" + fmtG(y) + "{Hospital:}~CE");
+    y += 7.8;
+    out.put("~RX7.3~RY" + fmtG(y) + "~HL37,0.2");
+    return y + 5.2;
 }
 
 // Part A of the ABO/Rh and expiration section after the checks; returns the
 // working y for Part B.
 double writeBloodGroup(LineWriter &out, const ABOStruct &abo, int type, GlobalStruct &g) {
     const int bt = abo.BloodType;
+    if (bt >= 83) {
+        writeWholeLine(out, kSectionLayout, bt, g);
+        return 25.5;
+    }
     const int abon = g.gDnrTypABOn[static_cast<size_t>(type)];
     const bool biohazard = g.gDnrTypBioH[static_cast<size_t>(type)];
     std::string use = g.gDnrTypABO[static_cast<size_t>(type)];
-    double y = 25.5;
+    if (bt != 0) g.gABOBC = "=%" + bloodGroupContent(abo, abon, g);
 
-    if (bt >= 83) {
-        for (const WholeLine &w : kWholeLines) {
-            if (w.bloodType != bt) continue;
-            std::string line(w.line);
-            if (bt == 87) line += pilfText(g.gstrRhFactor[2]) + "}~CE";
-            if (bt == 88) line += pilfText(g.gstrRhFactor[1]) + "}~CE~RX6.3~RY13.5~RB38,6";
-            g.gABOBC = "=%" + std::string(w.content);
-            out.put(line);
-        }
-        return y;
-    }
-
-    if (bt != 0) g.gABOBC = "=%" + bloodGroupCode(bt, abon) + typingCharacters(abo, g);
-
-    const bool usSmall = isUS(g) && smallGroupColumn(abon);
-    const bool small = biohazard || usSmall || abon == kEmergencyUse;
-    const std::string group = bloodGroupText(bt);
-    const std::string rh = GetRhLine(bt, g);
-    const bool odd = bt % 2 == 1;
-    if (small) {
-        const bool emptyGroupLine = bt == 0 && biohazard && !usSmall;
-        if ((bt >= 1 && bt <= 12) || emptyGroupLine) {
-            out.put("~RX.1~RY1.5~CP.3~CB50~CH3.0~CW2.1{" + pilfText(group) + "}");
-            y = 5.5;
-        } else if (bt >= 13) {
-            std::string line = "~CP.3~CH1.5~CW1.3~CB50";
-            y = 1.5;
-            for (const std::string &part : wrapGroup(group, 1.3, 16)) {
-                line += "~RX.1~RY" + fmtG(y) + "{" + pilfText(part) + "}";
-                y += 2.25;
-            }
-            out.put(line);
-        }
-        if (!rh.empty()) out.put("~RX.1~RY" + fmtG(y) + "{" + pilfText(rh) + "}~CE");
-    } else {
-        if (bt >= 1 && bt <= 12) {
-            const std::string first = (bt <= 7 && odd) ? "~CF1" : "";
-            out.put(first + "~RX.1~RY1.5~CP.3~CB50~CH15~CW14{" + pilfText(group) + "}~CE~CF0");
-            if (bt < 9)
-                out.put("~RX.1~RY20~CH3~CW3~CB50{" + pilfText(rh) + "}~CE" + (odd ? "~RX6.3~RY19~RB38,5" : ""));
-        } else {
-            std::string line = "~CP.3~CH3~CW3~CB50";
-            double gy = 1.5;
-            for (const std::string &part : wrapGroup(group, 3, 50)) {
-                line += "~RX.1~RY" + fmtG(gy) + "{" + pilfText(part) + "}";
-                gy += 4;
-            }
-            out.put(line + "~CE~CF0");
-            out.put("~CP.4~CH4~CW4~CB50~RY14.5{" + pilfText(rh) + "}~CE" +
-                    ((bt >= 13 && odd) ? "~RX6.3~RY13.5~RB38,6" : ""));
-        }
-        y = 25;
-    }
-
+    const bool emptyGroupLine = bt == 0 && biohazard && !usSmallGroup(abon, g);
+    double y = writeGroupLetters(out, kSectionLayout, bt, groupPrintsSmall(abon, biohazard, g), emptyGroupLine,
+                                 GetRhLine(bt, g));
     if (biohazard) {
         out.put("~RX17.5~RY11.5~GS0");
         use = use.empty() ? "BIOHAZARD" : "BIOHAZARD|" + use;
     }
     if (abon == kEmergencyUse) {
         use.clear();
-        y = 11.5;
-        out.put(std::string(kPresetLarge) + "~RX0.1~RY" + fmtG(y) + "~CB50{FOR EMERGENCY USE}");
-        y += 2.6;
-        out.put("~RY" + fmtG(y) + "{ONLY BY}");
-        y += 2.6;
-        out.put("~RY" + fmtG(y) + "{Patient:}");
-        y += 7.8;
-        out.put("~RX7.3~RY" + fmtG(y) + "~HL37,0.2");
-        y += 2;
-        out.put("~RX0.1~RY" + fmtG(y) + "{Hospital:}~CE");
-        y += 7.8;
-        out.put("~RX7.3~RY" + fmtG(y) + "~HL37,0.2");
-        y += 5.2;
+        y = writeEmergencyBlock(out);
     }
-    if (!use.empty()) {
-        out.put(kPresetLarge);
-        int bars = 0;
-        for (char c : use) bars += c == '|';
-        y = 35.5 - 4.0 * bars;
-        std::vector<std::string> parts;
-        size_t start = 0;
-        while (true) {
-            size_t bar = use.find('|', start);
-            std::string part = trimBoth(use.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-            if (!part.empty()) parts.push_back(part);
-            if (bar == std::string::npos) break;
-            start = bar + 1;
-        }
-        if (parts.empty()) {
-            out.put("~CB50~CE");
-        } else {
-            std::string line = "~CB50";
-            for (size_t i = 0; i < parts.size(); ++i) {
-                line += "~RX.1~RY" + fmtG(y) + "{" + pilfText(parts[i]) + "}";
-                if (i + 1 == parts.size()) line += "~CE";
-                out.put(line);
-                line.clear();
-                y += 4;
-            }
-        }
-    }
+    if (!use.empty()) y = writeIntendedUse(out, use, 35.5);
     return y;
 }
 
@@ -502,16 +412,8 @@ int Fmt2dQuad1(double x, double y, int rotation, int /*quantity*/, PilfLineList 
 int Fmt2dQuad2(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index, ABOStruct &abo,
                const DateTimeStruct &expiration, const std::string &volumeText, GlobalStruct &g, double /*xOffset*/,
                double /*yOffset*/) {
-    const int bt = abo.BloodType;
-    if (!acceptedBloodType(bt)) return kBloodGroupRange;
-    if (abo.DonationCode[0] == 0) abo.DonationCode[0] = '0', abo.DonationCode[1] = 0;
     int type = 0;
-    if (bt >= 1 && bt <= 24) {
-        const std::string code = recordText(abo.DonationCode);
-        type = code.size() == 1 ? donationTypeIndex(g, code[0]) : -1;
-        if (type < 0 || !encodableColumn(g.gDnrTypABOn[static_cast<size_t>(type)])) return kDonationTypeInvalid;
-        if (code == "!") abo.DonationCode[0] = 'V', abo.DonationCode[1] = 0;
-    }
+    if (int rc = checkBloodGroup(abo, g, type); rc != kOk) return rc;
 
     LineWriter out(lines, index);
     out.put("~AO" + fmtF(x) + "," + fmtF(y) + "~RT" + std::to_string(rotation));

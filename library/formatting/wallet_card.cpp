@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "library/formatting/abo.h"
 #include "library/formatting/ancillary.h"
 #include "library/formatting/pilf_text.h"
 #include "library/storage/result_codes.h"
@@ -11,39 +12,20 @@
 namespace cv {
 namespace {
 
-struct BloodGroup {
-    const char *code;
-    const char *text;
+// The eye-readable group by BldTyp 1..24.  Types 9 to 12 are groups O, A,
+// B and AB without an RhD type: the card names the group alone, as its bar
+// code does.  The bar-code group is the ABO/Rh code of a standard donation
+// (bloodGroupCode with ABO column value 0), from the one code table.
+constexpr std::array<const char *, 25> kGroupTexts = {
+    "",                  "O NEG",             "O POS",              "A NEG",
+    "A POS",             "B NEG",             "B POS",              "AB NEG",
+    "AB POS",            "O",                 "A",                  "B",
+    "AB",                "PARA-BOMBAY NEG",   "PARA-BOMBAY POS",    "BOMBAY NEG",
+    "BOMBAY POS",        "O PARA-BOMBAY NEG", "O PARA-BOMBAY POS",  "A PARA-BOMBAY NEG",
+    "A PARA-BOMBAY POS", "B PARA-BOMBAY NEG", "B PARA-BOMBAY POS",  "AB PARA-BOMBAY NEG",
+    "AB PARA-BOMBAY POS",
 };
-
-// Indexed by BldTyp; entry 0 is never printed.
-constexpr std::array<BloodGroup, 25> kBloodGroups = {{
-    {"00", "N/A"},
-    {"95", "O NEG"},
-    {"51", "O POS"},
-    {"06", "A NEG"},
-    {"62", "A POS"},
-    {"17", "B NEG"},
-    {"73", "B POS"},
-    {"28", "AB NEG"},
-    {"84", "AB POS"},
-    {"00", "N/A"},
-    {"00", "N/A"},
-    {"00", "N/A"},
-    {"00", "N/A"},
-    {"D6", "PARA-BOMBAY NEG"},
-    {"E6", "PARA-BOMBAY POS"},
-    {"G6", "BOMBAY NEG"},
-    {"H6", "BOMBAY POS"},
-    {"I6", "O PARA-BOMBAY NEG"},
-    {"J6", "O PARA-BOMBAY POS"},
-    {"K6", "A PARA-BOMBAY NEG"},
-    {"N6", "A PARA-BOMBAY POS"},
-    {"L6", "B PARA-BOMBAY NEG"},
-    {"O6", "B PARA-BOMBAY POS"},
-    {"M6", "AB PARA-BOMBAY NEG"},
-    {"Q6", "AB PARA-BOMBAY POS"},
-}};
+constexpr int kStandardDonationColumn = 0;
 
 std::string centred(double y, const std::string &text) {
     return "~RY" + fmtG(y) + "~CB85.0~CH2.5~CW2.0{" + pilfText(text) + "}";
@@ -126,9 +108,8 @@ int FmtCard(double X, double Y, int rotation, int quantity, PilfLineList &lines,
         right = G + 9;
     }
     if (group >= 1 && group <= 24) {
-        const BloodGroup &bg = kBloodGroups[static_cast<std::size_t>(group)];
-        out.put(barCode(right, std::string("=%") + bg.code + "00"));
-        out.put(eyeReadable(right + 6, bg.text));
+        out.put(barCode(right, "=%" + bloodGroupCode(group, kStandardDonationColumn) + "00"));
+        out.put(eyeReadable(right + 6, kGroupTexts[static_cast<std::size_t>(group)]));
     }
 
     out.put("~RX0.1~RY" + fmtG(45) + "~HL82.0,0.32");

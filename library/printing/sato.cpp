@@ -48,15 +48,6 @@ constexpr std::array<int16_t, 95> kN = {
 
 double tableB(int i) { return std::round(kN[static_cast<std::size_t>(i)] / 999.0 * 1e10) / 1e10; }
 
-// Trunc toward zero, held to a range in which a few sums of dots stay exact;
-// NaN reads as 0.  Only absurd PILF values reach the bounds.
-int64_t trunc64(double v) {
-    constexpr double kBound = 1e12;
-    if (std::isnan(v)) return 0;
-    if (v > kBound) return static_cast<int64_t>(kBound);
-    if (v < -kBound) return static_cast<int64_t>(-kBound);
-    return static_cast<int64_t>(v);
-}
 int64_t cutDots(double mm) { return trunc64(mm * kDotsPerMm); }
 
 std::string fmt(const char *format, long long a) {

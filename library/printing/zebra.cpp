@@ -53,16 +53,6 @@ constexpr std::array<const char *, 128> kLookAlike = {
     "d",  "n",  "o",  "o",   "o",  "o",   "o",   "+",  "o",  "u",  "u",  "u",  "u",  "y", "p",  "y",  // F0-FF
 };
 
-// Trunc toward zero, held to a range in which sums of a few dot counts stay
-// exact in 64 bits; NaN reads as 0.  Only absurd PILF values reach the bounds.
-int64_t trunc64(double v) {
-    constexpr double kBound = 1e12;
-    if (std::isnan(v)) return 0;
-    if (v > kBound) return static_cast<int64_t>(kBound);
-    if (v < -kBound) return static_cast<int64_t>(-kBound);
-    return static_cast<int64_t>(v);
-}
-
 // Dots of a length in mm, rounded: Trunc(mm * 12 + 0.5).
 int64_t roundDots(double mm) { return trunc64(mm * kDotsPerMm + 0.5); }
 // Dots of a length in mm, cut: Trunc(mm * 12).

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "library/formatting/tests/formatter_test_util.h"
+#include "library/printing/zebra.h"
 #include "library/storage/result_codes.h"
 
 namespace cv {
@@ -173,9 +174,9 @@ TEST_F(AboFixture, AimSpotByLabelTypeAndPortOffsets) {
     };
     const std::string raw = "~ZP^CWT,E:TT0003M_.FNT^CFT,70,70^CI28^FT";
     const std::vector<Case> cases = {
-        {"PAB", 1.25, 0, {"~RX17.5~RY21.0", raw + "17,385^FH^FD_E2_97_8A^FS}"}},
-        {"PAT", 0, 1, {"~RX17.5~RY21.0", raw + "835,14^FH^FD_E2_97_8A^FS}"}},
-        {"PFF", 0.5, 0.5, {"~RX17.5~RY21.0", raw + "621,391^FH^FD_E2_97_8A^FS}"}},
+        {"PAB", 1.25, 0, {"~RX17.5~RY21.0", raw + "17,385^FH^FD_E2_97_8A^FS^CI0}"}},
+        {"PAT", 0, 1, {"~RX17.5~RY21.0", raw + "835,14^FH^FD_E2_97_8A^FS^CI0}"}},
+        {"PFF", 0.5, 0.5, {"~RX17.5~RY21.0", raw + "621,391^FH^FD_E2_97_8A^FS^CI0}"}},
         {"", 1, 1, {"~RX17.5~RY21.0"}},
     };
     g.gCheckAimSpot = true;
@@ -278,11 +279,43 @@ TEST_F(AboFixture, LabelCompositionSetsAndClearsLabelType) {
     PortStruct port{};
     port.XOffset = 1.25;
     ASSERT_EQ(composeABOLabel(lines, index, abo, 0, port, g), kOk);
-    EXPECT_EQ(lines[4], "~ZP^CWT,E:TT0003M_.FNT^CFT,70,70^CI28^FT17,385^FH^FD_E2_97_8A^FS}");
+    EXPECT_EQ(lines[4], "~ZP^CWT,E:TT0003M_.FNT^CFT,70,70^CI28^FT17,385^FH^FD_E2_97_8A^FS^CI0}");
     EXPECT_EQ(g.gLabelType, "");
     abo.BloodType = 30;
     EXPECT_EQ(composeABOLabel(lines, index, abo, 0, port, g), kBloodGroupRange);
     EXPECT_EQ(g.gLabelType, "");
+}
+
+// The aim spot's glyph needs the printer in UTF-8; every text after it is a
+// Windows-1252 byte string.  Within the job sent to a Zebra printer the last
+// character-set command before each later text field is ^CI0.
+TEST_F(AboFixture, AimSpotLeavesTheZebraPrinterInTheTextCharacterSet) {
+    test::setDonationTypes(g, {{'V', 0}});
+    g.gCheckAimSpot = true;
+    for (const char *labelType : {"PAB", "PAT", "PFF"}) {
+        SCOPED_TRACE(labelType);
+        g.gLabelType = labelType;
+        ABOStruct abo = record(2, "V");
+        PilfLineList lines;
+        int index = 1;
+        ASSERT_EQ(FmtABO(0, 0, 0, 1, lines, index, abo, g, 0, 0), kOk);
+        std::vector<std::string> output(kZebraOutputLines);
+        int32_t last = 0;
+        Lines label = {"~FB"};
+        for (const std::string &line : written(lines, index)) label.push_back(line);
+        ASSERT_EQ(PILF_Zebra(3, PrinterOffsets{}, 50.3, 50.3, label, output, last), 0) << output[0];
+        std::string job;
+        for (int i = 0; i <= last; ++i) job += output[static_cast<size_t>(i)];
+        const size_t utf8 = job.find("^CI28");
+        ASSERT_NE(utf8, std::string::npos);
+        const size_t back = job.find("^CI0", utf8);
+        ASSERT_NE(back, std::string::npos) << job;
+        EXPECT_EQ(job.find("^CI", back + 1), std::string::npos) << "no later switch";
+        // The group text and the Rh text come after the spot, in the text set.
+        const size_t group = job.find("^FDRh POSITIVE");
+        ASSERT_NE(group, std::string::npos) << job;
+        EXPECT_LT(back, group);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "library/formatting/pilf_text.h"
 #include "library/formatting/tests/formatter_test_util.h"
+#include "library/printing/dispatch.h"
 #include "library/storage/result_codes.h"
 #include "platform/clock.h"
 
@@ -168,15 +169,12 @@ TEST_F(ExpirationFixture, SpecialTestingForms) {
     EXPECT_EQ(lines[5], "~RY32.5~RX0.1~CW1.40~CH1.8~CP0.16666666{}");
     EXPECT_EQ(g.gTestMessageBC, "&{123456789012345678X");
 
-    // A code of 20 characters, and one that could end its bar code, print
-    // no special testing.
-    for (const char *bad : {"&{123456789012345678", "&{12345678901234567)X", "N~PN9"}) {
-        g.gTestMessageBC = "before";
-        setField(date.TestCode, bad);
-        ASSERT_EQ(runNew(&lines), kOk);
-        EXPECT_EQ(lines.size(), 4u) << bad;
-        EXPECT_EQ(g.gTestMessageBC, "before") << bad;
-    }
+    // A code of 20 characters prints no special testing.
+    g.gTestMessageBC = "before";
+    setField(date.TestCode, "&{123456789012345678");
+    ASSERT_EQ(runNew(&lines), kOk);
+    EXPECT_EQ(lines.size(), 4u);
+    EXPECT_EQ(g.gTestMessageBC, "before");
 
     // No code: the message alone from y 20, every line 2.2 lower.
     setField(date.TestCode, "");
@@ -240,6 +238,40 @@ TEST_F(ExpirationFixture, FacilitySizesAndNumbers) {
     setField(fac.LicNo, "1234");
     ASSERT_EQ(runNew(&lines), kOk);
     EXPECT_EQ(lines.back(), "~CW1.20~CH1.20~CP.2~RY" + fmtF(36.6 + 6 * 1.7) + "{License 1234}");
+}
+
+// A special-testing code that its bar code cannot carry is refused before
+// any line, with the refused-data code of the port's printer family; the
+// operator's message is never dropped unseen.
+TEST_F(ExpirationFixture, SpecialTestingCodeTheBarCodeCannotCarryIsRefused) {
+    struct Case {
+        const char *code;
+        uint16_t model;
+        int result;
+    };
+    const Case cases[] = {
+        {"N(001", kZebra, kPilfZebraError},
+        {"N)001", kZebra, kPilfZebraError},
+        {"N(001", kModelCL412, kPilfSatoError},
+        {"&{12345678901234567)X", kZebra, kPilfZebraError},
+        {"=\\12345678(01234567X", kModelM8450, kPilfSatoError},
+        {"N~PN9", kZebra, kPilfZebraError},
+        {"N 001", kZebra, kPilfZebraError},
+        {"N0001", kZebra, kOk},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        setField(date.TestCode, c.code);
+        g.gTestMessageBC = "before";
+        g.gExpDateTimeBC = "before";
+        PilfLineList lines;
+        int index = 1;
+        EXPECT_EQ(FmtNewExp(c.model, 51, 51, 0, 1, lines, index, date, fac, "", g), c.result);
+        if (c.result == kOk) continue;
+        EXPECT_EQ(index, 1) << "nothing written";
+        EXPECT_EQ(g.gTestMessageBC, "before");
+        EXPECT_EQ(g.gExpDateTimeBC, "before");
+    }
 }
 
 }  // namespace

@@ -151,7 +151,9 @@ TEST(QuadrantFuzz, ExpirationLayoutsEndWithinTheList) {
         PilfLineList lines(size);
         int index = 1;
         const int r = FmtNewExp(static_cast<uint16_t>(f.between(0, 4)), 51, 51, 0, 1, lines, index, d, fac, "", g);
-        expectSound(lines, index, r, allowed, "FmtNewExp");
+        std::set<int> allowedNew = allowed;  // a code the bar code cannot carry is refused
+        allowedNew.insert({kPilfSatoError, kPilfZebraError});
+        expectSound(lines, index, r, allowedNew, "FmtNewExp");
         PilfLineList old(size);
         int oi = 1;
         const int ro = FmtExp(51, 51, 0, 1, old, oi, d, fac, g);

@@ -153,7 +153,10 @@ TEST(WalletCard, BloodGroupsAndDonorID) {
         const char *text;
     };
     const Case cases[] = {
-        {"1", "($B=%9500)", "{O NEG}"},      {"10", "($B=%0000)", "{N/A}"},
+        {"1", "($B=%9500)", "{O NEG}"},
+        // Groups without an RhD type carry their own ABO codes, not "00".
+        {"9", "($B=%5500)", "{O}"},          {"10", "($B=%6600)", "{A}"},
+        {"11", "($B=%7700)", "{B}"},         {"12", "($B=%8800)", "{AB}"},
         {"13", "($B=%D600)", "{PARA-BOMBAY NEG}"}, {"24", "($B=%Q600)", "{AB PARA-BOMBAY POS}"},
         {"25", nullptr, nullptr},            {"0", nullptr, nullptr},
         {"", nullptr, nullptr},
