@@ -114,8 +114,10 @@ std::string testBarCode(const std::string &code, const std::string &pitch) {
            "}";
 }
 
-// Row 12 of both layouts: the processing facility.
-void writeFacility(LineWriter &out, const FacilityStruct &f, const GlobalStruct &g, double y, int wrap, bool centred) {
+}  // namespace
+
+void writeProcessingFacility(LineWriter &out, const FacilityStruct &f, const GlobalStruct &g, double y, int wrap,
+                             bool centred) {
     const std::string name = recordText(f.Name);
     if (name.empty()) return;
     const std::string licensee = recordText(f.LicenseeName);
@@ -163,7 +165,6 @@ void writeFacility(LineWriter &out, const FacilityStruct &f, const GlobalStruct 
     }
 }
 
-// The other statement of the product's caution rule (US labels only).
 std::string cautionStatement(const std::string &productCode, const GlobalStruct &g) {
     if (g.gLabelComplianceAuthority != kUSCompliance || productCode.size() != 5 || !g.gStatements) return {};
     std::string names, values;
@@ -171,15 +172,13 @@ std::string cautionStatement(const std::string &productCode, const GlobalStruct 
     const std::string caution = getColumnValue("MfrCaution", names, values);
     if (caution.size() != 2) return {};
     const StatementTables &t = *g.gStatements;
-    for (int i = 0; i < t.rules.Count; ++i) {
+    for (int i = 0; i < t.rules.Count && i < kStatementRows; ++i) {
         const StmtForm &rule = t.rules.Rec[static_cast<size_t>(i)];
         if (rule.ACode != caution) continue;
         return rule.SOther.empty() ? std::string() : statementText(&t, rule.SOther);
     }
     return {};
 }
-
-}  // namespace
 
 int FmtNewExp(uint16_t printerModel, double x, double y0, int rotation, int quantity, PilfLineList &lines, int &index,
               const DateTimeStruct &date, const FacilityStruct &facility, const std::string &productCode,
@@ -252,7 +251,7 @@ int FmtNewExp(uint16_t printerModel, double x, double y0, int rotation, int quan
         y += 1.2;
     }
     if (y < 30) y = 30;
-    writeFacility(out, facility, g, y, 50, false);
+    writeProcessingFacility(out, facility, g, y, 50, false);
     out.quantity(quantity);
     if (out.result() != kOk) return out.result();
     if (!expStructure.empty()) g.gExpDateTimeBC = expStructure;
@@ -314,7 +313,7 @@ int FmtExp(double x, double y0, int rotation, int quantity, PilfLineList &lines,
         y += 1.2;
     }
     if (y < 30) y = 30;
-    writeFacility(out, facility, g, y, 36, true);
+    writeProcessingFacility(out, facility, g, y, 36, true);
     out.quantity(quantity);
     return out.result();
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "library/interface/public/cv_print.h"
+#include "library/formatting/pilf_text.h"
 #include "library/printing/pilf.h"
 #include "library/storage/global_state.h"
 
@@ -34,5 +35,15 @@ int FmtNewExp(uint16_t printerModel, double x, double y, int rotation, int quant
 
 int FmtExp(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,
            const DateTimeStruct &date, const FacilityStruct &facility, const GlobalStruct &g);
+
+// The other statement of the product's caution rule on US labels ("" when
+// the product, its rule or the statement is missing).
+std::string cautionStatement(const std::string &productCode, const GlobalStruct &g);
+
+// The processing facility from y: its message, licensee, name, places and
+// numbers, smaller when below y 30 two names need two lines of `wrap`
+// characters; `centred` puts each line in a centred block (older layout).
+void writeProcessingFacility(LineWriter &out, const FacilityStruct &facility, const GlobalStruct &g, double y,
+                             int wrap, bool centred);
 
 }  // namespace cv

@@ -50,9 +50,9 @@ void setText(char (&field)[N], std::string_view text) {
 
 // The next line cut off the front of `text`: up to and including the
 // rightmost character of `breaks` among its first `window` characters; a
-// text without one is cut hard after `window` characters, so every call
-// makes progress.
-std::string cutLine(std::string &text, size_t window, std::string_view breaks) {
+// text without one is cut hard after `hardCut` characters (1 or more), so
+// every call makes progress.
+std::string cutLine(std::string &text, size_t window, std::string_view breaks, size_t hardCut) {
     const size_t limit = std::min(window, text.size());
     size_t at = std::string::npos;
     for (size_t i = limit; i-- > 0;)
@@ -60,7 +60,7 @@ std::string cutLine(std::string &text, size_t window, std::string_view breaks) {
             at = i;
             break;
         }
-    const size_t n = at == std::string::npos ? limit : at + 1;
+    const size_t n = at == std::string::npos ? std::min(hardCut, limit) : at + 1;
     std::string line = text.substr(0, n);
     text.erase(0, n);
     return line;
@@ -81,11 +81,33 @@ std::string nextInfoLine(std::string &t, bool *cut) {
         line = t;
         t.clear();
     } else {
-        line = cutLine(t, 38, " ");
+        line = cutLine(t, 38, " ", 38);
         t = trimLeftBlanks(t);
         *cut = true;
     }
     return line;
+}
+
+// The next additional-information line; a line cut at the width keeps a
+// number and its "mL" together.
+std::string nextInfoLineKeepingUnit(std::string &t) {
+    bool cut = false;
+    std::string line = nextInfoLine(t, &cut);
+    if (!cut) return line;
+    line = trimRight(line);
+    const size_t lastBlank = line.rfind(' ');
+    if (t.rfind("mL", 0) == 0 && lastBlank != std::string::npos) {
+        const std::string head = trimRight(line.substr(0, lastBlank));
+        if (!head.empty()) {
+            t = line.substr(lastBlank + 1) + " " + t;
+            line = head;
+        }
+    }
+    return line;
+}
+
+std::string infoLineAt(double y, const std::string &text) {
+    return "~RX1~RY" + fmtF(y) + "{" + pilfText(text) + "}";
 }
 
 // A number in the sense of the volume ranges: optional sign, digits with at
@@ -117,10 +139,16 @@ struct Layout {
     double statementStep, statementTail;
     size_t attributeMax, attributeWindow;
     double attributeStep;
+    // The 2-D product section cuts a statement or attribute line without a
+    // blank one character short of its window, and writes the large part of
+    // a "+" modifier on the line of its small part.
+    size_t hardCutShort = 0;
+    bool modifierOnOneLine = false;
 };
 
 constexpr Layout kCurrent{true, "", 6, 26, " +", 2.6, 2.6, 2.0, 29, 28, 2.6, 0.6, 32, 31, 2.0};
 constexpr Layout kOlder{false, "Old", 4, 26, " ", 2.8, 3.1, 2.6, 25, 24, 3.1, 0.0, 25, 24, 2.6};
+constexpr Layout kTwoD{true, "", 6, 26, " +", 2.6, 2.6, 2.0, 29, 28, 2.6, 0.6, 32, 31, 2.0, 1, true};
 
 template <size_t N>
 std::vector<Prompt> promptsOf(VolPromptStruct (&prompts)[N]) {
@@ -348,24 +376,8 @@ void addDivisionTexts(ProductTexts &t, Rec &rec, std::span<const Prompt> prompts
 // running y down.
 class ProductBlock {
 public:
-    explicit ProductBlock(const ProductJob &job) : job_(job), out_(job.place.lines, job.place.index) {}
-
-    LineWriter &out() { return out_; }
-    double y() const { return y_; }
-
-    void origin() {
-        out_.put("~AO" + fmtF(job_.place.x) + "," + fmtF(job_.place.y) + "~RT" + std::to_string(job_.place.rotation));
-    }
-
-    void barCode(const ProductTexts &t, bool us) {
-        const std::string head = "~RX8.5~RY1.0~BSCODE128~BW.25($B=<" + t.data + ")~RY11.5~CW2.0~CH2.0~CP";
-        if (us) {
-            const size_t typeIndex = static_cast<size_t>(std::max(donationTypeIndex(job_.g, t.donation[0]), 0));
-            out_.put(head + ".2{" + pilfText(t.data) + "}~RX24.5{" + pilfText(job_.g.gDnrTypProd[typeIndex]) + "}");
-        } else {
-            out_.put(head + ".3{" + pilfText(t.data) + "}");
-        }
-    }
+    ProductBlock(LineWriter &out, const Layout &layout, uint16_t printerModel, double y)
+        : out_(out), layout_(layout), printerModel_(printerModel), y_(y) {}
 
     // The modifier, with the first word of the class after a "+" (taken off
     // `cls`).
@@ -373,7 +385,7 @@ public:
         if (modifier.empty()) return;
         out_.put(kFontModifier);
         if (holds(modifier, "+")) {
-            const size_t sep = job_.layout.current ? cls.find_first_of(" |") : cls.find(' ');
+            const size_t sep = layout_.current ? cls.find_first_of(" |") : cls.find(' ');
             if (sep != std::string::npos) {
                 modifier += cls.substr(0, sep);
                 cls.erase(0, sep + 1);
@@ -392,17 +404,23 @@ public:
         } else {
             const std::string small = modifier.substr(0, plus);
             const std::string large = modifier.substr(plus + 1);
-            textLine(small);
-            out_.put(std::string(kFontLarge) + "~RX" + fmtF(textWidth19(job_.printerModel, small) + 1 + 1.2) + "~RY" +
-                     fmtF(y_ - 0.5) + "{" + pilfText(large) + "}");
+            const std::string largeLine = std::string(kFontLarge) + "~RX" +
+                                          fmtF(textWidth19(printerModel_, small) + 1 + 1.2) + "~RY" + fmtF(y_ - 0.5) +
+                                          "{" + pilfText(large) + "}";
+            if (layout_.modifierOnOneLine) {
+                out_.put(textAt(small) + largeLine);
+            } else {
+                textLine(small);
+                out_.put(largeLine);
+            }
         }
-        y_ += job_.layout.modifierTail;
+        y_ += layout_.modifierTail;
     }
 
     void componentClass(std::string cls) {
         out_.put(kFontLarge);
         if (cls.empty()) return;
-        const double step = job_.layout.classStep;
+        const double step = layout_.classStep;
         const size_t bar = cls.find('|');
         if (bar != std::string::npos) {
             textLine(cls.substr(0, bar));
@@ -432,16 +450,15 @@ public:
         if (additive.empty()) return;
         out_.put(kFontSmall);
         textLine(additive);
-        y_ += job_.layout.additiveStep;
+        y_ += layout_.additiveStep;
     }
 
-    void caution() {
-        if (job_.caution.empty()) return;
-        const Layout &l = job_.layout;
+    void caution(std::string text) {
+        if (text.empty()) return;
+        const Layout &l = layout_;
         out_.put(kFontLarge);
-        std::string text = job_.caution;
         while (text.size() > l.statementMax) {
-            textLine(cutLine(text, l.statementWindow, " "));
+            textLine(cutLine(text, l.statementWindow, " ", l.statementWindow - l.hardCutShort));
             y_ += l.statementStep;
         }
         if (!text.empty()) {
@@ -453,7 +470,7 @@ public:
     // One "|" part after the other.
     void attributes(const std::string &attributes) {
         if (attributes.empty()) return;
-        const Layout &l = job_.layout;
+        const Layout &l = layout_;
         out_.put(kFontSmall);
         size_t start = 0;
         while (start <= attributes.size()) {
@@ -462,7 +479,7 @@ public:
             std::string part = attributes.substr(start, bar - start);
             start = bar + 1;
             while (part.size() > l.attributeMax) {
-                textLine(cutLine(part, l.attributeWindow, " "));
+                textLine(cutLine(part, l.attributeWindow, " ", l.attributeWindow - l.hardCutShort));
                 y_ += l.attributeStep;
             }
             if (!part.empty()) {
@@ -474,46 +491,19 @@ public:
 
     void gap() { y_ += 1.4; }
 
-    void additionalInfo(std::string t) {
-        if (t.empty()) return;
-        out_.put("~CP.2~CW1.6~CH1.5");
-        t = trimLeftBlanks(t);
-        while (!t.empty()) {
-            if (t[0] == '|') {
-                t.erase(0, 1);
-                y_ += 2.6 / 2.5;
-                continue;
-            }
-            const std::string line = nextInfoLineKeepingUnit(t);
-            if (!line.empty()) {
-                textLine(line);
-                y_ += 2.6;
-            }
-        }
-    }
+    void additionalInfo(const std::string &t) { y_ = writeAdditionalInfo(out_, t, y_, 2.6); }
 
-    // Room for the diagnosis of a therapeutic exchange donor.
-    void diagnosisLines() {
-        if (y_ < 50) {
-            textLine("Collected from a patient diagnosed with:");
-            y_ += 2.6;
-        }
-        if (y_ < 50) textLine(std::string(31, '_'));
-    }
-
-    int finish() {
-        out_.quantity(job_.place.quantity);
-        return out_.result();
-    }
+    void diagnosisLines() { y_ = writeDiagnosisLines(out_, y_, 2.6); }
 
 private:
-    void textLine(const std::string &text) { out_.put("~RX1~RY" + fmtF(y_) + "{" + pilfText(text) + "}"); }
+    std::string textAt(const std::string &text) const { return "~RX1~RY" + fmtF(y_) + "{" + pilfText(text) + "}"; }
+    void textLine(const std::string &text) { out_.put(textAt(text)); }
 
     // The next modifier line of at most 25 characters: up to a blank, or
     // before a "+" of the current layout; a "+" at the very front is no
     // break, the line would be empty.
     std::string cutModifierLine(std::string &modifier) const {
-        const Layout &l = job_.layout;
+        const Layout &l = layout_;
         const bool plusBreaks = l.modifierBreaks.find('+') != std::string_view::npos;
         const size_t limit = std::min(l.modifierWindow, modifier.size());
         size_t at = std::string::npos;
@@ -530,27 +520,10 @@ private:
         return line;
     }
 
-    // The next additional-information line; a line cut at the width keeps a
-    // number and its "mL" together.
-    static std::string nextInfoLineKeepingUnit(std::string &t) {
-        bool cut = false;
-        std::string line = nextInfoLine(t, &cut);
-        if (!cut) return line;
-        line = trimRight(line);
-        const size_t lastBlank = line.rfind(' ');
-        if (t.rfind("mL", 0) == 0 && lastBlank != std::string::npos) {
-            const std::string head = trimRight(line.substr(0, lastBlank));
-            if (!head.empty()) {
-                t = line.substr(lastBlank + 1) + " " + t;
-                line = head;
-            }
-        }
-        return line;
-    }
-
-    const ProductJob &job_;
-    LineWriter out_;
-    double y_ = 15.2;
+    LineWriter &out_;
+    const Layout &layout_;
+    uint16_t printerModel_;
+    double y_;
 };
 
 // The class as printed: a US therapeutic exchange donation names its plasma.
@@ -563,6 +536,16 @@ std::string printedClass(const std::string &cls, bool us, const std::string &don
     return out;
 }
 
+void writeProductBarCode(LineWriter &out, const ProductTexts &t, bool us, const GlobalStruct &g) {
+    const std::string head = "~RX8.5~RY1.0~BSCODE128~BW.25($B=<" + t.data + ")~RY11.5~CW2.0~CH2.0~CP";
+    if (!us) {
+        out.put(head + ".3{" + pilfText(t.data) + "}");
+        return;
+    }
+    const size_t typeIndex = static_cast<size_t>(std::max(donationTypeIndex(g, t.donation[0]), 0));
+    out.put(head + ".2{" + pilfText(t.data) + "}~RX24.5{" + pilfText(g.gDnrTypProd[typeIndex]) + "}");
+}
+
 // The shared engine of both layouts.
 template <typename Rec>
 int formatProduct(const ProductJob &job, Rec &rec, std::span<Prompt> prompts) {
@@ -571,25 +554,57 @@ int formatProduct(const ProductJob &job, Rec &rec, std::span<Prompt> prompts) {
     if (rec.Division1Code[0] != '0') addDivisionTexts(texts, rec, prompts, job.layout);
 
     const bool us = job.g.gLabelComplianceAuthority == kUSCompliance;
-    ProductBlock block(job);
-    block.origin();
-    block.barCode(texts, us);
+    const FormatterPlace &at = job.place;
+    LineWriter out(at.lines, at.index);
+    out.put("~AO" + fmtF(at.x) + "," + fmtF(at.y) + "~RT" + std::to_string(at.rotation));
+    writeProductBarCode(out, texts, us, job.g);
     if (job.state != nullptr) job.state->gProductBC = "=<" + texts.data;
+
+    ProductBlock block(out, job.layout, job.printerModel, 15.2);
     std::string cls = printedClass(recordText(rec.ComponentClass), us, texts.donation);
     block.modifier(recordText(rec.Modifier), cls);
     block.componentClass(cls);
     block.additive(texts.additive);
-    block.caution();
+    block.caution(job.caution);
     block.attributes(texts.attributes);
     block.gap();
     const std::string info = texts.info.empty() ? recordText(rec.AddAttributes) : texts.info;
     if (job.state != nullptr) job.state->gQuenmarAddAttributes = info;
     block.additionalInfo(info);
     if (us && texts.donation == "T") block.diagnosisLines();
-    return block.finish();
+    out.quantity(at.quantity);
+    return out.result();
 }
 
 }  // namespace
+
+double writeAdditionalInfo(LineWriter &out, std::string t, double y, double step) {
+    if (t.empty()) return y;
+    out.put("~CP.2~CW1.6~CH1.5");
+    t = trimLeftBlanks(t);
+    while (!t.empty()) {
+        if (t[0] == '|') {
+            t.erase(0, 1);
+            y += step / 2.5;
+            continue;
+        }
+        const std::string line = nextInfoLineKeepingUnit(t);
+        if (!line.empty()) {
+            out.put(infoLineAt(y, line));
+            y += step;
+        }
+    }
+    return y;
+}
+
+double writeDiagnosisLines(LineWriter &out, double y, double step) {
+    if (y < 50) {
+        out.put(infoLineAt(y, "Collected from a patient diagnosed with:"));
+        y += step;
+    }
+    if (y < 50) out.put(infoLineAt(y, std::string(31, '_')));
+    return y;
+}
 
 bool InRange(const std::string &answer, const std::string &low, const std::string &high) {
     if (answer.empty() || !isVolumeNumber(answer)) return true;
@@ -671,6 +686,17 @@ int FmtOldPlasmaProduct(double x, double y, int rotation, int quantity, PilfLine
     }
     out.quantity(quantity);
     return out.result();
+}
+
+void write2dProductName(LineWriter &out, const NewProdStruct &product, const std::string &statement,
+                         const std::string &attributes, bool us, uint16_t printerModel) {
+    ProductBlock block(out, kTwoD, printerModel, 2.6);
+    std::string cls = printedClass(recordText(product.ComponentClass), us, recordText(product.DonationCode));
+    block.modifier(recordText(product.Modifier), cls);
+    block.componentClass(cls);
+    block.additive(trimRight(recordText(product.AdditiveSol)));
+    block.caution(statement);
+    block.attributes(attributes);
 }
 
 }  // namespace cv

@@ -27,6 +27,7 @@
 #include <string>
 
 #include "library/interface/public/cv_print_product.h"
+#include "library/formatting/pilf_text.h"
 #include "library/printing/pilf.h"
 #include "library/storage/global_state.h"
 
@@ -62,6 +63,21 @@ int FmtNewProd(double x, double y, int rotation, int quantity, PilfLineList &lin
                NewProdStruct &product, const std::string &addText, GlobalStruct &g, uint16_t printerModel);
 int FmtOldProd(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,
                OldProdStruct &product, const std::string &addText, const GlobalStruct &g, uint16_t printerModel);
+
+// The additional information from `y`, lines of at most 38 characters
+// `step` apart ("|" a forced break, a leading one a short step) that keep a
+// number and its "mL" together; returns the y below it.
+double writeAdditionalInfo(LineWriter &out, std::string text, double y, double step);
+// The diagnosis caption and its blank line of a therapeutic exchange
+// donation, each only while y is above 50; returns the y below them.
+double writeDiagnosisLines(LineWriter &out, double y, double step);
+
+// The product's name lines of the 2-D product section from y 2.6 below its
+// product line: the modifier, the component class, the additive solution,
+// the caution statement and the attributes ("|" parts), with the current
+// layout's widths.
+void write2dProductName(LineWriter &out, const NewProdStruct &product, const std::string &statement,
+                        const std::string &attributes, bool us, uint16_t printerModel);
 
 // The OtherInfo block of an older plasma product.  Result 0 or 98.
 int FmtOldPlasmaProduct(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,

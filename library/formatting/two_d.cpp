@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "library/formatting/abo.h"
+#include "library/formatting/expiration.h"
+#include "library/formatting/product.h"
 #include "library/formatting/facility.h"
 #include "library/formatting/pilf_text.h"
 #include "library/formatting/special_testing.h"
@@ -23,9 +25,7 @@ namespace cv {
 namespace {
 
 constexpr int kUSCompliance = 0;
-constexpr const char *kPresetModifier = "~CW1.7~CH1.8~CP.2";
 constexpr const char *kPresetLarge = "~CW2.0~CH2.2~CP.2";
-constexpr const char *kPresetSmall = "~CW1.6~CH1.6~CP.2";
 constexpr double kPitch = 0.16666666;  // message pitch: a sixth of a millimetre
 constexpr double kMessageWidth = 1.4;
 
@@ -167,101 +167,10 @@ int compareToToday(int month, int day, int year) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-// ---- Product section helpers ----------------------------------------------
-
-// Cuts `text` at the rightmost of `breaks` among its first `window`
-// characters; `keep` leaves the break character on the line.  A text with
-// no break point is cut hard at window - 1 so that the loop always moves on.
-std::string cutLine(std::string &text, std::string_view breaks, size_t window, bool keepPlusOnRest) {
-    size_t limit = std::min(window, text.size());
-    size_t pos = std::string::npos;
-    for (size_t i = limit; i-- > 0;) {
-        if (breaks.find(text[i]) != std::string_view::npos) {
-            pos = i;
-            break;
-        }
-    }
-    std::string line;
-    if (pos == std::string::npos || (keepPlusOnRest && text[pos] == '+' && pos == 0)) {
-        line = text.substr(0, window - 1);
-        text.erase(0, window - 1);
-    } else if (keepPlusOnRest && text[pos] == '+') {
-        line = text.substr(0, pos);
-        text.erase(0, pos);
-    } else {
-        line = text.substr(0, pos + 1);
-        text.erase(0, pos + 1);
-    }
-    return line;
-}
-
-double textWidth(uint16_t model, const std::string &text) {
-    if (model == 1 || model == 2) return SatoTextWidth(1.9, 0.2, text);
-    if (model == 3) return ZebraTextWidth(1.9, 0.2, text);
-    return 1.9 * static_cast<double>(text.size());
-}
-
-std::string atY(double y, const std::string &text) { return "~RX1~RY" + fmtF(y) + "{" + pilfText(text) + "}"; }
-
 // ---- Special-testing section helpers ---------------------------------------
-
-std::string cautionStatement(const std::string &productCode, const GlobalStruct &g) {
-    if (!isUS(g) || productCode.size() != 5 || !g.gStatements) return {};
-    std::string names, values;
-    if (getProdInfo("", productCode, &names, &values) != 0) return {};
-    const std::string caution = getColumnValue("MfrCaution", names, values);
-    if (caution.size() != 2) return {};
-    const StmtTable &rules = g.gStatements->rules;
-    for (int i = 0; i < rules.Count && i < kStatementRows; ++i) {
-        const StmtForm &rule = rules.Rec[static_cast<size_t>(i)];
-        if (rule.ACode != caution) continue;
-        if (rule.SOther.empty()) return {};
-        return statementText(g.gStatements.get(), rule.SOther);
-    }
-    return {};
-}
 
 std::string messageLine(double y, const std::string &cw, const char *height, const std::string &text) {
     return "~RY" + fmtG(y) + "~RX.1~CW" + cw + "~CH" + height + "~CP" + fmtG(kPitch) + "{" + pilfText(text) + "}";
-}
-
-void writeProcessingFacility(LineWriter &out, double &y, const FacilityStruct &f, const GlobalStruct &g) {
-    const std::string name = recordText(f.Name);
-    if (name.empty()) return;
-    const std::string licensee = recordText(f.LicenseeName);
-    double size = 1.6, step = 2.1;
-    if (y > 30 && !licensee.empty()) {
-        int n = (testWrap(name, 50) ? 1 : 0) + (testWrap(licensee, 50) ? 1 : 0);
-        if (n == 1) size = 1.4, step = 1.9;
-        if (n == 2) size = 1.2, step = 1.7;
-    }
-    out.put("~RX.1~CW" + fmtF(size) + "~CH" + fmtF(size) + "~CP.2");
-    auto line = [&](const std::string &text) {
-        out.put("~RY" + fmtF(y) + "{" + pilfText(text) + "}");
-        y += step;
-    };
-    auto twoLines = [&](const std::string &text) {
-        std::vector<std::string> parts = wrapAll(text, 50);
-        for (size_t i = 0; i < parts.size() && i < 2; ++i) line(parts[i]);
-    };
-    const std::string msg = recordText(f.ProcessMsg);
-    if (!msg.empty()) line(msg);
-    if (!licensee.empty()) twoLines(licensee);
-    const std::string lcsz = recordText(f.LicenseeCityStateZip);
-    if (!lcsz.empty()) line(lcsz);
-    twoLines(name);
-    const std::string csz = recordText(f.CityStateZip);
-    if (!csz.empty()) line(csz);
-    const std::string reg = recordText(f.RegNo), lic = recordText(f.LicNo);
-    std::vector<std::string> numbers;
-    if (!g.gNotRegNmbrPrint && !reg.empty())
-        numbers.push_back(isNumeric(reg) ? (isUS(g) ? "FDA Registration Number " : "Registration #") + reg : reg);
-    if (!g.gNotLicNmbrPrint && !lic.empty())
-        numbers.push_back(isLicenseNumber(lic) ? (isUS(g) ? "US License Number " : "License ") + lic : lic);
-    for (size_t i = 0; i < numbers.size(); ++i) {
-        out.put("~CW" + fmtF(size) + "~CH" + fmtF(size) + "~CP.2~RY" + fmtF(y) + "{" + pilfText(numbers[i]) + "}");
-        if (i + 1 < numbers.size()) y += step;
-    }
 }
 
 }  // namespace
@@ -312,100 +221,8 @@ int Fmt2dQuad1(double x, double y, int rotation, int /*quantity*/, PilfLineList 
     else
         out.put("~RX1~RY0~CW2.0~CH2.0~CP.3{Product: " + pilfText(data) + "}");
     g.gProductBC = "=<" + data;
-    double py = 2.6;
 
-    // Modifier, with the first word of the class joined after a "+".
-    std::string mod = recordText(prod.Modifier);
-    std::string cls = recordText(prod.ComponentClass);
-    if (us && recordText(prod.DonationCode) == "T") {
-        size_t p = cls.find("SOURCE PLASMA");
-        if (p != std::string::npos) cls.replace(p, 13, "THERAPEUTIC EXCHANGE PLASMA");
-    }
-    if (!mod.empty()) {
-        out.put(kPresetModifier);
-        if (contains(mod, "+")) {
-            size_t end = cls.find_first_of(" |");
-            if (end != std::string::npos) {
-                mod += cls.substr(0, end);
-                cls.erase(0, end + 1);
-            } else {
-                mod.pop_back();
-            }
-        }
-        while (mod.size() > 25) {
-            out.put(atY(py, cutLine(mod, " +", 26, true)));
-            py += 2.6;
-        }
-        if (!mod.empty()) {
-            size_t plus = mod.find('+');
-            if (plus == std::string::npos) {
-                out.put(atY(py, mod));
-            } else {
-                const std::string first = mod.substr(0, plus), after = mod.substr(plus + 1);
-                out.put(atY(py, first) + kPresetLarge + "~RX" + fmtF(textWidth(printerModel, first) + 1 + 1.2) +
-                        "~RY" + fmtF(py - 0.5) + "{" + pilfText(after) + "}");
-            }
-            py += 2.6;
-        }
-    }
-    out.put(kPresetLarge);
-    if (!cls.empty()) {
-        size_t bar = cls.find('|');
-        if (bar != std::string::npos) {
-            out.put(atY(py, cls.substr(0, bar)));
-            cls.erase(0, bar + 1);
-            py += 2.6;
-        }
-        while (cls.size() > 20) {
-            size_t limit = 21, pos = std::string::npos;
-            for (size_t i = limit; i-- > 0;)
-                if (cls[i] == ' ' || cls[i] == '/') {
-                    pos = i;
-                    break;
-                }
-            if (pos == std::string::npos) break;
-            out.put(atY(py, cls.substr(0, pos + 1)));
-            cls.erase(0, pos + 1);
-            py += 2.6;
-        }
-        if (!cls.empty()) {
-            out.put(atY(py, cls));
-            py += 2.6;
-        }
-    }
-    const std::string additive = rtrim(recordText(prod.AdditiveSol));
-    if (!additive.empty()) {
-        out.put(kPresetSmall);
-        out.put(atY(py, additive));
-        py += 2.0;
-    }
-    if (!statement.empty()) {
-        out.put(kPresetLarge);
-        while (statement.size() > 29) {
-            out.put(atY(py, cutLine(statement, " ", 28, false)));
-            py += 2.6;
-        }
-        if (!statement.empty()) out.put(atY(py, statement));
-        py += 2.6 + 0.6;
-    }
-    if (!attributes.empty()) {
-        out.put(kPresetSmall);
-        size_t start = 0;
-        while (start <= attributes.size()) {
-            size_t bar = attributes.find('|', start);
-            std::string part = attributes.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-            while (part.size() > 32) {
-                out.put(atY(py, cutLine(part, " ", 31, false)));
-                py += 2.0;
-            }
-            if (!part.empty()) {
-                out.put(atY(py, part));
-                py += 2.0;
-            }
-            if (bar == std::string::npos) break;
-            start = bar + 1;
-        }
-    }
+    write2dProductName(out, prod, statement, attributes, us, printerModel);
     return out.result();
 }
 
@@ -497,59 +314,11 @@ int Fmt2dQuad3(double x, double y, int rotation, int /*quantity*/, PilfLineList 
         cy = 6.6;
     }
 
-    // Additional information: "|" breaks, lines of at most 38 characters
-    // that keep a number and its "mL" together.
+    // Additional information, then room for a therapeutic exchange donor's
+    // diagnosis.
     std::string t = addInfo.empty() ? rtrim(recordText(prod.AddAttributes)) : addInfo;
-    if (!t.empty()) {
-        out.put("~CP.2~CW1.6~CH1.5");
-        size_t lead = t.find_first_not_of(' ');
-        t.erase(0, lead == std::string::npos ? t.size() : lead);
-        while (!t.empty()) {
-            size_t bar = t.find('|');
-            std::string line;
-            if (bar != std::string::npos && bar >= 1 && bar + 1 < 39) {
-                line = t.substr(0, bar);
-                t.erase(0, bar + 1);
-            } else if (bar == 0) {
-                t.erase(0, 1);
-                cy += step / 2.5;
-                continue;
-            } else if (t.size() <= 38) {
-                line = t;
-                t.clear();
-            } else {
-                size_t blank = t.rfind(' ', 37);
-                if (blank == std::string::npos) {  // no break point: a hard cut
-                    line = t.substr(0, 38);
-                    t.erase(0, 38);
-                } else {
-                    line = t.substr(0, blank + 1);
-                    t.erase(0, blank + 1);
-                }
-                size_t l2 = t.find_first_not_of(' ');
-                t.erase(0, l2 == std::string::npos ? t.size() : l2);
-                line = rtrim(line);
-                if (t.rfind("mL", 0) == 0) {
-                    size_t last = line.rfind(' ');
-                    if (last != std::string::npos) {
-                        t = line.substr(last + 1) + " " + t;
-                        line = rtrim(line.substr(0, last));
-                    }
-                }
-            }
-            if (!line.empty()) {
-                out.put(atY(cy, line));
-                cy += step;
-            }
-        }
-    }
-    if (us && recordText(prod.DonationCode) == "T") {
-        if (cy < 50) {
-            out.put(atY(cy, "Collected from a patient diagnosed with:"));
-            cy += step;
-        }
-        if (cy < 50) out.put(atY(cy, std::string(31, '_')));
-    }
+    cy = writeAdditionalInfo(out, t, cy, step);
+    if (us && recordText(prod.DonationCode) == "T") cy = writeDiagnosisLines(out, cy, step);
     cy += step;
 
     auto wrappedLines = [&](const std::string &text) {
@@ -677,7 +446,7 @@ int Fmt2dQuad4(uint16_t printerModel, double x, double y, int rotation, int quan
         sy += 2.2;
     }
     if (sy < 30) sy = 30;
-    writeProcessingFacility(out, sy, facility, g);
+    writeProcessingFacility(out, facility, g, sy, 50, false);
     out.quantity(quantity);
     return out.result();
 }
