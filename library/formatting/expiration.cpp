@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "library/formatting/ancillary.h"
+#include "library/formatting/facility.h"
 #include "library/formatting/pilf_text.h"
 #include "library/formatting/special_testing.h"
 #include "common/date_proc.h"
@@ -150,14 +151,11 @@ void writeProcessingFacility(LineWriter &out, const FacilityStruct &f, const Glo
     const std::string place = recordText(f.CityStateZip);
     if (!place.empty()) textLine(place);
 
-    const bool us = g.gLabelComplianceAuthority == kUSCompliance;
     std::vector<std::string> numbers;
     const std::string regNo = recordText(f.RegNo);
-    if (!g.gNotRegNmbrPrint && !regNo.empty())
-        numbers.push_back(isNumeric(regNo) ? (us ? "FDA Registration Number " : "Registration #") + regNo : regNo);
+    if (!g.gNotRegNmbrPrint && !regNo.empty()) numbers.push_back(registrationText(regNo, g));
     const std::string licNo = recordText(f.LicNo);
-    if (!g.gNotLicNmbrPrint && !licNo.empty())
-        numbers.push_back(isLicenseNumber(licNo) ? (us ? "US License Number " : "License ") + licNo : licNo);
+    if (!g.gNotLicNmbrPrint && !licNo.empty()) numbers.push_back(licenceText(licNo, g));
     for (const std::string &text : numbers) {
         out.put("~CW" + fmtF(size) + "~CH" + fmtF(size) + "~CP.2~RY" + fmtF(y) +
                 (centred ? "~CB50{" + pilfText(text) + "}~CE" : "{" + pilfText(text) + "}"));

@@ -68,7 +68,6 @@ int FmtFac(double x, double y, int rotation, int quantity, PilfLineList &lines, 
     const double bx = 0.1;
     double by = 0.1;
     const SizeClass sc = sizeClassOf(facility);
-    const bool us = g.gLabelComplianceAuthority == kUSCompliance;
 
     const std::string licensee = recordText(facility.LicenseeName);
     if (!licensee.empty())
@@ -82,16 +81,12 @@ int FmtFac(double x, double y, int rotation, int quantity, PilfLineList &lines, 
     };
     const std::string regNo = recordText(facility.RegNo);
     if (!g.gNotRegNmbrPrint && !regNo.empty()) {
-        std::string text = regNo;
-        if (isNumeric(regNo)) text = (us ? "FDA Registration Number " : "Registration #") + regNo;
-        out.put(numberLine(text));
+        out.put(numberLine(registrationText(regNo, g)));
         by += sc.nameStep;
     }
     const std::string licNo = recordText(facility.LicNo);
     if (!g.gNotLicNmbrPrint && !licNo.empty()) {
-        std::string text = licNo;
-        if (isLicenseNumber(licNo)) text = (us ? "US License Number " : "License ") + licNo;
-        out.put(numberLine(text));
+        out.put(numberLine(licenceText(licNo, g)));
     }
     out.quantity(quantity);
     return out.result();
@@ -131,6 +126,16 @@ int FmtColl(double x, double y, int rotation, int quantity, PilfLineList &lines,
     out.quantity(quantity);
     if (out.result() == kOk) g.gCollDateTimeBC = structure;
     return out.result();
+}
+
+std::string registrationText(const std::string &regNo, const GlobalStruct &g) {
+    if (!isNumeric(regNo)) return regNo;
+    return (g.gLabelComplianceAuthority == kUSCompliance ? "FDA Registration Number " : "Registration #") + regNo;
+}
+
+std::string licenceText(const std::string &licNo, const GlobalStruct &g) {
+    if (!isLicenseNumber(licNo)) return licNo;
+    return (g.gLabelComplianceAuthority == kUSCompliance ? "US License Number " : "License ") + licNo;
 }
 
 std::string donorWord(char aboCode, char productCode, const GlobalStruct &g) {

@@ -28,6 +28,13 @@ int FmtColl(double x, double y, int rotation, int quantity, PilfLineList &lines,
 // The donor word ("VOLUNTEER", "PAID", "AUTOLOGOUS") of the ABO/Rh record's
 // and the product's donation codes, as FmtDnrType prints it.
 std::string donorWord(char aboCode, char productCode, const GlobalStruct &g);
+
+// The printed registration and licence numbers: a numeric registration
+// number ("FDA Registration Number " on US labels, else "Registration #")
+// and a licence number IsLicenseNumber accepts ("US License Number ", else
+// "License ") get their caption; any other number stands alone.
+std::string registrationText(const std::string &regNo, const GlobalStruct &g);
+std::string licenceText(const std::string &licNo, const GlobalStruct &g);
 // Result 0 or 98.  Writes no quantity line.
 int FmtDnrType(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index, char aboCode,
                char productCode, const GlobalStruct &g);

@@ -173,6 +173,96 @@ std::string messageLine(double y, const std::string &cw, const char *height, con
     return "~RY" + fmtG(y) + "~RX.1~CW" + cw + "~CH" + height + "~CP" + fmtG(kPitch) + "{" + pilfText(text) + "}";
 }
 
+// The collection date of the collection section, when the record has a
+// complete date and the product asks for one: 27, 26, 25 or 0; sets
+// CollDateFlag once the date is valid and moves `cy` below the date.
+int writeCollectionDate(LineWriter &out, DateTimeStruct &collection, const NewProdStruct &prod, GlobalStruct &g,
+                        double &cy) {
+    const int m = collection.Month, d = collection.Day, yr = collection.Year;
+    if (m == 0 || d == 0 || yr == 0 || recordText(prod.RequiredDateCode) == "2") return kOk;
+    if (m > 12 || d > 31 || yr < 1000 || yr > 9999 || !valIntDate(m, d, yr)) return kInvalidDate;
+    collection.CollDateFlag = -1;
+    const bool timed = collection.TimeFlag != 0;
+    if (timed && (collection.Hour > 23 || collection.Minute > 59)) return kInvalidTime;
+    if (compareToToday(m, d, yr) > 0) return kCollectionInFuture;
+    if (timed && g.gEDTFmt == 0)
+        g.gCollDateTimeBC = "&*" + dateData(m, d, yr) + hhmm(collection.Hour, collection.Minute);
+    else
+        g.gCollDateTimeBC = "=*" + dateData(m, d, yr);
+    out.put("~Rx1~RY1~CH1.5~CW1.5~CP.2{Collection}");
+    out.put(std::string("~RX1~RY3.2~CH1.5~CW1.5~CP.2") + (timed && g.gEDTFmt == 0 ? "{Date/Time}" : "{Date}"));
+    out.put("~RY2~RX12~CW1.9~CH1.9~CP.2{" + pilfText(dateText(m, d, yr, timed, collection.Hour, collection.Minute)) +
+            "}");
+    cy = 6.6;
+    return kOk;
+}
+
+// The product's information texts (without a caution code), the donor word
+// and the other registration text; returns the y below them.
+double writeDonorTexts(LineWriter &out, double cy, double step, const New2DFullFaceStruct &twoD,
+                       const ABOStruct &abo, const NewProdStruct &prod, const GlobalStruct &g) {
+    auto wrappedLines = [&](const std::string &text) {
+        for (const std::string &line : wrapAll(text, 45)) {
+            out.put("~RY" + fmtG(cy) + "~RX1~CW" + fmtG(1.6) + "~CH1.5~CP" + fmtG(0.2) + "{" + pilfText(line) + "}");
+            cy += step;
+        }
+    };
+    if (trimBoth(recordText(prod.MfrUseCode)).empty()) {
+        std::string text;
+        for (size_t i = 0; i < 5 && i < g.gPIIRText.size() && !g.gPIIRText[i].empty(); ++i)
+            text += trimBoth(g.gPIIRText[i]) + " ";
+        if (isUS(g) && !g.gNotRxPrint) text += "Rx only";
+        wrappedLines(trimBoth(text));
+    }
+    const std::string donor = donorWord(abo.DonationCode[0], prod.DonationCode[0], g);
+    if (!donor.empty()) {
+        out.put("~CW1.6~CH1.5~CP.2~RX1~ry" + fmtF(cy) + "{" + pilfText(donor) + " DONOR}~CE");
+        cy += 2 * step;
+    }
+    const std::string other = recordText(twoD.OthrRegTxt);
+    if (!other.empty()) {
+        wrappedLines(other);
+        cy += step;
+    }
+    return cy;
+}
+
+// The collection facility: smaller letters when the names need two lines.
+void writeCollectionFacility(LineWriter &out, double cy, const FacilityStruct &facility, const GlobalStruct &g) {
+    const std::string name = recordText(facility.Name), licensee = recordText(facility.LicenseeName);
+    int n = 0;
+    if (!licensee.empty()) n = (testWrap(name, 45) ? 1 : 0) + (testWrap(licensee, 45) ? 1 : 0);
+    const double height = n == 0 ? 1.5 : (n == 1 ? 1.4 : 1.2);
+    const double blockStep = n == 0 ? 2.7 : (n == 1 ? 2.3 : 1.9);
+    const double step = n == 0 ? 2.2 : (n == 1 ? 1.9 : 1.6);
+    auto nameBlock = [&](const std::string &text, const std::string &first, const std::string &second,
+                         const std::string &cityLine) {
+        std::vector<std::string> parts = wrapAll(text, 45);
+        if (parts.empty()) return;
+        out.put(first + fmtF(cy) + "{" + pilfText(parts[0]) + "}~CE");
+        cy += step;
+        if (testWrap(text, 45) && parts.size() > 1) {
+            out.put(second + fmtF(cy) + "{" + pilfText(parts[1]) + "}~CE");
+            cy += step;
+        }
+        if (!cityLine.empty()) {
+            out.put("~RY" + fmtF(cy) + "{" + pilfText(cityLine) + "}~CE");
+            cy += blockStep;
+        }
+    };
+    const std::string nameFont = "~RX1~CW1.6~CH" + fmtF(height) + "~CP.2~RY";
+    if (!licensee.empty()) nameBlock(licensee, nameFont, "~RX1~CP.2~RY", recordText(facility.LicenseeCityStateZip));
+    if (!name.empty()) nameBlock(name, nameFont, "~RX1~RY", recordText(facility.CityStateZip));
+    const std::string numberFont = "~RX1~CW1.5~CH" + fmtF(height) + "~CP.2~RY";
+    const std::string reg = recordText(facility.RegNo), lic = recordText(facility.LicNo);
+    if (!g.gNotRegNmbrPrint && !reg.empty()) {
+        out.put(numberFont + fmtF(cy) + "{" + pilfText(registrationText(reg, g)) + "}~CE");
+        cy += step;
+    }
+    if (!g.gNotLicNmbrPrint && !lic.empty())
+        out.put(numberFont + fmtF(cy) + "{" + pilfText(licenceText(lic, g)) + "}~CE");
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -263,126 +353,25 @@ int Fmt2dQuad2(double x, double y, int rotation, int quantity, PilfLineList &lin
     return out.result();
 }
 
-std::string getDonorType(char aboCode, char productCode, const GlobalStruct &g) {
-    int i1 = -1, i2 = -1;
-    const int count = std::min<int>(g.gDnrTypCnt, static_cast<int>(g.gDnrTypCode.size()));
-    for (int i = 0; i < count; ++i) {  // the last of equal codes counts
-        if (g.gDnrTypCode[static_cast<size_t>(i)] == aboCode) i1 = i;
-        if (g.gDnrTypCode[static_cast<size_t>(i)] == productCode) i2 = i;
-    }
-    const std::string t1 = i1 >= 0 ? g.gDnrTypText[static_cast<size_t>(i1)] : std::string();
-    const std::string t2 = i2 >= 0 ? g.gDnrTypText[static_cast<size_t>(i2)] : std::string();
-    std::string word;
-    if (contains(t1, "AUTOLOGOUS") || contains(t2, "AUTOLOGOUS"))
-        word = "AUTOLOGOUS";
-    else if (contains(t1, "PAID") || contains(t2, "PAID"))
-        word = "PAID";
-    else if (i2 >= 0)
-        word = t2;
-    else if (i1 >= 0)
-        word = t1;
-    else
-        word = "VOLUNTEER";
-    if (!g.gAutologousDonorEnabled && contains(word, "AUTOLOGOUS")) word = "VOLUNTEER";
-    return word;
-}
-
 int Fmt2dQuad3(double x, double y, int rotation, int /*quantity*/, PilfLineList &lines, int &index,
                const FacilityStruct &facility, DateTimeStruct &collection, const New2DFullFaceStruct &twoD,
                const ABOStruct &abo, const NewProdStruct &prod, const std::string &addInfo, GlobalStruct &g,
                uint16_t /*printerModel*/) {
     LineWriter out(lines, index);
     out.origin(rotation, x, y);
-    double cy = 1.0, step = 2.2;
-    const bool us = isUS(g);
-
-    const int m = collection.Month, d = collection.Day, yr = collection.Year;
-    if (m != 0 && d != 0 && yr != 0 && recordText(prod.RequiredDateCode) != "2") {
-        if (m > 12 || d > 31 || yr < 1000 || yr > 9999 || !valIntDate(m, d, yr)) return kInvalidDate;
-        collection.CollDateFlag = -1;
-        const bool timed = collection.TimeFlag != 0;
-        if (timed && (collection.Hour > 23 || collection.Minute > 59)) return kInvalidTime;
-        if (compareToToday(m, d, yr) > 0) return kCollectionInFuture;
-        if (timed && g.gEDTFmt == 0)
-            g.gCollDateTimeBC = "&*" + dateData(m, d, yr) + hhmm(collection.Hour, collection.Minute);
-        else
-            g.gCollDateTimeBC = "=*" + dateData(m, d, yr);
-        out.put("~Rx1~RY1~CH1.5~CW1.5~CP.2{Collection}");
-        out.put(std::string("~RX1~RY3.2~CH1.5~CW1.5~CP.2") + (timed && g.gEDTFmt == 0 ? "{Date/Time}" : "{Date}"));
-        out.put("~RY2~RX12~CW1.9~CH1.9~CP.2{" +
-                pilfText(dateText(m, d, yr, timed, collection.Hour, collection.Minute)) + "}");
-        cy = 6.6;
-    }
+    double cy = 1.0;
+    const double step = 2.2;
+    if (int rc = writeCollectionDate(out, collection, prod, g, cy); rc != kOk) return rc;
 
     // Additional information, then room for a therapeutic exchange donor's
     // diagnosis.
     std::string t = addInfo.empty() ? rtrim(recordText(prod.AddAttributes)) : addInfo;
     cy = writeAdditionalInfo(out, t, cy, step);
-    if (us && recordText(prod.DonationCode) == "T") cy = writeDiagnosisLines(out, cy, step);
+    if (isUS(g) && recordText(prod.DonationCode) == "T") cy = writeDiagnosisLines(out, cy, step);
     cy += step;
 
-    auto wrappedLines = [&](const std::string &text) {
-        for (const std::string &line : wrapAll(text, 45)) {
-            out.put("~RY" + fmtG(cy) + "~RX1~CW" + fmtG(1.6) + "~CH1.5~CP" + fmtG(0.2) + "{" + pilfText(line) + "}");
-            cy += step;
-        }
-    };
-    if (trimBoth(recordText(prod.MfrUseCode)).empty()) {
-        std::string text;
-        for (size_t i = 0; i < 5 && i < g.gPIIRText.size() && !g.gPIIRText[i].empty(); ++i)
-            text += trimBoth(g.gPIIRText[i]) + " ";
-        if (us && !g.gNotRxPrint) text += "Rx only";
-        wrappedLines(trimBoth(text));
-    }
-    const std::string donor = getDonorType(abo.DonationCode[0], prod.DonationCode[0], g);
-    if (!donor.empty()) {
-        out.put("~CW1.6~CH1.5~CP.2~RX1~ry" + fmtF(cy) + "{" + pilfText(donor) + " DONOR}~CE");
-        cy += 2 * step;
-    }
-    const std::string other = recordText(twoD.OthrRegTxt);
-    if (!other.empty()) {
-        wrappedLines(other);
-        cy += step;
-    }
-
-    // Collection facility: smaller letters when the names need two lines.
-    const std::string name = recordText(facility.Name), licensee = recordText(facility.LicenseeName);
-    int n = 0;
-    if (!licensee.empty()) n = (testWrap(name, 45) ? 1 : 0) + (testWrap(licensee, 45) ? 1 : 0);
-    const double height = n == 0 ? 1.5 : (n == 1 ? 1.4 : 1.2);
-    const double blockStep = n == 0 ? 2.7 : (n == 1 ? 2.3 : 1.9);
-    step = n == 0 ? 2.2 : (n == 1 ? 1.9 : 1.6);
-    auto nameBlock = [&](const std::string &text, const std::string &first, const std::string &second,
-                         const std::string &cityLine) {
-        std::vector<std::string> parts = wrapAll(text, 45);
-        if (parts.empty()) return;
-        out.put(first + fmtF(cy) + "{" + pilfText(parts[0]) + "}~CE");
-        cy += step;
-        if (testWrap(text, 45) && parts.size() > 1) {
-            out.put(second + fmtF(cy) + "{" + pilfText(parts[1]) + "}~CE");
-            cy += step;
-        }
-        if (!cityLine.empty()) {
-            out.put("~RY" + fmtF(cy) + "{" + pilfText(cityLine) + "}~CE");
-            cy += blockStep;
-        }
-    };
-    if (!licensee.empty())
-        nameBlock(licensee, "~RX1~CW1.6~CH" + fmtF(height) + "~CP.2~RY", "~RX1~CP.2~RY",
-                  recordText(facility.LicenseeCityStateZip));
-    if (!name.empty())
-        nameBlock(name, "~RX1~CW1.6~CH" + fmtF(height) + "~CP.2~RY", "~RX1~RY", recordText(facility.CityStateZip));
-    const std::string numberFont = "~RX1~CW1.5~CH" + fmtF(height) + "~CP.2~RY";
-    const std::string reg = recordText(facility.RegNo), lic = recordText(facility.LicNo);
-    if (!g.gNotRegNmbrPrint && !reg.empty()) {
-        std::string text = isNumeric(reg) ? (us ? "FDA Registration Number " : "Registration #") + reg : reg;
-        out.put(numberFont + fmtF(cy) + "{" + pilfText(text) + "}~CE");
-        cy += step;
-    }
-    if (!g.gNotLicNmbrPrint && !lic.empty()) {
-        std::string text = isLicenseNumber(lic) ? (us ? "US License Number " : "License ") + lic : lic;
-        out.put(numberFont + fmtF(cy) + "{" + pilfText(text) + "}~CE");
-    }
+    cy = writeDonorTexts(out, cy, step, twoD, abo, prod, g);
+    writeCollectionFacility(out, cy, facility, g);
     return out.result();
 }
 

@@ -17,6 +17,7 @@
 #include "library/interface/public/cv_print.h"
 #include "library/interface/public/cv_print_fullface.h"
 #include "library/interface/public/cv_print_product.h"
+#include "library/formatting/facility.h"
 #include "library/printing/pilf.h"
 #include "library/storage/global_state.h"
 
@@ -37,8 +38,11 @@ int Fmt2dQuad2(double x, double y, int rotation, int quantity, PilfLineList &lin
                const DateTimeStruct &expiration, const std::string &volumeText, GlobalStruct &g, double xOffset,
                double yOffset);
 
-// The donor word of the ABO/Rh record's and the product's donation codes.
-std::string getDonorType(char aboCode, char productCode, const GlobalStruct &g);
+// The donor word of the ABO/Rh record's and the product's donation codes
+// (the collection section's name for donorWord).
+inline std::string getDonorType(char aboCode, char productCode, const GlobalStruct &g) {
+    return donorWord(aboCode, productCode, g);
+}
 
 // Result 0; 27, 26, 25 after the origin line; 98 line list full.  Sets
 // CollDateFlag of the collection record once its date is valid.
