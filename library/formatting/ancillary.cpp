@@ -28,6 +28,50 @@ bool fourDigits(const std::string &s) {
     return s.size() == 4 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The intended-recipient label's fixed captions and rules, relative to its
+// origin; the donation-type choices stand between the two groups.
+struct Element {
+    double dx, dy;
+    const char *text;
+};
+constexpr Element kCaptions[] = {
+    {0.1, 0.5, "~CB63.5~CW2~CH2~CP.2{INTENDED RECIPIENT INFORMATION}~CE"},
+    {21, 4.5, "~CW1.3~CH1.5~CP.1{Patient}"},
+    {26.6, 6, "~HL33,.25"},
+    {0.1, 7.8, "{WB}"},
+    {9.5, 7.8, "{Irrad}"},
+    {21, 7.8, "{ID Number}"},
+    {4, 9.2, "~HL3,.25"},
+    {14, 9.2, "~HL3,.25"},
+    {29.5, 9.2, "~HL30.5,.25"},
+    {0.1, 11, "{RBC}"},
+    {9.5, 11, "{LKORED}"},
+    {21, 11, "{Hospital}"},
+    {4, 12.6, "~HL3,.25"},
+    {17, 12.6, "~HL3,.25"},
+    {27.5, 12.6, "~HL32.5,.25"},
+    {0.1, 14.1, "{FFP}"},
+    {9.5, 14.1, "{Other}"},
+    {19, 14.1, "{Birthdate}"},
+    {40, 14.1, "{Collected}"},
+    {4, 15.5, "~HL3,.25"},
+    {15, 15.5, "~HL3,.25"},
+    {26.5, 15.5, "~HL12.5,.25"},
+    {47.5, 15.5, "~HL12.5,.25"},
+    {0.1, 16.8, "{PLT}"},
+    {4, 18.4, "~HL3,.25"},
+    {9.5, 18.4, "~HL27,.25"},
+};
+constexpr Element kCaptionsAfterChoices[] = {
+    {0.1, 19.6, "{CRYO}"},
+    {10.5, 19.6, "{Blood relative:Yes}"},
+    {28.2, 19.6, "{No}"},
+    {6, 21, "~CP.2~HL3,.25"},
+    {25.5, 21, "~HL2,.25"},
+    {31, 21, "~HL2,.25"},
+};
+constexpr const char *kMark = "~CW1.6~CH1.8{X}";
+
 }  // namespace
 
 int FmtInst(double X, double Y, int rotation, int quantity, PilfLineList &lines, int &index,
@@ -53,48 +97,6 @@ int FmtInst(double X, double Y, int rotation, int quantity, PilfLineList &lines,
 
 int FmtIRI(double X, double Y, int rotation, int quantity, PilfLineList &lines, int &index,
            const IntndRcpntInfoStruct &rec) {
-    struct Element {
-        double dx, dy;
-        const char *text;
-    };
-    static constexpr Element kCaptions[] = {
-        {0.1, 0.5, "~CB63.5~CW2~CH2~CP.2{INTENDED RECIPIENT INFORMATION}~CE"},
-        {21, 4.5, "~CW1.3~CH1.5~CP.1{Patient}"},
-        {26.6, 6, "~HL33,.25"},
-        {0.1, 7.8, "{WB}"},
-        {9.5, 7.8, "{Irrad}"},
-        {21, 7.8, "{ID Number}"},
-        {4, 9.2, "~HL3,.25"},
-        {14, 9.2, "~HL3,.25"},
-        {29.5, 9.2, "~HL30.5,.25"},
-        {0.1, 11, "{RBC}"},
-        {9.5, 11, "{LKORED}"},
-        {21, 11, "{Hospital}"},
-        {4, 12.6, "~HL3,.25"},
-        {17, 12.6, "~HL3,.25"},
-        {27.5, 12.6, "~HL32.5,.25"},
-        {0.1, 14.1, "{FFP}"},
-        {9.5, 14.1, "{Other}"},
-        {19, 14.1, "{Birthdate}"},
-        {40, 14.1, "{Collected}"},
-        {4, 15.5, "~HL3,.25"},
-        {15, 15.5, "~HL3,.25"},
-        {26.5, 15.5, "~HL12.5,.25"},
-        {47.5, 15.5, "~HL12.5,.25"},
-        {0.1, 16.8, "{PLT}"},
-        {4, 18.4, "~HL3,.25"},
-        {9.5, 18.4, "~HL27,.25"},
-    };
-    static constexpr Element kCaptionsAfterChoices[] = {
-        {0.1, 19.6, "{CRYO}"},
-        {10.5, 19.6, "{Blood relative:Yes}"},
-        {28.2, 19.6, "{No}"},
-        {6, 21, "~CP.2~HL3,.25"},
-        {25.5, 21, "~HL2,.25"},
-        {31, 21, "~HL2,.25"},
-    };
-    static constexpr const char *kMark = "~CW1.6~CH1.8{X}";
-
     LineWriter out(lines, index);
     const auto at = [&](double dx, double dy, const std::string &text) {
         out.put("~RX" + fmtF(X + dx) + "~RY" + fmtF(Y + dy) + text);

@@ -32,6 +32,82 @@ std::string narrowBox(double X, double Y, double a, double d) {
            ",4.4,.2";
 }
 
+// What the three layouts print, read once from the record.
+struct DonationNumberTexts {
+    std::string eye;       // facility, year and sequence with blanks between
+    std::string data;      // Code 128 data
+    std::string flags;     // flag digits as given ("" prints none)
+    std::string flagText;  // escaped for a text
+    std::string chk;       // check character ("" prints no box)
+    double X, Y, W;        // origin and set width (mm)
+    int rotation;
+};
+
+// Layout 1: the eye-readable number alone.
+void writeNumberOnly(LineWriter &out, const DonationNumberTexts &t) {
+    double a = 1.0 + (t.chk.empty() ? 2.05 : 0) + (t.flags.empty() ? 1.7 : 0);
+    double d = 1.2;
+    out.put(textAt(d, a, 1.4, 3.0, 0.2, t.eye));
+    a += 18.5;
+    if (!t.flags.empty()) {
+        d += 1;
+        out.put("~RT90~AO0.0,0.0~RX" + fmtF(d + t.Y - 0.7) + "~RY" + fmtF(t.W - (a + t.X + 1.5)) + "~CW" + fmtF(1.4) +
+                "~CH" + fmtF(2.0) + "~CP" + fmtF(0.3) + "{" + t.flagText + "}");
+        d -= 1;
+    }
+    if (t.chk.empty()) return;
+    a = 22.5;
+    d -= 0.8;
+    out.put(narrowBox(t.X, t.Y, a, d));
+    d += 0.5;
+    out.put(checkCharacter(a, d, 2.0, 3.0, kCheckBoxNarrow, t.chk));
+}
+
+// Layout 2: the wide bar code with large digits and the wide check box.
+void writeWideBarCode(LineWriter &out, const DonationNumberTexts &t) {
+    double a = 1.5, d = 1.0;
+    const double s = t.chk.empty() ? 5.0 : 0.0;
+    out.put("~RY" + fmtF(d) + "~RX" + fmtF(a) + "~BH10.0~BW.25~BSCODE128(" + t.data + ")");
+    d += 12;
+    out.put(textAt(d, a + s, 2.1, 3.0, 0.3, t.eye));
+    a += 28.5;
+    d += 1;
+    if (!t.flags.empty()) {
+        out.put("~RT90~AO0.0,0.0~RX" + fmtF(d + t.Y - 0.8) + "~RY" + fmtF(t.W - (a + t.X + s + 2)) + "~CW" +
+                fmtF(1.8) + "~CH" + fmtF(2.4) + "{" + t.flagText + "}");
+        a += 4;
+    }
+    d -= 1;
+    if (t.chk.empty()) return;
+    out.put("~RT" + std::to_string(t.rotation) + "~AO" + fmtF(t.X) + "," + fmtF(t.Y) + "~RX" + fmtF(a + s) + "~RY" +
+            fmtF(d - 0.5) + "~BX" + fmtG(kCheckBoxWide) + ",4.4,.35");
+    a += 0.15;
+    d += 0.3;
+    out.put(checkCharacter(a + s, d, 2.2, 2.8, kCheckBoxWide, t.chk));
+}
+
+// Layout 3: the narrow bar code with small digits and the narrow check box.
+void writeNarrowBarCode(LineWriter &out, const DonationNumberTexts &t) {
+    double a = 1.5, d = 1.0;
+    const double s = t.chk.empty() ? 3.5 : 0.0;
+    out.put("~RY" + fmtF(d) + "~RX" + fmtF(a) + "~BH10.0~BW.17~BSCODE128(" + t.data + ")");
+    d += 12;
+    out.put(textAt(d, a, 1.4, 2.4, 0.2, t.eye));
+    a += 18.5;
+    if (!t.flags.empty()) {
+        d += 1;
+        out.put("~RT90~AO0.0,0.0~RX" + fmtF(d + t.Y - 0.9) + "~RY" + fmtF(t.W - (a + t.X + 1.5)) + "~CW" + fmtF(1.4) +
+                "~CH" + fmtF(2.0) + "~CP" + fmtF(0.3) + "{" + t.flagText + "}");
+        d -= 1;
+    }
+    a = 22.5;
+    if (t.chk.empty()) return;
+    d -= 0.7;
+    out.put(narrowBox(t.X, t.Y, a + s, d));
+    d += 0.5;
+    out.put(checkCharacter(a + s, d, 2.0, 3.0, kCheckBoxNarrow, t.chk));
+}
+
 }  // namespace
 
 int FmtUnit(int rotation, int quantity, PilfLineList &lines, int &index, UnitNumberStruct &unit, GlobalStruct &g) {
@@ -39,7 +115,6 @@ int FmtUnit(int rotation, int quantity, PilfLineList &lines, int &index, UnitNum
     const std::string year = recordText(unit.CollYear);
     const std::string seq = recordText(unit.SeqNmbr);
     const std::string flags = recordText(unit.FlagDgts);
-    const std::string chk = recordText(unit.ISOChkDgt);
     if (facility.size() + year.size() + seq.size() != kDinLength) return kOk;
 
     const int layout = unit.LabelType;
@@ -52,76 +127,24 @@ int FmtUnit(int rotation, int quantity, PilfLineList &lines, int &index, UnitNum
         if (!barCodeDataSafe(seq) || !barCodeDataSafe(codedFlags)) return kInvalidSequenceNumber;
     }
 
-    const double W = numberField(recordText(unit.LblSetWidth));
-    const double X = numberField(recordText(unit.XCoord));
-    const double Y = numberField(recordText(unit.YCoord));
+    const DonationNumberTexts t{facility + " " + year + " " + seq,
+                                "$B=" + facility.substr(0, 1) + "^C" + facility.substr(1) + year + seq + codedFlags,
+                                flags,
+                                pilfText(flags),
+                                recordText(unit.ISOChkDgt),
+                                numberField(recordText(unit.XCoord)),
+                                numberField(recordText(unit.YCoord)),
+                                numberField(recordText(unit.LblSetWidth)),
+                                rotation};
     LineWriter out(lines, index);
-    out.origin(rotation, X, Y);
-
-    const std::string eye = facility + " " + year + " " + seq;
-    const std::string data = "$B=" + facility.substr(0, 1) + "^C" + facility.substr(1) + year + seq + codedFlags;
-    const std::string flagText = pilfText(flags);
-
+    out.origin(rotation, t.X, t.Y);
     if (layout == 1) {
-        double a = 1.0 + (chk.empty() ? 2.05 : 0) + (flags.empty() ? 1.7 : 0);
-        double d = 1.2;
-        out.put(textAt(d, a, 1.4, 3.0, 0.2, eye));
-        a += 18.5;
-        if (!flags.empty()) {
-            d += 1;
-            out.put("~RT90~AO0.0,0.0~RX" + fmtF(d + Y - 0.7) + "~RY" + fmtF(W - (a + X + 1.5)) + "~CW" + fmtF(1.4) +
-                    "~CH" + fmtF(2.0) + "~CP" + fmtF(0.3) + "{" + flagText + "}");
-            d -= 1;
-        }
-        if (!chk.empty()) a = 22.5;
-        d -= 0.8;
-        if (!chk.empty()) {
-            out.put(narrowBox(X, Y, a, d));
-            d += 0.5;
-            out.put(checkCharacter(a, d, 2.0, 3.0, kCheckBoxNarrow, chk));
-        }
+        writeNumberOnly(out, t);
     } else if (layout == 2) {
-        double a = 1.5, d = 1.0;
-        const double s = chk.empty() ? 5.0 : 0.0;
         g.gDINBC = "=" + facility + year + seq + codedFlags;
-        out.put("~RY" + fmtF(d) + "~RX" + fmtF(a) + "~BH10.0~BW.25~BSCODE128(" + data + ")");
-        d += 12;
-        out.put(textAt(d, a + s, 2.1, 3.0, 0.3, eye));
-        a += 28.5;
-        d += 1;
-        if (!flags.empty()) {
-            out.put("~RT90~AO0.0,0.0~RX" + fmtF(d + Y - 0.8) + "~RY" + fmtF(W - (a + X + s + 2)) + "~CW" + fmtF(1.8) +
-                    "~CH" + fmtF(2.4) + "{" + flagText + "}");
-            a += 4;
-        }
-        d -= 1;
-        if (!chk.empty()) {
-            out.put("~RT" + std::to_string(rotation) + "~AO" + fmtF(X) + "," + fmtF(Y) + "~RX" + fmtF(a + s) + "~RY" +
-                    fmtF(d - 0.5) + "~BX" + fmtG(kCheckBoxWide) + ",4.4,.35");
-            a += 0.15;
-            d += 0.3;
-            out.put(checkCharacter(a + s, d, 2.2, 2.8, kCheckBoxWide, chk));
-        }
+        writeWideBarCode(out, t);
     } else if (layout == 3) {
-        double a = 1.5, d = 1.0;
-        const double s = chk.empty() ? 3.5 : 0.0;
-        out.put("~RY" + fmtF(d) + "~RX" + fmtF(a) + "~BH10.0~BW.17~BSCODE128(" + data + ")");
-        d += 12;
-        out.put(textAt(d, a, 1.4, 2.4, 0.2, eye));
-        a += 18.5;
-        if (!flags.empty()) {
-            d += 1;
-            out.put("~RT90~AO0.0,0.0~RX" + fmtF(d + Y - 0.9) + "~RY" + fmtF(W - (a + X + 1.5)) + "~CW" + fmtF(1.4) +
-                    "~CH" + fmtF(2.0) + "~CP" + fmtF(0.3) + "{" + flagText + "}");
-            d -= 1;
-        }
-        a = 22.5;
-        if (!chk.empty()) {
-            d -= 0.7;
-            out.put(narrowBox(X, Y, a + s, d));
-            d += 0.5;
-            out.put(checkCharacter(a + s, d, 2.0, 3.0, kCheckBoxNarrow, chk));
-        }
+        writeNarrowBarCode(out, t);
     }
     out.quantity(quantity);
     return out.result();
