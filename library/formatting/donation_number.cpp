@@ -43,6 +43,13 @@ struct DonationNumberTexts {
     int rotation;
 };
 
+// The flag digits of layouts 1 and 3, turned to run up the label's right
+// edge (their x is measured from the set width).
+std::string smallFlagLine(const DonationNumberTexts &t, double d, double a, double raise) {
+    return "~RT90~AO0.0,0.0~RX" + fmtF(d + t.Y - raise) + "~RY" + fmtF(t.W - (a + t.X + 1.5)) + "~CW" + fmtF(1.4) + "~CH" +
+           fmtF(2.0) + "~CP" + fmtF(0.3) + "{" + t.flagText + "}";
+}
+
 // Layout 1: the eye-readable number alone.
 void writeNumberOnly(LineWriter &out, const DonationNumberTexts &t) {
     double a = 1.0 + (t.chk.empty() ? 2.05 : 0) + (t.flags.empty() ? 1.7 : 0);
@@ -51,8 +58,7 @@ void writeNumberOnly(LineWriter &out, const DonationNumberTexts &t) {
     a += 18.5;
     if (!t.flags.empty()) {
         d += 1;
-        out.put("~RT90~AO0.0,0.0~RX" + fmtF(d + t.Y - 0.7) + "~RY" + fmtF(t.W - (a + t.X + 1.5)) + "~CW" + fmtF(1.4) +
-                "~CH" + fmtF(2.0) + "~CP" + fmtF(0.3) + "{" + t.flagText + "}");
+        out.put(smallFlagLine(t, d, a, 0.7));
         d -= 1;
     }
     if (t.chk.empty()) return;
@@ -96,8 +102,7 @@ void writeNarrowBarCode(LineWriter &out, const DonationNumberTexts &t) {
     a += 18.5;
     if (!t.flags.empty()) {
         d += 1;
-        out.put("~RT90~AO0.0,0.0~RX" + fmtF(d + t.Y - 0.9) + "~RY" + fmtF(t.W - (a + t.X + 1.5)) + "~CW" + fmtF(1.4) +
-                "~CH" + fmtF(2.0) + "~CP" + fmtF(0.3) + "{" + t.flagText + "}");
+        out.put(smallFlagLine(t, d, a, 0.9));
         d -= 1;
     }
     a = 22.5;

@@ -115,7 +115,81 @@ std::string testBarCode(const std::string &code, const std::string &pitch) {
            "}";
 }
 
+// Row 8 of the current layout from y 20: the special-testing bar code with
+// its message, or the message alone; returns the data structure printed
+// ("" without a bar code) and moves y below the message.
+std::string writeSpecialTesting(LineWriter &out, const DateTimeStruct &date, const std::string &statement,
+                                const GlobalStruct &g, uint16_t printerModel, double &y) {
+    const std::string code = recordText(date.TestCode);
+    const std::string message = recordText(date.TestMsg);
+    const std::string lineHead = "~RX.1~CW" + std::string(kMessageWidth);
+    std::string testStructure;
+    if (!code.empty() && statement.empty()) {
+        const TestKind kind = testKind(code);
+        if (kind == TestKind::General) {
+            testStructure = "&(" + code;
+            out.put(testBarCode(code, p()));
+            y += 12.5;
+            const std::vector<std::string> wrapped = wrapAll(message.substr(0, 200), kMessageWrap);
+            if (wrapped.size() > 1) {
+                out.put("~RY31" + lineHead + "~CH1.7~CP" + p() + "{" + pilfText(wrapped[0]) + "}");
+                out.put("~RY33.5" + lineHead + "~CH1.7~CP" + p() + "{" + pilfText(wrapped[1]) + "}");
+                y = 35.6;
+            } else {
+                out.put("~RY" + fmtG(y) + lineHead + "~CH1.8~CP" + p() + "{" + pilfText(wrapped[0]) + "}");
+                y = 34;
+            }
+        } else if (kind == TestKind::Antigen) {
+            testStructure = code;
+            out.put(testBarCode(code, p()));
+            y += 12.5;
+            const bool redCell = code.rfind("=\\", 0) == 0;
+            std::string text = message;
+            if (redCell && text.empty()) text = getDS12DefaultTestMessage(code, g.gHomeDir);
+            const std::vector<std::string> wrapped = wrapAll(text.substr(0, 200), kMessageWrap);
+            const bool reverse = redCell && g.gReversePrint;
+            if (wrapped.size() > 1) {
+                y = 31;
+                for (const std::string &line : wrapped) {
+                    out.put("~RY" + fmtG(y) + lineHead + "~CH1.7~CP" + p() + "{" + pilfText(line) + "}");
+                    if (reverse) RevPrintCKS(printerModel, line, 1.7, 1.4, kPitch, y, 0.1, 50, out);
+                    y += 2.5;
+                }
+            } else {
+                out.put("~RY" + fmtG(y) + "~RX" + fmtG(0.1) + "~CW" + kMessageWidthFixed + "~CH1.8~CP" + p() + "{" +
+                        pilfText(wrapped[0]) + "}");
+                if (reverse) RevPrintCKS(printerModel, wrapped[0], 1.8, 1.4, kPitch, y, 0.1, 50, out);
+                y = 34;
+            }
+        }
+    } else if (!message.empty()) {
+        for (const std::string &line : wrapAll(message, kMessageWrap)) {
+            out.put("~RY" + fmtG(y) + lineHead + "~CH1.8~CP" + p() + "{" + pilfText(line) + "}");
+            y += 2.2;
+        }
+    }
+
+    return testStructure;
+}
+
+constexpr ClosingForm kCurrentClosing{true, 2.0, 1.2, 50, false};
+constexpr ClosingForm kOlderClosing{false, 2.0, 1.2, 36, true};
+
 }  // namespace
+
+void writeStatementAndFacility(LineWriter &out, const std::string &statement, double y, const ClosingForm &form,
+                               const FacilityStruct &facility, const GlobalStruct &g) {
+    if (!statement.empty()) {
+        for (const std::string &line : wrapAll(statement, kMessageWrap)) {
+            const std::string at = form.xFirst ? "~RX.1~RY" + fmtG(y) : "~RY" + fmtG(y) + "~RX2";
+            out.put(at + "~CW1.6~CH1.6~CP.2{" + pilfText(line) + "}");
+            y += form.step;
+        }
+        y += form.gap;
+    }
+    if (y < 30) y = 30;
+    writeProcessingFacility(out, facility, g, y, form.wrap, form.centred);
+}
 
 void writeProcessingFacility(LineWriter &out, const FacilityStruct &f, const GlobalStruct &g, double y, int wrap,
                              bool centred) {
@@ -191,65 +265,8 @@ int FmtNewExp(uint16_t printerModel, double x, double y0, int rotation, int quan
     if (datePrinted(date)) expStructure = writeDate(out, date, g, p());
 
     double y = 20.0;
-    const std::string code = recordText(date.TestCode);
-    const std::string message = recordText(date.TestMsg);
-    const std::string lineHead = "~RX.1~CW" + std::string(kMessageWidth);
-    std::string testStructure;
-    if (!code.empty() && statement.empty()) {
-        const TestKind kind = testKind(code);
-        if (kind == TestKind::General) {
-            testStructure = "&(" + code;
-            out.put(testBarCode(code, p()));
-            y += 12.5;
-            const std::vector<std::string> wrapped = wrapAll(message.substr(0, 200), kMessageWrap);
-            if (wrapped.size() > 1) {
-                out.put("~RY31" + lineHead + "~CH1.7~CP" + p() + "{" + pilfText(wrapped[0]) + "}");
-                out.put("~RY33.5" + lineHead + "~CH1.7~CP" + p() + "{" + pilfText(wrapped[1]) + "}");
-                y = 35.6;
-            } else {
-                out.put("~RY" + fmtG(y) + lineHead + "~CH1.8~CP" + p() + "{" + pilfText(wrapped[0]) + "}");
-                y = 34;
-            }
-        } else if (kind == TestKind::Antigen) {
-            testStructure = code;
-            out.put(testBarCode(code, p()));
-            y += 12.5;
-            const bool redCell = code.rfind("=\\", 0) == 0;
-            std::string text = message;
-            if (redCell && text.empty()) text = getDS12DefaultTestMessage(code, g.gHomeDir);
-            const std::vector<std::string> wrapped = wrapAll(text.substr(0, 200), kMessageWrap);
-            const bool reverse = redCell && g.gReversePrint;
-            if (wrapped.size() > 1) {
-                y = 31;
-                for (const std::string &line : wrapped) {
-                    out.put("~RY" + fmtG(y) + lineHead + "~CH1.7~CP" + p() + "{" + pilfText(line) + "}");
-                    if (reverse) RevPrintCKS(printerModel, line, 1.7, 1.4, kPitch, y, 0.1, 50, out);
-                    y += 2.5;
-                }
-            } else {
-                out.put("~RY" + fmtG(y) + "~RX" + fmtG(0.1) + "~CW" + kMessageWidthFixed + "~CH1.8~CP" + p() + "{" +
-                        pilfText(wrapped[0]) + "}");
-                if (reverse) RevPrintCKS(printerModel, wrapped[0], 1.8, 1.4, kPitch, y, 0.1, 50, out);
-                y = 34;
-            }
-        }
-    } else if (!message.empty()) {
-        for (const std::string &line : wrapAll(message, kMessageWrap)) {
-            out.put("~RY" + fmtG(y) + lineHead + "~CH1.8~CP" + p() + "{" + pilfText(line) + "}");
-            y += 2.2;
-        }
-    }
-
-    y += 1.2;
-    if (!statement.empty()) {
-        for (const std::string &line : wrapAll(statement, kMessageWrap)) {
-            out.put("~RX.1~RY" + fmtG(y) + "~CW1.6~CH1.6~CP.2{" + pilfText(line) + "}");
-            y += 2.0;
-        }
-        y += 1.2;
-    }
-    if (y < 30) y = 30;
-    writeProcessingFacility(out, facility, g, y, 50, false);
+    const std::string testStructure = writeSpecialTesting(out, date, statement, g, printerModel, y);
+    writeStatementAndFacility(out, statement, y + 1.2, kCurrentClosing, facility, g);
     out.quantity(quantity);
     if (out.result() != kOk) return out.result();
     if (!expStructure.empty()) g.gExpDateTimeBC = expStructure;
@@ -302,16 +319,7 @@ int FmtExp(double x, double y0, int rotation, int quantity, PilfLineList &lines,
         }
     }
 
-    y += 1.2;
-    if (!statement.empty()) {
-        for (const std::string &line : wrapAll(statement, kMessageWrap)) {
-            out.put("~RY" + fmtG(y) + "~RX2~CW1.6~CH1.6~CP.2{" + pilfText(line) + "}");
-            y += 2.0;
-        }
-        y += 1.2;
-    }
-    if (y < 30) y = 30;
-    writeProcessingFacility(out, facility, g, y, 36, true);
+    writeStatementAndFacility(out, statement, y + 1.2, kOlderClosing, facility, g);
     out.quantity(quantity);
     return out.result();
 }

@@ -40,6 +40,20 @@ int FmtExp(double x, double y, int rotation, int quantity, PilfLineList &lines, 
 // the product, its rule or the statement is missing).
 std::string cautionStatement(const std::string &productCode, const GlobalStruct &g);
 
+// How a block closes: its statement lines ("~RX.1~RY" y, or "~RY" y "~RX2"
+// for the older layout), their step and the gap below them, and the
+// processing facility's wrap width and centring.
+struct ClosingForm {
+    bool xFirst;
+    double step, gap;
+    int wrap;
+    bool centred;
+};
+// The statement wrapped at 36 from y, then the processing facility from
+// below it, at y 30 at the latest.
+void writeStatementAndFacility(LineWriter &out, const std::string &statement, double y, const ClosingForm &form,
+                               const FacilityStruct &facility, const GlobalStruct &g);
+
 // The processing facility from y: its message, licensee, name, places and
 // numbers, smaller when below y 30 two names need two lines of `wrap`
 // characters; `centred` puts each line in a centred block (older layout).

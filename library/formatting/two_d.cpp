@@ -28,6 +28,7 @@ constexpr int kUSCompliance = 0;
 constexpr const char *kPresetLarge = "~CW2.0~CH2.2~CP.2";
 constexpr double kPitch = 0.16666666;  // message pitch: a sixth of a millimetre
 constexpr double kMessageWidth = 1.4;
+constexpr ClosingForm kSectionClosing{true, 2.2, 2.2, 50, false};
 
 bool isUS(const GlobalStruct &g) { return g.gLabelComplianceAuthority == kUSCompliance; }
 
@@ -427,15 +428,7 @@ int Fmt2dQuad4(uint16_t printerModel, double x, double y, int rotation, int quan
             sy += step;
         }
     }
-    if (!statement.empty()) {
-        for (const std::string &line : wrapAll(statement, 36)) {
-            out.put("~RX.1~RY" + fmtG(sy) + "~CW1.6~CH1.6~CP.2{" + pilfText(line) + "}");
-            sy += 2.2;
-        }
-        sy += 2.2;
-    }
-    if (sy < 30) sy = 30;
-    writeProcessingFacility(out, facility, g, sy, 50, false);
+    writeStatementAndFacility(out, statement, sy, kSectionClosing, facility, g);
     out.quantity(quantity);
     return out.result();
 }
