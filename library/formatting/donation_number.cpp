@@ -50,6 +50,12 @@ std::string smallFlagLine(const DonationNumberTexts &t, double d, double a, doub
            fmtF(2.0) + "~CP" + fmtF(0.3) + "{" + t.flagText + "}";
 }
 
+// The narrow check box at (a, d) with the check character in it.
+void writeNarrowCheckBox(LineWriter &out, const DonationNumberTexts &t, double a, double d) {
+    out.put(narrowBox(t.X, t.Y, a, d));
+    out.put(checkCharacter(a, d + 0.5, 2.0, 3.0, kCheckBoxNarrow, t.chk));
+}
+
 // Layout 1: the eye-readable number alone.
 void writeNumberOnly(LineWriter &out, const DonationNumberTexts &t) {
     double a = 1.0 + (t.chk.empty() ? 2.05 : 0) + (t.flags.empty() ? 1.7 : 0);
@@ -61,12 +67,7 @@ void writeNumberOnly(LineWriter &out, const DonationNumberTexts &t) {
         out.put(smallFlagLine(t, d, a, 0.7));
         d -= 1;
     }
-    if (t.chk.empty()) return;
-    a = 22.5;
-    d -= 0.8;
-    out.put(narrowBox(t.X, t.Y, a, d));
-    d += 0.5;
-    out.put(checkCharacter(a, d, 2.0, 3.0, kCheckBoxNarrow, t.chk));
+    if (!t.chk.empty()) writeNarrowCheckBox(out, t, 22.5, d - 0.8);
 }
 
 // Layout 2: the wide bar code with large digits and the wide check box.
@@ -105,12 +106,7 @@ void writeNarrowBarCode(LineWriter &out, const DonationNumberTexts &t) {
         out.put(smallFlagLine(t, d, a, 0.9));
         d -= 1;
     }
-    a = 22.5;
-    if (t.chk.empty()) return;
-    d -= 0.7;
-    out.put(narrowBox(t.X, t.Y, a + s, d));
-    d += 0.5;
-    out.put(checkCharacter(a + s, d, 2.0, 3.0, kCheckBoxNarrow, t.chk));
+    if (!t.chk.empty()) writeNarrowCheckBox(out, t, 22.5 + s, d - 0.7);
 }
 
 }  // namespace

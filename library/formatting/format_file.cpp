@@ -376,45 +376,51 @@ int checkCodabarDINSet(const CodabarDINStruct &rec) {
     return kOk;
 }
 
-int composeUnitIDSet(PilfLineList &lines, const SetFormat &set, const UnitIDSetStruct &rec, GlobalStruct &g) {
-    if (int r = checkUnitIDSet(rec); r != kOk) return r;
+// A set's record of one label: its kind, the set's size and the label's
+// place from the set's line.
+template <typename Label>
+Label placedLabel(const SetFormat &set, const SetLabelLine &l) {
+    Label label{};
+    label.LabelType = static_cast<uint16_t>(l.labelType);
+    setField(label.LblSetWidth, set.widthText);
+    setField(label.LblSetHeight, set.heightText);
+    setField(label.XCoord, l.x);
+    setField(label.YCoord, l.y);
+    return label;
+}
+
+// Every label of the set in its order, then the set's one quantity line.
+template <typename FormatLabel>
+int composeSet(PilfLineList &lines, const SetFormat &set, FormatLabel formatLabel) {
     int index = 1;
-    for (const SetLabelLine &l : set.labels) {
-        UnitNumberStruct unit{};
-        unit.LabelType = static_cast<uint16_t>(l.labelType);
-        setField(unit.LblSetWidth, set.widthText);
-        setField(unit.LblSetHeight, set.heightText);
-        setField(unit.XCoord, l.x);
-        setField(unit.YCoord, l.y);
-        setField(unit.FacilityCode, recordText(rec.FacilityCode));
-        setField(unit.CollYear, recordText(rec.CollYear));
-        setField(unit.SeqNmbr, recordText(rec.SeqNmbr));
-        setField(unit.FlagDgts, l.flagDgts);
-        setField(unit.ISOChkDgt, recordText(rec.ISOChkDgt));
-        if (int r = FmtUnit(0, 0, lines, index, unit, g); r != kOk) return r;
-    }
+    for (const SetLabelLine &l : set.labels)
+        if (int r = formatLabel(l, index); r != kOk) return r;
     LineWriter out(lines, index);
     out.put("~PN1~FE");
     return out.result();
 }
 
+int composeUnitIDSet(PilfLineList &lines, const SetFormat &set, const UnitIDSetStruct &rec, GlobalStruct &g) {
+    if (int r = checkUnitIDSet(rec); r != kOk) return r;
+    return composeSet(lines, set, [&](const SetLabelLine &l, int &index) {
+        UnitNumberStruct unit = placedLabel<UnitNumberStruct>(set, l);
+        setField(unit.FacilityCode, recordText(rec.FacilityCode));
+        setField(unit.CollYear, recordText(rec.CollYear));
+        setField(unit.SeqNmbr, recordText(rec.SeqNmbr));
+        setField(unit.FlagDgts, l.flagDgts);
+        setField(unit.ISOChkDgt, recordText(rec.ISOChkDgt));
+        return FmtUnit(0, 0, lines, index, unit, g);
+    });
+}
+
 int composeCodabarDINSet(PilfLineList &lines, const SetFormat &set, const CodabarDINStruct &rec) {
     if (int r = checkCodabarDINSet(rec); r != kOk) return r;
-    int index = 1;
-    for (const SetLabelLine &l : set.labels) {
-        CodabarDINLabelStruct label{};
-        label.LabelType = static_cast<uint16_t>(l.labelType);
-        setField(label.LblSetWidth, set.widthText);
-        setField(label.LblSetHeight, set.heightText);
-        setField(label.XCoord, l.x);
-        setField(label.YCoord, l.y);
+    return composeSet(lines, set, [&](const SetLabelLine &l, int &index) {
+        CodabarDINLabelStruct label = placedLabel<CodabarDINLabelStruct>(set, l);
         setField(label.BarCodeNmbr, recordText(rec.BarCodeNmbr));
         setField(label.InterpLine, recordText(rec.InterpLine));
-        if (int r = FmtCodabarDIN(0, 0, lines, index, label); r != kOk) return r;
-    }
-    LineWriter out(lines, index);
-    out.put("~PN1~FE");
-    return out.result();
+        return FmtCodabarDIN(0, 0, lines, index, label);
+    });
 }
 
 int readTemplate(const std::string &content, TemplateFormat &tmpl, double *height) {

@@ -98,6 +98,20 @@ int writeCompoundSymbol(PilfLineList &lines, int &index, double x, const std::st
     return out.result();
 }
 
+namespace {
+
+// The opening of both linear faces: the label origin and the collection
+// facility, when it has a name.
+int openLinearFace(LineWriter &out, PilfLineList &lines, int &index, const FacilityStruct &collectionFacility,
+                   GlobalStruct &g) {
+    out.origin(0, 0, 0);
+    if (int e = out.result()) return e;
+    if (recordText(collectionFacility.Name).empty()) return kOk;
+    return FmtFac(0, 19.5, 0, 0, lines, index, collectionFacility, g);
+}
+
+}  // namespace
+
 int composeNewFullFace(LinearFace kind, PilfLineList &lines, int &index, const FullFaceRecords &r,
                        const PortStruct &port, GlobalStruct &g) {
     clearLabelStructures(g);
@@ -107,10 +121,7 @@ int composeNewFullFace(LinearFace kind, PilfLineList &lines, int &index, const F
     const bool caution = !trimBoth(recordText(product.MfrUseCode)).empty();
 
     LineWriter out(lines, index);
-    out.origin(0, 0, 0);
-    if (int e = out.result()) return e;
-    if (!recordText(r.collectionFacility->Name).empty())
-        if (int e = FmtFac(0, 19.5, 0, 0, lines, index, *r.collectionFacility, g)) return e;
+    if (int e = openLinearFace(out, lines, index, *r.collectionFacility, g)) return e;
     if (!caution)
         if (int e = FmtNewFace(0, 34, 0, 0, lines, index, product.MfrUseCode, g)) return e;
     if (completeDate(*r.collection) && recordText(product.RequiredDateCode) != "2") {
@@ -156,10 +167,7 @@ int composeOldFullFace(PilfLineList &lines, int &index, const OldFullFaceRecords
     DateTimeStruct &date = *r.date;
 
     LineWriter out(lines, index);
-    out.origin(0, 0, 0);
-    if (int e = out.result()) return e;
-    if (!recordText(r.collectionFacility->Name).empty())
-        if (int e = FmtFac(0, 19.5, 0, 0, lines, index, *r.collectionFacility, g)) return e;
+    if (int e = openLinearFace(out, lines, index, *r.collectionFacility, g)) return e;
     if (!caution)
         if (int e = FmtOldFace(0, 34, 0, 0, lines, index, product.MfrCaution, g)) return e;
     if (date.CollDateFlag != 0 && completeDate(date)) {
