@@ -50,6 +50,14 @@ std::string smallFlagLine(const DonationNumberTexts &t, double d, double a, doub
            fmtF(2.0) + "~CP" + fmtF(0.3) + "{" + t.flagText + "}";
 }
 
+// The eye-readable number at (a, d) in small letters and, 18.5 mm further
+// right and 1 mm lower, the flag digits.
+void writeNumberAndFlags(LineWriter &out, const DonationNumberTexts &t, double d, double a, double charHeight,
+                         double flagRaise) {
+    out.put(textAt(d, a, 1.4, charHeight, 0.2, t.eye));
+    if (!t.flags.empty()) out.put(smallFlagLine(t, d + 1, a + 18.5, flagRaise));
+}
+
 // The narrow check box at (a, d) with the check character in it.
 void writeNarrowCheckBox(LineWriter &out, const DonationNumberTexts &t, double a, double d) {
     out.put(narrowBox(t.X, t.Y, a, d));
@@ -58,15 +66,8 @@ void writeNarrowCheckBox(LineWriter &out, const DonationNumberTexts &t, double a
 
 // Layout 1: the eye-readable number alone.
 void writeNumberOnly(LineWriter &out, const DonationNumberTexts &t) {
-    double a = 1.0 + (t.chk.empty() ? 2.05 : 0) + (t.flags.empty() ? 1.7 : 0);
-    double d = 1.2;
-    out.put(textAt(d, a, 1.4, 3.0, 0.2, t.eye));
-    a += 18.5;
-    if (!t.flags.empty()) {
-        d += 1;
-        out.put(smallFlagLine(t, d, a, 0.7));
-        d -= 1;
-    }
+    const double d = 1.2;
+    writeNumberAndFlags(out, t, d, 1.0 + (t.chk.empty() ? 2.05 : 0) + (t.flags.empty() ? 1.7 : 0), 3.0, 0.7);
     if (!t.chk.empty()) writeNarrowCheckBox(out, t, 22.5, d - 0.8);
 }
 
@@ -99,13 +100,7 @@ void writeNarrowBarCode(LineWriter &out, const DonationNumberTexts &t) {
     const double s = t.chk.empty() ? 3.5 : 0.0;
     out.put("~RY" + fmtF(d) + "~RX" + fmtF(a) + "~BH10.0~BW.17~BSCODE128(" + t.data + ")");
     d += 12;
-    out.put(textAt(d, a, 1.4, 2.4, 0.2, t.eye));
-    a += 18.5;
-    if (!t.flags.empty()) {
-        d += 1;
-        out.put(smallFlagLine(t, d, a, 0.9));
-        d -= 1;
-    }
+    writeNumberAndFlags(out, t, d, a, 2.4, 0.9);
     if (!t.chk.empty()) writeNarrowCheckBox(out, t, 22.5 + s, d - 0.7);
 }
 
