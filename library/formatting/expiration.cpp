@@ -87,8 +87,9 @@ std::string writeDate(LineWriter &out, const DateTimeStruct &d, const GlobalStru
 
 enum class TestKind { None, General, Antigen };
 
-// The special-testing code's kind; a code that could end its bar code or
-// start a command counts as unrecognised and prints nothing.
+// The special-testing code's kind.  A code that could end its bar code or
+// start a command counts as unrecognised: the older layout prints nothing
+// for it, the current layout has refused it before (checkTestCode).
 TestKind testKind(const std::string &code) {
     if (code.empty() || !barCodeDataSafe(code)) return TestKind::None;
     if (code.size() == 5) return TestKind::General;
@@ -168,7 +169,6 @@ std::string writeSpecialTesting(LineWriter &out, const DateTimeStruct &date, con
             y += 2.2;
         }
     }
-
     return testStructure;
 }
 

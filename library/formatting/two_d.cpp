@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "library/formatting/abo.h"
+#include "library/formatting/ancillary.h"
 #include "library/formatting/expiration.h"
 #include "library/formatting/product.h"
 #include "library/formatting/facility.h"
@@ -380,15 +381,18 @@ int Fmt2dQuad4(uint16_t printerModel, double x, double y, int rotation, int quan
                int &index, const DateTimeStruct &expiration, const FacilityStruct &facility,
                const std::string &productCode, GlobalStruct &g) {
     const std::string statement = cautionStatement(productCode, g);
+    const std::string code = recordText(expiration.TestCode);
+    const std::string msg = recordText(expiration.TestMsg);
+    // As on the linear label: a code the symbol cannot carry is refused, so
+    // the operator's test message is never dropped unseen.
+    if (!code.empty() && statement.empty() && !barCodeDataSafe(code)) return refusedDataResult(printerModel);
     LineWriter out(lines, index);
     out.origin(rotation, x, y);
     double sy = 1.5;
     const double step = 2.2;
-    const std::string code = recordText(expiration.TestCode);
-    const std::string msg = recordText(expiration.TestMsg);
     const bool antigen = code.size() == 21 && (code.rfind("=\\", 0) == 0 || code.rfind("&{", 0) == 0);
     if (!code.empty() && statement.empty()) {
-        if (code.size() == 5 && compoundDataSafe(code)) {
+        if (code.size() == 5) {
             g.gTestMessageBC = "&(" + code;
             std::vector<std::string> parts = wrapAll(msg, 36);
             if (parts.size() <= 1) {
@@ -400,7 +404,7 @@ int Fmt2dQuad4(uint16_t printerModel, double x, double y, int rotation, int quan
                 out.put(messageLine(sy, fmtG(kMessageWidth), "1.7", parts[1]));
                 sy += step;
             }
-        } else if (antigen && compoundDataSafe(code)) {
+        } else if (antigen) {
             g.gTestMessageBC = code;
             const bool redCell = code[0] == '=';
             std::string text = msg;

@@ -51,7 +51,9 @@ int Fmt2dQuad3(double x, double y, int rotation, int quantity, PilfLineList &lin
                const ABOStruct &abo, const NewProdStruct &prod, const std::string &addInfo, GlobalStruct &g,
                uint16_t printerModel);
 
-// Result 0, or 98 when the line list is full.
+// Result 0; before any line 60 (SATO model) or 61 for a special-testing
+// code to encode that holds a character a bar code cannot carry ("(", ")",
+// "~", "^", a blank or control byte); 98 when the line list is full.
 int Fmt2dQuad4(uint16_t printerModel, double x, double y, int rotation, int quantity, PilfLineList &lines,
                int &index, const DateTimeStruct &expiration, const FacilityStruct &facility,
                const std::string &productCode, GlobalStruct &g);

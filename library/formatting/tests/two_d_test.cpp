@@ -210,12 +210,22 @@ TEST_F(TwoDFixture, SpecialTestingSection) {
     EXPECT_EQ(lines[2].substr(0, 34), "~RY1.5~RX.1~CW1.4~CH1.7~CP0.166666");
     EXPECT_EQ(lines[3].substr(0, 34), "~RY3.7~RX.1~CW1.4~CH1.7~CP0.166666");
 
-    // A code that could end the symbol's data is not encoded.
-    g.gTestMessageBC.clear();
-    setField(exp.TestCode, "N0)03");
-    index = 1;
-    ASSERT_EQ(Fmt2dQuad4(3, 51, 51, 0, 0, lines, index, exp, fac, "", g), 0);
-    EXPECT_EQ(g.gTestMessageBC, "");
+    // A code the symbol cannot carry is refused before any line, with the
+    // refused-data code of the printer family.
+    const struct {
+        const char *code;
+        uint16_t model;
+        int result;
+    } refused[] = {{"N0)03", 3, kPilfZebraError}, {"N(003", 3, kPilfZebraError}, {"N0)03", 2, kPilfSatoError}};
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.code);
+        g.gTestMessageBC.clear();
+        setField(exp.TestCode, c.code);
+        index = 1;
+        EXPECT_EQ(Fmt2dQuad4(c.model, 51, 51, 0, 0, lines, index, exp, fac, "", g), c.result);
+        EXPECT_EQ(index, 1);
+        EXPECT_EQ(g.gTestMessageBC, "");
+    }
 }
 
 TEST(VolumeSplit, TakesTheVolumeOffTheFront) {
