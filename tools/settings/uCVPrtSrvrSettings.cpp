@@ -27,14 +27,13 @@ namespace cv::settings {
 const char *const kBuildNumber = CV_BUILD_NUMBER;
 
 namespace {
-QString caption(const char *text) {
-    // "&&" in our captions stands for one "&"; check boxes have no access keys.
-    return QString::fromLatin1(text).replace(QStringLiteral("&&"), QStringLiteral("&"));
-}
+// Captions keep "&&", which Qt shows as one "&".
+QString caption(const char *text) { return QString::fromLatin1(text); }
 
 QLineEdit *lineEdit(QWidget *parent, int maxLength) {
     auto *e = new QLineEdit(parent);
     e->setMaxLength(maxLength);
+    if (maxLength <= 5) e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 8 + 12);
     return e;
 }
 
@@ -111,7 +110,6 @@ TfCVPrtSrvrSettings::TfCVPrtSrvrSettings(MessageSink sink, QWidget *parent)
                        "changes will take effect."),
         this);
     note->setAlignment(Qt::AlignCenter);
-    note->setWordWrap(true);
 
     auto *layout = new QVBoxLayout(this);
     for (QWidget *w : {static_cast<QWidget *>(tcp), static_cast<QWidget *>(controls), static_cast<QWidget *>(rh),

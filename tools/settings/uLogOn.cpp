@@ -44,6 +44,9 @@ TfLogOn::TfLogOn(LogOnRule &rule, QWidget *parent) : QDialog(parent), rule_(rule
     pnlStatus->setAlignment(Qt::AlignCenter);
     pnlStatus->setFont(bold);
     pnlStatus->setStyleSheet(QStringLiteral("color: red"));
+    pnlStatus->setWordWrap(true);
+    pnlStatus->setMinimumHeight(pnlStatus->fontMetrics().height() * 2 + 4);
+    setMinimumWidth(440);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(header);

@@ -1,4 +1,5 @@
 // The settings and log-on windows, headless, on a temporary data folder.
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
