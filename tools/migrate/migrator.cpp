@@ -309,7 +309,7 @@ RunResult runMigration(const std::optional<Installation> &installation, FileLaye
         if (!files.exists(source)) {
             end = "file missing";
             ++missing;
-            tableMissing = std::string_view(name) == "AltPCode.tbl";
+            tableMissing = tableMissing || std::string_view(name) == "AltPCode.tbl";
         } else if (!copyInto(files, source, in(p.solvane, name)) || (isDef && !stampTable(files, p.solvane))) {
             end = "failed";
             ++failed;

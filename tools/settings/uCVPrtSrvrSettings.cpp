@@ -30,10 +30,11 @@ namespace {
 // Captions keep "&&", which Qt shows as one "&".
 QString caption(const char *text) { return QString::fromLatin1(text); }
 
-QLineEdit *lineEdit(QWidget *parent, int maxLength) {
+// maxLength 0: no limit.  Number edits are drawn narrow.
+QLineEdit *lineEdit(QWidget *parent, int maxLength, bool number = false) {
     auto *e = new QLineEdit(parent);
-    e->setMaxLength(maxLength);
-    if (maxLength <= 5) e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 8 + 12);
+    if (maxLength > 0) e->setMaxLength(maxLength);
+    if (number) e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 8 + 12);
     return e;
 }
 
@@ -51,8 +52,41 @@ TfCVPrtSrvrSettings::TfCVPrtSrvrSettings(MessageSink sink, QWidget *parent)
     bold.setBold(true);
     setFont(bold);
 
+    auto *layout = new QVBoxLayout(this);
+    createGroups(layout);
+
+    btnSave = new QPushButton(QStringLiteral("&Save"), this);
+    auto *savePanel = new QHBoxLayout;
+    savePanel->addStretch();
+    savePanel->addWidget(btnSave);
+    savePanel->addStretch();
+
+    auto *note = new QLabel(
+        QStringLiteral("\nAfter making changes click on \"Save\" to record your changes. After closing the "
+                       "window you must \nstop and then start the Corvanta Print Server service before your "
+                       "changes will take effect."),
+        this);
+    note->setAlignment(Qt::AlignCenter);
+
+    layout->addLayout(savePanel);
+    layout->addWidget(note);
+
+    timerLogOn = new QTimer(this);
+    timerLogOn->setInterval(10);
+    timerLogOn->setSingleShot(true);
+    connect(timerLogOn, &QTimer::timeout, this, &TfCVPrtSrvrSettings::timerLogOnTimer);
+    connect(btnSave, &QPushButton::clicked, this, &TfCVPrtSrvrSettings::btnSaveClick);
+    connect(cbFlags[kAltRhEnabled], &QCheckBox::clicked, this, &TfCVPrtSrvrSettings::cbAltRhEnabledClick);
+    connect(cbFlags[kAltPIIRSeeCircularEnabled], &QCheckBox::clicked, this, &TfCVPrtSrvrSettings::cbAltPIIRClick);
+    FormCreate();
+}
+
+TfCVPrtSrvrSettings::~TfCVPrtSrvrSettings() = default;
+
+// The groups from the port to the time periods, top to bottom.
+void TfCVPrtSrvrSettings::createGroups(QVBoxLayout *layout) {
     auto *tcp = new QGroupBox(QStringLiteral(" TCP/IP Setting "), this);
-    edPort = lineEdit(tcp, 5);
+    edPort = lineEdit(tcp, 5, true);
     auto *tcpLayout = new QHBoxLayout(tcp);
     tcpLayout->addWidget(new QLabel(QStringLiteral(" Listening Port Number: "), tcp));
     tcpLayout->addWidget(edPort);
@@ -88,8 +122,8 @@ TfCVPrtSrvrSettings::TfCVPrtSrvrSettings(MessageSink sink, QWidget *parent)
     piirLayout->addWidget(memoAltPIIR);
 
     auto *times = new QGroupBox(QStringLiteral(" Maximum Time Periods "), this);
-    edMaxIdle = lineEdit(times, 2);
-    edPasswordLease = lineEdit(times, 3);
+    edMaxIdle = lineEdit(times, 0, true);
+    edPasswordLease = lineEdit(times, 0, true);
     auto *timesLayout = new QGridLayout(times);
     timesLayout->addWidget(new QLabel(QStringLiteral(" Idle time until disconnect: "), times), 0, 0);
     timesLayout->addWidget(edMaxIdle, 0, 1);
@@ -97,38 +131,10 @@ TfCVPrtSrvrSettings::TfCVPrtSrvrSettings(MessageSink sink, QWidget *parent)
     timesLayout->addWidget(new QLabel(QStringLiteral(" Change password every: "), times), 1, 0);
     timesLayout->addWidget(edPasswordLease, 1, 1);
     timesLayout->addWidget(new QLabel(QStringLiteral("days.   ( 0 (zero) no password time limit )"), times), 1, 2);
-
-    btnSave = new QPushButton(QStringLiteral("&Save"), this);
-    auto *savePanel = new QHBoxLayout;
-    savePanel->addStretch();
-    savePanel->addWidget(btnSave);
-    savePanel->addStretch();
-
-    auto *note = new QLabel(
-        QStringLiteral("\nAfter making changes click on \"Save\" to record your changes. After closing the "
-                       "window you must \nstop and then start the Corvanta Print Server service before your "
-                       "changes will take effect."),
-        this);
-    note->setAlignment(Qt::AlignCenter);
-
-    auto *layout = new QVBoxLayout(this);
     for (QWidget *w : {static_cast<QWidget *>(tcp), static_cast<QWidget *>(controls), static_cast<QWidget *>(rh),
                        static_cast<QWidget *>(piir), static_cast<QWidget *>(times)})
         layout->addWidget(w);
-    layout->addLayout(savePanel);
-    layout->addWidget(note);
-
-    timerLogOn = new QTimer(this);
-    timerLogOn->setInterval(10);
-    timerLogOn->setSingleShot(true);
-    connect(timerLogOn, &QTimer::timeout, this, &TfCVPrtSrvrSettings::timerLogOnTimer);
-    connect(btnSave, &QPushButton::clicked, this, &TfCVPrtSrvrSettings::btnSaveClick);
-    connect(cbFlags[kAltRhEnabled], &QCheckBox::clicked, this, &TfCVPrtSrvrSettings::cbAltRhEnabledClick);
-    connect(cbFlags[kAltPIIRSeeCircularEnabled], &QCheckBox::clicked, this, &TfCVPrtSrvrSettings::cbAltPIIRClick);
-    FormCreate();
 }
-
-TfCVPrtSrvrSettings::~TfCVPrtSrvrSettings() = default;
 
 void TfCVPrtSrvrSettings::FormCreate() {
     setWindowTitle(QStringLiteral("Corvanta Print Server Settings -- Build Number: ") +

@@ -17,6 +17,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+class QVBoxLayout;
 
 namespace cv::settings {
 
@@ -58,6 +59,7 @@ public slots:
     void cbAltPIIRClick();
 
 private:
+    void createGroups(QVBoxLayout *layout);
     void FormCreate();
     void showControls(const PrintServerSettings &s);
 

@@ -2,19 +2,24 @@
 // Data folders for the migration's tests: an old-layout product table made
 // by the demo-data maker (rows E0001 and E0002), copied fresh for each
 // test, and readers for what a run leaves behind.
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/storage/table.h"
 #include "platform/installation.h"
 #include "platform/paths.h"
 #include "testsupport/test_dirs.h"
+#include "tools/migrate/migrator.h"
 
 namespace cv::migrate::testing {
 
@@ -86,6 +91,35 @@ public:
 
 private:
     cv::testing::TempDir dir_;
+};
+
+// A print server on a free loopback port holding a data folder, stopped
+// when this goes.  held() tells whether it opened the folder within 10 s.
+class PrintServer {
+public:
+    explicit PrintServer(const std::string &root) : pid_(fork()) {
+        if (pid_ == 0) {
+            execl(CV_SERVER_PROGRAM, CV_SERVER_PROGRAM, "--data", root.c_str(), "--port", "0", "--bind", "127.0.0.1",
+                  static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; pid_ > 0 && i < 500 && !(held_ = printServerHolds(root)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ~PrintServer() { stop(); }
+    PrintServer(const PrintServer &) = delete;
+    PrintServer &operator=(const PrintServer &) = delete;
+    bool held() const { return held_; }
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_;
+    bool held_ = false;
 };
 
 }  // namespace cv::migrate::testing

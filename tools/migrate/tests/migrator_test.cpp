@@ -3,11 +3,7 @@
 #include "tools/migrate/migrator.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <csignal>
 #include <regex>
-#include <thread>
 
 #include "library/storage/builtin_tables.h"
 #include "tools/migrate/tests/migrate_fixture.h"
@@ -150,21 +146,10 @@ TEST(Migration, MissingFilesAreCountedAndNothingIsConverted) {
 TEST(Migration, RefusesWhileAPrintServerHoldsTheDataFolder) {
     DemoFolder d;
     const Files before = d.table();
-    pid_t pid = fork();
-    if (pid == 0) {
-        execl(CV_SERVER_PROGRAM, CV_SERVER_PROGRAM, "--data", d.root().c_str(), "--port", "0", "--bind",
-              "127.0.0.1", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    bool held = false;
-    for (int i = 0; i < 500 && !(held = printServerHolds(d.root())); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    MigrationRun r;
-    if (held) r = run(d);
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    ASSERT_TRUE(held);
+    testing::PrintServer server(d.root());
+    ASSERT_TRUE(server.held());
+    MigrationRun r = run(d);
+    server.stop();
     EXPECT_EQ(r.result.outcome, Outcome::kRefused);
     EXPECT_EQ(r.result.message, kServerRunning);
     EXPECT_EQ(exitCodeOf(r.result.outcome), 2);

@@ -1,9 +1,5 @@
 // Tessaryn as the installer runs it: --batch, its output and exit codes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <csignal>
-#include <thread>
 
 #include "tools/migrate/migrator.h"
 #include "tools/migrate/tests/migrate_fixture.h"
@@ -96,18 +92,10 @@ TEST(TessarynBatch, FailedCopyLeavesTheTableInUse) {
 TEST(TessarynBatch, RefusedWhileThePrintServerRuns) {
     DemoFolder d;
     const Files before = d.table();
-    pid_t pid = fork();
-    if (pid == 0) {
-        execl(CV_SERVER_PROGRAM, CV_SERVER_PROGRAM, "--data", d.root().c_str(), "--port", "0", "--bind",
-              "127.0.0.1", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    for (int i = 0; i < 500 && !printServerHolds(d.root()); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    testing::PrintServer server(d.root());
+    ASSERT_TRUE(server.held());
     ProgramRun r = tessaryn(d, "--batch");
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    server.stop();
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err, std::string(kServerRunning) + "\n");
     EXPECT_EQ(r.out, "");

@@ -91,7 +91,7 @@ void SettingsWindowTest::rangeAndIntegerChecks() {
     SettingsFolder folder("Installing=\n");
     Window win;
     win.w.show();
-    // The edits cut typing at 5, 2 and 3 characters; pasted text is set here whole.
+    // The port edit cuts typing at 5 characters; longer text is set here whole.
     win.w.edPort->setMaxLength(32);
     win.w.edPort->setText(port);
     win.w.edMaxIdle->setText(idle);
