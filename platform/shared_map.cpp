@@ -106,6 +106,14 @@ SharedMap::~SharedMap() {
     if (initFd >= 0) close(initFd);
 }
 
+bool sharedMapAttached(const std::string &scope, const std::string &name) {
+    int fd = ::open(lockPath(scope, name + ".presence").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;  // never attached since the machine started
+    bool attached = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return attached;
+}
+
 NamedMutex::NamedMutex(const std::string &scope, const std::string &name)
     : fd_(openLockFile(lockPath(scope, name))) {}
 

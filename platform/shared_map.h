@@ -43,6 +43,10 @@ private:
     std::string scope_, name_;
 };
 
+// True when some process is attached to the map scope/name: its presence
+// lock cannot be taken exclusively.  Creates nothing.
+bool sharedMapAttached(const std::string &scope, const std::string &name);
+
 class NamedMutex {
 public:
     NamedMutex(const std::string &scope, const std::string &name);

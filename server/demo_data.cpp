@@ -1,6 +1,6 @@
 // cv_make_demo_data: creates a data folder for trying the system out.
 //
-//   cv_make_demo_data DIR [--port N] [--lpd-port N]
+//   cv_make_demo_data DIR [--port N] [--lpd-port N] [--old-altpcode]
 //
 // What it holds: the settings files (server on port N, default 5500, bound
 // to loopback), two donation types, the built-in tables (CVOpen creates
@@ -11,7 +11,11 @@
 // "Demo2025", two facilities and three processing messages, and printer
 // port 1: a Zebra printer reached through the LPD queue "CVPRINTER" on
 // 127.0.0.1 at the LPD port (default 5515), where a loopback LPD server
-// keeps every job in a file.
+// keeps every job in a file.  --old-altpcode leaves "Data/AltPCode" in its
+// layout before TestMessage and PrintReverseTM, with the rows E0001 and
+// E0002, for trying out the migration program.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +24,11 @@
 
 #include "cv_tables.h"
 #include "common/cipher.h"
+#include "library/storage/builtin_tables.h"
 #include "library/storage/extra_table_definitions.h"
+#include "library/storage/stamps.h"
+#include "library/storage/table.h"
+#include "platform/paths.h"
 #include "server/data_folder.h"
 #include "server/library_api.h"
 #include "server/rights.h"
@@ -69,18 +77,52 @@ void createExtraTables() {
     }
 }
 
+// Replaces the product table by one in the layout before the columns
+// TestMessage and PrintReverseTM, built by the table engine, with two rows.
+bool makeOldAltPCode(const std::string &dir) {
+    const std::string data = cv::resolvePath(dir, "Data") + "/";
+    for (const char *ext : {".def", ".tbl", ".i00", ".i01", ".chg", ".jnl", ".dte"})
+        unlink(cv::joinPath(data, cv::resolveName(data, std::string("AltPCode") + ext)).c_str());
+    std::string def = cv::currentProductDefinition();
+    for (const char *line : {"TestMessage,C,500,\r\n", "PrintReverseTM,C,1,\r\n"})
+        def.erase(def.find(line), std::strlen(line));
+    if (cv::PliSAM_TableCreate(data, def) != cv::PL_NOERROR) return false;
+    int h = cv::PliSAM_TableOpen(data, "AltPCode");
+    if (h < 0) return false;
+    const std::vector<std::vector<std::pair<const char *, const char *>>> rows = {
+        {{"ICCBBAProdCode", "E0001"}, {"CorvProdCode", "RBCCPD100011"}, {"ProdDescription", "RED BLOOD CELLS"},
+         {"Modifier", "Leukocytes Reduced"}, {"ComponentClass", "RED BLOOD CELLS"}, {"AdditiveSolution", "AS-1"},
+         {"Attributes", "Open"}, {"MfrCaution", "01"}, {"AddAttributes", "Irradiated"}, {"VolCode1", "A"},
+         {"VolPrompt1", "Volume"}, {"VolRngLow1", "100"}, {"VolRngHigh1", "400"}, {"ProdLife", "42"},
+         {"ProdLifeUnit", "D"}, {"RequiredDateCode", "C"}},
+        {{"ICCBBAProdCode", "E0002"}, {"CorvProdCode", "PLTCPD200020"}, {"ProdDescription", "APHERESIS PLATELETS"},
+         {"ComponentClass", "PLATELETS"}, {"VolCode6", "F"}, {"VolRngHigh6", "99999999"}, {"ProdLife", "5"},
+         {"ProdLifeUnit", "D"}},
+    };
+    bool ok = true;
+    for (const auto &row : rows) {
+        ok = ok && cv::PliSAM_NewRow(h) == cv::PL_NOERROR;
+        for (const auto &[column, value] : row) ok = ok && cv::PliSAM_SetColumn(h, column, value) == cv::PL_NOERROR;
+        ok = ok && cv::PliSAM_RowAdd(h) == cv::PL_NOERROR;
+    }
+    ok = cv::PliSAM_TableClose(h) == cv::PL_NOERROR && ok;
+    return ok && cv::setFileStamp(data, "AltPCode.def") == 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: cv_make_demo_data DIR [--port N] [--lpd-port N]\n");
+        std::fprintf(stderr, "usage: cv_make_demo_data DIR [--port N] [--lpd-port N] [--old-altpcode]\n");
         return 2;
     }
     std::string dir = argv[1];
     int port = 5500, lpdPort = 5515;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--port")) port = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--lpd-port")) lpdPort = std::atoi(argv[i + 1]);
+    bool oldAltPCode = false;
+    for (int i = 2; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--old-altpcode")) oldAltPCode = true;
+        else if (!std::strcmp(argv[i], "--port") && i + 1 < argc) port = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--lpd-port") && i + 1 < argc) lpdPort = std::atoi(argv[++i]);
     }
     DataFolderOptions o;
     o.port = port;
@@ -127,6 +169,10 @@ int main(int argc, char **argv) {
     addRow("ProcMsg", {"Item_No", "Processing_Message"}, {"03", "Washed"});
     createExtraTables();
     CVClose();
+    if (oldAltPCode && !makeOldAltPCode(dir)) {
+        std::fprintf(stderr, "cv_make_demo_data: the old-layout product table was not made\n");
+        return 1;
+    }
     std::printf("Demo data folder: %s (server port %d, LPD port %d, ADMIN / Demo2025)\n", dir.c_str(), port,
                 lpdPort);
     return 0;

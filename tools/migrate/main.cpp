@@ -1,0 +1,50 @@
+// Tessaryn: brings the product-code table to its current layout during an
+// installation.
+//
+//   Tessaryn [--batch | --help | --version]
+//
+// The window shows a line per step and closes by itself.  --batch runs
+// without a window: the progress lines go to stdout, the summary or error to
+// stderr.  Exit code: 0 when there was nothing to do or every step
+// completed, 1 on a failure or a missing file, 2 when refused (a print
+// server holds the data folder) or on a bad argument.
+#include <QApplication>
+
+#include <cstdio>
+#include <set>
+
+#include "common/program_args.h"
+#include "platform/installation.h"
+#include "tools/migrate/migrator.h"
+#include "tools/migrate/uTessaryn.h"
+
+namespace {
+
+int runBatch() {
+    cv::migrate::PosixFileLayer files;
+    auto progress = [](const std::string &line, bool done) {
+        if (done) std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    };
+    cv::migrate::RunResult r = cv::migrate::runMigration(cv::readInstallation(), files, progress);
+    if (!r.message.empty()) std::fprintf(stderr, "%s\n", r.message.c_str());
+    return cv::migrate::exitCodeOf(r.outcome);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::set<std::string> given;
+    const cv::ProgramUsage usage{"Tessaryn", CV_BUILD_NUMBER, "Tessaryn [--batch | --help | --version]",
+                                 {"--batch"}};
+    if (auto exitCode = cv::parseProgramArgs(argc, argv, usage, &given)) return *exitCode;
+    if (given.count("--batch")) return runBatch();
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tessaryn"));
+    cv::migrate::PosixFileLayer files;
+    cv::migrate::TTsrnMainScreen window(files);
+    window.show();
+    app.exec();
+    return cv::migrate::exitCodeOf(window.outcome());
+}

@@ -1,0 +1,75 @@
+// The migration window, headless, on a demo data folder.
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+#include "tools/migrate/tests/migrate_fixture.h"
+#include "tools/migrate/uTessaryn.h"
+
+using namespace cv::migrate;
+using cv::migrate::testing::DemoFolder;
+
+namespace {
+struct Window {
+    QStringList messages;
+    PosixFileLayer files;
+    TTsrnMainScreen w{files, [this](QMessageBox::Icon, const QString &text) { messages << text; }};
+};
+
+QStringList lines(const QListWidget *list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+}
+}  // namespace
+
+class TessarynWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void migratesOnActivationAndShowsEachStep();
+    void summaryBoxAndClosing();
+    void noInstallationKey();
+};
+
+void TessarynWindowTest::migratesOnActivationAndShowsEachStep() {
+    DemoFolder d;
+    qputenv("CORVANTA_INSTALLATION", QByteArray::fromStdString(d.installationFile()));
+    Window win;
+    win.w.closeWhenDone = false;
+    win.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+    QTRY_COMPARE(win.w.lbProgress->count(), 5);
+    QCOMPARE(win.w.outcome(), Outcome::kCompleted);
+    QVERIFY(win.messages.isEmpty());
+    for (const QString &line : lines(win.w.lbProgress)) QVERIFY2(line.endsWith(" completed"), qPrintable(line));
+    QVERIFY(!win.w.btnOK->isEnabled());
+    QCOMPARE(win.w.windowTitle(), QString("Tessaryn"));
+    QVERIFY(win.w.grab().save(CV_SOURCE_DIR "/docs/tessaryn-window.png"));
+    QCOMPARE(cv::migrate::testing::tableRows(d.data()).size(), size_t{2});
+}
+
+void TessarynWindowTest::summaryBoxAndClosing() {
+    DemoFolder d;
+    std::filesystem::remove(d.data() + "/AltPCode.i00");
+    std::filesystem::remove(d.data() + "/AltPCode.i01");
+    qputenv("CORVANTA_INSTALLATION", QByteArray::fromStdString(d.installationFile()));
+    Window win;
+    win.w.show();
+    QTRY_VERIFY(!win.w.isVisible());
+    QCOMPARE(win.messages, QStringList{"1 file copy or conversion has failed, 2 files were missing."});
+    QCOMPARE(win.w.outcome(), Outcome::kFailed);
+    QVERIFY(lines(win.w.lbProgress)[2].endsWith("AltPCode.i01 file missing"));
+}
+
+void TessarynWindowTest::noInstallationKey() {
+    cv::testing::TempDir dir;
+    qputenv("CORVANTA_INSTALLATION", QByteArray::fromStdString(dir.path() + "/none.ini"));
+    Window win;
+    win.w.show();
+    QTRY_VERIFY(!win.w.isVisible());
+    QCOMPARE(win.messages, QStringList{kRegistryMissing});
+    QCOMPARE(win.w.lbProgress->count(), 0);
+}
+
+QTEST_MAIN(TessarynWindowTest)
+#include "tessaryn_window_qt.moc"

@@ -1,0 +1,140 @@
+#include "tools/settings/settings_model.h"
+
+#include <charconv>
+#include <climits>
+
+#include "common/prot_ini.h"
+#include "platform/paths.h"
+
+namespace cv::settings {
+
+const std::array<BoolKey, kBoolKeys> &boolKeys() {
+    static const std::array<BoolKey, kBoolKeys> keys = {{
+        {"AutologousDonor", false, "Add \"AUTOLOGOUS DONOR\" as valid donor type on the full face label."},
+        {"FDACompliance", true, "FDA is the label compliance authority."},
+        {"NotRegNmbrPrint", false, "Do not print Registration Numbers"},
+        {"NotLicNmbrPrint", false, "Do not print License Numbers"},
+        {"NotRxPrint", false, "Do not print the \"Rx only\" line"},
+        {"USDateTimeFormat", true, "Use the U.S. Date && Time bar code format."},
+        {"CheckExpDate", false,
+         "Do NOT allow printing of expiration dates on labels which have already expired."},
+        {"ReversePrint", false, "Reverse print c, k, && s in Red Blood Cell antigen test results"},
+        {"CheckAimSpot", false, "Print Aim Spot in the ABO-Rh quadrant."},
+        {"AltRhEnabled", false, "Use alternative text for Rhesus factor text on ABO-Rh labels"},
+        {"AltPIIRSeeCircularEnabled", false,
+         "Use the text below in place of the intrinsic \"Properly Identify..\" and \"See circular\" text."},
+    }};
+    return keys;
+}
+
+PrintServerSettings::PrintServerSettings() {
+    for (int i = 0; i < kBoolKeys; ++i) flags[i] = boolKeys()[i].def;
+}
+
+PrintServerSettings readSettings(const std::string &iniPath) {
+    TProtIniFile ini(iniPath);
+    PrintServerSettings s;
+    s.port = std::to_string(ini.ReadInteger(kSection, "Port", 5500));
+    for (int i = 0; i < kBoolKeys; ++i) s.flags[i] = ini.ReadBool(kSection, boolKeys()[i].name, boolKeys()[i].def);
+    s.altRhNeg = ini.ReadString(kSection, "AltRhNeg", "");
+    s.altRhPos = ini.ReadString(kSection, "AltRhPos", "");
+    for (int i = 1; i <= kMemoLines; ++i) s.memo.push_back(ini.ReadString(kSection, "Line" + std::to_string(i), ""));
+    s.maxIdle = ini.ReadString(kSection, "MaxIdle", "0");
+    s.passwordLease = ini.ReadString(kSection, "PasswordLease", "0");
+    return s;
+}
+
+bool isIntegerText(std::string_view text) {
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+std::optional<long> integerValue(std::string_view text) {
+    if (!isIntegerText(text)) return std::nullopt;
+    bool negative = text[0] == '-';
+    if (text[0] == '+' || text[0] == '-') text.remove_prefix(1);
+    int32_t v = 0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc()) return std::nullopt;
+    return negative ? -static_cast<long>(v) : static_cast<long>(v);
+}
+
+namespace {
+struct RangeCheck {
+    Field field;
+    const std::string PrintServerSettings::*text;
+    long low, high;
+    const char *notInteger;
+    const char *outOfRange;
+};
+const RangeCheck kChecks[] = {
+    {Field::kPort, &PrintServerSettings::port, 2, 65535, "Port must be an integer",
+     "Port must be in the range 2 to 65535"},
+    {Field::kMaxIdle, &PrintServerSettings::maxIdle, 0, 60, "Idle time must be an integer",
+     "The idle time must be in the range 0 to 60"},
+    {Field::kPasswordLease, &PrintServerSettings::passwordLease, 0, 365, "Password lease time must be an integer",
+     "The password lease time must be in the range 0 to 365"},
+};
+}  // namespace
+
+std::optional<CheckFailure> checkSettings(const PrintServerSettings &s) {
+    for (const RangeCheck &c : kChecks) {
+        const std::string &text = s.*(c.text);
+        if (!isIntegerText(text)) return CheckFailure{c.field, c.notInteger};
+        auto v = integerValue(text);
+        if (!v || *v < c.low || *v > c.high) return CheckFailure{c.field, c.outOfRange};
+    }
+    return std::nullopt;
+}
+
+std::vector<std::pair<std::string, std::string>> settingsEntries(const PrintServerSettings &s) {
+    std::vector<std::pair<std::string, std::string>> e;
+    auto flag = [&](int i) { e.emplace_back(boolKeys()[i].name, s.flags[i] ? "True" : "False"); };
+    auto port = integerValue(s.port);
+    e.emplace_back("Port", port ? std::to_string(*port) : s.port);
+    for (int i = 0; i <= kAltRhEnabled; ++i) flag(i);
+    e.emplace_back("AltRhNeg", s.altRhNeg);
+    e.emplace_back("AltRhPos", s.altRhPos);
+    flag(kAltPIIRSeeCircularEnabled);
+    for (int i = 0; i < kMemoLines; ++i)
+        e.emplace_back("Line" + std::to_string(i + 1), i < static_cast<int>(s.memo.size()) ? s.memo[i] : "");
+    e.emplace_back("MaxIdle", s.maxIdle);
+    e.emplace_back("PasswordLease", s.passwordLease);
+    return e;
+}
+
+std::string settingsFileText(const PrintServerSettings &s) {
+    TProtIniFile ini("");
+    for (const auto &[name, value] : settingsEntries(s)) ini.WriteString(kSection, name, value);
+    return TProtIniFile::Encipher(ini.Entries());
+}
+
+FileWriter atomicWriter() {
+    return [](const std::string &path, std::string_view content) { return writeFileAtomic(path, content); };
+}
+
+bool saveSettings(const std::string &folder, const PrintServerSettings &s, const FileWriter &write,
+                  std::string *error) {
+    std::string ini = iniPath(folder), bak = backupPath(folder);
+    if (fileExists(ini) && !fileExists(bak)) {
+        std::string old;
+        if (!readFile(ini, &old) || !write(bak, old)) {
+            *error = "The backup " + bak + " could not be written; the settings were not saved.";
+            return false;
+        }
+    }
+    if (!write(ini, settingsFileText(s))) {
+        *error = "The settings file " + ini + " could not be written; it keeps its previous settings.";
+        return false;
+    }
+    return true;
+}
+
+std::string configFolder(const std::string &dataPath) { return resolvePath(toSlashes(dataPath), "Config"); }
+std::string iniPath(const std::string &folder) { return joinPath(folder, resolveName(folder, kIniName)); }
+std::string backupPath(const std::string &folder) { return joinPath(folder, resolveName(folder, kBackupName)); }
+
+}  // namespace cv::settings

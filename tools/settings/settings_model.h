@@ -1,0 +1,87 @@
+#pragma once
+// The print server's settings file "Config/CVPrintServer.ini" (section
+// "CVPrtSrvr") as the settings program edits it: every key with its default,
+// the checks of "Save", and the save itself.  Widget-free.
+//
+// Save never leaves the settings without a readable file: the complete new
+// file is written under a temporary name and renamed over the old one, and
+// the old file is copied to "CVPrintServer.bak" first when no backup exists
+// (an existing backup is never replaced).
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cv::settings {
+
+constexpr const char *kSection = "CVPrtSrvr";
+constexpr const char *kIniName = "CVPrintServer.ini";
+constexpr const char *kBackupName = "CVPrintServer.bak";
+// Lines of the statement memo, read and written (Line1 to Line6).
+constexpr int kMemoLines = 6;
+
+// The Boolean keys, in the order they are written.  The first ten come
+// before the Rh texts, the last after them.
+struct BoolKey {
+    const char *name;
+    bool def;
+    const char *caption;  // "&&" shows as one "&"
+};
+constexpr int kBoolKeys = 11;
+constexpr int kAltRhEnabled = 9;
+constexpr int kAltPIIRSeeCircularEnabled = 10;
+const std::array<BoolKey, kBoolKeys> &boolKeys();
+
+// The settings as the window shows them; texts are Windows-1252 bytes.
+struct PrintServerSettings {
+    std::string port = "5500";
+    std::array<bool, kBoolKeys> flags{};
+    std::string altRhNeg, altRhPos;
+    std::vector<std::string> memo;  // as edited: any number of lines
+    std::string maxIdle = "0";
+    std::string passwordLease = "0";
+
+    PrintServerSettings();  // every key at its default
+};
+
+// The file's keys, each at its default when missing; a missing file gives
+// every default.
+PrintServerSettings readSettings(const std::string &iniPath);
+
+enum class Field { kPort, kMaxIdle, kPasswordLease };
+struct CheckFailure {
+    Field field;
+    std::string message;
+};
+// The checks of "Save" in their order; nullopt when all pass.
+std::optional<CheckFailure> checkSettings(const PrintServerSettings &s);
+
+// "+" or "-" at most once, then at least one digit and nothing else.
+bool isIntegerText(std::string_view text);
+// The value of an integer text; nullopt when it does not fit 32 bits (such a
+// value is outside every range).
+std::optional<long> integerValue(std::string_view text);
+
+// The keys and values written, in order (Port as its decimal value, MaxIdle
+// and PasswordLease as typed, Line1-Line6 from the first six memo lines).
+std::vector<std::pair<std::string, std::string>> settingsEntries(const PrintServerSettings &s);
+// The enciphered file text of the entries.
+std::string settingsFileText(const PrintServerSettings &s);
+
+// Writes a whole file under a temporary name and renames it over path.
+using FileWriter = std::function<bool(const std::string &path, std::string_view content)>;
+FileWriter atomicWriter();
+
+// Saves checked settings into configFolder.  False with *error set when the
+// backup or the new file cannot be written; the old file is then unchanged.
+bool saveSettings(const std::string &configFolder, const PrintServerSettings &s, const FileWriter &write,
+                  std::string *error);
+
+// The settings folder of a data folder ("Config" below it).
+std::string configFolder(const std::string &dataPath);
+std::string iniPath(const std::string &configFolder);
+std::string backupPath(const std::string &configFolder);
+
+}  // namespace cv::settings

@@ -1,0 +1,205 @@
+// The settings file model: defaults, the checks of "Save", what is written
+// and how the save keeps the old file readable.
+#include "tools/settings/settings_model.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "common/prot_ini.h"
+#include "tools/settings/tests/settings_fixture.h"
+
+namespace cv::settings {
+namespace {
+
+using testing::fileText;
+using testing::SettingsFolder;
+
+std::map<std::string, std::string> entriesOf(const PrintServerSettings &s) {
+    std::map<std::string, std::string> m;
+    for (auto &[k, v] : settingsEntries(s)) m[k] = v;
+    return m;
+}
+
+// The values the file holds, read back through the enciphered-ini reader.
+std::string stored(const std::string &ini, const std::string &key) {
+    TProtIniFile f(ini);
+    return f.ReadString(kSection, key, "<missing>");
+}
+
+struct CheckCase {
+    std::string port, idle, lease;
+    const char *message;  // nullptr: passes
+};
+
+TEST(SettingsChecks, FirstFailingFieldInOrder) {
+    const CheckCase cases[] = {
+        {"1", "0", "0", "Port must be in the range 2 to 65535"},
+        {"65536", "0", "0", "Port must be in the range 2 to 65535"},
+        {"99999999999", "0", "0", "Port must be in the range 2 to 65535"},
+        {"-2147483649", "0", "0", "Port must be in the range 2 to 65535"},
+        {"-", "0", "0", "Port must be an integer"},
+        {"", "0", "0", "Port must be an integer"},
+        {"8 0", "0", "0", "Port must be an integer"},
+        {"+-80", "0", "0", "Port must be an integer"},
+        {"2", "0", "0", nullptr},
+        {"65535", "60", "365", nullptr},
+        {"+80", "05", "0", nullptr},
+        {"80", "61", "0", "The idle time must be in the range 0 to 60"},
+        {"80", "-1", "0", "The idle time must be in the range 0 to 60"},
+        {"80", "", "0", "Idle time must be an integer"},
+        {"80", "0", "366", "The password lease time must be in the range 0 to 365"},
+        {"80", "0", "x", "Password lease time must be an integer"},
+        // The port is reported before the idle time.
+        {"1", "x", "x", "Port must be in the range 2 to 65535"},
+    };
+    for (const CheckCase &c : cases) {
+        PrintServerSettings s;
+        s.port = c.port;
+        s.maxIdle = c.idle;
+        s.passwordLease = c.lease;
+        auto failure = checkSettings(s);
+        SCOPED_TRACE(c.port + "/" + c.idle + "/" + c.lease);
+        if (!c.message) {
+            EXPECT_FALSE(failure.has_value());
+        } else {
+            ASSERT_TRUE(failure.has_value());
+            EXPECT_EQ(failure->message, c.message);
+        }
+    }
+}
+
+TEST(SettingsChecks, FocusGoesToTheFailingField) {
+    PrintServerSettings s;
+    s.maxIdle = "61";
+    EXPECT_EQ(checkSettings(s)->field, Field::kMaxIdle);
+    s.maxIdle = "0";
+    s.passwordLease = "-";
+    EXPECT_EQ(checkSettings(s)->field, Field::kPasswordLease);
+}
+
+TEST(SettingsEntries, WrittenInTableOrderWithEveryKey) {
+    std::vector<std::string> keys;
+    for (auto &[k, v] : settingsEntries(PrintServerSettings())) keys.push_back(k);
+    const std::vector<std::string> expected = {
+        "Port", "AutologousDonor", "FDACompliance", "NotRegNmbrPrint", "NotLicNmbrPrint", "NotRxPrint",
+        "USDateTimeFormat", "CheckExpDate", "ReversePrint", "CheckAimSpot", "AltRhEnabled", "AltRhNeg",
+        "AltRhPos", "AltPIIRSeeCircularEnabled", "Line1", "Line2", "Line3", "Line4", "Line5", "Line6",
+        "MaxIdle", "PasswordLease"};
+    EXPECT_EQ(keys, expected);
+}
+
+TEST(SettingsEntries, PortAsValueTimesAsTyped) {
+    PrintServerSettings s;
+    s.port = "+80";
+    s.maxIdle = "05";
+    s.passwordLease = "+007";
+    auto e = entriesOf(s);
+    EXPECT_EQ(e["Port"], "80");
+    EXPECT_EQ(e["MaxIdle"], "05");
+    EXPECT_EQ(e["PasswordLease"], "+007");
+    EXPECT_EQ(e["FDACompliance"], "True");
+    EXPECT_EQ(e["AutologousDonor"], "False");
+}
+
+TEST(SettingsEntries, SixMemoLinesWhateverTheMemoHolds) {
+    PrintServerSettings eight;
+    eight.memo = {"one", "two", "three", "four", "five", "six", "seven", "eight"};
+    auto e = entriesOf(eight);
+    EXPECT_EQ(e["Line1"], "one");
+    EXPECT_EQ(e["Line6"], "six");
+    EXPECT_EQ(e.count("Line7"), 0u);
+
+    PrintServerSettings two;
+    two.memo = {"one", "two"};
+    e = entriesOf(two);
+    EXPECT_EQ(e["Line2"], "two");
+    for (const char *k : {"Line3", "Line4", "Line5", "Line6"}) EXPECT_EQ(e[k], "") << k;
+}
+
+TEST(SettingsFile, MissingFileGivesEveryDefault) {
+    SettingsFolder f;
+    PrintServerSettings s = readSettings(f.ini());
+    EXPECT_EQ(s.port, "5500");
+    EXPECT_EQ(s.maxIdle, "0");
+    EXPECT_EQ(s.passwordLease, "0");
+    for (int i = 0; i < kBoolKeys; ++i) EXPECT_EQ(s.flags[i], boolKeys()[i].def) << boolKeys()[i].name;
+    EXPECT_EQ(s.memo, std::vector<std::string>(kMemoLines));
+    EXPECT_EQ(fileText(f.ini()), "<missing>");  // reading creates nothing
+}
+
+TEST(SettingsFile, ReadsWhatItWroteAndDropsOtherKeys) {
+    SettingsFolder f;
+    {
+        TProtIniFile old(f.ini());
+        old.WriteString(kSection, "Port", "6001");
+        old.WriteString(kSection, "CheckAimSpot", "tRuE");
+        old.WriteString(kSection, "Line2", "second");
+        old.WriteString(kSection, "Obsolete", "x");
+    }
+    PrintServerSettings s = readSettings(f.ini());
+    EXPECT_EQ(s.port, "6001");
+    EXPECT_TRUE(s.flags[8]);  // CheckAimSpot
+    EXPECT_EQ(s.memo[1], "second");
+    std::string error;
+    ASSERT_TRUE(saveSettings(f.config(), s, atomicWriter(), &error)) << error;
+    EXPECT_EQ(stored(f.ini(), "Obsolete"), "<missing>");
+    EXPECT_EQ(stored(f.bak(), "Obsolete"), "x");
+    EXPECT_EQ(stored(f.ini(), "CheckAimSpot"), "True");
+    EXPECT_EQ(stored(f.ini(), "Line2"), "second");
+}
+
+TEST(SettingsSave, BackupKeepsTheFileBeforeTheFirstSave) {
+    SettingsFolder f;
+    std::string error;
+    PrintServerSettings s;
+    ASSERT_TRUE(saveSettings(f.config(), s, atomicWriter(), &error));
+    EXPECT_EQ(fileText(f.bak()), "<missing>");  // nothing to back up yet
+    const std::string first = fileText(f.ini());
+    s.port = "6000";
+    ASSERT_TRUE(saveSettings(f.config(), s, atomicWriter(), &error));
+    EXPECT_EQ(fileText(f.bak()), first);
+    s.port = "6002";
+    ASSERT_TRUE(saveSettings(f.config(), s, atomicWriter(), &error));
+    EXPECT_EQ(fileText(f.bak()), first);
+    EXPECT_EQ(stored(f.ini(), "Port"), "6002");
+}
+
+// Which write fails: the backup's or the settings file's.
+class SettingsSaveFailure : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SettingsSaveFailure, OldFileStaysAndTheFailureIsReported) {
+    SettingsFolder f;
+    std::string error;
+    PrintServerSettings s;
+    ASSERT_TRUE(saveSettings(f.config(), s, atomicWriter(), &error));
+    const std::string before = fileText(f.ini());
+    const std::string failing = GetParam() == "backup" ? f.bak() : f.ini();
+    FileWriter writer = [&](const std::string &path, std::string_view content) {
+        return path != failing && writeFileAtomic(path, content);
+    };
+    s.port = "7000";
+    EXPECT_FALSE(saveSettings(f.config(), s, writer, &error));
+    EXPECT_NE(error.find(failing), std::string::npos) << error;
+    EXPECT_EQ(fileText(f.ini()), before);
+    EXPECT_EQ(stored(f.ini(), "Port"), "5500");
+}
+INSTANTIATE_TEST_SUITE_P(Writes, SettingsSaveFailure, ::testing::Values("backup", "settings"));
+
+TEST(SettingsSave, RealWriteFailureLeavesTheOldFileReadable) {
+    SettingsFolder f;
+    std::string error;
+    PrintServerSettings s;
+    ASSERT_TRUE(saveSettings(f.config(), s, atomicWriter(), &error));
+    ASSERT_TRUE(saveSettings(f.config(), s, atomicWriter(), &error));  // the backup exists now
+    const std::string before = fileText(f.ini());
+    // A folder where the temporary file would go: the write fails even for root.
+    ASSERT_TRUE(makeDirs(f.ini() + ".tmp~"));
+    s.port = "7000";
+    EXPECT_FALSE(saveSettings(f.config(), s, atomicWriter(), &error));
+    EXPECT_EQ(fileText(f.ini()), before);
+    EXPECT_EQ(readSettings(f.ini()).port, "5500");
+}
+
+}  // namespace
+}  // namespace cv::settings

@@ -1,0 +1,222 @@
+#include "tools/settings/uCVPrtSrvrSettings.h"
+
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "platform/installation.h"
+#include "platform/paths.h"
+#include "tools/settings/qt_text.h"
+#include "tools/settings/uLogOn.h"
+
+namespace cv::settings {
+
+#ifndef CV_BUILD_NUMBER
+#define CV_BUILD_NUMBER "1.0"
+#endif
+const char *const kBuildNumber = CV_BUILD_NUMBER;
+
+namespace {
+// Captions keep "&&", which Qt shows as one "&".
+QString caption(const char *text) { return QString::fromLatin1(text); }
+
+// maxLength 0: no limit.  Number edits are drawn narrow.
+QLineEdit *lineEdit(QWidget *parent, int maxLength, bool number = false) {
+    auto *e = new QLineEdit(parent);
+    if (maxLength > 0) e->setMaxLength(maxLength);
+    if (number) e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 8 + 12);
+    return e;
+}
+
+void defaultSink(QMessageBox::Icon icon, const QString &text) {
+    QMessageBox box(icon, QStringLiteral("Corvanta Print Server Settings"), text, QMessageBox::Ok);
+    box.exec();
+}
+}  // namespace
+
+TfCVPrtSrvrSettings::TfCVPrtSrvrSettings(MessageSink sink, QWidget *parent)
+    : QWidget(parent), sink_(sink ? std::move(sink) : MessageSink(defaultSink)) {
+    setWindowTitle(QStringLiteral("Corvanta Print Server Settings"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    QFont bold = font();
+    bold.setBold(true);
+    setFont(bold);
+
+    auto *layout = new QVBoxLayout(this);
+    createGroups(layout);
+
+    btnSave = new QPushButton(QStringLiteral("&Save"), this);
+    auto *savePanel = new QHBoxLayout;
+    savePanel->addStretch();
+    savePanel->addWidget(btnSave);
+    savePanel->addStretch();
+
+    auto *note = new QLabel(
+        QStringLiteral("\nAfter making changes click on \"Save\" to record your changes. After closing the "
+                       "window you must \nstop and then start the Corvanta Print Server service before your "
+                       "changes will take effect."),
+        this);
+    note->setAlignment(Qt::AlignCenter);
+
+    layout->addLayout(savePanel);
+    layout->addWidget(note);
+
+    timerLogOn = new QTimer(this);
+    timerLogOn->setInterval(10);
+    timerLogOn->setSingleShot(true);
+    connect(timerLogOn, &QTimer::timeout, this, &TfCVPrtSrvrSettings::timerLogOnTimer);
+    connect(btnSave, &QPushButton::clicked, this, &TfCVPrtSrvrSettings::btnSaveClick);
+    connect(cbFlags[kAltRhEnabled], &QCheckBox::clicked, this, &TfCVPrtSrvrSettings::cbAltRhEnabledClick);
+    connect(cbFlags[kAltPIIRSeeCircularEnabled], &QCheckBox::clicked, this, &TfCVPrtSrvrSettings::cbAltPIIRClick);
+    FormCreate();
+}
+
+TfCVPrtSrvrSettings::~TfCVPrtSrvrSettings() = default;
+
+// The groups from the port to the time periods, top to bottom.
+void TfCVPrtSrvrSettings::createGroups(QVBoxLayout *layout) {
+    auto *tcp = new QGroupBox(QStringLiteral(" TCP/IP Setting "), this);
+    edPort = lineEdit(tcp, 5, true);
+    auto *tcpLayout = new QHBoxLayout(tcp);
+    tcpLayout->addWidget(new QLabel(QStringLiteral(" Listening Port Number: "), tcp));
+    tcpLayout->addWidget(edPort);
+    tcpLayout->addStretch();
+
+    auto *controls = new QGroupBox(QStringLiteral(" Print Server Controls "), this);
+    auto *controlsLayout = new QVBoxLayout(controls);
+    auto *rh = new QGroupBox(QStringLiteral(" Alternative Rh Factor Text "), this);
+    auto *piir = new QGroupBox(
+        QStringLiteral(" Alternative Properly Identify Intended Recipient and See Circular Text "), this);
+    for (int i = 0; i < kBoolKeys; ++i) {
+        QWidget *group = i < kAltRhEnabled ? controls : i == kAltRhEnabled ? rh : piir;
+        cbFlags[i] = new QCheckBox(caption(boolKeys()[i].caption), group);
+        if (i < kAltRhEnabled) controlsLayout->addWidget(cbFlags[i]);
+    }
+
+    edAltRhNeg = lineEdit(rh, 20);
+    edAltRhPos = lineEdit(rh, 20);
+    auto *rhLayout = new QGridLayout(rh);
+    rhLayout->addWidget(cbFlags[kAltRhEnabled], 0, 0, 1, 2);
+    rhLayout->addWidget(new QLabel(QStringLiteral(" Rh Negative Line: "), rh), 1, 0);
+    rhLayout->addWidget(edAltRhNeg, 1, 1);
+    rhLayout->addWidget(new QLabel(QStringLiteral(" Rh Positive Line: "), rh), 2, 0);
+    rhLayout->addWidget(edAltRhPos, 2, 1);
+
+    memoAltPIIR = new QPlainTextEdit(piir);
+    memoAltPIIR->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    memoAltPIIR->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memoAltPIIR->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memoAltPIIR->setFixedHeight(110);
+    auto *piirLayout = new QVBoxLayout(piir);
+    piirLayout->addWidget(cbFlags[kAltPIIRSeeCircularEnabled]);
+    piirLayout->addWidget(memoAltPIIR);
+
+    auto *times = new QGroupBox(QStringLiteral(" Maximum Time Periods "), this);
+    edMaxIdle = lineEdit(times, 0, true);
+    edPasswordLease = lineEdit(times, 0, true);
+    auto *timesLayout = new QGridLayout(times);
+    timesLayout->addWidget(new QLabel(QStringLiteral(" Idle time until disconnect: "), times), 0, 0);
+    timesLayout->addWidget(edMaxIdle, 0, 1);
+    timesLayout->addWidget(new QLabel(QStringLiteral("minutes.  ( 0 (zero) no idle disconnect )"), times), 0, 2);
+    timesLayout->addWidget(new QLabel(QStringLiteral(" Change password every: "), times), 1, 0);
+    timesLayout->addWidget(edPasswordLease, 1, 1);
+    timesLayout->addWidget(new QLabel(QStringLiteral("days.   ( 0 (zero) no password time limit )"), times), 1, 2);
+    for (QWidget *w : {static_cast<QWidget *>(tcp), static_cast<QWidget *>(controls), static_cast<QWidget *>(rh),
+                       static_cast<QWidget *>(piir), static_cast<QWidget *>(times)})
+        layout->addWidget(w);
+}
+
+void TfCVPrtSrvrSettings::FormCreate() {
+    setWindowTitle(QStringLiteral("Corvanta Print Server Settings -- Build Number: ") +
+                   QString::fromLatin1(kBuildNumber));
+    auto inst = readInstallation();
+    // Without a data folder there is nothing to read and nowhere to save.
+    if (!inst || inst->dataPath().empty()) {
+        btnSave->setEnabled(false);
+        cbAltRhEnabledClick();
+        cbAltPIIRClick();
+        sink_(QMessageBox::Critical, QString::fromLatin1(kRegistryNotFound));
+        return;
+    }
+    folder_ = configFolder(inst->dataPath());
+    makeDirs(folder_);
+    showControls(readSettings(iniPath(folder_)));
+    rule_ = std::make_unique<LogOnRule>(folder_);
+    logOnRequired_ = !installingTrusted(inst->has("Installing"), installationFile(), geteuid());
+    if (logOnRequired_) timerLogOn->start();
+}
+
+void TfCVPrtSrvrSettings::showControls(const PrintServerSettings &s) {
+    edPort->setText(fromBytes(s.port));
+    for (int i = 0; i < kBoolKeys; ++i) cbFlags[i]->setChecked(s.flags[i]);
+    edAltRhNeg->setText(fromBytes(s.altRhNeg));
+    edAltRhPos->setText(fromBytes(s.altRhPos));
+    QStringList lines;
+    for (const std::string &l : s.memo) lines << fromBytes(l);
+    memoAltPIIR->setPlainText(lines.join(QLatin1Char('\n')));
+    edMaxIdle->setText(fromBytes(s.maxIdle));
+    edPasswordLease->setText(fromBytes(s.passwordLease));
+    cbAltRhEnabledClick();
+    cbAltPIIRClick();
+}
+
+PrintServerSettings TfCVPrtSrvrSettings::controlSettings() const {
+    PrintServerSettings s;
+    s.port = toBytes(edPort->text());
+    for (int i = 0; i < kBoolKeys; ++i) s.flags[i] = cbFlags[i]->isChecked();
+    s.altRhNeg = toBytes(edAltRhNeg->text());
+    s.altRhPos = toBytes(edAltRhPos->text());
+    s.memo.clear();
+    for (const QString &l : memoAltPIIR->toPlainText().split(QLatin1Char('\n'))) s.memo.push_back(toBytes(l));
+    s.maxIdle = toBytes(edMaxIdle->text());
+    s.passwordLease = toBytes(edPasswordLease->text());
+    return s;
+}
+
+void TfCVPrtSrvrSettings::cbAltRhEnabledClick() {
+    bool on = cbFlags[kAltRhEnabled]->isChecked();
+    edAltRhNeg->setEnabled(on);
+    edAltRhPos->setEnabled(on);
+}
+
+void TfCVPrtSrvrSettings::cbAltPIIRClick() { memoAltPIIR->setEnabled(cbFlags[kAltPIIRSeeCircularEnabled]->isChecked()); }
+
+void TfCVPrtSrvrSettings::timerLogOnTimer() {
+    timerLogOn->stop();
+    {
+        TfLogOn logOn(*rule_, this);
+        logOn.exec();
+    }
+    if (!rule_->loggedOn()) close();
+}
+
+void TfCVPrtSrvrSettings::btnSaveClick() {
+    if (folder_.empty()) return;
+    PrintServerSettings s = controlSettings();
+    if (auto failure = checkSettings(s)) {
+        QLineEdit *field = failure->field == Field::kPort      ? edPort
+                           : failure->field == Field::kMaxIdle ? edMaxIdle
+                                                               : edPasswordLease;
+        sink_(QMessageBox::Warning, QString::fromLatin1(failure->message));
+        field->setFocus();
+        return;
+    }
+    std::string error;
+    if (!saveSettings(folder_, s, writer, &error)) {
+        sink_(QMessageBox::Critical, fromBytes(error));
+        return;
+    }
+    close();
+}
+
+}  // namespace cv::settings

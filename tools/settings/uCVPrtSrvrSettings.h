@@ -1,0 +1,72 @@
+#pragma once
+// TfCVPrtSrvrSettings: the window that edits "CVPrintServer.ini".  Thin:
+// reading, checks and saving live in settings_model.
+#include <QMessageBox>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "tools/settings/logon_rule.h"
+#include "tools/settings/settings_model.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+class QVBoxLayout;
+
+namespace cv::settings {
+
+extern const char *const kBuildNumber;
+constexpr const char *kRegistryNotFound = "Registry entry not found";
+
+class TfCVPrtSrvrSettings : public QWidget {
+    Q_OBJECT
+public:
+    // Shows a message box; tests replace it to read the text.
+    using MessageSink = std::function<void(QMessageBox::Icon, const QString &)>;
+
+    // Start-up: reads the installation file and the settings.
+    explicit TfCVPrtSrvrSettings(MessageSink sink = {}, QWidget *parent = nullptr);
+    ~TfCVPrtSrvrSettings() override;
+
+    bool logOnRequired() const { return logOnRequired_; }
+    bool administratorLoggedOn() const { return rule_ && rule_->loggedOn(); }
+    LogOnRule *logOnRule() { return rule_.get(); }
+    // The settings as the controls hold them.
+    PrintServerSettings controlSettings() const;
+    // Writes the settings file (tests put a failing writer here).
+    FileWriter writer = atomicWriter();
+
+    QLineEdit *edPort;
+    std::array<QCheckBox *, kBoolKeys> cbFlags;
+    QLineEdit *edAltRhNeg;
+    QLineEdit *edAltRhPos;
+    QPlainTextEdit *memoAltPIIR;
+    QLineEdit *edMaxIdle;
+    QLineEdit *edPasswordLease;
+    QPushButton *btnSave;
+    QTimer *timerLogOn;
+
+public slots:
+    void btnSaveClick();
+    void timerLogOnTimer();
+    void cbAltRhEnabledClick();
+    void cbAltPIIRClick();
+
+private:
+    void createGroups(QVBoxLayout *layout);
+    void FormCreate();
+    void showControls(const PrintServerSettings &s);
+
+    MessageSink sink_;
+    std::string folder_;
+    bool logOnRequired_ = false;
+    std::unique_ptr<LogOnRule> rule_;
+};
+
+}  // namespace cv::settings
