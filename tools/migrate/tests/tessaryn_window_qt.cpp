@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "testsupport/screenshot_path.h"
 #include "tools/migrate/tests/migrate_fixture.h"
 #include "tools/migrate/uTessaryn.h"
 
@@ -44,7 +45,7 @@ void TessarynWindowTest::migratesOnActivationAndShowsEachStep() {
     for (const QString &line : lines(win.w.lbProgress)) QVERIFY2(line.endsWith(" completed"), qPrintable(line));
     QVERIFY(!win.w.btnOK->isEnabled());
     QCOMPARE(win.w.windowTitle(), QString("Tessaryn"));
-    QVERIFY(win.w.grab().save(CV_SOURCE_DIR "/docs/tessaryn-window.png"));
+    QVERIFY(win.w.grab().save(cv::test::screenshotPath("tessaryn-window.png")));
     QCOMPARE(cv::migrate::testing::tableRows(d.data()).size(), size_t{2});
 }
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "testsupport/screenshot_path.h"
 #include "common/prot_ini.h"
 #include "tools/settings/tests/settings_fixture.h"
 #include "tools/settings/uCVPrtSrvrSettings.h"
@@ -280,13 +281,13 @@ void SettingsWindowTest::grabWindows() {
     win.w.edAltRhPos->setText("RhD POSITIVE");
     win.w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&win.w));
-    QVERIFY(win.w.grab().save(CV_SOURCE_DIR "/docs/settings-window.png"));
+    QVERIFY(win.w.grab().save(cv::test::screenshotPath("settings-window.png")));
     LogOnRule rule(folder.config());
     TfLogOn logOn(rule);
     logOn.show();
     QVERIFY(QTest::qWaitForWindowExposed(&logOn));
     tryLogOn(&logOn, "SUPER1", kPassword);
-    QVERIFY(logOn.grab().save(CV_SOURCE_DIR "/docs/settings-logon.png"));
+    QVERIFY(logOn.grab().save(cv::test::screenshotPath("settings-logon.png")));
 }
 
 QTEST_MAIN(SettingsWindowTest)
