@@ -1,5 +1,6 @@
 // Opening and closing, versions, result texts, the cipher, CRC-32, donation
 // types, ports, stamps, the file-read service and validation.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -138,7 +139,13 @@ CV_API int32_t CVFRBegin(const char *fileName, int32_t *handle, char *stamp, int
     int32_t h = -1;
     int rc = frBegin(str(fileName), &h, &s);
     if (handle && rc != kFrFileNotFound) *handle = h;
-    if (stamp && stampHigh >= 0 && rc == kOk) StrPCopy(stamp, s.c_str(), static_cast<uint16_t>(stampHigh));
+    // stampHigh is the buffer's highest index, as for CVFRData: at most that
+    // many digits, and their terminator always inside the buffer.
+    if (stamp && stampHigh >= 0 && rc == kOk) {
+        const size_t n = std::min(s.size(), static_cast<size_t>(stampHigh));
+        std::memcpy(stamp, s.data(), n);
+        stamp[n] = 0;
+    }
     return rc;
 }
 
