@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "library/interface/public/CorvantaLIB.h"
+#include "library/interface/tests/print_data_folder.h"
 #include "testsupport/lpd_peer.h"
 #include "testsupport/render_helpers.h"
 
@@ -90,14 +91,8 @@ protected:
         ASSERT_TRUE(lpd_.started()) << "the LPD test server did not start";
         ASSERT_TRUE(fs::exists(cv::test::kNodeModules / "zpl-renderer-js" / "package.json"))
             << "zpl-renderer-js is not installed under " << cv::test::kNodeModules;
-        char tmpl[] = "/tmp/cv_print_older_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::create_directories(dir_ / "Data");
-        fs::create_directories(dir_ / "Config");
-        std::ofstream(dir_ / "Data" / "DnrTyp.txt") << "VOLUNTEER=V,0\r\n";
-        std::ofstream(dir_ / "Config" / "cvprintserver.conf")
-            << "LPDPort=" << lpd_.port << "\nLPDConnectTimeoutMs=5000\nLPDAckTimeoutMs=5000\n";
+        dir_ = cv::test::makePrintDataFolder("VOLUNTEER=V,0\r\n", cv::test::lpdSettings(lpd_.port));
+        ASSERT_FALSE(dir_.empty());
         ASSERT_EQ(CVOpen(dir_.c_str(), 1, 0), 0);
     }
     void TearDown() override {
