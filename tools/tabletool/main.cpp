@@ -5,8 +5,6 @@
 // Exit status 0 when the table is sound (or was rebuilt), 1 when it is not
 // (or the rebuild failed), 2 for a bad or unknown argument; nothing is
 // touched then.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -14,6 +12,7 @@
 #include "library/storage/check.h"
 #include "library/storage/engine_codes.h"
 #include "library/storage/table.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -27,16 +26,6 @@ constexpr const char *kUsage =
 int badArguments(const std::string &why) {
     std::fprintf(stderr, "cv_tabletool: %s\n%s", why.c_str(), kUsage);
     return 2;
-}
-
-bool isFolder(const std::string &path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isFile(const std::string &path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 int checkAndReport(const std::string &folder, const std::string &table) {
@@ -62,9 +51,9 @@ int main(int argc, char **argv) {
     const std::string command = argv[1], table = argv[3];
     std::string folder = argv[2];
     if (command != "check" && command != "rebuild") return badArguments("unknown command " + command);
-    if (folder.empty() || !isFolder(folder)) return badArguments("no such folder: " + folder);
+    if (folder.empty() || !cv::dirExists(folder)) return badArguments("no such folder: " + folder);
     if (folder.back() != '/') folder += '/';
-    if (table.empty() || table.find('/') != std::string::npos || !isFile(folder + table + ".tbl"))
+    if (!cv::isPlainName(table) || !cv::fileExists(cv::confinedPath(folder, table + ".tbl")))
         return badArguments("no table " + table + " in " + folder);
 
     if (command == "rebuild" && cv::rebuildTable(folder, table) != cv::PL_NOERROR) {
