@@ -12,8 +12,9 @@ TEST(Crc32, KnownValues) {
     EXPECT_EQ(crc32(""), 0u);
     EXPECT_EQ(crc32("a"), 0xE8B7BE43u);
     EXPECT_EQ(crc32("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
-    EXPECT_EQ(crc32(std::string("\0\xff", 2)), crc32(std::string("\0\xff", 2)));
-    EXPECT_NE(crc32(std::string("\0", 1)), crc32(""));
+    // Bytes 0 and 255 count like any other (values from zlib's crc32).
+    EXPECT_EQ(crc32(std::string("\0\xff", 2)), 0x6CDBFD72u);
+    EXPECT_EQ(crc32(std::string("\0", 1)), 0xD202EF8Du);
 }
 
 // Check character computed the long way, from the definition of the standard.

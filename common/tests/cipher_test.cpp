@@ -49,7 +49,7 @@ TEST(Cipher, BytesOutsideAlphabetPassButRotorsStep) {
         std::string text = std::string("A") + odd + "B";
         std::string e = encrypt(key, text);
         EXPECT_EQ(e[1], odd);
-        EXPECT_EQ(e[2], encrypt(key, "AxB")[2]);
+        EXPECT_EQ(e, std::string("!") + odd + "{");  // "AxB" enciphers to "!m{"
         EXPECT_EQ(decrypt(key, e), text);
     }
 }
@@ -63,13 +63,18 @@ TEST(Cipher, RotorsCarryIntoSecondRotor) {
 }
 
 TEST(Cipher, OneCharacterKeyIsThatCharacterAndBlank) {
-    EXPECT_EQ(encrypt("Q", "Some text"), encrypt("Q ", "Some text"));
-    EXPECT_EQ(encrypt("", "Some text"), encrypt("  ", "Some text"));
+    EXPECT_EQ(encrypt("Q", "Some text"), "S55(Ea53n");
+    EXPECT_EQ(encrypt("Q ", "Some text"), "S55(Ea53n");
+    EXPECT_EQ(encrypt("", "Some text"), "8yyl*FywS");
+    EXPECT_EQ(encrypt("  ", "Some text"), "8yyl*FywS");
 }
 
 TEST(Cipher, DifferentKeysDifferentResultsSameKeySameResult) {
     const std::string text = "PasswordLease=30";
-    EXPECT_EQ(encrypt("AB", text), encrypt("AB", text));
+    // Enciphered files written by earlier versions must stay readable: the
+    // built-in tables give exactly this text.
+    EXPECT_EQ(encrypt("AB", text), ">wc(5(#hXc?+p],y");
+    EXPECT_EQ(encrypt("AB", text), ">wc(5(#hXc?+p],y");  // no state carries over between calls
     std::set<std::string> seen;
     for (const std::string key : {"AB", "BA", "AC", "  ", "~~"}) seen.insert(encrypt(key, text));
     EXPECT_EQ(seen.size(), 5u);

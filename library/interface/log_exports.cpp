@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "library/interface/public/cv_log.h"
+#include "library/interface/export_guard.h"
 #include "library/storage/global_state.h"
 #include "library/storage/log_files.h"
 #include "library/storage/result_codes.h"
@@ -28,28 +29,34 @@ void copyOut(char *dest, std::string_view text, size_t max) {
 }  // namespace
 
 CV_API uint16_t CVLogWrite(const char *user, const char *code, const char *text) {
-    if (!libraryOpen()) return kNotInitialized;
-    return static_cast<uint16_t>(logWrite(logFolder(), str(user), str(code), str(text)));
+    return guarded(__func__, kLogDataWrite, [&]() -> uint16_t {
+        if (!libraryOpen()) return kNotInitialized;
+        return static_cast<uint16_t>(logWrite(logFolder(), str(user), str(code), str(text)));
+    });
 }
 
 CV_API uint16_t CVLogCheck(const char *month, uint32_t *count) {
-    if (!libraryOpen()) return kNotInitialized;
-    uint32_t n = 0;
-    int r = logCheck(logFolder(), str(month), &n);
-    if (count) *count = n;
-    return static_cast<uint16_t>(r);
+    return guarded(__func__, kLogHeaderRead, [&]() -> uint16_t {
+        if (!libraryOpen()) return kNotInitialized;
+        uint32_t n = 0;
+        int r = logCheck(logFolder(), str(month), &n);
+        if (count) *count = n;
+        return static_cast<uint16_t>(r);
+    });
 }
 
 CV_API uint16_t CVLogRead(const char *month, uint32_t number, char *user, char *date, char *time, char *code,
                           char *text) {
-    if (!libraryOpen()) return kNotInitialized;
-    LogEntry e;
-    int r = logRead(logFolder(), str(month), number, &e);
-    if (r != 0) return static_cast<uint16_t>(r);
-    copyOut(user, e.user, 11);
-    copyOut(date, e.date, 11);
-    copyOut(time, e.time, 9);
-    copyOut(code, e.code, 5);
-    copyOut(text, e.text, kLogMaxReadText);
-    return 0;
+    return guarded(__func__, kLogDataRead, [&]() -> uint16_t {
+        if (!libraryOpen()) return kNotInitialized;
+        LogEntry e;
+        int r = logRead(logFolder(), str(month), number, &e);
+        if (r != 0) return static_cast<uint16_t>(r);
+        copyOut(user, e.user, 11);
+        copyOut(date, e.date, 11);
+        copyOut(time, e.time, 9);
+        copyOut(code, e.code, 5);
+        copyOut(text, e.text, kLogMaxReadText);
+        return 0;
+    });
 }

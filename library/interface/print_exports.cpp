@@ -4,6 +4,7 @@
 #include "library/formatting/abo.h"
 #include "library/formatting/print_frame.h"
 #include "library/interface/public/cv_print.h"
+#include "library/interface/export_guard.h"
 #include "library/storage/global_state.h"
 #include "library/storage/result_codes.h"
 
@@ -24,10 +25,12 @@ void defaultDonationCode(char (&code)[2]) {
 }  // namespace
 
 CV_API uint16_t CVPrintABO(ABOStruct *abo, uint16_t quantity, uint16_t port) {
-    auto compose = [&](PilfLineList &lines, int &index, const PortStruct &rec) -> int {
-        if (abo == nullptr) return kBloodGroupRange;
-        defaultDonationCode(abo->DonationCode);
-        return composeABOLabel(lines, index, *abo, quantity, rec, globals());
-    };
-    return static_cast<uint16_t>(runPrintFunction(port, kABOLabel, quantity, compose));
+    return guarded(__func__, kPrintFunctionFailed, [&]() -> uint16_t {
+        auto compose = [&](PilfLineList &lines, int &index, const PortStruct &rec) -> int {
+            if (abo == nullptr) return kBloodGroupRange;
+            defaultDonationCode(abo->DonationCode);
+            return composeABOLabel(lines, index, *abo, quantity, rec, globals());
+        };
+        return static_cast<uint16_t>(runPrintFunction(port, kABOLabel, quantity, compose));
+    });
 }

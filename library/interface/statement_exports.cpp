@@ -1,5 +1,6 @@
 // Caution statements of product labels.
 #include "library/interface/public/cv_base.h"
+#include "library/interface/export_guard.h"
 #include "library/interface/text_buffer.h"
 #include "library/storage/global_state.h"
 #include "library/storage/statements.h"
@@ -7,15 +8,19 @@
 using namespace cv;
 
 CV_API const char *CVGetSnText(const char *code) {
-    static TextBuffer buf;
-    return buf.set(statementText(globals().gStatements.get(), code ? code : ""));
+    return guarded(__func__, "", [&]() -> const char * {
+        static TextBuffer buf;
+        return buf.set(statementText(globals().gStatements.get(), code ? code : ""));
+    });
 }
 
 CV_API void CVGetStmts(char *defaultText, char *otherText, const char *cautionCode, const char *answers) {
-    std::string def, other;
-    if (!chooseStatements(globals().gStatements.get(), cautionCode ? cautionCode : "", answers ? answers : "",
-                          &def, &other))
-        return;
-    StrPCopy(defaultText, def.c_str(), 512);
-    StrPCopy(otherText, other.c_str(), 512);
+    guarded(__func__, [&] {
+        std::string def, other;
+        if (!chooseStatements(globals().gStatements.get(), cautionCode ? cautionCode : "", answers ? answers : "",
+                              &def, &other))
+            return;
+        StrPCopy(defaultText, def.c_str(), 512);
+        StrPCopy(otherText, other.c_str(), 512);
+    });
 }

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "library/interface/public/cv_tables.h"
+#include "library/interface/export_guard.h"
 #include "library/interface/text_buffer.h"
+#include "library/storage/engine_codes.h"
 #include "library/storage/engine_table_access.h"
 #include "library/storage/global_state.h"
 #include "library/storage/result_codes.h"
@@ -13,6 +15,9 @@ using namespace cv;
 
 namespace {
 constexpr uint16_t kClosed = 99;
+
+// A table export's failure as the engine code it reports (160..216).
+constexpr uint16_t engineFailure(EngineCode code) { return static_cast<uint16_t>(code - ENGINE_TO_LIBRARY_OFFSET); }
 constexpr size_t kRowTextMax = 4096;
 
 std::string str(const char *p) { return p ? std::string(p) : std::string(); }
@@ -56,63 +61,85 @@ uint16_t find(const char *table, char *names, char *values, int32_t *count, RowS
 }  // namespace
 
 CV_API uint16_t CVTableCreate(const char *tableName, const char *definition) {
-    if (!libraryOpen()) return kClosed;
-    return static_cast<uint16_t>(tableCreate(dataDir(), str(tableName), str(definition)));
+    return guarded(__func__, engineFailure(TABLE_CREATION_ERROR), [&]() -> uint16_t {
+        if (!libraryOpen()) return kClosed;
+        return static_cast<uint16_t>(tableCreate(dataDir(), str(tableName), str(definition)));
+    });
 }
 
 CV_API uint16_t CVTableDefinition(const char *tableName, char *buffer) {
-    if (!libraryOpen()) return kClosed;
-    if (buffer) std::memset(buffer, 0, kRowTextMax + 1);
-    std::string text;
-    int r = tableDefinition(dataDir(), str(tableName), &text);
-    if (r == 0) copyOut(buffer, text, kRowTextMax);
-    return static_cast<uint16_t>(r);
+    return guarded(__func__, kTableDefinitionNotFound, [&]() -> uint16_t {
+        if (!libraryOpen()) return kClosed;
+        if (buffer) std::memset(buffer, 0, kRowTextMax + 1);
+        std::string text;
+        int r = tableDefinition(dataDir(), str(tableName), &text);
+        if (r == 0) copyOut(buffer, text, kRowTextMax);
+        return static_cast<uint16_t>(r);
+    });
 }
 
 CV_API uint16_t CVTableDrop(const char *tableName) {
-    if (!libraryOpen()) return kClosed;
-    return static_cast<uint16_t>(tableDrop(dataDir(), str(tableName)));
+    return guarded(__func__, engineFailure(TABLE_DATA_FILE_REMOVE_FAILED), [&]() -> uint16_t {
+        if (!libraryOpen()) return kClosed;
+        return static_cast<uint16_t>(tableDrop(dataDir(), str(tableName)));
+    });
 }
 
 CV_API uint16_t CVRowAdd(const char *tableName, const char *const *names, const char *const *values, int32_t count) {
-    if (!libraryOpen()) return kClosed;
-    return static_cast<uint16_t>(rowAdd(dataDir(), str(tableName), pairs(names, values, count)));
+    return guarded(__func__, engineFailure(ROW_WRITE_FAILED), [&]() -> uint16_t {
+        if (!libraryOpen()) return kClosed;
+        return static_cast<uint16_t>(rowAdd(dataDir(), str(tableName), pairs(names, values, count)));
+    });
 }
 
 CV_API uint16_t CVRowChange(const char *tableName, const char *const *names, const char *const *values, int32_t count) {
-    if (!libraryOpen()) return kClosed;
-    return static_cast<uint16_t>(rowChange(dataDir(), str(tableName), pairs(names, values, count)));
+    return guarded(__func__, engineFailure(ROW_WRITE_FAILED), [&]() -> uint16_t {
+        if (!libraryOpen()) return kClosed;
+        return static_cast<uint16_t>(rowChange(dataDir(), str(tableName), pairs(names, values, count)));
+    });
 }
 
 CV_API uint16_t CVRowDelete(const char *tableName, const char *const *names, const char *const *values, int32_t count) {
-    if (!libraryOpen()) return kClosed;
-    return static_cast<uint16_t>(rowDelete(dataDir(), str(tableName), pairs(names, values, count)));
+    return guarded(__func__, engineFailure(INDEX_ENTRY_DELETE_FAILED), [&]() -> uint16_t {
+        if (!libraryOpen()) return kClosed;
+        return static_cast<uint16_t>(rowDelete(dataDir(), str(tableName), pairs(names, values, count)));
+    });
 }
 
 CV_API uint16_t CVRowFindEQ(const char *tableName, char *names, char *values, int32_t *count) {
-    return find(tableName, names, values, count, RowSearch::Equal);
+    return guarded(__func__, engineFailure(ROW_SEEK_FAILED), [&]() -> uint16_t {
+        return find(tableName, names, values, count, RowSearch::Equal);
+    });
 }
 
 CV_API uint16_t CVRowFindGE(const char *tableName, char *names, char *values, int32_t *count) {
-    return find(tableName, names, values, count, RowSearch::GreaterOrEqual);
+    return guarded(__func__, engineFailure(ROW_SEEK_FAILED), [&]() -> uint16_t {
+        return find(tableName, names, values, count, RowSearch::GreaterOrEqual);
+    });
 }
 
 CV_API uint16_t CVRowReadNext(const char *tableName, char *names, char *values, int32_t *count) {
-    return find(tableName, names, values, count, RowSearch::Next);
+    return guarded(__func__, engineFailure(ROW_SEEK_FAILED), [&]() -> uint16_t {
+        return find(tableName, names, values, count, RowSearch::Next);
+    });
 }
 
 CV_API const char *CVGetColumnValue(const char *columnName, const char *names, const char *values) {
-    static TextBuffer buf;
-    return buf.set(getColumnValue(str(columnName), str(names), str(values)));
+    return guarded(__func__, "", [&]() -> const char * {
+        static TextBuffer buf;
+        return buf.set(getColumnValue(str(columnName), str(names), str(values)));
+    });
 }
 
 CV_API uint8_t CVGetColumnNameValue(int32_t n, const char *names, const char *values, char *nameBuffer,
                                     char *valueBuffer, uint16_t maxLen) {
-    if (nameBuffer) std::memset(nameBuffer, 0, 32);
-    if (valueBuffer) std::memset(valueBuffer, 0, maxLen);
-    std::string name, value;
-    if (!getColumnNameValue(n, str(names), str(values), &name, &value)) return 0;
-    copyOut(nameBuffer, name, 32);
-    copyOut(valueBuffer, value, maxLen);
-    return 1;
+    return guarded(__func__, 0, [&]() -> uint8_t {
+        if (nameBuffer) std::memset(nameBuffer, 0, 32);
+        if (valueBuffer) std::memset(valueBuffer, 0, maxLen);
+        std::string name, value;
+        if (!getColumnNameValue(n, str(names), str(values), &name, &value)) return 0;
+        copyOut(nameBuffer, name, 32);
+        copyOut(valueBuffer, value, maxLen);
+        return 1;
+    });
 }

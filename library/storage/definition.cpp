@@ -104,89 +104,119 @@ bool PL_ValidInteger(std::string_view w) {
     return std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool PL_ParseTableDef(std::string_view text, TableDef *def) {
-    *def = TableDef{};
-    enum State { TableName, TableOption, ColName, ColType, ColSize, IdxName, IdxOption, IdxColumn };
-    State st = TableName;
-    ColumnDef col;
-    IndexDef idx;
-    std::string curIdxCol;
-    size_t pos = 0;
-    for (;;) {
-        std::string w = PL_GetToken(text, pos);
-        if (w.empty()) break;
-        if (w.size() > static_cast<size_t>(MAX_WORD_LENGTH)) return false;
-        bool again = true;
-        while (again) {
-            again = false;
-            switch (st) {
-            case TableName:
-                if (PL_ValidName(w) && def->name.empty()) def->name = w;
-                else if (w == ":" && !def->name.empty()) st = TableOption;
-                else return false;
-                break;
-            case TableOption:
-                st = ColName;
-                if (optionIs(w, TJOURNAL)) def->journal = true;
-                else {
-                    def->journal = false;
-                    again = true;
-                }
-                break;
-            case ColName:
-                if (PL_ValidName(w)) col.name = w;
-                else if (w == "," && !col.name.empty()) st = ColType;
-                else return false;
-                break;
-            case ColType:
-                if (PL_ValidType(w)) col.type = w[0];
-                else if (w == "," && col.type != 0) st = ColSize;
-                else return false;
-                break;
-            case ColSize:
-                if (PL_ValidInteger(w)) {
-                    long n = std::stol(w);
-                    col.width = n < 0 ? 0 : storedWidth(col.type, n);
-                } else if ((w == "," || w == ";") && col.width >= 1) {
-                    col.type = static_cast<char>(std::toupper(static_cast<unsigned char>(col.type)));
-                    def->columns.push_back(col);
-                    col = ColumnDef{};
-                    st = w == "," ? ColName : IdxName;
-                } else {
-                    return false;
-                }
-                break;
-            case IdxName:
-                if (PL_ValidName(w)) idx.name = w;
-                else if (w == ":" && !idx.name.empty()) st = IdxOption;
-                else return false;
-                break;
-            case IdxOption:
-                st = IdxColumn;
-                if (optionIs(w, TDUPS)) idx.dups = true;
-                else {
-                    idx.dups = false;
-                    again = true;
-                }
-                break;
-            case IdxColumn:
-                if (PL_ValidName(w)) curIdxCol = w;
-                else if ((w == "," || w == ";") && !curIdxCol.empty()) {
-                    idx.columns.push_back(curIdxCol);
-                    curIdxCol.clear();
-                    if (w == ";") {
-                        def->indexes.push_back(idx);
-                        idx = IndexDef{};
-                        st = IdxName;
-                    }
-                } else {
-                    return false;
-                }
-                break;
-            }
+namespace {
+
+// The definition grammar, one word at a time:
+//   name ":" [journal option] (column "," type "," size ("," | ";"))...
+//   (index ":" [dups option] (column ("," | ";"))...)...
+class DefinitionParser {
+public:
+    explicit DefinitionParser(TableDef *def) : def_(def) {}
+
+    // False when the word breaks the grammar.
+    bool take(const std::string &w) {
+        switch (st_) {
+        case TableName:
+        case TableOption:
+            return tableWord(w);
+        case ColName:
+        case ColType:
+        case ColSize:
+            return columnWord(w);
+        default:
+            return indexWord(w);
         }
     }
-    return st == IdxName && idx.name.empty() && !def->indexes.empty();
+
+    // The text ended after a whole index.
+    bool complete() const { return st_ == IdxName && idx_.name.empty() && !def_->indexes.empty(); }
+
+private:
+    enum State { TableName, TableOption, ColName, ColType, ColSize, IdxName, IdxOption, IdxColumn };
+
+    bool tableWord(const std::string &w) {
+        if (st_ == TableName) {
+            if (PL_ValidName(w) && def_->name.empty()) def_->name = w;
+            else if (w == ":" && !def_->name.empty()) st_ = TableOption;
+            else return false;
+            return true;
+        }
+        // The option is optional: any other word is the first column's name.
+        st_ = ColName;
+        def_->journal = optionIs(w, TJOURNAL);
+        return def_->journal || take(w);
+    }
+
+    bool columnWord(const std::string &w) {
+        if (st_ == ColName) {
+            if (PL_ValidName(w)) col_.name = w;
+            else if (w == "," && !col_.name.empty()) st_ = ColType;
+            else return false;
+            return true;
+        }
+        if (st_ == ColType) {
+            if (PL_ValidType(w)) col_.type = w[0];
+            else if (w == "," && col_.type != 0) st_ = ColSize;
+            else return false;
+            return true;
+        }
+        if (PL_ValidInteger(w)) {
+            long n = std::stol(w);
+            col_.width = n < 0 ? 0 : storedWidth(col_.type, n);
+            return true;
+        }
+        if ((w != "," && w != ";") || col_.width < 1) return false;
+        col_.type = static_cast<char>(std::toupper(static_cast<unsigned char>(col_.type)));
+        def_->columns.push_back(col_);
+        col_ = ColumnDef{};
+        st_ = w == "," ? ColName : IdxName;
+        return true;
+    }
+
+    bool indexWord(const std::string &w) {
+        if (st_ == IdxName) {
+            if (PL_ValidName(w)) idx_.name = w;
+            else if (w == ":" && !idx_.name.empty()) st_ = IdxOption;
+            else return false;
+            return true;
+        }
+        if (st_ == IdxOption) {
+            // As for the table: no option means the word is a column.
+            st_ = IdxColumn;
+            idx_.dups = optionIs(w, TDUPS);
+            return idx_.dups || take(w);
+        }
+        if (PL_ValidName(w)) {
+            column_ = w;
+            return true;
+        }
+        if ((w != "," && w != ";") || column_.empty()) return false;
+        idx_.columns.push_back(column_);
+        column_.clear();
+        if (w == ";") {
+            def_->indexes.push_back(idx_);
+            idx_ = IndexDef{};
+            st_ = IdxName;
+        }
+        return true;
+    }
+
+    TableDef *def_;
+    State st_ = TableName;
+    ColumnDef col_;
+    IndexDef idx_;
+    std::string column_;
+};
+
+}  // namespace
+
+bool PL_ParseTableDef(std::string_view text, TableDef *def) {
+    *def = TableDef{};
+    DefinitionParser parser(def);
+    size_t pos = 0;
+    for (std::string w = PL_GetToken(text, pos); !w.empty(); w = PL_GetToken(text, pos))
+        if (w.size() > static_cast<size_t>(MAX_WORD_LENGTH) || !parser.take(w)) return false;
+    return parser.complete();
 }
 
 bool parseDefinition(std::string_view text, TableDef *def) {

@@ -98,15 +98,18 @@ std::vector<std::string> textLines(const std::string &text) {
 int readDonationTypes(const std::string &text) {
     GlobalStruct &g = globals();
     clearDonationTypes(g);
-    for (const std::string &line : textLines(text)) {
+    for (const std::string &fileLine : textLines(text)) {
         int n = g.gDnrTypCnt;
         // The arrays hold 60 types; further lines are not read.
         if (n >= kMaxDonationTypes) break;
-        std::string up = upper(line);
-        g.gDnrTypBioH[n] = up.find("BIOHAZARD") != std::string::npos;
-        g.gDnrTypText[n] = up.find("PAID") != std::string::npos         ? "PAID"
-                           : up.find("AUTOLOGOUS") != std::string::npos ? "AUTOLOGOUS"
-                                                                        : "VOLUNTEER";
+        // The whole line is taken upper-cased: a label asks for its donation
+        // code in capitals, and a code written "v" in the file must still
+        // match it (the texts print in capitals as well).
+        const std::string line = upper(fileLine);
+        g.gDnrTypBioH[n] = line.find("BIOHAZARD") != std::string::npos;
+        g.gDnrTypText[n] = line.find("PAID") != std::string::npos         ? "PAID"
+                           : line.find("AUTOLOGOUS") != std::string::npos ? "AUTOLOGOUS"
+                                                                          : "VOLUNTEER";
         size_t eq = line.find('=');
         if (eq == std::string::npos) break;
         g.gDnrTypDesc[n] = line.substr(0, eq);

@@ -84,6 +84,28 @@ std::string storedVerifier(const std::string &userId, const std::string &value) 
     return toVerifier(userId, value);
 }
 
+// Notes the changed fields of the user's own data in the memo ("Changed user
+// name, unique ID"); true when any of them changed.
+bool noteFieldChanges(const UserRecStruct &was, const UserRecStruct &rec, std::string &memo) {
+    const struct {
+        bool differs;
+        const char *first, *more;
+    } fields[] = {
+        {namesDiffer(was, rec), "Changed user name", ", user name"},
+        {CV_CLEAN(was, UniqueID) != CV_CLEAN(rec, UniqueID), "Changed unique ID", ", unique ID"},
+        {CV_CLEAN(was, SecLevel) != CV_CLEAN(rec, SecLevel), "Changed security level", ", security level"},
+        // The rights string alone is a change too.
+        {CV_CLEAN(was, CustMenuSet) != CV_CLEAN(rec, CustMenuSet), "Changed rights", ", rights"},
+    };
+    bool changed = false;
+    for (const auto &f : fields) {
+        if (!f.differs) continue;
+        memo = memo.empty() ? f.first : memo + f.more;
+        changed = true;
+    }
+    return changed;
+}
+
 }  // namespace
 
 bool isInactiveMemo(std::string_view memo) {
@@ -178,7 +200,6 @@ int userChange(const std::string &folder, const UserRecStruct &oldUser, UserRecS
         changed = true;
     else
         memo.clear();
-    auto note = [&memo](const char *first, const char *more) { memo = memo.empty() ? first : memo + more; };
 
     std::string wasVerifier = CV_STORED(was, Paswrd);
     if (newVerifier != wasVerifier) {
@@ -190,25 +211,8 @@ int userChange(const std::string &folder, const UserRecStruct &oldUser, UserRecS
         CV_SET_FIELD(rec, OldPaswrds, rotateHistory(CV_FIELD(was, OldPaswrds), storedVerifier(id, wasVerifier)));
         changed = true;
     }
-    if (namesDiffer(was, rec)) {
+    if (noteFieldChanges(was, rec, memo)) {
         CV_SET_FIELD(rec, ChangeDate, today);
-        note("Changed user name", ", user name");
-        changed = true;
-    }
-    if (CV_CLEAN(was, UniqueID) != CV_CLEAN(rec, UniqueID)) {
-        CV_SET_FIELD(rec, ChangeDate, today);
-        note("Changed unique ID", ", unique ID");
-        changed = true;
-    }
-    if (CV_CLEAN(was, SecLevel) != CV_CLEAN(rec, SecLevel)) {
-        CV_SET_FIELD(rec, ChangeDate, today);
-        note("Changed security level", ", security level");
-        changed = true;
-    }
-    // The rights string alone is a change too.
-    if (CV_CLEAN(was, CustMenuSet) != CV_CLEAN(rec, CustMenuSet)) {
-        CV_SET_FIELD(rec, ChangeDate, today);
-        note("Changed rights", ", rights");
         changed = true;
     }
     if (memo != CV_FIELD(was, Memo)) {

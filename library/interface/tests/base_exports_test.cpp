@@ -76,7 +76,7 @@ TEST_F(OpenLibrary, DonationTypesAreCutToTheirFields) {
     ASSERT_EQ(CVGetDonationUseTypes(&types), 0);
     ASSERT_EQ(types.Count, 1);
     EXPECT_EQ(std::string(types.DUTRec[0].Desc), std::string(80, 'D'));
-    EXPECT_STREQ(types.DUTRec[0].ABOText, "ABO text that is longer than forty chara");
+    EXPECT_STREQ(types.DUTRec[0].ABOText, "ABO TEXT THAT IS LONGER THAN FORTY CHARA");  // read upper-cased
     EXPECT_STREQ(types.DUTRec[0].ProdBarText, "PRODUCT-TEXT-LON");
     EXPECT_STREQ(types.DUTRec[0].Code, "V");
     EXPECT_EQ(types.DUTRec[0].ABOOffset, 2);
@@ -139,6 +139,26 @@ TEST_F(OpenLibrary, FileReadPiecesAreTerminatedInsideTheBuffer) {
     EXPECT_EQ(rc, 155);
     EXPECT_EQ(all, "ABCDEFGHIJ\x03K\x03");
     EXPECT_EQ(CVFRBegin("Data/DnrTyp.txt", &h, stamp, 14), 158);
+}
+
+// The stamp buffer's size is given as its highest index: the digits that fit
+// and their terminator stay inside it, and the byte beyond is never written.
+TEST_F(OpenLibrary, FileReadStampEndsInsideTheBuffer) {
+    std::ofstream(dir_ / "Format" / "S.fmt") << "A\r\n";
+    struct Case {
+        int32_t high;
+        size_t digits;
+    } cases[] = {{14, 14}, {20, 14}, {8, 8}, {0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.high);
+        char stamp[24];
+        std::memset(stamp, 'z', sizeof stamp);
+        int32_t h = 0;
+        ASSERT_EQ(CVFRBegin("Format/S.fmt", &h, stamp, c.high), 0);
+        EXPECT_EQ(std::strlen(stamp), c.digits);
+        EXPECT_EQ(stamp[c.high + 1], 'z');
+        EXPECT_EQ(CVFRFinish(h), 0);
+    }
 }
 
 TEST_F(OpenLibrary, PortFailureCodesFitTheResultWidth) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "library/interface/public/CorvantaLIB.h"
+#include "library/interface/tests/print_data_folder.h"
 #include "library/formatting/abo.h"
 #include "testsupport/render_helpers.h"
 #include "library/printing/dispatch.h"
@@ -30,14 +31,9 @@ class PrintABOLpd : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(lpd_.started()) << "the LPD test server did not start";
-        char tmpl[] = "/tmp/cv_print_abo_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::create_directories(dir_ / "Data");
-        fs::create_directories(dir_ / "Config");
-        std::ofstream(dir_ / "Data" / "DnrTyp.txt") << "VOLUNTEER=V,0\r\nAUTOLOGOUS=A,-4,FOR AUTOLOGOUS|USE ONLY\r\n";
-        std::ofstream(dir_ / "Config" / "cvprintserver.conf")
-            << "LPDPort=" << lpd_.port << "\nLPDConnectTimeoutMs=5000\nLPDAckTimeoutMs=5000\n";
+        dir_ = test::makePrintDataFolder("VOLUNTEER=V,0\r\nAUTOLOGOUS=A,-4,FOR AUTOLOGOUS|USE ONLY\r\n",
+                                         test::lpdSettings(lpd_.port));
+        ASSERT_FALSE(dir_.empty());
         ASSERT_EQ(CVOpen(dir_.c_str(), 1, 0), 0);
         PortStruct port{};
         port.PortNmbr = 1;

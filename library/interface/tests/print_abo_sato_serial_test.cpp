@@ -10,6 +10,7 @@
 #include <string>
 
 #include "library/interface/public/CorvantaLIB.h"
+#include "library/interface/tests/print_data_folder.h"
 #include "library/printing/dispatch.h"
 #include "testsupport/pty_pair.h"
 
@@ -38,16 +39,12 @@ class PrintABOSatoSerial : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pty_.ready()) << "socat gave no pseudo-terminal pair";
-        char tmpl[] = "/tmp/cv_print_abo_sato_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::create_directories(dir_ / "Data");
-        fs::create_directories(dir_ / "Config");
-        std::ofstream(dir_ / "Data" / "DnrTyp.txt") << "VOLUNTEER=V,0\r\n";
-        std::ofstream(dir_ / "Config" / "cvprintserver.conf")
-            << "COM3=" << pty_.a
-            << "\nSerialOpenAttempts=2\nSerialOpenRetryMs=10\nSerialByteDelayUs=0\nSerialPauseMs=0\n"
-               "SerialGapMs=15\nSerialEnqTimeoutMs=40\nSerialJobAckTimeoutMs=200\n";
+        dir_ = test::makePrintDataFolder(
+            "VOLUNTEER=V,0\r\n",
+            "COM3=" + pty_.a +
+                "\nSerialOpenAttempts=2\nSerialOpenRetryMs=10\nSerialByteDelayUs=0\nSerialPauseMs=0\n"
+                "SerialGapMs=15\nSerialEnqTimeoutMs=40\nSerialJobAckTimeoutMs=200\n");
+        ASSERT_FALSE(dir_.empty());
         ASSERT_EQ(CVOpen(dir_.c_str(), 1, 0), 0);
         PortStruct port{};
         port.PortNmbr = 1;

@@ -18,6 +18,7 @@
 #include "library/formatting/codabar.h"
 #include "library/formatting/format_file.h"
 #include "library/interface/public/CorvantaLIB.h"
+#include "library/interface/tests/print_data_folder.h"
 #include "testsupport/render_helpers.h"
 #include "library/printing/dispatch.h"
 #include "testsupport/lpd_peer.h"
@@ -88,15 +89,9 @@ protected:
         ASSERT_TRUE(lpd_.started()) << "the LPD test server did not start";
         ASSERT_TRUE(fs::exists(test::kNodeModules / "zpl-renderer-js" / "package.json"))
             << "zpl-renderer-js is not installed under " << test::kNodeModules;
-        char tmpl[] = "/tmp/cv_print_anc_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::create_directories(dir_ / "Data");
-        fs::create_directories(dir_ / "Config");
+        dir_ = test::makePrintDataFolder("VOLUNTEER=V,0\r\n", test::lpdSettings(lpd_.port));
+        ASSERT_FALSE(dir_.empty());
         fs::create_directories(dir_ / "Format");
-        std::ofstream(dir_ / "Data" / "DnrTyp.txt") << "VOLUNTEER=V,0\r\n";
-        std::ofstream(dir_ / "Config" / "cvprintserver.conf")
-            << "LPDPort=" << lpd_.port << "\nLPDConnectTimeoutMs=5000\nLPDAckTimeoutMs=5000\n";
         ASSERT_EQ(CVOpen(dir_.c_str(), 1, 0), 0);
         definePort(1, 9);   // Codabar ABO/Rh
         definePort(2, 8);   // donation-number sets

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "library/interface/public/CorvantaLIB.h"
+#include "library/interface/tests/print_data_folder.h"
 #include "testsupport/render_helpers.h"
 #include "testsupport/lpd_peer.h"
 #include "library/storage/global_state.h"
@@ -50,14 +51,8 @@ class PrintFullFaceLpd : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(lpd_.started()) << "the LPD test server did not start";
-        char tmpl[] = "/tmp/cv_print_ff_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::create_directories(dir_ / "Data");
-        fs::create_directories(dir_ / "Config");
-        std::ofstream(dir_ / "Data" / "DnrTyp.txt") << "VOLUNTEER=V,0\r\n";
-        std::ofstream(dir_ / "Config" / "cvprintserver.conf")
-            << "LPDPort=" << lpd_.port << "\nLPDConnectTimeoutMs=5000\nLPDAckTimeoutMs=5000\n";
+        dir_ = test::makePrintDataFolder("VOLUNTEER=V,0\r\n", test::lpdSettings(lpd_.port));
+        ASSERT_FALSE(dir_.empty());
         ASSERT_EQ(CVOpen(dir_.c_str(), 1, 0), 0);
         globals().gQuenmar = true;
         PortStruct port{};

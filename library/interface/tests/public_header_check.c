@@ -177,7 +177,8 @@ static void openAndClose(void) {
     memset(&types, 0, sizeof types);
     CHECK(CVGetDonationUseTypes(&types) == 0, "CVGetDonationUseTypes");
     CHECK(types.Count == 2, "donation type count %u", (unsigned)types.Count);
-    CHECK(strcmp(types.DUTRec[0].Desc, "Volunteer") == 0 && strcmp(types.DUTRec[0].Code, "V") == 0 &&
+    /* The lines are read upper-cased. */
+    CHECK(strcmp(types.DUTRec[0].Desc, "VOLUNTEER") == 0 && strcmp(types.DUTRec[0].Code, "V") == 0 &&
               strcmp(types.DUTRec[0].ABOText, "A") == 0 && strcmp(types.DUTRec[0].ProdBarText, "P") == 0 &&
               types.DUTRec[0].ABOOffset == 2,
           "first donation type");

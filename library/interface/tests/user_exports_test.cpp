@@ -8,7 +8,6 @@
 #include "library/interface/public/CorvantaLIB.h"
 #include "testsupport/open_library_fixture.h"
 #include "library/storage/global_state.h"
-#include "library/storage/password.h"
 #include "library/storage/user_file.h"
 #include "platform/clock.h"
 
@@ -111,7 +110,7 @@ TEST_F(UserExportsOpen, MaintenanceThroughTheExports) {
     ASSERT_EQ(CVUserChg(a, n, 0), 0);
     a = get(1);
     EXPECT_STREQ(a.Memo, "CHANGED PASSWORD");
-    EXPECT_EQ(std::string(a.OldPaswrds), cv::makeVerifier("ABCD", "secret1"));
+    EXPECT_EQ(std::string(a.OldPaswrds), "$sjP6KxaZ2");  // the verifier of ABCD and secret1
     n = a;
     CV_SET_FIELD(n, Paswrd, "secret1");
     EXPECT_EQ(CVUserChg(a, n, 0), 139);

@@ -1,7 +1,37 @@
 # The PILF tokenizer and the Zebra translator under libFuzzer with
-# AddressSanitizer and UndefinedBehaviorSanitizer.  The main build uses g++,
-# so a script builds the target with clang++ and runs it for a bounded time.
+# AddressSanitizer and UndefinedBehaviorSanitizer.  The main build uses g++
+# and libFuzzer needs clang, so the fuzz target is built by a sub-build of
+# this same tree with clang (CV_FUZZ=ON, only the layers the target links),
+# and the test runs it for a bounded time.
+find_program(CV_CLANG clang)
+find_program(CV_CLANGXX clang++)
+set(_fuzz_dir ${CMAKE_BINARY_DIR}/fuzz)
+if(CV_CLANG AND CV_CLANGXX)
+  include(ExternalProject)
+  set(_sanitize "-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer")
+  ExternalProject_Add(pilf_zebra_fuzz_build
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}
+    BINARY_DIR ${_fuzz_dir}/build
+    CMAKE_CACHE_ARGS
+      -DCMAKE_C_COMPILER:FILEPATH=${CV_CLANG}
+      -DCMAKE_CXX_COMPILER:FILEPATH=${CV_CLANGXX}
+      -DCMAKE_C_COMPILER_LAUNCHER:STRING=${CMAKE_C_COMPILER_LAUNCHER}
+      -DCMAKE_CXX_COMPILER_LAUNCHER:STRING=${CMAKE_CXX_COMPILER_LAUNCHER}
+      -DCMAKE_BUILD_TYPE:STRING=RelWithDebInfo
+      -DCMAKE_C_FLAGS:STRING=${_sanitize}
+      -DCMAKE_CXX_FLAGS:STRING=${_sanitize}
+      -DCMAKE_EXE_LINKER_FLAGS:STRING=-fsanitize=address,undefined
+      -DCV_FUZZ:BOOL=ON
+      -DCV_BUILD_TESTS:BOOL=OFF
+      -DCV_BUILD_BENCH:BOOL=OFF
+      -DCV_BUILD_GUI:BOOL=OFF
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target pilf_zebra_fuzz --parallel 4
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON)
+  set(_fuzzer ${_fuzz_dir}/build/library/printing/tests/fuzz/pilf_zebra_fuzz)
+else()
+  set(_fuzzer "")  # the test then says that clang is missing
+endif()
 add_test(NAME printing_pilf_zebra_fuzz
-  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/run_fuzz.sh
-          ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/fuzz/pilf_zebra 30)
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/run_fuzz.sh "${_fuzzer}" ${_fuzz_dir}/pilf_zebra 30)
 set_tests_properties(printing_pilf_zebra_fuzz PROPERTIES TIMEOUT 300)

@@ -100,9 +100,11 @@ TEST_F(StatementTablesOpen, StatementsLoadFromTheCreatedTables) {
     EXPECT_EQ(statementText(loaded(), "S1"), "CAUTION: FOR MANUFACTURING USE ONLY (table)");
     std::string def, other;
     ASSERT_TRUE(chooseStatements(loaded(), "A5", "Q2", &def, &other));
-    EXPECT_EQ(def, statementText(loaded(), "S5"));
-    EXPECT_EQ(other, statementText(loaded(), "S0"));
-    EXPECT_FALSE(def.empty());
+    EXPECT_EQ(def,
+              "CAUTION: FOR FURTHER MANUFACTURING USE AS A COMPONENT OF A MEDICAL DEVICE FOR WHICH THERE ARE NO "
+              "ALTERNATIVE SOURCES");  // S5
+    EXPECT_EQ(other,
+              "Not for Use in Products Subject to License Under Section 351 of the Public Health Service Act");  // S0
     ASSERT_TRUE(chooseStatements(loaded(), "A6", "", &def, &other));
     EXPECT_EQ(def, "CAUTION: FOR MANUFACTURING USE ONLY (table)");
 }

@@ -184,7 +184,7 @@ TEST(DonationTypes, LineForms) {
         {"V,2,,P", 1, "V", "", "P", 2},
         {"V,2,A,", 1, "V", "A", "", 2},
         {"V;17", 1, "V", "", "", 17},   // any separator character
-        {"V,-3,O Pos,E0001", 1, "V", "O Pos", "E0001", -3},
+        {"V,-3,O Pos,E0001", 1, "V", "O POS", "E0001", -3},
         {"V,x", 1, "V", "", "", 0},     // a number that does not convert counts 0
         {"V", 0, "", "", "", 0},
         {"", 0, "", "", "", 0},
@@ -198,7 +198,7 @@ TEST(DonationTypes, LineForms) {
         EXPECT_EQ(g.gDnrTypCnt, c.count ? 2 : 0);
         EXPECT_EQ(g.gDnrTypCode, c.count ? c.code + "N" : c.code);
         if (c.count == 1) {
-            EXPECT_EQ(g.gDnrTypDesc[0], "Desc");
+            EXPECT_EQ(g.gDnrTypDesc[0], "DESC");
             EXPECT_EQ(g.gDnrTypABOn[0], c.aboN);
             EXPECT_EQ(g.gDnrTypABO[0], c.abo);
             EXPECT_EQ(g.gDnrTypProd[0], c.prod);
@@ -222,8 +222,24 @@ TEST(DonationTypes, ReadingRules) {
     EXPECT_EQ(g.gDnrTypText[3], "AUTOLOGOUS");  // the whole line counts
     EXPECT_FALSE(g.gDnrTypBioH[0]);
     EXPECT_TRUE(g.gDnrTypBioH[2]);
-    EXPECT_EQ(g.gDnrTypDesc[1], "paid autologous");
-    EXPECT_EQ(g.gDnrTypProd[2], "BIOhazard");
+    EXPECT_EQ(g.gDnrTypDesc[1], "PAID AUTOLOGOUS");
+    EXPECT_EQ(g.gDnrTypProd[2], "BIOHAZARD");
+}
+
+// Lines are read upper-cased: a code written in lower case in the file is
+// found by the capital a label asks for, and its texts print in capitals.
+TEST(DonationTypes, LowerCaseLineIsReadUpperCased) {
+    readDonationTypes("autologous donor=a,-4,for autologous|use only,autologous\r\nvolunteer=v,0\r\n");
+    const GlobalStruct &g = globals();
+    ASSERT_EQ(g.gDnrTypCnt, 2);
+    EXPECT_EQ(g.gDnrTypCode, "AV");
+    EXPECT_EQ(donationTypeIndex(g, 'A'), 0);
+    EXPECT_EQ(donationTypeIndex(g, 'V'), 1);
+    EXPECT_EQ(donationTypeIndex(g, 'a'), -1);
+    EXPECT_EQ(g.gDnrTypDesc[0], "AUTOLOGOUS DONOR");
+    EXPECT_EQ(g.gDnrTypABO[0], "FOR AUTOLOGOUS|USE ONLY");
+    EXPECT_EQ(g.gDnrTypProd[0], "AUTOLOGOUS");
+    EXPECT_EQ(g.gDnrTypText[0], "AUTOLOGOUS");
 }
 
 TEST(DonationTypes, AtMostSixtyAndReadingAgainStartsEmpty) {

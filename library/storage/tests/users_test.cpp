@@ -13,7 +13,6 @@
 #include <sstream>
 
 #include "common/cipher.h"
-#include "library/storage/password.h"
 #include "library/storage/result_codes.h"
 #include "testsupport/test_dirs.h"
 #include "library/storage/user_file.h"
@@ -102,7 +101,7 @@ TEST_F(Users, RecordLayoutAfterDeciphering) {
                            pad("User added", 55) + pad("20240305", 9) + pad("", 133) + pad("0000", 128);
     ASSERT_EQ(expected.size(), 410u);
     EXPECT_EQ(plain, expected);
-    EXPECT_EQ(plain.substr(11, 10), makeVerifier("ABCD", "secret1")) << "verifier at the password offset";
+    EXPECT_EQ(plain.substr(11, 10), "$sjP6KxaZ2") << "verifier at the password offset";
     EXPECT_EQ(raw.find("secret1"), std::string::npos);
 }
 
@@ -128,7 +127,7 @@ TEST_F(Users, AddResults) {
     };
     for (const Case &c : cases) EXPECT_EQ(add(makeUser(c.id, c.password)), c.result) << c.id << " " << c.password;
     EXPECT_EQ(file().size(), 3 * 414u);
-    EXPECT_EQ(CV_FIELD(get(2), Paswrd), makeVerifier("EFGH", "abcd"));
+    EXPECT_EQ(CV_FIELD(get(2), Paswrd), "$CNzspYHoR");  // the verifier of EFGH and abcd
     EXPECT_EQ(CV_FIELD(get(3), Paswrd), verifier(3)) << "a verifier is stored as given";
 }
 
@@ -202,8 +201,8 @@ TEST_F(Users, PasswordChangeKeepsHistoryAndDates) {
     CV_SET_FIELD(n, OldPaswrds, "");          // and the history cannot be wiped
     ASSERT_EQ(change(a, n, 0), kOk);
     UserRecStruct s = get(1);
-    EXPECT_EQ(CV_FIELD(s, Paswrd), makeVerifier("ABCD", "secret2"));
-    EXPECT_EQ(CV_FIELD(s, OldPaswrds), makeVerifier("ABCD", "secret1"));
+    EXPECT_EQ(CV_FIELD(s, Paswrd), "$iUMLkctK2");      // ABCD, secret2
+    EXPECT_EQ(CV_FIELD(s, OldPaswrds), "$sjP6KxaZ2");  // ABCD, secret1
     EXPECT_EQ(CV_FIELD(s, StartDate), "20240305");
     EXPECT_EQ(CV_FIELD(s, ChangeDate), "20240401");
     EXPECT_EQ(CV_FIELD(s, PassChgDate), "20240401");
@@ -337,8 +336,8 @@ TEST_F(Users, WriteResults) {
     ASSERT_EQ(userWrite(folder_, u, 3, &w), kOk);
     EXPECT_TRUE(w);
     UserRecStruct s = get(3);
-    EXPECT_EQ(CV_FIELD(s, Paswrd), makeVerifier("IJKL", "secret1")) << "nothing reaches the file in clear";
-    EXPECT_EQ(CV_FIELD(s, OldPaswrds), makeVerifier("IJKL", "old1") + "|" + verifier(9));
+    EXPECT_EQ(CV_FIELD(s, Paswrd), "$GR7kFg0o7") << "nothing reaches the file in clear";  // IJKL, secret1
+    EXPECT_EQ(CV_FIELD(s, OldPaswrds), "$BDx_A44SS|" + verifier(9));  // IJKL, old1
     EXPECT_EQ(CV_FIELD(s, Memo), "kept as given");
     ASSERT_EQ(userWrite(folder_, makeUser("EFGH", verifier(4)), 2, &w), kOk) << "same user in place";
     EXPECT_EQ(CV_FIELD(get(2), Paswrd), verifier(4));

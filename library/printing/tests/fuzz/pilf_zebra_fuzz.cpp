@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary bytes as a PILF line list through the
 // tokenizer, the Zebra translator and the measuring helpers.  Built with
-// clang++ -fsanitize=fuzzer,address,undefined by run_fuzz.sh.
+// clang with -fsanitize=fuzzer,address,undefined in the fuzz sub-build
+// (library/printing/tests/extra.cmake); run_fuzz.sh runs it.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -1,26 +1,21 @@
 #!/usr/bin/env bash
-# Builds the PILF/Zebra fuzz target with clang++ (libFuzzer, AddressSanitizer,
-# UndefinedBehaviorSanitizer) and runs it for a bounded time.
-#   run_fuzz.sh SOURCE_DIR WORK_DIR SECONDS
+# Runs the PILF/Zebra fuzz target (libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer) for a bounded time.  The build system makes the
+# target in its clang sub-build (library/printing/tests/extra.cmake).
+#   run_fuzz.sh FUZZER WORK_DIR SECONDS
 set -euo pipefail
-src=$1
+fuzzer=$1
 work=$2
 seconds=${3:-30}
-rm -rf "$work/corpus" && mkdir -p "$work/corpus"
-cxx=$(command -v clang++ || true)
-if [ -z "$cxx" ]; then
-  echo "clang++ is missing (Debian package clang); cannot build the fuzz target" >&2
+if [ -z "$fuzzer" ]; then
+  echo "clang++ is missing (Debian package clang); the build made no fuzz target" >&2
   exit 1
 fi
-"$cxx" -std=c++20 -O1 -g -fno-omit-frame-pointer \
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$src" \
-  "$src/library/printing/tests/fuzz/pilf_zebra_fuzz.cpp" \
-  "$src/library/printing/pilf.cpp" \
-  "$src/library/printing/zebra.cpp" \
-  "$src/library/printing/barcode_width.cpp" \
-  "$src/common/number_format.cpp" \
-  -o "$work/pilf_zebra_fuzz"
+if [ ! -x "$fuzzer" ]; then
+  echo "fuzz target $fuzzer is not built" >&2
+  exit 1
+fi
+rm -rf "$work/corpus" && mkdir -p "$work/corpus"
 
 # Seeds: the shapes of line the formatters write.
 seed() { printf '%b' "$2" > "$work/corpus/$1"; }
@@ -37,7 +32,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A fresh corpus of the seeds, a fixed seed and a run count make every test
 # run replay the same inputs (the time limit only cuts the sequence short on
 # a slow machine); fuzz longer by hand with another -seed.
-"$work/pilf_zebra_fuzz" "$work/corpus" -seed=1 -runs=400000 -max_total_time="$seconds" -timeout=10 \
+"$fuzzer" "$work/corpus" -seed=1 -runs=400000 -max_total_time="$seconds" -timeout=10 \
   -max_len=4096 -rss_limit_mb=2048 -artifact_prefix="$work/" -print_final_stats=1 2>&1 | tail -25
 status=${PIPESTATUS[0]}
 if [ "$status" -ne 0 ]; then

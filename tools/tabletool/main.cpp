@@ -1,0 +1,64 @@
+// cv_tabletool: checks a table's files against the engine's invariants, or
+// rebuilds its deleted-row chain and indexes from its rows.
+//   cv_tabletool check|rebuild FOLDER TABLE
+//   cv_tabletool --help | --version
+// Exit status 0 when the table is sound (or was rebuilt), 1 when it is not
+// (or the rebuild failed), 2 for a bad or unknown argument; nothing is
+// touched then.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "library/storage/check.h"
+#include "library/storage/engine_codes.h"
+#include "library/storage/table.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr const char *kUsage =
+    "usage: cv_tabletool check|rebuild FOLDER TABLE\n"
+    "       cv_tabletool --help | --version\n"
+    "  check    report whether the table TABLE in FOLDER is sound\n"
+    "  rebuild  relink its deleted rows and rebuild its indexes, then check it\n"
+    "Exit status: 0 sound, 1 damaged or rebuild failed, 2 bad arguments.\n";
+
+int badArguments(const std::string &why) {
+    std::fprintf(stderr, "cv_tabletool: %s\n%s", why.c_str(), kUsage);
+    return 2;
+}
+
+int checkAndReport(const std::string &folder, const std::string &table) {
+    cv::CheckResult r = cv::checkTable(folder, table);
+    std::printf("%d live rows, %d deleted rows\n%s", r.liveRows, r.deletedRows, r.text().c_str());
+    return r.ok() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("cv_tabletool %s\n", CV_VERSION);
+        return 0;
+    }
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-') return badArguments(std::string("unknown option ") + argv[i]);
+    if (argc != 4) return badArguments("expected a command, a folder and a table");
+    const std::string command = argv[1], table = argv[3];
+    std::string folder = argv[2];
+    if (command != "check" && command != "rebuild") return badArguments("unknown command " + command);
+    if (folder.empty() || !cv::dirExists(folder)) return badArguments("no such folder: " + folder);
+    if (folder.back() != '/') folder += '/';
+    if (!cv::isPlainName(table) || !cv::fileExists(cv::confinedPath(folder, table + ".tbl")))
+        return badArguments("no table " + table + " in " + folder);
+
+    if (command == "rebuild" && cv::rebuildTable(folder, table) != cv::PL_NOERROR) {
+        std::fprintf(stderr, "cv_tabletool: rebuild failed: %d\n", cv::PliSAM_GetLastError());
+        return 1;
+    }
+    return checkAndReport(folder, table);
+}
