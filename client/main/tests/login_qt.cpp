@@ -166,7 +166,7 @@ private slots:
 
     void idleTimerWithZeroMinutesNeverFires() {
         IdleTimer t;
-        t.setMinutes(0);
+        t.setIntervalMs(0);
         QVERIFY(!t.isActive());
         QSignalSpy spy(&t, &IdleTimer::expired);
         t.setIntervalMsForTesting(20);
