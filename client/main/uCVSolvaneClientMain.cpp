@@ -210,13 +210,13 @@ QGroupBox *TCVSolvaneClientMain::buildClearQuadrants() {
     const char *captions[] = {"Quadrant I (DIN/Facility)", "Quadrant II (ABO-Rh)", "Quadrant III (Product)",
                               "Quadrant IV (Date && Time/Spec Testing)", "All Quadrants"};
     for (int i = 0; i < 5; ++i) {
-        rbQuadrants[i] = new QRadioButton(QString::fromUtf8(captions[i]).replace(QStringLiteral("&&"), QStringLiteral("&&")), group);
+        rbQuadrants[i] = new QRadioButton(QString::fromUtf8(captions[i]), group);
         connect(rbQuadrants[i], &QRadioButton::clicked, this, [] { restartIdleTimer(); });
-        grid->addWidget(rbQuadrants[i], i / 2, i % 2);
+        grid->addWidget(rbQuadrants[i], i, 0);
     }
     auto *clear = new QPushButton(QStringLiteral("Clear"), group);
     connect(clear, &QPushButton::clicked, this, &TCVSolvaneClientMain::clearQuadrantsClick);
-    grid->addWidget(clear, 2, 1);
+    grid->addWidget(clear, 4, 1);
     return group;
 }
 
@@ -238,7 +238,7 @@ void TCVSolvaneClientMain::buildPanels() {
     auto *central = new QWidget(this);
     auto *row = new QHBoxLayout(central);
     QWidget *left = buildLeftPanel();
-    left->setFixedWidth(330);
+    left->setFixedWidth(400);
     row->addWidget(left);
     row->addWidget(buildPreview(), 1);
     setCentralWidget(central);
