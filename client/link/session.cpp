@@ -1,7 +1,5 @@
 #include "client/link/session.h"
 
-#include "protocol/wire.h"
-
 namespace cv::client {
 
 std::u16string gRemoteIP = u"127.000.000.001";

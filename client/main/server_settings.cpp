@@ -99,28 +99,31 @@ std::u16string circularLines(const PrintServerSettings &s) {
     return joinLines({l[0], l[1], l[2], l[3], l[4], l[5]});
 }
 
-}  // namespace
-
-std::u16string statementText(const PrintServerSettings &s) {
-    std::u16string text = s.gAltPIIRSeeCircularEnabled
-                              ? circularLines(s)
-                              : joinLines({u"Properly identify intended recipient.",
-                                           u"See circular of information for indications,",
-                                           u"contradictions, cautions, and methods of infusion.",
-                                           u"This product may transmit infectious agents."});
-    if (!s.gNotRxOnlyPrint) text += u"\r\nRx only";
+// The circular's own lines when they are enabled, else the standard lines;
+// "Rx only" after rxSeparator unless it is suppressed.
+std::u16string statement(const PrintServerSettings &s, std::initializer_list<std::u16string_view> standard,
+                         std::u16string_view rxSeparator) {
+    std::u16string text = s.gAltPIIRSeeCircularEnabled ? circularLines(s) : joinLines(standard);
+    if (!s.gNotRxOnlyPrint) text += std::u16string(rxSeparator) + u"Rx only";
     return text;
 }
 
+}  // namespace
+
+std::u16string statementText(const PrintServerSettings &s) {
+    return statement(s,
+                     {u"Properly identify intended recipient.", u"See circular of information for indications,",
+                      u"contradictions, cautions, and methods of infusion.",
+                      u"This product may transmit infectious agents."},
+                     u"\r\n");
+}
+
 std::u16string statementText2D(const PrintServerSettings &s) {
-    std::u16string text = s.gAltPIIRSeeCircularEnabled
-                              ? circularLines(s)
-                              : joinLines({u"Properly identify intended recipient. See",
-                                           u"circular of information for indications,",
-                                           u"contradictions, cautions, and methods of",
-                                           u"infusion. This product may transmit", u"infectious agents. "});
-    if (!s.gNotRxOnlyPrint) text += u"Rx only";
-    return text;
+    return statement(s,
+                     {u"Properly identify intended recipient. See", u"circular of information for indications,",
+                      u"contradictions, cautions, and methods of", u"infusion. This product may transmit",
+                      u"infectious agents. "},
+                     u"");
 }
 
 void applyServerSettings(const PrintServerSettings &s) {
