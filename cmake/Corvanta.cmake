@@ -63,18 +63,18 @@ function(cv_add_tests prefix)
   endif()
 endfunction()
 
-# One headless Qt Test program per *_qt.cpp file in the folder's tests/
-# directory, run with QT_QPA_PLATFORM=offscreen:
+# One Qt Test program per tests/*_qt.cpp file, run headless.
 #   cv_add_qt_tests(<prefix> <libs...>)
 function(cv_add_qt_tests prefix)
-  if(NOT CV_BUILD_TESTS)
+  if(NOT CV_BUILD_TESTS OR NOT CV_BUILD_GUI)
     return()
   endif()
-  file(GLOB _qt_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_qt.cpp)
-  foreach(t ${_qt_tests})
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_qt.cpp)
+  foreach(t ${_tests})
     get_filename_component(_name ${t} NAME_WE)
     set(_exe ${prefix}_${_name})
     add_executable(${_exe} ${t})
+    set_target_properties(${_exe} PROPERTIES AUTOMOC ON)
     cv_strict(${_exe})
     target_link_libraries(${_exe} PRIVATE ${ARGN} Qt6::Test)
     target_compile_definitions(${_exe} PRIVATE

@@ -1,14 +1,16 @@
 // cv_make_demo_data: creates a data folder for trying the system out.
 //
-//   cv_make_demo_data DIR [--port N] [--lpd-port N] [--old-altpcode]
+//   cv_make_demo_data DIR [--port N] [--lpd-port N] [--templates no] [--old-altpcode]
 //
 // What it holds: the settings files (server on port N, default 5500, bound
 // to loopback), two donation types, the built-in tables (CVOpen creates
 // them), the tables the client reads that the library does not create
 // ("AnTable", "NCodes", "DS12TestText" empty; the statement tables
 // "QnTable", "SnTable", "SSTable" holding the built-in statements), the
-// template users, the administrator "ADMIN" with the password
-// "Demo2025", two facilities and three processing messages, and printer
+// template users (left out with "--templates no") with a password made for
+// this folder (TemplatePassword of "cvprintserver.conf" and of the client's
+// "CVClient.ini"), the administrator "ADMIN" and the users of the other
+// levels (demoUsers below), all with the password "Demo2025", two facilities and three processing messages, and printer
 // port 1: a Zebra printer reached through the LPD queue "CVPRINTER" on
 // 127.0.0.1 at the LPD port (default 5515), where a loopback LPD server
 // keeps every job in a file.  --old-altpcode leaves "Data/AltPCode" in its
@@ -19,12 +21,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "cv_tables.h"
 #include "common/cipher.h"
 #include "library/storage/builtin_tables.h"
+#include "common/prot_ini.h"
 #include "library/storage/extra_table_definitions.h"
 #include "library/storage/stamps.h"
 #include "library/storage/table.h"
@@ -109,6 +113,52 @@ bool makeOldAltPCode(const std::string &dir) {
     return ok && cv::setFileStamp(data, "AltPCode.def") == 0;
 }
 
+// The rights of the demo's levels: "@User" prints every ISBT 128 label type,
+// the Codabar labels, instructions and unit ID sets; "@Super" also keeps the
+// reference data and reads the reports.
+std::string demoRights(std::initializer_list<std::pair<int, int>> allowed) {
+    std::string r(kRightsLength, '1');
+    for (auto [from, to] : allowed)
+        for (int p = from; p <= to; ++p) r[p - 1] = '0';
+    return r;
+}
+const std::string kUserRights = demoRights({{1, 8}, {14, 19}, {21, 21}, {33, 34}});
+const std::string kSuperRights = demoRights({{1, 19}, {21, 21}, {25, 30}, {32, 34}});
+
+// A template password of this folder: ten letters and digits.
+std::string makeTemplatePassword() {
+    const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    std::random_device rd;
+    std::string pw;
+    for (int i = 0; i < 10; ++i) pw += alphabet[rd() % (sizeof alphabet - 1)];
+    return pw;
+}
+
+void addDemoUsers(bool templates, const std::string &templatePassword) {
+    if (templates) {
+        addUser(kTemplateAdmin, templatePassword, "0", defaultTemplateRights(kTemplateAdmin), "Defaults", "Admin");
+        addUser(kTemplateSuper, templatePassword, "0", kSuperRights, "Defaults", "Supervisor");
+        addUser(kTemplateUser, templatePassword, "0", kUserRights, "Defaults", "User");
+    }
+    struct DemoUser {
+        const char *id, *level, *first;
+        std::string rights;
+    };
+    // Levels 1 to 3 use their template's rights; the custom user's own
+    // rights offer the two full faces and nothing of the menu.
+    const DemoUser users[] = {
+        {"ADMIN", "3", "Administrator", std::string(kRightsLength, '1')},
+        {"SUPER", "2", "Supervisor", std::string(kRightsLength, '1')},
+        {"CLERK", "1", "Clerk", std::string(kRightsLength, '1')},
+        {"FULLFACE", "0", "Custom", demoRights({{6, 6}, {33, 33}})},
+    };
+    for (const DemoUser &u : users) {
+        int rc = addUser(u.id, "Demo2025", u.level, u.rights, u.first, "Demo");
+        if (rc != 0 && rc != -1)
+            std::fprintf(stderr, "cv_make_demo_data: %s not added (%d, kept as it was)\n", u.id, rc);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -118,33 +168,45 @@ int main(int argc, char **argv) {
     }
     std::string dir = argv[1];
     int port = 5500, lpdPort = 5515;
+    bool templates = true;
     bool oldAltPCode = false;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--old-altpcode")) oldAltPCode = true;
         else if (!std::strcmp(argv[i], "--port") && i + 1 < argc) port = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--lpd-port") && i + 1 < argc) lpdPort = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--templates") && i + 1 < argc) templates = std::strcmp(argv[++i], "no") != 0;
     }
     DataFolderOptions o;
     o.port = port;
     o.ini["MaxIdle"] = "30";  // minutes before the client logs out an idle operator
     o.conf["BindAddress"] = "127.0.0.1";
     o.conf["LPDPort"] = std::to_string(lpdPort);
+    // A folder made again keeps its template password.
+    cv::loadCipherTables(dir);
+    std::string templatePassword;
+    {
+        cv::TProtIniFile client(dir + "/Config/CVClient.ini");
+        templatePassword = client.ReadString(kIniSection, "TemplatePassword", "");
+    }
+    if (templatePassword.empty()) templatePassword = makeTemplatePassword();
+    o.conf["TemplatePassword"] = templatePassword;
     std::string error;
     if (!writeDataFolder(dir, o, &error)) {
         std::fprintf(stderr, "cv_make_demo_data: %s\n", error.c_str());
         return 1;
     }
     cv::loadCipherTables(dir);
+    {
+        cv::TProtIniFile client(dir + "/Config/CVClient.ini");
+        client.WriteString(kIniSection, "TemplatePassword", templatePassword);
+    }
     int rc = CVOpen(dir.c_str(), 1, 0);
     if (rc != 0) {
         std::fprintf(stderr, "cv_make_demo_data: the library did not open %s: %d\n", dir.c_str(), rc);
         return 1;
     }
     // Existing users are kept (the add then fails with "already exists").
-    for (const char *t : {kTemplateAdmin, kTemplateSuper, kTemplateUser})
-        addUser(t, kDefaultTemplatePassword, "0", defaultTemplateRights(t), "Defaults", t + 1);
-    rc = addUser("ADMIN", "Demo2025", "3", std::string(kRightsLength, '1'), "Administrator", "Demo");
-    if (rc != 0 && rc != -1) std::fprintf(stderr, "cv_make_demo_data: ADMIN not added (%d, kept as it was)\n", rc);
+    addDemoUsers(templates, templatePassword);
 
     PortStruct p{};
     p.PortNmbr = 1;
@@ -173,7 +235,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cv_make_demo_data: the old-layout product table was not made\n");
         return 1;
     }
-    std::printf("Demo data folder: %s (server port %d, LPD port %d, ADMIN / Demo2025)\n", dir.c_str(), port,
-                lpdPort);
+    std::printf("Demo data folder: %s (server port %d, LPD port %d; ADMIN, SUPER, CLERK, FULLFACE / Demo2025)\n",
+                dir.c_str(), port, lpdPort);
     return 0;
 }

@@ -6,6 +6,10 @@ namespace cv::client {
 
 std::u16string sendPrintRequest(std::u16string_view verb, const TStringArray &fields,
                                 const RequestMessages &messages) {
+    // Fields travel inside double quotes unescaped: a quote would end one
+    // early and shift every field after it.
+    for (const std::u16string &f : fields)
+        if (f.find(u'"') != std::u16string::npos) return std::u16string(kQuoteRefused);
     RequestChannel channel;
     if (!channel.open()) return std::u16string(kConnectionFailed);
     RequestChannel::Result r = channel.exchange(makeRequest(verb, fields), messages, true);

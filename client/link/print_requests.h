@@ -41,7 +41,12 @@ std::u16string SendPrintWB(const PrintWBStruct &r);
 std::u16string SendPrintCustLbl(const PrintCustLblStruct &r);
 std::u16string SendPrintWalletID(const PrintWalletIDStruct &r);
 
-// The request of any print verb: verb and fields, quoted, unescaped.
+inline constexpr std::u16string_view kQuoteRefused =
+    u"The double quote (\") is a reserved character and is not permitted.";
+
+// The request of any print verb: verb and fields, quoted, unescaped.  A
+// field holding a double quote is refused: nothing is sent and the result
+// is kQuoteRefused.
 std::u16string sendPrintRequest(std::u16string_view verb, const TStringArray &fields,
                                 const RequestMessages &messages);
 

@@ -143,34 +143,30 @@ extern std::u16string gFormatHelpTopic;
 extern int gConnectTimeoutMs;  // connect, 10 s
 extern int gReplyTimeoutMs;    // whole reply, 20 s
 
-// Print-server settings, from the "PSS" reply.
-extern bool gPssAutologousDonor;
-extern bool gPssNotRegNmbrPrint;
-extern bool gPssNotLicNmbrPrint;
-extern bool gPssNotRxOnlyPrint;
-extern bool gPssFDAComplianceAuthority;
+// Print-server settings of the session, set from the "PSS" reply by the
+// main window's session set-up; the statement texts built from them.
+extern bool gAutologousDonor;
+extern bool gNotRxOnlyPrint;
+extern bool gFDAComplianceAuthority;
 extern bool gUSDateTimeFormat;
 extern bool gCheckExpDate;
-extern bool gPssReversePrint;
-extern bool gPssCheckAimSpot;
-extern bool gPssAltRhEnabled;
-extern std::u16string gPssAltRhNeg;
-extern std::u16string gPssAltRhPos;
-extern bool gPssAltPIIRSeeCircularEnabled;
-extern std::u16string gPssAltPIIRSeeCircularLine1;
-extern std::u16string gPssAltPIIRSeeCircularLine2;
-extern std::u16string gPssAltPIIRSeeCircularLine3;
-extern std::u16string gPssAltPIIRSeeCircularLine4;
-extern std::u16string gPssAltPIIRSeeCircularLine5;
-extern std::u16string gPssAltPIIRSeeCircularLine6;
-extern std::u16string gPssPasswordLease;
+extern bool gReversePrint;
+extern bool gCheckAimSpot;
+extern bool gAltRhEnabled;
+extern std::u16string gAltRhNeg;
+extern std::u16string gAltRhPos;
+extern bool gAltPIIRSeeCircularEnabled;
+extern std::u16string gAltPIIRSeeCircularLine1;
+extern std::u16string gAltPIIRSeeCircularLine2;
+extern std::u16string gAltPIIRSeeCircularLine3;
+extern std::u16string gAltPIIRSeeCircularLine4;
+extern std::u16string gAltPIIRSeeCircularLine5;
+extern std::u16string gAltPIIRSeeCircularLine6;
+extern std::u16string gPasswordLease;
+extern std::u16string gPIIRRxText;
+extern std::u16string gPIIRRxText2D;
 
 // The three reserved characters of the protocol, in their order.
 TStringArray reservedChars();
-// Stores the settings of a "PSS" reply in the gPss variables.  Booleans are
-// true for "1", "-1", "True", "Yes" (any case); keys not known are ignored
-// and keys missing leave their variable as it was.  Returns the number of
-// keys stored.
-int applyServerSettings(std::u16string_view reply);
 
 }  // namespace cv::client

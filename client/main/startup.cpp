@@ -10,6 +10,8 @@
 
 namespace cv::client {
 
+std::u16string gTemplatePassword;
+
 bool usesRemoteLogIn(const std::u16string &serverType) {
     return serverType == u"Client" || serverType == u"Server";
 }
@@ -42,10 +44,11 @@ ConfigResult loadConfiguration(const std::optional<Installation> &installation) 
         gMaxIdle = minutes;
     }
     gServerType = text("ServerType");
+    TProtIniFile client(resolvePath(config, "CVClient.ini"));
+    gTemplatePassword = cp1252ToUtf16(client.ReadString("CVPrtSrvr", "TemplatePassword", ""));
     if (usesRemoteLogIn(gServerType)) {
-        TProtIniFile ini(resolvePath(config, "CVClient.ini"));
-        gRemoteIP = cp1252ToUtf16(ini.ReadString("CVPrtSrvr", "RemoteIP", ""));
-        gRemotePort = cp1252ToUtf16(ini.ReadString("CVPrtSrvr", "RemotePort", ""));
+        gRemoteIP = cp1252ToUtf16(client.ReadString("CVPrtSrvr", "RemoteIP", ""));
+        gRemotePort = cp1252ToUtf16(client.ReadString("CVPrtSrvr", "RemotePort", ""));
     } else {
         gRemoteIP = u"127.000.000.001";
         gRemotePort = gPort;

@@ -2,7 +2,7 @@
 // The client's configuration at start-up, Log Out and idle time-out: the
 // installation settings, "Config/CVPrintServer.ini" (Port, MaxIdle) and, on
 // "Client" and "Server" installations, "Config/CVClient.ini" (RemoteIP,
-// RemotePort).  Widget-free: the main window calls it, tests drive it.
+// RemotePort) and, on every installation, its TemplatePassword.  Widget-free: the main window calls it, tests drive it.
 #include <optional>
 #include <string>
 
@@ -21,6 +21,11 @@ enum class ConfigResult {
 // are not read.
 ConfigResult loadConfiguration(const std::optional<Installation> &installation);
 inline ConfigResult loadConfiguration() { return loadConfiguration(readInstallation()); }
+
+// The template users' password: TemplatePassword of "CVClient.ini",
+// generated for each site when its data folder is made.  Empty when the
+// file has none; the client then creates no template user.
+extern std::u16string gTemplatePassword;
 
 // True for the installation types that log in through the remote dialog.
 bool usesRemoteLogIn(const std::u16string &serverType);

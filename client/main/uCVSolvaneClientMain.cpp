@@ -1,63 +1,306 @@
 #include "client/main/uCVSolvaneClientMain.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
-#include <QLabel>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
 
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/idle_timer.h"
+#include "client/link/dialogs/opener.h"
+#include "client/link/dialogs/qt_routines.h"
 #include "client/link/dialogs/uConnectionSettings.h"
 #include "client/link/dialogs/uLogIn.h"
+#include "client/link/dialogs/ui_services.h"
 #include "client/link/login_rules.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
+#include "client/main/menu_table.h"
+#include "client/main/rights.h"
 #include "client/main/startup.h"
 
 namespace cv::client {
 
+namespace {
+
+QString q(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+
+template <typename Dialog>
+void registerDefault(const QString &name) {
+    if (hasOpener(name)) return;
+    registerOpener(name, [](QWidget *parent) {
+        Dialog dlg(parent);
+        return dlg.exec();
+    });
+}
+
+// The window's side of the session set-up.
+class WindowSetupUi : public SetupUi {
+public:
+    WindowSetupUi(TCVSolvaneClientMain *window, std::function<void()> rights)
+        : window_(window), rights_(std::move(rights)) {}
+    void errorBox(const std::u16string &text) override { cv::client::errorBox(window_, q(text)); }
+    void applyRights(const SessionData &) override { rights_(); }
+    bool openChangePassword() override { return openDialog(QStringLiteral("TChangePassword"), window_).has_value(); }
+
+private:
+    TCVSolvaneClientMain *window_;
+    std::function<void()> rights_;
+};
+
+SetupOptions optionsFor(bool first) {
+    SetupOptions o;
+    o.firstActivation = first;
+    o.today = localNow().date;
+    return o;
+}
+
+}  // namespace
+
 TCVSolvaneClientMain::TCVSolvaneClientMain(QWidget *parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("CVSolvaneClientMain"));
     setWindowTitle(QStringLiteral("Corvanta"));
-    setMinimumSize(800, 600);
-    setMaximumSize(808, 608);
-    resize(800, 600);
+    registerDefault<TlogIn>(QStringLiteral("TlogIn"));
+    registerDefault<TlogInClient>(QStringLiteral("TlogInClient"));
+    registerDefault<TconnectionSettings>(QStringLiteral("TconnectionSettings"));
     logInTimer = new IdleTimer(this);
     setLogInTimer(logInTimer);
-    connect(logInTimer, &IdleTimer::expired, this, &TCVSolvaneClientMain::idleLogOut);
+    connect(logInTimer, &IdleTimer::expired, this, &TCVSolvaneClientMain::logInTimerTimer);
+    buildMenu();
+    buildPanels();
+    // A client area of 792 x 549 below the menu, the frame held within
+    // 800-808 x 600-608.
+    setMinimumSize(792, 549 + menuBar()->sizeHint().height());
+    setMaximumSize(808, 608);
+    resize(792, 549 + menuBar()->sizeHint().height());
+}
 
-    auto *file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
-    mnuSetup = menuBar()->addMenu(QStringLiteral("&Setup"));
-    mnuSetup->addAction(QStringLiteral("&Connection Settings"), this, [this] {
-        TconnectionSettings dlg(this);
-        dlg.exec();
-    });
-    auto *labels = menuBar()->addMenu(QStringLiteral("&Labels"));
-    for (const char *name : {"Intended &Recipient", "&Match Unit / Intended Recipient", "Patient &Wristband",
-                             "W&allet ID Card", "&Custom"}) {
-        QAction *a = labels->addAction(QString::fromUtf8(name));
-        a->setVisible(false);
-        nonproductionItems.append(a);
+QAction *TCVSolvaneClientMain::menuItem(const QString &caption) const {
+    for (QAction *a : menuItems)
+        if (a->text() == caption) return a;
+    return nullptr;
+}
+
+void TCVSolvaneClientMain::buildMenu() {
+    QMenu *current = nullptr;
+    std::u16string_view currentName;
+    for (const MenuItemSpec &spec : kMainMenu) {
+        if (spec.caption.empty()) {  // a command in the menu bar itself
+            QAction *a = menuBar()->addAction(q(spec.menu));
+            connect(a, &QAction::triggered, this, [this, &spec] { menuCommand(spec); });
+            menuItems.append(a);
+            continue;
+        }
+        if (!current || spec.menu != currentName) {
+            current = menuBar()->addMenu(q(spec.menu));
+            currentName = spec.menu;
+        }
+        QAction *a = current->addAction(q(spec.caption));
+        bool toggle = spec.menu == u"&Options" || spec.menu == u"Scanning &Options";
+        a->setCheckable(toggle);
+        // Windows not yet in the client stay disabled.
+        a->setEnabled(toggle || spec.opens.empty() || hasOpener(q(spec.opens)));
+        a->setVisible(!spec.nonproduction);
+        connect(a, &QAction::triggered, this, [this, &spec] { menuCommand(spec); });
+        menuItems.append(a);
     }
-    auto *label = new QLabel(this);
-    label->setAlignment(Qt::AlignCenter);
-    setCentralWidget(label);
+    mnuSetup = menuBar()->actions()[0]->menu();
+    mnuLogOut = menuItem(QStringLiteral("&Log Out"));
+    // Scanning options are set by the scan entry, not offered in the menu.
+    for (QAction *a : menuBar()->actions())
+        if (a->text() == QStringLiteral("Scanning &Options")) a->setVisible(false);
+}
+
+void TCVSolvaneClientMain::menuCommand(const MenuItemSpec &spec) {
+    if (spec.menu != u"&Options") restartIdleTimer();
+    if (spec.menu == u"&Log Out") {
+        LogOut1Click();
+        return;
+    }
+    if (spec.caption == u"&Corvanta Client User Guide") {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(
+            QDir(q(gClientDir)).filePath(QStringLiteral("Data/UsersGuide/CorvantaClientUserGuide.pdf"))));
+        return;
+    }
+    if (!spec.opens.empty()) openDialog(q(spec.opens), this);
+}
+
+QWidget *TCVSolvaneClientMain::buildLeftPanel() {
+    auto *panel = new QWidget(this);
+    auto *box = new QVBoxLayout(panel);
+    auto *select = new QGroupBox(QStringLiteral("Label and Printer"), panel);
+    auto *grid = new QGridLayout(select);
+    cbSelectLabel = new QComboBox(select);
+    cbSelectLabel->setObjectName(QStringLiteral("cbSelectLabel"));
+    cbSelectPrinter = new QComboBox(select);
+    cbSelectPrinter->setObjectName(QStringLiteral("cbSelectPrinter"));
+    edtXOffset = new QLineEdit(select);
+    edtYOffset = new QLineEdit(select);
+    btnSetOffsets = new QPushButton(QStringLiteral("Set"), select);
+    grid->addWidget(new QLabel(QStringLiteral("Select Label"), select), 0, 0);
+    grid->addWidget(cbSelectLabel, 0, 1, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Select Printer"), select), 1, 0);
+    grid->addWidget(cbSelectPrinter, 1, 1, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("X / Y Offset"), select), 2, 0);
+    grid->addWidget(edtXOffset, 2, 1);
+    grid->addWidget(edtYOffset, 2, 2);
+    grid->addWidget(btnSetOffsets, 2, 3);
+    for (QLineEdit *e : {edtXOffset, edtYOffset})
+        connect(e, &QLineEdit::editingFinished, this, [e] { checkDecimalRange(e); });
+    cbDivUnit = new QCheckBox(QStringLiteral("Divided Unit"), select);
+    cbDivided1 = new QComboBox(select);
+    cbDivided2 = new QComboBox(select);
+    cbDivided1->addItem(QStringLiteral("0"));
+    cbDivided2->addItem(QStringLiteral("0"));
+    for (char c = 'A'; c <= 'Z'; ++c) cbDivided1->addItem(QString(QChar(c)));
+    for (char c = 'a'; c <= 'z'; ++c) cbDivided2->addItem(QString(QChar(c)));
+    connect(cbDivUnit, &QCheckBox::toggled, this, [this](bool on) { label.divUnit = on; });
+    connect(cbDivided1, &QComboBox::currentTextChanged, this, [this](const QString &t) { label.divided1 = t.toStdU16String(); });
+    connect(cbDivided2, &QComboBox::currentTextChanged, this, [this](const QString &t) { label.divided2 = t.toStdU16String(); });
+    grid->addWidget(cbDivUnit, 3, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Div. 1"), select), 3, 1);
+    grid->addWidget(cbDivided1, 3, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Div. 2"), select), 4, 1);
+    grid->addWidget(cbDivided2, 4, 2);
+    edtScan = new QLineEdit(panel);
+    edtScan->setObjectName(QStringLiteral("edtScan"));
+    box->addWidget(select);
+    box->addWidget(new QLabel(QStringLiteral("Scan"), panel));
+    box->addWidget(edtScan);
+    box->addWidget(buildClearInfo());
+    box->addWidget(buildClearQuadrants());
+    box->addStretch();
+    return panel;
+}
+
+QGroupBox *TCVSolvaneClientMain::buildClearInfo() {
+    auto *group = new QGroupBox(QStringLiteral("Clear Info"), this);
+    auto *grid = new QGridLayout(group);
+    const std::pair<const char *, std::function<void(LabelState &)>> buttons[] = {
+        {"Clear DIN", [](LabelState &s) { clearDIN(s); }},
+        {"Clear Coll Date", [](LabelState &s) { clearCollDate(s); }},
+        {"Clear ABO/Rh", [](LabelState &s) { clearABORh(s); }},
+        {"Clear Product", [](LabelState &s) { clearProduct(s); }},
+        {"Clear Exp Date", [](LabelState &s) { clearExpDate(s); }},
+        {"Clear Test Msg", [](LabelState &s) { clearTestMsg(s); }},
+        {"Clear Proc Facility", [](LabelState &s) { clearProcFacility(s); }},
+        {"Clear Other Text", [](LabelState &s) { clearOtherText(s); }},
+        {"Clear All", [](LabelState &s) { clearAll(s); }},
+    };
+    int i = 0;
+    for (const auto &[caption, clear] : buttons) {
+        auto *b = new QPushButton(QString::fromUtf8(caption), group);
+        connect(b, &QPushButton::clicked, this, [this, clear] { clearLabel(clear); });
+        grid->addWidget(b, i / 3, i % 3);
+        ++i;
+    }
+    return group;
+}
+
+QGroupBox *TCVSolvaneClientMain::buildClearQuadrants() {
+    auto *group = new QGroupBox(QStringLiteral("Clear Quadrants"), this);
+    auto *grid = new QGridLayout(group);
+    const char *captions[] = {"Quadrant I (DIN/Facility)", "Quadrant II (ABO-Rh)", "Quadrant III (Product)",
+                              "Quadrant IV (Date && Time/Spec Testing)", "All Quadrants"};
+    for (int i = 0; i < 5; ++i) {
+        rbQuadrants[i] = new QRadioButton(QString::fromUtf8(captions[i]), group);
+        connect(rbQuadrants[i], &QRadioButton::clicked, this, [] { restartIdleTimer(); });
+        grid->addWidget(rbQuadrants[i], i, 0);
+    }
+    auto *clear = new QPushButton(QStringLiteral("Clear"), group);
+    connect(clear, &QPushButton::clicked, this, &TCVSolvaneClientMain::clearQuadrantsClick);
+    grid->addWidget(clear, 4, 1);
+    return group;
+}
+
+QGroupBox *TCVSolvaneClientMain::buildPreview() {
+    auto *group = new QGroupBox(QStringLiteral("Linear Bar Code Preview"), this);
+    auto *grid = new QGridLayout(group);
+    const char *captions[] = {"QI", "QII", "QIII", "QIV"};
+    for (int i = 0; i < 4; ++i) {
+        quadrants[i] = new QGroupBox(QString::fromUtf8(captions[i]), group);
+        quadrantTexts[i] = new QLabel(quadrants[i]);
+        quadrantTexts[i]->setWordWrap(true);
+        (new QVBoxLayout(quadrants[i]))->addWidget(quadrantTexts[i]);
+        grid->addWidget(quadrants[i], i / 2, i % 2);
+    }
+    return group;
+}
+
+void TCVSolvaneClientMain::buildPanels() {
+    auto *central = new QWidget(this);
+    auto *row = new QHBoxLayout(central);
+    QWidget *left = buildLeftPanel();
+    left->setFixedWidth(400);
+    row->addWidget(left);
+    row->addWidget(buildPreview(), 1);
+    setCentralWidget(central);
+}
+
+void TCVSolvaneClientMain::clearLabel(const std::function<void(LabelState &)> &clear) {
+    restartIdleTimer();
+    clear(label);
+    refreshLabel();
+}
+
+void TCVSolvaneClientMain::clearQuadrantsClick() {
+    restartIdleTimer();
+    const QuadrantGroup groups[] = {QuadrantGroup::kQuadrantI, QuadrantGroup::kQuadrantII,
+                                    QuadrantGroup::kQuadrantIII, QuadrantGroup::kQuadrantIV, QuadrantGroup::kAll};
+    QuadrantGroup chosen = QuadrantGroup::kNone;
+    for (int i = 0; i < 5; ++i)
+        if (rbQuadrants[i]->isChecked()) chosen = groups[i];
+    clearQuadrants(label, chosen);
+    // Unchecking every radio button needs the group's exclusivity off.
+    for (QRadioButton *rb : rbQuadrants) {
+        rb->setAutoExclusive(false);
+        rb->setChecked(false);
+        rb->setAutoExclusive(true);
+    }
+    refreshLabel();
+}
+
+void TCVSolvaneClientMain::refreshLabel() {
+    const QString texts[] = {
+        q(label.gDIN.empty() ? std::u16string() : label.gFacilityCode + u" " + label.gCollectionYear + u" " +
+                                                      label.gSequenceNmbr + u" " + label.gCheckDigit) +
+            QStringLiteral("\n") + q(label.gCollDateText),
+        q(label.gABORhCode) + QStringLiteral("\n") + q(label.gDonorTypeText),
+        q(label.gProductCode) + QStringLiteral("\n") + q(label.gProductRec.empty() || label.gProductRec[0].size() < 3
+                                                             ? std::u16string()
+                                                             : label.gProductRec[0][2]),
+        q(label.gExpDateText) + QStringLiteral("\n") + q(label.gTestMessage),
+    };
+    for (int i = 0; i < 4; ++i) {
+        quadrantTexts[i]->setText(texts[i].trimmed());
+        quadrantTexts[i]->setVisible(true);
+    }
+}
+
+void TCVSolvaneClientMain::hideLabel() {
+    const char *captions[] = {"QI", "QII", "QIII", "QIV"};
+    for (int i = 0; i < 4; ++i) {
+        quadrantTexts[i]->setVisible(false);
+        quadrants[i]->setTitle(QString::fromUtf8(captions[i]));
+    }
 }
 
 void TCVSolvaneClientMain::showLogIn() {
     gSecurityLvl.clear();
     if (usesRemoteLogIn(gServerType)) {
-        TlogInClient dlg(this);
-        dlg.exec();
+        openDialog(QStringLiteral("TlogInClient"), this);
         // In local mode the address in force is this machine's: storing it
         // would lose the central server's address.
         if (!gLocalMode) writeClientSettings(gDataPath, gRemoteIP, gRemotePort);
     } else {
-        TlogIn dlg(this);
-        dlg.exec();
+        openDialog(QStringLiteral("TlogIn"), this);
     }
 }
 
@@ -67,42 +310,88 @@ void TCVSolvaneClientMain::FormCreate() {
     gClientDir = us(QDir::currentPath());
     ConfigResult config = loadConfiguration();
     if (config == ConfigResult::kBadMaxIdle) {
-        QMessageBox::critical(this, QStringLiteral("Error"), qs(badMaxIdleMessage()));
+        cv::client::errorBox(this, qs(badMaxIdleMessage()));
         return;
     }
     if (config == ConfigResult::kOk && gSecurityLvl.empty()) showLogIn();
     std::u16string reply = GetServerVersion();
     if (!reply.empty()) setWindowTitle(qs(cv::client::windowTitle(gServerType, versionFromReply(reply))));
-    if (gServerType == u"Nonproduction")
-        for (QAction *a : nonproductionItems) a->setVisible(true);
-    logInTimer->setMinutes(gMaxIdle);
+    applyRights();
     gMainFormCreated = true;
+}
+
+void TCVSolvaneClientMain::applyRights() {
+    const bool nonproduction = gServerType == u"Nonproduction";
+    cbSelectLabel->clear();
+    for (const auto &name : offeredLabelTypes(session.gLabelTypes)) cbSelectLabel->addItem(q(name));
+    for (size_t i = 0; i < kMainMenu.size(); ++i) {
+        const MenuItemSpec &spec = kMainMenu[i];
+        bool visible = !spec.nonproduction || nonproduction;
+        if (spec.right >= 9 && spec.right <= 32) visible = visible && rightAllowed(gMenuSet, spec.right);
+        if (spec.adminOnly) visible = visible && gSecurityLvl == u"3";
+        if (spec.caption == u"&Server Connections") visible = gServerType == u"Client";
+        if (spec.caption == u"&Local Server Settings") visible = gServerType != u"Client";
+        menuItems[static_cast<int>(i)]->setVisible(visible);
+    }
+    const bool offsets = rightAllowed(gMenuSet, 12);
+    btnSetOffsets->setVisible(offsets);
+    edtXOffset->setReadOnly(!offsets);
+    edtYOffset->setReadOnly(!offsets);
+}
+
+void TCVSolvaneClientMain::startIdleTimer() { logInTimer->setIntervalMs(idleIntervalMs(gMaxIdle)); }
+
+void TCVSolvaneClientMain::settle(SetupOutcome outcome) {
+    switch (outcome) {
+    case SetupOutcome::kReady: startIdleTimer(); break;
+    case SetupOutcome::kStopped: break;
+    case SetupOutcome::kNoUser:
+    case SetupOutcome::kPasswordExpired: QTimer::singleShot(0, this, &QWidget::close); break;
+    }
+}
+
+void TCVSolvaneClientMain::FormActivate() {
+    if (activated_) return;
+    activated_ = true;
+    WindowSetupUi ui(this, [this] { applyRights(); });
+    settle(setUpSession(session, label, optionsFor(true), ui));
+    refreshLabel();
 }
 
 void TCVSolvaneClientMain::showEvent(QShowEvent *e) {
     QMainWindow::showEvent(e);
-    if (activated_) return;
-    activated_ = true;
-    // Without a logged-in user the program ends at its first activation.
-    if (gSecurityLvl.empty()) {
-        QTimer::singleShot(0, this, &QWidget::close);
-        return;
-    }
-    if (auto *label = qobject_cast<QLabel *>(centralWidget()))
-        label->setText(QStringLiteral("Logged in as %1").arg(qs(gUserID)));
+    if (!activated_) QTimer::singleShot(0, this, &TCVSolvaneClientMain::FormActivate);
 }
 
-void TCVSolvaneClientMain::idleLogOut() {
-    // The idle time-out sends no log-out: it reads the configuration again
-    // and shows the log-in dialog in place.
-    hide();
-    if (loadConfiguration() == ConfigResult::kOk) showLogIn();
+void TCVSolvaneClientMain::LogOut1Click() {
+    logInTimer->setIntervalMs(0);
+    hideLabel();
+    dropSession(session);
+    ConfigResult config = loadConfiguration();
+    if (config == ConfigResult::kBadMaxIdle) {
+        cv::client::errorBox(this, qs(badMaxIdleMessage()));
+        return;
+    }
+    if (config == ConfigResult::kOk) showLogIn();
     if (gSecurityLvl.empty()) {
         close();
         return;
     }
-    show();
-    logInTimer->setMinutes(gMaxIdle);
+    cbSelectPrinter->clear();
+    WindowSetupUi ui(this, [this] { applyRights(); });
+    settle(setUpSession(session, label, optionsFor(false), ui));
+    refreshLabel();
+}
+
+void TCVSolvaneClientMain::logInTimerTimer() {
+    // The operator has gone: whatever a modal dialog holds is dropped
+    // unwritten before somebody else logs in over it.
+    while (QWidget *modal = QApplication::activeModalWidget()) {
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (!dialog) break;
+        dialog->reject();
+    }
+    LogOut1Click();
 }
 
 void TCVSolvaneClientMain::closeEvent(QCloseEvent *e) {

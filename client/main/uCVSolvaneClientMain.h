@@ -1,12 +1,29 @@
 #pragma once
 // The main labelling window.  Its creation reads the configuration, shows
-// the log-in dialog and titles the window with the print server's version.
+// the log-in dialog and titles the window with the print server's version;
+// its first activation sets up the session; "&Log Out" and the idle
+// time-out log in again in place and rebuild the session, keeping the label
+// being composed; closing it logs the user out.  The label and the session
+// live in widget-free objects (LabelState, SessionData); the widgets only
+// show and bind them.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <functional>
+
+#include "client/main/label_state.h"
+#include "client/main/session_setup.h"
 
 namespace cv::client {
 
 class IdleTimer;
+struct MenuItemSpec;
 
 class TCVSolvaneClientMain : public QMainWindow {
     Q_OBJECT
@@ -14,19 +31,61 @@ public:
     explicit TCVSolvaneClientMain(QWidget *parent = nullptr);
     // The creation handler: configuration, log-in, version in the title.
     void FormCreate();
+    // The first activation: the session set-up.  Runs once.
+    void FormActivate();
+    // "&Log Out", and the idle time-out after it has rejected open modal
+    // dialogs.
+    void LogOut1Click();
+    void logInTimerTimer();
+
+    LabelState label;
+    SessionData session;
+
     IdleTimer *logInTimer;
     QMenu *mnuSetup;
-    QList<QAction *> nonproductionItems;
+    QAction *mnuLogOut;
+    // Every item of the menu table, in its order.
+    QList<QAction *> menuItems;
+    QAction *menuItem(const QString &caption) const;
+
+    QComboBox *cbSelectLabel;
+    QComboBox *cbSelectPrinter;
+    QLineEdit *edtXOffset;
+    QLineEdit *edtYOffset;
+    QPushButton *btnSetOffsets;
+    QCheckBox *cbDivUnit;
+    QComboBox *cbDivided1;
+    QComboBox *cbDivided2;
+    QLineEdit *edtScan;
+    QGroupBox *quadrants[4];
+    QLabel *quadrantTexts[4];
+    QRadioButton *rbQuadrants[5];  // I, II, III, IV, All
 
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    void buildMenu();
+    void buildPanels();
+    QWidget *buildLeftPanel();
+    QGroupBox *buildClearInfo();
+    QGroupBox *buildClearQuadrants();
+    QGroupBox *buildPreview();
+    void menuCommand(const MenuItemSpec &spec);
     // Shows the log-in dialog of the installation type; on a remote log-in
     // outside local mode the server address is stored for the next start.
     void showLogIn();
-    void idleLogOut();
+    // Shows the rights: label types, menu items, offset controls.
+    void applyRights();
+    void startIdleTimer();
+    // What a set-up's outcome means for the window.
+    void settle(SetupOutcome outcome);
+    void clearLabel(const std::function<void(LabelState &)> &clear);
+    void clearQuadrantsClick();
+    // Shows the kept label again (the quadrant panels).
+    void refreshLabel();
+    void hideLabel();
     bool activated_ = false;
 };
 

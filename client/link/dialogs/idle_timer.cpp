@@ -10,23 +10,20 @@ IdleTimer::IdleTimer(QObject *parent) : QObject(parent) {
     connect(&timer_, &QTimer::timeout, this, &IdleTimer::expired);
 }
 
-void IdleTimer::setMinutes(int minutes) {
-    minutes_ = minutes < 0 ? 0 : minutes;
+void IdleTimer::setIntervalMs(int ms) {
+    interval_ = ms <= 0 ? 0 : (testMs_ > 0 ? testMs_ : ms);
     restart();
 }
 
 void IdleTimer::setIntervalMsForTesting(int ms) {
     testMs_ = ms;
+    interval_ = ms;
     restart();
 }
 
 void IdleTimer::restart() {
     timer_.stop();
-    if (testMs_ > 0) {
-        timer_.start(testMs_);
-    } else if (minutes_ > 0) {
-        timer_.start(minutes_ * 60 * 1000);
-    }
+    if (interval_ > 0) timer_.start(interval_);
 }
 
 IdleTimer *logInTimer() { return g_timer; }

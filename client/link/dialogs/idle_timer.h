@@ -1,7 +1,7 @@
 #pragma once
 // The main window's idle timer: its expiry starts the idle re-log-in.  The
-// dialogs restart it on every handled operator action.  A MaxIdle of 0
-// minutes means the timer never fires.
+// dialogs restart it on every handled operator action.  An interval of 0
+// means the timer never fires.
 #include <QObject>
 #include <QTimer>
 
@@ -11,14 +11,14 @@ class IdleTimer : public QObject {
     Q_OBJECT
 public:
     explicit IdleTimer(QObject *parent = nullptr);
-    // Sets the idle time in minutes (0: never) and restarts.
-    void setMinutes(int minutes);
-    int minutes() const { return minutes_; }
+    // Sets the idle time (0: never) and restarts.
+    void setIntervalMs(int ms);
+    int intervalMs() const { return interval_; }
     // Starts the time again from now (disable and enable).
     void restart();
     void stop() { timer_.stop(); }
     bool isActive() const { return timer_.isActive(); }
-    // Testing: the interval in milliseconds instead of minutes.
+    // Testing: this interval in place of every interval that is not 0.
     void setIntervalMsForTesting(int ms);
 
 signals:
@@ -26,7 +26,7 @@ signals:
 
 private:
     QTimer timer_;
-    int minutes_ = 0;
+    int interval_ = 0;
     int testMs_ = 0;
 };
 

@@ -6,12 +6,11 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <cstdlib>
 
 #include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/ui_services.h"
 #include "client/link/login_rules.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
@@ -39,20 +38,14 @@ bool failed(const TStringArray &r) { return !r.empty() && r[0] == u"ERROR"; }
 std::u16string cell(const TStringArray &r, size_t i) { return i < r.size() ? r[i] : std::u16string(); }
 }  // namespace
 
-DialogPrompts &dialogPrompts() {
-    static DialogPrompts p{
-        [](QWidget *parent, const QString &text, bool retry) {
-            QMessageBox::warning(parent, QStringLiteral("Warning"), text,
-                                 retry ? QMessageBox::Retry : QMessageBox::Ok);
-        },
-        [](QWidget *parent, const QString &text) {
-            return QMessageBox::warning(parent, QStringLiteral("Warning"), text,
-                                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-        },
-        [] { std::exit(0); },
-    };
-    return p;
+namespace {
+void warn(QWidget *parent, const QString &text, bool retry) {
+    showBox(parent, BoxKind::kWarning, text, retry ? BoxButtons::kRetry : BoxButtons::kOk);
 }
+bool askYesNo(QWidget *parent, const QString &text) {
+    return showBox(parent, BoxKind::kWarning, text, BoxButtons::kYesNo) == BoxAnswer::kYes;
+}
+}  // namespace
 
 TlogInBase::TlogInBase(QWidget *parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Corvanta Log-In"));
@@ -100,7 +93,7 @@ void TlogInBase::showEvent(QShowEvent *e) {
 
 void TlogInBase::btnQuitClick() {
     gSecurityLvl.clear();
-    dialogPrompts().quit();
+    uiServices().quit();
 }
 
 void TlogInBase::btnHelpClick() {
@@ -123,12 +116,12 @@ void TlogInBase::completeLogIn(const std::u16string &user, const std::u16string 
 
 void TlogInBase::reportFailure(const std::u16string &message, const QString &connectionText, bool retryOnOther) {
     if (message == kConnectionFailed) {
-        dialogPrompts().warn(this, connectionText, false);
+        warn(this, connectionText, false);
     } else if (message == kErr703) {
-        dialogPrompts().warn(this, kLogInFailed, true);
+        warn(this, kLogInFailed, true);
         edtUserName->setFocus();
     } else {
-        dialogPrompts().warn(this, qs(message), retryOnOther);
+        warn(this, qs(message), retryOnOther);
         if (retryOnOther) edtUserName->setFocus();
     }
 }
@@ -197,17 +190,17 @@ void TlogInClient::btnOKClick() {
 
     bool blocked = false;
     if (user.size() < 4) {
-        dialogPrompts().warn(this, QStringLiteral("The user name must contain at least 4 characters."), true);
+        warn(this, QStringLiteral("The user name must contain at least 4 characters."), true);
         blocked = true;
     }
     if (password.size() < 4) {
-        dialogPrompts().warn(this, QStringLiteral("The password must contain at least 4 characters."), true);
+        warn(this, QStringLiteral("The password must contain at least 4 characters."), true);
         blocked = true;
     }
     if (blocked) return;
 
     if (!gLocalMode && isLocalModeCandidate(gServerType, octets, ownAddresses())) {
-        if (!dialogPrompts().askYesNo(this, kOfferLocal)) return;
+        if (!askYesNo(this, kOfferLocal)) return;
         switchToLocalMode();
     }
     for (;;) {
@@ -215,7 +208,7 @@ void TlogInClient::btnOKClick() {
         if (!failed(r)) break;
         std::u16string message = cell(r, 1);
         if (message == kConnectionFailed && gServerType == u"Client" && !gLocalMode) {
-            if (!dialogPrompts().askYesNo(this, kOfferLocalAfterFailure)) return;
+            if (!askYesNo(this, kOfferLocalAfterFailure)) return;
             switchToLocalMode();
             continue;
         }

@@ -7,24 +7,12 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <functional>
 
 #include "client/link/containers.h"
 
 namespace cv::client {
 
 class AddressEdits;
-
-// How the dialogs ask the operator; tests replace it to answer for him.
-struct DialogPrompts {
-    // A warning with an "OK" or a "Retry" button.
-    std::function<void(QWidget *, const QString &text, bool retry)> warn;
-    // A Yes/No warning; true for Yes.
-    std::function<bool(QWidget *, const QString &text)> askYesNo;
-    // Ends the program ("Quit").
-    std::function<void()> quit;
-};
-DialogPrompts &dialogPrompts();
 
 class TlogInBase : public QDialog {
     Q_OBJECT

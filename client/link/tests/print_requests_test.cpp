@@ -126,6 +126,22 @@ TEST_F(LinkPrintRequests, FieldsTravelAsTheyStand) {
                                                          "PAB,\"2\",\"\",\"\",\"\",\"\",\"\",\"\",\"\""}));
 }
 
+TEST_F(LinkPrintRequests, ADoubleQuoteInAnyFieldSendsNothing) {
+    PrintWBStruct wb;
+    wb.WBData = u"DOE \"JD\" JOHN";
+    PrintFullFaceStruct ff;
+    ff.NmbrOfLbls = u"1\"";
+    PrintCBProductStruct cb;
+    cb.PortNumber = u"\"";
+    server_.script({"ACK", "ACK", "ACK"});
+    EXPECT_EQ(SendPrintWB(wb), kQuoteRefused);
+    EXPECT_EQ(SendPrintFullFace(ff), kQuoteRefused);
+    EXPECT_EQ(SendPrintCBProduct(cb), kQuoteRefused);
+    EXPECT_EQ(kQuoteRefused, u"The double quote (\") is a reserved character and is not permitted.");
+    EXPECT_TRUE(server_.texts().empty());
+    EXPECT_EQ(server_.connections(), 0);
+}
+
 TEST_F(LinkPrintRequests, SenderMessages) {
     PrintCBABORhStruct pca;
     PrintCustLblStruct cust;

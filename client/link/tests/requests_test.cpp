@@ -511,13 +511,8 @@ TEST(LinkFrameKey, TwoPrintableCharactersDrawnAnew) {
     EXPECT_GT(keys.size(), 1u);
 }
 
-TEST(LinkSession, ReservedCharsAndServerSettings) {
+TEST(LinkSession, ReservedChars) {
     EXPECT_EQ(gReservedChars, (TStringArray{u"\\", u"|", u"\""}));
-    gPssAltRhEnabled = false;
-    EXPECT_EQ(applyServerSettings(u"AltRhEnabled=1\rAltRhNeg=Rh neg \rCheckExpDate=False\rUnknown=3"), 3);
-    EXPECT_TRUE(gPssAltRhEnabled);
-    EXPECT_FALSE(gCheckExpDate);
-    EXPECT_EQ(gPssAltRhNeg, u"Rh neg ");
 }
 
 TEST(LinkSession, RecordsCarryTheirFieldsInOrder) {

@@ -10,6 +10,7 @@
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/uLogIn.h"
+#include "client/link/dialogs/ui_services.h"
 #include "client/link/login_rules.h"
 #include "client/link/session.h"
 #include "client/main/startup.h"
@@ -58,12 +59,15 @@ private slots:
         }
         for (int i = 0; i < 100 && !cv::test::tcpListening(port_); ++i) QTest::qWait(50);
         QVERIFY(cv::test::tcpListening(port_));
-        dialogPrompts().warn = [this](QWidget *, const QString &text, bool) { warnings_ << text; };
-        dialogPrompts().askYesNo = [this](QWidget *, const QString &text) {
+        uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons buttons) {
+            if (buttons != BoxButtons::kYesNo) {
+                warnings_ << text;
+                return BoxAnswer::kOk;
+            }
             questions_ << text;
-            return answerYes_;
+            return answerYes_ ? BoxAnswer::kYes : BoxAnswer::kNo;
         };
-        dialogPrompts().quit = [] {};
+        uiServices().quit = [] {};
     }
 
     void cleanupTestCase() {
@@ -162,7 +166,7 @@ private slots:
 
     void idleTimerWithZeroMinutesNeverFires() {
         IdleTimer t;
-        t.setMinutes(0);
+        t.setIntervalMs(0);
         QVERIFY(!t.isActive());
         QSignalSpy spy(&t, &IdleTimer::expired);
         t.setIntervalMsForTesting(20);

@@ -1,0 +1,22 @@
+#pragma once
+// Dialogs open other dialogs by class name through this registry, so that
+// a dialog does not include the one it opens (folders stay layered: main,
+// labels, admin, widgets, link) and tests can put a fake in a slot.  A slot
+// that no dialog has filled yet answers that the window is not available.
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace cv::client {
+
+// Creates the dialog, shows it modally, frees it; returns its result.
+using DialogOpener = std::function<int(QWidget *parent)>;
+
+void registerOpener(const QString &className, DialogOpener opener);
+bool hasOpener(const QString &className);
+// The dialog's result, or nullopt after the "not available" box.
+std::optional<int> openDialog(const QString &className, QWidget *parent);
+QString notAvailableMessage(const QString &className);
+
+}  // namespace cv::client

@@ -1,0 +1,100 @@
+#pragma once
+// The label being composed: every value the scans, the entry dialogs and the
+// clear buttons write and the on-screen label and the print requests read.
+// Widget-free: the main window binds controls to it, tests drive it.  Log
+// Out and the idle time-out keep it; only the first activation and the
+// clears reset it.
+//
+// Members carry the names the rest of the client knows them by (gDIN,
+// gProductRec...).  Dates are local calendar days, times minutes of the day.
+#include <chrono>
+#include <string>
+
+#include "client/link/containers.h"
+
+namespace cv::client {
+
+// A moment of local time as the clears set it ("today", "now").
+struct LocalNow {
+    std::chrono::sys_days date;
+    std::chrono::minutes time;  // since midnight
+};
+LocalNow localNow();
+
+inline constexpr int kProductRecFields = 38;
+inline constexpr int kDS14Parts = 4;
+
+struct LabelState {
+    // Quadrant I: donation identification number and collection.
+    std::u16string gDIN, gFacilityCode, gCollectionYear, gSequenceNmbr, gFlagCharacters, gCheckDigit;
+    bool gCollTimeSet = false;
+    bool gCollDateOnly = false;
+    std::u16string gCollDateCode, gCollDateText;
+    std::chrono::sys_days gCollDate{};
+    std::chrono::minutes gCollTime{};
+    bool gInclCollFDALicNmbr = false;
+
+    // Quadrant II: blood group and intended use.
+    std::u16string gABORhCode, gDonationType, gABOOffset;
+    std::u16string gKellTestCode, gAntiCcCode, gAntiEeCode, gMiltTestCode;
+    std::u16string gDonorTypeText;
+
+    // Quadrant III: product.
+    std::u16string gProductCode;
+    TStringArray2D gProductRec = TStringArray2D(1, TStringArray(kProductRecFields));
+    std::u16string gDonTypeIntUseCode, gProdDonationType, gProdTestMessage, gRequiredDateCode;
+    std::u16string gAffQuestCode, gStmtText, gOtherStmtText, gEnteredProductCode;
+    int gUnknownVolumeField = 0;
+    std::u16string gUnknownVolume;
+
+    // Quadrant IV: expiration, special testing, processing facility.
+    bool gExpTimeSet = false, gExpDateOnly = false, gExpNone = false;
+    std::u16string gExpDateCode, gExpDateText;
+    std::chrono::sys_days gExpDate{};
+    std::chrono::minutes gExpTime{};
+    std::u16string gTestCode, gTestMessage, gTestType, gNCode;
+    TStringArray gDS14Parts = TStringArray(kDS14Parts);
+    bool gPrintDefaultTestMsg = false;
+    bool gDefaultTestMsgActive = false;
+    std::u16string gProcFacCode;
+    TStringArray gProcFacRow;
+    bool gInclProcFDALicNmbr = false;
+    std::u16string gProcMessage;
+
+    // 2-D label only.
+    std::u16string gOtherRegText, gAddAttributes2D;
+
+    // Hand-over values of the search dialogs.
+    std::u16string gFoundFacility, gFoundProductCode, gSelvixProductCode;
+
+    // Divided unit: the two division characters of the product code ("0"
+    // and "0" when the unit is not divided).
+    bool divUnit = false;
+    std::u16string divided1 = u"0";
+    std::u16string divided2 = u"0";
+};
+
+// The clear buttons of the main window ("Clear Info").
+void clearDIN(LabelState &s);
+void clearCollDate(LabelState &s, const LocalNow &now = localNow());
+void clearABORh(LabelState &s);
+void clearProduct(LabelState &s);
+void clearExpDate(LabelState &s, const LocalNow &now = localNow());
+// Also switches the automatic red-cell-antigen default text off until the
+// print order settings are saved again.
+void clearTestMsg(LabelState &s);
+void clearProcFacility(LabelState &s);
+void clearOtherText(LabelState &s);
+// The buttons above in the order DIN, Product, Coll Date, Other Text,
+// ABO/Rh, Exp Date, Test Msg, Proc Facility.
+void clearAll(LabelState &s, const LocalNow &now = localNow());
+
+// The "Clear Quadrants" radio group; kNone only redraws.
+enum class QuadrantGroup { kNone, kQuadrantI, kQuadrantII, kQuadrantIII, kQuadrantIV, kAll };
+void clearQuadrants(LabelState &s, QuadrantGroup group, const LocalNow &now = localNow());
+
+// The first activation's reset: everything empty, false or zero, the
+// product record one row of 38 empty texts, gDS14Parts four empty texts.
+void resetLabel(LabelState &s);
+
+}  // namespace cv::client
