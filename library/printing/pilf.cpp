@@ -1,10 +1,12 @@
 #include "library/printing/pilf.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 #include "common/number_format.h"
 
@@ -305,6 +307,25 @@ bool PilfLineList::appendToPrevious(int index, std::string_view text) {
     return true;
 }
 
+namespace {
+
+// Brings Codabar data into the form every printer takes: start and stop
+// characters upper-case.  False when either is missing or not A-D, or when a
+// character between them is one Codabar cannot encode: a printer would draw
+// such data as a symbol no scanner reads (or not at all).
+bool readableCodabar(std::string &data) {
+    constexpr std::string_view kDataChars = "0123456789-$:/.+";
+    auto startStop = [](char &c) {
+        if (c >= 'a' && c <= 'd') c = static_cast<char>(c - 'a' + 'A');
+        return c >= 'A' && c <= 'D';
+    };
+    if (data.size() < 2 || !startStop(data.front()) || !startStop(data.back())) return false;
+    return std::all_of(data.begin() + 1, data.end() - 1,
+                       [&](char c) { return kDataChars.find(c) != std::string_view::npos; });
+}
+
+}  // namespace
+
 int32_t readLabelCommands(std::span<const std::string> lines, const FirstPassLimits &limits, BarCodeCheck barCodeOk,
                           void *context, std::vector<IntLStruct> &commands, int32_t &copies, std::string &message) {
     copies = 1;
@@ -347,6 +368,7 @@ int32_t readLabelCommands(std::span<const std::string> lines, const FirstPassLim
             symbology = cmd.IntA;
             break;
         case kPilfBarCode:
+            if (symbology == kSymCodabar && !readableCodabar(cmd.ValS)) return fail(kTranslateBadBarCodeData, cmdText);
             if (!barCodeOk(context, symbology, cmd.ValS)) return fail(kTranslateBadBarCodeData, cmdText);
             break;
         case kPilfComment:

@@ -7,12 +7,12 @@
 
 #include "library/printing/barcode_width.h"
 #include "library/printing/crc16.h"
+#include "library/printing/dots.h"
 #include "common/number_format.h"
 
 namespace cv {
 namespace {
 
-constexpr double kDotsPerMm = 12.0;
 constexpr double kDotMm = 0.08333333;
 constexpr double kTextRaise = 0.27777;   // part of the character height a text is moved
 constexpr double kFontDivisor = 0.63;    // dots to SATO font size
@@ -47,17 +47,6 @@ constexpr std::array<int16_t, 95> kN = {
 };
 
 double tableB(int i) { return std::round(kN[static_cast<std::size_t>(i)] / 999.0 * 1e10) / 1e10; }
-
-// Trunc toward zero, held to a range in which a few sums of dots stay exact;
-// NaN reads as 0.  Only absurd PILF values reach the bounds.
-int64_t trunc64(double v) {
-    constexpr double kBound = 1e12;
-    if (std::isnan(v)) return 0;
-    if (v > kBound) return static_cast<int64_t>(kBound);
-    if (v < -kBound) return static_cast<int64_t>(-kBound);
-    return static_cast<int64_t>(v);
-}
-int64_t cutDots(double mm) { return trunc64(mm * kDotsPerMm); }
 
 std::string fmt(const char *format, long long a) {
     char buf[32];
@@ -175,9 +164,9 @@ public:
 
     int32_t translate(std::span<const std::string> lines, std::span<std::string> output, int32_t &lastIndex) {
         lastIndex = 0;
-        if (output.empty()) return kSatoOutputFull;
+        if (output.empty()) return kTranslateOutputFull;
         int32_t r = firstPass(lines, output);
-        if (r != kSatoOk) return r;
+        if (r != kTranslateOk) return r;
         return secondPass(output, lastIndex);
     }
 
@@ -189,7 +178,7 @@ private:
         std::string message;
         int32_t r = readLabelCommands(lines, {Wm_, Hm_, static_cast<std::size_t>(kSatoMaxCommands)}, barCodeOk,
                                       nullptr, commands_, copies_, message);
-        if (r != kSatoOk) output[0] = std::move(message);
+        if (r != kTranslateOk) output[0] = std::move(message);
         return r;
     }
 
@@ -311,7 +300,7 @@ private:
             st_.lastCh = st_.ch;
             st_.lastCw = cwBefore;
         }
-        out += esc(fmt("P%2.2lld", trunc64(st_.pitch * kDotsPerMm + 0.5)));
+        out += esc(fmt("P%2.2lld", roundDots(st_.pitch)));
         out += esc("$=" + txt);
         return out;
     }
@@ -344,7 +333,7 @@ private:
         case kSymCode128: {
             if (data.empty()) break;
             Code128Segments segs = code128Segments(data);
-            std::string command = "B9" + fmt("%2.2lld", trunc64(st_.narrow * kDotsPerMm + 0.5)) + fmt("%3.3lld", bh) +
+            std::string command = "B9" + fmt("%2.2lld", roundDots(st_.narrow)) + fmt("%3.3lld", bh) +
                                   fmt("%1.1lld", static_cast<long long>(segs.segments.size()));
             for (const auto &s : segs.segments) command += std::string(1, s.first) + fmt("%2.2lld", static_cast<long long>(s.second.size()));
             out += esc(command) + segs.data();
@@ -352,7 +341,7 @@ private:
         }
         case kSymDataMatrix: {
             if (data.empty()) break;
-            int64_t e = std::clamp<int64_t>(trunc64(st_.barHeight * kDotsPerMm + 0.5), 1, 99);
+            int64_t e = std::clamp<int64_t>(roundDots(st_.barHeight), 1, 99);
             std::string ee = fmt("%2.2lld", e);
             out += esc("BX0520" + ee + ee + "000000001") + esc("DC" + data);
             break;
@@ -416,13 +405,13 @@ private:
             if (last >= top) {
                 output[0] = "Output array upper limit exceeded.";
                 lastIndex = static_cast<int32_t>(last);
-                return kSatoOutputFull;
+                return kTranslateOutputFull;
             }
         }
         output[static_cast<std::size_t>(last)] =
             esc("Q" + std::to_string(copies_)) + esc("Z") + std::string(1, static_cast<char>(kETX));
         lastIndex = static_cast<int32_t>(last);
-        return kSatoOk;
+        return kTranslateOk;
     }
 
     int32_t model_;
@@ -448,7 +437,7 @@ void TrueXY(double W, double H, double Wm, double XOffset, double YOffset, doubl
     }
     auto dots = [](double v) {
         if (v < 0) v = 0;
-        int64_t d = trunc64(v * kDotsPerMm + 0.5);
+        int64_t d = roundDots(v);
         return d == 0 ? int64_t{1} : d;
     };
     xDots = dots(px);

@@ -10,11 +10,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
+#include "library/printing/dispatch.h"
 #include "library/printing/lpd.h"
-#include "library/printing/serial.h"
 #include "testsupport/lpd_peer.h"
 
 namespace cv {
@@ -284,24 +285,29 @@ TEST(LpdJobNumbers, ConcurrentSendersNeverShareANumber) {
 }
 
 TEST(LpdTransport, NetworkPortsGoThroughLpd) {
-    // PrtToSATO sends an LPD job without STX and CRC; PrtToZEBRA as it is.
+    // A SATO job to a network port goes without STX and CRC (also when the
+    // port asks for the acknowledged protocol), its degree signs as 0xF8; a
+    // Zebra job as it is.
+    PortStruct port{};
+    std::strncpy(port.PortIntr, "127.0.0.1", sizeof port.PortIntr - 1);
+    port.Prtr = kModelM8450;
+    port.CRC = 1;
+    const std::vector<std::string> label = {"~FB", "~RX1~RY1{4\xB0" "C}", "~PN1~FE"};
     TransportSettings settings;
-    PrintTarget target;
-    target.lpdAddress = "127.0.0.1";
-    target.crc = true;  // ignored for a network port
     int32_t confirmed = 0;
     {
         ScriptedLpd peer({});
         settings.lpd = testSettings(peer.port);
-        std::vector<std::string> lines = {"\x1b" "A", "4\xB0" "C\x1bQ1\x1bZ\x03"};
-        ASSERT_EQ(PrtToSATO(target, lines, 1, confirmed, settings), kPrtOk);
+        ASSERT_EQ(PrintLabelOn(port, 100, 50, label, 1, confirmed, settings), kPrtOk);
         peer.finish();
-        EXPECT_EQ(peer.data, "\x1b" "A4\xF8" "C\x1bQ1\x1bZ\x03\r\n\f" + std::string(1, '\0'));
+        EXPECT_EQ(peer.data, "\x1b" "A\x1b" "A3H1V1\x1b%2\x1bH1524\x1bV595\x1b$A,38,38,0\x1bP01\x1b$=4\xF8" "C"
+                             "\x1bQ1\x1bZ\x03\r\n\f" + std::string(1, '\0'));
     }
     {
         ScriptedLpd peer({send("\x01")});
         settings.lpd = testSettings(peer.port);
-        EXPECT_EQ(PrtToZEBRA(target, "^XA^XZ", 1, confirmed, settings), kLpdRequestRefused);
+        port.Prtr = kModelZebra;
+        EXPECT_EQ(PrintLabelOn(port, 100, 50, label, 1, confirmed, settings), kLpdRequestRefused);
     }
     EXPECT_EQ(confirmed, 0);
 }
