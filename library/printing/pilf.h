@@ -150,6 +150,30 @@ struct PrinterOffsets {
 };
 inline constexpr int kOutputLines = 513;
 
+// The settings both translators keep in their second pass, with their
+// starting values.  The commands that print nothing change them; a rotation
+// ("~RT") also writes a turn, which each translator does itself.
+struct LabelSettings {
+    double ox = 0, oy = 0;            // ~AO label origin
+    double x = 0, y = 0;              // ~RX ~RY current position
+    int32_t rotation = 0;             // ~RT
+    double barHeight = 10;            // ~BH
+    double ratio = 0.33;              // ~BR
+    int32_t symbology = kSymCode128;  // ~BS
+    double narrow = 0.17;             // ~BW
+    int32_t font = 0;                 // ~CF
+    double charHeight = 2.0;          // ~CH, times the translator's height factor
+    double pitch = 0.1;               // ~CP
+    double charWidth = 2.0;           // ~CW; also changed by fitting
+    bool centred = false;             // ~CB .. ~CE; opening it closes a fitted block
+    bool fitted = false;              // ~TB .. ~TE; opening it closes a centred block
+    double blockWidth = 0;            // width of the open block
+
+    // Applies a command that only changes settings ("~CH" as its value times
+    // heightFactor); false for any other command.
+    bool apply(const IntLStruct &c, double heightFactor = 1.0);
+};
+
 // The first pass both translators make over a line list: it reads the
 // commands into `commands` (comments dropped, up to and including "~FE") and
 // refuses, with the message in *message, a list that does not begin with

@@ -132,21 +132,8 @@ bool code128Expressible(std::string_view data) {
     return std::all_of(s.segments.begin(), s.segments.end(), [](const auto &seg) { return seg.second.size() <= 99; });
 }
 
-struct SatoState {
-    double ox = 0, oy = 0;
-    double x = 0, y = 0;
-    int32_t rotation = 0;
+struct SatoState : LabelSettings {
     int32_t lastRotation = 0;
-    double barHeight = 10;
-    double ratio = 0.33;
-    int32_t symbology = kSymCode128;
-    double narrow = 0.17;
-    int32_t font = 0;
-    double ch = 2.0;
-    double pitch = 0.1;
-    double cw = 2.0;
-    bool centred = false, fitted = false;
-    double blockWidth = 0;
     bool haveMark = false;  // position last written by a box, line, reverse box or symbol
     int64_t markX = 0, markY = 0;
     int32_t lastFont = 0;
@@ -273,20 +260,20 @@ private:
     std::string text(const IntLStruct &c) {
         const std::string txt = printableText(c.ValS);
         int64_t x, y;
-        position(st_.x, st_.y - kTextRaise * st_.ch, x, y);
-        const double cwBefore = st_.cw;
+        position(st_.x, st_.y - kTextRaise * st_.charHeight, x, y);
+        const double cwBefore = st_.charWidth;
         if (st_.centred) {
             double b = st_.blockWidth;
-            if (b - SatoTextWidth(st_.cw, st_.pitch, txt) < 0) st_.cw = SFitChrW(b, st_.cw, st_.pitch, txt);
-            int64_t off = std::max<int64_t>(trunc64((b - SatoTextWidth(st_.cw, st_.pitch, txt)) / 2 * kDotsPerMm), 0);
+            if (b - SatoTextWidth(st_.charWidth, st_.pitch, txt) < 0) st_.charWidth = SFitChrW(b, st_.charWidth, st_.pitch, txt);
+            int64_t off = std::max<int64_t>(trunc64((b - SatoTextWidth(st_.charWidth, st_.pitch, txt)) / 2 * kDotsPerMm), 0);
             centre(off, x, y);
         } else if (st_.fitted) {
-            st_.cw = std::min(SFitChrW(st_.blockWidth, st_.cw, st_.pitch, txt), kFitMaxWidthRatio * st_.ch);
+            st_.charWidth = std::min(SFitChrW(st_.blockWidth, st_.charWidth, st_.pitch, txt), kFitMaxWidthRatio * st_.charHeight);
         }
         std::string out = hv(x, y);
-        if (st_.font != st_.lastFont || st_.ch != st_.lastCh || st_.cw != st_.lastCw) {
-            int64_t h = std::max<int64_t>(trunc64((st_.ch * kDotsPerMm + 0.5) / kFontDivisor), 24);
-            int64_t w = std::max<int64_t>(trunc64((st_.cw * kDotsPerMm + 0.5) / kFontDivisor), 24);
+        if (st_.font != st_.lastFont || st_.charHeight != st_.lastCh || st_.charWidth != st_.lastCw) {
+            int64_t h = std::max<int64_t>(trunc64((st_.charHeight * kDotsPerMm + 0.5) / kFontDivisor), 24);
+            int64_t w = std::max<int64_t>(trunc64((st_.charWidth * kDotsPerMm + 0.5) / kFontDivisor), 24);
             std::string f = "$A," + std::to_string(w) + "," + std::to_string(h) + ",";
             if (st_.font != 1) {
                 f += std::to_string(st_.font);
@@ -297,7 +284,7 @@ private:
             }
             out += esc(f);
             st_.lastFont = st_.font;
-            st_.lastCh = st_.ch;
+            st_.lastCh = st_.charHeight;
             st_.lastCw = cwBefore;
         }
         out += esc(fmt("P%2.2lld", roundDots(st_.pitch)));
@@ -362,26 +349,12 @@ private:
         };
         for (const IntLStruct &c : commands_) {
             if (c.Cmd == kPilfFE) break;
+            if (st_.apply(c)) continue;
             switch (c.Cmd) {
             case kPilfFB:
                 write(esc("A") + esc("A3H1V1"));
                 if (last < top) write(esc("%2"));
                 break;
-            case kPilfAO: st_.ox = c.ValA; st_.oy = c.ValB; break;
-            case kPilfBH: st_.barHeight = c.ValA; break;
-            case kPilfBR: st_.ratio = c.ValA; break;
-            case kPilfBS: st_.symbology = c.IntA; break;
-            case kPilfBW: st_.narrow = c.ValA; break;
-            case kPilfCF: st_.font = c.IntA; break;
-            case kPilfCH: st_.ch = c.ValA; break;
-            case kPilfCP: st_.pitch = c.ValA; break;
-            case kPilfCW: st_.cw = c.ValA; break;
-            case kPilfRX: st_.x = c.ValA; break;
-            case kPilfRY: st_.y = c.ValA; break;
-            case kPilfCB: st_.centred = true; st_.fitted = false; st_.blockWidth = c.ValA; break;
-            case kPilfCE: st_.centred = false; break;
-            case kPilfTB: st_.fitted = true; st_.centred = false; st_.blockWidth = c.ValA; break;
-            case kPilfTE: st_.fitted = false; break;
             case kPilfRT:
                 st_.rotation = c.IntA;
                 if (st_.rotation != st_.lastRotation) {

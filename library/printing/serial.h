@@ -15,7 +15,8 @@
 //                    bytes inside the host status travel as SUB, byte + 64
 //
 // SATO frame: see job.h (STX, the job, and with the acknowledged protocol
-// crcH crcL EOT).  The status request is ENQ; a status reply (and the reply to a job) reads
+// crcH crcL EOT).  The status request is ENQ; a status reply (and the reply
+// to a job) reads
 //   [0] any  [1] "0" = accepted  [2] "9" = busy  [3] printer state  [4] any
 //   [5] crcH [6] crcL   (CRC of bytes 1..4)
 //

@@ -136,24 +136,9 @@ constexpr std::array<const char *, 13> kPlainFieldCommands = {
     "^BI,,N", nullptr, "^BZ", "^BE", "^BU", nullptr,
 };
 
-// The settings of the second pass and their starting values.
-struct ZebraSettings {
-    double ox = 0, oy = 0;
-    double x = 0, y = 0;
-    int32_t rotation = 0;
+// The settings of the second pass.
+struct ZebraSettings : LabelSettings {
     int32_t lastRotation = -1;  // none written yet
-    double barHeight = 10;
-    double ratio = 0.33;
-    int32_t symbology = kSymCode128;
-    double narrow = 0.17;
-    int32_t font = 0;
-    double charHeight = 2.0;
-    double pitch = 0.1;
-    double charWidth = 2.0;
-    bool centred = false;
-    double centredWidth = 0;
-    bool fitted = false;
-    double fittedWidth = 0;
 };
 
 // The second pass: walks the kept commands with the current settings and
@@ -176,22 +161,8 @@ public:
         };
         for (const IntLStruct &c : commands) {
             if (c.Cmd == kPilfFE) break;
+            if (st_.apply(c, kHeightFactor)) continue;
             switch (c.Cmd) {
-            case kPilfAO: st_.ox = c.ValA; st_.oy = c.ValB; break;
-            case kPilfBH: st_.barHeight = c.ValA; break;
-            case kPilfBR: st_.ratio = c.ValA; break;
-            case kPilfBS: st_.symbology = c.IntA; break;
-            case kPilfBW: st_.narrow = c.ValA; break;
-            case kPilfCF: st_.font = c.IntA; break;
-            case kPilfCH: st_.charHeight = c.ValA * kHeightFactor; break;
-            case kPilfCP: st_.pitch = c.ValA; break;
-            case kPilfCW: st_.charWidth = c.ValA; break;
-            case kPilfRX: st_.x = c.ValA; break;
-            case kPilfRY: st_.y = c.ValA; break;
-            case kPilfCB: st_.centred = true; st_.centredWidth = c.ValA; st_.fitted = false; break;
-            case kPilfCE: st_.centred = false; break;
-            case kPilfTB: st_.fitted = true; st_.fittedWidth = c.ValA; st_.centred = false; break;
-            case kPilfTE: st_.fitted = false; break;
             case kPilfZP: line() = c.ValS; break;
             case kPilfRT:
                 st_.rotation = c.IntA;
@@ -319,7 +290,7 @@ private:
     void placeText(const std::string &text, int64_t &x, int64_t &y) {
         double tw = ZebraTextWidth(st_.charWidth, st_.pitch, text);
         if (st_.centred) {
-            const double b = st_.centredWidth;
+            const double b = st_.blockWidth;
             if (b - tw < 0) {
                 st_.charWidth = ZFitChrW(b, st_.charWidth, st_.pitch, text);
                 tw = ZebraTextWidth(st_.charWidth, st_.pitch, text);
@@ -332,7 +303,7 @@ private:
             case 270: y -= cutDots(tw) + off; break;
             }
         } else if (st_.fitted) {
-            st_.charWidth = std::min(ZFitChrW(st_.fittedWidth, st_.charWidth, st_.pitch, text),
+            st_.charWidth = std::min(ZFitChrW(st_.blockWidth, st_.charWidth, st_.pitch, text),
                                      kFitMaxWidthRatio * st_.charHeight);
         } else {
             switch (st_.rotation) {
@@ -362,7 +333,7 @@ private:
     // block, by half the room the bar code leaves.
     void placeBarCode(double width, int64_t &x, int64_t &y) const {
         const int64_t w = cutDots(width), h = cutDots(st_.barHeight);
-        const int64_t off = st_.centred ? std::max<int64_t>(0, trunc64((st_.centredWidth - width) / 2 * kDotsPerMm)) : 0;
+        const int64_t off = st_.centred ? std::max<int64_t>(0, trunc64((st_.blockWidth - width) / 2 * kDotsPerMm)) : 0;
         switch (st_.rotation) {
         case 0: x += off; break;
         case 90: x -= h; y += off; break;
