@@ -3,8 +3,6 @@
 // time per job is what a print holds its caller for on a healthy printer.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include <thread>
 
 #include "library/printing/lpd.h"
+#include "testsupport/loopback.h"
 
 namespace {
 
@@ -21,15 +20,7 @@ namespace {
 class LoopbackQueue {
 public:
     LoopbackQueue() {
-        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bind(listen_, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        listen(listen_, 16);
-        getsockname(listen_, reinterpret_cast<sockaddr *>(&a), &len);
-        port = ntohs(a.sin_port);
+        listen_ = cv::test::listenOnLoopback(16, port);
         thread_ = std::thread([this] { serve(); });
     }
     ~LoopbackQueue() {
@@ -40,33 +31,16 @@ public:
     int port = 0;
 
 private:
-    static std::string readLine(int fd) {
-        std::string s;
-        char c;
-        while (recv(fd, &c, 1, 0) == 1) {
-            s.push_back(c);
-            if (c == '\n') break;
-        }
-        return s;
-    }
-    static bool readN(int fd, std::size_t n) {
-        char buf[4096];
-        while (n > 0) {
-            ssize_t r = recv(fd, buf, std::min(n, sizeof buf), 0);
-            if (r <= 0) return false;
-            n -= static_cast<std::size_t>(r);
-        }
-        return true;
-    }
     static void answer(int fd) { send(fd, "", 1, MSG_NOSIGNAL); }
     static void takeJob(int fd) {
-        if (readLine(fd).empty()) return;
+        if (cv::test::readLine(fd).empty()) return;
         answer(fd);
         for (int file = 0; file < 2; ++file) {
-            const std::string subcommand = readLine(fd);
+            const std::string subcommand = cv::test::readLine(fd);
             if (subcommand.size() < 2) return;
             answer(fd);
-            if (!readN(fd, std::stoul(subcommand.substr(1)) + 1)) return;
+            const std::size_t size = std::stoul(subcommand.substr(1)) + 1;
+            if (cv::test::readBytes(fd, size).size() != size) return;
             answer(fd);
         }
     }

@@ -16,6 +16,7 @@
 
 #include "library/printing/dispatch.h"
 #include "library/printing/lpd.h"
+#include "testsupport/loopback.h"
 #include "testsupport/lpd_peer.h"
 
 namespace cv {
@@ -103,15 +104,7 @@ class ScriptedLpd {
 public:
     explicit ScriptedLpd(std::vector<Answer> answers) : answers_(std::move(answers)) {
         answers_.resize(5);
-        listen_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bind(listen_, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        listen(listen_, 4);
-        getsockname(listen_, reinterpret_cast<sockaddr *>(&a), &len);
-        port = ntohs(a.sin_port);
+        listen_ = test::listenOnLoopback(4, port);
         thread_ = std::thread([this] { serve(); });
     }
     ~ScriptedLpd() {
@@ -137,26 +130,6 @@ private:
         run(fd);
         close(fd);
     }
-    std::string readLine(int fd) {
-        std::string s;
-        char c;
-        while (recv(fd, &c, 1, 0) == 1) {
-            s.push_back(c);
-            if (c == '\n') break;
-        }
-        return s;
-    }
-    std::string readN(int fd, std::size_t n) {
-        std::string s(n, '\0');
-        std::size_t got = 0;
-        while (got < n) {
-            ssize_t r = recv(fd, s.data() + got, n - got, 0);
-            if (r <= 0) break;
-            got += static_cast<std::size_t>(r);
-        }
-        s.resize(got);
-        return s;
-    }
     // False when the conversation ends here.
     bool act(int fd, int step) {
         const Answer &a = answers_[static_cast<std::size_t>(step)];
@@ -174,15 +147,15 @@ private:
         return subcommand.size() > 1 ? std::stoul(subcommand.substr(1)) : 0;
     }
     void run(int fd) {
-        command = readLine(fd);
+        command = test::readLine(fd);
         if (!act(fd, 0)) return;
-        controlCommand = readLine(fd);
+        controlCommand = test::readLine(fd);
         if (!act(fd, 1)) return;
-        control = readN(fd, lengthOf(controlCommand) + 1);
+        control = test::readBytes(fd, lengthOf(controlCommand) + 1);
         if (!act(fd, 2)) return;
-        dataCommand = readLine(fd);
+        dataCommand = test::readLine(fd);
         if (!act(fd, 3)) return;
-        data = readN(fd, lengthOf(dataCommand) + 1);
+        data = test::readBytes(fd, lengthOf(dataCommand) + 1);
         act(fd, 4);
     }
 
