@@ -21,7 +21,8 @@ public:
     static std::optional<Transport> of(const PortStruct &port, const TransportSettings &settings) {
         const std::string intr(port.PortIntr, strnlen(port.PortIntr, sizeof port.PortIntr));
         if (validComPort(intr)) {
-            return Transport(settings, SerialTarget{settings.device(comPortNumber(intr)), port.BaudRate, port.CRC != 0});
+            SerialTarget serial{settings.device(comPortNumber(intr)), port.BaudRate, port.CRC != 0};
+            return Transport(settings, std::move(serial));
         }
         if (validIpAddress(intr)) return Transport(settings, intr);
         return std::nullopt;
@@ -43,7 +44,8 @@ public:
     }
 
 private:
-    Transport(const TransportSettings &settings, SerialTarget serial) : settings_(settings), serial_(std::move(serial)) {}
+    Transport(const TransportSettings &settings, SerialTarget serial)
+        : settings_(settings), serial_(std::move(serial)) {}
     Transport(const TransportSettings &settings, std::string lpdAddress)
         : settings_(settings), lpdAddress_(std::move(lpdAddress)) {}
 
@@ -96,7 +98,8 @@ int32_t PrintLabel(int32_t port, double W, double H, std::span<const std::string
     confirmed = 0;
     PortStruct record;
     if (!readPrinterPort(port, record)) return kPrtInvalidPort;
-    return PrintLabelOn(record, W, H, lines, quantity, confirmed, TransportSettings::fromConf(serverConf(), g.gHomeDir));
+    return PrintLabelOn(record, W, H, lines, quantity, confirmed,
+                        TransportSettings::fromConf(serverConf(), g.gHomeDir));
 }
 
 }  // namespace cv

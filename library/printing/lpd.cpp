@@ -134,8 +134,8 @@ int32_t connectTo(LpdSocket &sock, const std::string &address, const LpdSettings
     if (connect(sock.fd, reinterpret_cast<sockaddr *>(&peer), sizeof peer) != 0) {
         if (errno != EINPROGRESS && errno != EINTR) return kLpdConnectFailed;
         short revents = 0;
-        switch (waitUntil(sock.fd, POLLIN | POLLOUT, Clock::now() + std::chrono::milliseconds(settings.connectTimeoutMs),
-                          &revents)) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(settings.connectTimeoutMs);
+        switch (waitUntil(sock.fd, POLLIN | POLLOUT, deadline, &revents)) {
             case Wait::Failed: return kLpdConnectWait;
             case Wait::TimedOut: return kLpdConnectTimeout;
             case Wait::Ready: break;
@@ -209,7 +209,8 @@ int32_t requestJob(int fd, const LpdSettings &settings) {
 
 int32_t sendControlFile(int fd, const std::string &control, const std::string &jobNumber,
                         const LpdSettings &settings) {
-    if (!sendWhole(fd, "\x02" + std::to_string(control.size()) + " cfA" + jobNumber + "\n", settings)) return kLpdJobNumberSend;
+    const std::string subcommand = "\x02" + std::to_string(control.size()) + " cfA" + jobNumber + "\n";
+    if (!sendWhole(fd, subcommand, settings)) return kLpdJobNumberSend;
     int32_t r = readAck(fd, settings.ackTimeoutMs, kLpdJobNumberWait, kLpdJobNumberEmpty, kLpdJobNumberRefused, false);
     if (r != kLpdOk) return r;
     r = sendFile(fd, control, settings, kLpdControlSend, kLpdControlEorSend);
@@ -220,7 +221,8 @@ int32_t sendControlFile(int fd, const std::string &control, const std::string &j
 // The data file: the job with CR LF FF after it.  `name` is the job number
 // and the host text.
 int32_t sendDataFile(int fd, std::string_view job, const std::string &name, const LpdSettings &settings) {
-    if (!sendWhole(fd, "\x03" + std::to_string(job.size() + 3) + " dfA" + name + "\n", settings)) return kLpdDataNameSend;
+    const std::string subcommand = "\x03" + std::to_string(job.size() + 3) + " dfA" + name + "\n";
+    if (!sendWhole(fd, subcommand, settings)) return kLpdDataNameSend;
     int32_t r = readAck(fd, settings.ackTimeoutMs, kLpdDataNameWait, kLpdDataNameEmpty, kLpdDataNameRefused, true);
     if (r != kLpdOk) return r;
     std::string data;

@@ -264,11 +264,15 @@ private:
         const double cwBefore = st_.charWidth;
         if (st_.centred) {
             double b = st_.blockWidth;
-            if (b - SatoTextWidth(st_.charWidth, st_.pitch, txt) < 0) st_.charWidth = SFitChrW(b, st_.charWidth, st_.pitch, txt);
-            int64_t off = std::max<int64_t>(trunc64((b - SatoTextWidth(st_.charWidth, st_.pitch, txt)) / 2 * kDotsPerMm), 0);
+            if (b - SatoTextWidth(st_.charWidth, st_.pitch, txt) < 0) {
+                st_.charWidth = SFitChrW(b, st_.charWidth, st_.pitch, txt);
+            }
+            const double room = b - SatoTextWidth(st_.charWidth, st_.pitch, txt);
+            int64_t off = std::max<int64_t>(trunc64(room / 2 * kDotsPerMm), 0);
             centre(off, x, y);
         } else if (st_.fitted) {
-            st_.charWidth = std::min(SFitChrW(st_.blockWidth, st_.charWidth, st_.pitch, txt), kFitMaxWidthRatio * st_.charHeight);
+            st_.charWidth = std::min(SFitChrW(st_.blockWidth, st_.charWidth, st_.pitch, txt),
+                                     kFitMaxWidthRatio * st_.charHeight);
         }
         std::string out = hv(x, y);
         if (st_.font != st_.lastFont || st_.charHeight != st_.lastCh || st_.charWidth != st_.lastCw) {
