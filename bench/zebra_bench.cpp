@@ -34,7 +34,7 @@ void BM_ZebraTranslateReused(benchmark::State &state) {
     std::vector<std::string> output(cv::kZebraOutputLines);
     cv::ZebraTranslator translator;
     int32_t last = 0;
-    if (translator.translate(3, {}, 101.6, 101.6, label, output, last) != cv::kZebraOk) {
+    if (translator.translate(3, {}, 101.6, 101.6, label, output, last) != cv::kTranslateOk) {
         state.SkipWithError(output[0].c_str());
         return;
     }

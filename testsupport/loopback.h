@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <string>
+
 namespace cv::test {
 
 // A TCP port on loopback that nobody listens on right now.
@@ -33,6 +35,47 @@ inline bool tcpListening(int port) {
     bool ok = connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
     close(fd);
     return ok;
+}
+
+// A socket listening on a free loopback port (-1 on failure); `port`
+// becomes its port.
+inline int listenOnLoopback(int backlog, int &port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, backlog) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+// Reads up to and including the next LF (less when the connection ends).
+inline std::string readLine(int fd) {
+    std::string s;
+    char c;
+    while (recv(fd, &c, 1, 0) == 1) {
+        s.push_back(c);
+        if (c == '\n') break;
+    }
+    return s;
+}
+
+// Reads `n` bytes (fewer when the connection ends first).
+inline std::string readBytes(int fd, std::size_t n) {
+    std::string s(n, '\0');
+    std::size_t got = 0;
+    while (got < n) {
+        ssize_t r = recv(fd, s.data() + got, n - got, 0);
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    s.resize(got);
+    return s;
 }
 
 }  // namespace cv::test

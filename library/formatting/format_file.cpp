@@ -350,7 +350,7 @@ int FmtCodabarDIN(int rotation, int quantity, PilfLineList &lines, int &index, c
                             "~CP" + fmtF(0.3) + "{" + pilfText(interp) + "}~CE";
     if (label.LabelType == 1 || label.LabelType == 2) out.put(eye);
     if (label.LabelType == 2) {
-        out.put("~RY" + fmtF(5.0) + "~RX" + fmtF(3.6) + "~BH10.0~BW.25~BR.5~BSCODABAR(d" + number + "d)");
+        out.put("~RY" + fmtF(5.0) + "~RX" + fmtF(3.6) + "~BH10.0~BW.25~BR.5~BSCODABAR(D" + number + "D)");
     }
     out.quantity(quantity);
     return out.result();
@@ -519,7 +519,7 @@ int printSet(const Rec &rec, SetKind kind, uint16_t port, double *height, const 
     PilfLineList lines(frame.lineCount);
     PortStruct portRec{};
     if (int r = composePrint(port, frame, compose, lines, portRec); r != kOk) return r;
-    return printFunctionResult(send(port, set.width, set.height, lines.lines(), 1));
+    return printFunctionResult(send(portRec, set.width, set.height, lines.lines(), 1));
 }
 
 }  // namespace
@@ -551,7 +551,7 @@ int printWristband(const WristbandStruct &rec, uint16_t port, double *height, co
     PilfLineList lines(frame.lineCount);
     PortStruct portRec{};
     if (int r = composePrint(port, frame, compose, lines, portRec); r != kOk) return r;
-    return printFunctionResult(send(port, tmpl.width, tmpl.height, lines.lines(), 1));
+    return printFunctionResult(send(portRec, tmpl.width, tmpl.height, lines.lines(), 1));
 }
 
 int printExtFormat(const char *pilf, double width, double height, uint16_t quantity, uint16_t port,
@@ -559,7 +559,7 @@ int printExtFormat(const char *pilf, double width, double height, uint16_t quant
     if (!libraryOpen()) return kNotInitialized;
     std::vector<std::string> lines;
     if (!splitExtFormat(pilf, lines)) return kCommandsExceedBuffer;
-    return printFunctionResult(send(port, width, height, lines, quantity));
+    return printFunctionResult(send(printerPort(port), width, height, lines, quantity));
 }
 
 }  // namespace cv

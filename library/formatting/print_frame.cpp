@@ -25,9 +25,16 @@ int printFunctionResult(int printerResult) {
     return printerResult;
 }
 
-int sendToPrinter(uint16_t port, double width, double height, std::span<const std::string> lines, int quantity) {
+int sendToPrinter(const PortStruct &port, double width, double height, std::span<const std::string> lines,
+                  int quantity) {
     int32_t confirmed = 0;  // only an acknowledged SATO printer confirms; no caller reads it
-    return PrintLabel(port, width, height, lines, quantity, confirmed, globals());
+    return PrintLabelOn(port, width, height, lines, quantity, confirmed, TransportSettings::current());
+}
+
+PortStruct printerPort(uint16_t portNumber) {
+    PortStruct port;
+    readPrinterPort(portNumber, port);  // a failed read leaves a record the printer layer refuses
+    return port;
 }
 
 int runPrintFunction(uint16_t portNumber, const LabelFrame &frame, int quantity, const ComposeLabel &compose,
@@ -35,7 +42,7 @@ int runPrintFunction(uint16_t portNumber, const LabelFrame &frame, int quantity,
     PilfLineList lines(frame.lineCount);
     PortStruct port{};
     if (int r = composePrint(portNumber, frame, compose, lines, port); r != kOk) return r;
-    return printFunctionResult(send(portNumber, frame.width, frame.height, lines.lines(), quantity));
+    return printFunctionResult(send(port, frame.width, frame.height, lines.lines(), quantity));
 }
 
 }  // namespace cv

@@ -6,8 +6,12 @@
 //   4. a fresh line list of the function's size: line 0 "~FB", index 1;
 //   5. the function's formatters run in their fixed order (its compose
 //      callable); the first non-zero result ends the function;
-//   6. the finished list goes to the printer with the label size and the
-//      quantity; printer results 1..18 are reported as 81..98.
+//   6. the finished list goes, with the port record read in step 2, the
+//      label size and the quantity, to the printer layer, which translates it
+//      for the port's printer and sends it over the port's transport; printer
+//      results 1..18 are reported as 81..98.
+// The port record is read once per label: step 2 reads it and step 6 hands
+// it on.
 // No partial label is ever printed: the list is sent only after every
 // formatter succeeded, and a line list that overflows is a formatter failure
 // (98), not a shortened label.
@@ -53,10 +57,10 @@ struct LabelFrame {
 // failure.  The port record is there for its offsets and printer model.
 using ComposeLabel = std::function<int(PilfLineList &lines, int &index, const PortStruct &port)>;
 
-// Delivers a finished list; returns the printer layer's result (0, 1..18,
-// 60, 61, 100..133).
-using SendLabel = std::function<int(uint16_t port, double width, double height, std::span<const std::string> lines,
-                                    int quantity)>;
+// Delivers a finished list to the port of record `port`; returns the
+// printer layer's result (0, 1..18, 60, 61, 100..133).
+using SendLabel = std::function<int(const PortStruct &port, double width, double height,
+                                    std::span<const std::string> lines, int quantity)>;
 
 // Steps 1 to 5.  On 0, `lines` holds the label and `port` the port record.
 int composePrint(uint16_t portNumber, const LabelFrame &frame, const ComposeLabel &compose, PilfLineList &lines,
@@ -66,7 +70,13 @@ int composePrint(uint16_t portNumber, const LabelFrame &frame, const ComposeLabe
 int printFunctionResult(int printerResult);
 
 // The printer layer's dispatch of a finished label to the port's printer.
-int sendToPrinter(uint16_t port, double width, double height, std::span<const std::string> lines, int quantity);
+int sendToPrinter(const PortStruct &port, double width, double height, std::span<const std::string> lines,
+                  int quantity);
+
+// The port record for a label that has no frame (a caller's own PILF): a
+// port that cannot be read gives a record without an interface, which the
+// printer layer refuses as an invalid port (reported as 81).
+PortStruct printerPort(uint16_t portNumber);
 
 // The whole frame; `send` is the printer layer unless a test replaces it.
 int runPrintFunction(uint16_t portNumber, const LabelFrame &frame, int quantity, const ComposeLabel &compose,

@@ -27,4 +27,11 @@ uint16_t CRCCalc(const uint8_t *data, std::size_t count) {
     return crc;
 }
 
+void closeFrame(std::string &frame, std::size_t from) {
+    const uint16_t crc = CRCCalc(reinterpret_cast<const uint8_t *>(frame.data()) + from, frame.size() - from);
+    frame.push_back(static_cast<char>(crc >> 8));
+    frame.push_back(static_cast<char>(crc & 0xFF));
+    frame.push_back(static_cast<char>(kEOT));
+}
+
 }  // namespace cv

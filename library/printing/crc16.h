@@ -5,6 +5,7 @@
 // where every frame of those protocols ends its protected part.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace cv {
 
@@ -12,5 +13,9 @@ inline constexpr uint8_t kSOH = 1, kSTX = 2, kETX = 3, kEOT = 4, kENQ = 5, kACK 
                          kNAK = 0x15, kSUB = 26, kESC = 27;
 
 uint16_t CRCCalc(const uint8_t *data, std::size_t count);
+
+// Closes a frame: appends the CRC of its bytes from `from` on, high byte
+// first, and EOT.
+void closeFrame(std::string &frame, std::size_t from);
 
 }  // namespace cv

@@ -1,9 +1,10 @@
 #include "library/printing/dispatch.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
-#include "library/printing/crc16.h"
+#include "library/printing/lpd.h"
 #include "library/printing/sato.h"
 #include "library/printing/serial.h"
 #include "library/printing/zebra.h"
@@ -13,72 +14,90 @@
 namespace cv {
 namespace {
 
-// The road a job takes, from the port's interface text; false when the text
-// is neither a serial port nor an IPv4 address.
-bool targetOf(const PortStruct &port, const TransportSettings &settings, PrintTarget &target) {
-    const std::string intr(port.PortIntr, strnlen(port.PortIntr, sizeof port.PortIntr));
-    if (validComPort(intr)) {
-        target.device = settings.device(comPortNumber(intr));
-        target.baudRate = port.BaudRate;
-        target.crc = port.CRC != 0;
-        return true;
+// The one transport a port names, chosen once from its interface text: a
+// printer on a serial line ("COMn") or an LPD queue (a dotted IPv4 address).
+class Transport {
+public:
+    static std::optional<Transport> of(const PortStruct &port, const TransportSettings &settings) {
+        const std::string intr(port.PortIntr, strnlen(port.PortIntr, sizeof port.PortIntr));
+        if (validComPort(intr)) {
+            SerialTarget serial{settings.device(comPortNumber(intr)), port.BaudRate, port.CRC != 0};
+            return Transport(settings, std::move(serial));
+        }
+        if (validIpAddress(intr)) return Transport(settings, intr);
+        return std::nullopt;
     }
-    if (validIpAddress(intr)) {
-        target.lpdAddress = intr;
-        return true;
+
+    // A SATO job: the translator's lines, framed for the transport.
+    int32_t sendSato(std::span<const std::string> lines, int32_t quantity, int32_t &confirmed) const {
+        if (serial_) return PrtToSATO(*serial_, lines, quantity, confirmed, settings_.serial);
+        std::string job;
+        if (int32_t r = buildSatoFrame(lines, false, false, job); r != kPrtOk) return r;
+        return LPD_Print(lpdAddress_, job, settings_.lpd);
     }
-    return false;
-}
+
+    // A Zebra job: the translator's lines, joined.
+    int32_t sendZebra(std::span<const std::string> lines) const {
+        std::string job;
+        if (int32_t r = joinZebraJob(lines, job); r != kPrtOk) return r;
+        return serial_ ? PrtToZEBRA(*serial_, job, settings_.serial) : LPD_Print(lpdAddress_, job, settings_.lpd);
+    }
+
+private:
+    Transport(const TransportSettings &settings, SerialTarget serial)
+        : settings_(settings), serial_(std::move(serial)) {}
+    Transport(const TransportSettings &settings, std::string lpdAddress)
+        : settings_(settings), lpdAddress_(std::move(lpdAddress)) {}
+
+    const TransportSettings &settings_;
+    std::optional<SerialTarget> serial_;
+    std::string lpdAddress_;  // when there is no serial line
+};
+
+// The one-line job that switches a SATO printer's label-length check off.
+const std::vector<std::string> kLengthCheckOff = {"\x1b" "A\r\n\x1b" "EX0\r\n\x1b" "Z\r\n"};
 
 }  // namespace
-
-int32_t joinZebraJob(std::span<const std::string> lines, std::string &job) {
-    job.clear();
-    for (const std::string &line : lines) {
-        if (job.size() + line.size() > kJobBufferSize - 1) return kPrtExceedsBuffer;
-        for (char c : line) job.push_back(static_cast<uint8_t>(c) == 0xB0 ? static_cast<char>(0xF8) : c);
-    }
-    return kPrtOk;
-}
 
 int32_t PrintLabelOn(const PortStruct &port, double W, double H, std::span<const std::string> lines,
                      int32_t quantity, int32_t &confirmed, const TransportSettings &settings) {
     confirmed = 0;
-    PrintTarget target;
-    if (!targetOf(port, settings, target)) return kPrtInvalidPort;
+    const std::optional<Transport> transport = Transport::of(port, settings);
+    if (!transport) return kPrtInvalidPort;
     const int32_t model = port.Prtr;
     if (model < kModelM8450 || model > kModelZebra) return kPrtInvalidModel;
 
     const PrinterOffsets offsets{port.XOffset, port.YOffset};
     std::vector<std::string> output(kOutputLines);
     int32_t last = 0;
+    auto job = [&] { return std::span<const std::string>(output).first(static_cast<std::size_t>(last) + 1); };
     if (isSatoModel(model)) {
-        if (PILF_Sato(model, offsets, W, H, lines, output, last) != kSatoOk) return kPrtSatoTranslation;
+        if (PILF_Sato(model, offsets, W, H, lines, output, last) != kTranslateOk) return kPrtSatoTranslation;
         if (W > kSatoLongLabel || H > kSatoLongLabel) {
-            const std::string esc(1, static_cast<char>(kESC));
-            const std::vector<std::string> lengthCheckOff = {esc + "A\r\n" + esc + "EX0\r\n" + esc + "Z\r\n"};
             int32_t ignored = 0;
-            int32_t r = PrtToSATO(target, lengthCheckOff, 1, ignored, settings);
-            if (r != kPrtOk) return r;
+            if (int32_t r = transport->sendSato(kLengthCheckOff, 1, ignored); r != kPrtOk) return r;
         }
-        return PrtToSATO(target, std::span<const std::string>(output).first(static_cast<std::size_t>(last) + 1),
-                         quantity, confirmed, settings);
+        return transport->sendSato(job(), quantity, confirmed);
     }
-    if (PILF_Zebra(model, offsets, W, H, lines, output, last) != kZebraOk) return kPrtZebraTranslation;
-    std::string job;
-    int32_t r = joinZebraJob(std::span<const std::string>(output).first(static_cast<std::size_t>(last) + 1), job);
-    if (r != kPrtOk) return r;
-    return PrtToZEBRA(target, job, quantity, confirmed, settings);
+    if (PILF_Zebra(model, offsets, W, H, lines, output, last) != kTranslateOk) return kPrtZebraTranslation;
+    return transport->sendZebra(job());
+}
+
+bool readPrinterPort(int32_t port, PortStruct &record) {
+    const auto number = static_cast<uint16_t>(port);
+    std::memset(&record, 0, sizeof record);
+    record.PortNmbr = number;
+    if (port >= 1 && port <= kMaxPorts && getPort(&record) == 0) return true;
+    std::memset(&record, 0, sizeof record);
+    record.PortNmbr = number;
+    return false;
 }
 
 int32_t PrintLabel(int32_t port, double W, double H, std::span<const std::string> lines, int32_t quantity,
                    int32_t &confirmed, const GlobalStruct &g) {
     confirmed = 0;
-    if (port < 1 || port > kMaxPorts) return kPrtInvalidPort;
     PortStruct record;
-    std::memset(&record, 0, sizeof record);
-    record.PortNmbr = static_cast<uint16_t>(port);
-    if (getPort(&record) != 0) return kPrtInvalidPort;
+    if (!readPrinterPort(port, record)) return kPrtInvalidPort;
     return PrintLabelOn(record, W, H, lines, quantity, confirmed,
                         TransportSettings::fromConf(serverConf(), g.gHomeDir));
 }

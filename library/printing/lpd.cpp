@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -32,30 +33,60 @@ public:
     int fd = -1;
 };
 
-bool sendAll(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 enum class Wait { Ready, TimedOut, Failed };
 
-Wait waitReadable(int fd, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+using Clock = std::chrono::steady_clock;
+
+// Waits for `events` on the socket until `deadline`; a signal does not
+// start the wait again from its full length.
+Wait waitUntil(int fd, short events, Clock::time_point deadline, short *revents = nullptr) {
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        deadline - std::chrono::steady_clock::now()).count();
-        pollfd p{fd, POLLIN, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd p{fd, events, 0};
         int r = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+        if (revents) *revents = p.revents;
         if (r > 0) return Wait::Ready;
         if (r == 0) return Wait::TimedOut;
         if (errno != EINTR) return Wait::Failed;
     }
+}
+
+Wait waitReadable(int fd, int timeoutMs) {
+    return waitUntil(fd, POLLIN, Clock::now() + std::chrono::milliseconds(timeoutMs));
+}
+
+// Sends as much of `bytes` as the connection takes within `timeoutMs`; the
+// count sent.
+std::size_t sendAll(int fd, std::string_view bytes, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+                   waitUntil(fd, POLLOUT, deadline) == Wait::Ready) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    return done;
+}
+
+bool sendWhole(int fd, std::string_view bytes, const LpdSettings &settings) {
+    return sendAll(fd, bytes, settings.ackTimeoutMs) == bytes.size();
+}
+
+// Sends a file and the zero byte that ends it in one write: notSent when the
+// file did not go whole, zeroNotSent when only its zero byte failed.
+int32_t sendFile(int fd, std::string file, const LpdSettings &settings, int32_t notSent, int32_t zeroNotSent) {
+    file.push_back('\0');
+    const std::size_t sent = sendAll(fd, file, settings.ackTimeoutMs);
+    if (sent == file.size()) return kLpdOk;
+    return sent < file.size() - 1 ? notSent : zeroNotSent;
 }
 
 ssize_t receive(int fd, char *buf, std::size_t size) {
@@ -88,9 +119,10 @@ int32_t connectTo(LpdSocket &sock, const std::string &address, const LpdSettings
     if (sock.fd < 0) return kLpdSocketCreate;
     int on = 1;
     if (setsockopt(sock.fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) return kLpdSocketOption;
-    // Sends block at most as long as an answer may take.
-    timeval tv{settings.ackTimeoutMs / 1000, (settings.ackTimeoutMs % 1000) * 1000};
-    if (setsockopt(sock.fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) != 0) return kLpdSocketOption;
+    // Every step is a small write the queue must answer before the next: a
+    // write held back until the queue's delayed acknowledgement of the one
+    // before would hold up each job by tens of milliseconds.
+    if (setsockopt(sock.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) return kLpdSocketOption;
 
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
@@ -101,19 +133,19 @@ int32_t connectTo(LpdSocket &sock, const std::string &address, const LpdSettings
     if (flags < 0 || fcntl(sock.fd, F_SETFL, flags | O_NONBLOCK) != 0) return kLpdBlockingMode;
     if (connect(sock.fd, reinterpret_cast<sockaddr *>(&peer), sizeof peer) != 0) {
         if (errno != EINPROGRESS && errno != EINTR) return kLpdConnectFailed;
-        pollfd p{sock.fd, POLLIN | POLLOUT, 0};
-        int r;
-        do {
-            r = poll(&p, 1, settings.connectTimeoutMs);
-        } while (r < 0 && errno == EINTR);
-        if (r < 0) return kLpdConnectWait;
-        if (r == 0) return kLpdConnectTimeout;
+        short revents = 0;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(settings.connectTimeoutMs);
+        switch (waitUntil(sock.fd, POLLIN | POLLOUT, deadline, &revents)) {
+            case Wait::Failed: return kLpdConnectWait;
+            case Wait::TimedOut: return kLpdConnectTimeout;
+            case Wait::Ready: break;
+        }
         // A failed connect also reports the socket writable: only SO_ERROR
         // tells a refused connection from an established one.
         int err = 0;
         socklen_t len = sizeof err;
         if (getsockopt(sock.fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return kLpdConnectFailed;
-        if (!(p.revents & (POLLIN | POLLOUT))) return kLpdConnectFailed;
+        if (!(revents & (POLLIN | POLLOUT))) return kLpdConnectFailed;
     }
     if (fcntl(sock.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return kLpdBlockingMode;
     return kLpdOk;
@@ -158,14 +190,11 @@ void setJobCounter(uint16_t value) {
     g_jobCounter = value;
 }
 
-int32_t LPD_Print(const std::string &address, std::string_view job, const LpdSettings &settings) {
-    LpdSocket sock;
-    int32_t r = connectTo(sock, address, settings);
-    if (r != kLpdOk) return r;
-    const int fd = sock.fd;
-    const std::string host = localHost(fd);
+namespace {
 
-    if (!sendAll(fd, "\x02" + std::string(kLpdQueue) + "\n")) return kLpdRequestSend;
+// The receive-a-printer-job command and the queue's one-byte answer.
+int32_t requestJob(int fd, const LpdSettings &settings) {
+    if (!sendWhole(fd, "\x02" + std::string(kLpdQueue) + "\n", settings)) return kLpdRequestSend;
     switch (waitReadable(fd, settings.ackTimeoutMs)) {
         case Wait::Failed: return kLpdRequestWait;
         case Wait::TimedOut: return kLpdRequestEmpty;
@@ -175,38 +204,58 @@ int32_t LPD_Print(const std::string &address, std::string_view job, const LpdSet
     ssize_t n = receive(fd, &answer, 1);
     if (n == 0) return kLpdRequestEmpty;
     if (n < 0) return kLpdReadFailed;
-    if (answer != 0) return kLpdRequestRefused;
+    return answer == 0 ? kLpdOk : kLpdRequestRefused;
+}
 
-    const std::string jobNumber = GetJobNumber(settings.jobLockFile);
-    const std::string control = lpdControlFile(host, jobNumber);
-
-    if (!sendAll(fd, "\x02" + std::to_string(control.size()) + " cfA" + jobNumber + "\n")) return kLpdJobNumberSend;
-    r = readAck(fd, settings.ackTimeoutMs, kLpdJobNumberWait, kLpdJobNumberEmpty, kLpdJobNumberRefused, false);
+int32_t sendControlFile(int fd, const std::string &control, const std::string &jobNumber,
+                        const LpdSettings &settings) {
+    const std::string subcommand = "\x02" + std::to_string(control.size()) + " cfA" + jobNumber + "\n";
+    if (!sendWhole(fd, subcommand, settings)) return kLpdJobNumberSend;
+    int32_t r = readAck(fd, settings.ackTimeoutMs, kLpdJobNumberWait, kLpdJobNumberEmpty, kLpdJobNumberRefused, false);
     if (r != kLpdOk) return r;
-
-    if (!sendAll(fd, control)) return kLpdControlSend;
-    if (!sendAll(fd, std::string_view("\0", 1))) return kLpdControlEorSend;
-    r = readAck(fd, settings.ackTimeoutMs, kLpdControlWait, kLpdControlEmpty, kLpdControlRefused, true);
+    r = sendFile(fd, control, settings, kLpdControlSend, kLpdControlEorSend);
     if (r != kLpdOk) return r;
+    return readAck(fd, settings.ackTimeoutMs, kLpdControlWait, kLpdControlEmpty, kLpdControlRefused, true);
+}
 
-    if (!sendAll(fd, "\x03" + std::to_string(job.size() + 3) + " dfA" + jobNumber + host + "\n")) {
-        return kLpdDataNameSend;
-    }
-    r = readAck(fd, settings.ackTimeoutMs, kLpdDataNameWait, kLpdDataNameEmpty, kLpdDataNameRefused, true);
+// The data file: the job with CR LF FF after it.  `name` is the job number
+// and the host text.
+int32_t sendDataFile(int fd, std::string_view job, const std::string &name, const LpdSettings &settings) {
+    const std::string subcommand = "\x03" + std::to_string(job.size() + 3) + " dfA" + name + "\n";
+    if (!sendWhole(fd, subcommand, settings)) return kLpdDataNameSend;
+    int32_t r = readAck(fd, settings.ackTimeoutMs, kLpdDataNameWait, kLpdDataNameEmpty, kLpdDataNameRefused, true);
     if (r != kLpdOk) return r;
-
-    std::string data(job);
+    std::string data;
+    data.reserve(job.size() + 4);
+    data.append(job);
     data += "\r\n\f";
-    if (!sendAll(fd, data)) return kLpdDataSend;
-    if (!sendAll(fd, std::string_view("\0", 1))) return kLpdDataEorSend;
+    r = sendFile(fd, std::move(data), settings, kLpdDataSend, kLpdDataEorSend);
+    if (r != kLpdOk) return r;
 
     if (waitReadable(fd, settings.ackTimeoutMs) != Wait::Ready) return kLpdDataWait;
     char buf[8192];
-    n = receive(fd, buf, sizeof buf);
+    ssize_t n = receive(fd, buf, sizeof buf);
     // A server that closes without a word has taken the job; one that
     // answers anything but 0 has refused the data file.
     if (n > 0 && buf[0] != 0) return kLpdDataRefused;
     return kLpdOk;
+}
+
+}  // namespace
+
+int32_t LPD_Print(const std::string &address, std::string_view job, const LpdSettings &settings) {
+    LpdSocket sock;
+    int32_t r = connectTo(sock, address, settings);
+    if (r != kLpdOk) return r;
+    const std::string host = localHost(sock.fd);
+    r = requestJob(sock.fd, settings);
+    if (r != kLpdOk) return r;
+    // The job number is drawn only once the queue has taken the job, so a
+    // refused job uses up none.
+    const std::string jobNumber = GetJobNumber(settings.jobLockFile);
+    r = sendControlFile(sock.fd, lpdControlFile(host, jobNumber), jobNumber, settings);
+    if (r != kLpdOk) return r;
+    return sendDataFile(sock.fd, job, jobNumber + host, settings);
 }
 
 }  // namespace cv

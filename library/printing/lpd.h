@@ -15,7 +15,9 @@
 //
 // NNN is the job number, "001".."999" then "001" again, taken only once the
 // queue has accepted the job.  <host> is the local address of the connection.
-// Every wait and every send is bounded by the LPD settings.
+// Every wait and every send is bounded by the LPD settings.  The socket sends
+// without delay (TCP_NODELAY) and each file goes out with its zero byte in one
+// write, so no step waits on the queue's delayed acknowledgements.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,7 +30,7 @@ namespace cv {
 inline constexpr const char *kLpdQueue = "CVPRINTER";
 
 // Delivers `job` (its bytes unchanged) to the queue at `address`.  Returns
-// kLpdOk or one of the LpdResult codes.
+// kLpdOk or one of the kLpd codes of PrinterResult.
 int32_t LPD_Print(const std::string &address, std::string_view job, const LpdSettings &settings);
 
 // The next job number as three digits, under the job-number lock (a flock on

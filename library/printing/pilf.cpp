@@ -1,10 +1,12 @@
 #include "library/printing/pilf.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 #include "common/number_format.h"
 
@@ -135,6 +137,69 @@ void skipToCommand(Cursor &cur) {
 
 bool isBlank(char c) { return c == ' ' || c == '\r' || c == '\n'; }
 
+// The arguments of command word `cmd.Cmd`, as the table in pilf.h gives them.
+int32_t readArguments(Cursor &cur, IntLStruct &cmd) {
+    switch (cmd.Cmd) {
+    case kPilfAO:
+    case kPilfHL:
+    case kPilfRB:
+    case kPilfVL:
+    case kPilfBX:
+        if (!getVal(cur, cmd.ValA)) return kPilfMissingFirst;
+        if (!getVal(cur, cmd.ValB)) return kPilfMissingSecond;
+        if (cmd.Cmd == kPilfBX && !getVal(cur, cmd.ValC)) return kPilfMissingThird;
+        return kPilfOk;
+    case kPilfBH:
+    case kPilfBR:
+    case kPilfBW:
+    case kPilfCB:
+    case kPilfCH:
+    case kPilfCP:
+    case kPilfCW:
+    case kPilfRX:
+    case kPilfRY:
+    case kPilfTB:
+        return getVal(cur, cmd.ValA) ? kPilfOk : kPilfMissingFirst;
+    case kPilfBS:
+        return getSymb(cur, cmd.IntA) ? kPilfOk : kPilfBadSymbology;
+    case kPilfCF:
+    case kPilfPN:
+    case kPilfRT:
+        return getInt(cur, cmd.IntA) ? kPilfOk : kPilfMissingFirst;
+    case kPilfGS: {
+        // Height and width are optional: a symbol number alone, or none
+        // at all, is read as a symbol with default size.
+        getInt(cur, cmd.IntA);
+        double h = 0, w = 0;
+        if (getVal(cur, h)) cmd.ValA = std::trunc(h);
+        if (getVal(cur, w)) cmd.ValB = std::trunc(w);
+        return kPilfOk;
+    }
+    case kPilfZP:
+        getText(cur, '}', cmd.ValS);
+        return kPilfOk;
+    default:  // ~CE ~FB ~FE ~TE take no argument
+        return kPilfOk;
+    }
+}
+
+// A command word after its "~": the two letters (upper-cased into the
+// command text), then the word's arguments.
+int32_t readCommandWord(Cursor &cur, IntLStruct &cmd) {
+    char word[2];
+    std::size_t len = 0;
+    while (len < 2 && !cur.atEnd()) {
+        word[len] = upper(cur.line[cur.pos++]);
+        cur.text.push_back(word[len]);
+        ++len;
+    }
+    if (len < 2) return kPilfBadWord;
+    const auto found = std::find(kWords.begin(), kWords.end(), std::string_view(word, 2));
+    if (found == kWords.end()) return kPilfBadWord;
+    cmd.Cmd = static_cast<int32_t>(found - kWords.begin()) + 1;
+    return readArguments(cur, cmd);
+}
+
 }  // namespace
 
 std::string_view pilfSymbologyName(int32_t code) {
@@ -172,82 +237,9 @@ int32_t GetPILFCmd(std::string_view &line, std::string &cmdText, IntLStruct &cmd
         cmd.Cmd = kPilfComment;
         skipAfter = true;
         break;
-    case '~': {
-        char word[2];
-        std::size_t len = 0;
-        while (len < 2 && !cur.atEnd()) {
-            ++cur.pos;
-            word[len] = upper(line[cur.pos - 1]);
-            cmdText.push_back(word[len]);
-            ++len;
-        }
-        int32_t code = 0;
-        if (len == 2) {
-            std::string_view w(word, 2);
-            for (std::size_t i = 0; i < kWords.size(); ++i) {
-                if (kWords[i] == w) {
-                    code = static_cast<int32_t>(i + 1);
-                    break;
-                }
-            }
-        }
-        if (code == 0) {
-            result = kPilfBadWord;
-            break;
-        }
-        cmd.Cmd = code;
-        switch (code) {
-        case kPilfAO:
-        case kPilfHL:
-        case kPilfRB:
-        case kPilfVL:
-        case kPilfBX:
-            if (!getVal(cur, cmd.ValA)) {
-                result = kPilfMissingFirst;
-            } else if (!getVal(cur, cmd.ValB)) {
-                result = kPilfMissingSecond;
-            } else if (code == kPilfBX && !getVal(cur, cmd.ValC)) {
-                result = kPilfMissingThird;
-            }
-            break;
-        case kPilfBH:
-        case kPilfBR:
-        case kPilfBW:
-        case kPilfCB:
-        case kPilfCH:
-        case kPilfCP:
-        case kPilfCW:
-        case kPilfRX:
-        case kPilfRY:
-        case kPilfTB:
-            if (!getVal(cur, cmd.ValA)) result = kPilfMissingFirst;
-            break;
-        case kPilfBS:
-            if (!getSymb(cur, cmd.IntA)) result = kPilfBadSymbology;
-            break;
-        case kPilfCF:
-        case kPilfPN:
-        case kPilfRT:
-            if (!getInt(cur, cmd.IntA)) result = kPilfMissingFirst;
-            break;
-        case kPilfGS: {
-            // Height and width are optional: a symbol number alone, or none
-            // at all, is read as a symbol with default size.
-            getInt(cur, cmd.IntA);
-            double h = 0, w = 0;
-            if (getVal(cur, h)) cmd.ValA = std::trunc(h);
-            if (getVal(cur, w)) cmd.ValB = std::trunc(w);
-            result = kPilfOk;
-            break;
-        }
-        case kPilfZP:
-            getText(cur, '}', cmd.ValS);
-            break;
-        default:  // ~CE ~FB ~FE ~TE take no argument
-            break;
-        }
+    case '~':
+        result = readCommandWord(cur, cmd);
         break;
-    }
     default:
         --cur.pos;
         cmdText.clear();
@@ -305,6 +297,46 @@ bool PilfLineList::appendToPrevious(int index, std::string_view text) {
     return true;
 }
 
+bool LabelSettings::apply(const IntLStruct &c, double heightFactor) {
+    switch (c.Cmd) {
+    case kPilfAO: ox = c.ValA; oy = c.ValB; return true;
+    case kPilfBH: barHeight = c.ValA; return true;
+    case kPilfBR: ratio = c.ValA; return true;
+    case kPilfBS: symbology = c.IntA; return true;
+    case kPilfBW: narrow = c.ValA; return true;
+    case kPilfCF: font = c.IntA; return true;
+    case kPilfCH: charHeight = c.ValA * heightFactor; return true;
+    case kPilfCP: pitch = c.ValA; return true;
+    case kPilfCW: charWidth = c.ValA; return true;
+    case kPilfRX: x = c.ValA; return true;
+    case kPilfRY: y = c.ValA; return true;
+    case kPilfCB: centred = true; fitted = false; blockWidth = c.ValA; return true;
+    case kPilfCE: centred = false; return true;
+    case kPilfTB: fitted = true; centred = false; blockWidth = c.ValA; return true;
+    case kPilfTE: fitted = false; return true;
+    default: return false;
+    }
+}
+
+namespace {
+
+// Brings Codabar data into the form every printer takes: start and stop
+// characters upper-case.  False when either is missing or not A-D, or when a
+// character between them is one Codabar cannot encode: a printer would draw
+// such data as a symbol no scanner reads (or not at all).
+bool readableCodabar(std::string &data) {
+    constexpr std::string_view kDataChars = "0123456789-$:/.+";
+    auto startStop = [](char &c) {
+        if (c >= 'a' && c <= 'd') c = static_cast<char>(c - 'a' + 'A');
+        return c >= 'A' && c <= 'D';
+    };
+    if (data.size() < 2 || !startStop(data.front()) || !startStop(data.back())) return false;
+    return std::all_of(data.begin() + 1, data.end() - 1,
+                       [&](char c) { return kDataChars.find(c) != std::string_view::npos; });
+}
+
+}  // namespace
+
 int32_t readLabelCommands(std::span<const std::string> lines, const FirstPassLimits &limits, BarCodeCheck barCodeOk,
                           void *context, std::vector<IntLStruct> &commands, int32_t &copies, std::string &message) {
     copies = 1;
@@ -347,6 +379,7 @@ int32_t readLabelCommands(std::span<const std::string> lines, const FirstPassLim
             symbology = cmd.IntA;
             break;
         case kPilfBarCode:
+            if (symbology == kSymCodabar && !readableCodabar(cmd.ValS)) return fail(kTranslateBadBarCodeData, cmdText);
             if (!barCodeOk(context, symbology, cmd.ValS)) return fail(kTranslateBadBarCodeData, cmdText);
             break;
         case kPilfComment:

@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "library/printing/printer_results.h"
+
 namespace cv {
 
 // Command codes: a command word's code is its place in the sorted table of
@@ -139,24 +141,51 @@ private:
     bool started_ = false;
 };
 
+// What the translators share.  The port's offsets (mm) are added to every
+// position; the dispatcher hands each translator an output array of
+// kOutputLines lines (index 0 to 512).
+struct PrinterOffsets {
+    double XOffset = 0;
+    double YOffset = 0;
+};
+inline constexpr int kOutputLines = 513;
+
+// The settings both translators keep in their second pass, with their
+// starting values.  The commands that print nothing change them; a rotation
+// ("~RT") also writes a turn, which each translator does itself.
+struct LabelSettings {
+    double ox = 0, oy = 0;            // ~AO label origin
+    double x = 0, y = 0;              // ~RX ~RY current position
+    int32_t rotation = 0;             // ~RT
+    double barHeight = 10;            // ~BH
+    double ratio = 0.33;              // ~BR
+    int32_t symbology = kSymCode128;  // ~BS
+    double narrow = 0.17;             // ~BW
+    int32_t font = 0;                 // ~CF
+    double charHeight = 2.0;          // ~CH, times the translator's height factor
+    double pitch = 0.1;               // ~CP
+    double charWidth = 2.0;           // ~CW; also changed by fitting
+    bool centred = false;             // ~CB .. ~CE; opening it closes a fitted block
+    bool fitted = false;              // ~TB .. ~TE; opening it closes a centred block
+    double blockWidth = 0;            // width of the open block
+
+    // Applies a command that only changes settings ("~CH" as its value times
+    // heightFactor); false for any other command.
+    bool apply(const IntLStruct &c, double heightFactor = 1.0);
+};
+
 // The first pass both translators make over a line list: it reads the
 // commands into `commands` (comments dropped, up to and including "~FE") and
 // refuses, with the message in *message, a list that does not begin with
 // "~FB", an origin beyond the printer, a rotation other than 0/90/180/270, a
-// ratio whose text does not begin "0.5", "0.4" or "0.3", bar-code data that
-// barCodeOk refuses, or more than maxCommands commands.  *copies is the last
-// "~PN" (1 without one).  Results: the tokenizer's codes, or these.
-enum TranslateResult : int32_t {
-    kTranslateOk = 0,
-    kTranslateMissingFB = 10,       // "Missing ~FB Command"
-    kTranslateOriginX = 11,         // ~AO x beyond the model's width
-    kTranslateOriginY = 12,         // ~AO y beyond the model's height
-    kTranslateBadRotation = 13,     // ~RT other than 0, 90, 180, 270
-    kTranslateBadRatio = 14,        // ~BR not beginning 0.5, 0.4 or 0.3
-    kTranslateOutputFull = 15,      // "Output array upper limit exceeded."
-    kTranslateTooManyCommands = 16,  // more commands than the translator holds
-    kTranslateBadBarCodeData = 17,  // bar-code data the printer must not get
-};
+// ratio whose text does not begin "0.5", "0.4" or "0.3", Codabar data that
+// no scanner could read, bar-code data that barCodeOk refuses, or more than
+// maxCommands commands.  *copies is the last "~PN" (1 without one).  Results:
+// the tokenizer's codes, or the TranslateResult codes.
+//
+// Codabar data are a start character, characters of "0123456789-$:/.+" and
+// a stop character; start and stop are A, B, C or D, and are kept upper-case
+// whatever case the list writes them in.
 struct FirstPassLimits {
     double originX;
     double originY;

@@ -1,11 +1,32 @@
 #pragma once
-// Result codes of the printer layer: label dispatch, the serial transport
-// and the LPD transport.  The print functions report 1..18 as 81..98 and
-// pass 60, 61 and 100..133 on unchanged; the texts live with the library's
-// result-code table.
+// Result codes of the printer layer, in the two kinds the layer has:
+//
+//   TranslateResult   what a translator (SATO or Zebra) says of a PILF list:
+//                     the tokenizer's codes 2..6 and 9, the first pass's 10..17;
+//                     element 0 of the translator's output carries the message.
+//                     It never leaves the layer: dispatch reports any failed
+//                     translation as 60 (SATO) or 61 (Zebra).
+//   PrinterResult     what dispatch and the transports report: 0, 1..18,
+//                     60, 61 and the LPD transport's 100..133.  The print
+//                     functions report 1..18 as 81..98 and pass the others
+//                     on unchanged; the texts live with the library's
+//                     result-code table.
 #include <cstdint>
 
 namespace cv {
+
+enum TranslateResult : int32_t {
+    kTranslateOk = 0,
+    // 2..6 and 9: the tokenizer's codes (PilfResult, pilf.h), passed on.
+    kTranslateMissingFB = 10,       // "Missing ~FB Command"
+    kTranslateOriginX = 11,         // ~AO x beyond the model's width
+    kTranslateOriginY = 12,         // ~AO y beyond the model's height
+    kTranslateBadRotation = 13,     // ~RT other than 0, 90, 180, 270
+    kTranslateBadRatio = 14,        // ~BR not beginning 0.5, 0.4 or 0.3
+    kTranslateOutputFull = 15,      // "Output array upper limit exceeded."
+    kTranslateTooManyCommands = 16, // more commands than the translator holds
+    kTranslateBadBarCodeData = 17,  // bar-code data the printer must not get or cannot encode
+};
 
 enum PrinterResult : int32_t {
     kPrtOk = 0,
@@ -25,11 +46,9 @@ enum PrinterResult : int32_t {
     kPrtExceedsBuffer = 18,      // the job does not fit the job buffer
     kPrtSatoTranslation = 60,
     kPrtZebraTranslation = 61,
-};
 
-// Results of the LPD transport.
-enum LpdResult : int32_t {
-    kLpdOk = 0,
+    // The LPD transport, step by step (lpd.h).
+    kLpdOk = kPrtOk,
     kLpdSocketVersion = 100,     // not produced on this platform (no socket start-up)
     kLpdSocketCreate = 101,
     kLpdSocketOption = 102,

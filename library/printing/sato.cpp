@@ -7,12 +7,12 @@
 
 #include "library/printing/barcode_width.h"
 #include "library/printing/crc16.h"
+#include "library/printing/dots.h"
 #include "common/number_format.h"
 
 namespace cv {
 namespace {
 
-constexpr double kDotsPerMm = 12.0;
 constexpr double kDotMm = 0.08333333;
 constexpr double kTextRaise = 0.27777;   // part of the character height a text is moved
 constexpr double kFontDivisor = 0.63;    // dots to SATO font size
@@ -47,8 +47,6 @@ constexpr std::array<int16_t, 95> kN = {
 };
 
 double tableB(int i) { return std::round(kN[static_cast<std::size_t>(i)] / 999.0 * 1e10) / 1e10; }
-
-int64_t cutDots(double mm) { return trunc64(mm * kDotsPerMm); }
 
 std::string fmt(const char *format, long long a) {
     char buf[32];
@@ -134,21 +132,8 @@ bool code128Expressible(std::string_view data) {
     return std::all_of(s.segments.begin(), s.segments.end(), [](const auto &seg) { return seg.second.size() <= 99; });
 }
 
-struct SatoState {
-    double ox = 0, oy = 0;
-    double x = 0, y = 0;
-    int32_t rotation = 0;
+struct SatoState : LabelSettings {
     int32_t lastRotation = 0;
-    double barHeight = 10;
-    double ratio = 0.33;
-    int32_t symbology = kSymCode128;
-    double narrow = 0.17;
-    int32_t font = 0;
-    double ch = 2.0;
-    double pitch = 0.1;
-    double cw = 2.0;
-    bool centred = false, fitted = false;
-    double blockWidth = 0;
     bool haveMark = false;  // position last written by a box, line, reverse box or symbol
     int64_t markX = 0, markY = 0;
     int32_t lastFont = 0;
@@ -166,9 +151,9 @@ public:
 
     int32_t translate(std::span<const std::string> lines, std::span<std::string> output, int32_t &lastIndex) {
         lastIndex = 0;
-        if (output.empty()) return kSatoOutputFull;
+        if (output.empty()) return kTranslateOutputFull;
         int32_t r = firstPass(lines, output);
-        if (r != kSatoOk) return r;
+        if (r != kTranslateOk) return r;
         return secondPass(output, lastIndex);
     }
 
@@ -180,7 +165,7 @@ private:
         std::string message;
         int32_t r = readLabelCommands(lines, {Wm_, Hm_, static_cast<std::size_t>(kSatoMaxCommands)}, barCodeOk,
                                       nullptr, commands_, copies_, message);
-        if (r != kSatoOk) output[0] = std::move(message);
+        if (r != kTranslateOk) output[0] = std::move(message);
         return r;
     }
 
@@ -275,20 +260,24 @@ private:
     std::string text(const IntLStruct &c) {
         const std::string txt = printableText(c.ValS);
         int64_t x, y;
-        position(st_.x, st_.y - kTextRaise * st_.ch, x, y);
-        const double cwBefore = st_.cw;
+        position(st_.x, st_.y - kTextRaise * st_.charHeight, x, y);
+        const double cwBefore = st_.charWidth;
         if (st_.centred) {
             double b = st_.blockWidth;
-            if (b - SatoTextWidth(st_.cw, st_.pitch, txt) < 0) st_.cw = SFitChrW(b, st_.cw, st_.pitch, txt);
-            int64_t off = std::max<int64_t>(trunc64((b - SatoTextWidth(st_.cw, st_.pitch, txt)) / 2 * kDotsPerMm), 0);
+            if (b - SatoTextWidth(st_.charWidth, st_.pitch, txt) < 0) {
+                st_.charWidth = SFitChrW(b, st_.charWidth, st_.pitch, txt);
+            }
+            const double room = b - SatoTextWidth(st_.charWidth, st_.pitch, txt);
+            int64_t off = std::max<int64_t>(trunc64(room / 2 * kDotsPerMm), 0);
             centre(off, x, y);
         } else if (st_.fitted) {
-            st_.cw = std::min(SFitChrW(st_.blockWidth, st_.cw, st_.pitch, txt), kFitMaxWidthRatio * st_.ch);
+            st_.charWidth = std::min(SFitChrW(st_.blockWidth, st_.charWidth, st_.pitch, txt),
+                                     kFitMaxWidthRatio * st_.charHeight);
         }
         std::string out = hv(x, y);
-        if (st_.font != st_.lastFont || st_.ch != st_.lastCh || st_.cw != st_.lastCw) {
-            int64_t h = std::max<int64_t>(trunc64((st_.ch * kDotsPerMm + 0.5) / kFontDivisor), 24);
-            int64_t w = std::max<int64_t>(trunc64((st_.cw * kDotsPerMm + 0.5) / kFontDivisor), 24);
+        if (st_.font != st_.lastFont || st_.charHeight != st_.lastCh || st_.charWidth != st_.lastCw) {
+            int64_t h = std::max<int64_t>(trunc64((st_.charHeight * kDotsPerMm + 0.5) / kFontDivisor), 24);
+            int64_t w = std::max<int64_t>(trunc64((st_.charWidth * kDotsPerMm + 0.5) / kFontDivisor), 24);
             std::string f = "$A," + std::to_string(w) + "," + std::to_string(h) + ",";
             if (st_.font != 1) {
                 f += std::to_string(st_.font);
@@ -299,10 +288,10 @@ private:
             }
             out += esc(f);
             st_.lastFont = st_.font;
-            st_.lastCh = st_.ch;
+            st_.lastCh = st_.charHeight;
             st_.lastCw = cwBefore;
         }
-        out += esc(fmt("P%2.2lld", trunc64(st_.pitch * kDotsPerMm + 0.5)));
+        out += esc(fmt("P%2.2lld", roundDots(st_.pitch)));
         out += esc("$=" + txt);
         return out;
     }
@@ -335,7 +324,7 @@ private:
         case kSymCode128: {
             if (data.empty()) break;
             Code128Segments segs = code128Segments(data);
-            std::string command = "B9" + fmt("%2.2lld", trunc64(st_.narrow * kDotsPerMm + 0.5)) + fmt("%3.3lld", bh) +
+            std::string command = "B9" + fmt("%2.2lld", roundDots(st_.narrow)) + fmt("%3.3lld", bh) +
                                   fmt("%1.1lld", static_cast<long long>(segs.segments.size()));
             for (const auto &s : segs.segments) command += std::string(1, s.first) + fmt("%2.2lld", static_cast<long long>(s.second.size()));
             out += esc(command) + segs.data();
@@ -343,7 +332,7 @@ private:
         }
         case kSymDataMatrix: {
             if (data.empty()) break;
-            int64_t e = std::clamp<int64_t>(trunc64(st_.barHeight * kDotsPerMm + 0.5), 1, 99);
+            int64_t e = std::clamp<int64_t>(roundDots(st_.barHeight), 1, 99);
             std::string ee = fmt("%2.2lld", e);
             out += esc("BX0520" + ee + ee + "000000001") + esc("DC" + data);
             break;
@@ -364,26 +353,12 @@ private:
         };
         for (const IntLStruct &c : commands_) {
             if (c.Cmd == kPilfFE) break;
+            if (st_.apply(c)) continue;
             switch (c.Cmd) {
             case kPilfFB:
                 write(esc("A") + esc("A3H1V1"));
                 if (last < top) write(esc("%2"));
                 break;
-            case kPilfAO: st_.ox = c.ValA; st_.oy = c.ValB; break;
-            case kPilfBH: st_.barHeight = c.ValA; break;
-            case kPilfBR: st_.ratio = c.ValA; break;
-            case kPilfBS: st_.symbology = c.IntA; break;
-            case kPilfBW: st_.narrow = c.ValA; break;
-            case kPilfCF: st_.font = c.IntA; break;
-            case kPilfCH: st_.ch = c.ValA; break;
-            case kPilfCP: st_.pitch = c.ValA; break;
-            case kPilfCW: st_.cw = c.ValA; break;
-            case kPilfRX: st_.x = c.ValA; break;
-            case kPilfRY: st_.y = c.ValA; break;
-            case kPilfCB: st_.centred = true; st_.fitted = false; st_.blockWidth = c.ValA; break;
-            case kPilfCE: st_.centred = false; break;
-            case kPilfTB: st_.fitted = true; st_.centred = false; st_.blockWidth = c.ValA; break;
-            case kPilfTE: st_.fitted = false; break;
             case kPilfRT:
                 st_.rotation = c.IntA;
                 if (st_.rotation != st_.lastRotation) {
@@ -407,13 +382,13 @@ private:
             if (last >= top) {
                 output[0] = "Output array upper limit exceeded.";
                 lastIndex = static_cast<int32_t>(last);
-                return kSatoOutputFull;
+                return kTranslateOutputFull;
             }
         }
         output[static_cast<std::size_t>(last)] =
             esc("Q" + std::to_string(copies_)) + esc("Z") + std::string(1, static_cast<char>(kETX));
         lastIndex = static_cast<int32_t>(last);
-        return kSatoOk;
+        return kTranslateOk;
     }
 
     int32_t model_;
@@ -439,7 +414,7 @@ void TrueXY(double W, double H, double Wm, double XOffset, double YOffset, doubl
     }
     auto dots = [](double v) {
         if (v < 0) v = 0;
-        int64_t d = trunc64(v * kDotsPerMm + 0.5);
+        int64_t d = roundDots(v);
         return d == 0 ? int64_t{1} : d;
     };
     xDots = dots(px);

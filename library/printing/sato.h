@@ -16,8 +16,9 @@
 //
 // Printer-command safety: label texts drop every byte below 0x20, so no text
 // can carry an ESC (begin a command) or an ETX (end the job); bar-code data
-// holding a control byte are refused (kSatoBadBarCodeData), as are Code 128
-// data whose subset segments the command cannot express.
+// holding a control byte are refused (kTranslateBadBarCodeData), as are Code 128
+// data whose subset segments the command cannot express and Codabar data with
+// a character Codabar cannot encode.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -25,24 +26,11 @@
 #include <vector>
 
 #include "library/printing/pilf.h"
-#include "library/printing/zebra.h"  // PrinterOffsets
 
 namespace cv {
 
-// Result codes of the translation (element 0 of the output carries the
-// message).  2 to 6 and 9 are the tokenizer's (PilfResult).
-enum SatoResult : int32_t {
-    kSatoOk = 0,
-    kSatoMissingFB = 10,        // "Missing ~FB Command"
-    kSatoOriginX = 11,          // ~AO x beyond the model's width
-    kSatoOriginY = 12,          // ~AO y beyond the model's height
-    kSatoBadRotation = 13,      // ~RT other than 0, 90, 180, 270
-    kSatoBadRatio = 14,         // ~BR not beginning 0.5, 0.4 or 0.3
-    kSatoOutputFull = 15,       // "Output array upper limit exceeded."
-    kSatoTooManyCommands = 16,  // more than kSatoMaxCommands commands
-    kSatoBadBarCodeData = 17,   // bar-code data the printer must not get
-};
-
+// Results: TranslateResult codes (printer_results.h); element 0 of the output
+// carries the message of a failure.
 inline constexpr int kSatoMaxCommands = 4000;
 
 // Translates one label for `model` (1 or 2; another number has no room at

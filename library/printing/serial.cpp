@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "library/printing/crc16.h"
-#include "library/printing/lpd.h"
 
 namespace cv {
 namespace {
@@ -45,20 +44,6 @@ bool satoReplyCrcOk(const std::string &r) {
     if (r.size() < 7) return false;
     uint16_t want = CRCCalc(reinterpret_cast<const uint8_t *>(r.data()) + 1, 4);
     return byteAt(r, 5) == (want >> 8) && byteAt(r, 6) == (want & 0xFF);
-}
-
-void appendCrc(std::string &frame, std::size_t from) {
-    uint16_t crc = CRCCalc(reinterpret_cast<const uint8_t *>(frame.data()) + from, frame.size() - from);
-    frame.push_back(static_cast<char>(crc >> 8));
-    frame.push_back(static_cast<char>(crc & 0xFF));
-}
-
-std::string mapDegreeSigns(std::string_view line) {
-    std::string out(line);
-    for (char &c : out) {
-        if (static_cast<uint8_t>(c) == 0xB0) c = static_cast<char>(0xF8);
-    }
-    return out;
 }
 
 // Reads one host-status reply of a Zebra printer and judges it.  Returns
@@ -262,7 +247,7 @@ std::string SerialLine::getStr(std::size_t max, int firstMs, int gapMs) {
     return out;
 }
 
-bool openWithRetries(SerialLine &line, const PrintTarget &target, const SerialSettings &s) {
+bool openWithRetries(SerialLine &line, const SerialTarget &target, const SerialSettings &s) {
     for (int attempt = 1; attempt <= s.openAttempts; ++attempt) {
         if (line.open(target.device, target.baudRate)) return true;
         if (attempt < s.openAttempts) pauseMs(s.openRetryMs);
@@ -289,8 +274,7 @@ std::string zebraStatusRequest() {
     f.push_back(static_cast<char>(kSTX));
     f += "^XA~HS^XZ";
     f.push_back(static_cast<char>(kETX));
-    appendCrc(f, 1);
-    f.push_back(static_cast<char>(kEOT));
+    closeFrame(f, 1);
     return f;
 }
 
@@ -303,49 +287,27 @@ std::string zebraDataFrame(std::string_view chunk, bool first, int seq) {
     f.push_back(static_cast<char>(kSTX));
     f.append(chunk);
     f.push_back(static_cast<char>(kETX));
-    appendCrc(f, 1);
-    f.push_back(static_cast<char>(kEOT));
+    closeFrame(f, 1);
     return f;
 }
 
-int32_t PrtToZEBRA(const PrintTarget &target, std::string_view job, int32_t /*quantity*/,
-                   int32_t & /*confirmed*/, const TransportSettings &settings) {
-    if (!target.lpdAddress.empty()) return LPD_Print(target.lpdAddress, job, settings.lpd);
+int32_t PrtToZEBRA(const SerialTarget &target, std::string_view job, const SerialSettings &settings) {
     SerialLine line;
-    if (!openWithRetries(line, target, settings.serial)) return kPrtCommErrors;
-    if (!target.crc) return line.sendStr(job, settings.serial) ? kPrtOk : kPrtCommTimeout;
-    return zebraAcknowledged(line, job, settings.serial);
+    if (!openWithRetries(line, target, settings)) return kPrtCommErrors;
+    if (!target.crc) return line.sendStr(job, settings) ? kPrtOk : kPrtCommTimeout;
+    return zebraAcknowledged(line, job, settings);
 }
 
-int32_t buildSatoFrame(std::span<const std::string> lines, bool serial, bool crc, std::string &frame) {
-    frame.clear();
-    if (serial) frame.push_back(static_cast<char>(kSTX));
-    for (const std::string &l : lines) {
-        if (frame.size() + l.size() > kJobBufferSize) return kPrtExceedsBuffer;
-        frame += mapDegreeSigns(l);
-    }
-    // Room for the zero byte after the frame, and with the acknowledged
-    // protocol for CRC and EOT as well.
-    if (frame.size() + 1 + (serial && crc ? 3 : 0) > kJobBufferSize) return kPrtExceedsBuffer;
-    if (serial && crc) {
-        appendCrc(frame, 1);
-        frame.push_back(static_cast<char>(kEOT));
-    }
-    return kPrtOk;
-}
-
-int32_t PrtToSATO(const PrintTarget &target, std::span<const std::string> lines, int32_t quantity,
-                  int32_t &confirmed, const TransportSettings &settings) {
-    const bool lpd = !target.lpdAddress.empty();
+int32_t PrtToSATO(const SerialTarget &target, std::span<const std::string> lines, int32_t quantity,
+                  int32_t &confirmed, const SerialSettings &settings) {
     std::string frame;
-    int32_t r = buildSatoFrame(lines, !lpd, !lpd && target.crc, frame);
+    int32_t r = buildSatoFrame(lines, true, target.crc, frame);
     if (r != kPrtOk) return r;
-    if (lpd) return LPD_Print(target.lpdAddress, frame, settings.lpd);
     SerialLine line;
-    if (!openWithRetries(line, target, settings.serial)) return kPrtCommErrors;
-    if (target.crc) return satoAcknowledged(line, frame, quantity, confirmed, settings.serial);
-    pauseMs(settings.serial.pauseMs);
-    return line.sendStr(frame, settings.serial) ? kPrtOk : kPrtCommErrors;
+    if (!openWithRetries(line, target, settings)) return kPrtCommErrors;
+    if (target.crc) return satoAcknowledged(line, frame, quantity, confirmed, settings);
+    pauseMs(settings.pauseMs);
+    return line.sendStr(frame, settings) ? kPrtOk : kPrtCommErrors;
 }
 
 }  // namespace cv

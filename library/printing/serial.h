@@ -1,7 +1,8 @@
 #pragma once
-// Delivery of a translated job to its printer: over a serial line, plainly or
-// through the acknowledged protocol of the printer's family, or, for a port
-// whose interface is an IPv4 address, to the printer's LPD queue.
+// The serial transport: delivery of a translated job to a printer on a serial
+// line, plainly or through the acknowledged protocol of the printer's family.
+// (A port whose interface is an IPv4 address goes to lpd.h instead; dispatch
+// chooses.)
 //
 // Zebra frames (SOH 1, STX 2, ETX 3, EOT 4; the CRC-16 of crc16.h covers
 // byte 1 through the ETX, high byte first):
@@ -13,9 +14,9 @@
 //   status frame     [7] "S" ... STX <host status> ETX crcH crcL EOT; control
 //                    bytes inside the host status travel as SUB, byte + 64
 //
-// SATO frame: STX, the job lines (ending in ETX), and with the acknowledged
-// protocol crcH crcL EOT, the CRC from the byte after STX through the ETX.
-// The status request is ENQ; a status reply (and the reply to a job) reads
+// SATO frame: see job.h (STX, the job, and with the acknowledged protocol
+// crcH crcL EOT).  The status request is ENQ; a status reply (and the reply
+// to a job) reads
 //   [0] any  [1] "0" = accepted  [2] "9" = busy  [3] printer state  [4] any
 //   [5] crcH [6] crcL   (CRC of bytes 1..4)
 //
@@ -27,17 +28,18 @@
 #include <string>
 #include <string_view>
 
+#include "library/printing/job.h"
 #include "library/printing/printer_results.h"
 #include "library/printing/transport_settings.h"
 
 namespace cv {
 
-// Where a job goes: an LPD queue when lpdAddress is set, else a serial device.
-struct PrintTarget {
+// A printer on a serial line: the device of its "COMn" and the port's line
+// settings.
+struct SerialTarget {
     std::string device;      // serial device path, from the validated "COMn"
     int32_t baudRate = 9600; // line settings: baud rate, no parity, 8 data bits, 1 stop bit
     bool crc = false;        // acknowledged protocol
-    std::string lpdAddress;  // dotted IPv4 address of the printer's LPD queue
 };
 
 // One open, exclusively held serial line in raw mode.
@@ -67,7 +69,7 @@ private:
 };
 
 // Opens a line with the bounded attempts of the settings.
-bool openWithRetries(SerialLine &line, const PrintTarget &target, const SerialSettings &s);
+bool openWithRetries(SerialLine &line, const SerialTarget &target, const SerialSettings &s);
 
 // Meaning of a SATO status character (0 ready, else a printer result).
 int32_t SATO_Status(uint8_t c);
@@ -77,19 +79,12 @@ std::string zebraStatusRequest();
 std::string zebraDataFrame(std::string_view chunk, bool first, int seq);
 
 // A Zebra job (already joined, degree signs already mapped).
-int32_t PrtToZEBRA(const PrintTarget &target, std::string_view job, int32_t quantity,
-                   int32_t &confirmed, const TransportSettings &settings);
+int32_t PrtToZEBRA(const SerialTarget &target, std::string_view job, const SerialSettings &settings);
 
-// A SATO job: lines 0..last of the translator's output.  Degree signs 0xB0
-// become 0xF8 here.  `confirmed` becomes the quantity when an acknowledged
-// printer confirms the job.
-int32_t PrtToSATO(const PrintTarget &target, std::span<const std::string> lines, int32_t quantity,
-                  int32_t &confirmed, const TransportSettings &settings);
-
-// The SATO job frame as built for the target (STX and CRC only on a serial
-// line); false with kPrtExceedsBuffer when it does not fit 16,384 bytes.
-int32_t buildSatoFrame(std::span<const std::string> lines, bool serial, bool crc, std::string &frame);
-
-inline constexpr std::size_t kJobBufferSize = 16384;  // job bytes plus the zero byte after them
+// A SATO job: lines 0..last of the translator's output, framed here (job.h).
+// `confirmed` becomes the quantity when an acknowledged printer confirms the
+// job.
+int32_t PrtToSATO(const SerialTarget &target, std::span<const std::string> lines, int32_t quantity,
+                  int32_t &confirmed, const SerialSettings &settings);
 
 }  // namespace cv

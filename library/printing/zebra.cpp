@@ -6,12 +6,12 @@
 #include <cmath>
 
 #include "library/printing/barcode_width.h"
+#include "library/printing/dots.h"
 #include "common/number_format.h"
 
 namespace cv {
 namespace {
 
-constexpr double kDotsPerMm = 12.0;
 constexpr double kCharDotsPerMm = 19.1;
 constexpr double kHeightFactor = 1.3;
 constexpr double kFitStep = 0.02;
@@ -52,11 +52,6 @@ constexpr std::array<const char *, 128> kLookAlike = {
     "a",  "a",  "a",  "a",   "a",  "a",   "ae",  "c",  "e",  "e",  "e",  "e",  "i",  "i", "i",  "i",  // E0-EF
     "d",  "n",  "o",  "o",   "o",  "o",   "o",   "+",  "o",  "u",  "u",  "u",  "u",  "y", "p",  "y",  // F0-FF
 };
-
-// Dots of a length in mm, rounded: Trunc(mm * 12 + 0.5).
-int64_t roundDots(double mm) { return trunc64(mm * kDotsPerMm + 0.5); }
-// Dots of a length in mm, cut: Trunc(mm * 12).
-int64_t cutDots(double mm) { return trunc64(mm * kDotsPerMm); }
 
 void appendInt(std::string &out, int64_t v) {
     char buf[24];
@@ -125,24 +120,272 @@ bool barCodeFieldData(int32_t symbology, std::string_view data, std::string &fie
                         [](char c) { return isUnsafeFieldByte(static_cast<unsigned char>(c)); });
 }
 
+// The ratio part of "^BY": the wide-to-narrow ratio of the three ratios a
+// PILF list may give; another ratio writes none (and no height).
+const char *ratioText(double r) {
+    if (r > 0.32 && r < 0.34) return "3,";
+    if (r > 0.39 && r < 0.41) return "2.5,";
+    if (r > 0.49 && r < 0.51) return "2,";
+    return nullptr;
+}
+
+// Field commands of the symbologies whose data go out unchanged, by code;
+// none for Codabar, Code 128 and DataMatrix (written apart), PDF417 and none.
+constexpr std::array<const char *, 13> kPlainFieldCommands = {
+    nullptr, nullptr, nullptr, "^B3,,,N", "^BA,,N,,Y", "^B8,,N", "^B2,,N,,Y",
+    "^BI,,N", nullptr, "^BZ", "^BE", "^BU", nullptr,
+};
+
 // The settings of the second pass.
-struct ZebraState {
-    double ox = 0, oy = 0;
-    double x = 0, y = 0;
-    int32_t rotation = 0;
+struct ZebraSettings : LabelSettings {
     int32_t lastRotation = -1;  // none written yet
-    double barHeight = 10;
-    double ratio = 0.33;
-    int32_t symbology = kSymCode128;
-    double narrow = 0.17;
-    int32_t font = 0;
-    double charHeight = 2.0;
-    double pitch = 0.1;
-    double charWidth = 2.0;
-    bool centred = false;
-    double centredWidth = 0;
-    bool fitted = false;
-    double fittedWidth = 0;
+};
+
+// The second pass: walks the kept commands with the current settings and
+// writes one output line per printed element, each element by a member of
+// its own.  Every member writes into a cleared line.
+class ZebraSecondPass {
+public:
+    ZebraSecondPass(const PrinterOffsets &offsets, double W, double H, std::string &scratch)
+        : offsets_(offsets), W_(W), H_(H), scratch_(scratch) {}
+
+    int32_t run(std::span<const IntLStruct> commands, int32_t copies, std::span<std::string> output,
+                int32_t &lastIndex) {
+        const auto top = static_cast<int64_t>(output.size()) - 1;
+        output[0] = "^XA^JZN^LH1,1^FS";
+        int64_t last = 1;
+        auto line = [&]() -> std::string & {
+            std::string &l = output[static_cast<std::size_t>(last++)];
+            l.clear();
+            return l;
+        };
+        for (const IntLStruct &c : commands) {
+            if (c.Cmd == kPilfFE) break;
+            if (st_.apply(c, kHeightFactor)) continue;
+            switch (c.Cmd) {
+            case kPilfZP: line() = c.ValS; break;
+            case kPilfRT:
+                st_.rotation = c.IntA;
+                if (st_.rotation != st_.lastRotation) fieldOrientation(line());
+                break;
+            case kPilfBX: case kPilfRB: box(c, line()); break;
+            case kPilfHL: case kPilfVL: rule(c, line()); break;
+            case kPilfGS:
+                if (c.IntA >= 0 && c.IntA <= 8) symbol(c, line());
+                break;
+            case kPilfText: text(c.ValS, line()); break;
+            case kPilfBarCode: barCode(c.ValS, line()); break;
+            default:  // ~FB, ~PN: nothing
+                break;
+            }
+            if (last >= top) {
+                output[0] = "Output array upper limit exceeded.";
+                lastIndex = static_cast<int32_t>(last);
+                return kTranslateOutputFull;
+            }
+        }
+        std::string &closing = output[static_cast<std::size_t>(last)];
+        closing = "^PQ";
+        appendInt(closing, copies);
+        closing += "^FS^XZ";
+        lastIndex = static_cast<int32_t>(last);
+        return kTranslateOk;
+    }
+
+private:
+    void position(int64_t &x, int64_t &y) const {
+        ZTrueXY(W_, H_, offsets_.XOffset, offsets_.YOffset, st_.ox, st_.oy, st_.x, st_.y, st_.rotation, x, y);
+    }
+
+    // "~RT" that turns the fields: ^FWN, ^FWR, ^FWI or ^FWB.
+    void fieldOrientation(std::string &line) {
+        line = st_.rotation == 0 ? "^FWN" : st_.rotation == 90 ? "^FWR" : st_.rotation == 180 ? "^FWI" : "^FWB";
+        st_.lastRotation = st_.rotation;
+    }
+
+    // "~BX" and "~RB": sides exchanged under 90 and 270; a reverse box is a
+    // box whose line is thick enough to fill it.
+    void box(const IntLStruct &c, std::string &line) const {
+        int64_t x = 0, y = 0;
+        position(x, y);
+        int64_t w = cutDots(c.ValA), h = cutDots(c.ValB);
+        if (st_.rotation == 90 || st_.rotation == 270) std::swap(w, h);
+        if (st_.rotation == 90 || st_.rotation == 180) x -= w;
+        if (st_.rotation == 180 || st_.rotation == 270) y -= h;
+        const bool reverse = c.Cmd == kPilfRB;
+        appendFO(line, x, y);
+        line += reverse ? "^FR^GB" : "^GB";
+        appendInt(line, w);
+        line += ',';
+        appendInt(line, h);
+        line += ',';
+        appendInt(line, reverse ? std::min(w, h) / 2 + 1 : cutDots(c.ValC));
+        line += "^FS";
+    }
+
+    // "~HL" and "~VL": drawn across or along the paper by the rotation.
+    void rule(const IntLStruct &c, std::string &line) const {
+        int64_t x = 0, y = 0;
+        position(x, y);
+        const int64_t l = cutDots(c.ValA), t = cutDots(c.ValB);
+        const int32_t r = st_.rotation;
+        const bool hl = c.Cmd == kPilfHL;
+        const bool across = hl ? (r == 0 || r == 180) : (r == 90 || r == 270);
+        if (hl ? r == 180 : r == 90) x -= l;
+        if (hl ? r == 270 : r == 180) y -= l;
+        appendFO(line, x, y);
+        line += "^GB";
+        if (across) {
+            appendInt(line, l);
+            line += ",0,";
+        } else {
+            line += "0,";
+            appendInt(line, l);
+            line += ',';
+        }
+        appendInt(line, t);
+        line += "^FS";
+    }
+
+    // "~GS" 0..8: the biohazard symbol in font 1 at its own size (200 dots
+    // when none is given), the others in font M.
+    void symbol(const IntLStruct &c, std::string &line) const {
+        const int32_t n = c.IntA;
+        int64_t x = 0, y = 0;
+        position(x, y);
+        if (n == 0 && st_.rotation == 90) x -= 180;
+        if (n >= 1) x -= 25;
+        appendFO(line, x, y);
+        if (n == 0) {
+            const int64_t h = trunc64(c.ValA), w = trunc64(c.ValB);
+            line += "^A1,";
+            appendInt(line, h == 0 ? 200 : h);
+            line += ',';
+            appendInt(line, w == 0 ? 200 : w);
+            line += "^FD(^FS";
+        } else {
+            line += "^AM^FD";
+            line += kSymbols[static_cast<std::size_t>(n)];
+            line += "^FS";
+        }
+    }
+
+    void text(const std::string &text, std::string &line) {
+        int64_t x = 0, y = 0;
+        position(x, y);
+        placeText(text, x, y);
+        appendFO(line, x, y);
+        line += "^A";
+        appendInt(line, st_.font);
+        line += ',';
+        appendInt(line, cutDots(st_.charHeight));
+        line += ',';
+        appendInt(line, trunc64(st_.charWidth * kCharDotsPerMm));
+        appendTextField(line, text);
+    }
+
+    // Moves a text's field origin for the rotation.  In a centred or fitted
+    // block the character width is fitted first, and it stays so for the
+    // texts that follow until "~CW" sets it again.
+    void placeText(const std::string &text, int64_t &x, int64_t &y) {
+        double tw = ZebraTextWidth(st_.charWidth, st_.pitch, text);
+        if (st_.centred) {
+            const double b = st_.blockWidth;
+            if (b - tw < 0) {
+                st_.charWidth = ZFitChrW(b, st_.charWidth, st_.pitch, text);
+                tw = ZebraTextWidth(st_.charWidth, st_.pitch, text);
+            }
+            const int64_t off = std::max<int64_t>(0, trunc64((b - tw) / 2 * kDotsPerMm));
+            switch (st_.rotation) {
+            case 0: x += off; break;
+            case 90: x -= cutDots(st_.charHeight); y += off; break;
+            case 180: x -= cutDots(tw) + off; y -= cutDots(st_.charHeight); break;
+            case 270: y -= cutDots(tw) + off; break;
+            }
+        } else if (st_.fitted) {
+            st_.charWidth = std::min(ZFitChrW(st_.blockWidth, st_.charWidth, st_.pitch, text),
+                                     kFitMaxWidthRatio * st_.charHeight);
+        } else {
+            switch (st_.rotation) {
+            case 90: x -= cutDots(st_.charHeight); break;
+            case 180: x -= cutDots(tw); y -= cutDots(st_.charHeight / kHeightFactor); break;
+            case 270: y -= cutDots(tw); break;
+            }
+        }
+    }
+
+    void barCode(const std::string &data, std::string &line) {
+        int64_t x = 0, y = 0;
+        position(x, y);
+        placeBarCode(BarCodeWidth(st_.symbology, st_.ratio, st_.narrow, data), x, y);
+        line += "^BY";
+        appendInt(line, roundDots(st_.narrow));
+        line += ',';
+        if (const char *ratio = ratioText(st_.ratio)) {
+            line += ratio;
+            appendInt(line, roundDots(st_.barHeight));
+        }
+        appendFO(line, x, y);
+        barCodeField(data, line);
+    }
+
+    // Moves a bar code's field origin for the rotation and, in a centred
+    // block, by half the room the bar code leaves.
+    void placeBarCode(double width, int64_t &x, int64_t &y) const {
+        const int64_t w = cutDots(width), h = cutDots(st_.barHeight);
+        const int64_t off = st_.centred ? std::max<int64_t>(0, trunc64((st_.blockWidth - width) / 2 * kDotsPerMm)) : 0;
+        switch (st_.rotation) {
+        case 0: x += off; break;
+        case 90: x -= h; y += off; break;
+        case 180: x -= off + w; y -= h; break;
+        case 270: y -= off + w; break;
+        }
+    }
+
+    // The field command of the symbology with its data; PDF417 and no
+    // symbology print nothing.
+    void barCodeField(const std::string &data, std::string &line) {
+        switch (st_.symbology) {
+        case kSymCodabar:
+            // The first pass let through only start, data and stop.
+            line += "^BK,N,,N,N,";
+            line += data.front();
+            line += ',';
+            line += data.back();
+            line += "^FD";
+            line.append(data, 1, data.size() - 2);
+            line += "^FS";
+            return;
+        case kSymCode128:
+            scratch_ = ZebraCode128Data(data);
+            if (scratch_.empty()) return;
+            line += "^BC,,N^FD";
+            line += scratch_;
+            line += "^FS";
+            return;
+        case kSymDataMatrix:
+            line += "^BXN,";
+            appendInt(line, roundDots(st_.barHeight));
+            line += ",200,,,5^FD";
+            line += data;
+            line += "^FS";
+            return;
+        default:
+            break;
+        }
+        if (st_.symbology < 0 || st_.symbology >= static_cast<int32_t>(kPlainFieldCommands.size())) return;
+        if (const char *command = kPlainFieldCommands[static_cast<std::size_t>(st_.symbology)]) {
+            line += command;
+            line += "^FD";
+            line += data;
+            line += "^FS";
+        }
+    }
+
+    const PrinterOffsets &offsets_;
+    double W_, H_;
+    std::string &scratch_;  // the translator's, reused between labels
+    ZebraSettings st_;
 };
 
 }  // namespace
@@ -262,294 +505,27 @@ int32_t ZebraTranslator::firstPass(int32_t model, std::span<const std::string> l
     std::string message;
     int32_t r = readLabelCommands(lines, {limits[0], limits[1], static_cast<std::size_t>(kZebraMaxCommands)},
                                   barCodeOk, this, commands_, copies_, message);
-    if (r != kZebraOk) output[0] = std::move(message);
+    if (r != kTranslateOk) output[0] = std::move(message);
     return r;
 }
 
 int32_t ZebraTranslator::secondPass(const PrinterOffsets &offsets, double W, double H,
                                     std::span<std::string> output, int32_t &lastIndex) {
-    const auto top = static_cast<int64_t>(output.size()) - 1;
-    ZebraState st;
-    output[0] = "^XA^JZN^LH1,1^FS";
-    int64_t last = 1;
-    auto position = [&](int64_t &x, int64_t &y) {
-        ZTrueXY(W, H, offsets.XOffset, offsets.YOffset, st.ox, st.oy, st.x, st.y, st.rotation, x, y);
-    };
-    for (const IntLStruct &cmd : commands_) {
-        if (cmd.Cmd == kPilfFE) break;
-        std::string &line = output[static_cast<std::size_t>(last)];
-        bool printed = false;
-        int64_t x = 0, y = 0;
-        switch (cmd.Cmd) {
-        case kPilfAO:
-            st.ox = cmd.ValA;
-            st.oy = cmd.ValB;
-            break;
-        case kPilfBH: st.barHeight = cmd.ValA; break;
-        case kPilfBR: st.ratio = cmd.ValA; break;
-        case kPilfBS: st.symbology = cmd.IntA; break;
-        case kPilfBW: st.narrow = cmd.ValA; break;
-        case kPilfCF: st.font = cmd.IntA; break;
-        case kPilfCH: st.charHeight = cmd.ValA * kHeightFactor; break;
-        case kPilfCP: st.pitch = cmd.ValA; break;
-        case kPilfCW: st.charWidth = cmd.ValA; break;
-        case kPilfRX: st.x = cmd.ValA; break;
-        case kPilfRY: st.y = cmd.ValA; break;
-        case kPilfCB:
-            st.centred = true;
-            st.centredWidth = cmd.ValA;
-            st.fitted = false;
-            break;
-        case kPilfCE: st.centred = false; break;
-        case kPilfTB:
-            st.fitted = true;
-            st.fittedWidth = cmd.ValA;
-            st.centred = false;
-            break;
-        case kPilfTE: st.fitted = false; break;
-        case kPilfZP:
-            line = cmd.ValS;
-            printed = true;
-            break;
-        case kPilfRT:
-            st.rotation = cmd.IntA;
-            if (st.rotation != st.lastRotation) {
-                const char *fw = st.rotation == 0    ? "^FWN"
-                                 : st.rotation == 90  ? "^FWR"
-                                 : st.rotation == 180 ? "^FWI"
-                                                      : "^FWB";
-                line = fw;
-                st.lastRotation = st.rotation;
-                printed = true;
-            }
-            break;
-        case kPilfBX:
-        case kPilfRB: {
-            position(x, y);
-            int64_t w = cutDots(cmd.ValA), h = cutDots(cmd.ValB);
-            if (st.rotation == 90 || st.rotation == 270) std::swap(w, h);
-            if (st.rotation == 90 || st.rotation == 180) x -= w;
-            if (st.rotation == 180 || st.rotation == 270) y -= h;
-            int64_t t = cmd.Cmd == kPilfBX ? cutDots(cmd.ValC) : std::min(w, h) / 2 + 1;
-            line.clear();
-            appendFO(line, x, y);
-            line += cmd.Cmd == kPilfBX ? "^GB" : "^FR^GB";
-            appendInt(line, w);
-            line += ',';
-            appendInt(line, h);
-            line += ',';
-            appendInt(line, t);
-            line += "^FS";
-            printed = true;
-            break;
-        }
-        case kPilfHL:
-        case kPilfVL: {
-            position(x, y);
-            int64_t l = cutDots(cmd.ValA), t = cutDots(cmd.ValB);
-            const bool hl = cmd.Cmd == kPilfHL;
-            bool horizontal = hl ? (st.rotation == 0 || st.rotation == 180) : (st.rotation == 90 || st.rotation == 270);
-            if (hl ? st.rotation == 180 : st.rotation == 90) x -= l;
-            if (hl ? st.rotation == 270 : st.rotation == 180) y -= l;
-            line.clear();
-            appendFO(line, x, y);
-            line += "^GB";
-            if (horizontal) {
-                appendInt(line, l);
-                line += ",0,";
-            } else {
-                line += "0,";
-                appendInt(line, l);
-                line += ',';
-            }
-            appendInt(line, t);
-            line += "^FS";
-            printed = true;
-            break;
-        }
-        case kPilfGS: {
-            const int32_t n = cmd.IntA;
-            if (n < 0 || n > 8) break;
-            position(x, y);
-            if (n == 0 && st.rotation == 90) x -= 180;
-            if (n >= 1) x -= 25;
-            line.clear();
-            appendFO(line, x, y);
-            if (n == 0) {
-                int64_t h = trunc64(cmd.ValA), w = trunc64(cmd.ValB);
-                line += "^A1,";
-                appendInt(line, h == 0 ? 200 : h);
-                line += ',';
-                appendInt(line, w == 0 ? 200 : w);
-                line += "^FD(^FS";
-            } else {
-                line += "^AM^FD";
-                line += kSymbols[static_cast<std::size_t>(n)];
-                line += "^FS";
-            }
-            printed = true;
-            break;
-        }
-        case kPilfText: {
-            position(x, y);
-            const std::string &text = cmd.ValS;
-            double tw = ZebraTextWidth(st.charWidth, st.pitch, text);
-            if (st.centred) {
-                const double b = st.centredWidth;
-                if (b - tw < 0) {
-                    st.charWidth = ZFitChrW(b, st.charWidth, st.pitch, text);
-                    tw = ZebraTextWidth(st.charWidth, st.pitch, text);
-                }
-                int64_t off = std::max<int64_t>(0, trunc64((b - tw) / 2 * kDotsPerMm));
-                switch (st.rotation) {
-                case 0: x += off; break;
-                case 90:
-                    x -= cutDots(st.charHeight);
-                    y += off;
-                    break;
-                case 180:
-                    x -= cutDots(tw) + off;
-                    y -= cutDots(st.charHeight);
-                    break;
-                case 270: y -= cutDots(tw) + off; break;
-                }
-            } else if (st.fitted) {
-                st.charWidth = std::min(ZFitChrW(st.fittedWidth, st.charWidth, st.pitch, text),
-                                        kFitMaxWidthRatio * st.charHeight);
-            } else {
-                switch (st.rotation) {
-                case 90: x -= cutDots(st.charHeight); break;
-                case 180:
-                    x -= cutDots(tw);
-                    y -= cutDots(st.charHeight / kHeightFactor);
-                    break;
-                case 270: y -= cutDots(tw); break;
-                }
-            }
-            line.clear();
-            appendFO(line, x, y);
-            line += "^A";
-            appendInt(line, st.font);
-            line += ',';
-            appendInt(line, cutDots(st.charHeight));
-            line += ',';
-            appendInt(line, trunc64(st.charWidth * kCharDotsPerMm));
-            appendTextField(line, text);
-            printed = true;
-            break;
-        }
-        case kPilfBarCode: {
-            position(x, y);
-            line = "^BY";
-            appendInt(line, roundDots(st.narrow));
-            line += ',';
-            const double r = st.ratio;
-            const char *ratioText = (r > 0.32 && r < 0.34)   ? "3,"
-                                    : (r > 0.39 && r < 0.41) ? "2.5,"
-                                    : (r > 0.49 && r < 0.51) ? "2,"
-                                                             : nullptr;
-            if (ratioText) {
-                line += ratioText;
-                appendInt(line, roundDots(st.barHeight));
-            }
-            const double bw = BarCodeWidth(st.symbology, st.ratio, st.narrow, cmd.ValS);
-            const int64_t bwDots = cutDots(bw);
-            const int64_t bhDots = cutDots(st.barHeight);
-            if (st.centred) {
-                int64_t off = std::max<int64_t>(0, trunc64((st.centredWidth - bw) / 2 * kDotsPerMm));
-                switch (st.rotation) {
-                case 0: x += off; break;
-                case 90:
-                    x -= bhDots;
-                    y += off;
-                    break;
-                case 180:
-                    x -= off + bwDots;
-                    y -= bhDots;
-                    break;
-                case 270: y -= off + bwDots; break;
-                }
-            } else {
-                switch (st.rotation) {
-                case 90: x -= bhDots; break;
-                case 180:
-                    x -= bwDots;
-                    y -= bhDots;
-                    break;
-                case 270: y -= bwDots; break;
-                }
-            }
-            appendFO(line, x, y);
-            const std::string &data = cmd.ValS;
-            switch (st.symbology) {
-            case kSymCodabar:
-                // Data of fewer than 3 characters were refused in the first pass.
-                line += "^BK,N,,N,N,";
-                line += data.front();
-                line += ',';
-                line += data.back();
-                line += "^FD";
-                line.append(data, 1, data.size() - 2);
-                line += "^FS";
-                break;
-            case kSymCode128:
-                scratch_ = ZebraCode128Data(data);
-                if (!scratch_.empty()) {
-                    line += "^BC,,N^FD";
-                    line += scratch_;
-                    line += "^FS";
-                }
-                break;
-            case kSymCode39: line += "^B3,,,N^FD" + data + "^FS"; break;
-            case kSymCode93: line += "^BA,,N,,Y^FD" + data + "^FS"; break;
-            case kSymEan8: line += "^B8,,N^FD" + data + "^FS"; break;
-            case kSymInt2of5: line += "^B2,,N,,Y^FD" + data + "^FS"; break;
-            case kSymInd2of5: line += "^BI,,N^FD" + data + "^FS"; break;
-            case kSymPostnet: line += "^BZ^FD" + data + "^FS"; break;
-            case kSymUpcA: line += "^BE^FD" + data + "^FS"; break;
-            case kSymUpcE: line += "^BU^FD" + data + "^FS"; break;
-            case kSymDataMatrix:
-                line += "^BXN,";
-                appendInt(line, roundDots(st.barHeight));
-                line += ",200,,,5^FD";
-                line += data;
-                line += "^FS";
-                break;
-            default:  // PDF417 or none: nothing is printed
-                break;
-            }
-            printed = true;
-            break;
-        }
-        default:  // ~FB, ~PN: nothing
-            break;
-        }
-        if (printed) ++last;
-        if (last >= top) {
-            output[0] = "Output array upper limit exceeded.";
-            lastIndex = static_cast<int32_t>(last);
-            return kZebraOutputFull;
-        }
-    }
-    std::string &closing = output[static_cast<std::size_t>(last)];
-    closing = "^PQ";
-    appendInt(closing, copies_);
-    closing += "^FS^XZ";
-    lastIndex = static_cast<int32_t>(last);
-    return kZebraOk;
+    ZebraSecondPass pass(offsets, W, H, scratch_);
+    return pass.run(commands_, copies_, output, lastIndex);
 }
 
 int32_t ZebraTranslator::translate(int32_t model, const PrinterOffsets &offsets, double W, double H,
                                    std::span<const std::string> lines, std::span<std::string> output,
                                    int32_t &lastIndex) {
     lastIndex = 0;
-    if (output.empty()) return kZebraOutputFull;
+    if (output.empty()) return kTranslateOutputFull;
     if (output.size() < 2) {
         output[0] = "Output array upper limit exceeded.";
-        return kZebraOutputFull;
+        return kTranslateOutputFull;
     }
     int32_t result = firstPass(model, lines, output);
-    if (result != kZebraOk) return result;
+    if (result != kTranslateOk) return result;
     return secondPass(offsets, W, H, output, lastIndex);
 }
 

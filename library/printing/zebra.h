@@ -16,8 +16,8 @@
 // Printer-command safety: no label text can start a printer command.  A text
 // holding "^", "~", "#" or a control byte is written with ^FH# and those bytes
 // as #5E, #7E, #23 or their hex code; bar-code data holding "^", "~" or a
-// control byte are refused (kZebraBadBarCodeData), as are Codabar data of
-// fewer than 3 characters.
+// control byte are refused (kTranslateBadBarCodeData), as are Codabar data of
+// fewer than 3 characters or with a character Codabar cannot encode.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -28,29 +28,11 @@
 
 namespace cv {
 
-// Result codes of the translation (element 0 of the output carries the
-// message).  2 to 6 and 9 are the tokenizer's (PilfResult).
-enum ZebraResult : int32_t {
-    kZebraOk = 0,
-    kZebraMissingFB = 10,        // "Missing ~FB Command"
-    kZebraOriginX = 11,          // ~AO x beyond the model's width
-    kZebraOriginY = 12,          // ~AO y beyond the model's height
-    kZebraBadRotation = 13,      // ~RT other than 0, 90, 180, 270
-    kZebraBadRatio = 14,         // ~BR not beginning 0.5, 0.4 or 0.3
-    kZebraOutputFull = 15,       // "Output array upper limit exceeded."
-    kZebraTooManyCommands = 16,  // more than kZebraMaxCommands commands
-    kZebraBadBarCodeData = 17,   // bar-code data the printer must not get
-};
-
+// Results: TranslateResult codes (printer_results.h); element 0 of the output
+// carries the message of a failure.
 inline constexpr int kZebraMaxCommands = 2000;
 // The output array the dispatcher hands in: elements 0 to 512.
-inline constexpr int kZebraOutputLines = 513;
-
-// The port's offsets (mm), added to every position.
-struct PrinterOffsets {
-    double XOffset = 0;
-    double YOffset = 0;
-};
+inline constexpr int kZebraOutputLines = kOutputLines;
 
 // Translates one label.  model 0..3 selects the limits that "~AO" is checked
 // against (3 is the Zebra printer; another number has no room at all); W runs

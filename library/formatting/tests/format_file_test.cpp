@@ -62,13 +62,13 @@ protected:
         std::ofstream(dir_ / "Format" / name, std::ios::binary) << content;
     }
     SendLabel recorder(int result = 0) {
-        return [this, result](uint16_t p, double w, double h, std::span<const std::string> lines, int q) {
+        return [this, result](const PortStruct &to, double w, double h, std::span<const std::string> lines, int q) {
             Lines used;
             for (const auto &l : lines) {
                 if (l.empty()) break;
                 used.push_back(l);
             }
-            sent_ = Sent{p, w, h, used, q};
+            sent_ = Sent{to.PortNmbr, w, h, used, q};
             return result;
         };
     }
@@ -134,7 +134,7 @@ TEST_F(FormatFileTest, CodabarSetOfTwo) {
     ASSERT_TRUE(sent_);
     EXPECT_EQ(sent_->lines, (Lines{"~FB", "~RT0~AO0.00,0.00",
                                    "~RY1.00~RX0.10~CB29.0~CW2.40~CH3.40~CP0.30{12 34567}~CE",
-                                   "~RY5.00~RX3.60~BH10.0~BW.25~BR.5~BSCODABAR(d1234567d)", "~RT0~AO0.00,38.10",
+                                   "~RY5.00~RX3.60~BH10.0~BW.25~BR.5~BSCODABAR(D1234567D)", "~RT0~AO0.00,38.10",
                                    "~RY1.00~RX0.10~CB29.0~CW2.40~CH3.40~CP0.30{12 34567}~CE", "~PN1~FE"}));
     EXPECT_DOUBLE_EQ(sent_->width, 50.8);
     EXPECT_DOUBLE_EQ(sent_->height, 76.2);

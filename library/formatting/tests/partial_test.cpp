@@ -173,13 +173,13 @@ protected:
         auto compose = [&](PilfLineList &lines, int &index, const PortStruct &rec) {
             return f.compose(records_, lines, index, rec, quantity);
         };
-        auto send = [&](uint16_t p, double w, double h, std::span<const std::string> lines, int q) {
+        auto send = [&](const PortStruct &to, double w, double h, std::span<const std::string> lines, int q) {
             Lines kept;
             for (const std::string &line : lines) {
                 if (line.empty()) break;
                 kept.push_back(line);
             }
-            sent_ = SentLabel{p, w, h, kept, q};
+            sent_ = SentLabel{to.PortNmbr, w, h, kept, q};
             return printerResult;
         };
         return runPrintFunction(port.value_or(static_cast<uint16_t>(f.frame.formCode)), f.frame, quantity, compose,
@@ -463,7 +463,7 @@ TEST_F(PartialLabels, OlderProductSendsItsSecondLabelOnlyAfterTheFirstPrinted) {
     for (int fault : {0, 2}) {
         SCOPED_TRACE(fault);
         int sent = 0;
-        auto send = [&](uint16_t, double, double, std::span<const std::string>, int) {
+        auto send = [&](const PortStruct &, double, double, std::span<const std::string>, int) {
             ++sent;
             return fault;
         };
@@ -477,7 +477,7 @@ TEST_F(PartialLabels, ProductAndDateWritesItsExportLineOnlyWhenPrinted) {
     setField(records_.newProduct.MfrUseCode, "A6");
     for (int fault : {2, 0}) {
         SCOPED_TRACE(fault);
-        auto send = [&](uint16_t, double, double, std::span<const std::string>, int) { return fault; };
+        auto send = [&](const PortStruct &, double, double, std::span<const std::string>, int) { return fault; };
         printNewProductDateTime(kFormABODateTime, records_.newProduct, records_.expiration, records_.facility, 1,
                                 globals(), send);
         bool written = fs::exists(dir_ / "Quenmar") && !fs::is_empty(dir_ / "Quenmar");

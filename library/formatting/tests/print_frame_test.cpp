@@ -60,8 +60,8 @@ protected:
         auto compose = [&](PilfLineList &lines, int &index, const PortStruct &rec) {
             return composeABOLabel(lines, index, abo, qty, rec, globals());
         };
-        auto send = [&](uint16_t p, double w, double h, std::span<const std::string> lines, int q) {
-            sent_ = SentLabel{p, w, h, {lines.begin(), lines.end()}, q};
+        auto send = [&](const PortStruct &to, double w, double h, std::span<const std::string> lines, int q) {
+            sent_ = SentLabel{to.PortNmbr, w, h, {lines.begin(), lines.end()}, q};
             return printerResult;
         };
         return runPrintFunction(port, frame, qty, compose, send);
@@ -122,12 +122,48 @@ TEST_F(PrintFrameTest, FullLineListIsNotPrinted) {
     auto compose = [&](PilfLineList &lines, int &index, const PortStruct &rec) {
         return composeABOLabel(lines, index, a, 1, rec, globals());
     };
-    auto send = [&](uint16_t, double, double, std::span<const std::string>, int) {
+    auto send = [&](const PortStruct &, double, double, std::span<const std::string>, int) {
         called = true;
         return 0;
     };
     EXPECT_EQ(runPrintFunction(1, tiny, 1, compose, send), kCommandsExceedBuffer);
     EXPECT_FALSE(called);
+}
+
+TEST_F(PrintFrameTest, PortRecordIsReadOncePerLabel) {
+    // The sender gets the record the frame read before composing; a change
+    // of the port while the label is composed does not reach this label.
+    ABOStruct a = abo(2, "V");
+    std::optional<PortStruct> sentTo;
+    auto compose = [&](PilfLineList &lines, int &index, const PortStruct &rec) {
+        PortStruct changed = rec;
+        changed.Prtr = 1;
+        std::snprintf(changed.PortIntr, sizeof changed.PortIntr, "COM2");
+        if (setPort(changed) != kOk) return 1;
+        return composeABOLabel(lines, index, a, 1, rec, globals());
+    };
+    auto send = [&](const PortStruct &to, double, double, std::span<const std::string>, int) {
+        sentTo = to;
+        return 0;
+    };
+    const LabelFrame frame{kFormABO, PilfLineList::kQuadrantLines, kABOLabelWidth, kABOLabelHeight};
+    ASSERT_EQ(runPrintFunction(1, frame, 1, compose, send), kOk);
+    ASSERT_TRUE(sentTo);
+    EXPECT_EQ(sentTo->PortNmbr, 1);
+    EXPECT_EQ(sentTo->Prtr, 3);
+    EXPECT_STREQ(sentTo->PortIntr, "127.0.0.1");
+    EXPECT_EQ(sentTo->FormCode, kFormABO);
+}
+
+TEST_F(PrintFrameTest, LabelWithoutFrameGoesToTheReadPort) {
+    EXPECT_STREQ(printerPort(1).PortIntr, "127.0.0.1");
+    // An undefined or impossible port is refused by the printer layer.
+    const std::vector<std::string> lines = {"~FB", "~PN1~FE"};
+    for (uint16_t n : {0, 9, 65}) {
+        const PortStruct port = printerPort(n);
+        EXPECT_EQ(port.PortNmbr, n);
+        EXPECT_EQ(printFunctionResult(sendToPrinter(port, 50.8, 25.4, lines, 1)), 81) << n;
+    }
 }
 
 TEST_F(PrintFrameTest, PrinterResults) {

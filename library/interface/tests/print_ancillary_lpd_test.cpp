@@ -184,7 +184,7 @@ TEST_F(PrintAncillaryLpd, CodabarDonationNumberSet) {
     const std::string got = captured(0, job.size() + 3);
     ASSERT_EQ(got, job + "\r\n\f");
     const std::vector<std::string> fields = codabarFields(got);
-    ASSERT_EQ(fields, (std::vector<std::string>{"d1234567d", "d1234567d"}));
+    ASSERT_EQ(fields, (std::vector<std::string>{"D1234567D", "D1234567D"}));
     EXPECT_EQ(codabarRoundTrip(dir_, fields[0]), "Codabar:D1234567D");
 
     put(rec.BarCodeNmbr, "123456");

@@ -26,7 +26,7 @@ Translation translate(int model, std::vector<std::string> lines, double W = 100,
     int32_t last = -1;
     Translation t;
     t.result = PILF_Sato(model, offsets, W, H, lines, output, last);
-    if (t.result == kSatoOk) {
+    if (t.result == kTranslateOk) {
         t.out.assign(output.begin(), output.begin() + last + 1);
     } else {
         t.message = output[0];
@@ -40,7 +40,7 @@ std::string close(int copies = 1) { return E + "Q" + std::to_string(copies) + E 
 
 TEST(SatoTranslator, SmallestLabel) {
     Translation t = translate(1, {"~FB", "~RX1~RY1{AB}", "~PN1~FE"});
-    ASSERT_EQ(t.result, kSatoOk);
+    ASSERT_EQ(t.result, kTranslateOk);
     // x: 128 - 1 = 127 mm; y: 50 - (1 - 0.27777 * 2.0) = 49.55554 mm.
     std::vector<std::string> want = {kOpen, kRot0, E + "H1524" + E + "V595" + E + "$A,38,38,0" + E + "P01" + E + "$=AB",
                                      close(1)};
@@ -104,7 +104,7 @@ TEST(SatoTranslator, Elements) {
     };
     for (const auto &c : cases) {
         Translation t = translate(c.model, {"~FB", c.pilf, "~FE"});
-        ASSERT_EQ(t.result, kSatoOk) << c.name << ": " << t.message;
+        ASSERT_EQ(t.result, kTranslateOk) << c.name << ": " << t.message;
         std::vector<std::string> want = {kOpen, kRot0};
         want.insert(want.end(), c.lines.begin(), c.lines.end());
         want.push_back(close());
@@ -114,14 +114,14 @@ TEST(SatoTranslator, Elements) {
 
 TEST(SatoTranslator, CentredBarCode) {
     Translation t = translate(1, {"~FB", "~RX10~RY20~CB60~BSCODE39(123)~CE", "~FE"});
-    ASSERT_EQ(t.result, kSatoOk);
+    ASSERT_EQ(t.result, kTranslateOk);
     int off = static_cast<int>((60 - BarCodeWidth(kSymCode39, 0.33, 0.17, "123")) / 2 * 12);
     EXPECT_EQ(t.out[2], E + "H" + std::to_string(1416 - off) + E + "V360" + E + "B102120*123*");
 }
 
 TEST(SatoTranslator, PortOffsetsAndCopies) {
     Translation t = translate(1, {"~FB~RX1~RY1{AB}~PN3"}, 100, 50, {2.0, 1.5});
-    ASSERT_EQ(t.result, kSatoOk);
+    ASSERT_EQ(t.result, kTranslateOk);
     // Offsets are subtracted: 128 - 2 - 1 = 125 mm; 50 - 1.5 - 0.44446 = 48.05554 mm.
     EXPECT_EQ(t.out[2].substr(0, 11), E + "H1500" + E + "V577");
     EXPECT_EQ(t.out.back(), close(3)) << "a list without ~FE is closed after its last command";
@@ -136,17 +136,17 @@ TEST(SatoTranslator, FirstPassRefusals) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"missing ~FB", 1, {"~RX1", "~FE"}, kSatoMissingFB, "Missing ~FB Command"},
-        {"comment first", 1, {"*note~FB"}, kSatoMissingFB, "Missing ~FB Command"},
-        {"origin x beyond model 2", 2, {"~FB~AO104,0"}, kSatoOriginX, "~AO104,0"},
-        {"origin y beyond model 1", 1, {"~FB~AO0,179"}, kSatoOriginY, "~AO0,179"},
-        {"origin beyond model 0", 0, {"~FB~AO1,0"}, kSatoOriginX, "~AO1,0"},
-        {"ratio", 1, {"~FB~BR.6"}, kSatoBadRatio, "~BR.6"},
-        {"rotation", 1, {"~FB~RT45"}, kSatoBadRotation, "~RT45"},
+        {"missing ~FB", 1, {"~RX1", "~FE"}, kTranslateMissingFB, "Missing ~FB Command"},
+        {"comment first", 1, {"*note~FB"}, kTranslateMissingFB, "Missing ~FB Command"},
+        {"origin x beyond model 2", 2, {"~FB~AO104,0"}, kTranslateOriginX, "~AO104,0"},
+        {"origin y beyond model 1", 1, {"~FB~AO0,179"}, kTranslateOriginY, "~AO0,179"},
+        {"origin beyond model 0", 0, {"~FB~AO1,0"}, kTranslateOriginX, "~AO1,0"},
+        {"ratio", 1, {"~FB~BR.6"}, kTranslateBadRatio, "~BR.6"},
+        {"rotation", 1, {"~FB~RT45"}, kTranslateBadRotation, "~RT45"},
         {"unknown word", 1, {"~FB~XX"}, kPilfBadWord, "~XX"},
-        {"escape in bar-code data", 1, {"~FB~BSCODE39(12\x1b" "3)"}, kSatoBadBarCodeData, "(12\x1b" "3)"},
-        {"control byte in code 128", 1, {"~FB($B12\x03)"}, kSatoBadBarCodeData, "($B12\x03)"},
-        {"ten code 128 segments", 1, {"~FB($A1^B2^C3^A4^B5^C6^A7^B8^C9^A0)"}, kSatoBadBarCodeData,
+        {"escape in bar-code data", 1, {"~FB~BSCODE39(12\x1b" "3)"}, kTranslateBadBarCodeData, "(12\x1b" "3)"},
+        {"control byte in code 128", 1, {"~FB($B12\x03)"}, kTranslateBadBarCodeData, "($B12\x03)"},
+        {"ten code 128 segments", 1, {"~FB($A1^B2^C3^A4^B5^C6^A7^B8^C9^A0)"}, kTranslateBadBarCodeData,
          "($A1^B2^C3^A4^B5^C6^A7^B8^C9^A0)"},
     };
     for (const auto &c : cases) {
@@ -154,25 +154,25 @@ TEST(SatoTranslator, FirstPassRefusals) {
         EXPECT_EQ(t.result, c.result) << c.name;
         EXPECT_EQ(t.message, c.message) << c.name;
     }
-    EXPECT_EQ(translate(2, {"~FB~AO103.9,833"}).result, kSatoOk);
+    EXPECT_EQ(translate(2, {"~FB~AO103.9,833"}).result, kTranslateOk);
 }
 
 TEST(SatoTranslator, Limits) {
     // 4,000 commands fit the command array; one more does not.
     std::vector<std::string> lines = {"~FB"};
     for (int i = 0; i < 3999; ++i) lines.push_back("~RX1");
-    EXPECT_EQ(translate(1, lines).result, kSatoOk);
+    EXPECT_EQ(translate(1, lines).result, kTranslateOk);
     lines.push_back("~RX1");
     Translation t = translate(1, lines);
-    EXPECT_EQ(t.result, kSatoTooManyCommands);
+    EXPECT_EQ(t.result, kTranslateTooManyCommands);
     EXPECT_EQ(t.message, "Command array upper limit exceeded.");
 
     // The output check: with 5 elements (top index 4) "~FB" fills 0 and 1,
     // the first text 2; the second leaves the last index at the top.
     t = translate(1, {"~FB~RX1{A}"}, 100, 50, {}, 5);
-    EXPECT_EQ(t.result, kSatoOk);
+    EXPECT_EQ(t.result, kTranslateOk);
     t = translate(1, {"~FB~RX1{A}{B}"}, 100, 50, {}, 5);
-    EXPECT_EQ(t.result, kSatoOutputFull);
+    EXPECT_EQ(t.result, kTranslateOutputFull);
     EXPECT_EQ(t.message, "Output array upper limit exceeded.");
 }
 

@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
+#include "library/printing/dispatch.h"
 #include "library/printing/lpd.h"
-#include "library/printing/serial.h"
+#include "testsupport/loopback.h"
 #include "testsupport/lpd_peer.h"
 
 namespace cv {
@@ -102,15 +104,7 @@ class ScriptedLpd {
 public:
     explicit ScriptedLpd(std::vector<Answer> answers) : answers_(std::move(answers)) {
         answers_.resize(5);
-        listen_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bind(listen_, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        listen(listen_, 4);
-        getsockname(listen_, reinterpret_cast<sockaddr *>(&a), &len);
-        port = ntohs(a.sin_port);
+        listen_ = test::listenOnLoopback(4, port);
         thread_ = std::thread([this] { serve(); });
     }
     ~ScriptedLpd() {
@@ -136,26 +130,6 @@ private:
         run(fd);
         close(fd);
     }
-    std::string readLine(int fd) {
-        std::string s;
-        char c;
-        while (recv(fd, &c, 1, 0) == 1) {
-            s.push_back(c);
-            if (c == '\n') break;
-        }
-        return s;
-    }
-    std::string readN(int fd, std::size_t n) {
-        std::string s(n, '\0');
-        std::size_t got = 0;
-        while (got < n) {
-            ssize_t r = recv(fd, s.data() + got, n - got, 0);
-            if (r <= 0) break;
-            got += static_cast<std::size_t>(r);
-        }
-        s.resize(got);
-        return s;
-    }
     // False when the conversation ends here.
     bool act(int fd, int step) {
         const Answer &a = answers_[static_cast<std::size_t>(step)];
@@ -173,15 +147,15 @@ private:
         return subcommand.size() > 1 ? std::stoul(subcommand.substr(1)) : 0;
     }
     void run(int fd) {
-        command = readLine(fd);
+        command = test::readLine(fd);
         if (!act(fd, 0)) return;
-        controlCommand = readLine(fd);
+        controlCommand = test::readLine(fd);
         if (!act(fd, 1)) return;
-        control = readN(fd, lengthOf(controlCommand) + 1);
+        control = test::readBytes(fd, lengthOf(controlCommand) + 1);
         if (!act(fd, 2)) return;
-        dataCommand = readLine(fd);
+        dataCommand = test::readLine(fd);
         if (!act(fd, 3)) return;
-        data = readN(fd, lengthOf(dataCommand) + 1);
+        data = test::readBytes(fd, lengthOf(dataCommand) + 1);
         act(fd, 4);
     }
 
@@ -284,24 +258,29 @@ TEST(LpdJobNumbers, ConcurrentSendersNeverShareANumber) {
 }
 
 TEST(LpdTransport, NetworkPortsGoThroughLpd) {
-    // PrtToSATO sends an LPD job without STX and CRC; PrtToZEBRA as it is.
+    // A SATO job to a network port goes without STX and CRC (also when the
+    // port asks for the acknowledged protocol), its degree signs as 0xF8; a
+    // Zebra job as it is.
+    PortStruct port{};
+    std::strncpy(port.PortIntr, "127.0.0.1", sizeof port.PortIntr - 1);
+    port.Prtr = kModelM8450;
+    port.CRC = 1;
+    const std::vector<std::string> label = {"~FB", "~RX1~RY1{4\xB0" "C}", "~PN1~FE"};
     TransportSettings settings;
-    PrintTarget target;
-    target.lpdAddress = "127.0.0.1";
-    target.crc = true;  // ignored for a network port
     int32_t confirmed = 0;
     {
         ScriptedLpd peer({});
         settings.lpd = testSettings(peer.port);
-        std::vector<std::string> lines = {"\x1b" "A", "4\xB0" "C\x1bQ1\x1bZ\x03"};
-        ASSERT_EQ(PrtToSATO(target, lines, 1, confirmed, settings), kPrtOk);
+        ASSERT_EQ(PrintLabelOn(port, 100, 50, label, 1, confirmed, settings), kPrtOk);
         peer.finish();
-        EXPECT_EQ(peer.data, "\x1b" "A4\xF8" "C\x1bQ1\x1bZ\x03\r\n\f" + std::string(1, '\0'));
+        EXPECT_EQ(peer.data, "\x1b" "A\x1b" "A3H1V1\x1b%2\x1bH1524\x1bV595\x1b$A,38,38,0\x1bP01\x1b$=4\xF8" "C"
+                             "\x1bQ1\x1bZ\x03\r\n\f" + std::string(1, '\0'));
     }
     {
         ScriptedLpd peer({send("\x01")});
         settings.lpd = testSettings(peer.port);
-        EXPECT_EQ(PrtToZEBRA(target, "^XA^XZ", 1, confirmed, settings), kLpdRequestRefused);
+        port.Prtr = kModelZebra;
+        EXPECT_EQ(PrintLabelOn(port, 100, 50, label, 1, confirmed, settings), kLpdRequestRefused);
     }
     EXPECT_EQ(confirmed, 0);
 }

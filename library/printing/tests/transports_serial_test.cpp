@@ -18,9 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TransportSettings testSettings() {
-    TransportSettings t;
-    SerialSettings &s = t.serial;
+SerialSettings testSettings() {
+    SerialSettings s;
     s.openAttempts = 2;
     s.openRetryMs = 10;
     s.byteDelayUs = 0;
@@ -33,7 +32,7 @@ TransportSettings testSettings() {
     s.enqTimeoutMs = 40;
     s.pauseMs = 0;
     s.jobAckTimeoutMs = 200;
-    return t;
+    return s;
 }
 
 std::string bytes(std::initializer_list<int> b) {
@@ -82,22 +81,21 @@ bool isStatusRequest(const std::string &m) { return m == zebraStatusRequest(); }
 class SerialTransport : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(pty.ready()) << "socat did not start"; }
-    PrintTarget target(bool crc) {
-        PrintTarget t;
+    SerialTarget target(bool crc) {
+        SerialTarget t;
         t.device = pty.a;
         t.baudRate = 9600;
         t.crc = crc;
         return t;
     }
     test::PtyPair pty;
-    TransportSettings settings = testSettings();
+    SerialSettings settings = testSettings();
 };
 
 TEST_F(SerialTransport, ZebraPlainSendsTheJobAsItIs) {
     test::ScriptedPrinter printer(pty.b, [](const std::string &) { return std::string(); });
     std::string job = "^XA^FO10,10^FDAB^FS^PQ1^FS^XZ";
-    int32_t confirmed = 0;
-    EXPECT_EQ(PrtToZEBRA(target(false), job, 1, confirmed, settings), kPrtOk);
+    EXPECT_EQ(PrtToZEBRA(target(false), job, settings), kPrtOk);
     auto got = printer.finish();
     std::string all;
     for (auto &m : got) all += m;
@@ -163,9 +161,8 @@ TEST_F(SerialTransport, ZebraAcknowledged) {
             return c.ack(frames++);
         });
         std::string job(c.jobBytes, 'z');
-        int32_t confirmed = 0;
         auto t0 = std::chrono::steady_clock::now();
-        EXPECT_EQ(PrtToZEBRA(target(true), job, 1, confirmed, settings), c.result);
+        EXPECT_EQ(PrtToZEBRA(target(true), job, settings), c.result);
         EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
         auto got = printer.finish();
         EXPECT_EQ(polls, c.polls);
@@ -182,8 +179,7 @@ TEST_F(SerialTransport, ZebraJobIsCutIntoNumberedFrames) {
     });
     std::string job;
     for (int i = 0; i < 10 * 1024 + 7; ++i) job.push_back(static_cast<char>('a' + i % 26));
-    int32_t confirmed = 0;
-    ASSERT_EQ(PrtToZEBRA(target(true), job, 1, confirmed, settings), kPrtOk);
+    ASSERT_EQ(PrtToZEBRA(target(true), job, settings), kPrtOk);
     printer.finish();
     ASSERT_EQ(frames.size(), 11u);
     std::string joined;
@@ -273,11 +269,11 @@ TEST_F(SerialTransport, PortHeldByAnotherJobIsNotOpened) {
     SerialLine holder;
     ASSERT_TRUE(holder.open(pty.a, 9600));
     int32_t confirmed = 0;
-    EXPECT_EQ(PrtToZEBRA(target(false), "^XA^XZ", 1, confirmed, settings), kPrtCommErrors);
+    EXPECT_EQ(PrtToZEBRA(target(false), "^XA^XZ", settings), kPrtCommErrors);
     EXPECT_EQ(PrtToSATO(target(false), std::vector<std::string>{"\x03"}, 1, confirmed, settings), kPrtCommErrors);
     holder.close();
     test::ScriptedPrinter printer(pty.b, [](const std::string &) { return std::string(); });
-    EXPECT_EQ(PrtToZEBRA(target(false), "^XA^XZ", 1, confirmed, settings), kPrtOk);
+    EXPECT_EQ(PrtToZEBRA(target(false), "^XA^XZ", settings), kPrtOk);
 }
 
 TEST_F(SerialTransport, UnopenablePortsGiveCommunicationErrors) {
@@ -292,11 +288,10 @@ TEST_F(SerialTransport, UnopenablePortsGiveCommunicationErrors) {
         {pty.a, 12345},                  // a baud rate the line cannot take
     };
     for (const auto &c : cases) {
-        PrintTarget t;
+        SerialTarget t;
         t.device = c.device;
         t.baudRate = c.baud;
-        int32_t confirmed = 0;
-        EXPECT_EQ(PrtToZEBRA(t, "^XA^XZ", 1, confirmed, settings), kPrtCommErrors) << c.device;
+        EXPECT_EQ(PrtToZEBRA(t, "^XA^XZ", settings), kPrtCommErrors) << c.device;
     }
 }
 

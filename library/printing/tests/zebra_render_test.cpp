@@ -124,7 +124,8 @@ TEST_F(ZebraRender, DecodedSymbolsCarryThePilfData) {
     for (const RenderCase &c : cases) {
         std::vector<std::string> output(kZebraOutputLines);
         int32_t last = 0;
-        ASSERT_EQ(PILF_Zebra(3, {}, kLabelMm, kLabelMm, c.pilf, output, last), kZebraOk) << c.name << ": " << output[0];
+        ASSERT_EQ(PILF_Zebra(3, {}, kLabelMm, kLabelMm, c.pilf, output, last), kTranslateOk)
+            << c.name << ": " << output[0];
         std::string job;
         for (int32_t i = 0; i <= last; ++i) job += output[static_cast<size_t>(i)];
         std::ofstream(dir_ / (std::string(c.name) + ".zpl"), std::ios::binary) << job;

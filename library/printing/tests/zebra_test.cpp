@@ -22,7 +22,7 @@ Translation translate(const std::vector<std::string> &pilf, double W = 100, doub
     int32_t last = -1;
     t.result = PILF_Zebra(model, offsets, W, H, pilf, output, last);
     t.lastIndex = last;
-    if (t.result == kZebraOk) {
+    if (t.result == kTranslateOk) {
         t.lines.assign(output.begin(), output.begin() + last + 1);
     } else {
         t.lines.push_back(output[0]);
@@ -46,7 +46,7 @@ class ZebraElement : public ::testing::TestWithParam<ElementCase> {};
 TEST_P(ZebraElement, PrintsOneLine) {
     const ElementCase &c = GetParam();
     Translation t = translate({"~FB", c.pilf});
-    ASSERT_EQ(t.result, kZebraOk) << t.lines[0];
+    ASSERT_EQ(t.result, kTranslateOk) << t.lines[0];
     std::vector<std::string> expected = {kOpen};
     if (*c.zpl) expected.push_back(c.zpl);
     expected.push_back("^PQ1^FS^XZ");
@@ -134,7 +134,7 @@ TEST_P(ZebraRotation, MovesEachElementForTheAngle) {
     };
     for (const Body &b : bodies) {
         Translation t = translate({"~FB", rt + b.pilf});
-        ASSERT_EQ(t.result, kZebraOk) << b.pilf;
+        ASSERT_EQ(t.result, kTranslateOk) << b.pilf;
         EXPECT_EQ(t.lines, (std::vector<std::string>{kOpen, c.fw, b.zpl, "^PQ1^FS^XZ"})) << b.pilf;
     }
 }
@@ -162,14 +162,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PILF_Zebra, WorkedExampleGivesFourLines) {
     Translation t = translate({"~FB", "~RT0~AO2,3~RX1~RY1{AB}", "~PN2~FE"}, 50.8, 50.8);
-    ASSERT_EQ(t.result, kZebraOk);
+    ASSERT_EQ(t.result, kTranslateOk);
     EXPECT_EQ(t.lastIndex, 3);
     EXPECT_EQ(t.lines, (std::vector<std::string>{kOpen, "^FWN", "^FO36,48^A0,24,38^FDAB^FS", "^PQ2^FS^XZ"}));
 }
 
 TEST(PILF_Zebra, RotationLineOnlyWhenTheAngleChanges) {
     Translation t = translate({"~FB", "~RT90~RT90~RT0~RT0~RT270"});
-    ASSERT_EQ(t.result, kZebraOk);
+    ASSERT_EQ(t.result, kTranslateOk);
     EXPECT_EQ(t.lines, (std::vector<std::string>{kOpen, "^FWR", "^FWN", "^FWB", "^PQ1^FS^XZ"}));
 }
 
@@ -186,7 +186,7 @@ TEST(PILF_Zebra, ListEndsWithOrWithoutFormatEnd) {
 TEST(PILF_Zebra, EmptyListGivesOpeningAndQuantity) {
     for (const auto &list : {std::vector<std::string>{}, std::vector<std::string>{"", "~FB{A}"}}) {
         Translation t = translate(list);
-        ASSERT_EQ(t.result, kZebraOk);
+        ASSERT_EQ(t.result, kTranslateOk);
         EXPECT_EQ(t.lastIndex, 1);
         EXPECT_EQ(t.lines, (std::vector<std::string>{kOpen, "^PQ1^FS^XZ"}));
     }
@@ -196,7 +196,7 @@ TEST(PILF_Zebra, FittedWidthStaysForTheTextsThatFollow) {
     // "ABCDEFGHIJ" is 16.33 mm at 2.0 and fits 10 mm at 1.22 (23 dots wide,
     // 9.5 mm long, so 3 dots of centring).
     Translation t = translate({"~FB", "~RX1~RY1~CB10{ABCDEFGHIJ}~CE", "~RY5{A}", "~CW2{B}"});
-    ASSERT_EQ(t.result, kZebraOk);
+    ASSERT_EQ(t.result, kTranslateOk);
     EXPECT_EQ(t.lines, (std::vector<std::string>{kOpen, "^FO15,12^A0,24,23^FDABCDEFGHIJ^FS",
                                                  "^FO12,60^A0,24,23^FDA^FS", "^FO12,60^A0,24,38^FDB^FS",
                                                  "^PQ1^FS^XZ"}));
@@ -204,7 +204,7 @@ TEST(PILF_Zebra, FittedWidthStaysForTheTextsThatFollow) {
 
 TEST(PILF_Zebra, OffsetsAndOriginMoveEveryPosition) {
     Translation t = translate({"~FB", "~AO2,3~RX1~RY1{A}", "~RT270{A}"}, 100, 50, PrinterOffsets{1, 2});
-    ASSERT_EQ(t.result, kZebraOk);
+    ASSERT_EQ(t.result, kTranslateOk);
     // Rotation 0: (1 + 2 + 1, 2 + 3 + 1) mm.  Rotation 270: x = dx + oy + y
     // = 5 mm, y = H - ox - x + dy = 49 mm, less the text's 21 dots.
     EXPECT_EQ(t.lines, (std::vector<std::string>{kOpen, "^FO48,72^A0,24,38^FDA^FS", "^FWB",
@@ -232,36 +232,36 @@ TEST_P(ZebraFailure, ReportsCodeAndMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, ZebraFailure,
     ::testing::Values(
-        FailureCase{"CommentFirst", {"*c~FB"}, kZebraMissingFB, "Missing ~FB Command"},
-        FailureCase{"TextFirst", {"{A}", "~FB"}, kZebraMissingFB, "Missing ~FB Command"},
-        FailureCase{"OriginX", {"~FB~AO105,0"}, kZebraOriginX, "~AO105,0"},
-        FailureCase{"OriginY", {"~FB~AO0,992"}, kZebraOriginY, "~AO0,992"},
-        FailureCase{"RatioLow", {"~FB~BR.25"}, kZebraBadRatio, "~BR.25"},
-        FailureCase{"RatioHigh", {"~FB~BR.6"}, kZebraBadRatio, "~BR.6"},
-        FailureCase{"RatioInteger", {"~FB~BR3"}, kZebraBadRatio, "~BR3"},
+        FailureCase{"CommentFirst", {"*c~FB"}, kTranslateMissingFB, "Missing ~FB Command"},
+        FailureCase{"TextFirst", {"{A}", "~FB"}, kTranslateMissingFB, "Missing ~FB Command"},
+        FailureCase{"OriginX", {"~FB~AO105,0"}, kTranslateOriginX, "~AO105,0"},
+        FailureCase{"OriginY", {"~FB~AO0,992"}, kTranslateOriginY, "~AO0,992"},
+        FailureCase{"RatioLow", {"~FB~BR.25"}, kTranslateBadRatio, "~BR.25"},
+        FailureCase{"RatioHigh", {"~FB~BR.6"}, kTranslateBadRatio, "~BR.6"},
+        FailureCase{"RatioInteger", {"~FB~BR3"}, kTranslateBadRatio, "~BR3"},
         FailureCase{"Tokenizer", {"~FB", "~XY1{A}"}, kPilfBadWord, "~XY1"},
         FailureCase{"TokenizerSymbology", {"~FB~BSQR"}, kPilfBadSymbology, "~BSQR"},
         FailureCase{"TokenizerCharacter", {"~FB", "x{A}"}, kPilfBadCharacter, "x"},
         // Refused rotations: positions and lines have no meaning for them.
-        FailureCase{"Rotation45", {"~FB~RT45{A}"}, kZebraBadRotation, "~RT45"},
-        FailureCase{"Rotation360", {"~FB~RT360{A}"}, kZebraBadRotation, "~RT360"},
+        FailureCase{"Rotation45", {"~FB~RT45{A}"}, kTranslateBadRotation, "~RT45"},
+        FailureCase{"Rotation360", {"~FB~RT360{A}"}, kTranslateBadRotation, "~RT360"},
         // Bar-code data the printer must not get.
-        FailureCase{"CodabarShort", {"~FB~BSCODABAR(AB)"}, kZebraBadBarCodeData, "(AB)"},
-        FailureCase{"CodabarEmpty", {"~FB~BSCODABAR()"}, kZebraBadBarCodeData, "()"},
-        FailureCase{"Code128Caret", {"~FB($B1^^2)"}, kZebraBadBarCodeData, "($B1^^2)"},
-        FailureCase{"Code39Caret", {"~FB~BSCODE39(1^XA)"}, kZebraBadBarCodeData, "(1^XA)"},
-        FailureCase{"DataMatrixControl", {"~FB~BSDATAMATRIX(1\x01 2)"}, kZebraBadBarCodeData, "(1\x01 2)"},
-        FailureCase{"CodabarCaretStop", {"~FB~BSCODABAR(A12^)"}, kZebraBadBarCodeData, "(A12^)"}),
+        FailureCase{"CodabarShort", {"~FB~BSCODABAR(AB)"}, kTranslateBadBarCodeData, "(AB)"},
+        FailureCase{"CodabarEmpty", {"~FB~BSCODABAR()"}, kTranslateBadBarCodeData, "()"},
+        FailureCase{"Code128Caret", {"~FB($B1^^2)"}, kTranslateBadBarCodeData, "($B1^^2)"},
+        FailureCase{"Code39Caret", {"~FB~BSCODE39(1^XA)"}, kTranslateBadBarCodeData, "(1^XA)"},
+        FailureCase{"DataMatrixControl", {"~FB~BSDATAMATRIX(1\x01 2)"}, kTranslateBadBarCodeData, "(1\x01 2)"},
+        FailureCase{"CodabarCaretStop", {"~FB~BSCODABAR(A12^)"}, kTranslateBadBarCodeData, "(A12^)"}),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
 
 TEST(PILF_Zebra, OriginLimitsFollowTheModel) {
-    EXPECT_EQ(translate({"~FB~AO104,991"}).result, kZebraOk);
-    EXPECT_EQ(translate({"~FB~AO105,0"}, 100, 100, {}, 1).result, kZebraOk);
-    EXPECT_EQ(translate({"~FB~AO0,834"}, 100, 100, {}, 2).result, kZebraOriginY);
-    EXPECT_EQ(translate({"~FB~AO0,0"}, 100, 100, {}, 0).result, kZebraOk);
-    EXPECT_EQ(translate({"~FB~AO1,0"}, 100, 100, {}, 0).result, kZebraOriginX);
+    EXPECT_EQ(translate({"~FB~AO104,991"}).result, kTranslateOk);
+    EXPECT_EQ(translate({"~FB~AO105,0"}, 100, 100, {}, 1).result, kTranslateOk);
+    EXPECT_EQ(translate({"~FB~AO0,834"}, 100, 100, {}, 2).result, kTranslateOriginY);
+    EXPECT_EQ(translate({"~FB~AO0,0"}, 100, 100, {}, 0).result, kTranslateOk);
+    EXPECT_EQ(translate({"~FB~AO1,0"}, 100, 100, {}, 0).result, kTranslateOriginX);
     // A model outside 0..3 has no room at all.
-    EXPECT_EQ(translate({"~FB~AO1,0"}, 100, 100, {}, 7).result, kZebraOriginX);
+    EXPECT_EQ(translate({"~FB~AO1,0"}, 100, 100, {}, 7).result, kTranslateOriginX);
 }
 
 TEST(PILF_Zebra, OutputArrayLimit) {
@@ -270,24 +270,24 @@ TEST(PILF_Zebra, OutputArrayLimit) {
     std::vector<std::string> fits = {"~FB"};
     for (int i = 0; i < 510; ++i) fits.push_back("{A}");
     Translation ok = translate(fits);
-    ASSERT_EQ(ok.result, kZebraOk);
+    ASSERT_EQ(ok.result, kTranslateOk);
     EXPECT_EQ(ok.lastIndex, 511);
     fits.push_back("{A}");
     Translation full = translate(fits);
-    EXPECT_EQ(full.result, kZebraOutputFull);
+    EXPECT_EQ(full.result, kTranslateOutputFull);
     EXPECT_EQ(full.lines[0], "Output array upper limit exceeded.");
     // A tiny output array.
-    EXPECT_EQ(translate({"~FB", "{A}{B}"}, 100, 100, {}, 3, 3).result, kZebraOutputFull);
-    EXPECT_EQ(translate({"~FB", "{A}"}, 100, 100, {}, 3, 1).result, kZebraOutputFull);
+    EXPECT_EQ(translate({"~FB", "{A}{B}"}, 100, 100, {}, 3, 3).result, kTranslateOutputFull);
+    EXPECT_EQ(translate({"~FB", "{A}"}, 100, 100, {}, 3, 1).result, kTranslateOutputFull);
 }
 
 TEST(PILF_Zebra, CommandArrayLimit) {
     std::vector<std::string> list = {"~FB"};
     for (int i = 0; i < kZebraMaxCommands - 1; ++i) list.push_back("~RX1*comments are not kept");
-    EXPECT_EQ(translate(list).result, kZebraOk);
+    EXPECT_EQ(translate(list).result, kTranslateOk);
     list.push_back("~RX1");
     Translation t = translate(list);
-    EXPECT_EQ(t.result, kZebraTooManyCommands);
+    EXPECT_EQ(t.result, kTranslateTooManyCommands);
     EXPECT_EQ(t.lines[0], "Command array upper limit exceeded.");
 }
 
@@ -296,9 +296,9 @@ TEST(PILF_Zebra, TranslatorCanBeReused) {
     std::vector<std::string> output(kZebraOutputLines);
     int32_t last = 0;
     std::vector<std::string> big = {"~FB", "{A}{B}{C}~PN4"};
-    ASSERT_EQ(translator.translate(3, {}, 100, 100, big, output, last), kZebraOk);
+    ASSERT_EQ(translator.translate(3, {}, 100, 100, big, output, last), kTranslateOk);
     std::vector<std::string> small = {"~FB", "{A}"};
-    ASSERT_EQ(translator.translate(3, {}, 100, 100, small, output, last), kZebraOk);
+    ASSERT_EQ(translator.translate(3, {}, 100, 100, small, output, last), kTranslateOk);
     EXPECT_EQ(last, 2);
     EXPECT_EQ(output[2], "^PQ1^FS^XZ");
 }

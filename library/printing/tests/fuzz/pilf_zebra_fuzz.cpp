@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
         if ((text[i] | 0x20) == 'z' && (text[i + 1] | 0x20) == 'p') passThrough = true;
     }
-    if (result == cv::kZebraOk) {
+    if (result == cv::kTranslateOk) {
         if (last < 1 || static_cast<std::size_t>(last) >= output.size()) __builtin_trap();
         // No element may carry a command character into field data.
         for (int32_t i = 1; i < last && !passThrough; ++i) {
