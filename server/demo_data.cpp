@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "CorvantaLIB.h"
 #include "cv_tables.h"
 #include "common/cipher.h"
 #include "library/storage/extra_table_definitions.h"
 #include "server/data_folder.h"
-#include "server/library_api.h"
 #include "server/rights.h"
 #include "server/settings.h"
 
@@ -31,10 +31,7 @@ using namespace cv::server;
 namespace {
 
 int addRow(const char *table, std::initializer_list<const char *> names, std::initializer_list<const char *> values) {
-    using RowAdd = uint16_t (*)(const char *, const char *const *, const char *const *, int32_t);
-    auto add = reinterpret_cast<RowAdd>(findExport("CVRowAdd"));
-    if (!add) return -1;
-    return add(table, names.begin(), values.begin(), static_cast<int32_t>(names.size()));
+    return CVRowAdd(table, names.begin(), values.begin(), static_cast<int32_t>(names.size()));
 }
 
 // Creates each extra table that is missing.  A statement table is filled

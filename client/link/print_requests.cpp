@@ -4,7 +4,7 @@
 
 namespace cv::client {
 
-std::u16string sendPrintRequest(std::u16string_view verb, const TStringArray &fields,
+std::u16string sendPrintRequest(std::u16string_view verb, const NamedFields &fields,
                                 const RequestMessages &messages) {
     RequestChannel channel;
     if (!channel.open()) return std::u16string(kConnectionFailed);
@@ -18,7 +18,7 @@ std::u16string sendPrintRequest(std::u16string_view verb, const TStringArray &fi
 namespace {
 template <typename Record>
 std::u16string send(std::u16string_view verb, const Record &r) {
-    return sendPrintRequest(verb, fieldsOf(r), messagesFor(verb));
+    return sendPrintRequest(verb, namedFieldsOf(r), messagesFor(verb));
 }
 }  // namespace
 
@@ -45,15 +45,11 @@ std::u16string SendPrintIntendedRec(const PrintIntendedRecStruct &r) { return se
 std::u16string SendPrintMatchUnitIntendedRec(const PrintMatchUnitIntendedRecStruct &r) {
     return send(u"MUR", r);
 }
-std::u16string SendPrintUnitID(const PrintUnitIDStruct &r) {
-    return sendPrintRequest(u"PUN",
-                            {r.PortNmbr, r.FormatFile, r.FacilityCode, r.CollectionYear,
-                             r.SequenceNmbr, r.CheckDigit},
-                            messagesFor(u"PUN"));
-}
+// The verb's table leaves FlagCharacters out.
+std::u16string SendPrintUnitID(const PrintUnitIDStruct &r) { return send(u"PUN", r); }
 std::u16string SendPrintWB(const PrintWBStruct &r) { return send(u"PWB", r); }
 std::u16string SendPrintCustLbl(const PrintCustLblStruct &r) {
-    return sendPrintRequest(u"PWB", fieldsOf(r),
+    return sendPrintRequest(u"PWB", namedFieldsOf(r),
                             {u"Custom Label (PWB) transmission to print server failed.",
                              u"No Custom Label (PWB) response from the print server."});
 }

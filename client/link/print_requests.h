@@ -41,8 +41,8 @@ std::u16string SendPrintWB(const PrintWBStruct &r);
 std::u16string SendPrintCustLbl(const PrintCustLblStruct &r);
 std::u16string SendPrintWalletID(const PrintWalletIDStruct &r);
 
-// The request of any print verb: verb and fields, quoted, unescaped.
-std::u16string sendPrintRequest(std::u16string_view verb, const TStringArray &fields,
+// The request of any print verb: its fields by name, quoted, unescaped.
+std::u16string sendPrintRequest(std::u16string_view verb, const NamedFields &fields,
                                 const RequestMessages &messages);
 
 }  // namespace cv::client
