@@ -59,6 +59,9 @@ TEST_F(ServerTest, EveryVerbOfTheTableIsAnswered) {
         std::string reply = ask("NOBODY", req);
         EXPECT_FALSE(isError(reply, "701")) << v->verb << " " << reply;
     }
+    // The server answers every verb of the protocol's tables.
+    for (const cv::wire::VerbFields &v : cv::wire::allVerbFields())
+        EXPECT_NE(dispatcher->verbs().find(v.verb), nullptr) << v.verb;
 }
 
 TEST_F(ServerTest, OversizedFrameClosesTheConnection) {
