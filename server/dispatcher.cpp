@@ -50,6 +50,14 @@ const std::string &Call::field(std::string_view name) const {
     return *i < fields.size() ? fields[*i] : kLeftOff;
 }
 
+int64_t Call::number(std::string_view name) const {
+    const wire::FieldSpec *spec = table.find(name);
+    int64_t v = 0;
+    if (!spec || spec->limit.kind != wire::FieldLimit::kNumber || !wire::fieldFits(spec->limit, field(name), &v))
+        throw std::logic_error("verb " + std::string(table.verb) + ": " + std::string(name) + " is no checked number");
+    return v;
+}
+
 std::vector<std::string> Call::fieldsNamed(std::initializer_list<std::string_view> names) const {
     std::vector<std::string> out;
     for (std::string_view n : names) out.push_back(field(n));
@@ -146,7 +154,7 @@ bool findUser(const std::string &id, UserRecStruct *rec) {
     std::memcpy(rec->UserID, id.data(), id.size());
     int32_t index = -1;
     if (CVUserFind(rec, &index) != 0) return false;
-    return field(rec->UserID, sizeof rec->UserID) == id && !CVUserMemoInactive(rec->Memo);
+    return field(rec->UserID, sizeof rec->UserID) == id && !CVUserMemoInactive(field(rec->Memo, sizeof rec->Memo).c_str());
 }
 }  // namespace
 

@@ -85,6 +85,9 @@ struct Call {
     std::string_view verb() const { return table.verb; }
     // The field the verb's table names; "" for an optional field left off.
     const std::string &field(std::string_view name) const;
+    // A number field's value; the dispatcher has checked it against its
+    // table limits before the handler runs.
+    int64_t number(std::string_view name) const;
     // The fields named, in the order given (for logged texts).
     std::vector<std::string> fieldsNamed(std::initializer_list<std::string_view> names) const;
 };

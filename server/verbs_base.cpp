@@ -37,9 +37,7 @@ Reply ver(Call &call) {
 
 Reply pss(Call &call) { return Reply::data(wire::settingsReply(clientSettings(call.server.settings().dataPath))); }
 
-// The port number (its range is checked against the verb's table before
-// the handler runs).
-uint16_t portNumber(const Call &call) { return static_cast<uint16_t>(std::stoi(call.field("PortNmbr"))); }
+uint16_t portNumber(const Call &call) { return static_cast<uint16_t>(call.number("PortNmbr")); }
 
 // An offset in millimetres: -999.99 .. 999.99, at most two decimals.
 bool offset(const std::string &f, double *v) {
@@ -84,13 +82,6 @@ bool copyText(char *dest, size_t size, const std::string &value) {
     return true;
 }
 
-// A number field the verb's table has already checked.
-long checkedNumber(const Call &call, std::string_view name) {
-    int64_t v = 0;
-    wire::fieldFits(call.table.find(name)->limit, call.field(name), &v);
-    return static_cast<long>(v);
-}
-
 Reply spt(Call &call) {
     PortStruct p{};
     p.PortNmbr = portNumber(call);
@@ -103,10 +94,10 @@ Reply spt(Call &call) {
     if (!copyText(p.PortIntr, sizeof p.PortIntr, call.field("PortIntrfc")) ||
         !copyText(p.PortDescr, sizeof p.PortDescr, call.field("PortDesc")))
         return serverError(kBadField);
-    p.Prtr = static_cast<uint16_t>(checkedNumber(call, "Prtr"));
-    p.BaudRate = static_cast<int32_t>(checkedNumber(call, "BaudRate"));
-    p.CRC = static_cast<uint8_t>(checkedNumber(call, "CRC"));
-    p.FormCode = static_cast<uint8_t>(checkedNumber(call, "FormCode"));
+    p.Prtr = static_cast<uint16_t>(call.number("Prtr"));
+    p.BaudRate = static_cast<int32_t>(call.number("BaudRate"));
+    p.CRC = static_cast<uint8_t>(call.number("CRC"));
+    p.FormCode = static_cast<uint8_t>(call.number("FormCode"));
     return libraryResult(CVSetPort(p));
 }
 
@@ -176,7 +167,7 @@ Reply frb(Call &call) {
     return Reply::data(wire::dataReply({std::to_string(handle), text(stamp, sizeof stamp)}, false));
 }
 
-int32_t handleNumber(const Call &call) { return static_cast<int32_t>(checkedNumber(call, "Handle")); }
+int32_t handleNumber(const Call &call) { return static_cast<int32_t>(call.number("Handle")); }
 
 Reply frd(Call &call) {
     // A block and its check digits fit one reply frame.
@@ -206,7 +197,7 @@ Reply lfr(Call &call) {
     const std::string &month = call.field("LogMonth");
     if (month.size() != 6 || !std::all_of(month.begin(), month.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return serverError(kBadField);
-    const auto line = static_cast<uint32_t>(checkedNumber(call, "LineNmbr"));
+    const auto line = static_cast<uint32_t>(call.number("LineNmbr"));
     char user[12] = {}, date[12] = {}, time[10] = {}, code[6] = {}, msg[4097] = {};
     int rc = CVLogRead(month.c_str(), line, user, date, time, code, msg);
     if (rc != 0) return libraryError(rc);

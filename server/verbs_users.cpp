@@ -104,10 +104,9 @@ Reply ugt(Call &call) {
 }
 
 Reply ufr(Call &call) {
-    long n = 0;
-    if (!parseNumber(call.field("RecordNmbr"), 1, INT32_MAX, &n)) return serverError(kBadField);
+    const auto n = static_cast<int32_t>(call.number("RecordNmbr"));
     UserRecStruct u{};
-    int rc = CVUserGetRec(&u, static_cast<int32_t>(n));
+    int rc = CVUserGetRec(&u, n);
     if (rc != 0) return libraryError(rc);
     std::vector<std::string> f = userFields(u, call.actor.admin);
     f.insert(f.begin(), std::to_string(n));
