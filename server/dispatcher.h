@@ -6,6 +6,7 @@
 //   grammar                       700 malformed request
 //   verb known                    701 unknown verb
 //   field count (verb's table)    700
+//   "~" in a print verb's field   702 bad field value
 //   session (all but LGI, VER)    824 "User not logged in"
 //   permission of the verb        704 not allowed
 //   field limits (verb's table)   702 bad field value
