@@ -138,6 +138,8 @@ Dispatcher::Dispatcher(ServerSettings settings)
 }
 
 namespace {
+bool isPortField(std::string_view name) { return name == "PortNmbr" || name == "PortNumber"; }
+
 std::string field(const char *p, size_t size) { return std::string(p, strnlen(p, size)); }
 
 std::string trimmed(const std::string &s) {
@@ -202,9 +204,14 @@ void Dispatcher::writeLog(const VerbSpec &spec, const Call &call) {
     std::string text;
     if (call.logTextSet) {
         text = call.logText;
-    } else if (spec.printVerb && !call.fields.empty()) {
-        // Print entries name the port (the first field) last.
-        text = joinFields(call.fields, 1) + ", " + call.fields[0];
+    } else if (spec.printVerb) {
+        // Print entries name the port last.
+        std::vector<std::string> logged;
+        std::string port;
+        for (const wire::FieldSpec &f : call.table.fields)
+            (isPortField(f.name) ? port : logged.emplace_back()) = call.field(f.name);
+        logged.push_back(port);
+        text = joinFields(logged);
     } else {
         text = joinFields(call.fields);
     }
