@@ -271,16 +271,6 @@ std::string createTableText(std::string_view table, std::string_view definition)
     return "TCR," + quoted(table) + "," + std::string(definition);
 }
 
-FieldForm fieldForm(std::string_view verb, size_t index) {
-    if (verb == "RAD" || verb == "RCH" || verb == "RDE" || verb == "RGE" || verb == "RNX")
-        return (index == 1 || index == 2) ? FieldForm::kEscapedList : FieldForm::kPlain;
-    if (verb == "UAD" || verb == "UCH")
-        return (index >= 2 && index <= 5) ? FieldForm::kEscaped : FieldForm::kPlain;
-    if (verb == "SPT") return index == 2 ? FieldForm::kEscaped : FieldForm::kPlain;
-    if (verb == "TCR" && index == 1) return FieldForm::kRest;
-    return FieldForm::kPlain;
-}
-
 bool parseRequestText(std::string_view text, RequestText *out, std::string *error) {
     auto fail = [&](const char *why) {
         if (error) *error = why;

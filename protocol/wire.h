@@ -33,7 +33,8 @@
 //                                           gave it: "line|line|...")
 // Per verb, some fields are escaped: a backslash goes before each "\", "|"
 // and "\"" of the value; a list (column names, values) is escaped item by
-// item and joined with "|" into one field.  fieldForm() tells which.
+// item and joined with "|" into one field.  The verb tables
+// (protocol/verbs.h) tell which.
 //
 // Replies:  ACK
 //           ERR,"ccc","text"              ccc: three digits, or "CRC"
@@ -48,6 +49,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "protocol/verbs.h"
 
 namespace cv::wire {
 
@@ -134,17 +137,8 @@ std::string requestText(std::string_view verb, const std::vector<std::string> &f
 // TCR,"table",definition
 std::string createTableText(std::string_view table, std::string_view definition);
 
-enum class FieldForm {
-    kPlain,        // as sent; a backslash is an ordinary byte
-    kEscaped,      // one escaped value; parseRequestText unescapes it
-    kEscapedList,  // escaped items joined with "|"; kept escaped for
-                   // splitEscapedList
-    kRest,         // TCR's definition: the rest of the text, unquoted
-};
-// RAD RCH RDE RGE RNX: fields 1 and 2 are lists.  UAD UCH: fields 2 to 5
-// (last, first, middle name, unique ID) escaped.  SPT: field 2 (description)
-// escaped.  TCR: field 1 is the rest.  Everything else plain.
-FieldForm fieldForm(std::string_view verb, size_t index);
+// Which fields of a verb are escaped: fieldForm() of protocol/verbs.h,
+// from the verb's table.
 
 struct RequestText {
     std::string verb;

@@ -4,7 +4,8 @@
 
 #include "common/prot_ini.h"
 #include "platform/paths.h"
-#include "server/library_api.h"
+#include "cv_users.h"
+#include "server/library_lock.h"
 #include "server/settings.h"
 
 namespace cv::server {
@@ -40,8 +41,6 @@ void put(char *dest, size_t size, const std::string &v) {
 
 int addUser(const std::string &id, const std::string &password, const std::string &level,
             const std::string &rights, const std::string &lastName, const std::string &firstName) {
-    const LibraryApi &api = libraryApi();
-    if (!api.userAdd) return -1;
     UserRecStruct u{};
     put(u.UserID, sizeof u.UserID, id);
     put(u.Paswrd, sizeof u.Paswrd, password);
@@ -50,7 +49,7 @@ int addUser(const std::string &id, const std::string &password, const std::strin
     put(u.SecLevel, sizeof u.SecLevel, level);
     put(u.CustMenuSet, sizeof u.CustMenuSet, rights);
     LibraryLock lock(libraryMutex());
-    return api.userAdd(u);
+    return CVUserAdd(u);
 }
 
 }  // namespace cv::server

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvantaLIB.h"
 #include "cv_tables.h"
 #include "common/cipher.h"
 #include "library/storage/builtin_tables.h"
@@ -34,7 +35,6 @@
 #include "library/storage/table.h"
 #include "platform/paths.h"
 #include "server/data_folder.h"
-#include "server/library_api.h"
 #include "server/rights.h"
 #include "server/settings.h"
 
@@ -43,10 +43,7 @@ using namespace cv::server;
 namespace {
 
 int addRow(const char *table, std::initializer_list<const char *> names, std::initializer_list<const char *> values) {
-    using RowAdd = uint16_t (*)(const char *, const char *const *, const char *const *, int32_t);
-    auto add = reinterpret_cast<RowAdd>(findExport("CVRowAdd"));
-    if (!add) return -1;
-    return add(table, names.begin(), values.begin(), static_cast<int32_t>(names.size()));
+    return CVRowAdd(table, names.begin(), values.begin(), static_cast<int32_t>(names.size()));
 }
 
 // Creates each extra table that is missing.  A statement table is filled

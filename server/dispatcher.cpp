@@ -2,16 +2,28 @@
 
 #include <charconv>
 #include <cstring>
-#include <strings.h>
+#include <stdexcept>
 #include <thread>
 
+#include "CorvantaLIB.h"
+#include "cv_log.h"
+#include "cv_users.h"
 #include "protocol/wire.h"
-#include "server/library_api.h"
+#include "server/library_lock.h"
 #include "server/rights.h"
 
 namespace cv::server {
 
-std::string serverError(int code) {
+std::string Reply::wireText() const {
+    switch (kind) {
+    case Kind::kAck: return wire::ackReply();
+    case Kind::kData: return text;
+    case Kind::kError: break;
+    }
+    return wire::errorReply(code, text);
+}
+
+Reply serverError(int code) {
     const char *text = "Request refused";
     switch (code) {
     case kMalformed: text = "Malformed request"; break;
@@ -21,12 +33,35 @@ std::string serverError(int code) {
     case kNotAllowed: text = "Not allowed"; break;
     case kNotLoggedIn: text = "User not logged in"; break;
     }
-    return wire::errorReply(code, text);
+    return Reply::error(code, text);
 }
 
-std::string libraryError(int code) {
+Reply libraryError(int code) {
     const char *text = CVGetErrDesc(static_cast<uint16_t>(code));
-    return wire::errorReply(code, text ? text : "");
+    return Reply::error(code, text ? text : "");
+}
+
+Reply libraryResult(int code) { return code == 0 ? Reply::ack() : libraryError(code); }
+
+const std::string &Call::field(std::string_view name) const {
+    static const std::string kLeftOff;
+    auto i = table.indexOf(name);
+    if (!i) throw std::logic_error("verb " + std::string(table.verb) + " has no field " + std::string(name));
+    return *i < fields.size() ? fields[*i] : kLeftOff;
+}
+
+int64_t Call::number(std::string_view name) const {
+    const wire::FieldSpec *spec = table.find(name);
+    int64_t v = 0;
+    if (!spec || spec->limit.kind != wire::FieldLimit::kNumber || !wire::fieldFits(spec->limit, field(name), &v))
+        throw std::logic_error("verb " + std::string(table.verb) + ": " + std::string(name) + " is no checked number");
+    return v;
+}
+
+std::vector<std::string> Call::fieldsNamed(std::initializer_list<std::string_view> names) const {
+    std::vector<std::string> out;
+    for (std::string_view n : names) out.push_back(field(n));
+    return out;
 }
 
 bool parseNumber(std::string_view text, long lo, long hi, long *value) {
@@ -74,8 +109,10 @@ bool fitsRowText(const std::vector<std::string> &fields) {
 }
 
 void VerbTable::add(VerbSpec spec) {
+    spec.table = wire::verbFields(spec.verb);
+    if (!spec.table || !spec.handler) throw std::logic_error(std::string("verb without table or handler: ") + spec.verb);
     std::string key = spec.verb;
-    verbs_[key] = std::move(spec);
+    verbs_[key] = spec;
 }
 
 const VerbSpec *VerbTable::find(std::string_view verb) const {
@@ -100,21 +137,9 @@ Dispatcher::Dispatcher(ServerSettings settings)
     addPrintVerbs(verbs_);
 }
 
-VerbSpec verbSpec(const char *verb, size_t minFields, size_t maxFields, Permission permission, Handler handler,
-                  const char *logCode, std::initializer_list<const char *> exports) {
-    VerbSpec s;
-    s.verb = verb;
-    s.minFields = minFields;
-    s.maxFields = maxFields;
-    s.permission = permission;
-    s.handler = handler;
-    s.logCode = logCode;
-    s.available = handler != nullptr;
-    for (const char *e : exports) s.available = s.available && findExport(e) != nullptr;
-    return s;
-}
-
 namespace {
+bool isPortField(std::string_view name) { return name == "PortNmbr" || name == "PortNumber"; }
+
 std::string field(const char *p, size_t size) { return std::string(p, strnlen(p, size)); }
 
 std::string trimmed(const std::string &s) {
@@ -124,21 +149,14 @@ std::string trimmed(const std::string &s) {
     return s.substr(b, e - b);
 }
 
-bool inactiveMemo(const std::string &memo) {
-    return !strcasecmp(memo.c_str(), "delete") || !strcasecmp(memo.c_str(), "DEACTIVATED") ||
-           !strcasecmp(memo.c_str(), "INACTIVE DELETED");
-}
-
 // The stored record of id, when it exists and is active.
 bool findUser(const std::string &id, UserRecStruct *rec) {
-    const LibraryApi &api = libraryApi();
-    if (!api.userFind || id.empty() || id.size() >= sizeof rec->UserID) return false;
+    if (id.empty() || id.size() >= sizeof rec->UserID) return false;
     std::memset(rec, 0, sizeof *rec);
     std::memcpy(rec->UserID, id.data(), id.size());
     int32_t index = -1;
-    if (api.userFind(rec, &index) != 0) return false;
-    return field(rec->UserID, sizeof rec->UserID) == id &&
-           !inactiveMemo(field(rec->Memo, sizeof rec->Memo));
+    if (CVUserFind(rec, &index) != 0) return false;
+    return field(rec->UserID, sizeof rec->UserID) == id && !CVUserMemoInactive(field(rec->Memo, sizeof rec->Memo).c_str());
 }
 }  // namespace
 
@@ -173,8 +191,7 @@ bool Dispatcher::permitted(const VerbSpec &spec, const Call &call) const {
                (spec.permission.b != 0 && rightAllowed(a.rights, spec.permission.b));
     case Permission::kTableRight: {
         if (a.admin) return true;
-        if (call.fields.empty()) return false;
-        auto pos = tableRight(call.fields[0]);
+        auto pos = tableRight(call.field("TableName"));
         return pos && rightAllowed(a.rights, *pos);
     }
     }
@@ -182,53 +199,69 @@ bool Dispatcher::permitted(const VerbSpec &spec, const Call &call) const {
 }
 
 void Dispatcher::writeLog(const VerbSpec &spec, const Call &call) {
-    const LibraryApi &api = libraryApi();
-    if (!api.logWrite || !spec.logCode) return;
-    std::string user = call.verb == "LGI" ? call.fields[0] : call.caller.user;
+    if (!spec.logCode) return;
+    std::string user = call.verb() == "LGI" ? call.field("UserID") : call.caller.user;
     std::string text;
     if (call.logTextSet) {
         text = call.logText;
-    } else if (spec.printVerb && !call.fields.empty()) {
+    } else if (spec.printVerb) {
         // Print entries name the port last.
-        text = joinFields(call.fields, 1) + ", " + call.fields[0];
+        std::vector<std::string> logged;
+        std::string port;
+        for (const wire::FieldSpec &f : call.table.fields)
+            (isPortField(f.name) ? port : logged.emplace_back()) = call.field(f.name);
+        logged.push_back(port);
+        text = joinFields(logged);
     } else {
         text = joinFields(call.fields);
     }
     for (char &c : text)
         if (c == '\r' || c == '\n') c = ' ';
-    api.logWrite(user.c_str(), spec.logCode, text.c_str());
+    CVLogWrite(user.c_str(), spec.logCode, text.c_str());
+}
+
+std::optional<Reply> Dispatcher::refusal(const VerbSpec &spec, const Caller &caller,
+                                         const std::vector<std::string> &fields) {
+    const wire::VerbFields &table = *spec.table;
+    if (fields.size() < table.minFields || fields.size() > table.fields.size()) return serverError(kMalformed);
+    if (spec.printVerb) {
+        for (const auto &f : fields)
+            if (f.find('~') != std::string::npos) return serverError(kBadField);
+    }
+    if (spec.needsSession && !sessions_.active(caller.user, caller.peer)) return serverError(kNotLoggedIn);
+    return std::nullopt;
+}
+
+Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
+    wire::RequestText req;
+    if (!wire::parseRequestText(requestText, &req)) return serverError(kMalformed);
+    const VerbSpec *spec = verbs_.find(req.verb);
+    if (!spec) return serverError(kUnknownVerb);
+    if (auto refused = refusal(*spec, caller, req.fields)) return *refused;
+    if (req.verb == "LGI") {
+        auto delay = throttle_.delayFor(caller.peer);
+        if (delay.count() > 0) std::this_thread::sleep_for(delay);
+    }
+    LibraryLock lock(libraryMutex());
+    Call call{*this, caller, *spec->table, req.fields, Actor{}, false, std::string()};
+    if (spec->needsSession) call.actor = lookUpActor(caller.user);
+    if (!permitted(*spec, call)) return serverError(kNotAllowed);
+    for (size_t i = 0; i < req.fields.size(); ++i)
+        if (!wire::fieldFits(spec->table->fields[i].limit, req.fields[i])) return serverError(kBadField);
+    Reply reply = spec->handler(call);
+    if (spec->logCode && !reply.failed()) writeLog(*spec, call);
+    // The client trims a reply before it checks the digits, so they are
+    // computed over the trimmed text; the frame's own CR LF ends the last
+    // line.  File blocks are read untrimmed.
+    if (reply.kind == Reply::Kind::kData && req.verb != "FRD") reply.text = trimmed(reply.text);
+    return reply;
 }
 
 std::string Dispatcher::handle(const Caller &caller, std::string_view requestText) {
     try {
-        wire::RequestText req;
-        if (!wire::parseRequestText(requestText, &req)) return serverError(kMalformed);
-        const VerbSpec *spec = verbs_.find(req.verb);
-        if (!spec || !spec->available || !spec->handler) return serverError(kUnknownVerb);
-        if (req.fields.size() < spec->minFields || req.fields.size() > spec->maxFields)
-            return serverError(kMalformed);
-        if (spec->printVerb) {
-            for (const auto &f : req.fields)
-                if (f.find('~') != std::string::npos) return serverError(kBadField);
-        }
-        if (spec->needsSession && !sessions_.active(caller.user, caller.peer)) return serverError(kNotLoggedIn);
-        if (req.verb == "LGI") {
-            auto delay = throttle_.delayFor(caller.peer);
-            if (delay.count() > 0) std::this_thread::sleep_for(delay);
-        }
-        LibraryLock lock(libraryMutex());
-        Call call{*this, caller, req.verb, req.fields, Actor{}, false, std::string()};
-        if (spec->needsSession) call.actor = lookUpActor(caller.user);
-        if (!permitted(*spec, call)) return serverError(kNotAllowed);
-        std::string reply = spec->handler(call);
-        if (spec->logCode && reply.compare(0, 4, "ERR,") != 0) writeLog(*spec, call);
-        // The client trims a reply before it checks the digits, so they are
-        // computed over the trimmed text; the frame's own CR LF ends the
-        // last line.  File blocks are read untrimmed.
-        if (req.verb != "FRD") reply = trimmed(reply);
-        return reply;
+        return dispatch(caller, requestText).wireText();
     } catch (const std::exception &) {
-        return serverError(kMalformed);
+        return serverError(kMalformed).wireText();
     }
 }
 

@@ -4,22 +4,25 @@
 //
 // Order of checks for a request (each failure is the reply):
 //   grammar                       700 malformed request
-//   verb known and its exports    701 unknown verb
-//     loaded
-//   field count                   700
+//   verb known                    701 unknown verb
+//   field count (verb's table)    700
+//   "~" in a print verb's field   702 bad field value
 //   session (all but LGI, VER)    824 "User not logged in"
 //   permission of the verb        704 not allowed
-//   field values (handler)        702 bad field value, or the library's code
+//   field limits (verb's table)   702 bad field value
+//   field values (handler)        702, or the library's code
 // A handler that succeeds and whose verb has an activity code writes one
 // log record under the acting user; passwords never reach the log.
 #include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "protocol/verbs.h"
 #include "server/sessions.h"
 #include "server/settings.h"
 
@@ -33,8 +36,24 @@ inline constexpr int kLogInFailed = 703;
 inline constexpr int kNotAllowed = 704;
 inline constexpr int kNotLoggedIn = 824;
 
-std::string serverError(int code);  // ERR,"ccc","text" with the server's text
-std::string libraryError(int code); // ERR,"ccc",CVGetErrDesc(code); call under the lock
+// What a handler answers: "ACK", data, or an error code with its text.
+struct Reply {
+    enum class Kind { kAck, kData, kError };
+    Kind kind = Kind::kAck;
+    int code = 0;      // kError: the result code
+    std::string text;  // kData: the reply text; kError: the error text
+
+    static Reply ack() { return {}; }
+    static Reply data(std::string text) { return {Kind::kData, 0, std::move(text)}; }
+    static Reply error(int code, std::string text) { return {Kind::kError, code, std::move(text)}; }
+    bool failed() const { return kind == Kind::kError; }
+    // ACK, the data as it stands, or ERR,"ccc","text".
+    std::string wireText() const;
+};
+
+Reply serverError(int code);   // the server's own code and text
+Reply libraryError(int code);  // the code and CVGetErrDesc(code); call under the lock
+Reply libraryResult(int code); // "ACK" for 0, else libraryError(code)
 
 struct Caller {
     std::string user;  // the frame's user field, padding removed
@@ -54,7 +73,7 @@ class Dispatcher;
 struct Call {
     Dispatcher &server;
     const Caller &caller;
-    const std::string &verb;
+    const wire::VerbFields &table;  // the verb's fields, in wire order
     const std::vector<std::string> &fields;
     Actor actor;
     // Set by a handler when the logged text is not the fields as sent.
@@ -64,38 +83,44 @@ struct Call {
         logTextSet = true;
         logText = std::move(text);
     }
+    std::string_view verb() const { return table.verb; }
+    // The field the verb's table names; "" for an optional field left off.
+    const std::string &field(std::string_view name) const;
+    // A number field's value; the dispatcher has checked it against its
+    // table limits before the handler runs.
+    int64_t number(std::string_view name) const;
+    // The fields named, in the order given (for logged texts).
+    std::vector<std::string> fieldsNamed(std::initializer_list<std::string_view> names) const;
 };
-using Handler = std::string (*)(Call &);
+using Handler = Reply (*)(Call &);
 
 struct Permission {
     enum Kind {
         kAnyUser,     // a logged-in user
         kRight,       // position a allowed (or b, when b is not 0)
         kAdmin,       // administrators only
-        kTableRight,  // field 0 names a table: its right, or administrators
+        kTableRight,  // the request names a table: its right, or administrators
         kHandler,     // the handler decides (users)
     } kind = kAnyUser;
     int a = 0, b = 0;
 };
 
+// One verb of the server: its fields come from the verb's table in
+// protocol/verbs.h.
 struct VerbSpec {
-    std::string verb;
-    size_t minFields = 0, maxFields = 0;
-    bool needsSession = true;
+    const char *verb = nullptr;
     Permission permission;
-    const char *logCode = nullptr;  // activity code, or null: not logged
     Handler handler = nullptr;
-    bool available = true;          // its exports are loaded
-    bool printVerb = false;         // "~" refused in every field
+    const char *logCode = nullptr;  // activity code, or null: not logged
+    bool needsSession = true;
+    bool printVerb = false;  // "~" refused in every field; the port is logged last
+    const wire::VerbFields *table = nullptr;  // filled by VerbTable::add
 };
-
-// A verb's entry; it is available when it has a handler and every export it
-// calls is loaded.
-VerbSpec verbSpec(const char *verb, size_t minFields, size_t maxFields, Permission permission, Handler handler,
-                  const char *logCode, std::initializer_list<const char *> exports = {});
 
 class VerbTable {
 public:
+    // Adds a verb; its fields are those of the verb's table.  Throws
+    // std::logic_error for a verb the protocol does not know.
     void add(VerbSpec spec);
     const VerbSpec *find(std::string_view verb) const;
     std::vector<const VerbSpec *> all() const;
@@ -114,7 +139,7 @@ void addPrintVerbs(VerbTable &t);
 class Dispatcher {
 public:
     explicit Dispatcher(ServerSettings settings);
-    // One request; never throws.
+    // One request; never throws.  The reply text as sent.
     std::string handle(const Caller &caller, std::string_view requestText);
 
     const ServerSettings &settings() const { return settings_; }
@@ -126,6 +151,10 @@ public:
     Actor lookUpActor(const std::string &userId);
 
 private:
+    Reply dispatch(const Caller &caller, std::string_view requestText);
+    // The checks before the handler; the refusal, or nullopt.
+    std::optional<Reply> refusal(const VerbSpec &spec, const Caller &caller,
+                                 const std::vector<std::string> &fields);
     bool permitted(const VerbSpec &spec, const Call &call) const;
     void writeLog(const VerbSpec &spec, const Call &call);
 

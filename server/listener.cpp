@@ -187,9 +187,9 @@ void Listener::serve(Connection *c) {
             if (wire::parseRequestFrame(buf, &frame) == wire::FrameStatus::kOk)
                 reply = dispatcher_.handle(Caller{frame.user, c->peer}, frame.request);
             else
-                reply = serverError(kMalformed);
+                reply = serverError(kMalformed).wireText();
             auto framed = wire::frameReply(reply, frameKey());
-            if (!framed) framed = wire::frameReply(serverError(kMalformed), frameKey());
+            if (!framed) framed = wire::frameReply(serverError(kMalformed).wireText(), frameKey());
             if (!framed || !sendAll(fd, *framed)) break;
         }
     }

@@ -15,7 +15,8 @@
 #include "common/cipher.h"
 #include "platform/installation.h"
 #include "server/dispatcher.h"
-#include "server/library_api.h"
+#include "CorvantaLIB.h"
+#include "server/library_lock.h"
 #include "server/listener.h"
 #include "server/settings.h"
 
@@ -68,8 +69,6 @@ int main(int argc, char **argv) {
         return 1;
     }
     Dispatcher dispatcher(settings);
-    for (const VerbSpec *v : dispatcher.verbs().all())
-        if (!v->available) std::fprintf(stderr, "cvprintserver: %s not available in this library\n", v->verb.c_str());
     Listener listener(dispatcher, ListenerOptions{settings.bindAddress, settings.port, settings.idleSeconds,
                                                   settings.maxConnections});
     std::string error;

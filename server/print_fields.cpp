@@ -1,49 +1,45 @@
 #include "server/print_fields.h"
 
-#include <strings.h>
-
-#include "server/dispatcher.h"
+#include "protocol/verbs.h"
 
 namespace cv::server {
 
-long FieldReader::number(size_t i, long lo, long hi, long def) {
-    if (i >= f_.size()) {
+const std::string &FieldReader::at(std::string_view name) {
+    static const std::string kNone;
+    auto i = table_.indexOf(name);
+    if (!i || *i >= fields_.size()) {
         ok_ = false;
-        return lo;
+        return kNone;
     }
-    if (f_[i].empty()) {
-        if (def < lo || def > hi) ok_ = false;
-        return def;
-    }
-    long v = 0;
-    if (!parseNumber(f_[i], lo, hi, &v)) {
-        ok_ = false;
-        return lo;
-    }
-    return v;
+    return fields_[*i];
 }
 
-bool FieldReader::flag(size_t i) {
-    if (i >= f_.size()) {
+long FieldReader::number(std::string_view name) {
+    const wire::FieldSpec *spec = table_.find(name);
+    int64_t v = 0;
+    if (!spec || spec->limit.kind != wire::FieldLimit::kNumber || !wire::fieldFits(spec->limit, at(name), &v)) {
         ok_ = false;
-        return false;
+        return spec ? static_cast<long>(spec->limit.lo) : 0;
     }
-    const std::string &s = f_[i];
-    if (s.empty() || s == "F" || s == "f" || s == "0" || !strcasecmp(s.c_str(), "False")) return false;
-    if (s == "T" || s == "t" || s == "1" || !strcasecmp(s.c_str(), "True")) return true;
-    ok_ = false;
-    return false;
+    return static_cast<long>(v);
 }
 
-void FieldReader::text(size_t i, char *dest, size_t size) {
+bool FieldReader::flag(std::string_view name) {
+    auto v = wire::flagValue(at(name));
+    if (!v) ok_ = false;
+    return v.value_or(false);
+}
+
+void FieldReader::text(std::string_view name, char *dest, size_t size) {
     std::memset(dest, 0, size);
-    if (i >= f_.size() || f_[i].size() > size || f_[i].find('\0') != std::string::npos) {
+    const std::string &f = at(name);
+    if (f.size() > size || f.find('\0') != std::string::npos) {
         ok_ = false;
         return;
     }
     // A text that fills the array exactly carries no NUL: the records end
     // a field at its size.
-    std::memcpy(dest, f_[i].data(), f_[i].size());
+    std::memcpy(dest, f.data(), f.size());
 }
 
 }  // namespace cv::server

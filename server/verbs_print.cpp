@@ -1,11 +1,16 @@
 // Print verbs: each fills the library's label record from the request's
-// text fields and calls its print function.  "~" is refused in every field
-// before any of this runs (the dispatcher), the port must be 1..64, numbers
-// must be numbers in their range, flags "T" or "F" and texts must fit their
-// fields (702 otherwise); an empty label count prints one label.  Product
+// text fields, read by the names of the verb's table, and calls its print
+// function.  Before any of this runs the dispatcher has refused "~" in any
+// field and every field outside its table limits (the port 1..64, numbers in
+// their ranges, flags "T" or "F"); here texts must fit their record fields
+// (702 otherwise) and an empty label count prints one label.  Product
 // records come from the product's row of "AltPCode" in the current layout,
 // completed by the request's donation type, divisions, volume answers and
 // statement answer.
+//
+// A donation number must pass CVValidDINCode and a special-testing code may
+// hold no parenthesis (702).  Every print the library refuses is logged to
+// the event log with the port, the printer's address and the cause.
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -13,76 +18,94 @@
 #include <memory>
 #include <optional>
 
-#include "protocol/wire.h"
+#include "CorvantaLIB.h"
 #include "cv_print.h"
 #include "cv_print_ancillary.h"
 #include "cv_print_fullface.h"
 #include "cv_print_product.h"
 #include "cv_products.h"
+#include "platform/event_log.h"
+#include "protocol/wire.h"
 #include "server/dispatcher.h"
-#include "server/library_api.h"
 #include "server/print_fields.h"
 #include "server/rights.h"
 
 namespace cv::server {
 namespace {
 
-template <typename F>
-F exportOf(const char *name) {
-    return reinterpret_cast<F>(findExport(name));
+// The event-log line of a print the library refused.
+void logPrintFailure(const Call &call, uint16_t port, int rc) {
+    PortStruct p{};
+    p.PortNmbr = port;
+    std::string address = "unknown";
+    if (CVGetPort(&p) == 0) address = std::string(p.PortIntr, strnlen(p.PortIntr, sizeof p.PortIntr));
+    const char *cause = CVGetErrDesc(static_cast<uint16_t>(rc));
+    cv::logWarning("Print " + std::string(call.verb()) + " for " + call.caller.user + " failed on port " +
+                   std::to_string(port) + " (printer " + address + "): " + std::to_string(rc) + " " +
+                   (cause ? cause : ""));
 }
 
-std::string result(int rc) { return rc == 0 ? wire::ackReply() : libraryError(rc); }
+// The reply to a print function's result; a refusal is logged.
+Reply printed(const Call &call, uint16_t port, int rc) {
+    if (rc != 0) logPrintFailure(call, port, rc);
+    return libraryResult(rc);
+}
 
-// Field groups of the print requests, read from their first field on.
+// The printer port: "PortNmbr", or "PortNumber" of the Codabar product label.
+uint16_t portOf(FieldReader &r) { return r.u16(r.has("PortNumber") ? "PortNumber" : "PortNmbr"); }
 
 // ABO: BloodTypeCode, DonCode, KellTestCode, AntiCcCode, AntiEeCode,
-// MiltTestCode
-void readAbo(FieldReader &r, size_t i, ABOStruct *abo) {
-    abo->BloodType = r.u16(i, 0, 99);
-    r.text(i + 1, abo->DonationCode);
-    abo->Kell = r.u16(i + 2, 0, 2);
-    abo->AntiCc = r.u16(i + 3, 0, 4);
-    abo->AntiEe = r.u16(i + 4, 0, 4);
-    abo->Miltenberger = r.u16(i + 5, 0, 2);
+// MiltTestCode.
+void readAbo(FieldReader &r, ABOStruct *abo) {
+    abo->BloodType = r.u16("BloodTypeCode");
+    r.text("DonCode", abo->DonationCode);
+    abo->Kell = r.u16("KellTestCode");
+    abo->AntiCc = r.u16("AntiCcCode");
+    abo->AntiEe = r.u16("AntiEeCode");
+    abo->Miltenberger = r.u16("MiltTestCode");
 }
 
-// FAC: name, city-state-ZIP, licensee name and city-state-ZIP,
-// registration number, licence number
-void readFacility(FieldReader &r, size_t i, FacilityStruct *f) {
-    r.text(i, f->Name);
-    r.text(i + 1, f->CityStateZip);
-    r.text(i + 2, f->LicenseeName);
-    r.text(i + 3, f->LicenseeCityStateZip);
-    r.text(i + 4, f->RegNo);
-    r.text(i + 5, f->LicNo);
+// FAC1 or FAC2 by the digit that ends their names.
+void readFacility(FieldReader &r, char which, FacilityStruct *f) {
+    const std::string n(1, which);
+    r.text("FacilityName" + n, f->Name);
+    r.text("FacCSZ" + n, f->CityStateZip);
+    r.text("LicName" + n, f->LicenseeName);
+    r.text("LicCSZ" + n, f->LicenseeCityStateZip);
+    r.text("RegNumber" + n, f->RegNo);
+    r.text("LicNumber" + n, f->LicNo);
 }
 
-// COLL, EXP: month, day, year, hour, minute, time flag; empty numbers are
-// 0 (no date, no time).
-void readDate(FieldReader &r, size_t i, DateTimeStruct *d) {
-    d->Month = r.u16(i, 0, 12);
-    d->Day = r.u16(i + 1, 0, 31);
-    d->Year = r.u16(i + 2, 0, 9999);
-    d->Hour = r.u16(i + 3, 0, 23);
-    d->Minute = r.u16(i + 4, 0, 59);
-    d->TimeFlag = r.flag(i + 5) ? 1 : 0;
+// COLL or EXP by the prefix of their names ("Coll", "Exp"); empty numbers
+// are 0 (no date, no time).
+void readDate(FieldReader &r, const std::string &prefix, DateTimeStruct *d) {
+    d->Month = r.u16(prefix + "Month");
+    d->Day = r.u16(prefix + "Day");
+    d->Year = r.u16(prefix + "Year");
+    d->Hour = r.u16(prefix + "Hour");
+    d->Minute = r.u16(prefix + "Minute");
+    d->TimeFlag = r.flag("ER" + prefix + "TimeFlag") ? 1 : 0;
 }
 
 // TEST: test code and message into the expiration record, the processing
-// legend into the processing facility.
-void readTest(FieldReader &r, size_t i, DateTimeStruct *expiration, FacilityStruct *processing) {
-    r.text(i, expiration->TestCode);
-    r.text(i + 1, expiration->TestMsg);
-    r.text(i + 2, processing->ProcessMsg);
+// legend into the processing facility.  A parenthesis in the test code
+// would end the label language's text early: refused.
+void readTest(FieldReader &r, DateTimeStruct *expiration, FacilityStruct *processing) {
+    if (r.at("TestCode").find_first_of("()") != std::string::npos) r.fail();
+    r.text("TestCode", expiration->TestCode);
+    r.text("TestMessage", expiration->TestMsg);
+    r.text("ProcMessage", processing->ProcessMsg);
 }
+
+// True when din is empty or a donation number CVValidDINCode accepts.
+bool validDonationNumber(const std::string &din) { return din.empty() || CVValidDINCode(din.c_str()) == 0; }
 
 // UnitNumber: facility code (5), year (2), sequence (6), optional flag
 // characters (2) and the check character (1), joined; empty for none.
-void readUnitNumber(FieldReader &r, size_t i, UnitNumberStruct *u, FacilityStruct *collection) {
-    const std::string &din = r.at(i);
+void readUnitNumber(FieldReader &r, UnitNumberStruct *u, FacilityStruct *collection) {
+    const std::string &din = r.at("UnitNumber");
     if (din.empty()) return;
-    if (din.size() != 14 && din.size() != 16) {
+    if ((din.size() != 14 && din.size() != 16) || !validDonationNumber(din)) {
         r.fail();
         return;
     }
@@ -106,53 +129,56 @@ void putCut(char (&dest)[N], const std::string &value) {
     std::memcpy(dest, value.data(), std::min(N - 1, value.size()));
 }
 
-// PROD: ICCBBAProdCode, DonTypeIntUseCode, UnitDivCode, UnknownCode1,
-// UnknownVal1 ... UnknownCode6, UnknownVal6, AffQuestCode.  The product's
-// own fields come from its row in "AltPCode" (current layout); the request
-// adds the donation type, the divisions, the volume answers and the answer
-// to the statement question.  0, or the library's code when the product
-// cannot be read (an empty code reads none).
-int readProduct(FieldReader &r, size_t i, NewProdStruct *p) {
-    const std::string &code = r.at(i);
+// The product's own fields from its row in "AltPCode" (current layout); 0,
+// or the library's code when the row cannot be read.
+int readProductRow(const std::string &code, NewProdStruct *p) {
+    std::vector<char> names(4097, 0), values(4097, 0);
+    int rc = CVGetProdInfo("", code.c_str(), names.data(), values.data());
+    if (rc != 0) return rc;
+    std::vector<std::string> n = splitRowText(names.data()), v = splitRowText(values.data());
+    std::map<std::string, std::string> row;
+    for (size_t k = 0; k < n.size() && k < v.size(); ++k) row[n[k]] = v[k];
+    putCut(p->ICCBBACode, row["ICCBBAProdCode"]);
+    putCut(p->CorvProdCode, row["CorvProdCode"]);
+    putCut(p->ProdDesc, row["ProdDescription"]);
+    putCut(p->Modifier, row["Modifier"]);
+    putCut(p->ComponentClass, row["ComponentClass"]);
+    putCut(p->AdditiveSol, row["AdditiveSolution"]);
+    putCut(p->Attributes, row["Attributes"]);
+    putCut(p->MfrUseCode, row["MfrCaution"]);
+    putCut(p->AddAttributes, row["AddAttributes"]);
+    putCut(p->TestMessage, row["TestMessage"]);
+    putCut(p->PrintReverseTM, row["PrintReverseTM"]);
+    for (int g = 0; g < 6; ++g) {
+        std::string n1 = std::to_string(g + 1);
+        VolPromptStruct &vp = p->VolPrompts[g];
+        putCut(vp.VolCode, row["VolCode" + n1]);
+        putCut(vp.VolPrompt, row["VolPrompt" + n1]);
+        putCut(vp.RngLow, row["VolRngLow" + n1]);
+        putCut(vp.RngHigh, row["VolRngHigh" + n1]);
+    }
+    long life = 0;
+    parseNumber(row["ProdLife"], 0, 2147483647L, &life);
+    p->ProdLife = static_cast<int32_t>(life);
+    putCut(p->ProdLifeUnit, row["ProdLifeUnit"]);
+    putCut(p->RequiredDateCode, row["RequiredDateCode"]);
+    return 0;
+}
+
+// PROD: the product's row (an empty code reads none), then the request's
+// donation type, divisions, volume answers and the answer to the statement
+// question.  0, or the library's code when the product cannot be read.
+int readProduct(FieldReader &r, NewProdStruct *p) {
+    const std::string &code = r.at("ICCBBAProdCode");
     if (!code.empty()) {
         if (!fitsRowText({code})) {
             r.fail();
             return 0;
         }
-        std::vector<char> names(4097, 0), values(4097, 0);
-        int rc = exportOf<decltype(&CVGetProdInfo)>("CVGetProdInfo")("", code.c_str(), names.data(),
-                                                                     values.data());
-        if (rc != 0) return rc;
-        std::vector<std::string> n = splitRowText(names.data()), v = splitRowText(values.data());
-        std::map<std::string, std::string> row;
-        for (size_t k = 0; k < n.size() && k < v.size(); ++k) row[n[k]] = v[k];
-        putCut(p->ICCBBACode, row["ICCBBAProdCode"]);
-        putCut(p->CorvProdCode, row["CorvProdCode"]);
-        putCut(p->ProdDesc, row["ProdDescription"]);
-        putCut(p->Modifier, row["Modifier"]);
-        putCut(p->ComponentClass, row["ComponentClass"]);
-        putCut(p->AdditiveSol, row["AdditiveSolution"]);
-        putCut(p->Attributes, row["Attributes"]);
-        putCut(p->MfrUseCode, row["MfrCaution"]);
-        putCut(p->AddAttributes, row["AddAttributes"]);
-        putCut(p->TestMessage, row["TestMessage"]);
-        putCut(p->PrintReverseTM, row["PrintReverseTM"]);
-        for (int g = 0; g < 6; ++g) {
-            std::string n1 = std::to_string(g + 1);
-            VolPromptStruct &vp = p->VolPrompts[g];
-            putCut(vp.VolCode, row["VolCode" + n1]);
-            putCut(vp.VolPrompt, row["VolPrompt" + n1]);
-            putCut(vp.RngLow, row["VolRngLow" + n1]);
-            putCut(vp.RngHigh, row["VolRngHigh" + n1]);
-        }
-        long life = 0;
-        parseNumber(row["ProdLife"], 0, 2147483647L, &life);
-        p->ProdLife = static_cast<int32_t>(life);
-        putCut(p->ProdLifeUnit, row["ProdLifeUnit"]);
-        putCut(p->RequiredDateCode, row["RequiredDateCode"]);
+        if (int rc = readProductRow(code, p)) return rc;
     }
-    r.cText(i + 1, p->DonationCode);
-    const std::string &div = r.at(i + 2);
+    r.cText("DonTypeIntUseCode", p->DonationCode);
+    const std::string &div = r.at("UnitDivCode");
     if (div.size() == 2) {
         p->Division1Code[0] = div[0];
         p->Division2Code[0] = div[1];
@@ -163,184 +189,177 @@ int readProduct(FieldReader &r, size_t i, NewProdStruct *p) {
     // takes the request's code; its answer is the request's value.
     for (int g = 0; g < 6; ++g) {
         VolPromptStruct &vp = p->VolPrompts[g];
-        const size_t at = i + 3 + 2 * static_cast<size_t>(g);
-        if (!r.at(at).empty()) {
-            r.cText(at, vp.VolCode);
-            if (!vp.VolPrompt[0] && r.at(at) == "2") putCut(vp.VolPrompt, "Split volume in mLs");
+        const std::string n = std::to_string(g + 1);
+        if (!r.at("UnknownCode" + n).empty()) {
+            r.cText("UnknownCode" + n, vp.VolCode);
+            if (!vp.VolPrompt[0] && r.at("UnknownCode" + n) == "2") putCut(vp.VolPrompt, "Split volume in mLs");
         }
-        r.cText(at + 1, vp.Response);
+        r.cText("UnknownVal" + n, vp.Response);
     }
-    r.cText(i + 15, p->Qstn);
+    r.cText("AffQuestCode", p->Qstn);
     return 0;
 }
 
-// PortNmbr, BloodTypeCode, DonCode, KellTestCode, AntiCcCode, AntiEeCode,
-// MiltTestCode, NmbrOfLbls
-std::string pab(Call &call) {
-    FieldReader r(call.fields);
-    uint16_t port = r.port(0);
+Reply pab(Call &call) {
+    FieldReader r(call);
+    uint16_t port = portOf(r);
     ABOStruct abo{};
-    readAbo(r, 1, &abo);
-    uint16_t quantity = r.count(7);
+    readAbo(r, &abo);
+    uint16_t quantity = r.u16("NmbrOfLbls");
     if (!r.ok()) return serverError(kBadField);
-    return result(exportOf<decltype(&CVPrintABO)>("CVPrintABO")(&abo, quantity, port));
+    return printed(call, port, CVPrintABO(&abo, quantity, port));
 }
 
-// PortNmbr, ABO, ICCBBAProdCode, EXP, TEST, FAC2, NmbrOfLbls
-std::string pat(Call &call) {
-    FieldReader r(call.fields);
-    uint16_t port = r.port(0);
+// The records of the quadrant labels that carry an expiration: the
+// expiration date, the special testing and the processing facility.
+struct Expiration {
+    DateTimeStruct date{};
+    FacilityStruct processing{};
+};
+void readExpiration(FieldReader &r, Expiration *e) {
+    readDate(r, "Exp", &e->date);
+    readTest(r, &e->date, &e->processing);
+    readFacility(r, '2', &e->processing);
+}
+
+Reply pat(Call &call) {
+    FieldReader r(call);
+    uint16_t port = portOf(r);
     ABOStruct abo{};
-    DateTimeStruct exp{};
-    FacilityStruct proc{};
+    Expiration exp;
     char code[6] = {};
-    readAbo(r, 1, &abo);
-    r.cText(7, code);
-    readDate(r, 8, &exp);
-    readTest(r, 14, &exp, &proc);
-    readFacility(r, 17, &proc);
-    uint16_t quantity = r.count(23);
+    readAbo(r, &abo);
+    r.cText("ICCBBAProdCode", code);
+    readExpiration(r, &exp);
+    uint16_t quantity = r.u16("NmbrOfLbls");
     if (!r.ok()) return serverError(kBadField);
-    return result(exportOf<decltype(&CVPrintABONewDateTime)>("CVPrintABONewDateTime")(&abo, &exp, &proc, code,
-                                                                                       quantity, port));
+    return printed(call, port, CVPrintABONewDateTime(&abo, &exp.date, &exp.processing, code, quantity, port));
 }
 
-// PortNmbr, EXP, ICCBBAProdCode, TEST, FAC2, NmbrOfLbls
-std::string pdl(Call &call) {
-    FieldReader r(call.fields);
-    uint16_t port = r.port(0);
-    DateTimeStruct exp{};
-    FacilityStruct proc{};
+Reply pdl(Call &call) {
+    FieldReader r(call);
+    uint16_t port = portOf(r);
+    Expiration exp;
     char code[6] = {};
-    readDate(r, 1, &exp);
-    r.cText(7, code);
-    readTest(r, 8, &exp, &proc);
-    readFacility(r, 11, &proc);
-    uint16_t quantity = r.count(17);
+    r.cText("ICCBBAProdCode", code);
+    readExpiration(r, &exp);
+    uint16_t quantity = r.u16("NmbrOfLbls");
     if (!r.ok()) return serverError(kBadField);
-    return result(exportOf<decltype(&CVPrintNewDateTime)>("CVPrintNewDateTime")(&exp, &proc, code, quantity, port));
+    return printed(call, port, CVPrintNewDateTime(&exp.date, &exp.processing, code, quantity, port));
 }
 
-// PortNmbr, FAC1, NmbrOfLbls
-std::string pfc(Call &call) {
-    FieldReader r(call.fields);
-    uint16_t port = r.port(0);
+Reply pfc(Call &call) {
+    FieldReader r(call);
+    uint16_t port = portOf(r);
     FacilityStruct fac{};
-    readFacility(r, 1, &fac);
-    uint16_t quantity = r.count(7);
+    readFacility(r, '1', &fac);
+    uint16_t quantity = r.u16("NmbrOfLbls");
     if (!r.ok()) return serverError(kBadField);
-    return result(exportOf<decltype(&CVPrintFacility)>("CVPrintFacility")(&fac, quantity, port));
+    return printed(call, port, CVPrintFacility(&fac, quantity, port));
 }
 
-// PortNmbr, COLL, FAC1, PROD, NmbrOfLbls
-std::string pfp(Call &call) {
-    FieldReader r(call.fields);
-    uint16_t port = r.port(0);
+Reply pfp(Call &call) {
+    FieldReader r(call);
+    uint16_t port = portOf(r);
     DateTimeStruct coll{};
     FacilityStruct fac{};
     auto prod = std::make_unique<NewProdStruct>();
-    readDate(r, 1, &coll);
-    readFacility(r, 7, &fac);
-    int rc = readProduct(r, 13, prod.get());
-    uint16_t quantity = r.count(29);
+    readDate(r, "Coll", &coll);
+    readFacility(r, '1', &fac);
+    int rc = readProduct(r, prod.get());
+    uint16_t quantity = r.u16("NmbrOfLbls");
     if (!r.ok()) return serverError(kBadField);
     if (rc != 0) return libraryError(rc);
-    return result(exportOf<decltype(&CVPrintNewFacProd)>("CVPrintNewFacProd")(&coll, &fac, prod.get(), quantity,
-                                                                               port));
+    return printed(call, port, CVPrintNewFacProd(&coll, &fac, prod.get(), quantity, port));
 }
 
-// PortNmbr, PROD, NmbrOfLbls
-std::string ppr(Call &call) {
-    FieldReader r(call.fields);
-    uint16_t port = r.port(0);
+Reply ppr(Call &call) {
+    FieldReader r(call);
+    uint16_t port = portOf(r);
     auto prod = std::make_unique<NewProdStruct>();
-    int rc = readProduct(r, 1, prod.get());
-    uint16_t quantity = r.count(17);
+    int rc = readProduct(r, prod.get());
+    uint16_t quantity = r.u16("NmbrOfLbls");
     if (!r.ok()) return serverError(kBadField);
     if (rc != 0) return libraryError(rc);
-    return result(exportOf<decltype(&CVPrintNewProduct)>("CVPrintNewProduct")(prod.get(), quantity, port));
+    return printed(call, port, CVPrintNewProduct(prod.get(), quantity, port));
 }
 
-// PortNmbr, PROD, EXP, TEST, FAC2, NmbrOfLbls
-std::string ppd(Call &call) {
-    FieldReader r(call.fields);
-    uint16_t port = r.port(0);
+Reply ppd(Call &call) {
+    FieldReader r(call);
+    uint16_t port = portOf(r);
     auto prod = std::make_unique<NewProdStruct>();
-    DateTimeStruct exp{};
-    FacilityStruct proc{};
-    int rc = readProduct(r, 1, prod.get());
-    readDate(r, 17, &exp);
-    readTest(r, 23, &exp, &proc);
-    readFacility(r, 26, &proc);
-    uint16_t quantity = r.count(32);
+    Expiration exp;
+    int rc = readProduct(r, prod.get());
+    readExpiration(r, &exp);
+    uint16_t quantity = r.u16("NmbrOfLbls");
     if (!r.ok()) return serverError(kBadField);
     if (rc != 0) return libraryError(rc);
-    return result(exportOf<decltype(&CVPrintNewProductDateTime)>("CVPrintNewProductDateTime")(
-        prod.get(), &exp, &proc, quantity, port));
+    return printed(call, port, CVPrintNewProductDateTime(prod.get(), &exp.date, &exp.processing, quantity, port));
 }
 
-// The records of the full faces: PortNmbr, UnitNumber, FAC1, COLL, PROD,
-// ABO, EXP, TEST, FAC2, then (2-D) OthrRegStaticText, QRCode, and
-// NmbrOfLbls last.
+// The records of the full faces (the 2-D one adds its other regulatory text
+// and QR code).
 struct FullFace {
     UnitNumberStruct unit{};
-    FacilityStruct collectionFacility{}, processingFacility{};
-    DateTimeStruct collection{}, expiration{};
+    FacilityStruct collectionFacility{};
+    DateTimeStruct collection{};
     ABOStruct abo{};
     NewProdStruct product{};
+    Expiration expiration;
     New2DFullFaceStruct twoD{};
     uint16_t port = 0, quantity = 1;
 };
-// 0 and the records, or the reply to send.
-std::optional<std::string> readFullFace(const Call &call, bool twoD, FullFace *f) {
-    FieldReader r(call.fields);
-    f->port = r.port(0);
-    readUnitNumber(r, 1, &f->unit, &f->collectionFacility);
-    readFacility(r, 2, &f->collectionFacility);
-    readDate(r, 8, &f->collection);
-    int rc = readProduct(r, 14, &f->product);
-    readAbo(r, 30, &f->abo);
-    readDate(r, 36, &f->expiration);
-    readTest(r, 42, &f->expiration, &f->processingFacility);
-    readFacility(r, 45, &f->processingFacility);
+// Nothing, or the reply to send instead of printing.
+std::optional<Reply> readFullFace(const Call &call, bool twoD, FullFace *f) {
+    FieldReader r(call);
+    f->port = portOf(r);
+    readUnitNumber(r, &f->unit, &f->collectionFacility);
+    readFacility(r, '1', &f->collectionFacility);
+    readDate(r, "Coll", &f->collection);
+    int rc = readProduct(r, &f->product);
+    readAbo(r, &f->abo);
+    readExpiration(r, &f->expiration);
     if (twoD) {
-        r.cText(51, f->twoD.OthrRegTxt);
-        r.cText(52, f->twoD.QRCode);
+        r.cText("OthrRegStaticText", f->twoD.OthrRegTxt);
+        r.cText("QRCode", f->twoD.QRCode);
     }
-    f->quantity = r.count(twoD ? 53 : 51);
+    f->quantity = r.u16("NmbrOfLbls");
     if (!r.ok()) return serverError(kBadField);
     if (rc != 0) return libraryError(rc);
     return std::nullopt;
 }
 
 template <typename Print>
-std::string linearFullFace(Call &call, const char *exportName) {
+Reply linearFullFace(Call &call, Print print) {
     auto f = std::make_unique<FullFace>();
     if (auto reply = readFullFace(call, false, f.get())) return *reply;
-    return result(exportOf<Print>(exportName)(&f->unit, &f->collectionFacility, &f->collection, &f->abo,
-                                              &f->product, &f->expiration, &f->processingFacility, f->quantity,
-                                              f->port));
+    return printed(call, f->port,
+                   print(&f->unit, &f->collectionFacility, &f->collection, &f->abo, &f->product,
+                         &f->expiration.date, &f->expiration.processing, f->quantity, f->port));
 }
-std::string pff(Call &call) { return linearFullFace<decltype(&CVPrintNewFullFace)>(call, "CVPrintNewFullFace"); }
-std::string pft(Call &call) {
-    return linearFullFace<decltype(&CVPrint2DTransFullFace)>(call, "CVPrint2DTransFullFace");
-}
+Reply pff(Call &call) { return linearFullFace(call, CVPrintNewFullFace); }
+Reply pft(Call &call) { return linearFullFace(call, CVPrint2DTransFullFace); }
 
-std::string pf2(Call &call) {
+Reply pf2(Call &call) {
     auto f = std::make_unique<FullFace>();
     if (auto reply = readFullFace(call, true, f.get())) return *reply;
-    int rc = exportOf<decltype(&CVPrint2DFullFace)>("CVPrint2DFullFace")(
-        &f->unit, &f->collectionFacility, &f->collection, &f->abo, &f->product, &f->expiration,
-        &f->processingFacility, &f->twoD, f->quantity, f->port);
+    int rc = CVPrint2DFullFace(&f->unit, &f->collectionFacility, &f->collection, &f->abo, &f->product,
+                               &f->expiration.date, &f->expiration.processing, &f->twoD, f->quantity, f->port);
     if (rc == 0) {
         // Logged as the activity key lists it: the label count before the
         // other regulatory text and the QR code, the port last.
-        const auto &v = call.fields;
-        std::vector<std::string> logged(v.begin() + 1, v.begin() + 51);
-        logged.insert(logged.end(), {v[53], v[51], v[52], v[0]});
+        std::vector<std::string> logged;
+        for (const wire::FieldSpec &spec : call.table.fields) {
+            if (spec.name == "PortNmbr" || spec.name == "OthrRegStaticText" || spec.name == "QRCode" ||
+                spec.name == "NmbrOfLbls")
+                continue;
+            logged.push_back(call.field(spec.name));
+        }
+        for (const std::string &f : call.fieldsNamed({"NmbrOfLbls", "OthrRegStaticText", "QRCode", "PortNmbr"}))
+            logged.push_back(f);
         call.setLogText(joinFields(logged));
     }
-    return result(rc);
+    return printed(call, f->port, rc);
 }
 
 // ---- Codabar, format-file, wallet-card and ancillary labels ----------------
@@ -350,324 +369,298 @@ std::string pf2(Call &call) {
 // records allow).  The library checks what its bar codes may carry.
 
 // The logged text in the order of the activity key: the request's fields
-// picked by index (the port, field 0, among them where the key names it).
-void logFields(Call &call, std::initializer_list<size_t> order) {
-    std::vector<std::string> logged;
-    for (size_t i : order) logged.push_back(call.fields.at(i));
-    call.setLogText(joinFields(logged));
+// by name (the port among them where the key names it).
+void logFields(Call &call, std::initializer_list<std::string_view> order) {
+    call.setLogText(joinFields(call.fieldsNamed(order)));
 }
 
-// Licensee, processing message, facility, registration number and the
-// date bar-code flag of the Codabar ABO/Rh and autologous labels: LicName,
-// LicCSZ, LicNmbr, ProcMsg, FacName, FacCSZ, RegNmbr, BarCdFlg.  The flag
-// goes to the library as sent: it reads "", "T", "Y" and "1" as "bar-code
-// the date" and any other value as "do not".
+// The licensee group of the Codabar ABO/Rh and autologous labels.  The
+// date bar-code flag goes to the library as sent: it reads "", "T", "Y" and
+// "1" as "bar-code the date" and any other value as "do not".
 template <typename Rec>
-void readCodabarLicensee(FieldReader &r, size_t i, Rec *rec) {
-    r.text(i, rec->LicName);
-    r.text(i + 1, rec->LicLoc);
-    r.text(i + 2, rec->LicNmbr);
-    r.text(i + 3, rec->ProcMsg);
-    r.text(i + 4, rec->FacName);
-    r.text(i + 5, rec->FacLoc);
-    r.text(i + 6, rec->RegNmbr);
-    r.text(i + 7, rec->DateBarCodeFlag);
+void readCodabarLicensee(FieldReader &r, Rec *rec) {
+    r.text("LicName", rec->LicName);
+    r.text("LicCSZ", rec->LicLoc);
+    r.text("LicNmbr", rec->LicNmbr);
+    r.text("ProcMsg", rec->ProcMsg);
+    r.text("FacName", rec->FacName);
+    r.text("FacCSZ", rec->FacLoc);
+    r.text("RegNmbr", rec->RegNmbr);
+    r.text("BarCdFlg", rec->DateBarCodeFlag);
 }
 
-// Expiration year, hour and minute of the Codabar labels (ExpYear, ExpHour,
-// ExpMinute).
+// Expiration year, hour and minute of the Codabar labels.
 template <typename Rec>
-void readCodabarTime(FieldReader &r, size_t i, Rec *rec) {
-    r.text(i, rec->Year);
-    r.text(i + 1, rec->Hour);
-    r.text(i + 2, rec->Minute);
+void readCodabarTime(FieldReader &r, Rec *rec) {
+    r.text("ExpYear", rec->Year);
+    r.text("ExpHour", rec->Hour);
+    r.text("ExpMinute", rec->Minute);
 }
 
 bool allDigits(const std::string &s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// PortNmbr, BloodType, ExpMonth, ExpDay, ExpYear, ExpHour, ExpMinute,
-// LicName, LicCSZ, LicNmbr, ProcMsg, FacName, FacCSZ, RegNmbr, BarCdFlg,
-// NumbLabls
-std::string pca(Call &call) {
-    FieldReader r(call.fields);
-    uint16_t port = r.port(0);
+Reply pca(Call &call) {
+    FieldReader r(call);
+    uint16_t port = portOf(r);
     CodabarABOStruct rec{};
-    r.text(1, rec.ABO_Rh);
-    r.text(2, rec.Month);
-    r.text(3, rec.Day);
-    readCodabarTime(r, 4, &rec);
-    readCodabarLicensee(r, 7, &rec);
-    uint16_t quantity = r.count(15);
+    r.text("BloodType", rec.ABO_Rh);
+    r.text("ExpMonth", rec.Month);
+    r.text("ExpDay", rec.Day);
+    readCodabarTime(r, &rec);
+    readCodabarLicensee(r, &rec);
+    uint16_t quantity = r.u16("NumbLabls");
     if (!r.ok()) return serverError(kBadField);
-    return result(exportOf<decltype(&CVPrintCodabarABO)>("CVPrintCodabarABO")(&rec, quantity, port));
+    return printed(call, port, CVPrintCodabarABO(&rec, quantity, port));
 }
 
 // As PCA, with ExpMonthDay and ExpDayMonth in place of the month and day:
-// the client sends the month's name first for a month-first bar code and the
-// day's number first for a day-first one, so the order is read from the
-// fields themselves.  Two numbers say nothing about the order: 702.
-std::string lca(Call &call) {
-    FieldReader r(call.fields);
-    uint16_t port = r.port(0);
+// the order is read from the fields themselves.  Two numbers say nothing
+// about the order: 702.
+Reply lca(Call &call) {
+    FieldReader r(call);
+    uint16_t port = portOf(r);
     CodabarABOStruct rec{};
-    r.text(1, rec.ABO_Rh);
-    const bool dayFirst = allDigits(r.at(2));
-    if (dayFirst && allDigits(r.at(3))) r.fail();
-    r.text(dayFirst ? 3 : 2, rec.Month);
-    r.text(dayFirst ? 2 : 3, rec.Day);
-    readCodabarTime(r, 4, &rec);
-    readCodabarLicensee(r, 7, &rec);
-    uint16_t quantity = r.count(15);
+    r.text("BloodType", rec.ABO_Rh);
+    const bool dayFirst = allDigits(r.at("ExpMonthDay"));
+    if (dayFirst && allDigits(r.at("ExpDayMonth"))) r.fail();
+    r.text(dayFirst ? "ExpDayMonth" : "ExpMonthDay", rec.Month);
+    r.text(dayFirst ? "ExpMonthDay" : "ExpDayMonth", rec.Day);
+    readCodabarTime(r, &rec);
+    readCodabarLicensee(r, &rec);
+    uint16_t quantity = r.u16("NumbLabls");
     if (!r.ok()) return serverError(kBadField);
-    int rc = exportOf<decltype(&CVPrintLCodabarABO)>("CVPrintLCodabarABO")(&rec, quantity, port, dayFirst ? 1 : 0);
+    int rc = CVPrintLCodabarABO(&rec, quantity, port, dayFirst ? 1 : 0);
     // The activity key names the month before the day.
-    if (rc == 0 && dayFirst) logFields(call, {1, 3, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0});
-    return result(rc);
+    if (rc == 0 && dayFirst)
+        logFields(call, {"BloodType", "ExpDayMonth", "ExpMonthDay", "ExpYear", "ExpHour", "ExpMinute", "LicName",
+                         "LicCSZ", "LicNmbr", "ProcMsg", "FacName", "FacCSZ", "RegNmbr", "BarCdFlg", "NumbLabls",
+                         "PortNmbr"});
+    return printed(call, port, rc);
 }
 
-// PortNmbr, ExpMonth, ExpDay, ExpYear, ExpHour, ExpMinute, PatientName,
-// ABoRhText, ColDate, HospName, PatientID, LicName, LicCSZ, LicNmbr,
-// ProcMsg, FacName, FacCSZ, RegNmbr, BarCdFlg, NumbLabls
-std::string cal(Call &call) {
-    FieldReader r(call.fields);
-    uint16_t port = r.port(0);
+Reply cal(Call &call) {
+    FieldReader r(call);
+    uint16_t port = portOf(r);
     CodabarAutABOStruct rec{};
-    r.text(1, rec.Month);
-    r.text(2, rec.Day);
-    readCodabarTime(r, 3, &rec);
-    r.text(6, rec.PatName);
-    r.text(7, rec.ABORh);
-    r.text(8, rec.CollDate);
-    r.text(9, rec.Hospital);
-    r.text(10, rec.PatID);
-    readCodabarLicensee(r, 11, &rec);
-    uint16_t quantity = r.count(19);
+    r.text("ExpMonth", rec.Month);
+    r.text("ExpDay", rec.Day);
+    readCodabarTime(r, &rec);
+    r.text("PatientName", rec.PatName);
+    r.text("ABoRhText", rec.ABORh);
+    r.text("ColDate", rec.CollDate);
+    r.text("HospName", rec.Hospital);
+    r.text("PatientID", rec.PatID);
+    readCodabarLicensee(r, &rec);
+    uint16_t quantity = r.u16("NumbLabls");
     if (!r.ok()) return serverError(kBadField);
-    return result(exportOf<decltype(&CVPrintCodabarAutABO)>("CVPrintCodabarAutABO")(&rec, quantity, port));
+    return printed(call, port, CVPrintCodabarAutABO(&rec, quantity, port));
 }
 
-// PortNmbr, FormatFile, BarCdNmbr, DonationNmbr: one set as its format file
-// lays it out (no label count).  The library confines the file name to the
-// format folder.
-std::string pcd(Call &call) {
-    FieldReader r(call.fields);
-    uint16_t port = r.port(0);
+// One set as its format file lays it out (no label count).  The library
+// confines the file name to the format folder.
+Reply pcd(Call &call) {
+    FieldReader r(call);
+    uint16_t port = portOf(r);
     CodabarDINStruct rec{};
-    r.text(1, rec.FormatFile);
-    r.text(2, rec.BarCodeNmbr);
-    r.text(3, rec.InterpLine);
+    r.text("FormatFile", rec.FormatFile);
+    r.text("BarCdNmbr", rec.BarCodeNmbr);
+    r.text("DonationNmbr", rec.InterpLine);
     if (!r.ok()) return serverError(kBadField);
     double height = 0;
-    return result(exportOf<decltype(&CVPrintCodabarDINSet)>("CVPrintCodabarDINSet")(&rec, port, &height));
+    return printed(call, port, CVPrintCodabarDINSet(&rec, port, &height));
 }
 
-// PortNmbr, EyeRead, BarCodedDte, NmbrOfLbls
-std::string pce(Call &call) {
-    FieldReader r(call.fields);
-    uint16_t port = r.port(0);
+Reply pce(Call &call) {
+    FieldReader r(call);
+    uint16_t port = portOf(r);
     CodabarExpDateStruct rec{};
-    r.text(1, rec.EyeReadDateTime);
-    r.text(2, rec.BarCodeDateTime);
-    uint16_t quantity = r.count(3);
+    r.text("EyeRead", rec.EyeReadDateTime);
+    r.text("BarCodedDte", rec.BarCodeDateTime);
+    uint16_t quantity = r.u16("NmbrOfLbls");
     if (!r.ok()) return serverError(kBadField);
-    return result(exportOf<decltype(&CVPrintCodabarExpDate)>("CVPrintCodabarExpDate")(&rec, quantity, port));
+    return printed(call, port, CVPrintCodabarExpDate(&rec, quantity, port));
 }
 
-// PortNumber, Title, Attribute1..3, ProductCode, InfoLine1..5, NmbrOfLbls
-std::string pcp(Call &call) {
-    FieldReader r(call.fields);
-    uint16_t port = r.port(0);
+Reply pcp(Call &call) {
+    FieldReader r(call);
+    uint16_t port = portOf(r);
     CodabarProdStruct rec{};
-    r.text(1, rec.Title);
-    r.text(2, rec.Attr1);
-    r.text(3, rec.Attr2);
-    r.text(4, rec.Attr3);
-    r.text(5, rec.PCode);
+    r.text("Title", rec.Title);
+    r.text("Attribute1", rec.Attr1);
+    r.text("Attribute2", rec.Attr2);
+    r.text("Attribute3", rec.Attr3);
+    r.text("ProductCode", rec.PCode);
     char(*info[])[31] = {&rec.Info1, &rec.Info2, &rec.Info3, &rec.Info4, &rec.Info5};
-    for (size_t k = 0; k < 5; ++k) r.text(6 + k, *info[k]);
-    uint16_t quantity = r.count(11);
+    for (size_t k = 0; k < 5; ++k) r.text("InfoLine" + std::to_string(k + 1), *info[k]);
+    uint16_t quantity = r.u16("NmbrOfLbls");
     if (!r.ok()) return serverError(kBadField);
-    return result(exportOf<decltype(&CVPrintCodabarProduct)>("CVPrintCodabarProduct")(&rec, quantity, port));
+    return printed(call, port, CVPrintCodabarProduct(&rec, quantity, port));
 }
 
-// PortNmbr, Title, Line1..Line10, Justify, NmbrOfLbls.  The title is the
-// label's heading (line 0); Justify is "0" left, "1" centred, "-1" when the
-// operator chose neither, which prints left-aligned like a fresh dialog.
-std::string pin(Call &call) {
-    FieldReader r(call.fields);
-    uint16_t port = r.port(0);
+// The title is the label's heading (line 0); Justify "1" centres, anything
+// else prints left-aligned like a fresh dialog.
+Reply pin(Call &call) {
+    FieldReader r(call);
+    uint16_t port = portOf(r);
     InstructionStruct rec{};
-    r.text(1, rec.Title);
-    for (size_t k = 0; k < 11; ++k) r.text(1 + k, rec.Inst[k].Value);
-    rec.Just = r.number(12, -1, 1, 0) == 1 ? 1 : 0;
-    uint16_t quantity = r.count(13);
+    r.text("Title", rec.Title);
+    r.text("Title", rec.Inst[0].Value);
+    for (size_t k = 1; k < 11; ++k) r.text("Line" + std::to_string(k), rec.Inst[k].Value);
+    rec.Just = r.number("Justify") == 1 ? 1 : 0;
+    uint16_t quantity = r.u16("NmbrOfLbls");
     if (!r.ok()) return serverError(kBadField);
-    int rc = exportOf<decltype(&CVPrintInstruction)>("CVPrintInstruction")(&rec, quantity, port);
+    int rc = CVPrintInstruction(&rec, quantity, port);
     // The activity key has no place for the justification.
-    if (rc == 0) logFields(call, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 0});
-    return result(rc);
+    if (rc == 0)
+        logFields(call, {"Title", "Line1", "Line2", "Line3", "Line4", "Line5", "Line6", "Line7", "Line8", "Line9",
+                         "Line10", "NmbrOfLbls", "PortNmbr"});
+    return printed(call, port, rc);
 }
 
-// PortNmbr, Patient, IDNmbr, Hospital, BDate, CDate, ProductCode (0 none,
-// 1..6), IrradiatedFlag, LeukoRedFlag, OtherProd, BloodRelCode (0 not
-// specified, 1 no, 2 yes), DonTypeCode (0 none, 1..4), NmbrOfLbls
-std::string pir(Call &call) {
-    FieldReader r(call.fields);
-    uint16_t port = r.port(0);
+Reply pir(Call &call) {
+    FieldReader r(call);
+    uint16_t port = portOf(r);
     IntndRcpntInfoStruct rec{};
-    r.text(1, rec.Patient);
-    r.text(2, rec.IdNumber);
-    r.text(3, rec.Hospital);
-    r.text(4, rec.Birthdate);
-    r.text(5, rec.Collection);
-    rec.ProductCode = r.u16(6, 0, 6);
-    rec.Irradiated = r.flag(7) ? 1 : 0;
-    rec.LeukoRed = r.flag(8) ? 1 : 0;
-    r.text(9, rec.Other);
-    rec.BloodRelCode = r.u16(10, 0, 2);
-    rec.DonTypeCode = r.u16(11, 0, 4);
-    uint16_t quantity = r.count(12);
+    r.text("Patient", rec.Patient);
+    r.text("IDNmbr", rec.IdNumber);
+    r.text("Hospital", rec.Hospital);
+    r.text("BDate", rec.Birthdate);
+    r.text("CDate", rec.Collection);
+    rec.ProductCode = r.u16("ProductCode");
+    rec.Irradiated = r.flag("IrradiatedFlag") ? 1 : 0;
+    rec.LeukoRed = r.flag("LeukoRedFlag") ? 1 : 0;
+    r.text("OtherProd", rec.Other);
+    rec.BloodRelCode = r.u16("BloodRelCode");
+    rec.DonTypeCode = r.u16("DonTypeCode");
+    uint16_t quantity = r.u16("NmbrOfLbls");
     if (!r.ok()) return serverError(kBadField);
-    int rc = exportOf<decltype(&CVPrintIntdRcptInfo)>("CVPrintIntdRcptInfo")(&rec, quantity, port);
+    int rc = CVPrintIntdRcptInfo(&rec, quantity, port);
     // The activity key's order: birth date before the hospital, product
     // before the collection date, leukocyte reduction before irradiation.
-    if (rc == 0) logFields(call, {1, 2, 4, 3, 6, 5, 8, 7, 9, 10, 11, 12, 0});
-    return result(rc);
+    if (rc == 0)
+        logFields(call, {"Patient", "IDNmbr", "BDate", "Hospital", "ProductCode", "CDate", "LeukoRedFlag",
+                         "IrradiatedFlag", "OtherProd", "BloodRelCode", "DonTypeCode", "NmbrOfLbls", "PortNmbr"});
+    return printed(call, port, rc);
 }
 
-// PortNmbr, UnitNumber, ProductCode, MatchUnitLine1, MatchUnitLine2,
-// PatientName, PatientBirthM, PatientBirthD, PatientBirthY, PatientID,
-// IntendedRec1, IntendedRec2: one label (the request has no count).
-std::string mur(Call &call) {
-    FieldReader r(call.fields);
-    uint16_t port = r.port(0);
+// One label: the request has no count.
+Reply mur(Call &call) {
+    FieldReader r(call);
+    uint16_t port = portOf(r);
     MURStruct rec{};
-    r.text(1, rec.UnitIDNumber);
-    r.text(2, rec.ProductCode);
-    r.text(3, rec.MULine1);
-    r.text(4, rec.MULine2);
-    r.text(5, rec.Recipient);
-    r.text(6, rec.BirthMonth);
-    r.text(7, rec.BirthDay);
-    r.text(8, rec.BirthYear);
-    r.text(9, rec.PatientID);
-    r.text(10, rec.IRLine1);
-    r.text(11, rec.IRLine2);
+    r.text("UnitNumber", rec.UnitIDNumber);
+    r.text("ProductCode", rec.ProductCode);
+    r.text("MatchUnitLine1", rec.MULine1);
+    r.text("MatchUnitLine2", rec.MULine2);
+    r.text("PatientName", rec.Recipient);
+    r.text("PatientBirthM", rec.BirthMonth);
+    r.text("PatientBirthD", rec.BirthDay);
+    r.text("PatientBirthY", rec.BirthYear);
+    r.text("PatientID", rec.PatientID);
+    r.text("IntendedRec1", rec.IRLine1);
+    r.text("IntendedRec2", rec.IRLine2);
     if (!r.ok()) return serverError(kBadField);
-    return result(exportOf<decltype(&CVPrintMatchUnitRcpnt)>("CVPrintMatchUnitRcpnt")(&rec, 1, port));
+    return printed(call, port, CVPrintMatchUnitRcpnt(&rec, 1, port));
 }
 
-// PortNmbr, FormatFile, FacilityCode, CollectionYear, SequenceNmbr,
-// CheckDigit: the client leaves the flag characters out (each label's flag
-// comes from the format file).  One set, no label count.
-std::string pun(Call &call) {
-    FieldReader r(call.fields);
-    uint16_t port = r.port(0);
+// One set, no label count; its donation number (without flags) must pass
+// CVValidDINCode.
+Reply pun(Call &call) {
+    FieldReader r(call);
+    uint16_t port = portOf(r);
     UnitIDSetStruct rec{};
-    r.text(1, rec.FormatFile);
-    r.text(2, rec.FacilityCode);
-    r.text(3, rec.CollYear);
-    r.text(4, rec.SeqNmbr);
-    r.text(5, rec.ISOChkDgt);
+    r.text("FormatFile", rec.FormatFile);
+    r.text("FacilityCode", rec.FacilityCode);
+    r.text("CollectionYear", rec.CollYear);
+    r.text("SequenceNmbr", rec.SeqNmbr);
+    r.text("CheckDigit", rec.ISOChkDgt);
+    const std::string din = r.at("FacilityCode") + r.at("CollectionYear") + r.at("SequenceNmbr") + r.at("CheckDigit");
+    if (!validDonationNumber(din)) r.fail();
     if (!r.ok()) return serverError(kBadField);
     double height = 0;
-    return result(exportOf<decltype(&CVPrintUnitIDSet)>("CVPrintUnitIDSet")(&rec, port, &height));
+    return printed(call, port, CVPrintUnitIDSet(&rec, port, &height));
 }
 
-// PortNmbr, FormatFile, WBData: a wristband or a custom label from its
-// template file; the values are separated by "|".
-std::string pwb(Call &call) {
-    FieldReader r(call.fields);
-    uint16_t port = r.port(0);
+Reply pwb(Call &call) {
+    FieldReader r(call);
+    uint16_t port = portOf(r);
     auto rec = std::make_unique<WristbandStruct>();
-    r.text(1, rec->FormatFile);
-    r.text(2, rec->BandData);
+    r.text("FormatFile", rec->FormatFile);
+    r.text("WBData", rec->BandData);
     if (!r.ok()) return serverError(kBadField);
     double height = 0;
-    return result(exportOf<decltype(&CVPrintWristband)>("CVPrintWristband")(rec.get(), port, &height));
+    return printed(call, port, CVPrintWristband(rec.get(), port, &height));
 }
 
-// PortNmbr, Title, Subtitle, FacName, FacAddress, FacCSZ, PhoneDesc1,
-// Phone1, PhoneDesc2, Phone2, Footer, DonName, DonAddress1, DonAddress2,
-// DonCSZ, DonPhone, DonIDNmbr, DonBloodType, NmbrOfLbls
-std::string pwc(Call &call) {
-    FieldReader r(call.fields);
-    uint16_t port = r.port(0);
+Reply pwc(Call &call) {
+    FieldReader r(call);
+    uint16_t port = portOf(r);
     WalletCardStruct card{};
     DonorInfoStruct donor{};
-    r.text(1, card.Title);
-    r.text(2, card.SubTitle);
-    r.text(3, card.FacNm);
-    r.text(4, card.FacAdrs);
-    r.text(5, card.FacCSZ);
-    r.text(6, card.TelDsc1);
-    r.text(7, card.TelNbr1);
-    r.text(8, card.TelDsc2);
-    r.text(9, card.TelNbr2);
-    r.text(10, card.Footing);
-    r.text(11, donor.Name);
-    r.text(12, donor.Adrs1);
-    r.text(13, donor.Adrs2);
-    r.text(14, donor.CityStZip);
-    r.text(15, donor.Phone);
-    r.text(16, donor.IDNbr);
-    r.text(17, donor.BldTyp);
-    uint16_t quantity = r.count(18);
+    r.text("Title", card.Title);
+    r.text("Subtitle", card.SubTitle);
+    r.text("FacName", card.FacNm);
+    r.text("FacAddress", card.FacAdrs);
+    r.text("FacCSZ", card.FacCSZ);
+    r.text("PhoneDesc1", card.TelDsc1);
+    r.text("Phone1", card.TelNbr1);
+    r.text("PhoneDesc2", card.TelDsc2);
+    r.text("Phone2", card.TelNbr2);
+    r.text("Footer", card.Footing);
+    r.text("DonName", donor.Name);
+    r.text("DonAddress1", donor.Adrs1);
+    r.text("DonAddress2", donor.Adrs2);
+    r.text("DonCSZ", donor.CityStZip);
+    r.text("DonPhone", donor.Phone);
+    r.text("DonIDNmbr", donor.IDNbr);
+    r.text("DonBloodType", donor.BldTyp);
+    uint16_t quantity = r.u16("NmbrOfLbls");
     if (!r.ok()) return serverError(kBadField);
-    return result(exportOf<decltype(&CVPrintWalletCard)>("CVPrintWalletCard")(&card, &donor, quantity, port));
+    return printed(call, port, CVPrintWalletCard(&card, &donor, quantity, port));
 }
-
-struct PrintVerb {
-    const char *verb;
-    size_t fields;
-    int right, orRight;
-    const char *logCode;
-    const char *exportName = nullptr;  // the print function it calls
-    Handler handler = nullptr;
-};
-// Field counts as the client sends them; rights positions of the label
-// kinds; activity codes of the activity key.
-constexpr PrintVerb kPrintVerbs[] = {
-    {"PAB", 8, right::kAboRh, 0, "009", "CVPrintABO", pab},
-    {"PAT", 24, right::kAboRhDateTime, 0, "040", "CVPrintABONewDateTime", pat},
-    {"PDL", 18, right::kDateTime, 0, "041", "CVPrintNewDateTime", pdl},
-    {"PFC", 8, right::kFacility, 0, "018", "CVPrintFacility", pfc},
-    {"PFP", 30, right::kFacilityProduct, 0, "035", "CVPrintNewFacProd", pfp},
-    {"PFF", 52, right::kFullFace, 0, "019", "CVPrintNewFullFace", pff},
-    {"PF2", 54, right::kFullFace2D, 0, "045", "CVPrint2DFullFace", pf2},
-    {"PFT", 52, right::kFullFace2DTrans, 0, "044", "CVPrint2DTransFullFace", pft},
-    {"PPR", 18, right::kProduct, 0, "037", "CVPrintNewProduct", ppr},
-    {"PPD", 33, right::kProductDateTime, 0, "036", "CVPrintNewProductDateTime", ppd},
-    {"PCA", 16, right::kCbAboRh, 0, "012", "CVPrintCodabarABO", pca},
-    {"LCA", 16, right::kCbAboRh, 0, "013", "CVPrintLCodabarABO", lca},
-    {"CAL", 20, right::kCbAutologous, 0, "011", "CVPrintCodabarAutABO", cal},
-    {"PCD", 4, right::kCbDonationId, 0, "014", "CVPrintCodabarDINSet", pcd},
-    {"PCE", 4, right::kCbExpiration, 0, "031", "CVPrintCodabarExpDate", pce},
-    {"PCP", 12, right::kCbProduct, 0, "016", "CVPrintCodabarProduct", pcp},
-    {"PIN", 14, right::kInstruction, 0, "020", "CVPrintInstruction", pin},
-    {"PIR", 13, right::kIntendedRecipient, 0, "028", "CVPrintIntdRcptInfo", pir},
-    {"MUR", 12, right::kMatchUnit, 0, "004", "CVPrintMatchUnitRcpnt", mur},
-    {"PUN", 6, right::kUnitIdSet, 0, "022", "CVPrintUnitIDSet", pun},
-    {"PWB", 3, right::kWristband, right::kCustom, "033", "CVPrintWristband", pwb},
-    {"PWC", 19, right::kWalletCard, 0, "024", "CVPrintWalletCard", pwc},
-};
 
 }  // namespace
 
+// Rights positions of the label kinds; activity codes of the activity key.
 void addPrintVerbs(VerbTable &t) {
-    for (const PrintVerb &p : kPrintVerbs) {
-        VerbSpec s;
-        s.verb = p.verb;
-        s.minFields = s.maxFields = p.fields;
-        s.permission = {Permission::kRight, p.right, p.orRight};
-        s.logCode = p.logCode;
-        s.printVerb = true;
-        s.handler = p.handler;
-        s.available = p.handler && p.exportName && findExport(p.exportName);
-        t.add(s);
-    }
+    struct Entry {
+        const char *verb;
+        int right, orRight;
+        const char *logCode;
+        Handler handler;
+    };
+    static const Entry kPrintVerbs[] = {
+        {"PAB", right::kAboRh, 0, "009", pab},
+        {"PAT", right::kAboRhDateTime, 0, "040", pat},
+        {"PDL", right::kDateTime, 0, "041", pdl},
+        {"PFC", right::kFacility, 0, "018", pfc},
+        {"PFP", right::kFacilityProduct, 0, "035", pfp},
+        {"PFF", right::kFullFace, 0, "019", pff},
+        {"PF2", right::kFullFace2D, 0, "045", pf2},
+        {"PFT", right::kFullFace2DTrans, 0, "044", pft},
+        {"PPR", right::kProduct, 0, "037", ppr},
+        {"PPD", right::kProductDateTime, 0, "036", ppd},
+        {"PCA", right::kCbAboRh, 0, "012", pca},
+        {"LCA", right::kCbAboRh, 0, "013", lca},
+        {"CAL", right::kCbAutologous, 0, "011", cal},
+        {"PCD", right::kCbDonationId, 0, "014", pcd},
+        {"PCE", right::kCbExpiration, 0, "031", pce},
+        {"PCP", right::kCbProduct, 0, "016", pcp},
+        {"PIN", right::kInstruction, 0, "020", pin},
+        {"PIR", right::kIntendedRecipient, 0, "028", pir},
+        {"MUR", right::kMatchUnit, 0, "004", mur},
+        {"PUN", right::kUnitIdSet, 0, "022", pun},
+        {"PWB", right::kWristband, right::kCustom, "033", pwb},
+        {"PWC", right::kWalletCard, 0, "024", pwc},
+    };
+    for (const Entry &e : kPrintVerbs)
+        t.add({.verb = e.verb,
+               .permission = {Permission::kRight, e.right, e.orRight},
+               .handler = e.handler,
+               .logCode = e.logCode,
+               .printVerb = true});
 }
 
 }  // namespace cv::server

@@ -14,7 +14,7 @@
 
 #include "protocol/wire.h"
 #include "server/dispatcher.h"
-#include "server/library_api.h"
+#include "cv_users.h"
 #include "server/rights.h"
 
 namespace cv::server {
@@ -40,7 +40,7 @@ int findStored(const std::string &id, UserRecStruct *rec, int32_t *index) {
     std::memset(rec, 0, sizeof *rec);
     if (!put(rec->UserID, sizeof rec->UserID, id)) return 136;
     *index = -1;
-    int rc = libraryApi().userFind(rec, index);
+    int rc = CVUserFind(rec, index);
     if (rc == 0 && text(rec->UserID, sizeof rec->UserID) != id) return 136;
     return rc;
 }
@@ -61,9 +61,9 @@ std::vector<std::string> userFields(const UserRecStruct &u, bool admin) {
             text(u.CustMenuSet, sizeof u.CustMenuSet)};
 }
 
-std::string lgi(Call &call) {
-    const std::string &id = call.fields[0];
-    const std::string &pw = call.fields[1];
+Reply lgi(Call &call) {
+    const std::string &id = call.field("UserID");
+    const std::string &pw = call.field("UserPassword");
     Dispatcher &s = call.server;
     bool ok = false;
     // No stored password begins with "$": such a text can only be an
@@ -71,7 +71,7 @@ std::string lgi(Call &call) {
     if (!id.empty() && id.size() <= 10 && !pw.empty() && pw.size() <= 10 && pw[0] != '$') {
         uint16_t level = 0;
         char rights[129] = {};
-        ok = libraryApi().userLogIn(id.c_str(), pw.c_str(), timeoutMinutes(call), &level, rights) == 0;
+        ok = CVUserLogIn(id.c_str(), pw.c_str(), timeoutMinutes(call), &level, rights) == 0;
     }
     if (!ok) {
         s.throttle().failed(call.caller.peer);
@@ -80,138 +80,134 @@ std::string lgi(Call &call) {
     s.throttle().succeeded(call.caller.peer);
     s.sessions().logIn(id, call.caller.peer);
     call.setLogText(id);
-    return wire::ackReply();
+    return Reply::ack();
 }
 
-std::string lgo(Call &call) {
-    std::string target = call.fields.empty() || call.fields[0].empty() ? call.caller.user : call.fields[0];
+Reply lgo(Call &call) {
+    std::string target = call.field("UserID").empty() ? call.caller.user : call.field("UserID");
     if (target != call.caller.user && !call.actor.admin) return serverError(kNotAllowed);
     if (target == call.caller.user)
         call.server.sessions().logOut(target, call.caller.peer);
     else
         call.server.sessions().logOutEverywhere(target);
-    libraryApi().userLogOut(target.c_str(), timeoutMinutes(call));
+    CVUserLogOut(target.c_str(), timeoutMinutes(call));
     call.setLogText(target);
-    return wire::ackReply();
+    return Reply::ack();
 }
 
-std::string ugt(Call &call) {
+Reply ugt(Call &call) {
     UserRecStruct u;
     int32_t index = 0;
-    int rc = findStored(call.fields[0], &u, &index);
+    int rc = findStored(call.field("UserID"), &u, &index);
     if (rc != 0) return libraryError(rc);
-    return wire::dataReply(userFields(u, call.actor.admin), true);
+    return Reply::data(wire::dataReply(userFields(u, call.actor.admin), true));
 }
 
-std::string ufr(Call &call) {
-    long n = 0;
-    if (!parseNumber(call.fields[0], 1, INT32_MAX, &n)) return serverError(kBadField);
+Reply ufr(Call &call) {
+    const auto n = static_cast<int32_t>(call.number("RecordNmbr"));
     UserRecStruct u{};
-    int rc = libraryApi().userGetRec(&u, static_cast<int32_t>(n));
+    int rc = CVUserGetRec(&u, n);
     if (rc != 0) return libraryError(rc);
     std::vector<std::string> f = userFields(u, call.actor.admin);
     f.insert(f.begin(), std::to_string(n));
-    return wire::dataReply(f, true);
+    return Reply::data(wire::dataReply(f, true));
 }
 
-// The eight fields of "UAD" and "UCH" onto rec.
-bool fill(UserRecStruct *rec, const std::vector<std::string> &f) {
-    const std::string &level = f[6];
-    if (f[0].empty() || level.size() != 1 || level[0] < '0' || level[0] > '3') return false;
-    return put(rec->UserID, sizeof rec->UserID, f[0]) && put(rec->Paswrd, sizeof rec->Paswrd, f[1]) &&
-           put(rec->LastName, sizeof rec->LastName, f[2]) && put(rec->FirstName, sizeof rec->FirstName, f[3]) &&
-           put(rec->MiddleInitial, sizeof rec->MiddleInitial, f[4]) &&
-           put(rec->UniqueID, sizeof rec->UniqueID, f[5]) && put(rec->SecLevel, sizeof rec->SecLevel, level) &&
-           put(rec->CustMenuSet, sizeof rec->CustMenuSet, f[7]);
+// The user record fields of "UAD" and "UCH" onto rec.
+bool fill(UserRecStruct *rec, const Call &call) {
+    const std::string &level = call.field("SecurityLvl");
+    if (call.field("UserID").empty() || level.size() != 1 || level[0] < '0' || level[0] > '3') return false;
+    return put(rec->UserID, sizeof rec->UserID, call.field("UserID")) &&
+           put(rec->Paswrd, sizeof rec->Paswrd, call.field("UserPassword")) &&
+           put(rec->LastName, sizeof rec->LastName, call.field("LastName")) &&
+           put(rec->FirstName, sizeof rec->FirstName, call.field("FirstName")) &&
+           put(rec->MiddleInitial, sizeof rec->MiddleInitial, call.field("MiddleInit")) &&
+           put(rec->UniqueID, sizeof rec->UniqueID, call.field("UniqueID")) &&
+           put(rec->SecLevel, sizeof rec->SecLevel, level) &&
+           put(rec->CustMenuSet, sizeof rec->CustMenuSet, call.field("MenuSet"));
 }
 
 // Logged without the password.
-std::string userLogText(const std::vector<std::string> &f) {
-    return f[2] + ", " + f[3] + ", " + f[4] + ", " + f[0] + ", " + f[5] + ", " + f[6] + ", " + f[7];
+std::string userLogText(const Call &call) {
+    return joinFields(
+        call.fieldsNamed({"LastName", "FirstName", "MiddleInit", "UserID", "UniqueID", "SecurityLvl", "MenuSet"}));
 }
 
-std::string uad(Call &call) {
-    const auto &f = call.fields;
+// A template user that is missing, created exactly as the client creates it.
+bool isTemplateCreation(const Call &call) {
+    const std::string &id = call.field("UserID");
+    UserRecStruct existing;
+    int32_t index = 0;
+    return isTemplateUser(id) && findStored(id, &existing, &index) != 0 &&
+           call.field("UserPassword") == call.server.settings().templatePassword &&
+           call.field("SecurityLvl") == "0" && call.field("MenuSet") == defaultTemplateRights(id);
+}
+
+Reply uad(Call &call) {
     const Actor &a = call.actor;
-    if (isVerifier(f[1]) && !a.admin) return serverError(kNotAllowed);
-    if (!a.admin) {
-        UserRecStruct existing;
-        int32_t index = 0;
-        bool templateCreation = isTemplateUser(f[0]) && findStored(f[0], &existing, &index) != 0 &&
-                                f[1] == call.server.settings().templatePassword && f[6] == "0" &&
-                                f[7] == defaultTemplateRights(f[0]);
-        if (!templateCreation) return serverError(kNotAllowed);
-    }
+    if (isVerifier(call.field("UserPassword")) && !a.admin) return serverError(kNotAllowed);
+    if (!a.admin && !isTemplateCreation(call)) return serverError(kNotAllowed);
     UserRecStruct rec{};
-    if (!fill(&rec, f)) return serverError(kBadField);
-    int rc = libraryApi().userAdd(rec);
+    if (!fill(&rec, call)) return serverError(kBadField);
+    int rc = CVUserAdd(rec);
     if (rc != 0) return libraryError(rc);
-    call.setLogText(userLogText(f));
-    return wire::ackReply();
+    call.setLogText(userLogText(call));
+    return Reply::ack();
 }
 
-std::string uch(Call &call) {
-    const auto &f = call.fields;
+// Only one's own password; every other field as stored.
+bool isOwnPasswordChange(const Call &call, const UserRecStruct &stored) {
+    std::vector<std::string> s = userFields(stored, true);
+    return call.field("UserID") == call.caller.user && call.field("LastName") == s[2] &&
+           call.field("FirstName") == s[3] && call.field("MiddleInit") == s[4] && call.field("UniqueID") == s[5] &&
+           call.field("SecurityLvl") == s[6] && call.field("MenuSet") == s[12];
+}
+
+Reply uch(Call &call) {
     const Actor &a = call.actor;
     UserRecStruct stored;
     int32_t index = 0;
-    int rc = findStored(f[0], &stored, &index);
+    int rc = findStored(call.field("UserID"), &stored, &index);
     if (rc != 0) return libraryError(rc);
-    if (isVerifier(f[1]) && !a.admin) return serverError(kNotAllowed);
-    if (!a.admin) {
-        // Only one's own password; every other field as stored.
-        std::vector<std::string> s = userFields(stored, true);
-        bool ownPassword = f[0] == call.caller.user && f[2] == s[2] && f[3] == s[3] && f[4] == s[4] &&
-                           f[5] == s[5] && f[6] == s[6] && f[7] == s[12];
-        if (!ownPassword) return serverError(kNotAllowed);
-    }
+    if (isVerifier(call.field("UserPassword")) && !a.admin) return serverError(kNotAllowed);
+    if (!a.admin && !isOwnPasswordChange(call, stored)) return serverError(kNotAllowed);
     // The new record keeps the stored dates, memo and password history; the
     // library decides what a password change does to them.
     UserRecStruct rec = stored;
-    if (!fill(&rec, f)) return serverError(kBadField);
-    rc = libraryApi().userChg(stored, rec, index);
+    if (!fill(&rec, call)) return serverError(kBadField);
+    rc = CVUserChg(stored, rec, index);
     if (rc != 0) return libraryError(rc);
-    call.setLogText(userLogText(f));
-    return wire::ackReply();
+    call.setLogText(userLogText(call));
+    return Reply::ack();
 }
 
-std::string disableOrReactivate(Call &call, bool disable) {
-    const std::string &id = call.fields[0];
+Reply disableOrReactivate(Call &call, bool disable) {
+    const std::string &id = call.field("UserID");
     if (disable && id == call.caller.user) return serverError(kNotAllowed);
     UserRecStruct stored;
     int32_t index = 0;
     int rc = findStored(id, &stored, &index);
     if (rc != 0) return libraryError(rc);
-    rc = disable ? libraryApi().userDel(stored, index) : libraryApi().userRst(stored, index);
+    rc = disable ? CVUserDel(stored, index) : CVUserRst(stored, index);
     if (rc != 0) return libraryError(rc);
     call.setLogText(id);
-    return wire::ackReply();
+    return Reply::ack();
 }
-std::string ude(Call &call) { return disableOrReactivate(call, true); }
-std::string ure(Call &call) { return disableOrReactivate(call, false); }
-
-VerbSpec spec(const char *verb, size_t minF, size_t maxF, Permission perm, Handler h, const char *logCode,
-              bool available) {
-    VerbSpec s = verbSpec(verb, minF, maxF, perm, h, logCode);
-    s.available = available;
-    return s;
-}
+Reply ude(Call &call) { return disableOrReactivate(call, true); }
+Reply ure(Call &call) { return disableOrReactivate(call, false); }
 
 }  // namespace
 
 void addUserVerbs(VerbTable &t) {
-    const LibraryApi &api = libraryApi();
     const Permission any{Permission::kAnyUser}, admin{Permission::kAdmin}, own{Permission::kHandler};
-    VerbSpec login = spec("LGI", 2, 2, any, lgi, "001", api.userLogIn != nullptr);
-    login.needsSession = false;
-    t.add(login);
-    t.add(spec("LGO", 0, 1, own, lgo, "003", api.userLogOut != nullptr));
-    t.add(spec("UGT", 1, 1, any, ugt, nullptr, api.userFind != nullptr));
-    t.add(spec("UFR", 1, 1, any, ufr, nullptr, api.userGetRec != nullptr));
-    t.add(spec("UAD", 8, 8, own, uad, "015", api.userAdd && api.userFind));
-    t.add(spec("UCH", 8, 8, own, uch, "032", api.userChg && api.userFind));
-    t.add(spec("UDE", 1, 1, admin, ude, "023", api.userDel && api.userFind));
-    t.add(spec("URE", 1, 1, admin, ure, "034", api.userRst && api.userFind));
+    t.add({.verb = "LGI", .permission = any, .handler = lgi, .logCode = "001", .needsSession = false});
+    t.add({.verb = "LGO", .permission = own, .handler = lgo, .logCode = "003"});
+    t.add({.verb = "UGT", .permission = any, .handler = ugt});
+    t.add({.verb = "UFR", .permission = any, .handler = ufr});
+    t.add({.verb = "UAD", .permission = own, .handler = uad, .logCode = "015"});
+    t.add({.verb = "UCH", .permission = own, .handler = uch, .logCode = "032"});
+    t.add({.verb = "UDE", .permission = admin, .handler = ude, .logCode = "023"});
+    t.add({.verb = "URE", .permission = admin, .handler = ure, .logCode = "034"});
 }
 
 }  // namespace cv::server

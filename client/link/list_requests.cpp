@@ -64,7 +64,7 @@ void walkTable(TableBuilder &out, std::u16string_view table, const std::u16strin
                const std::u16string &startField, KeysOf keysOf, Accept accept) {
     RequestChannel channel;
     if (!channel.open()) return out.fail(kConnectionFailed);
-    auto request = makeRequest(u"RGE", {std::u16string(table), namesField, startField});
+    auto request = makeRequest(u"RGE", {{"TableName", std::u16string(table)}, {"ColumnNames", namesField}, {"Values", startField}});
     Result r = channel.exchange(request, messagesFor(u"RGE"), true);
     bool first = true;
     std::u16string sentKeys;
@@ -89,7 +89,7 @@ void walkTable(TableBuilder &out, std::u16string_view table, const std::u16strin
         }
         first = false;
         sentKeys = keys;
-        request = makeRequest(u"RNX", {std::u16string(table), namesField, keys});
+        request = makeRequest(u"RNX", {{"TableName", std::u16string(table)}, {"ColumnNames", namesField}, {"Values", keys}});
         r = channel.exchange(request, messagesFor(u"RNX"), false);
     }
     channel.close();
@@ -152,7 +152,9 @@ TStringArray rowChanges(std::u16string_view verb, std::u16string_view table,
     auto namesField = joinEscapedList(names);
     for (const auto &row : rows) {
         Result r = channel.exchange(
-            makeRequest(verb, {std::u16string(table), namesField, joinEscapedList(row)}),
+            makeRequest(verb, {{"TableName", std::u16string(table)},
+                               {"ColumnNames", namesField},
+                               {"Values", joinEscapedList(row)}}),
             messagesFor(verb), true);
         if (!r.ok) {
             channel.close();
@@ -212,7 +214,7 @@ TStringArray SetProducts(const TStringArray2D &productRows) {
     for (const auto &row : productRows) {
         // Every cell goes whole, the sixth volume group's low range (cell 33)
         // included.
-        Result r = channel.exchange(makeRequest(u"SPD", row), messagesFor(u"SPD"), true);
+        Result r = channel.exchange(makeRequestInOrder(u"SPD", row), messagesFor(u"SPD"), true);
         if (!r.ok) {
             channel.close();
             return errorRow(r.message);
@@ -258,7 +260,7 @@ TStringArray2D GetFileDateTimes(std::u16string_view folder, const TStringArray2D
         out, u"GDT",
         [&](std::u16string *request) {
             if (i >= files.size()) return false;
-            *request = makeRequest(u"GDT", {std::u16string(folder), cellAt(files[i], 0)});
+            *request = makeRequest(u"GDT", {{"Folder", std::u16string(folder)}, {"FileName", cellAt(files[i], 0)}});
             return true;
         },
         [&](const std::u16string &reply) {
@@ -282,14 +284,15 @@ namespace {
 // Reads records 1, 2, ... up to `most` with one request each.  A reply of
 // exactly `marker` ends the loop when `markerEnds`, else skips that number
 // (a port that is not defined); any other error fails the table.
-TStringArray2D numberedLoop(std::u16string_view verb, int most, std::u16string_view marker, bool markerEnds) {
+TStringArray2D numberedLoop(std::u16string_view verb, std::string_view field, int most, std::u16string_view marker,
+                            bool markerEnds) {
     TableBuilder out;
     int number = 0;
     requestLoop(
         out, verb,
         [&](std::u16string *request) {
             if (++number > most) return false;
-            *request = makeRequest(verb, {fromWire(std::to_string(number))});
+            *request = makeRequest(verb, {{field, fromWire(std::to_string(number))}});
             return true;
         },
         [&](const std::u16string &reply) {
@@ -307,8 +310,8 @@ TStringArray2D numberedLoop(std::u16string_view verb, int most, std::u16string_v
 
 }  // namespace
 
-TStringArray2D GetPortList() { return numberedLoop(u"GPT", 64, u"ERR(071) Port not defined", false); }
-TStringArray2D GetPortOffsetList() { return numberedLoop(u"GXY", 64, u"ERR(071) Port not defined", false); }
+TStringArray2D GetPortList() { return numberedLoop(u"GPT", "PortNmbr", 64, u"ERR(071) Port not defined", false); }
+TStringArray2D GetPortOffsetList() { return numberedLoop(u"GXY", "PortNmbr", 64, u"ERR(071) Port not defined", false); }
 
 TStringArray2D GetProductInfoList(const TStringArray2D &codes) {
     TableBuilder out;
@@ -318,7 +321,7 @@ TStringArray2D GetProductInfoList(const TStringArray2D &codes) {
         out, u"GPD",
         [&](std::u16string *request) {
             if (i >= codes.size() || cellAt(codes[i], 0) == u">MORE") return false;
-            *request = makeRequest(u"GPD", {cellAt(codes[i++], 0)});
+            *request = makeRequest(u"GPD", {{"ProductCode", cellAt(codes[i++], 0)}});
             return true;
         },
         [&](const std::u16string &reply) {
@@ -337,7 +340,7 @@ TStringArray2D GetUserList() {
     // The user file is far smaller; the bound only keeps a confused server
     // from holding the window for ever.
     constexpr int kMostRecords = 100000;
-    return numberedLoop(u"UFR", kMostRecords, u"ERR(137) User record read failed", true);
+    return numberedLoop(u"UFR", "RecordNmbr", kMostRecords, u"ERR(137) User record read failed", true);
 }
 
 TStringArray FileReadData(std::u16string_view handle) {
@@ -345,7 +348,7 @@ TStringArray FileReadData(std::u16string_view handle) {
     if (!channel.open()) return errorRow(kConnectionFailed);
     TStringArray lines;
     std::u16string pending;
-    auto request = makeRequest(u"FRD", {std::u16string(handle)});
+    auto request = makeRequest(u"FRD", {{"Handle", std::u16string(handle)}});
     for (;;) {
         TStringArray block{u"", u""};
         Result r = channel.exchangeBlock(request, messagesFor(u"FRD"), true, &block);
@@ -404,7 +407,7 @@ TStringArray2D ReadServerLogs(const TStringArray2D &logNames) {
     for (size_t log = 0; log < logNames.size() && !failed; ++log) {
         auto name = cellAt(logNames[log], 0);
         for (int lineNo = 1;; ++lineNo) {
-            auto request = makeRequest(u"LFR", {name, fromWire(std::to_string(lineNo))});
+            auto request = makeRequest(u"LFR", {{"LogMonth", name}, {"LineNmbr", fromWire(std::to_string(lineNo))}});
             Result r = channel.exchange(request, messagesFor(u"LFR"), firstRequest);
             firstRequest = false;
             if (!r.ok) {

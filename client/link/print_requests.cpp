@@ -4,12 +4,12 @@
 
 namespace cv::client {
 
-std::u16string sendPrintRequest(std::u16string_view verb, const TStringArray &fields,
+std::u16string sendPrintRequest(std::u16string_view verb, const NamedFields &fields,
                                 const RequestMessages &messages) {
     // Fields travel inside double quotes unescaped: a quote would end one
     // early and shift every field after it.
-    for (const std::u16string &f : fields)
-        if (f.find(u'"') != std::u16string::npos) return std::u16string(kQuoteRefused);
+    for (const auto &[name, value] : fields)
+        if (value.find(u'"') != std::u16string::npos) return std::u16string(kQuoteRefused);
     RequestChannel channel;
     if (!channel.open()) return std::u16string(kConnectionFailed);
     RequestChannel::Result r = channel.exchange(makeRequest(verb, fields), messages, true);
@@ -22,7 +22,7 @@ std::u16string sendPrintRequest(std::u16string_view verb, const TStringArray &fi
 namespace {
 template <typename Record>
 std::u16string send(std::u16string_view verb, const Record &r) {
-    return sendPrintRequest(verb, fieldsOf(r), messagesFor(verb));
+    return sendPrintRequest(verb, namedFieldsOf(r), messagesFor(verb));
 }
 }  // namespace
 
@@ -49,15 +49,11 @@ std::u16string SendPrintIntendedRec(const PrintIntendedRecStruct &r) { return se
 std::u16string SendPrintMatchUnitIntendedRec(const PrintMatchUnitIntendedRecStruct &r) {
     return send(u"MUR", r);
 }
-std::u16string SendPrintUnitID(const PrintUnitIDStruct &r) {
-    return sendPrintRequest(u"PUN",
-                            {r.PortNmbr, r.FormatFile, r.FacilityCode, r.CollectionYear,
-                             r.SequenceNmbr, r.CheckDigit},
-                            messagesFor(u"PUN"));
-}
+// The verb's table leaves FlagCharacters out.
+std::u16string SendPrintUnitID(const PrintUnitIDStruct &r) { return send(u"PUN", r); }
 std::u16string SendPrintWB(const PrintWBStruct &r) { return send(u"PWB", r); }
 std::u16string SendPrintCustLbl(const PrintCustLblStruct &r) {
-    return sendPrintRequest(u"PWB", fieldsOf(r),
+    return sendPrintRequest(u"PWB", namedFieldsOf(r),
                             {u"Custom Label (PWB) transmission to print server failed.",
                              u"No Custom Label (PWB) response from the print server."});
 }

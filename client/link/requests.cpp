@@ -1,5 +1,7 @@
 #include "client/link/requests.h"
 
+#include <algorithm>
+
 #include "protocol/wire.h"
 
 namespace cv::client {
@@ -70,23 +72,14 @@ std::u16string credentialProblem(std::u16string_view user, std::u16string_view p
 
 TStringArray rowRequest(std::u16string_view verb, std::u16string_view table,
                         const TStringArray &names, const TStringArray &values) {
-    auto request = makeRequest(verb, {std::u16string(table), joinEscapedList(names),
-                                      joinEscapedList(values)});
+    auto request = makeRequest(verb, {{"TableName", std::u16string(table)},
+                                      {"ColumnNames", joinEscapedList(names)},
+                                      {"Values", joinEscapedList(values)}});
     return replyArray(single(request, messagesFor(verb)));
 }
 
 std::u16string userRequest(std::u16string_view verb, const UserRecStruct &u) {
-    std::u16string request;
-    if (verb == u"UAD" || verb == u"UCH") {
-        const auto &rc = gReservedChars;
-        request = makeRequest(verb, {u.UserID, u.UserPassword, escapeReserved(u.LastName, u'\\', rc),
-                                     escapeReserved(u.FirstName, u'\\', rc),
-                                     escapeReserved(u.MiddleInit, u'\\', rc),
-                                     escapeReserved(u.UniqueID, u'\\', rc), u.SecurityLvl, u.MenuSet});
-    } else {
-        request = makeRequest(verb, {u.UserID});
-    }
-    return ackText(single(request, messagesFor(verb)));
+    return ackText(single(makeRequest(verb, namedFieldsOf(u)), messagesFor(verb)));
 }
 
 }  // namespace
@@ -153,18 +146,51 @@ std::u16string joinEscapedList(const TStringArray &items) {
     return out;
 }
 
-std::u16string makeRequest(std::u16string_view verb, const TStringArray &fields) {
+namespace {
+// One field as its table entry says it travels.
+std::u16string fieldText(const wire::FieldSpec &spec, std::u16string value) {
+    switch (spec.limit.form) {
+    case wire::FieldForm::kRest: return u"," + value;
+    case wire::FieldForm::kEscaped: value = escapeReserved(value, u'\\', gReservedChars); break;
+    case wire::FieldForm::kPlain:
+    case wire::FieldForm::kEscapedList: break;
+    }
+    return u",\"" + value + u"\"";
+}
+}  // namespace
+
+std::u16string makeRequest(std::u16string_view verb, const NamedFields &values) {
+    const wire::VerbFields *table = wire::verbFields(toWire(verb));
     std::u16string out(verb);
-    for (const auto &f : fields) out += u",\"" + f + u"\"";
+    if (!table) return out;
+    for (const wire::FieldSpec &spec : table->fields) {
+        auto named = std::find_if(values.begin(), values.end(), [&](const auto &v) { return v.first == spec.name; });
+        if (named == values.end() && spec.limit.optional) break;
+        out += fieldText(spec, named == values.end() ? std::u16string() : named->second);
+    }
+    return out;
+}
+
+std::u16string makeRequestInOrder(std::u16string_view verb, const TStringArray &values) {
+    const wire::VerbFields *table = wire::verbFields(toWire(verb));
+    std::u16string out(verb);
+    for (size_t i = 0; i < values.size(); ++i) {
+        // Cells beyond the table go as plain fields: the server refuses
+        // the request whole.
+        if (table && i < table->fields.size())
+            out += fieldText(table->fields[i], values[i]);
+        else
+            out += u",\"" + values[i] + u"\"";
+    }
     return out;
 }
 
 TStringArray DeleteProduct(std::u16string_view productCode) {
-    return replyArray(single(makeRequest(u"DPR", {std::u16string(productCode)}), messagesFor(u"DPR")));
+    return replyArray(single(makeRequest(u"DPR", {{"ProductCode", std::u16string(productCode)}}), messagesFor(u"DPR")));
 }
 
 TStringArray FileReadBegin(std::u16string_view fileName) {
-    Result r = single(makeRequest(u"FRB", {std::u16string(fileName)}), messagesFor(u"FRB"));
+    Result r = single(makeRequest(u"FRB", {{"FileName", std::u16string(fileName)}}), messagesFor(u"FRB"));
     TStringArray out = replyArray(r);
     if (out[0] == kError) return out;
     // "handle","stamp": outer quotes off, handle to the next quote, then the
@@ -179,11 +205,11 @@ TStringArray FileReadBegin(std::u16string_view fileName) {
 }
 
 TStringArray FileReadFinish(std::u16string_view handle) {
-    return replyArray(single(makeRequest(u"FRF", {std::u16string(handle)}), messagesFor(u"FRF")));
+    return replyArray(single(makeRequest(u"FRF", {{"Handle", std::u16string(handle)}}), messagesFor(u"FRF")));
 }
 
 TStringArray2D GetDirectoryList(std::u16string_view folder) {
-    Result r = single(makeRequest(u"DIR", {std::u16string(folder)}), messagesFor(u"DIR"));
+    Result r = single(makeRequest(u"DIR", {{"Folder", std::u16string(folder)}}), messagesFor(u"DIR"));
     TStringArray check = replyArray(r);
     if (check[0] == kError) return {check};
     return {wireList(wire::parseRecordReply(toWire(r.reply), 1))};
@@ -192,7 +218,7 @@ TStringArray2D GetDirectoryList(std::u16string_view folder) {
 TStringArray2D FindProductCodes(std::u16string_view searchKey) {
     if (searchKey.size() >= 13) return errorTable(kSearchKeyTooLong);
     auto key = padString(searchKey, 12, u'?', false);
-    Result r = single(makeRequest(u"FPM", {key}), messagesFor(u"FPM"));
+    Result r = single(makeRequest(u"FPM", {{"SearchKey", key}}), messagesFor(u"FPM"));
     TStringArray check = replyArray(r);
     if (check[0] == kError) return {check};
     TStringArray2D out;
@@ -204,7 +230,7 @@ TStringArray2D FindProductCodes(std::u16string_view searchKey) {
 TStringArray GetUser(std::u16string_view userID) {
     auto problem = credentialProblem(userID, u"", false);
     if (!problem.empty()) return errorArray(problem);
-    Result r = single(makeRequest(u"UGT", {std::u16string(userID)}), messagesFor(u"UGT"));
+    Result r = single(makeRequest(u"UGT", {{"UserID", std::u16string(userID)}}), messagesFor(u"UGT"));
     TStringArray check = replyArray(r);
     if (check[0] == kError) return check;
     return wireList(wire::splitDataReply(toWire(r.reply), true));
@@ -217,60 +243,59 @@ TStringArray LogInUser(std::u16string_view userID, std::u16string_view password)
 }
 
 TStringArray LogInUserUnchecked(std::u16string_view userID, std::u16string_view password) {
-    auto request = makeRequest(u"LGI", {std::u16string(userID), std::u16string(password)});
+    auto request = makeRequest(u"LGI", {{"UserID", std::u16string(userID)}, {"UserPassword", std::u16string(password)}});
     return replyArray(single(request, messagesFor(u"LGI"), false));
 }
 
 std::u16string LogOutUser() {
-    return ackText(single(makeRequest(u"LGO", {gUserID}), messagesFor(u"LGO"), false));
+    return ackText(single(makeRequest(u"LGO", {{"UserID", gUserID}}), messagesFor(u"LGO"), false));
 }
 
 std::u16string SetFileDateTime(std::u16string_view folder, std::u16string_view file,
                                std::u16string_view stamp) {
-    auto request = makeRequest(u"SDT", {std::u16string(folder), std::u16string(file), std::u16string(stamp)});
+    auto request = makeRequest(u"SDT", {{"Folder", std::u16string(folder)},
+                                        {"FileName", std::u16string(file)},
+                                        {"Stamp", std::u16string(stamp)}});
     return replyText(single(request, messagesFor(u"SDT")));
 }
 
 std::u16string SetPortDefinition(const PortStruct &p) {
-    // The printer model goes before the baud rate.
-    auto request = makeRequest(u"SPT", {p.PortNmbr, p.PortIntrfc,
-                                        escapeReserved(p.PortDesc, u'\\', gReservedChars), p.Prtr,
-                                        p.BaudRate, p.CRC, p.FormCode});
-    return acceptedText(single(request, messagesFor(u"SPT")));
+    return acceptedText(single(makeRequest(u"SPT", namedFieldsOf(p)), messagesFor(u"SPT")));
 }
 
 std::u16string SetPortOffsets(const PortStruct &p) {
     RequestMessages m{u"Set XY transmission to print server failed.",
                       u"No \"Set XY\" response from the print server."};
-    return acceptedText(single(makeRequest(u"SXY", {p.PortNmbr, p.XOffset, p.YOffset}), m));
+    return acceptedText(single(makeRequest(u"SXY", namedFieldsOf(p)), m));
 }
 
 TStringArray SetProduct(const TStringArray &productRow) {
-    return replyArray(single(makeRequest(u"SPD", productRow), messagesFor(u"SPD")));
+    return replyArray(single(makeRequestInOrder(u"SPD", productRow), messagesFor(u"SPD")));
 }
 
 std::u16string GetServerSettings() {
     RequestMessages m{u"ERR, Transmission to the print server failed.",
                       u"ERR, No response from the print server."};
-    return replyText(single(u"PSS", m));
+    return replyText(single(makeRequest(u"PSS"), m));
 }
 
 std::u16string GetServerVersion() {
     RequestMessages m{u"Transmission to the print server failed.", u"No response from the print server."};
-    return replyText(single(u"VER", m));
+    return replyText(single(makeRequest(u"VER"), m));
 }
 
 std::u16string CreateTable(std::u16string_view table, std::u16string_view definition) {
-    auto request = u"TCR,\"" + std::u16string(table) + u"\"," + std::u16string(definition);
+    auto request =
+        makeRequest(u"TCR", {{"TableName", std::u16string(table)}, {"Definition", std::u16string(definition)}});
     return replyText(single(request, messagesFor(u"TCR")));
 }
 
 std::u16string GetTableDefinition(std::u16string_view table) {
-    return replyText(single(makeRequest(u"TDF", {std::u16string(table)}), messagesFor(u"TDF")));
+    return replyText(single(makeRequest(u"TDF", {{"TableName", std::u16string(table)}}), messagesFor(u"TDF")));
 }
 
 std::u16string DropTable(std::u16string_view table) {
-    return replyText(single(makeRequest(u"TRM", {std::u16string(table)}), messagesFor(u"TRM")));
+    return replyText(single(makeRequest(u"TRM", {{"TableName", std::u16string(table)}}), messagesFor(u"TRM")));
 }
 
 std::u16string EmptyTable(std::u16string_view table) {
@@ -307,8 +332,9 @@ TStringArray DeleteTableRow(std::u16string_view table, const TStringArray &keyNa
 
 TStringArray GetTableRow(std::u16string_view table, const TStringArray &keyNames,
                          const TStringArray &keyValues) {
-    auto request = makeRequest(u"RGE", {std::u16string(table), joinEscapedList(keyNames),
-                                        joinEscapedList(keyValues)});
+    auto request = makeRequest(u"RGE", {{"TableName", std::u16string(table)},
+                                        {"ColumnNames", joinEscapedList(keyNames)},
+                                        {"Values", joinEscapedList(keyValues)}});
     Result r = single(request, messagesFor(u"RGE"));
     TStringArray check = replyArray(r);
     if (check[0] == kError) return check;

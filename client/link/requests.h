@@ -9,6 +9,8 @@
 // the messages below.
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "client/link/connection.h"
 #include "client/link/containers.h"
@@ -105,7 +107,18 @@ TStringArray DeleteTableRow(std::u16string_view table, const TStringArray &keyNa
 TStringArray GetTableRow(std::u16string_view table, const TStringArray &keyNames,
                          const TStringArray &keyValues);
 
-// Request texts of the verbs (what goes inside the frame).
-std::u16string makeRequest(std::u16string_view verb, const TStringArray &fields);
+// A request's field values by the names of its verb's table.
+using NamedFields = std::vector<std::pair<std::string_view, std::u16string>>;
+// The request text of a verb (what goes inside the frame), built from the
+// verb's table (protocol/verb_fields.h): every field in wire order, each
+// holding the value of its name ("" when not named; an optional field at
+// the end is left off when not named).  An escaped field is escaped here; a
+// list field takes its value as joinEscapedList made it; the rest of a
+// "TCR" goes unquoted.  Names the table lacks are passed over, so a record
+// may carry more than its verb sends.
+std::u16string makeRequest(std::u16string_view verb, const NamedFields &values = {});
+// The values in the table's order, as many as given (a product row for
+// "SPD" goes cell by cell as it stands).
+std::u16string makeRequestInOrder(std::u16string_view verb, const TStringArray &values);
 
 }  // namespace cv::client

@@ -2,9 +2,10 @@
 // The client's request records and its session state.
 //
 // Request records are the text forms of what a request carries: every field
-// is a text, numbers and flags included.  The field lists below are the
-// declaration order, which is also the order on the wire; fieldsOf() gives
-// a record's fields in that order (the senders decide what they send).
+// is a text, numbers and flags included.  The print records are declared
+// from the verb tables (protocol/verb_fields.h), so their members are the
+// verb's fields in wire order; fieldsOf() gives a record's fields in
+// declaration order and namedFieldsOf() by name, as makeRequest takes them.
 //
 // Session state is process-wide and lives on the GUI thread only: where the
 // print server is, who is logged in, the installation's and the print
@@ -12,82 +13,56 @@
 // variables on every request and writes gLastBlock.
 #include <string>
 
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "client/link/containers.h"
+#include "protocol/verb_fields.h"
 
 namespace cv::client {
 
-#define CV_FIELD_DECLARE(name) std::u16string name;
-#define CV_FIELD_VALUE(name) r.name,
+#define CV_FIELD_DECLARE(name, ...) std::u16string name;
+#define CV_FIELD_VALUE(name, ...) r.name,
+#define CV_FIELD_NAMED(name, ...) {#name, r.name},
 
-// Field groups of the print records.
-#define CV_GROUP_FAC1(X) X(FacilityName1) X(FacCSZ1) X(LicName1) X(LicCSZ1) X(RegNumber1) X(LicNumber1)
-#define CV_GROUP_FAC2(X) X(FacilityName2) X(FacCSZ2) X(LicName2) X(LicCSZ2) X(RegNumber2) X(LicNumber2)
-#define CV_GROUP_COLL(X) X(CollMonth) X(CollDay) X(CollYear) X(CollHour) X(CollMinute) X(ERCollTimeFlag)
-#define CV_GROUP_EXP(X) X(ExpMonth) X(ExpDay) X(ExpYear) X(ExpHour) X(ExpMinute) X(ERExpTimeFlag)
-#define CV_GROUP_PROD(X)                                                                   \
-    X(ICCBBAProdCode) X(DonTypeIntUseCode) X(UnitDivCode) X(UnknownCode1) X(UnknownVal1)   \
-    X(UnknownCode2) X(UnknownVal2) X(UnknownCode3) X(UnknownVal3) X(UnknownCode4)          \
-    X(UnknownVal4) X(UnknownCode5) X(UnknownVal5) X(UnknownCode6) X(UnknownVal6) X(AffQuestCode)
-#define CV_GROUP_ABO(X) X(BloodTypeCode) X(DonCode) X(KellTestCode) X(AntiCcCode) X(AntiEeCode) X(MiltTestCode)
-#define CV_GROUP_TEST(X) X(TestCode) X(TestMessage) X(ProcMessage)
-
+// Records of the client's own: a port definition (sent by "SPT" and "SXY")
+// and a user (sent by the user verbs); each verb sends the fields its table
+// names.  A unit-ID set keeps its flag characters, which "PUN" does not send.
 #define CV_REC_PORT(X) X(PortNmbr) X(PortIntrfc) X(PortDesc) X(BaudRate) X(Prtr) X(CRC) X(XOffset) X(YOffset) X(FormCode)
 #define CV_REC_USER(X) X(UserID) X(UserPassword) X(LastName) X(FirstName) X(MiddleInit) X(UniqueID) X(SecurityLvl) X(MenuSet)
+#define CV_REC_UNIT_ID(X) CV_VERB_PUN(X) X(FlagCharacters)
 
-#define CV_REC_ABORH(X) X(PortNmbr) CV_GROUP_ABO(X) X(NmbrOfLbls)
-#define CV_REC_ABORH_DATETIME(X) \
-    X(PortNmbr) CV_GROUP_ABO(X) X(ICCBBAProdCode) CV_GROUP_EXP(X) CV_GROUP_TEST(X) CV_GROUP_FAC2(X) X(NmbrOfLbls)
-#define CV_REC_DATE(X) \
-    X(PortNmbr) CV_GROUP_EXP(X) X(ICCBBAProdCode) CV_GROUP_TEST(X) CV_GROUP_FAC2(X) X(NmbrOfLbls)
-#define CV_REC_FACILITY(X) X(PortNmbr) CV_GROUP_FAC1(X) X(NmbrOfLbls)
-#define CV_REC_FACILITY_PROD(X) X(PortNmbr) CV_GROUP_COLL(X) CV_GROUP_FAC1(X) CV_GROUP_PROD(X) X(NmbrOfLbls)
-#define CV_REC_FULL_FACE(X)                                                                     \
-    X(PortNmbr) X(UnitNumber) CV_GROUP_FAC1(X) CV_GROUP_COLL(X) CV_GROUP_PROD(X) CV_GROUP_ABO(X) \
-    CV_GROUP_EXP(X) CV_GROUP_TEST(X) CV_GROUP_FAC2(X) X(NmbrOfLbls)
-#define CV_REC_2D_FULL_FACE(X)                                                                  \
-    X(PortNmbr) X(UnitNumber) CV_GROUP_FAC1(X) CV_GROUP_COLL(X) CV_GROUP_PROD(X) CV_GROUP_ABO(X) \
-    CV_GROUP_EXP(X) CV_GROUP_TEST(X) CV_GROUP_FAC2(X) X(OthrRegStaticText) X(QRCode) X(NmbrOfLbls)
-#define CV_REC_PRODUCT(X) X(PortNmbr) CV_GROUP_PROD(X) X(NmbrOfLbls)
-#define CV_REC_PRODUCT_DATE(X) \
-    X(PortNmbr) CV_GROUP_PROD(X) CV_GROUP_EXP(X) CV_GROUP_TEST(X) CV_GROUP_FAC2(X) X(NmbrOfLbls)
-#define CV_REC_CB_ABORH(X)                                                                    \
-    X(PortNmbr) X(BloodType) X(ExpMonth) X(ExpDay) X(ExpYear) X(ExpHour) X(ExpMinute) X(LicName) \
-    X(LicCSZ) X(LicNmbr) X(ProcMsg) X(FacName) X(FacCSZ) X(RegNmbr) X(BarCdFlg) X(NumbLabls)
-#define CV_REC_CB_ABORH_DATE(X)                                                              \
-    X(PortNmbr) X(BloodType) X(ExpMonthDay) X(ExpDayMonth) X(ExpYear) X(ExpHour) X(ExpMinute) \
-    X(LicName) X(LicCSZ) X(LicNmbr) X(ProcMsg) X(FacName) X(FacCSZ) X(RegNmbr) X(BarCdFlg)   \
-    X(NumbLabls)
-#define CV_REC_CB_AUTOLOGOUS(X)                                                                \
-    X(PortNmbr) X(ExpMonth) X(ExpDay) X(ExpYear) X(ExpHour) X(ExpMinute) X(PatientName)         \
-    X(ABoRhText) X(ColDate) X(HospName) X(PatientID) X(LicName) X(LicCSZ) X(LicNmbr) X(ProcMsg) \
-    X(FacName) X(FacCSZ) X(RegNmbr) X(BarCdFlg) X(NumbLabls)
-#define CV_REC_CB_DONATION_ID(X) X(PortNmbr) X(FormatFile) X(BarCdNmbr) X(DonationNmbr)
-#define CV_REC_CB_EXPIRATION(X) X(PortNmbr) X(EyeRead) X(BarCodedDte) X(NmbrOfLbls)
-#define CV_REC_CB_PRODUCT(X)                                                                  \
-    X(PortNumber) X(Title) X(Attribute1) X(Attribute2) X(Attribute3) X(ProductCode) X(InfoLine1) \
-    X(InfoLine2) X(InfoLine3) X(InfoLine4) X(InfoLine5) X(NmbrOfLbls)
-#define CV_REC_INSTRUCTION(X)                                                                    \
-    X(PortNmbr) X(Title) X(Line1) X(Line2) X(Line3) X(Line4) X(Line5) X(Line6) X(Line7) X(Line8) \
-    X(Line9) X(Line10) X(Justify) X(NmbrOfLbls)
-#define CV_REC_INTENDED_REC(X)                                                                  \
-    X(PortNmbr) X(Patient) X(IDNmbr) X(Hospital) X(BDate) X(CDate) X(ProductCode)               \
-    X(IrradiatedFlag) X(LeukoRedFlag) X(OtherProd) X(BloodRelCode) X(DonTypeCode) X(NmbrOfLbls)
-#define CV_REC_MATCH_UNIT(X)                                                                  \
-    X(PortNmbr) X(UnitNumber) X(ProductCode) X(MatchUnitLine1) X(MatchUnitLine2) X(PatientName) \
-    X(PatientBirthM) X(PatientBirthD) X(PatientBirthY) X(PatientID) X(IntendedRec1) X(IntendedRec2)
-#define CV_REC_UNIT_ID(X) \
-    X(PortNmbr) X(FormatFile) X(FacilityCode) X(CollectionYear) X(SequenceNmbr) X(FlagCharacters) X(CheckDigit)
-#define CV_REC_WB(X) X(PortNmbr) X(FormatFile) X(WBData)
-#define CV_REC_WALLET(X)                                                                         \
-    X(PortNmbr) X(Title) X(Subtitle) X(FacName) X(FacAddress) X(FacCSZ) X(PhoneDesc1) X(Phone1)   \
-    X(PhoneDesc2) X(Phone2) X(Footer) X(DonName) X(DonAddress1) X(DonAddress2) X(DonCSZ) X(DonPhone) \
-    X(DonIDNmbr) X(DonBloodType) X(NmbrOfLbls)
+// The print records: exactly the fields of their verbs' tables.
+#define CV_REC_ABORH CV_VERB_PAB
+#define CV_REC_ABORH_DATETIME CV_VERB_PAT
+#define CV_REC_DATE CV_VERB_PDL
+#define CV_REC_FACILITY CV_VERB_PFC
+#define CV_REC_FACILITY_PROD CV_VERB_PFP
+#define CV_REC_FULL_FACE CV_VERB_PFF
+#define CV_REC_2D_FULL_FACE CV_VERB_PF2
+#define CV_REC_PRODUCT CV_VERB_PPR
+#define CV_REC_PRODUCT_DATE CV_VERB_PPD
+#define CV_REC_CB_ABORH CV_VERB_PCA
+#define CV_REC_CB_ABORH_DATE CV_VERB_LCA
+#define CV_REC_CB_AUTOLOGOUS CV_VERB_CAL
+#define CV_REC_CB_DONATION_ID CV_VERB_PCD
+#define CV_REC_CB_EXPIRATION CV_VERB_PCE
+#define CV_REC_CB_PRODUCT CV_VERB_PCP
+#define CV_REC_INSTRUCTION CV_VERB_PIN
+#define CV_REC_INTENDED_REC CV_VERB_PIR
+#define CV_REC_MATCH_UNIT CV_VERB_MUR
+#define CV_REC_WB CV_VERB_PWB
+#define CV_REC_WALLET CV_VERB_PWC
 
 #define CV_DECLARE_RECORD(Type, LIST)                                              \
     struct Type {                                                                  \
         LIST(CV_FIELD_DECLARE)                                                     \
     };                                                                             \
-    inline TStringArray fieldsOf(const Type &r) { return TStringArray{LIST(CV_FIELD_VALUE)}; }
+    inline TStringArray fieldsOf(const Type &r) { return TStringArray{LIST(CV_FIELD_VALUE)}; } \
+    inline std::vector<std::pair<std::string_view, std::u16string>> namedFieldsOf(const Type &r) { \
+        return {LIST(CV_FIELD_NAMED)};                                             \
+    }
 
 CV_DECLARE_RECORD(PortStruct, CV_REC_PORT)
 CV_DECLARE_RECORD(UserRecStruct, CV_REC_USER)

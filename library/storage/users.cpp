@@ -12,13 +12,6 @@
 namespace cv {
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char &c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::string trimBoth(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && s[b] == ' ') ++b;
@@ -108,10 +101,7 @@ bool noteFieldChanges(const UserRecStruct &was, const UserRecStruct &rec, std::s
 
 }  // namespace
 
-bool isInactiveMemo(std::string_view memo) {
-    std::string m = lower(memo);
-    return m.find("delete") != std::string::npos || m.find("deactivated") != std::string::npos;
-}
+bool isInactiveMemo(std::string_view memo) { return CVUserMemoInactive(std::string(memo).c_str()) != 0; }
 
 bool isValidUserId(std::string_view id) {
     for (char ch : id) {

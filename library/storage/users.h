@@ -22,7 +22,8 @@ namespace cv {
 
 constexpr size_t kHistoryMax = 132;
 
-// Memos that mark a user inactive: "delete" or "DEACTIVATED", any case.
+// True when the memo contains "delete" or "deactivated" anywhere, in any
+// case (CVUserMemoInactive of the public header: the one rule).
 bool isInactiveMemo(std::string_view memo);
 // A user ID may carry no "|", double quote, backslash or control character.
 bool isValidUserId(std::string_view id);

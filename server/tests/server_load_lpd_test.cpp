@@ -6,9 +6,10 @@
 #include <fstream>
 #include <thread>
 
+#include "cv_log.h"
 #include "protocol/wire.h"
-#include "server/tests/lpd_environment.h"
-#include "server/tests/server_fixture.h"
+#include "testsupport/print_server_lpd.h"
+#include "testsupport/print_server_fixture.h"
 
 using namespace cv::server;
 using namespace cv::server::testing;
@@ -24,11 +25,9 @@ long residentKb() {
 }
 
 uint32_t logCount() {
-    using Check = uint16_t (*)(const char *, uint32_t *);
-    auto check = reinterpret_cast<Check>(findExport("CVLogCheck"));
     uint32_t n = 0;
     LibraryLock lock(libraryMutex());
-    if (check) check("", &n);
+    CVLogCheck("", &n);
     return n;
 }
 
@@ -37,9 +36,6 @@ class LoadTest : public ServerTest {
 };
 
 TEST_F(LoadTest, ThirtyTwoClientsMixedWork) {
-    needUsers();
-    if (!dispatcher->verbs().find("PAB")->available || !dispatcher->verbs().find("RGE")->available)
-        GTEST_SKIP() << "print or table exports missing";
     ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
     ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
     ASSERT_EQ(ask(kAdmin, "SPT,\"1\",\"127.0.0.1\",\"LPD\",\"3\",\"9600\",\"0\",\"2\""), "ACK");

@@ -1,9 +1,13 @@
 // Prints through the server into a real LPD queue.
 #include <sys/stat.h>
 
+#include <map>
+#include <mutex>
+
+#include "platform/event_log.h"
 #include "protocol/wire.h"
-#include "server/tests/lpd_environment.h"
-#include "server/tests/server_fixture.h"
+#include "testsupport/print_server_lpd.h"
+#include "testsupport/print_server_fixture.h"
 
 using namespace cv::server;
 using namespace cv::server::testing;
@@ -13,7 +17,6 @@ namespace {
 const char *kPab = "PAB,\"1\",\"2\",\"V\",\"0\",\"0\",\"0\",\"0\",\"\"";
 
 TEST_F(ServerTest, AboLabelReachesTheQueue) {
-    needUsers();
     ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
     ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
     // Port 1: a Zebra printer behind the LPD queue, ABO/Rh stock (form 2).
@@ -27,7 +30,6 @@ TEST_F(ServerTest, AboLabelReachesTheQueue) {
     EXPECT_EQ(cv::wire::splitDataReply(ask(kClerk, "GXY,\"1\""), true),
               (std::vector<std::string>{"1", "1.5", "-2.25"}));
 
-    if (!dispatcher->verbs().find("PAB")->available) GTEST_SKIP() << "no CVPrintABO yet";
     // An empty label count prints one label.
     ASSERT_EQ(ask(kClerk, kPab), "ACK");
     std::string job = gLpd->output("CVPRINTER", 10);
@@ -41,8 +43,6 @@ TEST_F(ServerTest, AboLabelReachesTheQueue) {
 }
 
 TEST_F(ServerTest, PrintIsLoggedUnderTheActingUser) {
-    needUsers();
-    if (!dispatcher->verbs().find("PAB")->available) GTEST_SKIP() << "no CVPrintABO yet";
     ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
     ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
     ASSERT_EQ(ask(kAdmin, "SPT,\"1\",\"127.0.0.1\",\"LPD\",\"3\",\"9600\",\"0\",\"2\""), "ACK");
@@ -59,6 +59,100 @@ TEST_F(ServerTest, PrintIsLoggedUnderTheActingUser) {
     ASSERT_GE(last.size(), 46u);
     EXPECT_EQ(last.substr(38, 4), " 009");
     EXPECT_EQ(last.substr(45, last.size() - 46), "2, V, 0, 0, 0, 0, 3, 1") << "fields, then the port";
+}
+
+// A request of verb from the fields named; every other field empty.
+std::string request(const char *verb, const std::map<std::string, std::string> &values) {
+    std::vector<std::string> fields;
+    for (const cv::wire::FieldSpec &f : cv::wire::verbFields(verb)->fields) {
+        auto it = values.find(std::string(f.name));
+        fields.push_back(it == values.end() ? "" : it->second);
+    }
+    return cv::wire::requestText(verb, fields);
+}
+
+// Collects the event-log warnings for the length of a test.
+class PrintFailureTest : public ServerTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        cv::setEventSinkForTesting([this](const std::string &text) {
+            std::lock_guard<std::mutex> lock(m_);
+            warnings_.push_back(text);
+        });
+        ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    }
+    void TearDown() override {
+        cv::setEventSinkForTesting(nullptr);
+        ServerTest::TearDown();
+    }
+    std::vector<std::string> warnings() {
+        std::lock_guard<std::mutex> lock(m_);
+        return warnings_;
+    }
+    std::mutex m_;
+    std::vector<std::string> warnings_;
+};
+
+const std::string kBadField = "ERR,\"702\",\"Bad field value\"";
+
+TEST_F(PrintFailureTest, DonationNumbersTheLibraryRejectsAreRefused) {
+    // Full-face stock on port 1.
+    ASSERT_EQ(ask(kAdmin, "SPT,\"1\",\"127.0.0.1\",\"LPD\",\"3\",\"9600\",\"0\",\"6\""), "ACK");
+    struct Case {
+        const char *din;
+        bool refused;
+    } cases[] = {
+        {"W00012512345600M", false},  // facility, year, sequence, flags, check
+        {"W000125123456M", false},    // without flags
+        {"W00012512345600X", true},   // wrong check character
+        {"O00012512345600M", true},   // "O" is no facility letter
+        {"W0A012512345600M", true},   // facility number with a letter
+        {"W00012512345600", true},    // flags but no check character
+    };
+    for (const Case &c : cases) {
+        for (const char *verb : {"PFF", "PFT", "PF2"}) {
+            std::string reply = ask(kAdmin, request(verb, {{"PortNmbr", "1"}, {"UnitNumber", c.din}}));
+            if (c.refused)
+                EXPECT_EQ(reply, kBadField) << verb << " " << c.din;
+            else
+                EXPECT_NE(reply, kBadField) << verb << " " << c.din;
+        }
+    }
+    // The unit-ID set: facility, year, sequence and check character apart.
+    std::map<std::string, std::string> set = {{"PortNmbr", "1"},     {"FormatFile", "none"},
+                                              {"FacilityCode", "W1234"}, {"CollectionYear", "24"},
+                                              {"SequenceNmbr", "123456"}, {"CheckDigit", "4"}};
+    EXPECT_NE(ask(kAdmin, request("PUN", set)), kBadField);
+    set["CheckDigit"] = "A";
+    EXPECT_EQ(ask(kAdmin, request("PUN", set)), kBadField);
+}
+
+TEST_F(PrintFailureTest, ParenthesesInATestCodeAreRefused) {
+    ASSERT_EQ(ask(kAdmin, "SPT,\"1\",\"127.0.0.1\",\"LPD\",\"3\",\"9600\",\"0\",\"2\""), "ACK");
+    for (const char *verb : {"PDL", "PAT", "PPD", "PFF"}) {
+        for (const char *code : {"N0001(", ")", "A(B)"})
+            EXPECT_EQ(ask(kAdmin, request(verb, {{"PortNmbr", "1"}, {"TestCode", code}})), kBadField)
+                << verb << " " << code;
+        EXPECT_NE(ask(kAdmin, request(verb, {{"PortNmbr", "1"}, {"TestCode", "N0001"}})), kBadField) << verb;
+    }
+}
+
+TEST_F(PrintFailureTest, EveryFailedPrintIsLoggedWithPortAddressAndCause) {
+    // Facility stock (form 1) where the ABO/Rh label needs form 2.
+    ASSERT_EQ(ask(kAdmin, "SPT,\"1\",\"127.0.0.1\",\"LPD\",\"3\",\"9600\",\"0\",\"1\""), "ACK");
+    std::string mismatch = ask(kAdmin, kPab);
+    ASSERT_EQ(mismatch.rfind("ERR,\"088\"", 0), 0u) << mismatch;
+    std::string undefined = ask(kAdmin, "PAB,\"9\",\"2\",\"V\",\"0\",\"0\",\"0\",\"0\",\"1\"");
+    ASSERT_EQ(undefined.rfind("ERR,\"0", 0), 0u) << undefined;
+    std::vector<std::string> w = warnings();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0].rfind("Print PAB for ADMIN failed on port 1 (printer 127.0.0.1): 88 ", 0), 0u) << w[0];
+    EXPECT_NE(w[0].find("mismatch"), std::string::npos) << w[0];
+    EXPECT_EQ(w[1].rfind("Print PAB for ADMIN failed on port 9 (printer unknown): ", 0), 0u) << w[1];
+    // A print refused before the library runs is no failed print.
+    EXPECT_EQ(ask(kAdmin, "PAB,\"1\",\"2\",\"V\",\"0\",\"0\",\"0\",\"X\",\"1\""), kBadField);
+    EXPECT_EQ(warnings().size(), 2u);
 }
 
 }  // namespace

@@ -93,33 +93,40 @@ TEST(Rights, LevelsAndAdministrators) {
 }
 
 TEST(FieldReader, FillsOrRefuses) {
-    std::vector<std::string> f = {"12", "", "T", "F", "abc", "abcd", "x", "99999", "-1"};
-    FieldReader r(f);
-    EXPECT_EQ(r.port(0), 12);
-    EXPECT_EQ(r.count(1), 1) << "no label count means one label";
-    EXPECT_TRUE(r.flag(2));
-    EXPECT_FALSE(r.flag(3));
+    // The intended-recipient label: PortNmbr, Patient, IDNmbr, Hospital,
+    // BDate, CDate, ProductCode (0..6), IrradiatedFlag, LeukoRedFlag,
+    // OtherProd, BloodRelCode, DonTypeCode, NmbrOfLbls.
+    const cv::wire::VerbFields &pir = *cv::wire::verbFields("PIR");
+    std::vector<std::string> f = {"12", "abc", "abcd", "", "", "", "7", "T", "F", "", "", "", ""};
+    FieldReader r(pir, f);
+    EXPECT_EQ(r.u16("PortNmbr"), 12);
+    EXPECT_EQ(r.u16("NmbrOfLbls"), 1) << "no label count means one label";
+    EXPECT_TRUE(r.flag("IrradiatedFlag"));
+    EXPECT_FALSE(r.flag("LeukoRedFlag"));
     char small[4];
-    r.text(4, small);
+    r.text("Patient", small);
     EXPECT_EQ(std::string(small, 3), "abc");
-    r.text(5, small);  // exactly the size: kept without NUL
+    r.text("IDNmbr", small);  // exactly the size: kept without NUL
     EXPECT_EQ(std::string(small, 4), "abcd");
     EXPECT_TRUE(r.ok());
     struct Bad {
+        std::vector<std::string> fields;
         std::function<void(FieldReader &)> read;
     } bad[] = {
-        {[](FieldReader &r) { r.flag(6); }},
-        {[](FieldReader &r) { r.port(7); }},
-        {[](FieldReader &r) { r.count(8); }},
-        {[](FieldReader &r) { r.port(1); }},
-        {[](FieldReader &r) {
+        {{"12", "", "", "", "", "", "", "x"}, [](FieldReader &r) { r.flag("IrradiatedFlag"); }},
+        {{"99999"}, [](FieldReader &r) { r.u16("PortNmbr"); }},
+        {{"12", "", "", "", "", "", "", "", "", "", "", "", "-1"}, [](FieldReader &r) { r.u16("NmbrOfLbls"); }},
+        {{""}, [](FieldReader &r) { r.u16("PortNmbr"); }},
+        {f,
+         [](FieldReader &r) {
              char two[2];
-             r.text(4, two);
+             r.text("Patient", two);
          }},
-        {[](FieldReader &r) { r.number(20, 0, 1); }},
+        {f, [](FieldReader &r) { r.number("ProductCode"); }},
+        {f, [](FieldReader &r) { r.number("NoSuchField"); }},
     };
     for (auto &b : bad) {
-        FieldReader r2(f);
+        FieldReader r2(pir, b.fields);
         b.read(r2);
         EXPECT_FALSE(r2.ok());
     }

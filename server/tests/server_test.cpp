@@ -1,12 +1,12 @@
 // The print server over loopback: framing, sessions, rights and the verbs
-// whose exports the library has.
+// it answers.
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <thread>
 
 #include "protocol/wire.h"
-#include "server/tests/server_fixture.h"
+#include "testsupport/print_server_fixture.h"
 
 using namespace cv::server;
 using namespace cv::server::testing;
@@ -20,25 +20,6 @@ const std::string kLogInFailed = "ERR,\"703\",\"Log in failed\"";
 
 bool isError(const std::string &reply, const std::string &code) {
     return reply.rfind("ERR,\"" + code + "\"", 0) == 0;
-}
-
-TEST_F(ServerTest, VersionThroughTheClientLink) {
-    cv::client::gRemoteIP = u"127.000.000.001";
-    cv::client::gRemotePort = u16(std::to_string(port));
-    cv::client::gUserID = u"";
-    cv::client::Connection c;
-    ASSERT_TRUE(c.connectToServer());
-    ASSERT_GT(c.sendRequest(u"VER"), 0u);
-    std::string v = bytes(c.receiveReply());
-    c.closeConnection();
-    // Four lines: "...Version <lib>[<build>]", then "label: value" lines.
-    std::string first = v.substr(0, v.find("\r\n"));
-    EXPECT_EQ(first.rfind("Corvanta Print Server: Version " + std::string(CVLibVersion()) + "[", 0), 0u) << v;
-    EXPECT_EQ(first.back(), ']');
-    EXPECT_NE(v.find("\r\nProduct Code Table Release: "), std::string::npos) << v;
-    size_t lines = 0;
-    for (size_t p = 0; (p = v.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
-    EXPECT_EQ(lines, 3u) << "the fourth line's CR LF is trimmed by the client";
 }
 
 TEST_F(ServerTest, MalformedAndUnknownRequests) {
@@ -61,23 +42,26 @@ TEST_F(ServerTest, MalformedAndUnknownRequests) {
 
 TEST_F(ServerTest, EverySessionVerbNeedsALogIn) {
     for (const VerbSpec *v : dispatcher->verbs().all()) {
-        if (!v->needsSession || !v->available) continue;
+        if (!v->needsSession) continue;
         std::string req = v->verb;
-        for (size_t i = 0; i < v->minFields; ++i) req += ",\"1\"";
+        for (size_t i = 0; i < v->table->minFields; ++i) req += ",\"1\"";
         EXPECT_EQ(ask("NOBODY", req), kNotLoggedIn) << v->verb;
     }
 }
 
 TEST_F(ServerTest, EveryVerbOfTheTableIsAnswered) {
-    // Every verb has its handler and the library exports it calls, so none
-    // answers "unknown verb"; only a verb outside the table does.
+    // Every verb has its handler and its table, so none answers "unknown
+    // verb"; only a verb outside the table does.
     for (const VerbSpec *v : dispatcher->verbs().all()) {
-        EXPECT_TRUE(v->available && v->handler) << v->verb;
+        EXPECT_TRUE(v->handler && v->table) << v->verb;
         std::string req = v->verb;
-        for (size_t i = 0; i < v->minFields; ++i) req += ",\"1\"";
+        for (size_t i = 0; i < v->table->minFields; ++i) req += ",\"1\"";
         std::string reply = ask("NOBODY", req);
         EXPECT_FALSE(isError(reply, "701")) << v->verb << " " << reply;
     }
+    // The server answers every verb of the protocol's tables.
+    for (const cv::wire::VerbFields &v : cv::wire::allVerbFields())
+        EXPECT_NE(dispatcher->verbs().find(v.verb), nullptr) << v.verb;
 }
 
 TEST_F(ServerTest, OversizedFrameClosesTheConnection) {
@@ -119,7 +103,6 @@ TEST_F(ShortIdleTest, ConnectionsOverTheMaximumAreClosed) {
 }
 
 TEST_F(ServerTest, LogInAndSessionBoundToPeer) {
-    needUsers();
     EXPECT_EQ(logIn(kAdmin, "wrong"), kLogInFailed);
     EXPECT_EQ(logIn("NOSUCHUSER", "whatever"), kLogInFailed);
     EXPECT_EQ(logIn(kAdmin, "$abcdefghi"), kLogInFailed) << "a verifier is no password";
@@ -135,30 +118,7 @@ TEST_F(ServerTest, LogInAndSessionBoundToPeer) {
     EXPECT_EQ(ask(kClerk, "PSS"), kNotLoggedIn);
 }
 
-TEST_F(ServerTest, ClientLinkLogsInAgainAfter824) {
-    needUsers();
-    cv::client::gRemoteIP = u"127.0.0.1";
-    cv::client::gRemotePort = u16(std::to_string(port));
-    cv::client::gUserID = u16(kClerk);
-    cv::client::Connection c;
-    ASSERT_TRUE(c.connectToServer());
-    ASSERT_GT(c.sendRequest(u"PSS"), 0u);
-    EXPECT_EQ(bytes(c.receiveReply()), kNotLoggedIn);
-    // What the request layer does on 824: log in on a connection of its own,
-    // reconnect and send the same request once more.
-    cv::client::Connection login;
-    ASSERT_TRUE(login.connectToServer());
-    login.sendRequest(u16("LGI,\"" + std::string(kClerk) + "\",\"" + kClerkPassword + "\""));
-    EXPECT_EQ(bytes(login.receiveReply()), "ACK");
-    login.closeConnection();
-    c.closeConnection();
-    ASSERT_TRUE(c.connectToServer());
-    ASSERT_GT(c.sendRequest(u"PSS"), 0u);
-    EXPECT_NE(bytes(c.receiveReply()).rfind("ERR", 0), 0u);
-}
-
 TEST_F(ServerTest, SettingsReplyUsesTheClientsKeys) {
-    needUsers();
     ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
     auto settings = cv::wire::parseSettingsReply(ask(kClerk, "PSS"));
     std::map<std::string, std::string> m(settings.begin(), settings.end());
@@ -173,7 +133,6 @@ TEST_F(ServerTest, SettingsReplyUsesTheClientsKeys) {
 }
 
 TEST_F(ServerTest, LogOutOnlyOneselfUnlessAdministrator) {
-    needUsers();
     ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
     ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
     EXPECT_TRUE(isError(ask(kClerk, "LGO,\"" + std::string(kAdmin) + "\""), "704"));
@@ -185,7 +144,6 @@ TEST_F(ServerTest, LogOutOnlyOneselfUnlessAdministrator) {
 }
 
 TEST_F(ServerTest, RightsAreCheckedOnTheServer) {
-    needUsers();
     ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
     ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
     // The clerk's own rights string allows everything, but level 1 takes
@@ -209,7 +167,6 @@ TEST_F(ServerTest, RightsAreCheckedOnTheServer) {
 }
 
 TEST_F(ServerTest, PasswordsOnlyForAdministrators) {
-    needUsers();
     ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
     ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
     auto clerkView = cv::wire::splitDataReply(ask(kClerk, "UGT,\"" + std::string(kAdmin) + "\""), true);
@@ -229,7 +186,6 @@ TEST_F(ServerTest, PasswordsOnlyForAdministrators) {
 }
 
 TEST_F(ServerTest, OwnPasswordChangeOnlyAndNoVerifiersFromUsers) {
-    needUsers();
     ASSERT_EQ(logIn(kChanger, kChangerPassword), "ACK");
     ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
     auto stored = cv::wire::splitDataReply(ask(kAdmin, "UGT,\"" + std::string(kChanger) + "\""), true);
@@ -256,7 +212,6 @@ TEST_F(ServerTest, OwnPasswordChangeOnlyAndNoVerifiersFromUsers) {
 }
 
 TEST_F(ServerTest, RepeatedLogInFailuresAreSlowed) {
-    needUsers();
     auto attempt = [&] {
         WireClient w;
         w.sourceAddress = "127.0.0.3";
@@ -277,7 +232,6 @@ TEST_F(ServerTest, RepeatedLogInFailuresAreSlowed) {
 }
 
 TEST_F(ServerTest, NamesThatBecomePathsAreConfined) {
-    needUsers();
     ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
     EXPECT_NE(ask(kAdmin, "DIR,\"Data\"").find("DnrTyp.txt"), std::string::npos);
     EXPECT_TRUE(isError(ask(kAdmin, "DIR,\"..\""), "702"));
@@ -291,8 +245,6 @@ TEST_F(ServerTest, NamesThatBecomePathsAreConfined) {
 }
 
 TEST_F(ServerTest, ActivityLogRecordsWithoutPasswords) {
-    needUsers();
-    if (!libraryApi().logRead) GTEST_SKIP() << "no log exports yet";
     ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
     char month[8];
     std::time_t now = std::time(nullptr);
@@ -321,8 +273,6 @@ TEST_F(ServerTest, ActivityLogRecordsWithoutPasswords) {
 namespace {
 
 TEST_F(ServerTest, TableRowsRoundTrip) {
-    needUsers();
-    if (!dispatcher->verbs().find("RGE")->available) GTEST_SKIP() << "no table exports yet";
     ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
     ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
     using cv::wire::joinEscaped;
@@ -359,8 +309,6 @@ TEST_F(ServerTest, TableRowsRoundTrip) {
 }
 
 TEST_F(ServerTest, TableDefinitionsCreateAndDrop) {
-    needUsers();
-    if (!dispatcher->verbs().find("TCR")->available) GTEST_SKIP() << "no table exports yet";
     ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
     ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
     std::string def = ask(kClerk, "TDF,\"License\"");

@@ -15,8 +15,8 @@ using test::ScriptedServer;
 
 // Fills each field with its own name and builds the request the server
 // must see: the verb and every field in declaration order.
-#define CV_FILL(name) r.name = u"" #name;
-#define CV_EXPECT(name) want += ",\"" #name "\"";
+#define CV_FILL(name, ...) r.name = u"" #name;
+#define CV_EXPECT(name, ...) want += ",\"" #name "\"";
 
 struct PrintCase {
     const char *verb;

@@ -57,7 +57,7 @@ struct Site {
         for (int i = 0; i < 100 && !cv::test::tcpListening(port); ++i) QTest::qWait(50);
         return cv::test::tcpListening(port);
     }
-    void use() const { setenv("CORVANTA_INSTALLATION", (dir + "/installation.ini").c_str(), 1); }
+    void use() const { qputenv("CORVANTA_INSTALLATION", QByteArray::fromStdString((dir + "/installation.ini"))); }
     void stop() {
         if (pid > 0) {
             kill(pid, SIGTERM);
@@ -240,10 +240,10 @@ struct Installation {
             ini.WriteString("CVPrtSrvr", "MaxIdle", "30");
         }
         std::ofstream(dir + "/installation.ini") << "DataPath=" << dir << "\nServerType=Standalone\n";
-        setenv("CORVANTA_INSTALLATION", (dir + "/installation.ini").c_str(), 1);
+        qputenv("CORVANTA_INSTALLATION", QByteArray::fromStdString((dir + "/installation.ini")));
     }
     ~Installation() {
-        setenv("CORVANTA_INSTALLATION", "/nonexistent/installation.ini", 1);
+        qputenv("CORVANTA_INSTALLATION", "/nonexistent/installation.ini");
         std::filesystem::remove_all(dir);
     }
 };
@@ -317,7 +317,7 @@ private slots:
             boxes_ << text;
             return BoxAnswer::kOk;
         };
-        setenv("CORVANTA_INSTALLATION", "/nonexistent/installation.ini", 1);
+        qputenv("CORVANTA_INSTALLATION", "/nonexistent/installation.ini");
     }
 
     void settingsErrorShowsOneBoxAndReadsNoTable() {

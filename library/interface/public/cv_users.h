@@ -20,7 +20,7 @@
     65  SecLevel      [2]   one digit
     67  StartDate     [9]   YYYYMMDD
     76  ChangeDate    [9]   YYYYMMDD
-    85  Memo          [55]  what happened last; "delete" marks an inactive user
+    85  Memo          [55]  what happened last; see CVUserMemoInactive
    140  PassChgDate   [9]   YYYYMMDD
    149  OldPaswrds    [133] earlier verifiers, "|"-separated, oldest first
    282  CustMenuSet   [128] rights string */
@@ -42,6 +42,24 @@ typedef struct UserRecStruct {
 CV_STATIC_SIZE(UserRecStruct, 410);
 
 #pragma pack(pop)
+
+/* True (1) when a user's memo marks the user inactive: the memo contains
+   "delete" or "deactivated" anywhere, in any mix of upper and lower case
+   ("Inactive deleted", "DELETED by admin", "Deactivated").  An inactive user
+   cannot log in and acts as no user.  The library and its callers apply
+   this one rule. */
+static inline int CVUserMemoInactive(const char *memo) {
+    static const char *const marks[] = {"delete", "deactivated"};
+    if (!memo) return 0;
+    for (unsigned m = 0; m < 2; ++m) {
+        for (const char *start = memo; *start; ++start) {
+            const char *a = start, *b = marks[m];
+            while (*a && *b && (*a == *b || (*a >= 'A' && *a <= 'Z' && *a - 'A' + 'a' == *b))) ++a, ++b;
+            if (!*b) return 1;
+        }
+    }
+    return 0;
+}
 
 /* User maintenance.  Indexes count from 0, record numbers from 1. */
 CV_API uint16_t CVUserAdd(UserRecStruct user);

@@ -29,6 +29,18 @@ inline bool addUser(const std::string &folder, const std::string &id, const std:
     return file->write(file->count(), u);
 }
 
+// Qt test programs run a watchdog thread that reads the environment; there
+// the variable is changed under Qt's environment lock.
+inline void setInstallation(const char *file) {
+#ifdef QT_CORE_LIB
+    if (file) qputenv("CORVANTA_INSTALLATION", file);
+    else qunsetenv("CORVANTA_INSTALLATION");
+#else
+    if (file) setenv("CORVANTA_INSTALLATION", file, 1);
+    else unsetenv("CORVANTA_INSTALLATION");
+#endif
+}
+
 class SettingsFolder {
 public:
     // extraLines: installation lines after DataPath (empty when withDataPath is false).
@@ -39,9 +51,9 @@ public:
         std::ofstream(installation_) << (withDataPath ? "DataPath=" + dir_.path() + "\n" : "DataPath=\n")
                                      << extraLines;
         chmod(installation_.c_str(), 0644);
-        setenv("CORVANTA_INSTALLATION", installation_.c_str(), 1);
+        setInstallation(installation_.c_str());
     }
-    ~SettingsFolder() { unsetenv("CORVANTA_INSTALLATION"); }
+    ~SettingsFolder() { setInstallation(nullptr); }
     bool addUsers() const { return addUser(config_, "ADMIN1", "3") && addUser(config_, "SUPER1", "2"); }
 
     const std::string &data() const { return dir_.path(); }

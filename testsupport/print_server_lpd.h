@@ -1,11 +1,11 @@
 #pragma once
-// For server tests that print: a real LPD server for the whole program,
+// For tests that print through the server: a real LPD server for the whole program,
 // registered before the library so that the data folder's settings name its
 // port.  Include it once per test program, before any test.
 #include <string>
 
 #include "testsupport/lpd_peer.h"
-#include "server/tests/server_fixture.h"
+#include "testsupport/print_server_fixture.h"
 
 namespace cv::server::testing {
 

@@ -5,7 +5,7 @@
 
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
-#include "server/tests/server_fixture.h"
+#include "testsupport/print_server_fixture.h"
 
 using namespace cv::server;
 using namespace cv::server::testing;
@@ -49,7 +49,6 @@ class ProductTest : public ServerTest {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
-        needUsers();
         static bool added = false;
         if (!added) {
             std::string keeper(kRightsLength, '1');

@@ -4,8 +4,8 @@
 
 #include "client/link/print_requests.h"
 #include "client/link/requests.h"
-#include "server/tests/lpd_environment.h"
-#include "server/tests/server_fixture.h"
+#include "testsupport/print_server_lpd.h"
+#include "testsupport/print_server_fixture.h"
 
 using namespace cv::server;
 using namespace cv::server::testing;
@@ -45,7 +45,6 @@ class PrintLabelTest : public ServerTest {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
-        needUsers();
         cv::client::gRemoteIP = u"127.000.000.001";
         cv::client::gRemotePort = u16(std::to_string(port));
         cv::client::gUserID = u16(kAdmin);
@@ -92,7 +91,7 @@ TEST_F(PrintLabelTest, FullFacesReachThePrinter) {
     stock(6);
     cv::client::PrintFullFaceStruct ff;
     ff.PortNmbr = u"1";
-    ff.UnitNumber = u"W00012512345600X";  // facility, year, sequence, flags, check
+    ff.UnitNumber = u"W00012512345600M";  // facility, year, sequence, flags, check
     fillFacilities(ff);
     ff.CollMonth = u"1";
     ff.CollDay = u"15";

@@ -1,6 +1,6 @@
 #pragma once
-// A print server on a free loopback port over a fresh data folder, for
-// tests in this folder.  The library is opened once per test program (it
+// A print server on a free loopback port over a fresh data folder, for the
+// server's tests and the tests that drive the client against it.  The library is opened once per test program (it
 // holds one state per process); each test gets its own dispatcher and
 // listener, so sessions never leak from one test into the next.
 #include <gtest/gtest.h>
@@ -10,17 +10,18 @@
 #include <memory>
 #include <string>
 
-#include "client/link/connection.h"
-#include "client/link/session.h"
 #include "server/data_folder.h"
 #include "server/dispatcher.h"
-#include "server/library_api.h"
+#include "CorvantaLIB.h"
+#include "server/library_lock.h"
 #include "server/listener.h"
 #include "server/rights.h"
 #include "server/settings.h"
-#include "server/wire_client.h"
+#include "testsupport/wire_client.h"
 
 namespace cv::server::testing {
+
+using cv::test::WireClient;
 
 inline constexpr const char *kAdmin = "ADMIN";
 inline constexpr const char *kAdminPassword = "Adm1nPass";
@@ -33,7 +34,6 @@ inline constexpr const char *kChangerPassword = "Chang3r1";
 class LibraryEnvironment : public ::testing::Environment {
 public:
     static inline std::string dir;
-    static inline bool usersAvailable = false;
     // More cvprintserver.conf lines, set by an environment registered before
     // this one (the LPD port of an LPD peer).
     static inline std::map<std::string, std::string> extraConf;
@@ -50,20 +50,17 @@ public:
         std::string error;
         ASSERT_TRUE(writeDataFolder(dir, options(), &error)) << error;
         ASSERT_EQ(CVOpen(dir.c_str(), 1, 0), 0);
-        usersAvailable = libraryApi().userLogIn && libraryApi().userAdd && libraryApi().userFind;
-        if (usersAvailable) {
-            // The templates as the client creates them; "@User" may print
-            // ABO/Rh labels and read the activity log, nothing else.
-            std::string userRights(kRightsLength, '1');
-            userRights[right::kAboRh - 1] = '0';
-            userRights[right::kActivityLog - 1] = '0';
-            addUser(kTemplateAdmin, kDefaultTemplatePassword, "0", defaultTemplateRights(kTemplateAdmin));
-            addUser(kTemplateSuper, kDefaultTemplatePassword, "0", defaultTemplateRights(kTemplateSuper));
-            addUser(kTemplateUser, kDefaultTemplatePassword, "0", userRights);
-            addUser(kAdmin, kAdminPassword, "3", std::string(kRightsLength, '1'));
-            addUser(kClerk, kClerkPassword, "1", std::string(kRightsLength, '0'));
-            addUser(kChanger, kChangerPassword, "1", std::string(kRightsLength, '1'));
-        }
+        // The templates as the client creates them; "@User" may print
+        // ABO/Rh labels and read the activity log, nothing else.
+        std::string userRights(kRightsLength, '1');
+        userRights[right::kAboRh - 1] = '0';
+        userRights[right::kActivityLog - 1] = '0';
+        addUser(kTemplateAdmin, kDefaultTemplatePassword, "0", defaultTemplateRights(kTemplateAdmin));
+        addUser(kTemplateSuper, kDefaultTemplatePassword, "0", defaultTemplateRights(kTemplateSuper));
+        addUser(kTemplateUser, kDefaultTemplatePassword, "0", userRights);
+        addUser(kAdmin, kAdminPassword, "3", std::string(kRightsLength, '1'));
+        addUser(kClerk, kClerkPassword, "1", std::string(kRightsLength, '0'));
+        addUser(kChanger, kChangerPassword, "1", std::string(kRightsLength, '1'));
     }
     void TearDown() override {
         {
@@ -92,9 +89,6 @@ protected:
     }
     void TearDown() override { listener->stop(); }
 
-    void needUsers() {
-        if (!LibraryEnvironment::usersAvailable) GTEST_SKIP() << "the library has no user exports yet";
-    }
     // One exchange on a connection of its own.
     std::string ask(const std::string &user, const std::string &request) {
         WireClient c;

@@ -1,5 +1,8 @@
-#include "server/wire_client.h"
-
+#pragma once
+// A minimal blocking client of the request protocol for tests, the load
+// test and the benchmark: one connection, the greeting, then framed
+// exchanges.  It uses the shared codec (protocol/wire.h) and no global
+// state, so many of them may run on many threads.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -10,11 +13,43 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <string>
+#include <string_view>
+
 #include "protocol/wire.h"
 
-namespace cv::server {
+namespace cv::test {
 
-bool WireClient::connect(int port, int connectTimeoutMs) {
+class WireClient {
+public:
+    WireClient() = default;
+    ~WireClient() { close(); }
+    WireClient(const WireClient &) = delete;
+    WireClient &operator=(const WireClient &) = delete;
+
+    // Connects to 127.0.0.1:port; true when the greeting came.
+    bool connect(int port, int timeoutMs = 5000);
+    // Sends bytes as they are (for malformed input).
+    bool sendRaw(std::string_view bytes);
+    // One framed request as user; the decoded reply, "" when none came.
+    std::string request(std::string_view user, std::string_view requestText);
+    // Reads one reply (decoded); "" when the connection closed or timed out.
+    std::string readReply();
+    // True when the server has closed the connection (reads EOF within
+    // timeoutMs).
+    bool closedByPeer(int timeoutMs);
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+    int timeoutMs = 20000;
+    // Local address to connect from (another loopback address stands for
+    // another workstation); empty: any.
+    std::string sourceAddress;
+
+private:
+    int fd_ = -1;
+};
+
+inline bool WireClient::connect(int port, int connectTimeoutMs) {
     close();
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) return false;
@@ -48,7 +83,7 @@ bool WireClient::connect(int port, int connectTimeoutMs) {
     return true;
 }
 
-bool WireClient::sendRaw(std::string_view bytes) {
+inline bool WireClient::sendRaw(std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
@@ -58,7 +93,7 @@ bool WireClient::sendRaw(std::string_view bytes) {
     return true;
 }
 
-std::string WireClient::request(std::string_view user, std::string_view requestText) {
+inline std::string WireClient::request(std::string_view user, std::string_view requestText) {
     if (fd_ < 0) return {};
     thread_local std::mt19937 rng{std::random_device{}()};
     std::uniform_int_distribution<int> d(32, 126);
@@ -68,7 +103,7 @@ std::string WireClient::request(std::string_view user, std::string_view requestT
     return readReply();
 }
 
-std::string WireClient::readReply() {
+inline std::string WireClient::readReply() {
     if (fd_ < 0) return {};
     std::string buf;
     char chunk[8192];
@@ -88,7 +123,7 @@ std::string WireClient::readReply() {
     return wire::decodeReply(buf);
 }
 
-bool WireClient::closedByPeer(int waitMs) {
+inline bool WireClient::closedByPeer(int waitMs) {
     if (fd_ < 0) return true;
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, waitMs) <= 0) return false;
@@ -96,9 +131,9 @@ bool WireClient::closedByPeer(int waitMs) {
     return ::recv(fd_, &c, 1, MSG_PEEK) <= 0;
 }
 
-void WireClient::close() {
+inline void WireClient::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
 
-}  // namespace cv::server
+}  // namespace cv::test

@@ -10,8 +10,8 @@
 #include "client/link/list_requests.h"
 #include "client/link/print_requests.h"
 #include "client/link/requests.h"
-#include "server/tests/lpd_environment.h"
-#include "server/tests/server_fixture.h"
+#include "testsupport/print_server_lpd.h"
+#include "testsupport/print_server_fixture.h"
 
 using namespace cv::server;
 using namespace cv::server::testing;
@@ -187,7 +187,7 @@ cv::client::PrintUnitIDStruct unitSet() {
     r.CollectionYear = u"24";
     r.SequenceNmbr = u"123456";
     r.FlagCharacters = u"99";  // never sent: each label's flag is the file's
-    r.CheckDigit = u"A";
+    r.CheckDigit = u"4";
     return r;
 }
 
@@ -237,7 +237,6 @@ class AncillaryLabelTest : public ServerTest {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
-        needUsers();
         cv::client::gRemoteIP = u"127.000.000.001";
         cv::client::gRemotePort = u16(std::to_string(port));
         actAs(kAdmin, kAdminPassword);

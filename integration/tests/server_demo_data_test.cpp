@@ -7,7 +7,7 @@
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "cv_tables.h"
-#include "server/tests/server_fixture.h"
+#include "testsupport/print_server_fixture.h"
 
 using namespace cv::server;
 using namespace cv::server::testing;
