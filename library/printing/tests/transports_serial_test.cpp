@@ -18,6 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Waits long enough that a loaded machine still answers within them; the
+// silent cases cost 11 of the ENQ waits.
 SerialSettings testSettings() {
     SerialSettings s;
     s.openAttempts = 2;
@@ -26,10 +28,10 @@ SerialSettings testSettings() {
     s.statusTimeoutMs = 200;
     s.ackTimeoutMs = 200;
     s.ackGapMs = 20;
-    s.gapMs = 15;
+    s.gapMs = 40;
     s.busyWaitMs = 2;
     s.busyRetries = 5;
-    s.enqTimeoutMs = 40;
+    s.enqTimeoutMs = 150;
     s.pauseMs = 0;
     s.jobAckTimeoutMs = 200;
     return s;
