@@ -104,89 +104,110 @@ bool PL_ValidInteger(std::string_view w) {
     return std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool PL_ParseTableDef(std::string_view text, TableDef *def) {
-    *def = TableDef{};
+namespace {
+// The parser's state machine, one word at a time.  Each step answers false
+// for an invalid definition and sets *again when the word stays for the
+// next state.
+struct DefParser {
     enum State { TableName, TableOption, ColName, ColType, ColSize, IdxName, IdxOption, IdxColumn };
+    TableDef *def = nullptr;
     State st = TableName;
     ColumnDef col;
     IndexDef idx;
     std::string curIdxCol;
+
+    bool step(const std::string &w, bool *again) {
+        if (st <= TableOption) return tableWord(w, again);
+        if (st <= ColSize) return columnWord(w);
+        return indexWord(w, again);
+    }
+
+    bool tableWord(const std::string &w, bool *again) {
+        if (st == TableName) {
+            if (PL_ValidName(w) && def->name.empty()) def->name = w;
+            else if (w == ":" && !def->name.empty()) st = TableOption;
+            else return false;
+            return true;
+        }
+        st = ColName;
+        def->journal = optionIs(w, TJOURNAL);
+        *again = !def->journal;
+        return true;
+    }
+
+    bool columnWord(const std::string &w) {
+        switch (st) {
+        case ColName:
+            if (PL_ValidName(w)) col.name = w;
+            else if (w == "," && !col.name.empty()) st = ColType;
+            else return false;
+            return true;
+        case ColType:
+            if (PL_ValidType(w)) col.type = w[0];
+            else if (w == "," && col.type != 0) st = ColSize;
+            else return false;
+            return true;
+        default:
+            if (PL_ValidInteger(w)) {
+                long n = std::stol(w);
+                col.width = n < 0 ? 0 : storedWidth(col.type, n);
+                return true;
+            }
+            if ((w != "," && w != ";") || col.width < 1) return false;
+            col.type = static_cast<char>(std::toupper(static_cast<unsigned char>(col.type)));
+            def->columns.push_back(col);
+            col = ColumnDef{};
+            st = w == "," ? ColName : IdxName;
+            return true;
+        }
+    }
+
+    bool indexWord(const std::string &w, bool *again) {
+        switch (st) {
+        case IdxName:
+            if (PL_ValidName(w)) idx.name = w;
+            else if (w == ":" && !idx.name.empty()) st = IdxOption;
+            else return false;
+            return true;
+        case IdxOption:
+            st = IdxColumn;
+            idx.dups = optionIs(w, TDUPS);
+            *again = !idx.dups;
+            return true;
+        default:
+            if (PL_ValidName(w)) {
+                curIdxCol = w;
+                return true;
+            }
+            if ((w != "," && w != ";") || curIdxCol.empty()) return false;
+            idx.columns.push_back(curIdxCol);
+            curIdxCol.clear();
+            if (w == ";") {
+                def->indexes.push_back(idx);
+                idx = IndexDef{};
+                st = IdxName;
+            }
+            return true;
+        }
+    }
+};
+}  // namespace
+
+bool PL_ParseTableDef(std::string_view text, TableDef *def) {
+    *def = TableDef{};
+    DefParser p;
+    p.def = def;
     size_t pos = 0;
     for (;;) {
         std::string w = PL_GetToken(text, pos);
         if (w.empty()) break;
         if (w.size() > static_cast<size_t>(MAX_WORD_LENGTH)) return false;
-        bool again = true;
-        while (again) {
+        for (bool again = true; again;) {
             again = false;
-            switch (st) {
-            case TableName:
-                if (PL_ValidName(w) && def->name.empty()) def->name = w;
-                else if (w == ":" && !def->name.empty()) st = TableOption;
-                else return false;
-                break;
-            case TableOption:
-                st = ColName;
-                if (optionIs(w, TJOURNAL)) def->journal = true;
-                else {
-                    def->journal = false;
-                    again = true;
-                }
-                break;
-            case ColName:
-                if (PL_ValidName(w)) col.name = w;
-                else if (w == "," && !col.name.empty()) st = ColType;
-                else return false;
-                break;
-            case ColType:
-                if (PL_ValidType(w)) col.type = w[0];
-                else if (w == "," && col.type != 0) st = ColSize;
-                else return false;
-                break;
-            case ColSize:
-                if (PL_ValidInteger(w)) {
-                    long n = std::stol(w);
-                    col.width = n < 0 ? 0 : storedWidth(col.type, n);
-                } else if ((w == "," || w == ";") && col.width >= 1) {
-                    col.type = static_cast<char>(std::toupper(static_cast<unsigned char>(col.type)));
-                    def->columns.push_back(col);
-                    col = ColumnDef{};
-                    st = w == "," ? ColName : IdxName;
-                } else {
-                    return false;
-                }
-                break;
-            case IdxName:
-                if (PL_ValidName(w)) idx.name = w;
-                else if (w == ":" && !idx.name.empty()) st = IdxOption;
-                else return false;
-                break;
-            case IdxOption:
-                st = IdxColumn;
-                if (optionIs(w, TDUPS)) idx.dups = true;
-                else {
-                    idx.dups = false;
-                    again = true;
-                }
-                break;
-            case IdxColumn:
-                if (PL_ValidName(w)) curIdxCol = w;
-                else if ((w == "," || w == ";") && !curIdxCol.empty()) {
-                    idx.columns.push_back(curIdxCol);
-                    curIdxCol.clear();
-                    if (w == ";") {
-                        def->indexes.push_back(idx);
-                        idx = IndexDef{};
-                        st = IdxName;
-                    }
-                } else {
-                    return false;
-                }
-                break;
-            }
+            if (!p.step(w, &again)) return false;
         }
     }
-    return st == IdxName && idx.name.empty() && !def->indexes.empty();
+    return p.st == DefParser::IdxName && p.idx.name.empty() && !def->indexes.empty();
 }
 
 bool parseDefinition(std::string_view text, TableDef *def) {

@@ -41,6 +41,16 @@ int PliSAM_TableCreateFromFile(const std::string &path, const std::string &name)
 // A handle 1-20, or PL_ERROR with the reason in the last error.
 int PliSAM_TableOpen(const std::string &path, const std::string &name);
 int PliSAM_TableClose(int handle);
+// True when the open table's files were dropped or made anew since it was
+// opened (or the handle is bad): it must be closed and opened again.
+bool PliSAM_TableRetired(int handle);
+// Marks the table's change marker retired before its files are dropped or
+// replaced; false when its change lock could not be had.
+bool retireTable(const std::string &path, const std::string &name);
+// Called when every slot is in use: closes one table that the library keeps
+// open between calls; false when there is none.
+using SlotReclaimer = bool (*)();
+void setSlotReclaimer(SlotReclaimer reclaim);
 
 // Rows.
 int PliSAM_UseIndex(int handle, std::string_view indexName);

@@ -15,16 +15,13 @@
 #include "library/storage/check.h"
 #include "library/storage/engine_io.h"
 #include "library/storage/table.h"
+#include "library/storage/tests/crash_replay.h"
 #include "library/storage/tests/engine_test_util.h"
 
 namespace cv {
 namespace {
 
-struct Value {
-    std::string g, v;
-    bool operator==(const Value &o) const { return g == o.g && v == o.v; }
-};
-using Model = std::map<std::string, Value>;
+using Model = test::CrashModel;
 
 uint64_t gKillAt = 0;
 void killAtWrite(uint64_t n) {
@@ -139,41 +136,15 @@ TEST(Crash, KilledWritersLoseNoReturnedRow) {
         ASSERT_TRUE(WIFSIGNALED(st)) << "writer ended on its own: " << st;
 
         // Replay what returned; the last call may or may not have happened.
-        std::istringstream in(log);
-        std::string line, pendingKey;
-        Value pendingNew;
-        bool pendingDelete = false;
-        for (std::string ln; std::getline(in, ln);) {
-            if (ln == "E") {
-                if (pendingDelete) model.erase(pendingKey);
-                else model[pendingKey] = pendingNew;
-                pendingKey.clear();
-                continue;
-            }
-            std::istringstream w(ln);
-            std::string b, op;
-            w >> b >> op >> pendingKey;
-            pendingDelete = op == "D";
-            w >> pendingNew.g >> pendingNew.v;
-        }
+        test::PendingCall pending = test::replayLog(log, &model);
         std::string marker = std::string(reinterpret_cast<const char *>(test::fileBytes(dir.path + "C.chg").data() + 8), 1);
         if (marker[0] & 1) ++rebuilt;
 
         Model got = readTable(dir.path);  // the open mends what the writer left
         auto res = checkTable(dir.path, "C");
         ASSERT_TRUE(res.ok()) << "run " << runs << "\n" << res.text();
-        if (!pendingKey.empty()) {
-            auto it = got.find(pendingKey);
-            bool before = model.count(pendingKey) ? (it != got.end() && it->second == model[pendingKey]) : it == got.end();
-            bool after = pendingDelete ? it == got.end() : (it != got.end() && it->second == pendingNew);
-            ASSERT_TRUE(before || after) << "run " << runs << ": key " << pendingKey << " half changed";
-            if (after) {
-                if (pendingDelete) model.erase(pendingKey);
-                else model[pendingKey] = pendingNew;
-            }
-        }
-        ASSERT_EQ(got.size(), model.size()) << "run " << runs;
-        ASSERT_TRUE(got == model) << "run " << runs;
+        std::string wrong = test::settleAgainst(got, &model, pending);
+        ASSERT_TRUE(wrong.empty()) << "run " << runs << ": " << wrong;
     }
     RecordProperty("runs", runs);
     RecordProperty("cut_short", rebuilt);

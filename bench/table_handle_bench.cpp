@@ -1,4 +1,6 @@
-// The table engine against SQLite on the same work: keyed insert, exact find
+// Handle level: the table engine's own handle calls on a table held open
+// (no caller outside the library works this way; table_exports_bench
+// measures what callers see) against SQLite on the same work: keyed insert, exact find
 // (hit and miss), range scan, full scan, update and delete, at 1k, 10k and
 // 100k rows, durable (engine write-through; SQLite WAL with synchronous=FULL)
 // and not (engine without fdatasync; SQLite synchronous=OFF).  Every write

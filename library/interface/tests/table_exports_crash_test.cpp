@@ -1,0 +1,154 @@
+// A writer killed (SIGKILL) at random points while it adds, changes and
+// deletes rows through the table exports, over and over: every time, the
+// table read back through the exports (which keep tables open between
+// calls) passes the checker and holds every row whose call returned.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "library/interface/public/CorvantaLIB.h"
+#include "library/storage/check.h"
+#include "library/storage/engine_io.h"
+#include "library/storage/engine_table_access.h"
+#include "library/storage/tests/crash_replay.h"
+#include "library/storage/tests/engine_test_util.h"
+#include "testsupport/open_library_fixture.h"
+
+namespace {
+
+using cv::test::CrashModel;
+
+uint64_t gKillAt = 0;
+void killAtWrite(uint64_t n) {
+    if (n == gKillAt) raise(SIGKILL);
+}
+
+void say(int fd, const std::string &line) {
+    std::string l = line + "\n";
+    if (write(fd, l.data(), l.size()) != static_cast<ssize_t>(l.size())) _exit(9);
+}
+
+// Every row in key order, walked through the find exports.
+CrashModel readTable() {
+    CrashModel m;
+    static char names[4097], values[4097];
+    std::strcpy(names, "\"Code\"");
+    std::strcpy(values, "\"\"");
+    int32_t count = 1;
+    for (uint16_t r = CVRowFindGE("Crash", names, values, &count); r == 0;
+         r = CVRowReadNext("Crash", names, values, &count)) {
+        std::string k = CVGetColumnValue("Code", names, values);
+        m[k] = {CVGetColumnValue("Grp", names, values), CVGetColumnValue("Val", names, values)};
+        std::snprintf(names, sizeof names, "\"Code\"");
+        std::snprintf(values, sizeof values, "\"%s\"", k.c_str());
+        count = 1;
+    }
+    return m;
+}
+
+uint16_t put(uint16_t (*fn)(const char *, const char *const *, const char *const *, int32_t), const std::string &k,
+             const std::string &g, const std::string &v) {
+    const char *n[] = {"Code", "Grp", "Val"}, *vals[] = {k.c_str(), g.c_str(), v.c_str()};
+    return fn("Crash", n, vals, 3);
+}
+
+// The writer: adds, changes and deletes rows through the exports until it
+// is killed, reporting each call before it is made and after it returned.
+[[noreturn]] void writer(unsigned seed, int out) {
+    std::mt19937 rng(seed);
+    CrashModel m = readTable();
+    std::vector<std::string> keys;
+    for (auto &[k, v] : m) keys.push_back(k);
+    for (;;) {
+        int what = static_cast<int>(rng() % 100);
+        std::string g(1, static_cast<char>('a' + rng() % 5));
+        std::string v = "v" + std::to_string(rng() % 100000) + std::string(rng() % 1500, 'x');
+        if (keys.size() < 20 || what < 45) {
+            std::string k = "k" + std::to_string(rng() % 100000);
+            if (m.count(k)) continue;
+            say(out, "B A " + k + " " + g + " " + v);
+            if (put(CVRowAdd, k, g, v) != 0) _exit(3);
+            say(out, "E");
+            m[k] = {g, v};
+            keys.push_back(k);
+            continue;
+        }
+        size_t at = rng() % keys.size();
+        std::string k = keys[at];
+        if (what < 70) {
+            say(out, "B D " + k);
+            const char *n[] = {"Code"}, *vals[] = {k.c_str()};
+            if (CVRowDelete("Crash", n, vals, 1) != 0) _exit(4);
+            say(out, "E");
+            m.erase(k);
+            keys.erase(keys.begin() + static_cast<long>(at));
+        } else {
+            say(out, "B C " + k + " " + g + " " + v);
+            if (put(CVRowChange, k, g, v) != 0) _exit(5);
+            say(out, "E");
+            m[k] = {g, v};
+        }
+    }
+}
+
+class ExportCrash : public OpenLibraryTest {};
+
+TEST_F(ExportCrash, KilledWritersLoseNoReturnedRow) {
+    ASSERT_EQ(CVTableCreate("Crash", "Crash:|Code,C,8,|Grp,C,2,|Val,C,1600;|CodeIdx: Code;|GrpIdx:[DUPS] Grp;"), 0);
+    std::string data = (dir_ / "Data").string() + "/";
+    CrashModel model;
+    std::mt19937 rng(20261213);
+    auto start = std::chrono::steady_clock::now();
+    int runs = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10) || runs < 20) {
+        ++runs;
+        // The writer must open the table itself, not share this process's
+        // open files (and their locks).
+        cv::closeKeptTables();
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        bool byHook = runs % 2 == 0;
+        uint64_t killAt = 1 + rng() % 400;
+        unsigned seed = static_cast<unsigned>(rng());
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            cv::engine_io::setDurable(runs % 5 == 0);
+            if (byHook) {
+                gKillAt = killAt;
+                cv::engine_io::setWriteHook(killAtWrite);
+            }
+            writer(seed, fds[1]);
+        }
+        close(fds[1]);
+        if (!byHook) {
+            std::this_thread::sleep_for(std::chrono::microseconds(500 + rng() % 30000));
+            kill(pid, SIGKILL);
+        }
+        std::string log;
+        char buf[65536];
+        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) log.append(buf, static_cast<size_t>(n));
+        close(fds[0]);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        ASSERT_TRUE(WIFSIGNALED(st)) << "writer ended on its own: " << st;
+
+        cv::test::PendingCall pending = cv::test::replayLog(log, &model);
+        CrashModel got = readTable();  // the first call mends what the writer left
+        auto res = cv::checkTable(data, "Crash");
+        ASSERT_TRUE(res.ok()) << "run " << runs << "\n" << res.text();
+        std::string wrong = cv::test::settleAgainst(got, &model, pending);
+        ASSERT_TRUE(wrong.empty()) << "run " << runs << ": " << wrong;
+    }
+    RecordProperty("runs", runs);
+    EXPECT_FALSE(model.empty()) << "the writers committed nothing";
+}
+
+}  // namespace

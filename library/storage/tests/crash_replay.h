@@ -1,0 +1,64 @@
+#pragma once
+// The bookkeeping of the crash tests: a writer reports "B op key g v" before
+// each call and "E" after each success; after it is killed, its log is
+// replayed into the model of what the table must hold, the last call (begun,
+// never confirmed) allowed to have happened or not.
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace cv::test {
+
+struct CrashValue {
+    std::string g, v;
+    bool operator==(const CrashValue &o) const { return g == o.g && v == o.v; }
+};
+using CrashModel = std::map<std::string, CrashValue>;
+
+struct PendingCall {
+    std::string key;
+    CrashValue next;
+    bool isDelete = false;
+};
+
+// Applies every confirmed call of log to model; answers the unconfirmed one
+// (empty key when none).
+inline PendingCall replayLog(const std::string &log, CrashModel *model) {
+    std::istringstream in(log);
+    PendingCall p;
+    for (std::string ln; std::getline(in, ln);) {
+        if (ln == "E") {
+            if (p.isDelete) model->erase(p.key);
+            else (*model)[p.key] = p.next;
+            p = PendingCall{};
+            continue;
+        }
+        std::istringstream w(ln);
+        std::string b, op;
+        p = PendingCall{};
+        w >> b >> op >> p.key;
+        p.isDelete = op == "D";
+        w >> p.next.g >> p.next.v;
+    }
+    return p;
+}
+
+// Empty when got is the model with the pending call either not made or made
+// whole (model then takes it); otherwise what is wrong.
+inline std::string settleAgainst(const CrashModel &got, CrashModel *model, const PendingCall &p) {
+    if (!p.key.empty()) {
+        auto it = got.find(p.key);
+        bool before = model->count(p.key) ? (it != got.end() && it->second == (*model)[p.key]) : it == got.end();
+        bool after = p.isDelete ? it == got.end() : (it != got.end() && it->second == p.next);
+        if (!before && !after) return "key " + p.key + " half changed";
+        if (after) {
+            if (p.isDelete) model->erase(p.key);
+            else (*model)[p.key] = p.next;
+        }
+    }
+    if (got.size() != model->size())
+        return std::to_string(got.size()) + " rows, expected " + std::to_string(model->size());
+    return got == *model ? std::string() : std::string("rows differ from the model");
+}
+
+}  // namespace cv::test
