@@ -12,6 +12,8 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,6 +25,7 @@
 
 #include "library/interface/public/CorvantaLIB.h"
 #include "library/interface/public/cv_tables.h"
+#include "bench/ratio_reporter.h"
 #include "library/storage/engine_io.h"
 
 namespace {
@@ -143,10 +146,18 @@ DataSet &dataSet(int n) {
 
 // ---------------------------------------------------------------- engine
 
+// Puts the key texts of a search for key into names and values.
+void keyTexts(std::string_view key, char *names, char *values) {
+    std::memcpy(names, "\"Code\"", 7);
+    values[0] = '"';
+    std::memcpy(values + 1, key.data(), key.size());
+    values[key.size() + 1] = '"';
+    values[key.size() + 2] = 0;
+}
+
 // A find export on key; the row's texts stay in names and values.
 uint16_t exportFind(const std::string &table, const std::string &key, bool ge, char *names, char *values) {
-    std::snprintf(names, kTextMax, "\"Code\"");
-    std::snprintf(values, kTextMax, "\"%s\"", key.c_str());
+    keyTexts(key, names, values);
     int32_t count = 1;
     return ge ? CVRowFindGE(table.c_str(), names, values, &count) : CVRowFindEQ(table.c_str(), names, values, &count);
 }
@@ -158,9 +169,7 @@ int exportScan(const std::string &table, const std::string &key, int limit) {
     if (exportFind(table, key, true, names, values) != 0) return 0;
     int rows = 1;
     while (rows < limit) {
-        std::string k = CVGetColumnValue("Code", names, values);
-        std::snprintf(names, kTextMax, "\"Code\"");
-        std::snprintf(values, kTextMax, "\"%s\"", k.c_str());
+        keyTexts(CVGetColumnValue("Code", names, values), names, values);
         int32_t count = 1;
         if (CVRowReadNext(table.c_str(), names, values, &count) != 0) break;
         ++rows;
@@ -218,6 +227,16 @@ int64_t findOrScan(Side side, Work work, DataSet &d, Statements &st, int n) {
     return sqliteRows(st.range, 100);
 }
 
+void removeRow(Side side, DataSet &d, Statements &st, const std::string &k) {
+    if (side == Side::Engine) {
+        d.remove(k);
+        return;
+    }
+    sqlite3_bind_text(st.del, 1, k.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(st.del);
+    sqlite3_reset(st.del);
+}
+
 void write(Side side, Work work, DataSet &d, Statements &st, benchmark::State &state, std::vector<std::string> *added) {
     if (work == Work::Insert) {
         std::string k = d.newKey();
@@ -236,13 +255,7 @@ void write(Side side, Work work, DataSet &d, Statements &st, benchmark::State &s
         if (side == Side::Engine) d.add(k, 'd');
         else d.sqliteWrite(st.ins, k, 'd');
         state.ResumeTiming();
-        if (side == Side::Engine) {
-            d.remove(k);
-        } else {
-            sqlite3_bind_text(st.del, 1, k.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_step(st.del);
-            sqlite3_reset(st.del);
-        }
+        removeRow(side, d, st, k);
     }
 }
 
@@ -257,47 +270,11 @@ void run(benchmark::State &state, Side side, Work work, int n) {
     }
     // Inserted rows go again (untimed) so that every run sees n rows.
     for (auto &k : added) {
-        if (side == Side::Engine) {
-            d.remove(k);
-        } else {
-            sqlite3_bind_text(st.del, 1, k.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_step(st.del);
-            sqlite3_reset(st.del);
-        }
+        removeRow(side, d, st, k);
     }
     if (work == Work::RangeScan || work == Work::FullScan) state.SetItemsProcessed(rows);
     state.counters["rows"] = static_cast<double>(rows) / static_cast<double>(state.iterations());
 }
-
-// Collects each run's time per iteration (per row for scans) to print the
-// ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (auto &r : runs) {
-            double t = r.GetAdjustedRealTime();
-            auto rows = r.counters.find("rows");
-            bool scan = r.benchmark_name().find("scan") != std::string::npos;
-            if (scan && rows != r.counters.end() && rows->second.value > 0) t /= rows->second.value;
-            times_[r.benchmark_name()] = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatios() const {
-        std::printf("\n%-28s %14s %14s %10s\n", "work/rows (scans per row)", "exports", "sqlite", "ratio");
-        for (auto &[name, t] : times_) {
-            if (name.rfind("exports/", 0) != 0) continue;
-            std::string rest = name.substr(8);
-            auto it = times_.find("sqlite/" + rest);
-            if (it == times_.end()) continue;
-            std::printf("%-28s %12.3fus %12.3fus %9.2fx\n", rest.c_str(), t, it->second,
-                        it->second > 0 ? t / it->second : 0.0);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
 
 void registerAll() {
     for (int n : {10000, 100000}) {
@@ -319,7 +296,7 @@ void registerAll() {
 int main(int argc, char **argv) {
     registerAll();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RatioReporter reporter("exports");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();

@@ -49,7 +49,11 @@
 //   - a change of a row in place first syncs the undo image (old row, with
 //     the CRC of the new one) and then the data file: a rebuild after a
 //     power failure puts the old row back unless the row on disk is the new
-//     one whole, so a row is never left half old, half new;
+//     one whole, so a row is never left half old, half new.  A row that lies
+//     within one 512-byte sector needs no undo image and syncs the data file
+//     only: a write within one sector reaches the disk whole or not at all
+//     (what file systems' own journals rely on), and within one page of the
+//     page cache a dying process cannot cut it short;
 //   - an undo image left on the disk after its change ended is cleared, and
 //     synced, before the next add or delete begins ("U"), so that no later
 //     rebuild brings back a row that was changed or deleted since;

@@ -281,26 +281,13 @@ int search(int h, const ColumnValues &cols, RowSearch how) {
     return 0;
 }
 
-// The current row as row texts.
+// The current row as row texts, each cut at kRowTextMax characters.
 int rowTexts(int h, std::string *names, std::string *values, int *count) {
-    names->clear();
-    values->clear();
-    ColumnDefStruct d;
-    int cnt = 0;
-    for (int i = 1; PliSAM_GetColumnDef(h, &d, i) == i; ++i) {
-        std::string value = PliSAM_GetColumn(h, d.ColName);
-        if (PliSAM_GetLastError() > 0) return lastCode();
-        if (i > 1) {
-            names->push_back(',');
-            values->push_back(',');
-        }
-        names->append(1, '"').append(d.ColName).append(1, '"');
-        values->append(1, '"').append(value).append(1, '"');
-        cnt = i;
-    }
+    int n = PliSAM_RowTexts(h, names, values);
+    if (n < 0) return lastCode();
     if (names->size() > kRowTextMax) names->resize(kRowTextMax);
     if (values->size() > kRowTextMax) values->resize(kRowTextMax);
-    *count = cnt;
+    *count = n;
     return 0;
 }
 }  // namespace

@@ -89,6 +89,8 @@ struct TblHndlStruct {
     bool changed = false;
     bool undoSaved = false;
     std::vector<uint8_t> image;  // a row read from the data file, status byte first
+    std::vector<uint8_t> found, lastFound;  // a search's key; the key the last search found
+    std::string namesText;                  // the column names as row texts
     RowChunks chunks;
 
     ~TblHndlStruct() {
@@ -318,7 +320,8 @@ int readRow(TblHndlStruct &s, int32_t row) {
 // As readRow, through the slot's chunks of rows while no change is under
 // way: a chunk read with one positioned read serves every row in it for as
 // long as the generation stays the same.
-int readRowKept(TblHndlStruct &s, int32_t row) {
+int readRowKept(TblHndlStruct &s, int32_t row, const uint8_t **img) {
+    *img = nullptr;
     uint64_t g = s.marker.generation();
     if (g & 1) return readRow(s, row);
     RowChunks &c = s.chunks;
@@ -339,7 +342,7 @@ int readRowKept(TblHndlStruct &s, int32_t row) {
     size_t at = slot * static_cast<size_t>(row - 1 - chunk * perChunk);
     // A row beyond the chunk's end is read on its own: that tells damage.
     if (at + slot > it->second.size()) return readRow(s, row);
-    s.image.assign(it->second.begin() + static_cast<long>(at), it->second.begin() + static_cast<long>(at + slot));
+    *img = it->second.data() + at;
     return PL_NOERROR;
 }
 
@@ -347,13 +350,15 @@ int readRowKept(TblHndlStruct &s, int32_t row) {
 // and checked against the key its search found: an index entry naming a
 // row that holds another key is damage, unless a change since the search
 // moved the row.
-int readCurrentRow(TblHndlStruct &s, bool kept) {
-    int r = kept ? readRowKept(s, s.CurRowNmbr) : readRow(s, s.CurRowNmbr);
+int readCurrentRow(TblHndlStruct &s, bool kept, const uint8_t **img) {
+    int r = kept ? readRowKept(s, s.CurRowNmbr, img) : readRow(s, s.CurRowNmbr);
     if (r != PL_NOERROR) return r;
-    if (s.image[0] != ROW_LIVE) return DELETED_ROW;
+    if (!*img) *img = s.image.data();
+    if ((*img)[0] != ROW_LIVE) return DELETED_ROW;
     if (!s.posFromIndex) return PL_NOERROR;
-    std::vector<uint8_t> key(static_cast<size_t>(s.idxHdr[static_cast<size_t>(s.posIdx)].keyLength()));
-    buildKey(s.idxHdr[static_cast<size_t>(s.posIdx)], s.image.data() + 1, s.CurRowNmbr, key.data());
+    std::vector<uint8_t> &key = s.found;
+    key.resize(static_cast<size_t>(s.idxHdr[static_cast<size_t>(s.posIdx)].keyLength()));
+    buildKey(s.idxHdr[static_cast<size_t>(s.posIdx)], *img + 1, s.CurRowNmbr, key.data());
     if (std::memcmp(key.data(), s.CurKey.data(), key.size()) == 0) return PL_NOERROR;
     bool moved = (s.posGen & 1) || s.marker.generation() != s.posGen;
     return moved ? DELETED_ROW : KEY_NOT_MATCHED;
@@ -430,11 +435,6 @@ bool keyColumnsEqual(const TblHndlStruct &s, const uint8_t *a, const uint8_t *b)
             return false;
     }
     return true;
-}
-
-std::string trimRight(std::string v) {
-    while (!v.empty() && v.back() == ' ') v.pop_back();
-    return v;
 }
 
 std::string trimBoth(std::string_view v) {
@@ -694,6 +694,28 @@ int PliSAM_SetColumn(int h, std::string_view column, std::string_view value) {
     return PL_NOERROR;
 }
 
+namespace {
+// Column cc of the row buffer as text: up to its first zero byte, without
+// trailing blanks; an integer column's sign character and digits as a
+// plain decimal number (other text as stored).
+void appendColumnText(const TblHndlStruct &s, size_t cc, std::string *out) {
+    const char *p = reinterpret_cast<const char *>(s.Row.data() + s.ColOffset[cc]);
+    size_t n = strnlen(p, static_cast<size_t>(s.ColWidth[cc]));
+    while (n > 0 && p[n - 1] == ' ') --n;
+    if (s.ColType[cc] == 'I' && n > 0) {
+        bool neg = p[0] == '-';
+        std::string_view body(p + (neg ? 1 : 0), n - (neg ? 1 : 0));
+        if (!body.empty() && body.size() <= 18 &&
+            std::all_of(body.begin(), body.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+            long long v = std::stoll(std::string(body));
+            out->append(std::to_string(neg ? -v : v));
+            return;
+        }
+    }
+    out->append(p, n);
+}
+}  // namespace
+
 std::string PliSAM_GetColumn(int h, std::string_view column) {
     TblHndlStruct *s = slotOf(h);
     if (!s) return {};
@@ -706,23 +728,29 @@ std::string PliSAM_GetColumn(int h, std::string_view column) {
         gLastError = INVALID_COLUMN_NAME;
         return {};
     }
-    auto cc = static_cast<size_t>(c);
-    const char *p = reinterpret_cast<const char *>(s->Row.data() + s->ColOffset[cc]);
-    std::string v(p, strnlen(p, static_cast<size_t>(s->ColWidth[cc])));
-    v = trimRight(v);
     gLastError = 0;
-    if (s->ColType[cc] == 'I' && !v.empty()) {
-        // Sign character and digits back to a plain decimal number; text
-        // that is not such a number comes back as stored.
-        bool neg = v[0] == '-';
-        std::string body = neg ? v.substr(1) : v;
-        if (!body.empty() && body.size() <= 18 &&
-            std::all_of(body.begin(), body.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
-            long long n = std::stoll(body);
-            return std::to_string(neg ? -n : n);
-        }
-    }
+    std::string v;
+    appendColumnText(*s, static_cast<size_t>(c), &v);
     return v;
+}
+
+int PliSAM_RowTexts(int h, std::string *names, std::string *values) {
+    TblHndlStruct *s = slotOf(h);
+    if (!s) return PL_ERROR;
+    if (s->CurRowNmbr <= 0) return fail(GET_COL_ON_EMPTY_ROW);
+    if (s->namesText.empty()) {
+        for (int i = 0; i < s->ColCnt; ++i)
+            s->namesText.append(i ? ",\"" : "\"").append(s->ColName[static_cast<size_t>(i)]).append(1, '"');
+    }
+    *names = s->namesText;
+    values->clear();
+    for (int i = 0; i < s->ColCnt; ++i) {
+        values->append(i ? ",\"" : "\"");
+        appendColumnText(*s, static_cast<size_t>(i), values);
+        values->push_back('"');
+    }
+    gLastError = 0;
+    return s->ColCnt;
 }
 
 int PliSAM_GetColumnDef(int h, ColumnDefStruct *def, int n) {
@@ -741,7 +769,7 @@ namespace {
 void buildSearchKey(TblHndlStruct &s) {
     int k = s.CurIdx;
     s.CurKeyLeng = keyLen(s, k);
-    std::fill(s.CurKey.begin(), s.CurKey.end(), ' ');
+    std::fill(s.CurKey.begin(), s.CurKey.begin() + s.CurKeyLeng, ' ');
     keyOf(s, k, s.Row.data(), 0, s.CurKey.data());
 }
 
@@ -752,12 +780,26 @@ void positionOn(TblHndlStruct &s, int k, uint64_t gen, int32_t row, const std::v
     s.CurRowNmbr = row;
     s.CurKeyLeng = static_cast<int>(key.size());
     std::memcpy(s.CurKey.data(), key.data(), key.size());
+    s.lastFound = key;
     s.hint = at;
     s.posFromIndex = true;
     s.posIdx = k;
     s.posGen = gen;
     s.BOF_Flag = s.EOF_Flag = 0;
     gLastError = 0;
+}
+
+// True when a unique index k's search key (in CurKey) is the key the last
+// search found, in the same generation: the search lands where it did then
+// (a walk by read-next asks for the key it was given last).
+bool stillOn(TblHndlStruct &s, int k) {
+    if (!s.posFromIndex || s.posIdx != k || s.CurRowNmbr <= 0 || (s.posGen & 1) || s.marker.generation() != s.posGen)
+        return false;
+    size_t len = static_cast<size_t>(keyLen(s, k));
+    if (s.lastFound.size() != len || std::memcmp(s.lastFound.data(), s.CurKey.data(), len) != 0) return false;
+    s.BOF_Flag = s.EOF_Flag = 0;
+    gLastError = 0;
+    return true;
 }
 
 void notFound(TblHndlStruct &s, bool both) {
@@ -778,8 +820,10 @@ int findFrom(int h, bool exact) {
     buildSearchKey(*s);
     bool dups = isDups(*s, k);
     int len = keyLen(*s, k), cmp = dups ? len - 4 : len;
+    if (!dups && stillOn(*s, k)) return 0;
     int32_t row = 0;
-    std::vector<uint8_t> found(static_cast<size_t>(len));
+    std::vector<uint8_t> &found = s->found;
+    found.resize(static_cast<size_t>(len));
     IndexPos at;
     bool empty = false;
     uint64_t gen = s->marker.generation();
@@ -846,7 +890,8 @@ int PliSAM_FindNext(int h) {
         p[3] = static_cast<uint8_t>(u);
     }
     int32_t row = 0;
-    std::vector<uint8_t> found(static_cast<size_t>(len));
+    std::vector<uint8_t> &found = s->found;
+    found.resize(static_cast<size_t>(len));
     IndexPos at;
     bool empty = false;
     uint64_t gen = s->marker.generation();
@@ -885,11 +930,12 @@ int PliSAM_RowRead(int h) {
     if (!s) return PL_ERROR;
     if (s->EOF_Flag) return fail(READ_PAST_END_OF_FILE);
     if (s->CurRowNmbr <= 0) return fail(INVALID_CUR_ROW_NMBR);
-    int r = readCurrentRow(*s, true);
+    const uint8_t *img = nullptr;
+    int r = readCurrentRow(*s, true, &img);
     if (r == TRUNCATED_ROW_READ || r == ROW_SEEK_FAILED) return fail(r);
     s->BOF_Flag = s->EOF_Flag = 0;
     if (r != PL_NOERROR) return fail(r);
-    std::memcpy(s->Row.data(), s->image.data() + 1, static_cast<size_t>(s->RowWidth));
+    std::memcpy(s->Row.data(), img + 1, static_cast<size_t>(s->RowWidth));
     s->TableMode = UPDATING_EXISTING_ROW;
     gLastError = 0;
     return PL_NOERROR;
@@ -912,7 +958,8 @@ int PliSAM_RowReadWithLock(int h) {
             return fail(ROW_LOCK_FAILED);
         s->RowLocked = s->CurRowNmbr;
     }
-    int r = readCurrentRow(*s, false);
+    const uint8_t *img = nullptr;
+    int r = readCurrentRow(*s, false, &img);
     if (r != PL_NOERROR) {
         releaseRowLock(*s);
         return fail(r);
@@ -958,14 +1005,24 @@ int checkUniqueKeys(TblHndlStruct &s, const uint8_t *rowData, int32_t self) {
     return PL_NOERROR;
 }
 
+// True when the current row lies within one 512-byte sector: one write of
+// it reaches the disk whole or not at all, and a process that dies cannot
+// cut it short (it is one page of the page cache).  Such a row is
+// overwritten without an undo image.
+bool writesWhole(const TblHndlStruct &s) {
+    int64_t first = rowOffset(s.RowWidth, s.CurRowNmbr);
+    return first / 512 == (first + s.RowWidth) / 512;
+}
+
 // Under a begun change that overwrites the current row with newData: the
-// old image saved for undo, the new one made in *img.  On failure the
-// change is ended and the reason answered.
+// old image saved for undo (unless the row is written whole), the new one
+// made in *img.  On failure the change is ended and the reason answered.
 int saveUndoImage(TblHndlStruct &s, const std::vector<uint8_t> &old, const uint8_t *newData,
                   std::vector<uint8_t> *img) {
     img->assign(old.size(), 0);
     (*img)[0] = ROW_LIVE;
     std::memcpy(img->data() + 1, newData, static_cast<size_t>(s.RowWidth));
+    if (writesWhole(s)) return PL_NOERROR;
     uint32_t crc = crc32(std::string_view(reinterpret_cast<const char *>(img->data()), img->size()));
     if (!s.marker.saveUndo(s.CurRowNmbr, old.data(), static_cast<int32_t>(old.size()), crc)) {
         int e = errno;
@@ -1047,7 +1104,7 @@ int PliSAM_RowUpdate(int h) {
         s->EOF_Flag = 1;
         return fail(READ_PAST_END_OF_FILE);
     }
-    int r = beginChange(*s, true);
+    int r = beginChange(*s, !writesWhole(*s));
     if (r != PL_NOERROR) return fail(r);
     if (readRow(*s, s->CurRowNmbr) != PL_NOERROR) {
         endChange(*s, true);
@@ -1149,7 +1206,7 @@ int PliSAM_RowChange(int h, const std::vector<uint8_t> &newRow) {
     if (s->RowLocked == 0 || s->RowLocked != s->CurRowNmbr) return fail(ROW_NOT_LOCKED_FOR_DELETION);
     if (newRow.size() != static_cast<size_t>(s->RowWidth)) return fail(ROW_WRITE_FAILED);
     std::vector<uint8_t> old;
-    int r = beginLockedRowChange(*s, true, &old);
+    int r = beginLockedRowChange(*s, !writesWhole(*s), &old);
     if (r != PL_NOERROR) return r;
     int32_t row = s->CurRowNmbr;
     const uint8_t *oldData = old.data() + 1;

@@ -58,6 +58,10 @@ int PliSAM_NewRow(int handle);
 int PliSAM_SetColumn(int handle, std::string_view column, std::string_view value);
 std::string PliSAM_GetColumn(int handle, std::string_view column);
 int PliSAM_GetColumnDef(int handle, ColumnDefStruct *def, int n);
+// Every column of the current row as row texts ("quoted","names" and
+// "quoted","values", each value as PliSAM_GetColumn gives it); the number
+// of columns, or PL_ERROR.
+int PliSAM_RowTexts(int handle, std::string *names, std::string *values);
 int PliSAM_FindEqual(int handle);
 int PliSAM_FindGtrEqu(int handle);
 int PliSAM_FindFirst(int handle);

@@ -25,11 +25,6 @@ namespace {
 
 using cv::test::CrashModel;
 
-uint64_t gKillAt = 0;
-void killAtWrite(uint64_t n) {
-    if (n == gKillAt) raise(SIGKILL);
-}
-
 void say(int fd, const std::string &line) {
     std::string l = line + "\n";
     if (write(fd, l.data(), l.size()) != static_cast<ssize_t>(l.size())) _exit(9);
@@ -112,33 +107,13 @@ TEST_F(ExportCrash, KilledWritersLoseNoReturnedRow) {
         // The writer must open the table itself, not share this process's
         // open files (and their locks).
         cv::closeKeptTables();
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
         bool byHook = runs % 2 == 0;
         uint64_t killAt = 1 + rng() % 400;
         unsigned seed = static_cast<unsigned>(rng());
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            cv::engine_io::setDurable(runs % 5 == 0);
-            if (byHook) {
-                gKillAt = killAt;
-                cv::engine_io::setWriteHook(killAtWrite);
-            }
-            writer(seed, fds[1]);
-        }
-        close(fds[1]);
-        if (!byHook) {
-            std::this_thread::sleep_for(std::chrono::microseconds(500 + rng() % 30000));
-            kill(pid, SIGKILL);
-        }
-        std::string log;
-        char buf[65536];
-        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) log.append(buf, static_cast<size_t>(n));
-        close(fds[0]);
-        int st = 0;
-        waitpid(pid, &st, 0);
-        ASSERT_TRUE(WIFSIGNALED(st)) << "writer ended on its own: " << st;
+        bool killed = false;
+        std::string log = cv::test::runKilledWriter([&](int fd) { writer(seed, fd); }, runs % 5 == 0, byHook,
+                                                    killAt, rng, &killed);
+        ASSERT_TRUE(killed) << "writer ended on its own";
 
         cv::test::PendingCall pending = cv::test::replayLog(log, &model);
         CrashModel got = readTable();  // the first call mends what the writer left

@@ -3,11 +3,61 @@
 // each call and "E" after each success; after it is killed, its log is
 // replayed into the model of what the table must hold, the last call (begun,
 // never confirmed) allowed to have happened or not.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
+
+#include "library/storage/engine_io.h"
 
 namespace cv::test {
+
+inline uint64_t gKillAtWrite = 0;
+inline void killAtWrite(uint64_t n) {
+    if (n == gKillAtWrite) raise(SIGKILL);
+}
+
+// One run of a writer that is killed: a child process calls
+// writer(reporting fd) with the engine durable or not; it dies (SIGKILL) at
+// the engine's write number killAt when byHook, else after a random pause.
+// Answers what the writer reported; *ok is false when it ended otherwise.
+template <class Writer>
+std::string runKilledWriter(Writer writer, bool durable, bool byHook, uint64_t killAt, std::mt19937 &rng, bool *ok) {
+    int fds[2];
+    *ok = pipe(fds) == 0;
+    if (!*ok) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        engine_io::setDurable(durable);
+        if (byHook) {
+            gKillAtWrite = killAt;
+            engine_io::setWriteHook(killAtWrite);
+        }
+        writer(fds[1]);
+        _exit(0);
+    }
+    close(fds[1]);
+    if (!byHook) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500 + rng() % 30000));
+        kill(pid, SIGKILL);
+    }
+    std::string log;
+    char buf[65536];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) log.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    *ok = WIFSIGNALED(st);
+    return log;
+}
 
 struct CrashValue {
     std::string g, v;

@@ -23,11 +23,6 @@ namespace {
 
 using Model = test::CrashModel;
 
-uint64_t gKillAt = 0;
-void killAtWrite(uint64_t n) {
-    if (n == gKillAt) raise(SIGKILL);
-}
-
 void say(int fd, const std::string &line) {
     std::string l = line + "\n";
     if (write(fd, l.data(), l.size()) != static_cast<ssize_t>(l.size())) _exit(9);
@@ -106,34 +101,14 @@ TEST(Crash, KilledWritersLoseNoReturnedRow) {
     int runs = 0, rebuilt = 0;
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10) || runs < 20) {
         ++runs;
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
         bool byHook = runs % 2 == 0;
         bool durable = runs % 5 == 0;
         uint64_t killAt = 1 + rng() % 600;
         unsigned seed = static_cast<unsigned>(rng());
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            engine_io::setDurable(durable);
-            if (byHook) {
-                gKillAt = killAt;
-                engine_io::setWriteHook(killAtWrite);
-            }
-            writer(dir.path, seed, fds[1]);
-        }
-        close(fds[1]);
-        if (!byHook) {
-            std::this_thread::sleep_for(std::chrono::microseconds(500 + rng() % 30000));
-            kill(pid, SIGKILL);
-        }
-        std::string log;
-        char buf[65536];
-        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) log.append(buf, static_cast<size_t>(n));
-        close(fds[0]);
-        int st = 0;
-        waitpid(pid, &st, 0);
-        ASSERT_TRUE(WIFSIGNALED(st)) << "writer ended on its own: " << st;
+        bool killed = false;
+        std::string log = test::runKilledWriter([&](int fd) { writer(dir.path, seed, fd); }, durable, byHook, killAt,
+                                                rng, &killed);
+        ASSERT_TRUE(killed) << "writer ended on its own";
 
         // Replay what returned; the last call may or may not have happened.
         test::PendingCall pending = test::replayLog(log, &model);
