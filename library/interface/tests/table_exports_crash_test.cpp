@@ -24,11 +24,7 @@
 namespace {
 
 using cv::test::CrashModel;
-
-void say(int fd, const std::string &line) {
-    std::string l = line + "\n";
-    if (write(fd, l.data(), l.size()) != static_cast<ssize_t>(l.size())) _exit(9);
-}
+using cv::test::say;
 
 // Every row in key order, walked through the find exports.
 CrashModel readTable() {
@@ -62,12 +58,9 @@ uint16_t put(uint16_t (*fn)(const char *, const char *const *, const char *const
     std::vector<std::string> keys;
     for (auto &[k, v] : m) keys.push_back(k);
     for (;;) {
-        int what = static_cast<int>(rng() % 100);
-        std::string g(1, static_cast<char>('a' + rng() % 5));
-        std::string v = "v" + std::to_string(rng() % 100000) + std::string(rng() % 1500, 'x');
-        if (keys.size() < 20 || what < 45) {
-            std::string k = "k" + std::to_string(rng() % 100000);
-            if (m.count(k)) continue;
+        cv::test::WriterCall c = cv::test::nextCall(rng, m, keys, 45, 1500);
+        const std::string &k = c.key, &g = c.g, &v = c.v;
+        if (c.add) {
             say(out, "B A " + k + " " + g + " " + v);
             if (put(CVRowAdd, k, g, v) != 0) _exit(3);
             say(out, "E");
@@ -75,9 +68,8 @@ uint16_t put(uint16_t (*fn)(const char *, const char *const *, const char *const
             keys.push_back(k);
             continue;
         }
-        size_t at = rng() % keys.size();
-        std::string k = keys[at];
-        if (what < 70) {
+        size_t at = c.at;
+        if (c.what < 70) {
             say(out, "B D " + k);
             const char *n[] = {"Code"}, *vals[] = {k.c_str()};
             if (CVRowDelete("Crash", n, vals, 1) != 0) _exit(4);

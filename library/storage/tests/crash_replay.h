@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "library/storage/engine_io.h"
 
@@ -64,6 +65,39 @@ struct CrashValue {
     bool operator==(const CrashValue &o) const { return g == o.g && v == o.v; }
 };
 using CrashModel = std::map<std::string, CrashValue>;
+
+// The writer's report of a call to the test.
+inline void say(int fd, const std::string &line) {
+    std::string l = line + "\n";
+    if (write(fd, l.data(), l.size()) != static_cast<ssize_t>(l.size())) _exit(9);
+}
+
+// A writer's next call, drawn at random: an add of a new key (add true;
+// while the model has fewer than 20 rows, or addPercent of the time), else
+// a call on the existing key keys[at], of a kind the writer picks from what
+// (0-99); g and v are the values a row is given.
+struct WriterCall {
+    bool add = false;
+    int what = 0;
+    size_t at = 0;
+    std::string key, g, v;
+};
+inline WriterCall nextCall(std::mt19937 &rng, const CrashModel &m, const std::vector<std::string> &keys, int addPercent,
+                           size_t maxFill) {
+    WriterCall c;
+    c.what = static_cast<int>(rng() % 100);
+    c.g.assign(1, static_cast<char>('a' + rng() % 5));
+    c.v = "v" + std::to_string(rng() % 100000) + std::string(rng() % maxFill, 'x');
+    c.add = keys.size() < 20 || c.what < addPercent;
+    if (c.add) {
+        do c.key = "k" + std::to_string(rng() % 100000);
+        while (m.count(c.key));
+    } else {
+        c.at = rng() % keys.size();
+        c.key = keys[c.at];
+    }
+    return c;
+}
 
 struct PendingCall {
     std::string key;

@@ -23,11 +23,6 @@ namespace {
 
 using Model = test::CrashModel;
 
-void say(int fd, const std::string &line) {
-    std::string l = line + "\n";
-    if (write(fd, l.data(), l.size()) != static_cast<ssize_t>(l.size())) _exit(9);
-}
-
 Model readTable(const std::string &dir) {
     Model m;
     int h = PliSAM_TableOpen(dir, "C");
@@ -49,44 +44,41 @@ Model readTable(const std::string &dir) {
     for (auto &[k, v] : m) keys.push_back(k);
     int h = PliSAM_TableOpen(dir, "C");
     if (h < 0) _exit(3);
-    for (int i = 0;; ++i) {
-        int what = static_cast<int>(rng() % 100);
-        std::string g(1, static_cast<char>('a' + rng() % 5));
-        std::string v = "v" + std::to_string(rng() % 100000) + std::string(rng() % 2500, 'x');
-        if (keys.size() < 20 || what < 40) {
-            std::string k = "k" + std::to_string(rng() % 100000);
-            if (m.count(k)) continue;
-            say(out, "B A " + k + " " + g + " " + v);
+    for (;;) {
+        test::WriterCall c = test::nextCall(rng, m, keys, 40, 2500);
+        const std::string &k = c.key, &g = c.g, &v = c.v;
+        int what = c.what;
+        if (c.add) {
+            test::say(out, "B A " + k + " " + g + " " + v);
             if (test::addRow(h, {{"K", k}, {"G", g}, {"V", v}}) == PL_NOERROR) {
-                say(out, "E");
+                test::say(out, "E");
                 m[k] = {g, v};
                 keys.push_back(k);
             }
             continue;
         }
-        size_t at = rng() % keys.size();
-        std::string k = keys[at];
+        size_t at = c.at;
         if (test::findRow(h, {{"K", k}}) != 0 || PliSAM_RowReadWithLock(h) != PL_NOERROR) _exit(4);
         if (what < 65) {
-            say(out, "B D " + k);
+            test::say(out, "B D " + k);
             if (PliSAM_RowDelete(h) != PL_NOERROR) _exit(5);
-            say(out, "E");
+            test::say(out, "E");
             m.erase(k);
             keys.erase(keys.begin() + static_cast<long>(at));
         } else if (what < 85) {
-            say(out, "B C " + k + " " + g + " " + v);
+            test::say(out, "B C " + k + " " + g + " " + v);
             PliSAM_NewRow(h);
             PliSAM_SetColumn(h, "K", k);
             PliSAM_SetColumn(h, "G", g);
             PliSAM_SetColumn(h, "V", v);
             if (PliSAM_RowChange(h, PliSAM_RowBuffer(h)) != PL_NOERROR) _exit(6);
-            say(out, "E");
+            test::say(out, "E");
             m[k] = {g, v};
         } else {
-            say(out, "B U " + k + " " + m[k].g + " " + v);
+            test::say(out, "B U " + k + " " + m[k].g + " " + v);
             PliSAM_SetColumn(h, "V", v);
             if (PliSAM_RowUpdate(h) != PL_NOERROR) _exit(7);
-            say(out, "E");
+            test::say(out, "E");
             m[k].v = v;
         }
     }
