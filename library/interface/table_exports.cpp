@@ -22,7 +22,16 @@ constexpr size_t kRowTextMax = 4096;
 
 std::string str(const char *p) { return p ? std::string(p) : std::string(); }
 
-std::string dataDir() { return resolvePath(globals().gHomeDir, "Data") + "/"; }
+// The data folder, looked up again only when the library was opened on
+// another home folder: a call costs its table work, not a folder search.
+const std::string &dataDir() {
+    static std::string home, dir;
+    if (dir.empty() || home != globals().gHomeDir) {
+        home = globals().gHomeDir;
+        dir = resolvePath(home, "Data") + "/";
+    }
+    return dir;
+}
 
 ColumnValues pairs(const char *const *names, const char *const *values, int32_t count) {
     ColumnValues cols;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "common/crc32.h"
 #include "library/storage/engine_codes.h"
 #include "library/storage/engine_io.h"
 #include "library/storage/engine_marker.h"
@@ -17,12 +18,6 @@ namespace io = engine_io;
 
 namespace {
 using Entries = std::vector<std::pair<std::vector<uint8_t>, int32_t>>;
-
-std::string indexPath(const std::string &base, int k) {
-    char ext[8];
-    std::snprintf(ext, sizeof ext, ".i%2.2d", k);
-    return base + ext;
-}
 
 // Calls fn(row number, row image) for every row below next that lies
 // wholly inside the file; answers the usable next row number.
@@ -44,6 +39,23 @@ bool scanRows(int fd, int32_t rowSize, int32_t next, int32_t *usableNext, F &&fn
     }
     return true;
 }
+
+// A row whose change in place was cut short gets its old image back, unless
+// the row on disk is the new image whole (the change got that far).
+bool putBackUndo(int dataFd, const TableHeader &h, ChangeMarker &marker) {
+    int32_t row = 0;
+    uint32_t newCrc = 0;
+    std::string image;
+    if (!marker.readUndo(&row, &image, &newCrc) || row <= 0 || image.size() != static_cast<size_t>(h.rowSize) + 1)
+        return true;
+    std::string now(image.size(), '\0');
+    off_t size = io::fileSize(dataFd);
+    int64_t off = rowOffset(h.rowSize, row);
+    if (size >= off + static_cast<int64_t>(now.size()) && io::readAt(dataFd, now.data(), now.size(), off) &&
+        crc32(now) == newCrc)
+        return true;
+    return io::writeAt(dataFd, image.data(), image.size(), off);
+}
 }  // namespace
 
 std::string CheckResult::text() const {
@@ -54,12 +66,7 @@ std::string CheckResult::text() const {
 
 bool rebuildLocked(int dataFd, const TableHeader &h, const std::vector<int> &indexFds, ChangeMarker &marker) {
     bool cutShort = marker.generation() & 1;
-    if (cutShort) {
-        int32_t row = 0;
-        std::string image;
-        if (marker.readUndo(&row, &image) && row > 0 && image.size() == static_cast<size_t>(h.rowSize) + 1)
-            if (!io::writeAt(dataFd, image.data(), image.size(), rowOffset(h.rowSize, row))) return false;
-    }
+    if (!putBackUndo(dataFd, h, marker)) return false;
     std::vector<IndexFile> files;
     std::vector<Entries> entries(indexFds.size());
     for (int fd : indexFds) {
@@ -123,109 +130,113 @@ bool rebuildLocked(int dataFd, const TableHeader &h, const std::vector<int> &ind
     return marker.markClean();
 }
 
-CheckResult checkTable(const std::string &path, const std::string &name) {
-    CheckResult res;
-    auto bad = [&](const std::string &what) { res.problems.push_back(what); };
-    std::string base = path + name;
-    int fd = io::openRW(base + ".tbl");
-    if (fd < 0) {
-        bad("no data file");
-        return res;
-    }
-    ChangeMarker marker;
-    if (!marker.open(base + ".chg") || !marker.lock(10 * 1000)) {
-        bad("change marker unusable");
-        io::closeFile(fd);
-        return res;
-    }
-    if (marker.needsRecovery()) bad("a change was cut short (rebuild due)");
-    std::vector<uint8_t> hb(TABLE_HDR_SIZE);
-    TableHeader h;
-    if (!io::readAt(fd, hb.data(), hb.size(), 0) || !decodeTableHeader(hb.data(), &h)) {
-        bad("data header unreadable or not sound");
-        marker.unlock();
-        io::closeFile(fd);
-        return res;
-    }
-    // Rows and the deleted chain.
-    std::map<int32_t, std::vector<uint8_t>> live;
+namespace {
+using LiveRows = std::map<int32_t, std::vector<uint8_t>>;
+
+// The rows' status bytes and the deleted-row chain; the live rows' data in
+// *live.
+void checkRows(int fd, const TableHeader &h, CheckResult *res, LiveRows *live) {
+    auto bad = [&](const std::string &what) { res->problems.push_back(what); };
     std::vector<char> status(static_cast<size_t>(std::max(h.nextRow, 1)), 0);
     int32_t usable = 1;
     if (!scanRows(fd, h.rowSize, h.nextRow, &usable, [&](int32_t row, const uint8_t *img) {
             status[static_cast<size_t>(row)] = static_cast<char>(img[0]);
-            if (img[0] == ROW_LIVE) live.emplace(row, std::vector<uint8_t>(img + 1, img + 1 + h.rowSize));
-            else if (img[0] == ROW_DELETED) ++res.deletedRows;
+            if (img[0] == ROW_LIVE) live->emplace(row, std::vector<uint8_t>(img + 1, img + 1 + h.rowSize));
+            else if (img[0] == ROW_DELETED) ++res->deletedRows;
             else bad("row " + std::to_string(row) + ": status byte neither blank nor D");
         }))
         bad("rows unreadable");
     if (usable != h.nextRow) bad("next row number beyond the end of the file");
-    res.liveRows = static_cast<int>(live.size());
-    if (rowsHoldLink(h.rowSize)) {
-        int chained = 0;
-        std::vector<char> onChain(status.size(), 0);
-        for (int32_t r = h.deletedHead; r != 0;) {
-            if (r < 1 || r >= usable) {
-                bad("deleted chain leaves the table at " + std::to_string(r));
-                break;
-            }
-            if (onChain[static_cast<size_t>(r)]) {
-                bad("deleted chain loops at " + std::to_string(r));
-                break;
-            }
-            onChain[static_cast<size_t>(r)] = 1;
-            if (status[static_cast<size_t>(r)] != ROW_DELETED) bad("live row " + std::to_string(r) + " on the deleted chain");
-            ++chained;
-            uint8_t b[4];
-            if (!io::readAt(fd, b, 4, rowOffset(h.rowSize, r) + 1)) break;
-            r = getLE32(b);
-        }
-        if (chained != res.deletedRows) bad("deleted chain holds " + std::to_string(chained) + " of " + std::to_string(res.deletedRows) + " deleted rows");
-    } else if (h.deletedHead != 0) {
-        bad("deleted chain in a table whose rows cannot hold its links");
+    res->liveRows = static_cast<int>(live->size());
+    if (!rowsHoldLink(h.rowSize)) {
+        if (h.deletedHead != 0) bad("deleted chain in a table whose rows cannot hold its links");
+        return;
     }
-    // Indexes: structure, then exactly the live rows.
-    for (size_t k = 0; k < h.indexNames.size(); ++k) {
-        std::string at = "index " + std::to_string(k) + ": ";
-        int ifd = io::openRW(indexPath(base, static_cast<int>(k)));
-        if (ifd < 0) {
-            bad(at + "missing");
-            continue;
+    int chained = 0;
+    std::vector<char> onChain(status.size(), 0);
+    for (int32_t r = h.deletedHead; r != 0;) {
+        if (r < 1 || r >= usable) {
+            bad("deleted chain leaves the table at " + std::to_string(r));
+            break;
         }
-        IndexFile f(ifd);
-        if (!f.load()) {
-            bad(at + "header unreadable or not sound");
-            io::closeFile(ifd);
-            continue;
+        if (onChain[static_cast<size_t>(r)]) {
+            bad("deleted chain loops at " + std::to_string(r));
+            break;
         }
-        std::vector<std::string> probs;
-        Entries got;
-        f.checkTree(&probs, &got);
-        for (auto &p : probs) bad(at + p);
-        Entries want;
-        for (auto &[row, data] : live) {
-            std::vector<uint8_t> key(static_cast<size_t>(f.keyLength()));
-            buildKey(f.header(), data.data(), row, key.data());
-            want.emplace_back(std::move(key), row);
-        }
-        std::sort(want.begin(), want.end());
-        if (!f.header().dups)
-            for (size_t i = 1; i < want.size(); ++i)
-                if (want[i].first == want[i - 1].first) bad(at + "rows " + std::to_string(want[i - 1].second) + " and " + std::to_string(want[i].second) + " share a unique key");
-        Entries sortedGot = got;
-        std::sort(sortedGot.begin(), sortedGot.end());
-        if (sortedGot != want) {
-            size_t missing = 0, extra = 0;
-            std::vector<std::pair<std::vector<uint8_t>, int32_t>> d;
-            std::set_difference(want.begin(), want.end(), sortedGot.begin(), sortedGot.end(), std::back_inserter(d));
-            missing = d.size();
-            d.clear();
-            std::set_difference(sortedGot.begin(), sortedGot.end(), want.begin(), want.end(), std::back_inserter(d));
-            extra = d.size();
-            bad(at + std::to_string(missing) + " rows without their entry, " + std::to_string(extra) + " entries without their row");
-        }
+        onChain[static_cast<size_t>(r)] = 1;
+        if (status[static_cast<size_t>(r)] != ROW_DELETED) bad("live row " + std::to_string(r) + " on the deleted chain");
+        ++chained;
+        uint8_t b[4];
+        if (!io::readAt(fd, b, 4, rowOffset(h.rowSize, r) + 1)) break;
+        r = getLE32(b);
+    }
+    if (chained != res->deletedRows)
+        bad("deleted chain holds " + std::to_string(chained) + " of " + std::to_string(res->deletedRows) + " deleted rows");
+}
+
+// Index k: its tree's structure, then exactly one entry per live row.
+void checkIndex(const std::string &base, int k, const LiveRows &live, CheckResult *res) {
+    std::string at = "index " + std::to_string(k) + ": ";
+    auto bad = [&](const std::string &what) { res->problems.push_back(at + what); };
+    int ifd = io::openRW(indexPath(base, k));
+    if (ifd < 0) return bad("missing");
+    IndexFile f(ifd);
+    if (!f.load()) {
         io::closeFile(ifd);
+        return bad("header unreadable or not sound");
     }
-    marker.unlock();
+    std::vector<std::string> probs;
+    Entries got;
+    f.checkTree(&probs, &got);
+    for (auto &p : probs) bad(p);
+    Entries want;
+    for (auto &[row, data] : live) {
+        std::vector<uint8_t> key(static_cast<size_t>(f.keyLength()));
+        buildKey(f.header(), data.data(), row, key.data());
+        want.emplace_back(std::move(key), row);
+    }
+    std::sort(want.begin(), want.end());
+    if (!f.header().dups)
+        for (size_t i = 1; i < want.size(); ++i)
+            if (want[i].first == want[i - 1].first)
+                bad("rows " + std::to_string(want[i - 1].second) + " and " + std::to_string(want[i].second) + " share a unique key");
+    std::sort(got.begin(), got.end());
+    if (got != want) {
+        Entries d;
+        std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(d));
+        size_t missing = d.size();
+        d.clear();
+        std::set_difference(got.begin(), got.end(), want.begin(), want.end(), std::back_inserter(d));
+        bad(std::to_string(missing) + " rows without their entry, " + std::to_string(d.size()) + " entries without their row");
+    }
+    io::closeFile(ifd);
+}
+}  // namespace
+
+CheckResult checkTable(const std::string &path, const std::string &name) {
+    CheckResult res;
+    std::string base = path + name;
+    int fd = io::openRW(base + ".tbl");
+    if (fd < 0) {
+        res.problems.push_back("no data file");
+        return res;
+    }
+    ChangeMarker marker;
+    std::vector<uint8_t> hb(TABLE_HDR_SIZE);
+    TableHeader h;
+    if (!marker.open(base + ".chg") || !marker.lock(10 * 1000)) {
+        res.problems.push_back("change marker unusable");
+    } else {
+        if (marker.needsRecovery()) res.problems.push_back("a change was cut short (rebuild due)");
+        if (!io::readAt(fd, hb.data(), hb.size(), 0) || !decodeTableHeader(hb.data(), &h)) {
+            res.problems.push_back("data header unreadable or not sound");
+        } else {
+            LiveRows live;
+            checkRows(fd, h, &res, &live);
+            for (size_t k = 0; k < h.indexNames.size(); ++k) checkIndex(base, static_cast<int>(k), live, &res);
+        }
+        marker.unlock();
+    }
     io::closeFile(fd);
     return res;
 }

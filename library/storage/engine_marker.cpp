@@ -120,18 +120,31 @@ bool ChangeMarker::markChanging() {
 bool ChangeMarker::markClean() {
     char b[1 + 37] = {};
     b[0] = 'C';
-    if (!engine_io::writeAt(fd_, kMagic, 8, 0) || !engine_io::writeAt(fd_, b, sizeof b, MK_STATE))
+    char none = 0;
+    if (!engine_io::writeAt(fd_, kMagic, 8, 0) || !engine_io::writeAt(fd_, b, sizeof b, MK_STATE) ||
+        !engine_io::writeAt(fd_, &none, 1, MK_UNDO_ON_DISK))
         return false;
     return engine_io::syncData(fd_);
 }
 
-bool ChangeMarker::saveUndo(int32_t row, const uint8_t *image, int32_t len) {
+bool ChangeMarker::retired() const { return static_cast<const char *>(map_)[MK_RETIRED] == 'R'; }
+
+void ChangeMarker::retire() {
+    static_cast<char *>(map_)[MK_RETIRED] = 'R';
+    bumpGeneration();
+    bumpGeneration();
+}
+
+bool ChangeMarker::saveUndo(int32_t row, const uint8_t *image, int32_t len, uint32_t newCrc) {
     uint8_t h[8];
     putLE32(h, 0);
     putLE32(h + 4, len);
+    uint8_t tail[5];
+    tail[0] = 'U';
+    putLE32(tail + 1, static_cast<int32_t>(newCrc));
     // Image first, row number last: a number is only ever seen with its image.
     if (!engine_io::writeAt(fd_, image, static_cast<size_t>(len), MK_UNDO_IMAGE) ||
-        !engine_io::writeAt(fd_, h + 4, 4, MK_UNDO_LEN))
+        !engine_io::writeAt(fd_, h + 4, 4, MK_UNDO_LEN) || !engine_io::writeAt(fd_, tail, 5, MK_UNDO_ON_DISK))
         return false;
     putLE32(h, row);
     if (!engine_io::writeAt(fd_, h, 4, MK_UNDO_ROW)) return false;
@@ -143,10 +156,19 @@ bool ChangeMarker::clearUndo() {
     return engine_io::writeAt(fd_, z, 4, MK_UNDO_ROW);
 }
 
-bool ChangeMarker::readUndo(int32_t *row, std::string *image) {
-    uint8_t h[8];
-    if (!engine_io::readAt(fd_, h, 8, MK_UNDO_ROW)) return false;
+bool ChangeMarker::settleUndo() {
+    if (static_cast<const char *>(map_)[MK_UNDO_ON_DISK] != 'U') return true;
+    uint8_t z[4] = {};
+    if (!engine_io::writeAt(fd_, z, 4, MK_UNDO_ROW) || !engine_io::syncData(fd_)) return false;
+    char none = 0;
+    return engine_io::writeAt(fd_, &none, 1, MK_UNDO_ON_DISK);
+}
+
+bool ChangeMarker::readUndo(int32_t *row, std::string *image, uint32_t *newCrc) {
+    uint8_t h[8], c[4];
+    if (!engine_io::readAt(fd_, h, 8, MK_UNDO_ROW) || !engine_io::readAt(fd_, c, 4, MK_UNDO_NEW_CRC)) return false;
     *row = getLE32(h);
+    *newCrc = static_cast<uint32_t>(getLE32(c));
     int32_t len = getLE32(h + 4);
     if (*row <= 0 || len < 1 || len > MAX_ROW_LENGTH + 1) {
         *row = 0;

@@ -11,7 +11,12 @@
 //       16    1  sync state: "C" every file of the table is on disk;
 //                "S" changes made since, trusted only within boot_id
 //       17   37  boot_id: the boot in which the state was set, zero-terminated
-//       54   10  zero
+//       54    1  retired: "R" once the table was dropped or made anew; the
+//                files of this marker belong to no table any more
+//       55    1  undo on disk: "U" while a saved undo image may still be on
+//                the disk after the change that saved it has ended
+//       56    4  CRC-32 of the new row image the saved change writes
+//       60    4  zero
 //       64    4  undo row number: 0, or the row whose old image follows
 //       68    4  undo length: status byte plus row data
 //       72       undo image (at most 65536 bytes)
@@ -23,12 +28,39 @@
 // again.  Whoever next takes the lock and finds it odd knows the writer
 // died: it puts back the undo image and rebuilds.  Readers keep the blocks
 // they read for as long as the generation stays the same and even, which
-// no change can leave untouched.
+// no change can leave untouched.  A process keeps tables open between calls
+// and reads them again when the generation moves; a drop or a new create
+// marks the old marker retired (and moves its generation) before the files
+// go, so that whoever still holds them opens the table anew.
 //
-// The state byte covers power failures: before the first change after a
-// clean state, "S" is written and synced; the indexes are synced and "C"
-// written when a slot that made changes closes the table.  "S" from another
-// boot means the last changes may not have reached the disk: rebuild.
+// Crash safety: what each change syncs, and why that is enough.
+//   A writer killed at any point (the process dies, the machine runs on)
+//   loses nothing: the page cache holds every write, the odd generation
+//   names the cut-short change, and the undo image puts back a row that was
+//   being overwritten.  No sync is needed for this.
+//   For a power failure or a crash of the system, a change whose call has
+//   returned is on the disk, and the rest is rebuilt from the rows:
+//   - before the first change after a clean state, "S" with this boot is
+//     written and synced: from then on, a marker read in another boot with
+//     "S" makes the opener rebuild the deleted chain and every index from
+//     the data file (index files are therefore never synced per change);
+//   - an add or a delete syncs the data file once, at its end (the row, its
+//     status byte and the header's row number and chain head);
+//   - a change of a row in place first syncs the undo image (old row, with
+//     the CRC of the new one) and then the data file: a rebuild after a
+//     power failure puts the old row back unless the row on disk is the new
+//     one whole, so a row is never left half old, half new.  A row that lies
+//     within one 512-byte sector needs no undo image and syncs the data file
+//     only: a write within one sector reaches the disk whole or not at all
+//     (what file systems' own journals rely on), and within one page of the
+//     page cache a dying process cannot cut it short;
+//   - an undo image left on the disk after its change ended is cleared, and
+//     synced, before the next add or delete begins ("U"), so that no later
+//     rebuild brings back a row that was changed or deleted since;
+//   - "C" is written, after the data and index files are synced, only when
+//     the table is closed (by the library at CVClose), never per call.
+//   Stamps (".dte") are not synced per change; a rebuild after a power
+//   failure writes the table's stamp anew, so readers see it changed.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -39,6 +71,9 @@ constexpr int MARKER_SIZE = 4096;
 constexpr int MK_GENERATION = 8;
 constexpr int MK_STATE = 16;
 constexpr int MK_BOOT_ID = 17;
+constexpr int MK_RETIRED = 54;
+constexpr int MK_UNDO_ON_DISK = 55;
+constexpr int MK_UNDO_NEW_CRC = 56;
 constexpr int MK_UNDO_ROW = 64;
 constexpr int MK_UNDO_LEN = 68;
 constexpr int MK_UNDO_IMAGE = 72;
@@ -70,10 +105,20 @@ public:
 
     bool markChanging();  // state "S" for this boot, synced when it was not
     bool markClean();     // state "C", synced
-    bool saveUndo(int32_t row, const uint8_t *image, int32_t len);
+    // True when the marker was retired: its table was dropped or made anew.
+    bool retired() const;
+    // Under the change lock: marks the marker retired and moves the
+    // generation, so that every holder of the table reads it anew.
+    void retire();
+    // The old image of the row about to be overwritten with an image whose
+    // CRC-32 is newCrc, synced.
+    bool saveUndo(int32_t row, const uint8_t *image, int32_t len, uint32_t newCrc);
     bool clearUndo();
-    // The saved image, if any.
-    bool readUndo(int32_t *row, std::string *image);
+    // Before an add or a delete: an undo image that may still be on the disk
+    // is cleared there too.
+    bool settleUndo();
+    // The saved image, if any, and the CRC of the image that replaced it.
+    bool readUndo(int32_t *row, std::string *image, uint32_t *newCrc);
 
     // The marker file's content of a new table.
     static std::string initialContent();

@@ -3,11 +3,13 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
 #include "library/storage/definition.h"
 #include "library/storage/engine_codes.h"
+#include "library/storage/index_file.h"
 #include "library/storage/stamps.h"
 #include "library/storage/table.h"
 #include "platform/paths.h"
@@ -34,17 +36,87 @@ std::string tableName(const std::string &dataDir, const std::string &name) {
     return name;
 }
 
+// Tables kept open between calls, most recently used last.  Each keeps the
+// name it was asked by, the table's own spelling, and whether its stamp
+// was written since it was last synced.  The engine keeps them coherent
+// with other processes (change generation, locks); a table dropped or made
+// anew is opened again.
+struct KeptTable {
+    std::string dataDir, asked, name;
+    int handle = 0;
+    bool stampUnsynced = false;
+};
+constexpr size_t kKeepOpen = 8;
+std::vector<KeptTable> gKept;
+
+void release(const KeptTable &t) {
+    if (t.stampUnsynced) syncFileStamp(t.dataDir, t.name);
+    PliSAM_TableClose(t.handle);
+}
+
+// Closes the least recently used kept table; false when none is kept.
+bool releaseOldest() {
+    if (gKept.empty()) return false;
+    KeptTable t = gKept.front();
+    gKept.erase(gKept.begin());
+    release(t);
+    return true;
+}
+
+void forget(const std::string &dataDir, const std::string &name) {
+    for (size_t i = gKept.size(); i-- > 0;)
+        if (gKept[i].dataDir == dataDir && gKept[i].name == name) {
+            release(gKept[i]);
+            gKept.erase(gKept.begin() + static_cast<long>(i));
+        }
+}
+
 // Opens a table by name; answers the handle or a negative library code.
-int openTable(const std::string &dataDir, const std::string &name, std::string *resolved) {
+int openFresh(const std::string &dataDir, const std::string &name, std::string *resolved) {
     std::string t = tableName(dataDir, name);
     if (t.empty()) return -kInvalidTableHandle;
-    if (resolved) *resolved = t;
+    *resolved = t;
     int h = PliSAM_TableOpen(dataDir, t);
     if (h > 0) return h;
     int e = PliSAM_GetLastError();
     if (e == TOO_MANY_TABLES_OPEN || e == PATH_NAME_TOO_LONG) return -libraryCodeOf(e);
     // A missing or unreadable table: the code its first operation gave.
     return -kInvalidTableHandle;
+}
+
+// The kept table for a name, opened (again) when needed; nullptr with the
+// library code in *code when it cannot be opened.
+KeptTable *openTable(const std::string &dataDir, const std::string &name, int *code) {
+    setSlotReclaimer(releaseOldest);
+    for (size_t i = gKept.size(); i-- > 0;) {
+        if (gKept[i].asked != name || gKept[i].dataDir != dataDir) continue;
+        if (PliSAM_TableRetired(gKept[i].handle)) {
+            release(gKept[i]);
+            gKept.erase(gKept.begin() + static_cast<long>(i));
+            break;
+        }
+        std::rotate(gKept.begin() + static_cast<long>(i), gKept.begin() + static_cast<long>(i) + 1, gKept.end());
+        return &gKept.back();
+    }
+    KeptTable t{dataDir, name, {}, 0, false};
+    int h = openFresh(dataDir, name, &t.name);
+    if (h < 0) {
+        *code = -h;
+        return nullptr;
+    }
+    t.handle = h;
+    if (gKept.size() >= kKeepOpen) releaseOldest();
+    gKept.push_back(t);
+    return &gKept.back();
+}
+
+// Ends a call on a kept table: no row lock outlives the call.
+void endCall(KeptTable &t) { PliSAM_RowUnlock(t.handle); }
+
+// The table's stamp after a change made through it.
+void stamp(KeptTable &t) {
+    setFileStamp(t.dataDir, t.name, false);
+    t.stampUnsynced = true;
 }
 
 int lastCode() { return libraryCodeOf(PliSAM_GetLastError()); }
@@ -74,6 +146,11 @@ std::string trim(const std::string &s) {
     return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 }  // namespace
+
+void closeKeptTables() {
+    while (releaseOldest()) {
+    }
+}
 
 int libraryCodeOf(int e) { return isEngineCode(e) ? e - ENGINE_TO_LIBRARY_OFFSET : e; }
 
@@ -126,14 +203,16 @@ int tableDrop(const std::string &dataDir, const std::string &name) {
     if (t.empty()) return kTableNotFound;
     std::string base = dataDir + t;
     auto remove = [](const std::string &p) { return ::unlink(p.c_str()) == 0 || errno == ENOENT; };
+    // Every process that keeps the table open learns that it is gone.
+    forget(dataDir, t);
+    retireTable(dataDir, t);
     // The data file first: once it is gone the table no longer exists, and
     // whatever is left is replaced by the next create of the name.
     if (!remove(base + ".tbl")) return TABLE_DATA_FILE_REMOVE_FAILED - ENGINE_TO_LIBRARY_OFFSET;
     for (int k = 0; k < MAX_INDICES; ++k) {
-        char ext[8];
-        std::snprintf(ext, sizeof ext, ".i%2.2d", k);
-        if (!fileExists(base + ext)) break;
-        if (!remove(base + ext)) return TABLE_INDEX_FILE_REMOVE_FAILED - ENGINE_TO_LIBRARY_OFFSET;
+        std::string p = indexPath(base, k);
+        if (!fileExists(p)) break;
+        if (!remove(p)) return TABLE_INDEX_FILE_REMOVE_FAILED - ENGINE_TO_LIBRARY_OFFSET;
     }
     remove(base + ".chg");
     if (!remove(base + ".def")) return TABLE_DATA_FILE_REMOVE_FAILED - ENGINE_TO_LIBRARY_OFFSET;
@@ -142,85 +221,87 @@ int tableDrop(const std::string &dataDir, const std::string &name) {
 }
 
 int rowAdd(const std::string &dataDir, const std::string &name, const ColumnValues &cols) {
-    std::string t;
-    int h = openTable(dataDir, name, &t);
-    if (h < 0) return -h;
-    int r = setColumns(h, cols);
+    int r = 0;
+    KeptTable *t = openTable(dataDir, name, &r);
+    if (!t) return r;
+    int h = t->handle;
+    r = setColumns(h, cols);
     if (r == 0 && PliSAM_RowAdd(h) != PL_NOERROR) r = lastCode();
-    if (r == 0) setFileStamp(dataDir, t);
-    PliSAM_TableClose(h);
+    if (r == 0) stamp(*t);
+    endCall(*t);
+    return r;
+}
+
+// Positions on the row whose key the row buffer holds and locks it: the
+// start of a change and of a delete.
+int findLocked(int h) {
+    int r = findExact(h);
+    if (r == 0 && PliSAM_RowReadWithLock(h) != PL_NOERROR) r = lastCode();
     return r;
 }
 
 int rowChange(const std::string &dataDir, const std::string &name, const ColumnValues &cols) {
-    std::string t;
-    int h = openTable(dataDir, name, &t);
-    if (h < 0) return -h;
-    int r = setColumns(h, cols);
+    int r = 0;
+    KeptTable *t = openTable(dataDir, name, &r);
+    if (!t) return r;
+    int h = t->handle;
     // The new row is exactly the given columns; it replaces the found row
     // in one change, which fails whole (a taken key leaves the old row).
+    r = setColumns(h, cols);
     std::vector<uint8_t> row = PliSAM_RowBuffer(h);
-    if (r == 0) r = findExact(h);
-    if (r == 0 && PliSAM_RowReadWithLock(h) != PL_NOERROR) r = lastCode();
+    if (r == 0) r = findLocked(h);
     if (r == 0 && PliSAM_RowChange(h, row) != PL_NOERROR) r = lastCode();
-    if (r == 0) setFileStamp(dataDir, t);
-    PliSAM_TableClose(h);
+    if (r == 0) stamp(*t);
+    endCall(*t);
     return r;
 }
 
 int rowDelete(const std::string &dataDir, const std::string &name, const ColumnValues &cols) {
-    std::string t;
-    int h = openTable(dataDir, name, &t);
-    if (h < 0) return -h;
-    int r = setColumns(h, cols);
-    if (r == 0) r = findExact(h);
-    if (r == 0 && PliSAM_RowReadWithLock(h) != PL_NOERROR) r = lastCode();
+    int r = 0;
+    KeptTable *t = openTable(dataDir, name, &r);
+    if (!t) return r;
+    int h = t->handle;
+    r = setColumns(h, cols);
+    if (r == 0) r = findLocked(h);
     if (r == 0 && PliSAM_RowDelete(h) != PL_NOERROR) r = lastCode();
-    if (r == 0) setFileStamp(dataDir, t);
-    PliSAM_TableClose(h);
+    if (r == 0) stamp(*t);
+    endCall(*t);
     return r;
 }
 
+namespace {
+// Positions the table on the row a search names.
+int search(int h, const ColumnValues &cols, RowSearch how) {
+    int r = setColumns(h, cols);
+    if (r != 0) return r;
+    if (how == RowSearch::Equal) return findExact(h);
+    int f = PliSAM_FindGtrEqu(h);
+    if (f >= 0 && how == RowSearch::Next) f = PliSAM_FindNext(h) == 1 ? 0 : PL_ERROR;
+    if (f < 0) return PliSAM_GetLastError() == 0 ? kReadPastEnd : lastCode();
+    return 0;
+}
+
+// The current row as row texts, each cut at kRowTextMax characters.
+int rowTexts(int h, std::string *names, std::string *values, int *count) {
+    int n = PliSAM_RowTexts(h, names, values);
+    if (n < 0) return lastCode();
+    if (names->size() > kRowTextMax) names->resize(kRowTextMax);
+    if (values->size() > kRowTextMax) values->resize(kRowTextMax);
+    *count = n;
+    return 0;
+}
+}  // namespace
+
 int rowFind(const std::string &dataDir, const std::string &name, const ColumnValues &cols, RowSearch how,
             std::string *names, std::string *values, int *count) {
-    int h = openTable(dataDir, name, nullptr);
-    if (h < 0) return -h;
-    int r = setColumns(h, cols);
-    if (r == 0) {
-        if (how == RowSearch::Equal) {
-            r = findExact(h);
-        } else {
-            int f = PliSAM_FindGtrEqu(h);
-            if (f >= 0 && how == RowSearch::Next) f = PliSAM_FindNext(h) == 1 ? 0 : PL_ERROR;
-            if (f < 0) r = PliSAM_GetLastError() == 0 ? kReadPastEnd : lastCode();
-        }
-    }
+    int r = 0;
+    KeptTable *t = openTable(dataDir, name, &r);
+    if (!t) return r;
+    int h = t->handle;
+    r = search(h, cols, how);
     if (r == 0 && PliSAM_RowRead(h) != PL_NOERROR) r = lastCode();
-    if (r == 0) {
-        std::string n, v;
-        ColumnDefStruct d;
-        int cnt = 0;
-        for (int i = 1; PliSAM_GetColumnDef(h, &d, i) == i; ++i) {
-            std::string value = PliSAM_GetColumn(h, d.ColName);
-            if (PliSAM_GetLastError() > 0) {
-                r = lastCode();
-                break;
-            }
-            if (i > 1) {
-                n += ",";
-                v += ",";
-            }
-            n += "\"" + std::string(d.ColName) + "\"";
-            v += "\"" + value + "\"";
-            cnt = i;
-        }
-        if (r == 0) {
-            *names = cut(n, kRowTextMax);
-            *values = cut(v, kRowTextMax);
-            *count = cnt;
-        }
-    }
-    PliSAM_TableClose(h);
+    if (r == 0) r = rowTexts(h, names, values, count);
+    endCall(*t);
     return r;
 }
 

@@ -13,6 +13,12 @@
 
 namespace cv {
 
+// Tables are kept open between calls (at most a few, the least recently
+// used closed first, and any when the engine runs out of slots); a table
+// dropped or made anew since is opened again.  Closes every kept table
+// (CVClose), syncing what they wrote.
+void closeKeptTables();
+
 // The library code of the engine's last error.
 int libraryCodeOf(int engineError);
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "library/storage/data_file.h"
@@ -22,6 +23,12 @@ void putBE32(uint8_t *p, int32_t v) {
     p[3] = static_cast<uint8_t>(u);
 }
 }  // namespace
+
+std::string indexPath(const std::string &base, int k) {
+    char ext[16];
+    std::snprintf(ext, sizeof ext, ".i%2.2d", k);
+    return base + ext;
+}
 
 int IndexHeader::keyLength() const {
     int len = dups ? 4 : 0;
@@ -203,21 +210,27 @@ int IndexFile::descendTo(const uint8_t *key, int cmpLen, bool strict, const uint
 
 int IndexFile::leafResult(const uint8_t *leaf, int32_t leafNo, int pos, int32_t *row,
                           uint8_t *found, IndexPos *at) {
-    // Past the block's end the answer is the first entry of a later block.
+    // Past the block's end the answer is the first entry of a later block,
+    // whose keys lie above every key of the blocks before it: a chain that
+    // turns back or loops is not sound.
+    std::vector<uint8_t> last;
     for (int hops = 0; pos >= blockHeaderOf(leaf).count; ++hops) {
-        int32_t nx = blockHeaderOf(leaf).next;
-        if (nx == 0) return 0;
-        if (hops > 1 << 20) {
+        BlockHeader bh = blockHeaderOf(leaf);
+        if (bh.count > 0) last.assign(entry(leaf, bh.count - 1) + 4, entry(leaf, bh.count - 1) + 4 + keyLen_);
+        if (bh.next == 0) return 0;
+        if (hops >= h_.nextFree || bh.next == leafNo) {
             errno = EIO;
             return -1;
         }
-        leaf = readBlock(nx);
+        leafNo = bh.next;
+        leaf = readBlock(leafNo);
         if (!leaf) return -1;
-        if (blockHeaderOf(leaf).level != 0) {
+        BlockHeader nh = blockHeaderOf(leaf);
+        if (nh.level != 0 || (nh.count > 0 && !last.empty() &&
+                              std::memcmp(entry(leaf, 0) + 4, last.data(), last.size()) <= 0)) {
             errno = EIO;
             return -1;
         }
-        leafNo = nx;
         pos = 0;
     }
     const uint8_t *e = entry(leaf, pos);
@@ -444,6 +457,34 @@ int IndexFile::splitInsert(Block &b, int pos, int32_t ptr, const uint8_t *key,
     }
 }
 
+int IndexFile::descendForChange(const uint8_t *key, bool inserting, std::vector<std::pair<int32_t, int>> *path,
+                                Block *leaf, int *pos) {
+    size_t kl = static_cast<size_t>(keyLen_);
+    int32_t cur = h_.root;
+    for (int depth = 0;; ++depth) {
+        if (depth > MAX_INDEX_DEPTH) return inserting ? INDEX_SPLIT_ERROR : DELETION_STACK_OVERFLOW;
+        if (!loadBlock(cur, leaf)) return errno;
+        BlockHeader bh = leaf->h();
+        if (bh.level == 0) break;
+        if (bh.count < 1) return inserting ? INDEX_BLOCK_HEADER_READ_ERROR : INDEX_ENTRY_DELETE_FAILED;
+        int i = partition(leaf->d.data(), bh.count, entrySize_,
+                          [&](const uint8_t *k) { return std::memcmp(k, key, kl) <= 0; }) - 1;
+        if (i < 0) {
+            // Below every key: nothing to remove; an insert brings the
+            // first entry's key down to it.
+            if (!inserting) return INDEX_ENTRY_DELETE_FAILED;
+            i = 0;
+            std::memcpy(entry(*leaf, 0) + 4, key, kl);
+            if (!storeBlock(*leaf)) return errno;
+        }
+        path->emplace_back(cur, i);
+        cur = getLE32(entry(*leaf, i));
+    }
+    *pos = partition(leaf->d.data(), leaf->h().count, entrySize_,
+                     [&](const uint8_t *k) { return std::memcmp(k, key, kl) < 0; });
+    return PL_NOERROR;
+}
+
 int IndexFile::insert(int32_t row, const uint8_t *key) {
     if (h_.root == 0) {
         Block b;
@@ -458,32 +499,12 @@ int IndexFile::insert(int32_t row, const uint8_t *key) {
     }
     std::vector<std::pair<int32_t, int>> path;
     Block b;
-    int32_t cur = h_.root;
-    for (int depth = 0;; ++depth) {
-        if (depth > MAX_INDEX_DEPTH) return INDEX_SPLIT_ERROR;
-        if (!loadBlock(cur, &b)) return errno;
-        BlockHeader bh = b.h();
-        if (bh.level == 0) break;
-        if (bh.count < 1) return INDEX_BLOCK_HEADER_READ_ERROR;
-        int i = partition(b.d.data(), bh.count, entrySize_, [&](const uint8_t *k) {
-                    return std::memcmp(k, key, static_cast<size_t>(keyLen_)) <= 0;
-                }) - 1;
-        if (i < 0) {
-            // Below every key: the first entry's key comes down to it.
-            i = 0;
-            std::memcpy(entry(b, 0) + 4, key, static_cast<size_t>(keyLen_));
-            if (!storeBlock(b)) return errno;
-        }
-        path.emplace_back(cur, i);
-        cur = getLE32(entry(b, i));
-    }
+    int pos = 0;
+    int r = descendForChange(key, true, &path, &b, &pos);
+    if (r != PL_NOERROR) return r;
     BlockHeader bh = b.h();
-    int pos = partition(b.d.data(), bh.count, entrySize_, [&](const uint8_t *k) {
-        return std::memcmp(k, key, static_cast<size_t>(keyLen_)) < 0;
-    });
     if (pos < bh.count && std::memcmp(entry(b, pos) + 4, key, static_cast<size_t>(keyLen_)) == 0)
         return DUPLICATE_KEY_DETECTED;
-    int r;
     if (bh.count < maxEntries_) {
         insertAt(b, pos, row, key);
         r = storeBlock(b) ? PL_NOERROR : errno;
@@ -511,23 +532,10 @@ int IndexFile::remove(int32_t row, const uint8_t *key) {
     if (h_.root == 0) return INDEX_ENTRY_DELETE_FAILED;
     std::vector<std::pair<int32_t, int>> path;
     Block b;
-    int32_t cur = h_.root;
-    for (int depth = 0;; ++depth) {
-        if (depth > MAX_INDEX_DEPTH) return DELETION_STACK_OVERFLOW;
-        if (!loadBlock(cur, &b)) return errno;
-        BlockHeader bh = b.h();
-        if (bh.level == 0) break;
-        int i = partition(b.d.data(), bh.count, entrySize_, [&](const uint8_t *k) {
-                    return std::memcmp(k, key, static_cast<size_t>(keyLen_)) <= 0;
-                }) - 1;
-        if (i < 0) return INDEX_ENTRY_DELETE_FAILED;
-        path.emplace_back(cur, i);
-        cur = getLE32(entry(b, i));
-    }
+    int pos = 0;
+    int r = descendForChange(key, false, &path, &b, &pos);
+    if (r != PL_NOERROR) return r;
     BlockHeader bh = b.h();
-    int pos = partition(b.d.data(), bh.count, entrySize_, [&](const uint8_t *k) {
-        return std::memcmp(k, key, static_cast<size_t>(keyLen_)) < 0;
-    });
     if (pos >= bh.count || std::memcmp(entry(b, pos) + 4, key, static_cast<size_t>(keyLen_)) != 0 ||
         getLE32(entry(b, pos)) != row)
         return INDEX_ENTRY_DELETE_FAILED;
@@ -710,29 +718,39 @@ void IndexFile::checkTree(std::vector<std::string> *problems,
     };
     if (h_.root != 0) {
         walk(walk, h_.root, 0, -1, nullptr, nullptr, 0);
-        for (size_t lv = 0; lv < levels.size(); ++lv) {
-            auto &blocks = levels[lv];
-            if (blocks.empty()) {
-                bad("level " + std::to_string(lv) + " has no blocks");
-                continue;
-            }
-            for (size_t i = 0; i < blocks.size(); ++i) {
-                Block blk;
-                if (!loadBlock(blocks[i], &blk)) continue;
-                BlockHeader bh = blk.h();
-                int32_t wantPrev = i == 0 ? 0 : blocks[i - 1];
-                int32_t wantNext = i + 1 == blocks.size() ? 0 : blocks[i + 1];
-                if (bh.prev != wantPrev || bh.next != wantNext)
-                    bad("block " + std::to_string(blocks[i]) + ": level chain broken");
-            }
-        }
-        if (levels.empty() || levels[0].empty() || h_.firstLeaf != levels[0].front() ||
-            h_.lastLeaf != levels[0].back())
-            bad("header's first or last level-0 block is wrong");
+        checkLevelChains(levels, problems);
         (void)rootLevel;
     } else if (h_.firstLeaf != 0 || h_.lastLeaf != 0) {
         bad("empty index with level-0 blocks in its header");
     }
+    checkFreeChain(&seen, problems);
+}
+
+void IndexFile::checkLevelChains(const std::vector<std::vector<int32_t>> &levels, std::vector<std::string> *problems) {
+    auto bad = [&](const std::string &what) { problems->push_back(what); };
+    for (size_t lv = 0; lv < levels.size(); ++lv) {
+        auto &blocks = levels[lv];
+        if (blocks.empty()) {
+            bad("level " + std::to_string(lv) + " has no blocks");
+            continue;
+        }
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            Block blk;
+            if (!loadBlock(blocks[i], &blk)) continue;
+            BlockHeader bh = blk.h();
+            int32_t wantPrev = i == 0 ? 0 : blocks[i - 1];
+            int32_t wantNext = i + 1 == blocks.size() ? 0 : blocks[i + 1];
+            if (bh.prev != wantPrev || bh.next != wantNext)
+                bad("block " + std::to_string(blocks[i]) + ": level chain broken");
+        }
+    }
+    if (levels.empty() || levels[0].empty() || h_.firstLeaf != levels[0].front() || h_.lastLeaf != levels[0].back())
+        bad("header's first or last level-0 block is wrong");
+}
+
+void IndexFile::checkFreeChain(std::vector<char> *seenBlocks, std::vector<std::string> *problems) {
+    auto bad = [&](const std::string &what) { problems->push_back(what); };
+    std::vector<char> &seen = *seenBlocks;
     int64_t hops = 0;
     for (int32_t f = h_.freeHead; f != 0;) {
         if (f < 1 || f >= h_.nextFree || seen[static_cast<size_t>(f)] || ++hops > h_.nextFree) {

@@ -76,6 +76,9 @@ inline int64_t blockOffset(int32_t b) {
     return INDEX_HDR_SIZE + static_cast<int64_t>(MAX_INDEX_BLOCK) * (b - 1);
 }
 
+// The path of index file k of the table at base (path and name): ".i00"...
+std::string indexPath(const std::string &base, int k);
+
 // Builds a row's key (key length bytes) into out.
 void buildKey(const IndexHeader &h, const uint8_t *row, int32_t rowNumber, uint8_t *out);
 
@@ -163,6 +166,16 @@ private:
     void removeAt(Block &b, int pos);
     int splitInsert(Block &b, int pos, int32_t ptr, const uint8_t *key,
                     std::vector<std::pair<int32_t, int>> &path);
+    // Descends from the root to the level-0 block where key belongs, each
+    // block read fresh, noting the path (block, entry) on the way; *pos is
+    // the key's place in that block.  PL_NOERROR or an engine code.
+    int descendForChange(const uint8_t *key, bool inserting, std::vector<std::pair<int32_t, int>> *path,
+                         Block *leaf, int *pos);
+    // Parts of checkTree: each level's prev/next chain against the blocks
+    // the walk met there; the free chain and blocks neither in the tree nor
+    // free (seen: 1 for blocks in the tree).
+    void checkLevelChains(const std::vector<std::vector<int32_t>> &levels, std::vector<std::string> *problems);
+    void checkFreeChain(std::vector<char> *seen, std::vector<std::string> *problems);
     bool fixSeparators(std::vector<std::pair<int32_t, int>> &path, const uint8_t *key);
     int descendTo(const uint8_t *key, int cmpLen, bool strict, const uint8_t **leaf, int32_t *leafNo);
     int leafResult(const uint8_t *leaf, int32_t leafNo, int pos, int32_t *row, uint8_t *found,

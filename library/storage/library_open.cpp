@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "library/storage/builtin_tables.h"
+#include "library/storage/engine_table_access.h"
 #include "common/cipher.h"
 #include "library/storage/global_state.h"
 #include "common/prot_ini.h"
@@ -189,6 +190,8 @@ int openLibrary(const std::string &dataPath, unsigned printServer, bool exportFi
 int closeLibrary() {
     GlobalStruct &g = globals();
     if (!g.gLibInit) return kOk;
+    // Tables the exports kept open are synced and closed.
+    closeKeptTables();
     g.gpMemMapFile.reset();
     g.ghMutexUserID.reset();
     // A product search left open must not carry over into the next opening.

@@ -39,7 +39,7 @@ void unlockStamp(int fd) {
     fcntl(fd, F_OFD_SETLK, &fl);
 }
 
-int writeStamp(const std::string &path, const std::string &bytes19) {
+int writeStamp(const std::string &path, const std::string &bytes19, bool sync = true) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0664);
     if (fd < 0) return kStampSetFailed;
     if (!lockStamp(fd, F_WRLCK)) {
@@ -47,7 +47,7 @@ int writeStamp(const std::string &path, const std::string &bytes19) {
         return kStampSetFailed;
     }
     bool ok = pwrite(fd, bytes19.data(), bytes19.size(), 0) == static_cast<ssize_t>(bytes19.size());
-    ok = fdatasync(fd) == 0 && ok;
+    if (sync) ok = fdatasync(fd) == 0 && ok;
     unlockStamp(fd);
     close(fd);
     return ok ? kOk : kStampSetFailed;
@@ -60,12 +60,19 @@ std::string stampPath(const std::string &folder, const std::string &fileName) {
     return joinPath(toSlashes(folder), resolveName(toSlashes(folder), name + ".dte"));
 }
 
-int setFileStamp(const std::string &folder, const std::string &fileName) {
+int setFileStamp(const std::string &folder, const std::string &fileName, bool sync) {
     LocalTime t = localNow();
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d%03d\r\n", t.year, t.month, t.day, t.hour,
                   t.minute, t.second, t.ms);
-    return writeStamp(stampPath(folder, fileName), std::string(buf, 19));
+    return writeStamp(stampPath(folder, fileName), std::string(buf, 19), sync);
+}
+
+void syncFileStamp(const std::string &folder, const std::string &fileName) {
+    int fd = ::open(stampPath(folder, fileName).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    fdatasync(fd);
+    close(fd);
 }
 
 int setFileLiteralStamp(const std::string &folder, const std::string &fileName, const std::string &stamp) {

@@ -15,7 +15,11 @@ namespace cv {
 // Stamp-file path of a file: folder + name without extension + ".dte".
 std::string stampPath(const std::string &folder, const std::string &fileName);
 // Writes the current local time; 0 or 223.
-int setFileStamp(const std::string &folder, const std::string &fileName);
+// sync false: the stamp is left to the system's write-back (syncFileStamp
+// later); the table engine writes it anew after a power failure.
+int setFileStamp(const std::string &folder, const std::string &fileName, bool sync = true);
+// Syncs a stamp written without sync; absent stamps are left alone.
+void syncFileStamp(const std::string &folder, const std::string &fileName);
 // Writes a given stamp (cut to 17 characters); 0 or 223.
 int setFileLiteralStamp(const std::string &folder, const std::string &fileName, const std::string &stamp);
 // Reads a stamp: 0 (17 digits in *stamp), 224, 225, 226, 227.

@@ -1,6 +1,5 @@
 #include "library/storage/table.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,13 +8,18 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
+#include "common/crc32.h"
 #include "library/storage/check.h"
 #include "library/storage/data_file.h"
 #include "library/storage/definition.h"
 #include "library/storage/engine_io.h"
 #include "library/storage/engine_marker.h"
 #include "library/storage/index_file.h"
+#include "library/storage/stamps.h"
+#include "platform/file_io.h"
+#include "platform/paths.h"
 
 namespace cv {
 
@@ -29,6 +33,22 @@ constexpr int kSearchLockWait = 2 * 10 * LOCK_WAIT;           // about 2 s
 constexpr int kChangeLockWait = 100 * 10 * LOCK_WAIT;         // about 100 s
 
 int gLastError = 0;
+
+// Rows read through a slot while no change was under way, in chunks of
+// about kRowChunkBytes, kept for as long as the table's generation stays
+// the same (at most kRowChunkLimit bytes per table).
+constexpr size_t kRowChunkBytes = 32 << 10;
+constexpr size_t kRowChunkLimit = 16 << 20;
+struct RowChunks {
+    uint64_t generation = 1;  // odd: nothing kept
+    size_t bytes = 0;
+    std::unordered_map<int32_t, std::vector<uint8_t>> chunks;
+    void reset(uint64_t gen) {
+        generation = gen;
+        bytes = 0;
+        chunks.clear();
+    }
+};
 
 struct TblHndlStruct {
     int FileHndl = -1;
@@ -59,18 +79,21 @@ struct TblHndlStruct {
     std::vector<bool> idxHdrLoaded;
     std::vector<BlockCache> caches;
     ChangeMarker marker;
+    std::string folder, name;
     IndexPos hint;
+    // The current row came from a search of index posIdx while the
+    // generation was posGen: its key must be CurKey.
+    bool posFromIndex = false;
+    int posIdx = 0;
+    uint64_t posGen = 1;
     bool changed = false;
     bool undoSaved = false;
-    // The data file mapped for reading rows: bytes below knownSize exist
-    // (the file never shrinks); the mapping reaches further so that it
-    // need not move each time the table grows.
-    uint8_t *map = nullptr;
-    size_t mapLen = 0;
-    size_t knownSize = 0;
+    std::vector<uint8_t> image;  // a row read from the data file, status byte first
+    std::vector<uint8_t> found, lastFound;  // a search's key; the key the last search found
+    std::string namesText;                  // the column names as row texts
+    RowChunks chunks;
 
     ~TblHndlStruct() {
-        if (map) ::munmap(map, mapLen);
         for (int fd : idxFd) io::closeFile(fd);
         io::closeFile(FileHndl);
     }
@@ -89,12 +112,6 @@ TblHndlStruct *slotOf(int h) {
         return nullptr;
     }
     return Tables[h - 1].get();
-}
-
-std::string indexPath(const std::string &base, int k) {
-    char ext[8];
-    std::snprintf(ext, sizeof ext, ".i%2.2d", k);
-    return base + ext;
 }
 
 int findColumn(const TblHndlStruct &s, std::string_view name) {
@@ -138,7 +155,12 @@ bool recover(TblHndlStruct &s) {
         if (indexFd(s, k) < 0) return false;
         fds.push_back(s.idxFd[static_cast<size_t>(k)]);
     }
-    return rebuildLocked(s.FileHndl, s.header, fds, s.marker);
+    // Changes made in a boot that ended without a clean close: the stamp
+    // written with them may not have reached the disk.
+    bool otherBoot = s.marker.state() != 'C' && s.marker.bootId() != ChangeMarker::currentBootId();
+    if (!rebuildLocked(s.FileHndl, s.header, fds, s.marker)) return false;
+    if (otherBoot) setFileStamp(s.folder, s.name);
+    return true;
 }
 
 // A change cut short by a dead writer is mended by whoever next gets the
@@ -150,14 +172,17 @@ void recoverIfAbandoned(TblHndlStruct &s, int waitMs) {
     s.marker.unlock();
 }
 
-int beginChange(TblHndlStruct &s) {
+// savesUndo: the change overwrites a row in place and saves its undo image
+// (which replaces any older one); every other change first clears an older
+// image that may still be on the disk.
+int beginChange(TblHndlStruct &s, bool savesUndo) {
     if (!s.marker.lock(kChangeLockWait)) return TABLE_HEADER_LOCKED;
     if (s.marker.needsRecovery() && !recover(s)) {
         int e = errno ? errno : TABLE_HEADER_LOCKED;
         s.marker.unlock();
         return e;
     }
-    if (!s.marker.markChanging()) {
+    if (!s.marker.markChanging() || (!savesUndo && !s.marker.settleUndo())) {
         int e = errno;
         s.marker.unlock();
         return e;
@@ -215,7 +240,8 @@ int searchIndex(TblHndlStruct &s, int k, F &&fn) {
     int e = errno;
     io::unlock(fd, 0, 1);
     if (r < 0) {
-        gLastError = e ? e : EIO;
+        // A tree that is not sound answers as a damaged index.
+        gLastError = e && e != EIO ? e : INDEX_BLOCK_HEADER_READ_ERROR;
         return -2;
     }
     return r;
@@ -282,33 +308,60 @@ int changeAllIndexes(TblHndlStruct &s, bool insert, int32_t row, const uint8_t *
 
 // ------------------------------------------------------------ rows on disk
 
-// The row's bytes (status byte first) in the mapping of the data file;
-// nullptr when the row lies beyond the end of the file.
-const uint8_t *mappedRow(TblHndlStruct &s, int32_t row) {
-    size_t off = static_cast<size_t>(rowOffset(s.RowWidth, row));
-    size_t end = off + static_cast<size_t>(s.RowWidth) + 1;
-    if (end > s.knownSize) {
-        off_t size = io::fileSize(s.FileHndl);
-        if (size < 0 || end > static_cast<size_t>(size)) return nullptr;
-        s.knownSize = static_cast<size_t>(size);
-    }
-    if (end > s.mapLen) {
-        if (s.map) ::munmap(s.map, s.mapLen);
-        s.mapLen = s.knownSize + (64u << 20);
-        void *m = ::mmap(nullptr, s.mapLen, PROT_READ, MAP_SHARED, s.FileHndl, 0);
-        if (m == MAP_FAILED) {
-            s.map = nullptr;
-            s.mapLen = 0;
-            return nullptr;
-        }
-        s.map = static_cast<uint8_t *>(m);
-    }
-    return s.map + off;
+// Reads row into s.image with one positioned read: PL_NOERROR, or
+// TRUNCATED_ROW_READ when the data file ends before the row does (a row
+// below the next row number always exists, so that is damage).
+int readRow(TblHndlStruct &s, int32_t row) {
+    s.image.resize(static_cast<size_t>(s.RowWidth) + 1);
+    if (io::readAt(s.FileHndl, s.image.data(), s.image.size(), rowOffset(s.RowWidth, row))) return PL_NOERROR;
+    return errno == EIO ? TRUNCATED_ROW_READ : ROW_SEEK_FAILED;
 }
 
-bool readRow(TblHndlStruct &s, int32_t row, std::vector<uint8_t> *image) {
-    image->resize(static_cast<size_t>(s.RowWidth) + 1);
-    return io::readAt(s.FileHndl, image->data(), image->size(), rowOffset(s.RowWidth, row));
+// As readRow, through the slot's chunks of rows while no change is under
+// way: a chunk read with one positioned read serves every row in it for as
+// long as the generation stays the same.
+int readRowKept(TblHndlStruct &s, int32_t row, const uint8_t **img) {
+    *img = nullptr;
+    uint64_t g = s.marker.generation();
+    if (g & 1) return readRow(s, row);
+    RowChunks &c = s.chunks;
+    if (c.generation != g) c.reset(g);
+    size_t slot = static_cast<size_t>(s.RowWidth) + 1;
+    int32_t perChunk = std::max<int32_t>(1, static_cast<int32_t>(kRowChunkBytes / slot));
+    int32_t chunk = (row - 1) / perChunk;
+    auto it = c.chunks.find(chunk);
+    if (it == c.chunks.end()) {
+        if (c.bytes >= kRowChunkLimit) c.reset(g);
+        std::vector<uint8_t> bytes(slot * static_cast<size_t>(perChunk));
+        size_t n = readUpToAt(s.FileHndl, bytes.data(), bytes.size(), rowOffset(s.RowWidth, chunk * perChunk + 1));
+        if (s.marker.generation() != g) return readRow(s, row);
+        bytes.resize(n);
+        c.bytes += bytes.size();
+        it = c.chunks.emplace(chunk, std::move(bytes)).first;
+    }
+    size_t at = slot * static_cast<size_t>(row - 1 - chunk * perChunk);
+    // A row beyond the chunk's end is read on its own: that tells damage.
+    if (at + slot > it->second.size()) return readRow(s, row);
+    *img = it->second.data() + at;
+    return PL_NOERROR;
+}
+
+// The live current row read into s.image (kept: through the slot's chunks),
+// and checked against the key its search found: an index entry naming a
+// row that holds another key is damage, unless a change since the search
+// moved the row.
+int readCurrentRow(TblHndlStruct &s, bool kept, const uint8_t **img) {
+    int r = kept ? readRowKept(s, s.CurRowNmbr, img) : readRow(s, s.CurRowNmbr);
+    if (r != PL_NOERROR) return r;
+    if (!*img) *img = s.image.data();
+    if ((*img)[0] != ROW_LIVE) return DELETED_ROW;
+    if (!s.posFromIndex) return PL_NOERROR;
+    std::vector<uint8_t> &key = s.found;
+    key.resize(static_cast<size_t>(s.idxHdr[static_cast<size_t>(s.posIdx)].keyLength()));
+    buildKey(s.idxHdr[static_cast<size_t>(s.posIdx)], *img + 1, s.CurRowNmbr, key.data());
+    if (std::memcmp(key.data(), s.CurKey.data(), key.size()) == 0) return PL_NOERROR;
+    bool moved = (s.posGen & 1) || s.marker.generation() != s.posGen;
+    return moved ? DELETED_ROW : KEY_NOT_MATCHED;
 }
 
 // Marks the row deleted and, when rows can hold the link, pushes it on
@@ -341,6 +394,9 @@ int allocateRow(TblHndlStruct &s, int32_t *row) {
     int r = PL_NOERROR;
     if (!readAllocation(s.FileHndl, &next, &head)) {
         r = errno;
+    } else if (io::fileSize(s.FileHndl) < rowOffset(s.RowWidth, next)) {
+        // Rows the header counts are missing: the file was cut short.
+        r = TRUNCATED_ROW_READ;
     } else {
         *row = 0;
         if (head > 0 && head < next && rowsHoldLink(s.RowWidth)) {
@@ -379,11 +435,6 @@ bool keyColumnsEqual(const TblHndlStruct &s, const uint8_t *a, const uint8_t *b)
             return false;
     }
     return true;
-}
-
-std::string trimRight(std::string v) {
-    while (!v.empty() && v.back() == ' ') v.pop_back();
-    return v;
 }
 
 std::string trimBoth(std::string_view v) {
@@ -467,6 +518,8 @@ int PliSAM_TableCreateFromFile(const std::string &path, const std::string &name)
         if (!io::replaceFile(indexPath(base, static_cast<int>(k)), b, sizeof b)) return fail(TABLE_CREATION_ERROR);
     }
     for (int k = static_cast<int>(def.indexes.size()); k < MAX_INDICES; ++k) ::unlink(indexPath(base, k).c_str());
+    // Whoever keeps the old table open learns that it is gone.
+    if (!retireTable(path, def.name)) return fail(TABLE_CREATION_ERROR);
     std::string mk = ChangeMarker::initialContent();
     if (!io::replaceFile(base + ".chg", mk.data(), mk.size())) return fail(TABLE_CREATION_ERROR);
     if (def.journal && !io::replaceFile(base + ".jnl", "", 0)) return fail(TABLE_CREATION_ERROR);
@@ -476,18 +529,44 @@ int PliSAM_TableCreateFromFile(const std::string &path, const std::string &name)
     return PL_NOERROR;
 }
 
-int PliSAM_TableOpen(const std::string &path, const std::string &name) {
-    int slot = -1;
+namespace {
+SlotReclaimer gReclaimer = nullptr;
+
+int freeSlot() {
     for (int i = 0; i < MAX_OPEN_TBLS; ++i)
-        if (!Tables[i]) {
-            slot = i;
-            break;
-        }
+        if (!Tables[i]) return i;
+    return -1;
+}
+}  // namespace
+
+void setSlotReclaimer(SlotReclaimer reclaim) { gReclaimer = reclaim; }
+
+bool PliSAM_TableRetired(int h) {
+    TblHndlStruct *s = slotOf(h);
+    return !s || s->marker.retired();
+}
+
+bool retireTable(const std::string &path, const std::string &name) {
+    std::string p = path + name + ".chg";
+    if (!fileExists(p)) return true;
+    ChangeMarker m;
+    if (!m.open(p) || !m.lock(kChangeLockWait)) return false;
+    m.retire();
+    m.unlock();
+    return true;
+}
+
+int PliSAM_TableOpen(const std::string &path, const std::string &name) {
+    int slot = freeSlot();
+    // Tables the library keeps open between calls give their slot up first.
+    while (slot < 0 && gReclaimer && gReclaimer()) slot = freeSlot();
     if (slot < 0) return fail(TOO_MANY_TABLES_OPEN);
     if (path.size() + name.size() >= static_cast<size_t>(MAX_TABLE_NAME_LENGTH) + 1)
         return fail(PATH_NAME_TOO_LONG);
     auto s = std::make_unique<TblHndlStruct>();
     s->base = path + name;
+    s->folder = path;
+    s->name = name;
     s->TblName = s->base + ".tbl";
     s->FileHndl = io::openRW(s->TblName);
     if (s->FileHndl < 0) return fail(errno);
@@ -615,6 +694,28 @@ int PliSAM_SetColumn(int h, std::string_view column, std::string_view value) {
     return PL_NOERROR;
 }
 
+namespace {
+// Column cc of the row buffer as text: up to its first zero byte, without
+// trailing blanks; an integer column's sign character and digits as a
+// plain decimal number (other text as stored).
+void appendColumnText(const TblHndlStruct &s, size_t cc, std::string *out) {
+    const char *p = reinterpret_cast<const char *>(s.Row.data() + s.ColOffset[cc]);
+    size_t n = strnlen(p, static_cast<size_t>(s.ColWidth[cc]));
+    while (n > 0 && p[n - 1] == ' ') --n;
+    if (s.ColType[cc] == 'I' && n > 0) {
+        bool neg = p[0] == '-';
+        std::string_view body(p + (neg ? 1 : 0), n - (neg ? 1 : 0));
+        if (!body.empty() && body.size() <= 18 &&
+            std::all_of(body.begin(), body.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+            long long v = std::stoll(std::string(body));
+            out->append(std::to_string(neg ? -v : v));
+            return;
+        }
+    }
+    out->append(p, n);
+}
+}  // namespace
+
 std::string PliSAM_GetColumn(int h, std::string_view column) {
     TblHndlStruct *s = slotOf(h);
     if (!s) return {};
@@ -627,23 +728,29 @@ std::string PliSAM_GetColumn(int h, std::string_view column) {
         gLastError = INVALID_COLUMN_NAME;
         return {};
     }
-    auto cc = static_cast<size_t>(c);
-    const char *p = reinterpret_cast<const char *>(s->Row.data() + s->ColOffset[cc]);
-    std::string v(p, strnlen(p, static_cast<size_t>(s->ColWidth[cc])));
-    v = trimRight(v);
     gLastError = 0;
-    if (s->ColType[cc] == 'I' && !v.empty()) {
-        // Sign character and digits back to a plain decimal number; text
-        // that is not such a number comes back as stored.
-        bool neg = v[0] == '-';
-        std::string body = neg ? v.substr(1) : v;
-        if (!body.empty() && body.size() <= 18 &&
-            std::all_of(body.begin(), body.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
-            long long n = std::stoll(body);
-            return std::to_string(neg ? -n : n);
-        }
-    }
+    std::string v;
+    appendColumnText(*s, static_cast<size_t>(c), &v);
     return v;
+}
+
+int PliSAM_RowTexts(int h, std::string *names, std::string *values) {
+    TblHndlStruct *s = slotOf(h);
+    if (!s) return PL_ERROR;
+    if (s->CurRowNmbr <= 0) return fail(GET_COL_ON_EMPTY_ROW);
+    if (s->namesText.empty()) {
+        for (int i = 0; i < s->ColCnt; ++i)
+            s->namesText.append(i ? ",\"" : "\"").append(s->ColName[static_cast<size_t>(i)]).append(1, '"');
+    }
+    *names = s->namesText;
+    values->clear();
+    for (int i = 0; i < s->ColCnt; ++i) {
+        values->append(i ? ",\"" : "\"");
+        appendColumnText(*s, static_cast<size_t>(i), values);
+        values->push_back('"');
+    }
+    gLastError = 0;
+    return s->ColCnt;
 }
 
 int PliSAM_GetColumnDef(int h, ColumnDefStruct *def, int n) {
@@ -662,11 +769,41 @@ namespace {
 void buildSearchKey(TblHndlStruct &s) {
     int k = s.CurIdx;
     s.CurKeyLeng = keyLen(s, k);
-    std::fill(s.CurKey.begin(), s.CurKey.end(), ' ');
+    std::fill(s.CurKey.begin(), s.CurKey.begin() + s.CurKeyLeng, ' ');
     keyOf(s, k, s.Row.data(), 0, s.CurKey.data());
 }
 
+// The slot on the entry (row, key) that a search of index k found while
+// the generation was gen.
+void positionOn(TblHndlStruct &s, int k, uint64_t gen, int32_t row, const std::vector<uint8_t> &key,
+                const IndexPos &at) {
+    s.CurRowNmbr = row;
+    s.CurKeyLeng = static_cast<int>(key.size());
+    std::memcpy(s.CurKey.data(), key.data(), key.size());
+    s.lastFound = key;
+    s.hint = at;
+    s.posFromIndex = true;
+    s.posIdx = k;
+    s.posGen = gen;
+    s.BOF_Flag = s.EOF_Flag = 0;
+    gLastError = 0;
+}
+
+// True when a unique index k's search key (in CurKey) is the key the last
+// search found, in the same generation: the search lands where it did then
+// (a walk by read-next asks for the key it was given last).
+bool stillOn(TblHndlStruct &s, int k) {
+    if (!s.posFromIndex || s.posIdx != k || s.CurRowNmbr <= 0 || (s.posGen & 1) || s.marker.generation() != s.posGen)
+        return false;
+    size_t len = static_cast<size_t>(keyLen(s, k));
+    if (s.lastFound.size() != len || std::memcmp(s.lastFound.data(), s.CurKey.data(), len) != 0) return false;
+    s.BOF_Flag = s.EOF_Flag = 0;
+    gLastError = 0;
+    return true;
+}
+
 void notFound(TblHndlStruct &s, bool both) {
+    s.posFromIndex = false;
     s.CurRowNmbr = 0;
     s.EOF_Flag = 1;
     if (both) s.BOF_Flag = 1;
@@ -683,10 +820,13 @@ int findFrom(int h, bool exact) {
     buildSearchKey(*s);
     bool dups = isDups(*s, k);
     int len = keyLen(*s, k), cmp = dups ? len - 4 : len;
+    if (!dups && stillOn(*s, k)) return 0;
     int32_t row = 0;
-    std::vector<uint8_t> found(static_cast<size_t>(len));
+    std::vector<uint8_t> &found = s->found;
+    found.resize(static_cast<size_t>(len));
     IndexPos at;
     bool empty = false;
+    uint64_t gen = s->marker.generation();
     int r = searchIndex(*s, k, [&](IndexFile &f) {
         empty = f.header().root == 0;
         return f.lowerBound(s->CurKey.data(), cmp, &row, found.data(), &at);
@@ -701,11 +841,7 @@ int findFrom(int h, bool exact) {
         notFound(*s, false);
         return PL_ERROR;
     }
-    s->CurRowNmbr = row;
-    std::memcpy(s->CurKey.data(), found.data(), found.size());
-    s->hint = at;
-    s->BOF_Flag = s->EOF_Flag = 0;
-    gLastError = 0;
+    positionOn(*s, k, gen, row, found, at);
     return equal ? 0 : 1;
 }
 }  // namespace
@@ -722,18 +858,14 @@ int PliSAM_FindFirst(int h) {
     int32_t row = 0;
     std::vector<uint8_t> found(static_cast<size_t>(keyLen(*s, k)));
     IndexPos at;
+    uint64_t gen = s->marker.generation();
     int r = searchIndex(*s, k, [&](IndexFile &f) { return f.first(&row, found.data(), &at); });
     if (r == -2) return PL_ERROR;
     if (r == 0) {
         notFound(*s, true);
         return PL_ERROR;
     }
-    s->CurRowNmbr = row;
-    s->CurKeyLeng = static_cast<int>(found.size());
-    std::memcpy(s->CurKey.data(), found.data(), found.size());
-    s->hint = at;
-    s->BOF_Flag = s->EOF_Flag = 0;
-    gLastError = 0;
+    positionOn(*s, k, gen, row, found, at);
     return PL_NOERROR;
 }
 
@@ -758,9 +890,11 @@ int PliSAM_FindNext(int h) {
         p[3] = static_cast<uint8_t>(u);
     }
     int32_t row = 0;
-    std::vector<uint8_t> found(static_cast<size_t>(len));
+    std::vector<uint8_t> &found = s->found;
+    found.resize(static_cast<size_t>(len));
     IndexPos at;
     bool empty = false;
+    uint64_t gen = s->marker.generation();
     int r = searchIndex(*s, k, [&](IndexFile &f) {
         empty = f.header().root == 0;
         return f.next(s->hint, s->CurRowNmbr, s->CurKey.data(), &row, found.data(), &at);
@@ -771,11 +905,13 @@ int PliSAM_FindNext(int h) {
         if (!empty) s->BOF_Flag = 0;
         return PL_ERROR;
     }
-    s->CurRowNmbr = row;
-    std::memcpy(s->CurKey.data(), found.data(), found.size());
-    s->hint = at;
-    s->BOF_Flag = s->EOF_Flag = 0;
-    gLastError = 0;
+    // Keys only ever ascend: a next entry at or below the current one is a
+    // level-0 chain that turns back, which would walk for ever.
+    if (std::memcmp(found.data(), s->CurKey.data(), found.size()) <= 0) {
+        notFound(*s, false);
+        return fail(INDEX_BLOCK_HEADER_READ_ERROR);
+    }
+    positionOn(*s, k, gen, row, found, at);
     return 1;
 }
 
@@ -794,10 +930,11 @@ int PliSAM_RowRead(int h) {
     if (!s) return PL_ERROR;
     if (s->EOF_Flag) return fail(READ_PAST_END_OF_FILE);
     if (s->CurRowNmbr <= 0) return fail(INVALID_CUR_ROW_NMBR);
-    const uint8_t *img = mappedRow(*s, s->CurRowNmbr);
-    if (!img) return fail(READ_PAST_END_OF_FILE);
+    const uint8_t *img = nullptr;
+    int r = readCurrentRow(*s, true, &img);
+    if (r == TRUNCATED_ROW_READ || r == ROW_SEEK_FAILED) return fail(r);
     s->BOF_Flag = s->EOF_Flag = 0;
-    if (img[0] != ROW_LIVE) return fail(DELETED_ROW);
+    if (r != PL_NOERROR) return fail(r);
     std::memcpy(s->Row.data(), img + 1, static_cast<size_t>(s->RowWidth));
     s->TableMode = UPDATING_EXISTING_ROW;
     gLastError = 0;
@@ -821,16 +958,13 @@ int PliSAM_RowReadWithLock(int h) {
             return fail(ROW_LOCK_FAILED);
         s->RowLocked = s->CurRowNmbr;
     }
-    std::vector<uint8_t> buf;
-    if (!readRow(*s, s->CurRowNmbr, &buf)) {
+    const uint8_t *img = nullptr;
+    int r = readCurrentRow(*s, false, &img);
+    if (r != PL_NOERROR) {
         releaseRowLock(*s);
-        return fail(TRUNCATED_ROW_READ);
+        return fail(r);
     }
-    if (buf[0] != ROW_LIVE) {
-        releaseRowLock(*s);
-        return fail(DELETED_ROW);
-    }
-    std::memcpy(s->Row.data(), buf.data() + 1, static_cast<size_t>(s->RowWidth));
+    std::memcpy(s->Row.data(), s->image.data() + 1, static_cast<size_t>(s->RowWidth));
     s->BOF_Flag = s->EOF_Flag = 0;
     s->TableMode = UPDATING_EXISTING_ROW;
     gLastError = 0;
@@ -845,40 +979,98 @@ int PliSAM_RowUnlock(int h) {
     return PL_NOERROR;
 }
 
+namespace {
+// Writes a new row's image at row: the data under a "D", then the status
+// byte, so that a row cut short while being written is never live.
+bool writeNewRow(TblHndlStruct &s, int32_t row) {
+    std::vector<uint8_t> img(static_cast<size_t>(s.RowWidth) + 1);
+    img[0] = ROW_DELETED;
+    std::memcpy(img.data() + 1, s.Row.data(), static_cast<size_t>(s.RowWidth));
+    int64_t off = rowOffset(s.RowWidth, row);
+    char live = ROW_LIVE;
+    return io::writeAt(s.FileHndl, img.data(), img.size(), off) && io::writeAt(s.FileHndl, &live, 1, off);
+}
+
+// Under a begun change: refuses a key that another row than self holds in
+// a unique index; PL_NOERROR, DUPLICATE_INDEX_KEY or the failure.
+int checkUniqueKeys(TblHndlStruct &s, const uint8_t *rowData, int32_t self) {
+    for (int k = 0; k < s.IdxCnt; ++k) {
+        if (isDups(s, k)) continue;
+        std::vector<uint8_t> key(static_cast<size_t>(keyLen(s, k)));
+        keyOf(s, k, rowData, 0, key.data());
+        bool taken = false;
+        int r = keyTaken(s, k, key.data(), self, &taken);
+        if (r != PL_NOERROR || taken) return taken ? DUPLICATE_INDEX_KEY : r;
+    }
+    return PL_NOERROR;
+}
+
+// True when the current row lies within one 512-byte sector: one write of
+// it reaches the disk whole or not at all, and a process that dies cannot
+// cut it short (it is one page of the page cache).  Such a row is
+// overwritten without an undo image.
+bool writesWhole(const TblHndlStruct &s) {
+    int64_t first = rowOffset(s.RowWidth, s.CurRowNmbr);
+    return first / 512 == (first + s.RowWidth) / 512;
+}
+
+// Under a begun change that overwrites the current row with newData: the
+// old image saved for undo (unless the row is written whole), the new one
+// made in *img.  On failure the change is ended and the reason answered.
+int saveUndoImage(TblHndlStruct &s, const std::vector<uint8_t> &old, const uint8_t *newData,
+                  std::vector<uint8_t> *img) {
+    img->assign(old.size(), 0);
+    (*img)[0] = ROW_LIVE;
+    std::memcpy(img->data() + 1, newData, static_cast<size_t>(s.RowWidth));
+    if (writesWhole(s)) return PL_NOERROR;
+    uint32_t crc = crc32(std::string_view(reinterpret_cast<const char *>(img->data()), img->size()));
+    if (!s.marker.saveUndo(s.CurRowNmbr, old.data(), static_cast<int32_t>(old.size()), crc)) {
+        int e = errno;
+        endChange(s, true);
+        return e;
+    }
+    s.undoSaved = true;
+    return PL_NOERROR;
+}
+
+// Writes img over the current row and ends the change.
+int writeOverRow(TblHndlStruct &s, const std::vector<uint8_t> &img) {
+    if (!io::writeAt(s.FileHndl, img.data(), img.size(), rowOffset(s.RowWidth, s.CurRowNmbr))) {
+        endChange(s, false);
+        return ROW_WRITE_FAILED;
+    }
+    endChange(s, true);
+    return PL_NOERROR;
+}
+
+// The current row's place after a change of it: no search position.
+void leaveRow(TblHndlStruct &s, char journalCode) {
+    releaseRowLock(s);
+    s.posFromIndex = false;
+    s.BOF_Flag = s.EOF_Flag = 0;
+    s.TableMode = TABLE_MODE_UNDEFINED;
+    if (s.Jrnl == 'T') journal(s, journalCode);
+    gLastError = 0;
+}
+}  // namespace
+
 int PliSAM_RowAdd(int h) {
     TblHndlStruct *s = slotOf(h);
     if (!s) return PL_ERROR;
     if (s->TableMode != ADDING_NEW_ROW) return fail(NOT_IN_ADD_UPDATE_MODE);
     for (int k = 0; k < s->IdxCnt; ++k)
         if (indexFd(*s, k) < 0) return PL_ERROR;
-    int r = beginChange(*s);
+    int r = beginChange(*s, false);
     if (r != PL_NOERROR) return fail(r);
     // Unique keys first: nothing is written for a key that is taken.
-    for (int k = 0; k < s->IdxCnt; ++k) {
-        if (isDups(*s, k)) continue;
-        std::vector<uint8_t> key(static_cast<size_t>(keyLen(*s, k)));
-        keyOf(*s, k, s->Row.data(), 0, key.data());
-        bool taken = false;
-        r = keyTaken(*s, k, key.data(), 0, &taken);
-        if (r != PL_NOERROR || taken) {
-            endChange(*s, true);
-            return fail(taken ? DUPLICATE_INDEX_KEY : r);
-        }
-    }
     int32_t row = 0;
-    r = allocateRow(*s, &row);
+    r = checkUniqueKeys(*s, s->Row.data(), 0);
+    if (r == PL_NOERROR) r = allocateRow(*s, &row);
     if (r != PL_NOERROR) {
         endChange(*s, true);
         return fail(r);
     }
-    // The data under a "D", then the status byte: a row cut short while
-    // being written is never live.
-    std::vector<uint8_t> img(static_cast<size_t>(s->RowWidth) + 1);
-    img[0] = ROW_DELETED;
-    std::memcpy(img.data() + 1, s->Row.data(), static_cast<size_t>(s->RowWidth));
-    int64_t off = rowOffset(s->RowWidth, row);
-    char live = ROW_LIVE;
-    if (!io::writeAt(s->FileHndl, img.data(), img.size(), off) || !io::writeAt(s->FileHndl, &live, 1, off)) {
+    if (!writeNewRow(*s, row)) {
         int pr = pushDeleted(*s, row);
         endChange(*s, pr == PL_NOERROR);
         return fail(ROW_WRITE_FAILED);
@@ -893,6 +1085,7 @@ int PliSAM_RowAdd(int h) {
     }
     endChange(*s, true);
     s->CurRowNmbr = row;
+    s->posFromIndex = false;
     s->TableMode = TABLE_MODE_UNDEFINED;
     s->BOF_Flag = s->EOF_Flag = 0;
     if (s->Jrnl == 'T') journal(*s, 'A');
@@ -911,61 +1104,76 @@ int PliSAM_RowUpdate(int h) {
         s->EOF_Flag = 1;
         return fail(READ_PAST_END_OF_FILE);
     }
-    int r = beginChange(*s);
+    int r = beginChange(*s, !writesWhole(*s));
     if (r != PL_NOERROR) return fail(r);
-    std::vector<uint8_t> old;
-    if (!readRow(*s, s->CurRowNmbr, &old)) {
+    if (readRow(*s, s->CurRowNmbr) != PL_NOERROR) {
         endChange(*s, true);
         return fail(ROW_SEEK_FAILED);
     }
+    std::vector<uint8_t> old = s->image;
     // A deleted row stays deleted, and a row number that another row took
     // meanwhile is not written over with this row's keys.
     if (old[0] != ROW_LIVE || !keyColumnsEqual(*s, old.data() + 1, s->Row.data())) {
         endChange(*s, true);
         return fail(DELETED_ROW);
     }
-    if (!s->marker.saveUndo(s->CurRowNmbr, old.data(), static_cast<int32_t>(old.size()))) {
-        endChange(*s, true);
-        return fail(errno);
-    }
-    s->undoSaved = true;
-    std::vector<uint8_t> img(old.size());
-    img[0] = ROW_LIVE;
-    std::memcpy(img.data() + 1, s->Row.data(), static_cast<size_t>(s->RowWidth));
-    if (!io::writeAt(s->FileHndl, img.data(), img.size(), rowOffset(s->RowWidth, s->CurRowNmbr))) {
-        endChange(*s, false);
-        return fail(ROW_WRITE_FAILED);
-    }
-    endChange(*s, true);
-    releaseRowLock(*s);
-    s->BOF_Flag = s->EOF_Flag = 0;
-    s->TableMode = TABLE_MODE_UNDEFINED;
-    if (s->Jrnl == 'T') journal(*s, 'C');
-    gLastError = 0;
+    std::vector<uint8_t> img;
+    r = saveUndoImage(*s, old, s->Row.data(), &img);
+    if (r == PL_NOERROR) r = writeOverRow(*s, img);
+    if (r != PL_NOERROR) return fail(r);
+    leaveRow(*s, 'C');
     return PL_NOERROR;
 }
 
+namespace {
 // The start of a change of the locked current row: every index open, the
 // change begun and the live row read into *old.  On failure nothing is left
 // begun and the reason is the last error.
-int beginLockedRowChange(TblHndlStruct &s, std::vector<uint8_t> *old) {
+int beginLockedRowChange(TblHndlStruct &s, bool savesUndo, std::vector<uint8_t> *old) {
     if (s.RowLocked == 0 || s.RowLocked != s.CurRowNmbr) return fail(ROW_NOT_LOCKED_FOR_DELETION);
     for (int k = 0; k < s.IdxCnt; ++k)
         if (indexFd(s, k) < 0) return PL_ERROR;
-    int r = beginChange(s);
+    int r = beginChange(s, savesUndo);
     if (r != PL_NOERROR) return fail(r);
-    if (!readRow(s, s.CurRowNmbr, old) || (*old)[0] != ROW_LIVE) {
+    if (readRow(s, s.CurRowNmbr) != PL_NOERROR || s.image[0] != ROW_LIVE) {
         endChange(s, true);
         return fail(DELETED_ROW);
     }
+    *old = s.image;
     return PL_NOERROR;
 }
+
+// Moves the entries of the indexes in moved from the old row's keys to the
+// new row's; on a failure every index is put back.  *whole is false when
+// even that failed.
+int moveIndexEntries(TblHndlStruct &s, const std::vector<int> &moved, int32_t row, const uint8_t *oldData,
+                     const uint8_t *newData, bool *whole) {
+    *whole = true;
+    for (size_t i = 0; i < moved.size(); ++i) {
+        int k = moved[i];
+        int r = changeIndex(s, k, false, row, oldData);
+        if (r == PL_NOERROR) {
+            r = changeIndex(s, k, true, row, newData);
+            if (r != PL_NOERROR && changeIndex(s, k, true, row, oldData) != PL_NOERROR) *whole = false;
+        }
+        if (r == PL_NOERROR) continue;
+        for (size_t j = i; j-- > 0;) {
+            int kk = moved[j];
+            if (changeIndex(s, kk, false, row, newData) != PL_NOERROR ||
+                changeIndex(s, kk, true, row, oldData) != PL_NOERROR)
+                *whole = false;
+        }
+        return r;
+    }
+    return PL_NOERROR;
+}
+}  // namespace
 
 int PliSAM_RowDelete(int h) {
     TblHndlStruct *s = slotOf(h);
     if (!s) return PL_ERROR;
     std::vector<uint8_t> old;
-    int r = beginLockedRowChange(*s, &old);
+    int r = beginLockedRowChange(*s, false, &old);
     if (r != PL_NOERROR) return r;
     int32_t row = s->CurRowNmbr;
     // Entries go first: no entry may name the row once it is on the chain.
@@ -979,6 +1187,7 @@ int PliSAM_RowDelete(int h) {
     endChange(*s, r == PL_NOERROR);
     releaseRowLock(*s);
     s->CurRowNmbr = 0;
+    s->posFromIndex = false;
     s->TableMode = TABLE_MODE_UNDEFINED;
     if (r != PL_NOERROR) return fail(r);
     if (s->Jrnl == 'T') journal(*s, 'D');
@@ -997,7 +1206,7 @@ int PliSAM_RowChange(int h, const std::vector<uint8_t> &newRow) {
     if (s->RowLocked == 0 || s->RowLocked != s->CurRowNmbr) return fail(ROW_NOT_LOCKED_FOR_DELETION);
     if (newRow.size() != static_cast<size_t>(s->RowWidth)) return fail(ROW_WRITE_FAILED);
     std::vector<uint8_t> old;
-    int r = beginLockedRowChange(*s, &old);
+    int r = beginLockedRowChange(*s, !writesWhole(*s), &old);
     if (r != PL_NOERROR) return r;
     int32_t row = s->CurRowNmbr;
     const uint8_t *oldData = old.data() + 1;
@@ -1006,54 +1215,26 @@ int PliSAM_RowChange(int h, const std::vector<uint8_t> &newRow) {
         std::vector<uint8_t> a(static_cast<size_t>(keyLen(*s, k))), b(a.size());
         keyOf(*s, k, oldData, row, a.data());
         keyOf(*s, k, newRow.data(), row, b.data());
-        if (a == b) continue;
-        moved.push_back(k);
-        if (isDups(*s, k)) continue;
-        bool taken = false;
-        r = keyTaken(*s, k, b.data(), row, &taken);
-        if (r != PL_NOERROR || taken) {
-            endChange(*s, true);
-            return fail(taken ? DUPLICATE_INDEX_KEY : r);
-        }
+        if (a != b) moved.push_back(k);
     }
-    if (!s->marker.saveUndo(row, old.data(), static_cast<int32_t>(old.size()))) {
+    r = moved.empty() ? PL_NOERROR : checkUniqueKeys(*s, newRow.data(), row);
+    if (r != PL_NOERROR) {
         endChange(*s, true);
-        return fail(errno);
+        return fail(r);
     }
-    s->undoSaved = true;
+    std::vector<uint8_t> img;
+    r = saveUndoImage(*s, old, newRow.data(), &img);
+    if (r != PL_NOERROR) return fail(r);
     bool whole = true;
-    for (size_t i = 0; i < moved.size() && whole; ++i) {
-        int k = moved[i];
-        r = changeIndex(*s, k, false, row, oldData);
-        if (r == PL_NOERROR) {
-            r = changeIndex(*s, k, true, row, newRow.data());
-            if (r != PL_NOERROR && changeIndex(*s, k, true, row, oldData) != PL_NOERROR) whole = false;
-        }
-        if (r != PL_NOERROR) {
-            for (size_t j = i; j-- > 0;) {
-                int kk = moved[j];
-                if (changeIndex(*s, kk, false, row, newRow.data()) != PL_NOERROR ||
-                    changeIndex(*s, kk, true, row, oldData) != PL_NOERROR)
-                    whole = false;
-            }
-            endChange(*s, whole);
-            return fail(r);
-        }
+    r = moveIndexEntries(*s, moved, row, oldData, newRow.data(), &whole);
+    if (r != PL_NOERROR) {
+        endChange(*s, whole);
+        return fail(r);
     }
-    std::vector<uint8_t> img(old.size());
-    img[0] = ROW_LIVE;
-    std::memcpy(img.data() + 1, newRow.data(), newRow.size());
-    if (!io::writeAt(s->FileHndl, img.data(), img.size(), rowOffset(s->RowWidth, row))) {
-        endChange(*s, false);
-        return fail(ROW_WRITE_FAILED);
-    }
-    endChange(*s, true);
-    releaseRowLock(*s);
+    r = writeOverRow(*s, img);
+    if (r != PL_NOERROR) return fail(r);
     std::memcpy(s->Row.data(), newRow.data(), newRow.size());
-    s->TableMode = TABLE_MODE_UNDEFINED;
-    s->BOF_Flag = s->EOF_Flag = 0;
-    if (s->Jrnl == 'T') journal(*s, 'C');
-    gLastError = 0;
+    leaveRow(*s, 'C');
     return PL_NOERROR;
 }
 

@@ -41,6 +41,16 @@ int PliSAM_TableCreateFromFile(const std::string &path, const std::string &name)
 // A handle 1-20, or PL_ERROR with the reason in the last error.
 int PliSAM_TableOpen(const std::string &path, const std::string &name);
 int PliSAM_TableClose(int handle);
+// True when the open table's files were dropped or made anew since it was
+// opened (or the handle is bad): it must be closed and opened again.
+bool PliSAM_TableRetired(int handle);
+// Marks the table's change marker retired before its files are dropped or
+// replaced; false when its change lock could not be had.
+bool retireTable(const std::string &path, const std::string &name);
+// Called when every slot is in use: closes one table that the library keeps
+// open between calls; false when there is none.
+using SlotReclaimer = bool (*)();
+void setSlotReclaimer(SlotReclaimer reclaim);
 
 // Rows.
 int PliSAM_UseIndex(int handle, std::string_view indexName);
@@ -48,6 +58,10 @@ int PliSAM_NewRow(int handle);
 int PliSAM_SetColumn(int handle, std::string_view column, std::string_view value);
 std::string PliSAM_GetColumn(int handle, std::string_view column);
 int PliSAM_GetColumnDef(int handle, ColumnDefStruct *def, int n);
+// Every column of the current row as row texts ("quoted","names" and
+// "quoted","values", each value as PliSAM_GetColumn gives it); the number
+// of columns, or PL_ERROR.
+int PliSAM_RowTexts(int handle, std::string *names, std::string *values);
 int PliSAM_FindEqual(int handle);
 int PliSAM_FindGtrEqu(int handle);
 int PliSAM_FindFirst(int handle);

@@ -189,3 +189,22 @@ TEST_F(Tables, FirstIndexWithDuplicatesActsOnlyOnMatchingKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tables, FindsRefuseShortKeyNamesAndReadNextStepsPastTheFirstRowAtOrAbove) {
+    ASSERT_EQ(CVTableCreate("Walk", "Walk:|A,C,2,|Txt,C,4;|AIdx: A;"), 0);
+    for (const char *k : {"01", "03", "05", "07"}) ASSERT_EQ(add("Walk", {"A", "Txt"}, {k, "t"}), 0);
+    // A names text of three characters or fewer names no column.
+    for (auto fn : {CVRowFindEQ, CVRowFindGE, CVRowReadNext}) EXPECT_EQ(find(fn, "Walk", "\"A\"", "\"01\""), 172);
+    EXPECT_EQ(CVGetColumnNameValue(1, "\"A\"", "\"01\"", names_, values_, 10), 0);
+    // Read-next from a key just deleted: the row after the first row whose
+    // key is at or above it.
+    const char *n[] = {"A"}, *v[] = {"03"};
+    ASSERT_EQ(CVRowDelete("Walk", n, v, 1), 0);
+    std::string keyNames = "\"A\",\"Txt\"", keyValues = "\"03\",\"\"";
+    ASSERT_EQ(find(CVRowReadNext, "Walk", keyNames, keyValues, 2), 0);
+    EXPECT_STREQ(values_, "\"07\",\"t\"");
+}
+
+}  // namespace

@@ -15,26 +15,13 @@
 #include "library/storage/check.h"
 #include "library/storage/engine_io.h"
 #include "library/storage/table.h"
+#include "library/storage/tests/crash_replay.h"
 #include "library/storage/tests/engine_test_util.h"
 
 namespace cv {
 namespace {
 
-struct Value {
-    std::string g, v;
-    bool operator==(const Value &o) const { return g == o.g && v == o.v; }
-};
-using Model = std::map<std::string, Value>;
-
-uint64_t gKillAt = 0;
-void killAtWrite(uint64_t n) {
-    if (n == gKillAt) raise(SIGKILL);
-}
-
-void say(int fd, const std::string &line) {
-    std::string l = line + "\n";
-    if (write(fd, l.data(), l.size()) != static_cast<ssize_t>(l.size())) _exit(9);
-}
+using Model = test::CrashModel;
 
 Model readTable(const std::string &dir) {
     Model m;
@@ -57,44 +44,41 @@ Model readTable(const std::string &dir) {
     for (auto &[k, v] : m) keys.push_back(k);
     int h = PliSAM_TableOpen(dir, "C");
     if (h < 0) _exit(3);
-    for (int i = 0;; ++i) {
-        int what = static_cast<int>(rng() % 100);
-        std::string g(1, static_cast<char>('a' + rng() % 5));
-        std::string v = "v" + std::to_string(rng() % 100000) + std::string(rng() % 2500, 'x');
-        if (keys.size() < 20 || what < 40) {
-            std::string k = "k" + std::to_string(rng() % 100000);
-            if (m.count(k)) continue;
-            say(out, "B A " + k + " " + g + " " + v);
+    for (;;) {
+        test::WriterCall c = test::nextCall(rng, m, keys, 40, 2500);
+        const std::string &k = c.key, &g = c.g, &v = c.v;
+        int what = c.what;
+        if (c.add) {
+            test::say(out, "B A " + k + " " + g + " " + v);
             if (test::addRow(h, {{"K", k}, {"G", g}, {"V", v}}) == PL_NOERROR) {
-                say(out, "E");
+                test::say(out, "E");
                 m[k] = {g, v};
                 keys.push_back(k);
             }
             continue;
         }
-        size_t at = rng() % keys.size();
-        std::string k = keys[at];
+        size_t at = c.at;
         if (test::findRow(h, {{"K", k}}) != 0 || PliSAM_RowReadWithLock(h) != PL_NOERROR) _exit(4);
         if (what < 65) {
-            say(out, "B D " + k);
+            test::say(out, "B D " + k);
             if (PliSAM_RowDelete(h) != PL_NOERROR) _exit(5);
-            say(out, "E");
+            test::say(out, "E");
             m.erase(k);
             keys.erase(keys.begin() + static_cast<long>(at));
         } else if (what < 85) {
-            say(out, "B C " + k + " " + g + " " + v);
+            test::say(out, "B C " + k + " " + g + " " + v);
             PliSAM_NewRow(h);
             PliSAM_SetColumn(h, "K", k);
             PliSAM_SetColumn(h, "G", g);
             PliSAM_SetColumn(h, "V", v);
             if (PliSAM_RowChange(h, PliSAM_RowBuffer(h)) != PL_NOERROR) _exit(6);
-            say(out, "E");
+            test::say(out, "E");
             m[k] = {g, v};
         } else {
-            say(out, "B U " + k + " " + m[k].g + " " + v);
+            test::say(out, "B U " + k + " " + m[k].g + " " + v);
             PliSAM_SetColumn(h, "V", v);
             if (PliSAM_RowUpdate(h) != PL_NOERROR) _exit(7);
-            say(out, "E");
+            test::say(out, "E");
             m[k].v = v;
         }
     }
@@ -109,71 +93,25 @@ TEST(Crash, KilledWritersLoseNoReturnedRow) {
     int runs = 0, rebuilt = 0;
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10) || runs < 20) {
         ++runs;
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
         bool byHook = runs % 2 == 0;
         bool durable = runs % 5 == 0;
         uint64_t killAt = 1 + rng() % 600;
         unsigned seed = static_cast<unsigned>(rng());
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            engine_io::setDurable(durable);
-            if (byHook) {
-                gKillAt = killAt;
-                engine_io::setWriteHook(killAtWrite);
-            }
-            writer(dir.path, seed, fds[1]);
-        }
-        close(fds[1]);
-        if (!byHook) {
-            std::this_thread::sleep_for(std::chrono::microseconds(500 + rng() % 30000));
-            kill(pid, SIGKILL);
-        }
-        std::string log;
-        char buf[65536];
-        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) log.append(buf, static_cast<size_t>(n));
-        close(fds[0]);
-        int st = 0;
-        waitpid(pid, &st, 0);
-        ASSERT_TRUE(WIFSIGNALED(st)) << "writer ended on its own: " << st;
+        bool killed = false;
+        std::string log = test::runKilledWriter([&](int fd) { writer(dir.path, seed, fd); }, durable, byHook, killAt,
+                                                rng, &killed);
+        ASSERT_TRUE(killed) << "writer ended on its own";
 
         // Replay what returned; the last call may or may not have happened.
-        std::istringstream in(log);
-        std::string line, pendingKey;
-        Value pendingNew;
-        bool pendingDelete = false;
-        for (std::string ln; std::getline(in, ln);) {
-            if (ln == "E") {
-                if (pendingDelete) model.erase(pendingKey);
-                else model[pendingKey] = pendingNew;
-                pendingKey.clear();
-                continue;
-            }
-            std::istringstream w(ln);
-            std::string b, op;
-            w >> b >> op >> pendingKey;
-            pendingDelete = op == "D";
-            w >> pendingNew.g >> pendingNew.v;
-        }
+        test::PendingCall pending = test::replayLog(log, &model);
         std::string marker = std::string(reinterpret_cast<const char *>(test::fileBytes(dir.path + "C.chg").data() + 8), 1);
         if (marker[0] & 1) ++rebuilt;
 
         Model got = readTable(dir.path);  // the open mends what the writer left
         auto res = checkTable(dir.path, "C");
         ASSERT_TRUE(res.ok()) << "run " << runs << "\n" << res.text();
-        if (!pendingKey.empty()) {
-            auto it = got.find(pendingKey);
-            bool before = model.count(pendingKey) ? (it != got.end() && it->second == model[pendingKey]) : it == got.end();
-            bool after = pendingDelete ? it == got.end() : (it != got.end() && it->second == pendingNew);
-            ASSERT_TRUE(before || after) << "run " << runs << ": key " << pendingKey << " half changed";
-            if (after) {
-                if (pendingDelete) model.erase(pendingKey);
-                else model[pendingKey] = pendingNew;
-            }
-        }
-        ASSERT_EQ(got.size(), model.size()) << "run " << runs;
-        ASSERT_TRUE(got == model) << "run " << runs;
+        std::string wrong = test::settleAgainst(got, &model, pending);
+        ASSERT_TRUE(wrong.empty()) << "run " << runs << ": " << wrong;
     }
     RecordProperty("runs", runs);
     RecordProperty("cut_short", rebuilt);

@@ -1,4 +1,6 @@
-// The table engine against SQLite on the same work: keyed insert, exact find
+// Handle level: the table engine's own handle calls on a table held open
+// (no caller outside the library works this way; table_exports_bench
+// measures what callers see) against SQLite on the same work: keyed insert, exact find
 // (hit and miss), range scan, full scan, update and delete, at 1k, 10k and
 // 100k rows, durable (engine write-through; SQLite WAL with synchronous=FULL)
 // and not (engine without fdatasync; SQLite synchronous=OFF).  Every write
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "library/storage/engine_io.h"
 #include "library/storage/table.h"
 
@@ -235,29 +238,6 @@ void run(benchmark::State &state, Side side, Work work, int n, bool durable) {
     if (items) state.SetItemsProcessed(items);
 }
 
-// Collects each run's time per iteration to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (auto &r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatios() const {
-        std::printf("\n%-40s %14s %14s %10s\n", "work/mode/rows", "engine", "sqlite", "ratio");
-        for (auto &[name, t] : times_) {
-            if (name.rfind("engine/", 0) != 0) continue;
-            std::string rest = name.substr(7);
-            auto it = times_.find("sqlite/" + rest);
-            if (it == times_.end()) continue;
-            std::printf("%-40s %12.2fus %12.2fus %9.2fx\n", rest.c_str(), t, it->second,
-                        it->second > 0 ? t / it->second : 0.0);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 void registerAll() {
     for (int n : {1000, 10000, 100000}) {
         for (Work w : {Work::Insert, Work::FindHit, Work::FindMiss, Work::RangeScan, Work::FullScan, Work::Update, Work::Delete}) {
@@ -282,7 +262,7 @@ void registerAll() {
 int main(int argc, char **argv) {
     registerAll();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RatioReporter reporter("engine");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();
