@@ -92,7 +92,7 @@ TblHndlStruct *slotOf(int h) {
 }
 
 std::string indexPath(const std::string &base, int k) {
-    char ext[8];
+    char ext[16];
     std::snprintf(ext, sizeof ext, ".i%2.2d", k);
     return base + ext;
 }

@@ -1,9 +1,11 @@
 // cv_make_demo_data: creates a data folder for trying the system out.
 //
-//   cv_make_demo_data DIR [--port N] [--lpd-port N]
+//   cv_make_demo_data [--port N] [--lpd-port N] DIR
 //
 // What it holds: the settings files (server on port N, default 5500, bound
-// to loopback), two donation types, the built-in tables (CVOpen creates
+// to loopback), two donation types (a volunteer one and an autologous one
+// whose intended-use text prints "FOR AUTOLOGOUS" and "USE ONLY" under the
+// blood group), the built-in tables (CVOpen creates
 // them), the tables the client reads that the library does not create
 // ("AnTable", "NCodes", "DS12TestText" empty; the statement tables
 // "QnTable", "SnTable", "SSTable" holding the built-in statements), the
@@ -13,13 +15,12 @@
 // 127.0.0.1 at the LPD port (default 5515), where a loopback LPD server
 // keeps every job in a file.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cv_tables.h"
 #include "common/cipher.h"
+#include "common/command_line.h"
 #include "library/storage/extra_table_definitions.h"
 #include "server/data_folder.h"
 #include "server/library_api.h"
@@ -72,18 +73,23 @@ void createExtraTables() {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: cv_make_demo_data DIR [--port N] [--lpd-port N]\n");
-        return 2;
-    }
-    std::string dir = argv[1];
+    std::string dir;
     int port = 5500, lpdPort = 5515;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--port")) port = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--lpd-port")) lpdPort = std::atoi(argv[i + 1]);
-    }
+    cv::CommandLine cl("cv_make_demo_data",
+                       "Creates (or completes) a demo data folder DIR for the print server; log in as ADMIN\n"
+                       "with the password Demo2025.  What DIR already holds is kept.");
+    cl.number("--port", "N", &port, 1, 65535, "the print server's port, default 5500");
+    cl.number("--lpd-port", "N", &lpdPort, 1, 65535, "the demo printer's LPD port, default 5515");
+    cl.positional("DIR", &dir);
+    if (int rc = cl.parse(argc, argv); rc >= 0) return rc;
+
     DataFolderOptions o;
     o.port = port;
+    // The reading rule takes "code,ABO number,intended-use text,product
+    // text": the autologous type's intended use prints in two lines ("|")
+    // under the group, and its product text is the one short word that fits
+    // after the product code.
+    o.donationTypes = "VOLUNTEER=V,0\r\nAUTOLOGOUS=A,-4,FOR AUTOLOGOUS|USE ONLY,AUTOLOGOUS\r\n";
     o.ini["MaxIdle"] = "30";  // minutes before the client logs out an idle operator
     o.conf["BindAddress"] = "127.0.0.1";
     o.conf["LPDPort"] = std::to_string(lpdPort);
