@@ -29,19 +29,14 @@ void CommandLine::text(const std::string &name, const std::string &valueName, st
                             if (v.empty()) return false;
                             *value = v;
                             return true;
-                        },
-                        true});
+                        }});
 }
 
 void CommandLine::number(const std::string &name, const std::string &valueName, int *value, int min, int max,
                          const std::string &help) {
     std::string range = " (" + std::to_string(min) + "-" + std::to_string(max) + ")";
     options_.push_back({name, valueName, help + range,
-                        [value, min, max](const std::string &v) { return parseNumber(v, min, max, value); }, true});
-}
-
-void CommandLine::flag(const std::string &name, bool *value, const std::string &help) {
-    options_.push_back({name, "", help, [value](const std::string &) { return *value = true; }, false});
+                        [value, min, max](const std::string &v) { return parseNumber(v, min, max, value); }});
 }
 
 void CommandLine::positional(const std::string &valueName, std::string *value, bool required) {
@@ -60,11 +55,11 @@ void CommandLine::positionalNumber(const std::string &valueName, int *value, int
 
 std::string CommandLine::usage() const {
     std::string u = "usage: " + program_ + " [--help] [--version]";
-    for (const Option &o : options_) u += " [" + o.name + (o.takesValue ? " " + o.valueName : "") + "]";
+    for (const Option &o : options_) u += " [" + o.name + " " + o.valueName + "]";
     for (const Positional &p : positionals_) u += p.required ? " " + p.valueName : " [" + p.valueName + "]";
     u += "\n" + summary_ + "\n";
     for (const Option &o : options_) {
-        std::string left = "  " + o.name + (o.takesValue ? " " + o.valueName : "");
+        std::string left = "  " + o.name + " " + o.valueName;
         if (left.size() < 22) left.resize(22, ' ');
         u += left + " " + o.help + "\n";
     }
@@ -106,11 +101,9 @@ int CommandLine::parse(int argc, char **argv) const {
             for (const Option &c : options_)
                 if (c.name == a) o = &c;
             if (!o) return fail("unknown option " + a);
-            if (o->takesValue && !inlineValue) {
+            if (!inlineValue) {
                 if (i + 1 >= argc) return fail(a + " needs a value (" + o->valueName + ")");
                 value = argv[++i];
-            } else if (!o->takesValue && inlineValue) {
-                return fail(a + " takes no value");
             }
             if (!o->set(value)) return fail("bad value for " + a + ": \"" + value + "\"");
             continue;

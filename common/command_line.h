@@ -1,13 +1,13 @@
 #pragma once
-// The command line of every program: options of the form "--name VALUE",
-// switches "--name", and positional arguments, declared once; "--help" and
+// The command line of every program: options of the form "--name VALUE"
+// (or "--name=VALUE") and positional arguments, declared once; "--help" and
 // "--version" come with it.  An unknown option, a missing or extra
 // argument, or a value out of its range prints the usage on stderr and ends
 // the program with 2 before it has started or created anything.
 //
-//   cv::CommandLine cl("cvdemoprinter", "Keeps each LPD job as a file.");
-//   cl.positional("FOLDER", &folder);
-//   cl.number("--port", "N", &port, 1, 65535, "LPD port");
+//   cv::CommandLine cl("cvprintserver", "The print server.");
+//   cl.number("--port", "N", &port, 1, 65535, "TCP port");
+//   cl.positional("DIR", &dir, false);
 //   if (int rc = cl.parse(argc, argv); rc >= 0) return rc;
 #include <functional>
 #include <string>
@@ -27,8 +27,6 @@ public:
     // --name N, a whole decimal number in [min, max].
     void number(const std::string &name, const std::string &valueName, int *value, int min, int max,
                 const std::string &help);
-    // --name, no value.
-    void flag(const std::string &name, bool *value, const std::string &help);
     // A positional argument, in declaration order; optional ones after the
     // required ones.
     void positional(const std::string &valueName, std::string *value, bool required = true);
@@ -46,7 +44,6 @@ private:
     struct Option {
         std::string name, valueName, help;
         std::function<bool(const std::string &)> set;  // false: bad value
-        bool takesValue;
     };
     struct Positional {
         std::string valueName;
