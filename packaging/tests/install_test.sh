@@ -39,8 +39,11 @@ exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
 server="$root${exec_start%% *}"
 [ -x "$server" ] || fail "ExecStart names $exec_start, not installed"
 bindir=$(dirname "$server")
-for program in cvprintserver CVSolvaneClient cv_make_demo_data cvdemoprinter; do
-  [ -x "$bindir/$program" ] || fail "$program not installed"
+# Each program this build has (the Qt ones may be left out), the table tool
+# among them.
+for program in cvprintserver cv_make_demo_data cvdemoprinter CVSolvaneClient cv_tabletool; do
+  built=$(find "$build" -name "$program" -type f -executable -not -path '*/CMakeFiles/*' | head -1)
+  [ -z "$built" ] || [ -x "$bindir/$program" ] || fail "$program not installed"
 done
 # The library comes from the staging tree through the run path, not from
 # the build folder.
