@@ -88,7 +88,8 @@ struct ServerProcess {
         dir = mkdtemp(tmpl);
         port = cv::test::freeTcpPort();
         std::string bin = std::string(CV_BINARY_DIR) + "/server/";
-        std::string make = bin + "cv_make_demo_data " + dir + " --port " + std::to_string(port) + " > /dev/null";
+        std::string make = std::string(CV_BINARY_DIR) + "/tools/demodata/cv_make_demo_data " + dir + " --port " +
+                           std::to_string(port) + " > /dev/null";
         if (std::system(make.c_str()) != 0) return;
         pid = fork();
         if (pid == 0) {

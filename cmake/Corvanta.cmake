@@ -1,8 +1,21 @@
 # Shared build helpers.
 
-# Warnings as errors for our own code.
+# Warnings for our own code; errors only where CV_WERROR asks for them
+# (scripts/test and CI), so that a user's or a packager's build with another
+# compiler never stops on a new warning.
+option(CV_WERROR "Treat compiler warnings as errors" OFF)
 function(cv_strict target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(CV_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  # GCC 12 at -O3 reports the standard library's own inlined code: string
+  # concatenation as overlapping copies (GCC bug 105329) and comparing
+  # byte vectors as over-long reads (GCC bug 105705); both are false
+  # positives fixed in GCC 13.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overread)
+  endif()
 endfunction()
 
 # A static layer of the library: cv_layer(<name> <layer below>...)

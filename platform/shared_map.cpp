@@ -35,7 +35,76 @@ bool flockWait(int fd, int op, int timeoutMs) {
     }
 }
 
+// True when fd is still the file linked at path (a lock file is unlinked
+// by the last process to leave; a lock won on the old file locks nothing).
+bool stillLinked(int fd, const std::string &path) {
+    struct stat a, b;
+    return fstat(fd, &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens path and locks it with op, retrying when the file was unlinked
+// meanwhile; the descriptor, or -1 after timeoutMs.
+int lockLinkedFile(const std::string &path, int op, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int fd = openLockFile(path);
+        if (fd < 0) return -1;
+        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        deadline - std::chrono::steady_clock::now())
+                                        .count());
+        if (!flockWait(fd, op, std::max(0, left))) {
+            close(fd);
+            return -1;
+        }
+        if (stillLinked(fd, path)) return fd;
+        close(fd);
+    }
+}
+
 }  // namespace
+
+// Every named object of one scope and name shares two lock files: the guard
+// (held exclusively while a process joins or leaves) and the presence file
+// (held shared by every process attached).  The process that leaves last
+// removes the presence file, the objects and, last, the guard itself.
+Presence::Presence(const std::string &scope, const std::string &name)
+    : guardPath_(lockPath(scope, name + ".init")), presencePath_(lockPath(scope, name + ".presence")) {}
+
+bool Presence::join(const std::function<bool(bool alone)> &attach) {
+    int guard = lockLinkedFile(guardPath_, LOCK_EX, 100000);
+    if (guard < 0) return false;
+    fd_ = openLockFile(presencePath_);
+    // "Am I the only one here?" and what attach does about it are one step
+    // for every process joining or leaving.
+    bool ok = fd_ >= 0 && attach(flock(fd_, LOCK_EX | LOCK_NB) == 0);
+    if (ok) {
+        flock(fd_, LOCK_SH);
+    } else if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+    close(guard);  // releases it
+    return ok;
+}
+
+void Presence::leave(const std::function<void()> &removeObjects) {
+    if (fd_ < 0) return;
+    // Under the guard, so that no process joins meanwhile.  The probe is a
+    // descriptor of its own, taken after ours is closed: a descriptor shared
+    // with a forked child still holds the presence lock for that child.
+    int guard = lockLinkedFile(guardPath_, LOCK_EX, 1000);
+    close(fd_);
+    fd_ = -1;
+    if (guard < 0) return;
+    int probe = ::open(presencePath_.c_str(), O_RDWR | O_CLOEXEC);
+    if (probe >= 0 && flock(probe, LOCK_EX | LOCK_NB) == 0) {
+        removeObjects();
+        unlink(presencePath_.c_str());
+        unlink(guardPath_.c_str());
+    }
+    if (probe >= 0) close(probe);
+    close(guard);
+}
 
 std::string sharedScope(const std::string &dataPath) {
     char buf[4096];
@@ -50,60 +119,33 @@ std::string sharedScope(const std::string &dataPath) {
 
 std::unique_ptr<SharedMap> SharedMap::open(const std::string &scope, const std::string &name,
                                            size_t size, bool *fresh) {
-    std::unique_ptr<SharedMap> m(new SharedMap);
-    // The init lock makes "am I the only one attached?" and the zero-fill one
-    // step with respect to other processes doing the same.
-    int initFd = openLockFile(lockPath(scope, name + ".init"));
-    if (initFd < 0) return nullptr;
-    if (!flockWait(initFd, LOCK_EX, 100000)) {
-        close(initFd);
-        return nullptr;
-    }
-    m->presenceFd_ = openLockFile(lockPath(scope, name + ".presence"));
-    std::string shmName = "/" + scope + "-" + name;
-    int fd = shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    bool ok = m->presenceFd_ >= 0 && fd >= 0;
-    struct stat st;
-    if (ok && fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) < size) ok = ftruncate(fd, size) == 0;
-    void *p = MAP_FAILED;
-    if (ok) p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (fd >= 0) close(fd);
-    if (p == MAP_FAILED) {
-        flock(initFd, LOCK_UN);
-        close(initFd);
-        return nullptr;
-    }
-    m->data_ = static_cast<unsigned char *>(p);
-    m->size_ = size;
-    m->scope_ = scope;
-    m->name_ = name;
-    bool alone = flock(m->presenceFd_, LOCK_EX | LOCK_NB) == 0;
-    if (alone) std::memset(m->data_, 0, size);
-    flock(m->presenceFd_, LOCK_SH);
-    if (fresh) *fresh = alone;
-    flock(initFd, LOCK_UN);
-    close(initFd);
+    std::unique_ptr<SharedMap> m(new SharedMap(scope, name));
+    const std::string shmName = "/" + scope + "-" + name;
+    bool ok = m->presence_.join([&](bool alone) {
+        int fd = shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) return false;
+        struct stat st;
+        bool sized = fstat(fd, &st) == 0 && (static_cast<size_t>(st.st_size) >= size || ftruncate(fd, size) == 0);
+        void *p = sized ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+        close(fd);
+        if (p == MAP_FAILED) return false;
+        m->data_ = static_cast<unsigned char *>(p);
+        m->size_ = size;
+        // The first to attach, when no other process holds it, zero-fills it.
+        if (alone) std::memset(m->data_, 0, size);
+        if (fresh) *fresh = alone;
+        return true;
+    });
+    if (!ok) return nullptr;
     return m;
 }
 
+SharedMap::SharedMap(const std::string &scope, const std::string &name)
+    : presence_(scope, name), shmName_("/" + scope + "-" + name) {}
+
 SharedMap::~SharedMap() {
     if (data_) munmap(data_, size_);
-    if (presenceFd_ < 0) return;
-    // Under the init lock (so that no process attaches meanwhile): when no
-    // other process is attached, the object goes; the next attach would
-    // zero-fill it anyway.  The test uses a descriptor of its own, after
-    // ours is closed: a descriptor shared with a forked child still holds
-    // the presence lock for that child.
-    int initFd = openLockFile(lockPath(scope_, name_ + ".init"));
-    bool held = initFd >= 0 && flockWait(initFd, LOCK_EX, 1000);
-    close(presenceFd_);
-    if (held) {
-        int probe = openLockFile(lockPath(scope_, name_ + ".presence"));
-        if (probe >= 0 && flock(probe, LOCK_EX | LOCK_NB) == 0) shm_unlink(("/" + scope_ + "-" + name_).c_str());
-        if (probe >= 0) close(probe);
-        flock(initFd, LOCK_UN);
-    }
-    if (initFd >= 0) close(initFd);
+    presence_.leave([this] { shm_unlink(shmName_.c_str()); });
 }
 
 bool sharedMapAttached(const std::string &scope, const std::string &name) {
@@ -115,10 +157,13 @@ bool sharedMapAttached(const std::string &scope, const std::string &name) {
 }
 
 NamedMutex::NamedMutex(const std::string &scope, const std::string &name)
-    : fd_(openLockFile(lockPath(scope, name))) {}
+    : presence_(scope, name + ".users"), path_(lockPath(scope, name)) {
+    presence_.join([this](bool) { return (fd_ = openLockFile(path_)) >= 0; });
+}
 
 NamedMutex::~NamedMutex() {
     if (fd_ >= 0) close(fd_);
+    presence_.leave([this] { unlink(path_.c_str()); });
 }
 
 bool NamedMutex::lock(int timeoutMs) {

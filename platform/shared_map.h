@@ -5,14 +5,16 @@
 // A map is a POSIX shared-memory object; a named mutex is an flock() on a
 // lock file in /dev/shm (released by the kernel when its holder dies) plus
 // an in-process mutex (flock does not exclude threads sharing a
-// descriptor).  Names are scoped by a key derived from the data folder, so
+// descriptor).  Each object has two more lock files in /dev/shm (see
+// Presence); the last process to leave removes the object and all its
+// files, so nothing stays behind once no process uses them.  Names are scoped by a key derived from the data folder, so
 // two installations (or two test runs) on one machine never share state.
 //
 // The first process to attach to a map, when no other process holds it,
 // zero-fills it: state left behind by processes that have all ended (for
-// example logged-in users) never survives into a new run.  The last process
-// to detach removes the memory object, so no run leaves memory behind.
+// example logged-in users) never survives into a new run.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +23,25 @@ namespace cv {
 
 // Scope key for the named objects of one data folder.
 std::string sharedScope(const std::string &dataPath);
+
+// The processes attached to one named object: join() and leave() run
+// under the object's guard lock file; the last to leave removes the object
+// (removeObjects) and the two lock files.
+class Presence {
+public:
+    Presence(const std::string &scope, const std::string &name);
+    Presence(const Presence &) = delete;
+    Presence &operator=(const Presence &) = delete;
+
+    // attach(alone) makes the object ready; alone tells whether no other
+    // process is attached.  False when the guard or attach failed.
+    bool join(const std::function<bool(bool alone)> &attach);
+    void leave(const std::function<void()> &removeObjects);
+
+private:
+    std::string guardPath_, presencePath_;
+    int fd_ = -1;  // held shared while attached
+};
 
 class SharedMap {
 public:
@@ -36,11 +57,11 @@ public:
     size_t size() const { return size_; }
 
 private:
-    SharedMap() = default;
+    SharedMap(const std::string &scope, const std::string &name);
+    Presence presence_;
+    std::string shmName_;
     unsigned char *data_ = nullptr;
     size_t size_ = 0;
-    int presenceFd_ = -1;  // held shared while attached
-    std::string scope_, name_;
 };
 
 // True when some process is attached to the map scope/name: its presence
@@ -60,6 +81,8 @@ public:
     void unlock();
 
 private:
+    Presence presence_;
+    std::string path_;
     int fd_ = -1;
     std::timed_mutex local_;
 };

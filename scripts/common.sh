@@ -1,42 +1,52 @@
 # Shared by scripts/run and scripts/test.  Sourced, not run.
 set -euo pipefail
 CV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-CV_BUILD=${CV_BUILD:-$CV_ROOT/build}
 
-cv_install_missing() {
-  local missing=()
-  while read -r pkg; do
-    case "$pkg" in ''|'#'*) continue ;; esac
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
-  done < "$CV_ROOT/scripts/packages.txt"
+# Installs the Debian packages of the given lists (scripts/packages-*.txt)
+# that are missing; nothing else on the host is installed, started or
+# stopped.
+cv_install_packages() {
+  local missing=() list pkg
+  for list in "$@"; do
+    while read -r pkg; do
+      case "$pkg" in ''|'#'*) continue ;; esac
+      dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+    done < "$CV_ROOT/scripts/$list"
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Packages are missing and this is not root: ${missing[*]}" >&2
+    return 1
+  fi
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# What the tests need beyond packages: the node tools of the rendering tests
+# and LPRng, both kept inside the build folder $1.
+cv_test_tools() {
+  local build=$1
   # Node and npm may come from outside Debian (they conflict with Debian's
   # npm); install Debian's only when the commands are missing.
   if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
-    missing+=(nodejs npm)
-  fi
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    if [ "$(id -u)" -ne 0 ]; then
-      echo "Packages are missing and this is not root: ${missing[*]}" >&2
-      return 1
-    fi
+    [ "$(id -u)" -eq 0 ] || { echo "node and npm are missing and this is not root" >&2; return 1; }
     apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nodejs npm
   fi
-  # The lprng package starts a system-wide lpd on port 515; tests start their own.
-  if command -v systemctl >/dev/null 2>&1; then systemctl stop lprng >/dev/null 2>&1 || true; fi
-  # Node tools used by the rendering tests, kept inside the build folder.
-  if [ -f "$CV_ROOT/scripts/package.json" ]; then
-    mkdir -p "$CV_BUILD/node"
-    if [ ! -d "$CV_BUILD/node/node_modules" ] || [ "$CV_ROOT/scripts/package.json" -nt "$CV_BUILD/node/node_modules" ]; then
-      cp "$CV_ROOT/scripts/package.json" "$CV_BUILD/node/package.json"
-      [ -f "$CV_ROOT/scripts/package-lock.json" ] && cp "$CV_ROOT/scripts/package-lock.json" "$CV_BUILD/node/"
-      (cd "$CV_BUILD/node" && npm install --no-audit --no-fund --loglevel=error) && touch "$CV_BUILD/node/node_modules"
-    fi
+  mkdir -p "$build/node"
+  if [ ! -d "$build/node/node_modules" ] || [ "$CV_ROOT/scripts/package.json" -nt "$build/node/node_modules" ]; then
+    cp "$CV_ROOT/scripts/package.json" "$build/node/package.json"
+    [ -f "$CV_ROOT/scripts/package-lock.json" ] && cp "$CV_ROOT/scripts/package-lock.json" "$build/node/"
+    (cd "$build/node" && npm install --no-audit --no-fund --loglevel=error) && touch "$build/node/node_modules"
   fi
+  CV_LPRNG_ROOT="$build/lprng" "$CV_ROOT/testsupport/peers/lpd-server" fetch
 }
 
+# Configures and builds the build folder $1; further arguments go to cmake.
 cv_build() {
-  cmake -S "$CV_ROOT" -B "$CV_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$CV_BUILD" -j "$(nproc)"
+  local build=$1
+  shift
+  cmake -S "$CV_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$build" -j "$(nproc)"
 }

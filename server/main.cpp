@@ -5,7 +5,7 @@
 // The data folder is DataPath of the installation settings unless --data
 // names one; the port is Port of "Config/CVPrintServer.ini" (section
 // "CVPrtSrvr") unless --port names one.  Runs in the foreground until
-// SIGINT or SIGTERM.
+// SIGINT, SIGTERM or SIGHUP, each of which closes the library cleanly.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/cipher.h"
+#include "common/command_line.h"
 #include "platform/installation.h"
 #include "server/dispatcher.h"
 #include "CorvantaLIB.h"
@@ -25,19 +26,14 @@ using namespace cv::server;
 int main(int argc, char **argv) {
     std::string data, bind;
     int port = -1;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--data" && i + 1 < argc) {
-            data = argv[++i];
-        } else if (a == "--port" && i + 1 < argc) {
-            port = std::atoi(argv[++i]);
-        } else if (a == "--bind" && i + 1 < argc) {
-            bind = argv[++i];
-        } else {
-            std::fprintf(stderr, "usage: cvprintserver [--data DIR] [--port N] [--bind ADDRESS]\n");
-            return 2;
-        }
-    }
+    cv::CommandLine cl("cvprintserver",
+                       "The Corvanta print server: answers the client's requests on TCP until SIGINT, SIGTERM\n"
+                       "or SIGHUP.  The data folder is DataPath of the installation settings (" +
+                           cv::installationFile() + ").");
+    cl.text("--data", "DIR", &data, "data folder in place of the installation settings' DataPath");
+    cl.number("--port", "N", &port, 1, 65535, "TCP port in place of Port of Config/CVPrintServer.ini");
+    cl.text("--bind", "ADDRESS", &bind, "address to listen on in place of BindAddress");
+    if (int rc = cl.parse(argc, argv); rc >= 0) return rc;
     auto inst = cv::readInstallation();
     if (data.empty()) {
         if (!inst || inst->dataPath().empty()) {
@@ -58,6 +54,7 @@ int main(int argc, char **argv) {
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);  // a closed terminal or systemd's reload: stop as cleanly as on TERM
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 

@@ -1,12 +1,11 @@
 #pragma once
 // The real LPD server of the test peers (LPRng) on loopback, on a free port
-// in a temporary folder; started by the fixture and stopped with it.  Tests
-// that use it must be named *_lpd_test.cpp: the server rewrites one
-// system-wide configuration, so they all hold the one "lpd" resource lock.
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/file.h>
-#include <sys/socket.h>
+// in a temporary folder; started by the fixture and stopped with it.  LPRng
+// runs from the lprng package unpacked into <build>/lprng, with its
+// configuration seen only by itself (testsupport/peers/lpd-server), so
+// nothing on the host changes.  Tests that use it are named *_lpd_test.cpp
+// and hold the "lpd" resource lock, which keeps the LPD servers of one run
+// to one at a time.
 #include <unistd.h>
 
 #include <chrono>
@@ -24,20 +23,18 @@ namespace cv::test {
 class LpdPeer {
 public:
     // The starter script lives with the test support.
-    static std::string script() { return CV_SOURCE_DIR "/testsupport/peers/lpd-server"; }
+    static std::string script() {
+        return "CV_LPRNG_ROOT=" CV_BINARY_DIR "/lprng " CV_SOURCE_DIR "/testsupport/peers/lpd-server";
+    }
 
     // Starts the server with the given queues.
     explicit LpdPeer(const std::string &queues = "CVPRINTER") {
-        // LPRng reads one configuration for the whole host, so two test runs
-        // (two checkouts, two ctest runs) must not run their servers at once.
-        lockFd_ = open("/tmp/cv_lpd_peer.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (lockFd_ >= 0) (void)flock(lockFd_, LOCK_EX);
         char tmpl[] = "/tmp/cv_lpd_XXXXXX";
         if (!mkdtemp(tmpl)) return;
         dir = tmpl;
         port = freeTcpPort();
         std::string cmd = script() + " start " + dir + " " + std::to_string(port) + " " + queues +
-                          " >/dev/null 2>&1";
+                          " >" + dir + ".log 2>&1";
         started_ = std::system(cmd.c_str()) == 0;
     }
     ~LpdPeer() {
@@ -45,8 +42,8 @@ public:
             std::string cmd = script() + " stop " + dir + " >/dev/null 2>&1";
             (void)std::system(cmd.c_str());
             std::filesystem::remove_all(dir);
+            std::filesystem::remove(dir + ".log");
         }
-        if (lockFd_ >= 0) close(lockFd_);
     }
     LpdPeer(const LpdPeer &) = delete;
     LpdPeer &operator=(const LpdPeer &) = delete;
@@ -74,7 +71,6 @@ public:
 
 private:
     bool started_ = false;
-    int lockFd_ = -1;
 };
 
 }  // namespace cv::test

@@ -11,23 +11,30 @@
 #include "client/link/session.h"
 #include "client/main/startup.h"
 #include "client/main/uCVSolvaneClientMain.h"
+#include "common/command_line.h"
 
 using namespace cv::client;
 
 int main(int argc, char **argv) {
+    std::string outDir, user, password;
+    cv::CommandLine cl("cvclient_screenshots",
+                       "Logs in as USER against the print server of the installation settings and saves the\n"
+                       "log-in dialog and the main window as PNG files in the folder OUTDIR.");
+    cl.positional("OUTDIR", &outDir);
+    cl.positional("USER", &user);
+    cl.positional("PASSWORD", &password);
+    if (int rc = cl.parse(argc, argv); rc >= 0) return rc;
+
     QApplication app(argc, argv);
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: cvclient_screenshots OUTDIR USER PASSWORD\n");
-        return 2;
-    }
-    QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir out(QString::fromLocal8Bit(outDir.c_str()));
     if (loadConfiguration() != ConfigResult::kOk) {
-        std::fprintf(stderr, "no configuration\n");
+        std::fprintf(stderr, "cvclient_screenshots: no usable configuration (installation settings %s)\n",
+                     cv::installationFile().c_str());
         return 1;
     }
     TlogIn login;
-    login.edtUserName->setText(QString::fromLocal8Bit(argv[2]));
-    login.edtPassword->setText(QString::fromLocal8Bit(argv[3]));
+    login.edtUserName->setText(QString::fromLocal8Bit(user.c_str()));
+    login.edtPassword->setText(QString::fromLocal8Bit(password.c_str()));
     login.show();
     app.processEvents();
     login.grab().save(out.filePath(QStringLiteral("login-dialog.png")));

@@ -16,6 +16,11 @@ bool usesRemoteLogIn(const std::u16string &serverType) {
     return serverType == u"Client" || serverType == u"Server";
 }
 
+std::u16string noInstallationMessage(const std::string &file) {
+    return u"The installation settings could not be read from \"" + cp1252ToUtf16(file) +
+           u"\" (the file $CORVANTA_INSTALLATION names, else /etc/corvanta/installation.ini).";
+}
+
 std::u16string badMaxIdleMessage() {
     return u"MaxIdle of \"Config/CVPrintServer.ini\" is not a valid integer value.";
 }

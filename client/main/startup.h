@@ -30,6 +30,9 @@ extern std::u16string gTemplatePassword;
 // True for the installation types that log in through the remote dialog.
 bool usesRemoteLogIn(const std::u16string &serverType);
 
+// The message shown when the installation settings cannot be read from file.
+std::u16string noInstallationMessage(const std::string &file);
+
 // The message shown when MaxIdle cannot be read.
 std::u16string badMaxIdleMessage();
 

@@ -18,7 +18,7 @@ namespace {
 std::string gDemo;
 
 bool runTool(const std::string &dir) {
-    std::string cmd = std::string(CV_BINARY_DIR) + "/server/cv_make_demo_data " + dir + " > /dev/null";
+    std::string cmd = std::string(CV_BINARY_DIR) + "/tools/demodata/cv_make_demo_data " + dir + " > /dev/null";
     return std::system(cmd.c_str()) == 0;
 }
 

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <vector>
 #include <thread>
 
 namespace cv {
@@ -92,6 +94,107 @@ TEST(SharedMap, LastDetachRemovesTheMemoryObject) {
     b->data()[0] = 9;
     b.reset();
     EXPECT_NE(access(object.c_str(), F_OK), 0) << "left behind after the last detach";
+}
+
+// The /dev/shm entries (objects and lock files) of a scope.
+std::vector<std::string> entriesOf(const std::string &scope) {
+    std::vector<std::string> found;
+    for (const auto &e : std::filesystem::directory_iterator("/dev/shm"))
+        if (e.path().filename().string().rfind(scope, 0) == 0) found.push_back(e.path().filename().string());
+    return found;
+}
+
+TEST(SharedMap, LastProcessToLeaveRemovesEveryFile) {
+    std::string scope = freshScope();
+    {
+        auto map = SharedMap::open(scope, "M", 64);
+        NamedMutex mutex(scope, "Mx");
+        ASSERT_TRUE(map && mutex.valid());
+        ASSERT_TRUE(mutex.lock(1000));
+        mutex.unlock();
+        // Another process joins both and leaves cleanly: everything stays
+        // while this one is still attached.
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int rc = 1;
+            {
+                auto m = SharedMap::open(scope, "M", 64);
+                NamedMutex x(scope, "Mx");
+                if (m && x.lock(1000)) {
+                    x.unlock();
+                    rc = 0;
+                }
+            }
+            _exit(rc);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_FALSE(entriesOf(scope).empty());
+        ASSERT_TRUE(mutex.lock(1000)) << "the mutex file went while still in use";
+        mutex.unlock();
+        map->data()[0] = 1;
+    }
+    EXPECT_EQ(entriesOf(scope), std::vector<std::string>{});
+}
+
+TEST(SharedMap, WhatADeadProcessLeftGoesWithTheNextLastLeaver) {
+    std::string scope = freshScope();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        auto m = SharedMap::open(scope, "M", 64);
+        NamedMutex x(scope, "Mx");
+        x.lock(1000);
+        _exit(0);  // no clean leave: the files stay behind
+    }
+    waitpid(pid, nullptr, 0);
+    EXPECT_FALSE(entriesOf(scope).empty());
+    {
+        auto map = SharedMap::open(scope, "M", 64);
+        NamedMutex mutex(scope, "Mx");
+        ASSERT_TRUE(map);
+        EXPECT_TRUE(mutex.lock(500));
+        mutex.unlock();
+    }
+    EXPECT_EQ(entriesOf(scope), std::vector<std::string>{});
+}
+
+TEST(SharedMap, JoinsAndLeavesOfManyProcessesLeaveNothing) {
+    // Processes joining while others leave must never lock a removed file
+    // (two holders of one mutex) nor leave a file behind.
+    std::string scope = freshScope();
+    std::vector<pid_t> kids;
+    for (int k = 0; k < 6; ++k) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int bad = 0;
+            for (int i = 0; i < 40; ++i) {
+                auto m = SharedMap::open(scope, "M", 64);
+                NamedMutex x(scope, "Mx");
+                if (!m || !x.lock(5000)) {
+                    ++bad;
+                    continue;
+                }
+                // Inside the mutex nobody else is: the counter goes 0 -> 1 -> 0.
+                auto *inside = reinterpret_cast<std::atomic<int> *>(m->data());
+                if (inside->fetch_add(1) != 0) ++bad;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                inside->fetch_sub(1);
+                x.unlock();
+            }
+            _exit(bad ? 1 : 0);
+        }
+        kids.push_back(pid);
+    }
+    for (pid_t pid : kids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(entriesOf(scope), std::vector<std::string>{});
 }
 
 TEST(SharedMap, MapsOfOneScopeAreSeparate) {

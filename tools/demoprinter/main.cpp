@@ -3,9 +3,9 @@
 //   cvdemoprinter FOLDER [PORT] [QUEUE]
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "common/command_line.h"
 #include "tools/demoprinter/lpd_receiver.h"
 
 namespace {
@@ -16,14 +16,14 @@ void onSignal(int) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: cvdemoprinter FOLDER [PORT] [QUEUE]\n");
-        return 2;
-    }
     cv::demo::ReceiverOptions opt;
-    opt.folder = argv[1];
-    if (argc > 2) opt.port = std::atoi(argv[2]);
-    if (argc > 3) opt.queue = argv[3];
+    cv::CommandLine cl("cvdemoprinter",
+                       "The demo printer: an LPD queue on 127.0.0.1 that keeps every job as a file in FOLDER.\n"
+                       "PORT 0 (the default) takes any free port; QUEUE is CVPRINTER unless given.");
+    cl.positional("FOLDER", &opt.folder);
+    cl.positionalNumber("PORT", &opt.port, 0, 65535, false);
+    cl.positional("QUEUE", &opt.queue, false);
+    if (int rc = cl.parse(argc, argv); rc >= 0) return rc;
     cv::demo::LpdReceiver receiver(opt);
     std::string error;
     if (!receiver.start(&error)) {
@@ -33,6 +33,7 @@ int main(int argc, char **argv) {
     g_receiver = &receiver;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    std::signal(SIGHUP, onSignal);
     std::printf("Demo printer: queue %s on 127.0.0.1:%d, jobs kept in %s\n", opt.queue.c_str(), receiver.port(),
                 opt.folder.c_str());
     std::fflush(stdout);

@@ -11,9 +11,8 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <set>
 
-#include "common/program_args.h"
+#include "common/command_line.h"
 #include "platform/installation.h"
 #include "tools/migrate/migrator.h"
 #include "tools/migrate/uTessaryn.h"
@@ -34,11 +33,11 @@ int runBatch() {
 }  // namespace
 
 int main(int argc, char **argv) {
-    std::set<std::string> given;
-    const cv::ProgramUsage usage{"Tessaryn", CV_BUILD_NUMBER, "Tessaryn [--batch | --help | --version]",
-                                 {"--batch"}};
-    if (auto exitCode = cv::parseProgramArgs(argc, argv, usage, &given)) return *exitCode;
-    if (given.count("--batch")) return runBatch();
+    bool batch = false;
+    cv::CommandLine cl("Tessaryn", "Brings the product table Data/AltPCode to its current layout.");
+    cl.flag("--batch", &batch, "no window: progress on stdout, the summary on stderr");
+    if (int rc = cl.parse(argc, argv); rc >= 0) return rc;
+    if (batch) return runBatch();
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaryn"));

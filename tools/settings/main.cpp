@@ -3,16 +3,12 @@
 //   CVPrtSrvrSettings [--help | --version]
 #include <QApplication>
 
-#include <set>
-
-#include "common/program_args.h"
+#include "common/command_line.h"
 #include "tools/settings/uCVPrtSrvrSettings.h"
 
 int main(int argc, char **argv) {
-    std::set<std::string> given;
-    const cv::ProgramUsage usage{"CVPrtSrvrSettings", cv::settings::kBuildNumber,
-                                 "CVPrtSrvrSettings [--help | --version]", {}};
-    if (auto exitCode = cv::parseProgramArgs(argc, argv, usage, &given)) return *exitCode;
+    cv::CommandLine cl("CVPrtSrvrSettings", "Edits the print server's settings after an administrator log-on.");
+    if (int rc = cl.parse(argc, argv); rc >= 0) return rc;
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvanta Print Server Settings"));

@@ -47,7 +47,7 @@ private slots:
         char tmpl[] = "/tmp/cvqtloginXXXXXX";
         dir_ = mkdtemp(tmpl);
         port_ = cv::test::freeTcpPort();
-        std::string make = std::string(CV_BINARY_DIR) + "/server/cv_make_demo_data " + dir_ + " --port " +
+        std::string make = std::string(CV_BINARY_DIR) + "/tools/demodata/cv_make_demo_data " + dir_ + " --port " +
                            std::to_string(port_) + " --lpd-port " + std::to_string(cv::test::freeTcpPort()) + " > /dev/null";
         QCOMPARE(std::system(make.c_str()), 0);
         server_ = fork();

@@ -18,6 +18,7 @@
 #include "library/storage/table.h"
 #include "platform/installation.h"
 #include "platform/paths.h"
+#include "testsupport/loopback.h"
 #include "testsupport/test_dirs.h"
 #include "tools/migrate/migrator.h"
 
@@ -97,9 +98,11 @@ private:
 // when this goes.  held() tells whether it opened the folder within 10 s.
 class PrintServer {
 public:
-    explicit PrintServer(const std::string &root) : pid_(fork()) {
+    explicit PrintServer(const std::string &root) {
+        const std::string port = std::to_string(cv::test::freeTcpPort());
+        pid_ = fork();
         if (pid_ == 0) {
-            execl(CV_SERVER_PROGRAM, CV_SERVER_PROGRAM, "--data", root.c_str(), "--port", "0", "--bind", "127.0.0.1",
+            execl(CV_SERVER_PROGRAM, CV_SERVER_PROGRAM, "--data", root.c_str(), "--port", port.c_str(), "--bind", "127.0.0.1",
                   static_cast<char *>(nullptr));
             _exit(127);
         }

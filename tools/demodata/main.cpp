@@ -1,9 +1,11 @@
 // cv_make_demo_data: creates a data folder for trying the system out.
 //
-//   cv_make_demo_data DIR [--port N] [--lpd-port N] [--templates no] [--old-altpcode]
+//   cv_make_demo_data [--port N] [--lpd-port N] [--templates no] [--old-altpcode] DIR
 //
 // What it holds: the settings files (server on port N, default 5500, bound
-// to loopback), two donation types, the built-in tables (CVOpen creates
+// to loopback), two donation types (a volunteer one and an autologous one
+// whose intended-use text prints "FOR AUTOLOGOUS" and "USE ONLY" under the
+// blood group), the built-in tables (CVOpen creates
 // them), the tables the client reads that the library does not create
 // ("AnTable", "NCodes", "DS12TestText" empty; the statement tables
 // "QnTable", "SnTable", "SSTable" holding the built-in statements), the
@@ -19,7 +21,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -28,8 +29,9 @@
 #include "CorvantaLIB.h"
 #include "cv_tables.h"
 #include "common/cipher.h"
-#include "library/storage/builtin_tables.h"
+#include "common/command_line.h"
 #include "common/prot_ini.h"
+#include "library/storage/builtin_tables.h"
 #include "library/storage/extra_table_definitions.h"
 #include "library/storage/stamps.h"
 #include "library/storage/table.h"
@@ -159,22 +161,28 @@ void addDemoUsers(bool templates, const std::string &templatePassword) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: cv_make_demo_data DIR [--port N] [--lpd-port N] [--old-altpcode]\n");
-        return 2;
-    }
-    std::string dir = argv[1];
+    std::string dir;
     int port = 5500, lpdPort = 5515;
-    bool templates = true;
+    std::string templatesWanted = "yes";
     bool oldAltPCode = false;
-    for (int i = 2; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--old-altpcode")) oldAltPCode = true;
-        else if (!std::strcmp(argv[i], "--port") && i + 1 < argc) port = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--lpd-port") && i + 1 < argc) lpdPort = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--templates") && i + 1 < argc) templates = std::strcmp(argv[++i], "no") != 0;
-    }
+    cv::CommandLine cl("cv_make_demo_data",
+                       "Creates (or completes) a demo data folder DIR for the print server; log in as ADMIN\n"
+                       "with the password Demo2025.  What DIR already holds is kept.");
+    cl.number("--port", "N", &port, 1, 65535, "the print server's port, default 5500");
+    cl.number("--lpd-port", "N", &lpdPort, 1, 65535, "the demo printer's LPD port, default 5515");
+    cl.text("--templates", "no", &templatesWanted, "\"no\" leaves the template users out");
+    cl.flag("--old-altpcode", &oldAltPCode, "the product table in its layout before the test message");
+    cl.positional("DIR", &dir);
+    if (int rc = cl.parse(argc, argv); rc >= 0) return rc;
+    const bool templates = templatesWanted != "no";
+
     DataFolderOptions o;
     o.port = port;
+    // The reading rule takes "code,ABO number,intended-use text,product
+    // text": the autologous type's intended use prints in two lines ("|")
+    // under the group, and its product text is the one short word that fits
+    // after the product code.
+    o.donationTypes = "VOLUNTEER=V,0\r\nAUTOLOGOUS=A,-4,FOR AUTOLOGOUS|USE ONLY,AUTOLOGOUS\r\n";
     o.ini["MaxIdle"] = "30";  // minutes before the client logs out an idle operator
     o.conf["BindAddress"] = "127.0.0.1";
     o.conf["LPDPort"] = std::to_string(lpdPort);
