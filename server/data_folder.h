@@ -12,8 +12,12 @@ struct DataFolderOptions {
     int port = 5500;
     std::map<std::string, std::string> ini;   // more "CVPrtSrvr" keys
     std::map<std::string, std::string> conf;  // cvprintserver.conf lines
-    // "Data/DnrTyp.txt": a volunteer and an autologous donation type.
-    std::string donationTypes = "VOLUNTEER=V,0\r\nAUTOLOGOUS=A,-4,FOR AUTOLOGOUS|USE ONLY\r\n";
+    // "Data/DnrTyp.txt": a volunteer and an autologous donation type.  A
+    // line reads "code,ABO number,intended-use text,product text": the
+    // autologous type's intended use prints in two lines ("|") under the
+    // group, and its product text is the one short word that fits after the
+    // product code.
+    std::string donationTypes = "VOLUNTEER=V,0\r\nAUTOLOGOUS=A,-4,FOR AUTOLOGOUS|USE ONLY,AUTOLOGOUS\r\n";
 };
 
 bool writeDataFolder(const std::string &dir, const DataFolderOptions &options, std::string *error);

@@ -178,11 +178,6 @@ int main(int argc, char **argv) {
 
     DataFolderOptions o;
     o.port = port;
-    // The reading rule takes "code,ABO number,intended-use text,product
-    // text": the autologous type's intended use prints in two lines ("|")
-    // under the group, and its product text is the one short word that fits
-    // after the product code.
-    o.donationTypes = "VOLUNTEER=V,0\r\nAUTOLOGOUS=A,-4,FOR AUTOLOGOUS|USE ONLY,AUTOLOGOUS\r\n";
     o.ini["MaxIdle"] = "30";  // minutes before the client logs out an idle operator
     o.conf["BindAddress"] = "127.0.0.1";
     o.conf["LPDPort"] = std::to_string(lpdPort);
