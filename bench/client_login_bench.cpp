@@ -39,7 +39,7 @@ public:
         dir_ = "/tmp/cvloginbench" + std::to_string(getpid());
         std::filesystem::remove_all(dir_);
         port_ = cv::test::freeTcpPort();
-        std::string make = std::string(CV_BINARY_DIR) + "/server/cv_make_demo_data " + dir_ + " --port " +
+        std::string make = std::string(CV_BINARY_DIR) + "/tools/demodata/cv_make_demo_data " + dir_ + " --port " +
                            std::to_string(port_) + " --lpd-port " + std::to_string(cv::test::freeTcpPort()) +
                            " > /dev/null";
         if (std::system(make.c_str()) != 0) return false;

@@ -88,36 +88,35 @@ bool loadCipherTables(const std::string &dataPath) {
     return true;
 }
 
-std::string encrypt(std::string_view key, std::string_view text) {
-    const auto &t = g_tables.t;
+namespace {
+// Runs the key's rotors over the text; each printable character goes through
+// turn(rotors, 0..94) and comes back as 0..94, others stay as they are.  The
+// rotors step on every character so that both directions keep in step.
+template <typename Turn>
+std::string runRotors(std::string_view key, std::string_view text, Turn turn) {
     Rotors r(key);
     std::string out(text.substr(0, kCipherMaxText));
     for (auto &ch : out) {
         int c = static_cast<uint8_t>(ch);
-        if (c >= 32 && c <= 126) {
-            int a = t[2][mod95(r.r1 + c - 32)];
-            int b = t[3][mod95(r.r2 + a)];
-            ch = static_cast<char>(b + 32);
-        }
+        if (c >= 32 && c <= 126) ch = static_cast<char>(turn(r, c - 32) + 32);
         r.step();
     }
     return out;
 }
+}  // namespace
+
+std::string encrypt(std::string_view key, std::string_view text) {
+    return runRotors(key, text, [](const Rotors &r, int c) {
+        const auto &t = g_tables.t;
+        return t[3][mod95(r.r2 + t[2][mod95(r.r1 + c)])];
+    });
+}
 
 std::string decrypt(std::string_view key, std::string_view text) {
-    const auto &t = g_tables.t;
-    Rotors r(key);
-    std::string out(text.substr(0, kCipherMaxText));
-    for (auto &ch : out) {
-        int c = static_cast<uint8_t>(ch);
-        if (c >= 32 && c <= 126) {
-            int a = t[1][c - 32];
-            int b = t[0][mod95(a - r.r2)];
-            ch = static_cast<char>(mod95(b - r.r1) + 32);
-        }
-        r.step();
-    }
-    return out;
+    return runRotors(key, text, [](const Rotors &r, int c) {
+        const auto &t = g_tables.t;
+        return mod95(t[0][mod95(t[1][c] - r.r2)] - r.r1);
+    });
 }
 
 std::string newCipherKey() {

@@ -1,8 +1,8 @@
 #pragma once
-// The installation settings, in place of the Windows registry key the
-// programs read at start: a text file of Name=Value lines, named by
+// The installation settings, the one place the programs read at start to
+// find their data folder and set-up: a text file of Name=Value lines, named by
 // $CORVANTA_INSTALLATION, else /etc/corvanta/installation.ini.  Programs only
-// read it.  A missing file means the key cannot be opened.
+// read it.  A missing file means the installation cannot be opened.
 #include <map>
 #include <optional>
 #include <string>

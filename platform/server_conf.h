@@ -1,5 +1,5 @@
 #pragma once
-// Settings of our own that the Windows design does not have (serial device
+// Settings the print server needs on Linux beyond its ini file (serial device
 // mapping, LPD port, transport time-outs, session rules, bind address, the
 // export-file flag): plain Name=Value lines in "Config/cvprintserver.conf"
 // below the data folder.  "CVPrintServer.ini" stays the settings program's.

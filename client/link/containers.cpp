@@ -327,8 +327,8 @@ std::optional<TStringArray2D> loadDataFile(std::u16string_view name,
                                            std::u16string *error) {
     std::string rel = toSlashes(cp1252ToUtf8(toWire(name)));
     std::string base = toSlashes(cp1252ToUtf8(toWire(directory)));
-    // The names are the windows' own constants; a component ".." would still
-    // leave the Data folder, so it is refused.
+    // The names are the client's own constants, but a component ".." would
+    // still leave the Data folder, so it is refused.
     bool climbs = rel.empty() || rel[0] == '/';
     for (size_t p = 0; p <= rel.size() && !climbs;) {
         size_t e = rel.find('/', p);

@@ -114,7 +114,8 @@ extern TStringArray gReservedChars;  // backslash, "|", double quote
 extern bool gLastBlock;              // the file block just read ended a line
 extern std::u16string gFormatHelpTopic;
 
-// Transport bounds (settings of this client; the defaults are the design's).
+// Transport bounds (settings of this client; the defaults are long enough for
+// a loaded server and short enough that an operator is not left waiting).
 extern int gConnectTimeoutMs;  // connect, 10 s
 extern int gReplyTimeoutMs;    // whole reply, 20 s
 

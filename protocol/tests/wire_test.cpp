@@ -5,8 +5,9 @@
 namespace cv::wire {
 namespace {
 
-// The cipher as the design draws it, written out independently of the
-// library so that a frame's bytes are checked against the drawing.
+// The cipher written out a second time, independently of the library, from
+// its two tables and key rotation, so that a frame's bytes are checked against
+// an implementation that shares no code with the one under test.
 std::string referenceEncrypt(std::string_view key, std::string_view text) {
     int t2[95], t3[95];
     for (int i = 0; i < 95; ++i) t2[i] = (17 * i + 41) % 95, t3[i] = (29 * i + 7) % 95;

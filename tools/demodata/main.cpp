@@ -158,6 +158,32 @@ void addDemoUsers(bool templates, const std::string &templatePassword) {
     }
 }
 
+// Printer port 1 (a Zebra reached through the demo printer's LPD queue), two
+// facilities and three processing messages.
+void addDemoPortAndRows() {
+    PortStruct p{};
+    p.PortNmbr = 1;
+    std::snprintf(p.PortIntr, sizeof p.PortIntr, "127.0.0.1");
+    std::snprintf(p.PortDescr, sizeof p.PortDescr, "Demo Zebra via LPD queue CVPRINTER");
+    p.BaudRate = 9600;
+    p.Prtr = 3;      // Zebra
+    p.FormCode = 2;  // ABO/Rh stock
+    if (int rc = CVSetPort(p); rc != 0) std::fprintf(stderr, "cv_make_demo_data: port 1 not set (%d)\n", rc);
+
+    const std::initializer_list<const char *> facilityColumns = {
+        "CollFacWrldCode", "PrimaryFacilityName", "PrimaryCityStateZip", "LicHldrName",
+        "LicHldrCityStateZip", "RegistrationNo", "LicenseNo"};
+    addRow("Facility", facilityColumns,
+           {"W0001", "Northfield Blood Centre", "Northfield, NF 10001", "Northfield Blood Centre",
+            "Northfield, NF 10001", "1234567", "1234"});
+    addRow("Facility", facilityColumns,
+           {"W0002", "Southbank Transfusion Service", "Southbank, SB 20002", "Southbank Health",
+            "Southbank, SB 20002", "7654321", "4321"});
+    addRow("ProcMsg", {"Item_No", "Processing_Message"}, {"01", "Irradiated"});
+    addRow("ProcMsg", {"Item_No", "Processing_Message"}, {"02", "Leukocytes reduced"});
+    addRow("ProcMsg", {"Item_No", "Processing_Message"}, {"03", "Washed"});
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -208,27 +234,7 @@ int main(int argc, char **argv) {
     // Existing users are kept (the add then fails with "already exists").
     addDemoUsers(templates, templatePassword);
 
-    PortStruct p{};
-    p.PortNmbr = 1;
-    std::snprintf(p.PortIntr, sizeof p.PortIntr, "127.0.0.1");
-    std::snprintf(p.PortDescr, sizeof p.PortDescr, "Demo Zebra via LPD queue CVPRINTER");
-    p.BaudRate = 9600;
-    p.Prtr = 3;      // Zebra
-    p.FormCode = 2;  // ABO/Rh stock
-    if ((rc = CVSetPort(p)) != 0) std::fprintf(stderr, "cv_make_demo_data: port 1 not set (%d)\n", rc);
-
-    const std::initializer_list<const char *> facilityColumns = {
-        "CollFacWrldCode", "PrimaryFacilityName", "PrimaryCityStateZip", "LicHldrName",
-        "LicHldrCityStateZip", "RegistrationNo", "LicenseNo"};
-    addRow("Facility", facilityColumns,
-           {"W0001", "Northfield Blood Centre", "Northfield, NF 10001", "Northfield Blood Centre",
-            "Northfield, NF 10001", "1234567", "1234"});
-    addRow("Facility", facilityColumns,
-           {"W0002", "Southbank Transfusion Service", "Southbank, SB 20002", "Southbank Health",
-            "Southbank, SB 20002", "7654321", "4321"});
-    addRow("ProcMsg", {"Item_No", "Processing_Message"}, {"01", "Irradiated"});
-    addRow("ProcMsg", {"Item_No", "Processing_Message"}, {"02", "Leukocytes reduced"});
-    addRow("ProcMsg", {"Item_No", "Processing_Message"}, {"03", "Washed"});
+    addDemoPortAndRows();
     createExtraTables();
     CVClose();
     if (oldAltPCode && !makeOldAltPCode(dir)) {

@@ -9,7 +9,7 @@
 namespace cv::client {
 namespace {
 
-TEST(LinkCheckFormat, MasksFromTheWindows) {
+TEST(LinkCheckFormat, MasksUsedByTheEntryFields) {
     struct Case {
         std::u16string text, mask;
         bool pass;

@@ -37,7 +37,7 @@ struct Site {
         dir = "/tmp/cvqtmain" + tag + std::to_string(getpid());
         std::filesystem::remove_all(dir);
         port = cv::test::freeTcpPort();
-        std::string make = std::string(CV_BINARY_DIR) + "/server/cv_make_demo_data " + dir + " --port " +
+        std::string make = std::string(CV_BINARY_DIR) + "/tools/demodata/cv_make_demo_data " + dir + " --port " +
                            std::to_string(port) + " --lpd-port " + std::to_string(cv::test::freeTcpPort()) +
                            " " + makeArgs + " > /dev/null";
         if (std::system(make.c_str()) != 0) return false;
