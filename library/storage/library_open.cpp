@@ -22,8 +22,8 @@ std::string upper(std::string s) {
     return s;
 }
 
-// Leading integer of a text as the original conversion took it: the whole
-// text must be an integer; anything else converts to 0.
+// A settings value as a number: the whole text must be an integer (an
+// optional "+" first); anything else reads as 0, never as its leading digits.
 int toInt(const std::string &s) {
     int v = 0;
     const char *b = s.data(), *e = s.data() + s.size();
