@@ -1,6 +1,7 @@
 // Tables and rows by name below "Data/".
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "library/interface/public/cv_tables.h"
 #include "library/interface/export_guard.h"
@@ -21,6 +22,7 @@ constexpr uint16_t engineFailure(EngineCode code) { return static_cast<uint16_t>
 constexpr size_t kRowTextMax = 4096;
 
 std::string str(const char *p) { return p ? std::string(p) : std::string(); }
+std::string_view sv(const char *p) { return p ? std::string_view(p) : std::string_view(); }
 
 // The data folder, looked up again only when the library was opened on
 // another home folder: a call costs its table work, not a folder search.
@@ -51,14 +53,18 @@ void copyOut(char *dest, const std::string &text, size_t max) {
 uint16_t find(const char *table, char *names, char *values, int32_t *count, RowSearch how) {
     if (!libraryOpen()) return kClosed;
     if (!names || !values || !count) return static_cast<uint16_t>(libraryCodeOf(10013));
-    std::string n(names), v(values);
-    ColumnValues cols;
-    for (int32_t i = 1; i <= *count; ++i) {
-        std::string name, value;
+    // Kept from call to call: a walk by read-next allocates nothing.
+    thread_local ColumnValues cols;
+    thread_local std::string name, value, outN, outV;
+    std::string_view n(names), v(values);
+    size_t used = 0;
+    for (int32_t i = 1; i <= *count; ++i, ++used) {
         getColumnNameValue(i, n, v, &name, &value);
-        cols.emplace_back(name.substr(0, 32), value.substr(0, 1024));
+        if (used == cols.size()) cols.emplace_back();
+        cols[used].first.assign(name, 0, 32);
+        cols[used].second.assign(value, 0, 1024);
     }
-    std::string outN, outV;
+    cols.resize(used);
     int found = 0;
     int r = rowFind(dataDir(), str(table), cols, how, &outN, &outV, &found);
     if (r != 0) return static_cast<uint16_t>(r);
@@ -146,7 +152,7 @@ CV_API uint8_t CVGetColumnNameValue(int32_t n, const char *names, const char *va
         if (nameBuffer) std::memset(nameBuffer, 0, 32);
         if (valueBuffer) std::memset(valueBuffer, 0, maxLen);
         std::string name, value;
-        if (!getColumnNameValue(n, str(names), str(values), &name, &value)) return 0;
+        if (!getColumnNameValue(n, sv(names), sv(values), &name, &value)) return 0;
         copyOut(nameBuffer, name, 32);
         copyOut(valueBuffer, value, maxLen);
         return 1;

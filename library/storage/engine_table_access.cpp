@@ -140,9 +140,9 @@ int findExact(int h) {
 
 std::string cut(const std::string &s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
-std::string trim(const std::string &s) {
+std::string_view trim(std::string_view s) {
     size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return {};
+    if (a == std::string_view::npos) return {};
     return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 }  // namespace
@@ -331,49 +331,47 @@ int CompKey(const std::string &code, const std::string &key, int length) {
     return 0;
 }
 
-std::string getColumnValue(const std::string &column, const std::string &names, const std::string &values) {
+std::string getColumnValue(std::string_view column, std::string_view names, std::string_view values) {
     if (column.empty()) return {};
     size_t at = names.find(column);
-    if (at == std::string::npos) return {};
-    size_t k = 0;
-    for (size_t i = 0; i < at; ++i)
-        if (names[i] == ',') ++k;
-    std::string v = values;
+    if (at == std::string_view::npos) return {};
+    size_t k = static_cast<size_t>(std::count(names.begin(), names.begin() + static_cast<long>(at), ','));
+    std::string_view v = values;
     for (size_t i = 0; i < k; ++i) {
         size_t sep = v.find("\",");
-        if (sep == std::string::npos) return {};
-        v.erase(0, sep + 2);
+        if (sep == std::string_view::npos) return {};
+        v.remove_prefix(sep + 2);
     }
     size_t lead = v.find_first_not_of(' ');
-    v.erase(0, lead == std::string::npos ? v.size() : lead);
+    v.remove_prefix(lead == std::string_view::npos ? v.size() : lead);
     if (v.empty() || v[0] != '"') return {};
     size_t close = v.find('"', 1);
-    if (close == std::string::npos) return {};
-    return cut(v.substr(1, close - 1), 2049);
+    if (close == std::string_view::npos) return {};
+    return std::string(v.substr(1, std::min<size_t>(close - 1, 2049)));
 }
 
-bool getColumnNameValue(int n, std::string names, std::string values, std::string *name, std::string *value) {
+bool getColumnNameValue(int n, std::string_view names, std::string_view values, std::string *name, std::string *value) {
     name->clear();
     value->clear();
     if (names.size() <= 3 || values.size() < 2 || n < 1) return false;
     for (int i = 1; i < n; ++i) {
         size_t c = names.find(',');
         size_t q = values.find("\",");
-        if (c == std::string::npos || q == std::string::npos) return false;
-        names.erase(0, c + 1);
-        values.erase(0, q + 2);
+        if (c == std::string_view::npos || q == std::string_view::npos) return false;
+        names.remove_prefix(c + 1);
+        values.remove_prefix(q + 2);
     }
-    auto quoted = [](const std::string &s, std::string *out) {
+    auto quoted = [](std::string_view s, std::string_view *out) {
         if (s.empty() || s[0] != '"') return false;
         size_t close = s.find('"', 1);
-        if (close == std::string::npos) return false;
+        if (close == std::string_view::npos) return false;
         *out = s.substr(1, close - 1);
         return true;
     };
-    std::string nm, vl;
+    std::string_view nm, vl;
     if (!quoted(names, &nm) || !quoted(values, &vl)) return false;
-    *name = trim(nm);
-    *value = trim(vl);
+    name->assign(trim(nm));
+    value->assign(trim(vl));
     return true;
 }
 

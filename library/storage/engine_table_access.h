@@ -9,6 +9,7 @@
 // column order, without escaping.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cv {
@@ -44,8 +45,8 @@ void MoveTableInfo(std::string *names, std::string *values, int handle);
 // Compares the first length characters; "?" in key matches any character.
 int CompKey(const std::string &code, const std::string &key, int length);
 // The value of a column from row texts (substring match on the name).
-std::string getColumnValue(const std::string &column, const std::string &names, const std::string &values);
+std::string getColumnValue(std::string_view column, std::string_view names, std::string_view values);
 // The n-th (from 1) name and value of row texts, trimmed; false when absent.
-bool getColumnNameValue(int n, std::string names, std::string values, std::string *name, std::string *value);
+bool getColumnNameValue(int n, std::string_view names, std::string_view values, std::string *name, std::string *value);
 
 }  // namespace cv

@@ -110,22 +110,20 @@ void buildKey(const IndexHeader &h, const uint8_t *row, int32_t rowNumber, uint8
 // ---------------------------------------------------------------- reading
 
 bool IndexFile::load() {
-    uint8_t b[INDEX_HDR_SIZE];
-    const uint8_t *src = b;
     if (cache_ && cache_->haveHeader) {
-        src = cache_->header;
+        h_ = cache_->header;
     } else {
+        uint8_t b[INDEX_HDR_SIZE];
         if (!engine_io::readAt(fd_, b, INDEX_HDR_SIZE, 0)) return false;
+        decodeIndexHeader(b, &h_);
+        if (!h_.sane()) {
+            errno = EIO;
+            return false;
+        }
         if (cache_) {
-            std::memcpy(cache_->header, b, INDEX_HDR_SIZE);
+            cache_->header = h_;
             cache_->haveHeader = true;
         }
-    }
-    decodeIndexHeader(src, &h_);
-    if (!h_.sane()) {
-        if (cache_) cache_->haveHeader = false;
-        errno = EIO;
-        return false;
     }
     keyLen_ = h_.keyLength();
     entrySize_ = keyLen_ + 4;

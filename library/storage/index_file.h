@@ -87,7 +87,7 @@ void buildKey(const IndexHeader &h, const uint8_t *row, int32_t rowNumber, uint8
 struct BlockCache {
     uint64_t generation = 1;  // odd: nothing cached
     bool haveHeader = false;
-    uint8_t header[INDEX_HDR_SIZE] = {};
+    IndexHeader header;  // decoded once per generation
     std::unordered_map<int32_t, std::vector<uint8_t>> blocks;
     void reset(uint64_t gen) {
         generation = gen;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -707,8 +708,10 @@ void appendColumnText(const TblHndlStruct &s, size_t cc, std::string *out) {
         std::string_view body(p + (neg ? 1 : 0), n - (neg ? 1 : 0));
         if (!body.empty() && body.size() <= 18 &&
             std::all_of(body.begin(), body.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
-            long long v = std::stoll(std::string(body));
-            out->append(std::to_string(neg ? -v : v));
+            long long v = 0;
+            for (char ch : body) v = v * 10 + (ch - '0');
+            char text[24];
+            out->append(text, std::to_chars(text, text + sizeof text, neg ? -v : v).ptr);
             return;
         }
     }
