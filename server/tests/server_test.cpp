@@ -327,3 +327,27 @@ TEST_F(ServerTest, TableDefinitionsCreateAndDrop) {
 }
 
 }  // namespace
+
+namespace {
+
+// A user whose own rights string opens the facility window: it may change the
+// table's rows, but neither drop nor create the table.
+TEST_F(ServerTest, TableRightsCoverRowsOnly) {
+    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    std::string rights(kRightsLength, '1');
+    rights[right::kFacilityInfo - 1] = '0';
+    ASSERT_EQ(ask(kAdmin, "UAD,\"FACUSER\",\"Fac1lity9\",\"Last\",\"First\",\"\",\"\",\"0\",\"" + rights + "\""),
+              "ACK");
+    ASSERT_EQ(logIn("FACUSER", "Fac1lity9"), "ACK");
+    const std::string row = "\"Facility\",\"CollFacWrldCode|PrimaryFacilityName\",\"W0009|Nine\"";
+    EXPECT_EQ(ask("FACUSER", "RAD," + row), "ACK");
+    EXPECT_EQ(ask("FACUSER", "RDE," + row), "ACK");
+    std::string def = ask("FACUSER", "TDF,\"Facility\"");
+    ASSERT_EQ(def.front(), '"') << def;
+    EXPECT_TRUE(isError(ask("FACUSER", "TRM,\"Facility\""), "704"));
+    EXPECT_TRUE(isError(ask("FACUSER", "TCR,\"Facility\"," + def), "704"));
+    EXPECT_EQ(ask("FACUSER", "TDF,\"Facility\""), def) << "the table is still there";
+    EXPECT_EQ(ask(kAdmin, "UDE,\"FACUSER\""), "ACK");
+}
+
+}  // namespace
