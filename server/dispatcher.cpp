@@ -249,6 +249,9 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     for (size_t i = 0; i < req.fields.size(); ++i)
         if (!wire::fieldFits(spec->table->fields[i].limit, req.fields[i])) return serverError(kBadField);
     Reply reply = spec->handler(call);
+    // Reads of sessions that ended (log-out, time-out) are finished here,
+    // where the library may be called.
+    for (int32_t handle : sessions_.takeOrphanReads()) CVFRFinish(handle);
     if (spec->logCode && !reply.failed()) writeLog(*spec, call);
     // The client trims a reply before it checks the digits, so they are
     // computed over the trimmed text; the frame's own CR LF ends the last

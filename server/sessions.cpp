@@ -4,10 +4,15 @@
 
 namespace cv::server {
 
+SessionTable::Map::iterator SessionTable::end(Map::iterator it) {
+    orphans_.insert(orphans_.end(), it->second.reads.begin(), it->second.reads.end());
+    return sessions_.erase(it);
+}
+
 void SessionTable::expire(Clock::time_point now) {
     for (auto it = sessions_.begin(); it != sessions_.end();) {
-        if (now - it->second >= timeout_)
-            it = sessions_.erase(it);
+        if (now - it->second.last >= timeout_)
+            it = end(it);
         else
             ++it;
     }
@@ -16,35 +21,67 @@ void SessionTable::expire(Clock::time_point now) {
 void SessionTable::logIn(const std::string &user, const std::string &peer, Clock::time_point now) {
     std::lock_guard<std::mutex> lock(m_);
     expire(now);
-    sessions_[{user, peerKey(peer)}] = now;
+    sessions_[{user, peerKey(peer)}].last = now;
 }
 
 bool SessionTable::active(const std::string &user, const std::string &peer, Clock::time_point now) {
     std::lock_guard<std::mutex> lock(m_);
     auto it = sessions_.find({user, peerKey(peer)});
     if (it == sessions_.end()) return false;
-    if (now - it->second >= timeout_) {
-        sessions_.erase(it);
+    if (now - it->second.last >= timeout_) {
+        end(it);
         return false;
     }
-    it->second = now;
+    it->second.last = now;
     return true;
 }
 
 void SessionTable::logOut(const std::string &user, const std::string &peer) {
     std::lock_guard<std::mutex> lock(m_);
-    sessions_.erase({user, peerKey(peer)});
+    auto it = sessions_.find({user, peerKey(peer)});
+    if (it != sessions_.end()) end(it);
 }
 
 void SessionTable::logOutEverywhere(const std::string &user) {
     std::lock_guard<std::mutex> lock(m_);
     auto it = sessions_.lower_bound({user, std::string()});
-    while (it != sessions_.end() && it->first.first == user) it = sessions_.erase(it);
+    while (it != sessions_.end() && it->first.first == user) it = end(it);
 }
 
 size_t SessionTable::size() const {
     std::lock_guard<std::mutex> lock(m_);
     return sessions_.size();
+}
+
+size_t SessionTable::readCount(const std::string &user, const std::string &peer) const {
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = sessions_.find({user, peerKey(peer)});
+    return it == sessions_.end() ? 0 : it->second.reads.size();
+}
+
+bool SessionTable::addRead(const std::string &user, const std::string &peer, int32_t handle) {
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = sessions_.find({user, peerKey(peer)});
+    if (it == sessions_.end()) return false;
+    it->second.reads.insert(handle);
+    return true;
+}
+
+bool SessionTable::ownsRead(const std::string &user, const std::string &peer, int32_t handle) const {
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = sessions_.find({user, peerKey(peer)});
+    return it != sessions_.end() && it->second.reads.count(handle) != 0;
+}
+
+void SessionTable::dropRead(const std::string &user, const std::string &peer, int32_t handle) {
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = sessions_.find({user, peerKey(peer)});
+    if (it != sessions_.end()) it->second.reads.erase(handle);
+}
+
+std::vector<int32_t> SessionTable::takeOrphanReads() {
+    std::lock_guard<std::mutex> lock(m_);
+    return std::exchange(orphans_, {});
 }
 
 std::chrono::milliseconds LogInThrottle::delayFor(const std::string &peer, Clock::time_point now) {

@@ -6,14 +6,22 @@
 // peer binding off the peer is ignored, so a user logged in anywhere counts
 // from everywhere.  One user may hold sessions from several peers.
 //
+// A session also owns the file reads it opened: another session cannot
+// read or finish them, it may hold at most kMaxReads, and when it ends its
+// reads wait in orphanReads() for the dispatcher to finish them under the
+// library lock.
+//
 // Failed log-ins are counted per peer; after two failures every further
 // attempt from that peer waits, doubling up to a cap, until a
 // log-in from it succeeds or it stays quiet for ten minutes.
 #include <chrono>
+#include <cstdint>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace cv::server {
 
@@ -34,14 +42,32 @@ public:
     void logOutEverywhere(const std::string &user);
     size_t size() const;
 
+    static constexpr size_t kMaxReads = 8;
+    // Reads the session of user at peer holds open.
+    size_t readCount(const std::string &user, const std::string &peer) const;
+    // Records a read the session opened; false when there is no such session.
+    bool addRead(const std::string &user, const std::string &peer, int32_t handle);
+    bool ownsRead(const std::string &user, const std::string &peer, int32_t handle) const;
+    void dropRead(const std::string &user, const std::string &peer, int32_t handle);
+    // The reads of sessions that have ended since the last call.
+    std::vector<int32_t> takeOrphanReads();
+
 private:
+    struct Session {
+        Clock::time_point last;
+        std::set<int32_t> reads;
+    };
+    using Key = std::pair<std::string, std::string>;
+    using Map = std::map<Key, Session>;
     std::string peerKey(const std::string &peer) const { return bindToPeer_ ? peer : std::string(); }
     void expire(Clock::time_point now);
+    Map::iterator end(Map::iterator it);
 
     std::chrono::seconds timeout_;
     bool bindToPeer_;
     mutable std::mutex m_;
-    std::map<std::pair<std::string, std::string>, Clock::time_point> sessions_;
+    Map sessions_;
+    std::vector<int32_t> orphans_;
 };
 
 class LogInThrottle {

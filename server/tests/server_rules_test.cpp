@@ -45,6 +45,28 @@ TEST(SessionTable, WithoutPeerBindingAnyPeerCounts) {
     EXPECT_TRUE(t.active("ANNA", "10.0.0.9"));
 }
 
+TEST(SessionTable, ReadsOfEndedSessionsAreHandedBack) {
+    SessionTable t(60s, true);
+    auto t0 = Clock::now();
+    t.logIn("ANNA", "10.0.0.1", t0);
+    t.logIn("BERT", "10.0.0.1", t0);
+    EXPECT_FALSE(t.addRead("CARL", "10.0.0.1", 7)) << "no session";
+    ASSERT_TRUE(t.addRead("ANNA", "10.0.0.1", 1));
+    ASSERT_TRUE(t.addRead("ANNA", "10.0.0.1", 2));
+    ASSERT_TRUE(t.addRead("BERT", "10.0.0.1", 3));
+    EXPECT_FALSE(t.ownsRead("ANNA", "10.0.0.2", 1));
+    EXPECT_FALSE(t.ownsRead("BERT", "10.0.0.1", 1));
+    EXPECT_EQ(t.readCount("ANNA", "10.0.0.1"), 2u);
+    EXPECT_TRUE(t.takeOrphanReads().empty());
+    // The time-out ends ANNA's session; log-out ends BERT's.
+    t.active("BERT", "10.0.0.1", t0 + 50s);
+    EXPECT_FALSE(t.active("ANNA", "10.0.0.1", t0 + 70s));
+    EXPECT_EQ(t.takeOrphanReads(), (std::vector<int32_t>{1, 2}));
+    t.logOut("BERT", "10.0.0.1");
+    EXPECT_EQ(t.takeOrphanReads(), (std::vector<int32_t>{3}));
+    EXPECT_TRUE(t.takeOrphanReads().empty());
+}
+
 TEST(LogInThrottle, SlowsAfterRepeatedFailuresPerPeer) {
     LogInThrottle t(100ms);
     auto t0 = Clock::now();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <thread>
 
 #include "protocol/wire.h"
@@ -348,6 +349,55 @@ TEST_F(ServerTest, TableRightsCoverRowsOnly) {
     EXPECT_TRUE(isError(ask("FACUSER", "TCR,\"Facility\"," + def), "704"));
     EXPECT_EQ(ask("FACUSER", "TDF,\"Facility\""), def) << "the table is still there";
     EXPECT_EQ(ask(kAdmin, "UDE,\"FACUSER\""), "ACK");
+}
+
+}  // namespace
+
+namespace {
+
+// File reads belong to the session that opened them.
+TEST_F(ServerTest, FileReadsBelongToTheirSession) {
+    {
+        std::ofstream f(LibraryEnvironment::dir + "/Format/FRTEST.fmt");
+        f << "^XA\r\n^FO10,10^FDline^FS\r\n^XZ\r\n";
+    }
+    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
+    auto begin = [&](const std::string &user) {
+        std::string raw = ask(user, "FRB,\"format\\FRTEST.fmt\"");
+        auto r = cv::wire::splitDataReply(raw, false);
+        if (r.size() != 2) ADD_FAILURE() << raw;
+        return r.size() == 2 ? r[0] : std::string();
+    };
+    const std::string h = begin(kClerk);
+    ASSERT_FALSE(h.empty());
+    // Another user's read is a handle the server does not know.
+    EXPECT_TRUE(isError(ask(kAdmin, "FRD,\"" + h + "\""), "158"));
+    EXPECT_TRUE(isError(ask(kAdmin, "FRF,\"" + h + "\""), "158"));
+    EXPECT_FALSE(isError(ask(kClerk, "FRD,\"" + h + "\""), "158")) << "the owner still reads it";
+    // A session holds a few reads at most; others are not affected.
+    std::vector<std::string> held{h};
+    while (held.size() < SessionTable::kMaxReads) {
+        held.push_back(begin(kClerk));
+        ASSERT_FALSE(held.back().empty());
+    }
+    EXPECT_TRUE(isError(ask(kClerk, "FRB,\"format\\FRTEST.fmt\""), "157"));
+    const std::string a = begin(kAdmin);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(ask(kAdmin, "FRF,\"" + a + "\""), "ACK");
+    // Finishing one frees its place.
+    EXPECT_EQ(ask(kClerk, "FRF,\"" + held.back() + "\""), "ACK");
+    held.back() = begin(kClerk);
+    ASSERT_FALSE(held.back().empty());
+    // Log-out frees every read of the session in the library too.
+    ASSERT_EQ(ask(kClerk, "LGO,\"\""), "ACK");
+    {
+        LibraryLock lock(libraryMutex());
+        char piece[16] = {};
+        for (const std::string &r : held) EXPECT_EQ(CVFRData(std::stoi(r), piece, 8), 158) << r;
+    }
+    ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
+    EXPECT_FALSE(begin(kClerk).empty());
 }
 
 }  // namespace
