@@ -239,7 +239,8 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     if (!spec) return serverError(kUnknownVerb);
     if (auto refused = refusal(*spec, caller, req.fields)) return *refused;
     if (req.verb == "LGI") {
-        auto delay = throttle_.delayFor(caller.peer);
+        auto user = spec->table->indexOf("UserID");
+        auto delay = throttle_.delayFor(caller.peer, user && *user < req.fields.size() ? req.fields[*user] : "");
         if (delay.count() > 0) std::this_thread::sleep_for(delay);
     }
     LibraryLock lock(libraryMutex());

@@ -84,12 +84,11 @@ std::vector<int32_t> SessionTable::takeOrphanReads() {
     return std::exchange(orphans_, {});
 }
 
-std::chrono::milliseconds LogInThrottle::delayFor(const std::string &peer, Clock::time_point now) {
-    std::lock_guard<std::mutex> lock(m_);
-    auto it = peers_.find(peer);
-    if (it == peers_.end()) return std::chrono::milliseconds(0);
+std::chrono::milliseconds LogInThrottle::delay(Map &map, const std::string &key, Clock::time_point now) {
+    auto it = map.find(key);
+    if (it == map.end()) return std::chrono::milliseconds(0);
     if (now - it->second.last >= kForget) {
-        peers_.erase(it);
+        map.erase(it);
         return std::chrono::milliseconds(0);
     }
     // The attempt after kFreeFailures failures is the first one slowed.
@@ -100,22 +99,40 @@ std::chrono::milliseconds LogInThrottle::delayFor(const std::string &peer, Clock
     return std::min(d, std::chrono::duration_cast<std::chrono::milliseconds>(kMaxDelay));
 }
 
-void LogInThrottle::failed(const std::string &peer, Clock::time_point now) {
+std::chrono::milliseconds LogInThrottle::delayFor(const std::string &peer, const std::string &user,
+                                                  Clock::time_point now) {
     std::lock_guard<std::mutex> lock(m_);
-    Entry &e = peers_[peer];
-    if (e.failures > 0 && now - e.last >= kForget) e.failures = 0;
-    ++e.failures;
-    e.last = now;
-    // A flood of distinct peers must not grow the table without bound.
-    if (peers_.size() > 4096) {
-        for (auto it = peers_.begin(); it != peers_.end();)
-            it = now - it->second.last >= kForget ? peers_.erase(it) : std::next(it);
-    }
+    return std::max(delay(peers_, peer, now), delay(users_, user, now));
 }
 
-void LogInThrottle::succeeded(const std::string &peer) {
+LogInThrottle::Entry &LogInThrottle::count(Map &map, const std::string &key, Clock::time_point now) {
+    // A flood of distinct peers or user IDs must not grow a table without bound.
+    if (map.size() > 4096) {
+        for (auto it = map.begin(); it != map.end();)
+            it = now - it->second.last >= kForget ? map.erase(it) : std::next(it);
+    }
+    Entry &e = map[key];
+    if (e.failures > 0 && now - e.last >= kForget) e = Entry{};
+    ++e.failures;
+    e.last = now;
+    return e;
+}
+
+void LogInThrottle::failed(const std::string &peer, const std::string &user, Clock::time_point now) {
     std::lock_guard<std::mutex> lock(m_);
-    peers_.erase(peer);
+    count(users_, user, now);
+    Entry &p = count(peers_, peer, now);
+    if (p.failures == 1)
+        p.user = user;
+    else if (p.user != user)
+        p.otherUsers = true;
+}
+
+void LogInThrottle::succeeded(const std::string &peer, const std::string &user) {
+    std::lock_guard<std::mutex> lock(m_);
+    users_.erase(user);
+    auto it = peers_.find(peer);
+    if (it != peers_.end() && !it->second.otherUsers && it->second.user == user) peers_.erase(it);
 }
 
 }  // namespace cv::server

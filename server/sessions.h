@@ -11,9 +11,12 @@
 // reads wait in orphanReads() for the dispatcher to finish them under the
 // library lock.
 //
-// Failed log-ins are counted per peer; after two failures every further
-// attempt from that peer waits, doubling up to a cap, until a
-// log-in from it succeeds or it stays quiet for ten minutes.
+// Failed log-ins are counted per peer and per user ID; after two failures
+// every further attempt from that peer, or at that user ID, waits, doubling
+// up to a cap, until the count is forgotten after ten quiet minutes.  A
+// successful log-in clears its user ID's count, and its peer's only when
+// every failure of that peer was at the same user ID: a log-in to one's own
+// account does not clear guesses at another's.
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -73,10 +76,11 @@ private:
 class LogInThrottle {
 public:
     explicit LogInThrottle(std::chrono::milliseconds firstDelay) : firstDelay_(firstDelay) {}
-    // How long an attempt from peer must wait before it is answered.
-    std::chrono::milliseconds delayFor(const std::string &peer, Clock::time_point now = Clock::now());
-    void failed(const std::string &peer, Clock::time_point now = Clock::now());
-    void succeeded(const std::string &peer);
+    // How long an attempt from peer at user must wait before it is answered.
+    std::chrono::milliseconds delayFor(const std::string &peer, const std::string &user,
+                                       Clock::time_point now = Clock::now());
+    void failed(const std::string &peer, const std::string &user, Clock::time_point now = Clock::now());
+    void succeeded(const std::string &peer, const std::string &user);
 
     static constexpr int kFreeFailures = 2;
     static constexpr std::chrono::milliseconds kMaxDelay{8000};
@@ -86,10 +90,16 @@ private:
     struct Entry {
         int failures = 0;
         Clock::time_point last;
+        std::string user;          // a peer's: the user ID of its first failure
+        bool otherUsers = false;   // a peer's: it failed at other user IDs too
     };
+    using Map = std::map<std::string, Entry>;
+    std::chrono::milliseconds delay(Map &map, const std::string &key, Clock::time_point now);
+    Entry &count(Map &map, const std::string &key, Clock::time_point now);
+
     std::chrono::milliseconds firstDelay_;
     std::mutex m_;
-    std::map<std::string, Entry> peers_;
+    Map peers_, users_;
 };
 
 }  // namespace cv::server

@@ -226,10 +226,34 @@ TEST_F(ServerTest, RepeatedLogInFailuresAreSlowed) {
     auto fourth = attempt();
     EXPECT_GE(third, std::chrono::milliseconds(300));
     EXPECT_GE(fourth, std::chrono::milliseconds(600));
-    // Other peers are not slowed.
+    // Other peers are not slowed at other user IDs.
     auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    EXPECT_EQ(logIn(kClerk, kClerkPassword), "ACK");
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(300));
+}
+
+// An attacker's log-in to an account of its own does not clear its guesses
+// at another; guesses spread over several addresses still slow the account.
+TEST_F(ServerTest, LogInSlowDownPerPeerAndPerUser) {
+    auto attempt = [&](const std::string &from, const std::string &user, const std::string &password) {
+        WireClient w;
+        w.sourceAddress = from;
+        EXPECT_TRUE(w.connect(port));
+        auto t0 = std::chrono::steady_clock::now();
+        std::string reply = w.request(user, "LGI,\"" + user + "\",\"" + password + "\"");
+        return std::make_pair(reply, std::chrono::steady_clock::now() - t0);
+    };
+    for (int i = 0; i < LogInThrottle::kFreeFailures; ++i)
+        EXPECT_EQ(attempt("127.0.0.4", kAdmin, "nope").first, kLogInFailed);
+    EXPECT_EQ(attempt("127.0.0.4", kClerk, kClerkPassword).first, "ACK");
+    auto guess = attempt("127.0.0.4", kAdmin, "nope");
+    EXPECT_EQ(guess.first, kLogInFailed);
+    EXPECT_GE(guess.second, std::chrono::milliseconds(300));
+    for (const char *from : {"127.0.0.5", "127.0.0.6"})
+        EXPECT_EQ(attempt(from, kChanger, "nope").first, kLogInFailed);
+    guess = attempt("127.0.0.7", kChanger, "nope");
+    EXPECT_EQ(guess.first, kLogInFailed);
+    EXPECT_GE(guess.second, std::chrono::milliseconds(300));
 }
 
 TEST_F(ServerTest, NamesThatBecomePathsAreConfined) {
