@@ -88,9 +88,13 @@ TEST_F(ShortIdleTest, IdleConnectionIsClosed) {
 }
 
 TEST_F(ShortIdleTest, ConnectionsOverTheMaximumAreClosed) {
+    // Both places are held by connections with a request under way.
     WireClient a, b, c;
     ASSERT_TRUE(a.connect(port));
     ASSERT_TRUE(b.connect(port));
+    ASSERT_TRUE(a.sendRaw("Z"));
+    ASSERT_TRUE(b.sendRaw("Z"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(c.connect(port, 2000));
     a.close();
     // A place frees up once a connection ends.
@@ -101,6 +105,53 @@ TEST_F(ShortIdleTest, ConnectionsOverTheMaximumAreClosed) {
         if (!again) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(again);
+}
+
+class ConnectionCapTest : public ServerTest {
+    void adjust(ServerSettings &s) override {
+        s.idleSeconds = 30;
+        s.maxConnections = 4;
+        s.maxConnectionsPerPeer = 2;
+    }
+};
+
+// One address that opens many idle connections holds only its own share,
+// and its idle connections make way for new ones.
+TEST_F(ConnectionCapTest, OneAddressCannotLockOthersOut) {
+    std::vector<std::unique_ptr<WireClient>> flood;
+    for (int i = 0; i < 6; ++i) {
+        flood.push_back(std::make_unique<WireClient>());
+        flood.back()->sourceAddress = "127.0.0.9";
+        EXPECT_TRUE(flood.back()->connect(port)) << i;
+    }
+    // The older idle ones were closed to make room.
+    EXPECT_TRUE(flood[0]->closedByPeer(2000));
+    EXPECT_TRUE(flood[3]->closedByPeer(2000));
+    for (const char *from : {"127.0.0.10", "127.0.0.11"}) {
+        WireClient other;
+        other.sourceAddress = from;
+        ASSERT_TRUE(other.connect(port)) << from;
+        std::string version = other.request("", "VER");
+        EXPECT_FALSE(version.empty() || version.rfind("ERR", 0) == 0) << version;
+    }
+}
+
+TEST_F(ConnectionCapTest, BusyConnectionsAreNotClosedToMakeRoom) {
+    std::vector<std::unique_ptr<WireClient>> busy;
+    for (const char *from : {"127.0.0.12", "127.0.0.12", "127.0.0.13", "127.0.0.13"}) {
+        busy.push_back(std::make_unique<WireClient>());
+        busy.back()->sourceAddress = from;
+        ASSERT_TRUE(busy.back()->connect(port));
+        ASSERT_TRUE(busy.back()->sendRaw("Z"));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WireClient late;
+    late.sourceAddress = "127.0.0.14";
+    EXPECT_FALSE(late.connect(port, 2000)) << "every place is busy";
+    WireClient same;
+    same.sourceAddress = "127.0.0.12";
+    EXPECT_FALSE(same.connect(port, 2000)) << "the address's places are busy";
+    for (auto &b : busy) EXPECT_FALSE(b->closedByPeer(100));
 }
 
 TEST_F(ServerTest, LogInAndSessionBoundToPeer) {
