@@ -239,7 +239,8 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     if (!spec) return serverError(kUnknownVerb);
     if (auto refused = refusal(*spec, caller, req.fields)) return *refused;
     if (req.verb == "LGI") {
-        auto delay = throttle_.delayFor(caller.peer);
+        auto user = spec->table->indexOf("UserID");
+        auto delay = throttle_.delayFor(caller.peer, user && *user < req.fields.size() ? req.fields[*user] : "");
         if (delay.count() > 0) std::this_thread::sleep_for(delay);
     }
     LibraryLock lock(libraryMutex());
@@ -249,6 +250,9 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     for (size_t i = 0; i < req.fields.size(); ++i)
         if (!wire::fieldFits(spec->table->fields[i].limit, req.fields[i])) return serverError(kBadField);
     Reply reply = spec->handler(call);
+    // Reads of sessions that ended (log-out, time-out) are finished here,
+    // where the library may be called.
+    for (int32_t handle : sessions_.takeOrphanReads()) CVFRFinish(handle);
     if (spec->logCode && !reply.failed()) writeLog(*spec, call);
     // The client trims a reply before it checks the digits, so they are
     // computed over the trimmed text; the frame's own CR LF ends the last

@@ -99,7 +99,7 @@ struct Permission {
         kAnyUser,     // a logged-in user
         kRight,       // position a allowed (or b, when b is not 0)
         kAdmin,       // administrators only
-        kTableRight,  // the request names a table: its right, or administrators
+        kTableRight,  // the request names a table: its right (rows), or administrators
         kHandler,     // the handler decides (users)
     } kind = kAnyUser;
     int a = 0, b = 0;

@@ -114,6 +114,36 @@ void Listener::reap(bool all) {
     }
 }
 
+bool Listener::makeRoom(const std::string &peer) {
+    std::lock_guard<std::mutex> lock(m_);
+    int total = 0, fromPeer = 0;
+    Connection *oldest = nullptr, *oldestOfPeer = nullptr;
+    for (auto &c : connections_) {
+        if (c->done || c->evicted) continue;
+        ++total;
+        bool same = c->peer == peer;
+        fromPeer += same;
+        // A connection whose request has begun to arrive is not idle.
+        char b;
+        if (!c->idle || ::recv(c->fd, &b, 1, MSG_PEEK | MSG_DONTWAIT) > 0) continue;
+        if (!oldest || c->idleSince < oldest->idleSince) oldest = c.get();
+        if (same && (!oldestOfPeer || c->idleSince < oldestOfPeer->idleSince)) oldestOfPeer = c.get();
+    }
+    Connection *victim = nullptr;
+    if (fromPeer >= options_.maxPerPeer) {
+        if (!oldestOfPeer) return false;
+        victim = oldestOfPeer;
+    } else if (total >= options_.maxConnections) {
+        if (!oldest) return false;
+        victim = oldest;
+    }
+    if (victim) {
+        victim->evicted = true;
+        ::shutdown(victim->fd, SHUT_RDWR);
+    }
+    return true;
+}
+
 void Listener::acceptLoop() {
     pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
     while (!stopping_) {
@@ -125,7 +155,8 @@ void Listener::acceptLoop() {
         socklen_t len = sizeof sa;
         int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr *>(&sa), &len, SOCK_CLOEXEC);
         if (fd < 0) continue;
-        if (active_.load() >= options_.maxConnections) {
+        std::string peer = peerAddress(sa);
+        if (!makeRoom(peer)) {
             ::close(fd);
             continue;
         }
@@ -133,7 +164,8 @@ void Listener::acceptLoop() {
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         auto c = std::make_unique<Connection>();
         c->fd = fd;
-        c->peer = peerAddress(sa);
+        c->peer = std::move(peer);
+        c->idleSince = std::chrono::steady_clock::now().time_since_epoch().count();
         Connection *raw = c.get();
         ++active_;
         {
@@ -152,6 +184,8 @@ void Listener::serve(Connection *c) {
         bool open = true;
         while (open && !stopping_) {
             buf.clear();
+            c->idleSince = std::chrono::steady_clock::now().time_since_epoch().count();
+            c->idle = true;
             // One request must arrive whole within the idle time.
             auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options_.idleSeconds);
             while (true) {
@@ -174,6 +208,7 @@ void Listener::serve(Connection *c) {
                     open = false;
                     break;
                 }
+                c->idle = false;
                 buf.append(chunk, static_cast<size_t>(r));
                 if (buf.size() > kMaxRequestFrame) {
                     open = false;

@@ -4,8 +4,11 @@
 //
 // Bounds: a request frame over 4,101 bytes ("Z", key, 4,095 enciphered
 // bytes, CR LF CR) closes the connection, as does a connection that brings
-// no complete request within the idle time; connections beyond the maximum
-// are closed as soon as they are accepted.
+// no complete request within the idle time.  Connections are capped in total
+// and per peer address: at a cap, the longest idle connection under that cap
+// (one waiting for a request, none begun) is closed to make room, and the
+// new connection is closed at once only when none is idle.  So one address
+// can neither take every place nor hold places with idle connections.
 #include <atomic>
 #include <list>
 #include <memory>
@@ -24,6 +27,7 @@ struct ListenerOptions {
     int port = 0;  // 0: any free port (see port())
     int idleSeconds = 60;
     int maxConnections = 64;
+    int maxPerPeer = 32;
 };
 
 class Listener {
@@ -45,7 +49,12 @@ private:
         std::string peer;
         std::thread thread;
         std::atomic<bool> done{false};
+        std::atomic<bool> idle{true};       // waiting for a request, no byte of it read
+        std::atomic<int64_t> idleSince{0};  // steady-clock ticks
+        bool evicted = false;               // under m_: closed to make room
     };
+    // Makes room for a connection from peer; false when there is none.
+    bool makeRoom(const std::string &peer);
     void acceptLoop();
     void serve(Connection *c);
     void reap(bool all);

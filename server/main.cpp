@@ -67,7 +67,8 @@ int main(int argc, char **argv) {
     }
     Dispatcher dispatcher(settings);
     Listener listener(dispatcher, ListenerOptions{settings.bindAddress, settings.port, settings.idleSeconds,
-                                                  settings.maxConnections});
+                                                  settings.maxConnections,
+                                                  settings.maxConnectionsPerPeer});
     std::string error;
     if (!listener.start(&error)) {
         std::fprintf(stderr, "cvprintserver: %s\n", error.c_str());

@@ -42,7 +42,7 @@ inline constexpr int kAboRh = 1, kAboRhDateTime = 2, kDateTime = 3, kFacility = 
 }
 
 // The right that lets a user who is not an administrator change a table's
-// rows (and create or drop it), or nullopt: administrators only.
+// rows, or nullopt: administrators only.
 std::optional<int> tableRight(std::string_view table);
 
 }  // namespace cv::server

@@ -6,14 +6,25 @@
 // peer binding off the peer is ignored, so a user logged in anywhere counts
 // from everywhere.  One user may hold sessions from several peers.
 //
-// Failed log-ins are counted per peer; after two failures every further
-// attempt from that peer waits, doubling up to a cap, until a
-// log-in from it succeeds or it stays quiet for ten minutes.
+// A session also owns the file reads it opened: another session cannot
+// read or finish them, it may hold at most kMaxReads, and when it ends its
+// reads wait in orphanReads() for the dispatcher to finish them under the
+// library lock.
+//
+// Failed log-ins are counted per peer and per user ID; after two failures
+// every further attempt from that peer, or at that user ID, waits, doubling
+// up to a cap, until the count is forgotten after ten quiet minutes.  A
+// successful log-in clears its user ID's count, and its peer's only when
+// every failure of that peer was at the same user ID: a log-in to one's own
+// account does not clear guesses at another's.
 #include <chrono>
+#include <cstdint>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace cv::server {
 
@@ -34,23 +45,42 @@ public:
     void logOutEverywhere(const std::string &user);
     size_t size() const;
 
+    static constexpr size_t kMaxReads = 8;
+    // Reads the session of user at peer holds open.
+    size_t readCount(const std::string &user, const std::string &peer) const;
+    // Records a read the session opened; false when there is no such session.
+    bool addRead(const std::string &user, const std::string &peer, int32_t handle);
+    bool ownsRead(const std::string &user, const std::string &peer, int32_t handle) const;
+    void dropRead(const std::string &user, const std::string &peer, int32_t handle);
+    // The reads of sessions that have ended since the last call.
+    std::vector<int32_t> takeOrphanReads();
+
 private:
+    struct Session {
+        Clock::time_point last;
+        std::set<int32_t> reads;
+    };
+    using Key = std::pair<std::string, std::string>;
+    using Map = std::map<Key, Session>;
     std::string peerKey(const std::string &peer) const { return bindToPeer_ ? peer : std::string(); }
     void expire(Clock::time_point now);
+    Map::iterator end(Map::iterator it);
 
     std::chrono::seconds timeout_;
     bool bindToPeer_;
     mutable std::mutex m_;
-    std::map<std::pair<std::string, std::string>, Clock::time_point> sessions_;
+    Map sessions_;
+    std::vector<int32_t> orphans_;
 };
 
 class LogInThrottle {
 public:
     explicit LogInThrottle(std::chrono::milliseconds firstDelay) : firstDelay_(firstDelay) {}
-    // How long an attempt from peer must wait before it is answered.
-    std::chrono::milliseconds delayFor(const std::string &peer, Clock::time_point now = Clock::now());
-    void failed(const std::string &peer, Clock::time_point now = Clock::now());
-    void succeeded(const std::string &peer);
+    // How long an attempt from peer at user must wait before it is answered.
+    std::chrono::milliseconds delayFor(const std::string &peer, const std::string &user,
+                                       Clock::time_point now = Clock::now());
+    void failed(const std::string &peer, const std::string &user, Clock::time_point now = Clock::now());
+    void succeeded(const std::string &peer, const std::string &user);
 
     static constexpr int kFreeFailures = 2;
     static constexpr std::chrono::milliseconds kMaxDelay{8000};
@@ -60,10 +90,16 @@ private:
     struct Entry {
         int failures = 0;
         Clock::time_point last;
+        std::string user;          // a peer's: the user ID of its first failure
+        bool otherUsers = false;   // a peer's: it failed at other user IDs too
     };
+    using Map = std::map<std::string, Entry>;
+    std::chrono::milliseconds delay(Map &map, const std::string &key, Clock::time_point now);
+    Entry &count(Map &map, const std::string &key, Clock::time_point now);
+
     std::chrono::milliseconds firstDelay_;
     std::mutex m_;
-    std::map<std::string, Entry> peers_;
+    Map peers_, users_;
 };
 
 }  // namespace cv::server

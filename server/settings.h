@@ -9,7 +9,9 @@
 //   BindSessionToPeer=true     a session is valid only from its peer address
 //   BindAddress=0.0.0.0        listening address
 //   ConnectionIdleSeconds=60   a connection with no complete request closes
-//   MaxConnections=64          connections over this are closed at once
+//   MaxConnections=64          connections in total; over this the longest
+//                              idle one is closed, or the new one when none is idle
+//   MaxConnectionsPerAddress=32  the same, for the connections of one peer address
 //   LogInFailDelayMs=500       first delay after repeated failed log-ins
 //   TemplatePassword=...       the only password with which a user who is not
 //                              an administrator may create a missing template
@@ -32,6 +34,7 @@ struct ServerSettings {
     bool bindSessionToPeer = true;
     int idleSeconds = 60;
     int maxConnections = 64;
+    int maxConnectionsPerPeer = 32;
     int logInFailDelayMs = 500;
     std::string templatePassword = kDefaultTemplatePassword;
     bool exportFiles = false;

@@ -17,6 +17,10 @@
 namespace cv::server {
 namespace {
 
+// The file-read service's codes: "FR index is full", "FR file not found"
+// (also an unknown handle), "FR lock failed".
+constexpr int kReadsFull = 157, kUnknownRead = 158, kReadLockFailed = 154;
+
 std::string text(const char *p, size_t size) { return std::string(p, strnlen(p, size)); }
 
 Reply ver(Call &call) {
@@ -160,25 +164,43 @@ Reply frb(Call &call) {
     if (slash == std::string::npos || strcasecmp(name.substr(0, slash).c_str(), "format") != 0 ||
         !isPlainName(name.substr(slash + 1)))
         return libraryError(158);
+    SessionTable &sessions = call.server.sessions();
+    if (sessions.readCount(call.caller.user, call.caller.peer) >= SessionTable::kMaxReads)
+        return libraryError(kReadsFull);
     int32_t handle = 0;
     char stamp[64] = {};
     int rc = CVFRBegin(name.c_str(), &handle, stamp, sizeof stamp - 1);
     if (rc != 0) return libraryError(rc);
+    if (!sessions.addRead(call.caller.user, call.caller.peer, handle)) {
+        CVFRFinish(handle);
+        return serverError(kNotLoggedIn);
+    }
     return Reply::data(wire::dataReply({std::to_string(handle), text(stamp, sizeof stamp)}, false));
 }
 
 int32_t handleNumber(const Call &call) { return static_cast<int32_t>(call.number("Handle")); }
+// Another session's read is answered as a handle the library does not know.
+bool ownRead(const Call &call) {
+    return call.server.sessions().ownsRead(call.caller.user, call.caller.peer, handleNumber(call));
+}
 
 Reply frd(Call &call) {
+    if (!ownRead(call)) return libraryError(kUnknownRead);
     // A block and its check digits fit one reply frame.
     constexpr int32_t kBlock = 4000;
     char piece[kBlock + 1] = {};
     int rc = CVFRData(handleNumber(call), piece, kBlock);
+    // The library frees the read at its end and on every failure but its lock's.
+    if (rc != 0 && rc != kReadLockFailed) call.server.sessions().dropRead(call.caller.user, call.caller.peer, handleNumber(call));
     if (rc != 0) return libraryError(rc);
     return Reply::data(text(piece, kBlock));
 }
 
-Reply frf(Call &call) { return libraryResult(CVFRFinish(handleNumber(call))); }
+Reply frf(Call &call) {
+    if (!ownRead(call)) return libraryError(kUnknownRead);
+    call.server.sessions().dropRead(call.caller.user, call.caller.peer, handleNumber(call));
+    return libraryResult(CVFRFinish(handleNumber(call)));
+}
 
 std::string fit(std::string s, size_t width, bool right) {
     if (s.size() > width) s.resize(width);

@@ -107,10 +107,12 @@ Reply trm(Call &call) {
 }  // namespace
 
 void addTableVerbs(VerbTable &t) {
-    const Permission any{Permission::kAnyUser}, table{Permission::kTableRight};
-    t.add({.verb = "TCR", .permission = table, .handler = tcr, .logCode = "038"});
+    // A table right opens a maintenance window over the table's rows; the
+    // tables themselves are made and dropped by administrators only.
+    const Permission any{Permission::kAnyUser}, table{Permission::kTableRight}, admin{Permission::kAdmin};
+    t.add({.verb = "TCR", .permission = admin, .handler = tcr, .logCode = "038"});
     t.add({.verb = "TDF", .permission = any, .handler = tdf});
-    t.add({.verb = "TRM", .permission = table, .handler = trm, .logCode = "039"});
+    t.add({.verb = "TRM", .permission = admin, .handler = trm, .logCode = "039"});
     t.add({.verb = "RAD", .permission = table, .handler = rad, .logCode = "017"});
     t.add({.verb = "RCH", .permission = table, .handler = rch, .logCode = "026"});
     t.add({.verb = "RDE", .permission = table, .handler = rde, .logCode = "027"});

@@ -74,10 +74,10 @@ Reply lgi(Call &call) {
         ok = CVUserLogIn(id.c_str(), pw.c_str(), timeoutMinutes(call), &level, rights) == 0;
     }
     if (!ok) {
-        s.throttle().failed(call.caller.peer);
+        s.throttle().failed(call.caller.peer, id);
         return serverError(kLogInFailed);
     }
-    s.throttle().succeeded(call.caller.peer);
+    s.throttle().succeeded(call.caller.peer, id);
     s.sessions().logIn(id, call.caller.peer);
     call.setLogText(id);
     return Reply::ack();

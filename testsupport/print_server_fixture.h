@@ -82,7 +82,7 @@ protected:
         adjust(s);
         dispatcher = std::make_unique<Dispatcher>(s);
         listener = std::make_unique<Listener>(
-            *dispatcher, ListenerOptions{s.bindAddress, 0, s.idleSeconds, s.maxConnections});
+            *dispatcher, ListenerOptions{s.bindAddress, 0, s.idleSeconds, s.maxConnections, s.maxConnectionsPerPeer});
         std::string error;
         ASSERT_TRUE(listener->start(&error)) << error;
         port = listener->port();

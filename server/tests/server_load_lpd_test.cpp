@@ -32,7 +32,8 @@ uint32_t logCount() {
 }
 
 class LoadTest : public ServerTest {
-    void adjust(ServerSettings &s) override { s.maxConnections = 128; }
+    // The workstations all come from the loopback address here.
+    void adjust(ServerSettings &s) override { s.maxConnections = s.maxConnectionsPerPeer = 128; }
 };
 
 TEST_F(LoadTest, ThirtyTwoClientsMixedWork) {

@@ -45,23 +45,64 @@ TEST(SessionTable, WithoutPeerBindingAnyPeerCounts) {
     EXPECT_TRUE(t.active("ANNA", "10.0.0.9"));
 }
 
-TEST(LogInThrottle, SlowsAfterRepeatedFailuresPerPeer) {
+TEST(SessionTable, ReadsOfEndedSessionsAreHandedBack) {
+    SessionTable t(60s, true);
+    auto t0 = Clock::now();
+    t.logIn("ANNA", "10.0.0.1", t0);
+    t.logIn("BERT", "10.0.0.1", t0);
+    EXPECT_FALSE(t.addRead("CARL", "10.0.0.1", 7)) << "no session";
+    ASSERT_TRUE(t.addRead("ANNA", "10.0.0.1", 1));
+    ASSERT_TRUE(t.addRead("ANNA", "10.0.0.1", 2));
+    ASSERT_TRUE(t.addRead("BERT", "10.0.0.1", 3));
+    EXPECT_FALSE(t.ownsRead("ANNA", "10.0.0.2", 1));
+    EXPECT_FALSE(t.ownsRead("BERT", "10.0.0.1", 1));
+    EXPECT_EQ(t.readCount("ANNA", "10.0.0.1"), 2u);
+    EXPECT_TRUE(t.takeOrphanReads().empty());
+    // The time-out ends ANNA's session; log-out ends BERT's.
+    t.active("BERT", "10.0.0.1", t0 + 50s);
+    EXPECT_FALSE(t.active("ANNA", "10.0.0.1", t0 + 70s));
+    EXPECT_EQ(t.takeOrphanReads(), (std::vector<int32_t>{1, 2}));
+    t.logOut("BERT", "10.0.0.1");
+    EXPECT_EQ(t.takeOrphanReads(), (std::vector<int32_t>{3}));
+    EXPECT_TRUE(t.takeOrphanReads().empty());
+}
+
+TEST(LogInThrottle, SlowsAfterRepeatedFailuresPerPeerAndUser) {
     LogInThrottle t(100ms);
     auto t0 = Clock::now();
     std::chrono::milliseconds expected[] = {0ms, 0ms, 100ms, 200ms, 400ms};
     for (auto e : expected) {
-        EXPECT_EQ(t.delayFor("p", t0), e);
-        t.failed("p", t0);
+        EXPECT_EQ(t.delayFor("p", "U", t0), e);
+        t.failed("p", "U", t0);
     }
-    EXPECT_EQ(t.delayFor("q", t0), 0ms);
-    for (int i = 0; i < 40; ++i) t.failed("p", t0);
-    EXPECT_EQ(t.delayFor("p", t0), LogInThrottle::kMaxDelay);
-    EXPECT_EQ(t.delayFor("p", t0 + LogInThrottle::kForget), 0ms);
-    t.failed("r", t0);
-    t.failed("r", t0);
-    t.failed("r", t0);
-    t.succeeded("r");
-    EXPECT_EQ(t.delayFor("r", t0), 0ms);
+    EXPECT_EQ(t.delayFor("q", "V", t0), 0ms);
+    EXPECT_EQ(t.delayFor("q", "U", t0), 800ms) << "the user ID is slowed from every peer";
+    EXPECT_EQ(t.delayFor("p", "V", t0), 800ms) << "the peer is slowed at every user ID";
+    for (int i = 0; i < 40; ++i) t.failed("p", "U", t0);
+    EXPECT_EQ(t.delayFor("p", "U", t0), LogInThrottle::kMaxDelay);
+    EXPECT_EQ(t.delayFor("p", "U", t0 + LogInThrottle::kForget), 0ms);
+    // Guesses from one peer at one account are cleared by that account's log-in.
+    for (int i = 0; i < 3; ++i) t.failed("r", "W", t0);
+    t.succeeded("r", "W");
+    EXPECT_EQ(t.delayFor("r", "W", t0), 0ms);
+}
+
+TEST(LogInThrottle, AnotherAccountsLogInClearsNothing) {
+    LogInThrottle t(100ms);
+    auto t0 = Clock::now();
+    for (int i = 0; i < 3; ++i) t.failed("p", "VICTIM", t0);
+    t.succeeded("p", "OWN");
+    EXPECT_EQ(t.delayFor("p", "VICTIM", t0), 200ms);
+    EXPECT_EQ(t.delayFor("p", "OTHER", t0), 200ms);
+    // Guesses spread over several peers still slow the account.
+    for (const char *peer : {"a", "b", "c"}) t.failed(peer, "SPREAD", t0);
+    EXPECT_EQ(t.delayFor("d", "SPREAD", t0), 200ms);
+    // A peer that failed at two user IDs keeps its count when one succeeds.
+    t.failed("m", "ONE", t0);
+    t.failed("m", "TWO", t0);
+    t.failed("m", "TWO", t0);
+    t.succeeded("m", "TWO");
+    EXPECT_EQ(t.delayFor("m", "THREE", t0), 200ms);
 }
 
 TEST(Rights, OnlyZeroAllows) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <thread>
 
 #include "protocol/wire.h"
@@ -87,9 +88,13 @@ TEST_F(ShortIdleTest, IdleConnectionIsClosed) {
 }
 
 TEST_F(ShortIdleTest, ConnectionsOverTheMaximumAreClosed) {
+    // Both places are held by connections with a request under way.
     WireClient a, b, c;
     ASSERT_TRUE(a.connect(port));
     ASSERT_TRUE(b.connect(port));
+    ASSERT_TRUE(a.sendRaw("Z"));
+    ASSERT_TRUE(b.sendRaw("Z"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(c.connect(port, 2000));
     a.close();
     // A place frees up once a connection ends.
@@ -100,6 +105,53 @@ TEST_F(ShortIdleTest, ConnectionsOverTheMaximumAreClosed) {
         if (!again) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(again);
+}
+
+class ConnectionCapTest : public ServerTest {
+    void adjust(ServerSettings &s) override {
+        s.idleSeconds = 30;
+        s.maxConnections = 4;
+        s.maxConnectionsPerPeer = 2;
+    }
+};
+
+// One address that opens many idle connections holds only its own share,
+// and its idle connections make way for new ones.
+TEST_F(ConnectionCapTest, OneAddressCannotLockOthersOut) {
+    std::vector<std::unique_ptr<WireClient>> flood;
+    for (int i = 0; i < 6; ++i) {
+        flood.push_back(std::make_unique<WireClient>());
+        flood.back()->sourceAddress = "127.0.0.9";
+        EXPECT_TRUE(flood.back()->connect(port)) << i;
+    }
+    // The older idle ones were closed to make room.
+    EXPECT_TRUE(flood[0]->closedByPeer(2000));
+    EXPECT_TRUE(flood[3]->closedByPeer(2000));
+    for (const char *from : {"127.0.0.10", "127.0.0.11"}) {
+        WireClient other;
+        other.sourceAddress = from;
+        ASSERT_TRUE(other.connect(port)) << from;
+        std::string version = other.request("", "VER");
+        EXPECT_FALSE(version.empty() || version.rfind("ERR", 0) == 0) << version;
+    }
+}
+
+TEST_F(ConnectionCapTest, BusyConnectionsAreNotClosedToMakeRoom) {
+    std::vector<std::unique_ptr<WireClient>> busy;
+    for (const char *from : {"127.0.0.12", "127.0.0.12", "127.0.0.13", "127.0.0.13"}) {
+        busy.push_back(std::make_unique<WireClient>());
+        busy.back()->sourceAddress = from;
+        ASSERT_TRUE(busy.back()->connect(port));
+        ASSERT_TRUE(busy.back()->sendRaw("Z"));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WireClient late;
+    late.sourceAddress = "127.0.0.14";
+    EXPECT_FALSE(late.connect(port, 2000)) << "every place is busy";
+    WireClient same;
+    same.sourceAddress = "127.0.0.12";
+    EXPECT_FALSE(same.connect(port, 2000)) << "the address's places are busy";
+    for (auto &b : busy) EXPECT_FALSE(b->closedByPeer(100));
 }
 
 TEST_F(ServerTest, LogInAndSessionBoundToPeer) {
@@ -225,10 +277,34 @@ TEST_F(ServerTest, RepeatedLogInFailuresAreSlowed) {
     auto fourth = attempt();
     EXPECT_GE(third, std::chrono::milliseconds(300));
     EXPECT_GE(fourth, std::chrono::milliseconds(600));
-    // Other peers are not slowed.
+    // Other peers are not slowed at other user IDs.
     auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    EXPECT_EQ(logIn(kClerk, kClerkPassword), "ACK");
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(300));
+}
+
+// An attacker's log-in to an account of its own does not clear its guesses
+// at another; guesses spread over several addresses still slow the account.
+TEST_F(ServerTest, LogInSlowDownPerPeerAndPerUser) {
+    auto attempt = [&](const std::string &from, const std::string &user, const std::string &password) {
+        WireClient w;
+        w.sourceAddress = from;
+        EXPECT_TRUE(w.connect(port));
+        auto t0 = std::chrono::steady_clock::now();
+        std::string reply = w.request(user, "LGI,\"" + user + "\",\"" + password + "\"");
+        return std::make_pair(reply, std::chrono::steady_clock::now() - t0);
+    };
+    for (int i = 0; i < LogInThrottle::kFreeFailures; ++i)
+        EXPECT_EQ(attempt("127.0.0.4", kAdmin, "nope").first, kLogInFailed);
+    EXPECT_EQ(attempt("127.0.0.4", kClerk, kClerkPassword).first, "ACK");
+    auto guess = attempt("127.0.0.4", kAdmin, "nope");
+    EXPECT_EQ(guess.first, kLogInFailed);
+    EXPECT_GE(guess.second, std::chrono::milliseconds(300));
+    for (const char *from : {"127.0.0.5", "127.0.0.6"})
+        EXPECT_EQ(attempt(from, kChanger, "nope").first, kLogInFailed);
+    guess = attempt("127.0.0.7", kChanger, "nope");
+    EXPECT_EQ(guess.first, kLogInFailed);
+    EXPECT_GE(guess.second, std::chrono::milliseconds(300));
 }
 
 TEST_F(ServerTest, NamesThatBecomePathsAreConfined) {
@@ -324,6 +400,79 @@ TEST_F(ServerTest, TableDefinitionsCreateAndDrop) {
     EXPECT_TRUE(isError(ask(kClerk, "TRM,\"Lic2\""), "704"));
     EXPECT_EQ(ask(kAdmin, "TRM,\"Lic2\""), "ACK");
     EXPECT_TRUE(isError(ask(kAdmin, "TDF,\"Lic2\""), "221"));
+}
+
+}  // namespace
+
+namespace {
+
+// A user whose own rights string opens the facility window: it may change the
+// table's rows, but neither drop nor create the table.
+TEST_F(ServerTest, TableRightsCoverRowsOnly) {
+    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    std::string rights(kRightsLength, '1');
+    rights[right::kFacilityInfo - 1] = '0';
+    ASSERT_EQ(ask(kAdmin, "UAD,\"FACUSER\",\"Fac1lity9\",\"Last\",\"First\",\"\",\"\",\"0\",\"" + rights + "\""),
+              "ACK");
+    ASSERT_EQ(logIn("FACUSER", "Fac1lity9"), "ACK");
+    const std::string row = "\"Facility\",\"CollFacWrldCode|PrimaryFacilityName\",\"W0009|Nine\"";
+    EXPECT_EQ(ask("FACUSER", "RAD," + row), "ACK");
+    EXPECT_EQ(ask("FACUSER", "RDE," + row), "ACK");
+    std::string def = ask("FACUSER", "TDF,\"Facility\"");
+    ASSERT_EQ(def.front(), '"') << def;
+    EXPECT_TRUE(isError(ask("FACUSER", "TRM,\"Facility\""), "704"));
+    EXPECT_TRUE(isError(ask("FACUSER", "TCR,\"Facility\"," + def), "704"));
+    EXPECT_EQ(ask("FACUSER", "TDF,\"Facility\""), def) << "the table is still there";
+    EXPECT_EQ(ask(kAdmin, "UDE,\"FACUSER\""), "ACK");
+}
+
+}  // namespace
+
+namespace {
+
+// File reads belong to the session that opened them.
+TEST_F(ServerTest, FileReadsBelongToTheirSession) {
+    {
+        std::ofstream f(LibraryEnvironment::dir + "/Format/FRTEST.fmt");
+        f << "^XA\r\n^FO10,10^FDline^FS\r\n^XZ\r\n";
+    }
+    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
+    auto begin = [&](const std::string &user) {
+        std::string raw = ask(user, "FRB,\"format\\FRTEST.fmt\"");
+        auto r = cv::wire::splitDataReply(raw, false);
+        if (r.size() != 2) ADD_FAILURE() << raw;
+        return r.size() == 2 ? r[0] : std::string();
+    };
+    const std::string h = begin(kClerk);
+    ASSERT_FALSE(h.empty());
+    // Another user's read is a handle the server does not know.
+    EXPECT_TRUE(isError(ask(kAdmin, "FRD,\"" + h + "\""), "158"));
+    EXPECT_TRUE(isError(ask(kAdmin, "FRF,\"" + h + "\""), "158"));
+    EXPECT_FALSE(isError(ask(kClerk, "FRD,\"" + h + "\""), "158")) << "the owner still reads it";
+    // A session holds a few reads at most; others are not affected.
+    std::vector<std::string> held{h};
+    while (held.size() < SessionTable::kMaxReads) {
+        held.push_back(begin(kClerk));
+        ASSERT_FALSE(held.back().empty());
+    }
+    EXPECT_TRUE(isError(ask(kClerk, "FRB,\"format\\FRTEST.fmt\""), "157"));
+    const std::string a = begin(kAdmin);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(ask(kAdmin, "FRF,\"" + a + "\""), "ACK");
+    // Finishing one frees its place.
+    EXPECT_EQ(ask(kClerk, "FRF,\"" + held.back() + "\""), "ACK");
+    held.back() = begin(kClerk);
+    ASSERT_FALSE(held.back().empty());
+    // Log-out frees every read of the session in the library too.
+    ASSERT_EQ(ask(kClerk, "LGO,\"\""), "ACK");
+    {
+        LibraryLock lock(libraryMutex());
+        char piece[16] = {};
+        for (const std::string &r : held) EXPECT_EQ(CVFRData(std::stoi(r), piece, 8), 158) << r;
+    }
+    ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
+    EXPECT_FALSE(begin(kClerk).empty());
 }
 
 }  // namespace
