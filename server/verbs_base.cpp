@@ -191,8 +191,10 @@ Reply frd(Call &call) {
     char piece[kBlock + 1] = {};
     int rc = CVFRData(handleNumber(call), piece, kBlock);
     // The library frees the read at its end and on every failure but its lock's.
-    if (rc != 0 && rc != kReadLockFailed) call.server.sessions().dropRead(call.caller.user, call.caller.peer, handleNumber(call));
-    if (rc != 0) return libraryError(rc);
+    if (rc != 0) {
+        if (rc != kReadLockFailed) call.server.sessions().dropRead(call.caller.user, call.caller.peer, handleNumber(call));
+        return libraryError(rc);
+    }
     return Reply::data(text(piece, kBlock));
 }
 
