@@ -3,6 +3,7 @@
 // dmtxread): the symbols must carry exactly the data of the PILF lines and
 // sit where the PILF placed them.
 #include "library/printing/zebra.h"
+#include "testsupport/render_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -23,37 +24,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Command {
-    int status = -1;
-    std::string out;
-};
-
-Command run(const std::string &command) {
-    Command result;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) result.out.append(buf.data(), n);
-    int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+using test::Command;
+using test::run;
+using test::sortedLines;
 
 bool onPath(const std::string &tool) { return run("command -v " + tool + " >/dev/null 2>&1").status == 0; }
 
 std::string quote(const std::string &s) { return "'" + s + "'"; }
-
-std::vector<std::string> sortedLines(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty()) lines.push_back(line);
-    }
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
 
 struct RenderCase {
     const char *name;
@@ -64,8 +41,8 @@ struct RenderCase {
 };
 
 const double kLabelMm = 101.6;
-const fs::path kModules = fs::path(CV_BINARY_DIR) / "node" / "node_modules";
-const fs::path kScript = fs::path(CV_SOURCE_DIR) / "testsupport/render/render_zpl.js";
+const fs::path &kModules = test::kNodeModules;
+const fs::path &kScript = test::kRenderScript;
 
 class ZebraRender : public ::testing::Test {
 protected:
