@@ -131,6 +131,7 @@ TEST_F(CommandLines, BadArgumentsPrintTheUsageAndExitTwo) {
         {kDemoData, {}, "missing DIR"},
         {kDemoData, {"made", "--port", "abc"}, "bad value for --port"},
         {kDemoData, {"--lpd-port", "70000", "made"}, "bad value for --lpd-port"},
+        {kDemoData, {"--templates", "maybe", "made"}, "--templates takes \"yes\" or \"no\""},
         {kDemoData, {"--bogus", "made"}, "unknown option --bogus"},
         {kDemoData, {"made", "other"}, "unexpected argument"},
         {kDemoData, {"-h"}, "unknown option -h"},

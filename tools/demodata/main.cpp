@@ -196,11 +196,16 @@ int main(int argc, char **argv) {
                        "with the password Demo2025.  What DIR already holds is kept.");
     cl.number("--port", "N", &port, 1, 65535, "the print server's port, default 5500");
     cl.number("--lpd-port", "N", &lpdPort, 1, 65535, "the demo printer's LPD port, default 5515");
-    cl.text("--templates", "no", &templatesWanted, "\"no\" leaves the template users out");
+    cl.text("--templates", "no", &templatesWanted, "yes (default) or no: \"no\" leaves the template users out");
     cl.flag("--old-altpcode", &oldAltPCode, "the product table in its layout before the test message");
     cl.positional("DIR", &dir);
     if (int rc = cl.parse(argc, argv); rc >= 0) return rc;
-    const bool templates = templatesWanted != "no";
+    if (templatesWanted != "yes" && templatesWanted != "no") {
+        std::fprintf(stderr, "cv_make_demo_data: --templates takes \"yes\" or \"no\", not \"%s\"\n%s",
+                     templatesWanted.c_str(), cl.usage().c_str());
+        return 2;
+    }
+    const bool templates = templatesWanted == "yes";
 
     DataFolderOptions o;
     o.port = port;
