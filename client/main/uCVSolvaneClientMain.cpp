@@ -22,6 +22,8 @@
 #include "client/link/login_rules.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
+#include "client/admin/register_admin_dialogs.h"
+#include "client/labels/register_label_dialogs.h"
 #include "client/main/menu_table.h"
 #include "client/main/rights.h"
 #include "client/main/startup.h"
@@ -31,15 +33,6 @@ namespace cv::client {
 namespace {
 
 QString q(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-
-template <typename Dialog>
-void registerDefault(const QString &name) {
-    if (hasOpener(name)) return;
-    registerOpener(name, [](QWidget *parent) {
-        Dialog dlg(parent);
-        return dlg.exec();
-    });
-}
 
 // The window's side of the session set-up.
 class WindowSetupUi : public SetupUi {
@@ -64,12 +57,15 @@ SetupOptions optionsFor(bool first) {
 
 }  // namespace
 
-TCVSolvaneClientMain::TCVSolvaneClientMain(QWidget *parent) : QMainWindow(parent) {
+TCVSolvaneClientMain::TCVSolvaneClientMain(QWidget *parent)
+    : QMainWindow(parent), label((resetClientContext(), clientContext().label)), session(clientContext().session) {
     setObjectName(QStringLiteral("CVSolvaneClientMain"));
     setWindowTitle(QStringLiteral("Corvanta"));
-    registerDefault<TlogIn>(QStringLiteral("TlogIn"));
-    registerDefault<TlogInClient>(QStringLiteral("TlogInClient"));
-    registerDefault<TconnectionSettings>(QStringLiteral("TconnectionSettings"));
+    registerDialogClass<TlogIn>(QStringLiteral("TlogIn"));
+    registerDialogClass<TlogInClient>(QStringLiteral("TlogInClient"));
+    registerDialogClass<TconnectionSettings>(QStringLiteral("TconnectionSettings"));
+    registerAdminDialogs();
+    registerLabelDialogs();
     logInTimer = new IdleTimer(this);
     setLogInTimer(logInTimer);
     connect(logInTimer, &IdleTimer::expired, this, &TCVSolvaneClientMain::logInTimerTimer);
@@ -129,7 +125,10 @@ void TCVSolvaneClientMain::menuCommand(const MenuItemSpec &spec) {
             QDir(q(gClientDir)).filePath(QStringLiteral("Data/UsersGuide/CorvantaClientUserGuide.pdf"))));
         return;
     }
-    if (!spec.opens.empty()) openDialog(q(spec.opens), this);
+    if (spec.opens.empty()) return;
+    openDialog(q(spec.opens), this);
+    // The dialog may have changed the label.
+    refreshLabel();
 }
 
 QWidget *TCVSolvaneClientMain::buildLeftPanel() {

@@ -17,8 +17,7 @@
 #include <QRadioButton>
 #include <functional>
 
-#include "client/main/label_state.h"
-#include "client/main/session_setup.h"
+#include "client/main/client_context.h"
 
 namespace cv::client {
 
@@ -38,8 +37,9 @@ public:
     void LogOut1Click();
     void logInTimerTimer();
 
-    LabelState label;
-    SessionData session;
+    // The running client's label and session (clientContext()).
+    LabelState &label;
+    SessionData &session;
 
     IdleTimer *logInTimer;
     QMenu *mnuSetup;

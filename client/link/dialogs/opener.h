@@ -19,4 +19,15 @@ bool hasOpener(const QString &className);
 std::optional<int> openDialog(const QString &className, QWidget *parent);
 QString notAvailableMessage(const QString &className);
 
+// Fills the slot with a dialog class built as Dialog(parent) and shown
+// modally, unless a test has already put a fake there.
+template <typename Dialog>
+void registerDialogClass(const QString &className) {
+    if (hasOpener(className)) return;
+    registerOpener(className, [](QWidget *parent) {
+        Dialog dlg(parent);
+        return dlg.exec();
+    });
+}
+
 }  // namespace cv::client
