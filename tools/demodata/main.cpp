@@ -39,14 +39,12 @@
 #include "server/data_folder.h"
 #include "server/rights.h"
 #include "server/settings.h"
+#include "tools/demodata/demo_rows.h"
 
 using namespace cv::server;
+using cv::demo::addRow;
 
 namespace {
-
-int addRow(const char *table, std::initializer_list<const char *> names, std::initializer_list<const char *> values) {
-    return CVRowAdd(table, names.begin(), values.begin(), static_cast<int32_t>(names.size()));
-}
 
 // Creates each extra table that is missing.  A statement table is filled
 // with the built-in statements or, when that fails, dropped again: the
