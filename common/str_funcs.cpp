@@ -112,6 +112,14 @@ int strPos(const std::string &sought, const std::string &text) {
     return p == std::string::npos ? 0 : static_cast<int>(p) + 1;
 }
 
+bool isValidUserId(std::string_view id) {
+    for (char ch : id) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 32 || c == 127 || c == '|' || c == '"' || c == '\\') return false;
+    }
+    return true;
+}
+
 std::string trimBoth(const std::string &text) {
     auto keep = [](unsigned char c) { return c > 32; };
     size_t a = 0, b = text.size();

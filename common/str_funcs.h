@@ -2,6 +2,7 @@
 // Predicates on 8-bit text and the line-wrapping routines that lay out label
 // text.  Positions count from 1, as the label layouts were drawn.
 #include <string>
+#include <string_view>
 
 namespace cv {
 
@@ -19,6 +20,9 @@ bool isNumeric(const std::string &text, int start, int count);
 // Whole-text forms.
 inline bool isInteger(const std::string &t) { return isInteger(t, 1, static_cast<int>(t.size())); }
 inline bool isNumeric(const std::string &t) { return isNumeric(t, 1, static_cast<int>(t.size())); }
+// A user ID travels unescaped in requests and keys the user file: it may
+// carry no "|", double quote, backslash or control character.
+bool isValidUserId(std::string_view id);
 bool myStrMatch(const char *a, size_t aLen, const char *b, size_t bLen);
 int strPos(const std::string &sought, const std::string &text);
 // Trims blanks and control characters at both ends.

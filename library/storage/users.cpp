@@ -103,14 +103,6 @@ bool noteFieldChanges(const UserRecStruct &was, const UserRecStruct &rec, std::s
 
 bool isInactiveMemo(std::string_view memo) { return CVUserMemoInactive(std::string(memo).c_str()) != 0; }
 
-bool isValidUserId(std::string_view id) {
-    for (char ch : id) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 32 || c == 127 || c == '|' || c == '"' || c == '\\') return false;
-    }
-    return true;
-}
-
 std::string rotateHistory(std::string_view history, std::string_view oldVerifier) {
     std::string h = trimBoth(history);
     if (oldVerifier.empty()) return h;

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/str_funcs.h"  // isValidUserId
 #include "library/interface/public/cv_users.h"
 
 namespace cv {
@@ -25,8 +26,6 @@ constexpr size_t kHistoryMax = 132;
 // True when the memo contains "delete" or "deactivated" anywhere, in any
 // case (CVUserMemoInactive of the public header: the one rule).
 bool isInactiveMemo(std::string_view memo);
-// A user ID may carry no "|", double quote, backslash or control character.
-bool isValidUserId(std::string_view id);
 // The history after a password change: old appended, oldest entries dropped
 // while the result would exceed kHistoryMax.
 std::string rotateHistory(std::string_view history, std::string_view oldVerifier);

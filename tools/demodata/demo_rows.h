@@ -15,4 +15,7 @@ inline int addRow(const char *table, std::initializer_list<const char *> names,
     return CVRowAdd(table, names.begin(), values.begin(), static_cast<int32_t>(names.size()));
 }
 
+// The rows of each topic, called by main() while the folder is open.
+void addUserRows();  // users_rows.cpp
+
 }  // namespace cv::demo

@@ -208,6 +208,7 @@ int main(int argc, char **argv) {
     DataFolderOptions o;
     o.port = port;
     o.ini["MaxIdle"] = "30";  // minutes before the client logs out an idle operator
+    o.ini["PasswordLease"] = "365";  // days; the demo user EXPIRED is past it
     o.conf["BindAddress"] = "127.0.0.1";
     o.conf["LPDPort"] = std::to_string(lpdPort);
     // A folder made again keeps its template password.
@@ -236,6 +237,7 @@ int main(int argc, char **argv) {
     }
     // Existing users are kept (the add then fails with "already exists").
     addDemoUsers(templates, templatePassword);
+    cv::demo::addUserRows();
 
     addDemoPortAndRows();
     createExtraTables();

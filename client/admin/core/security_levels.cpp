@@ -1,0 +1,58 @@
+#include "client/admin/core/security_levels.h"
+
+#include <array>
+#include <utility>
+
+#include "client/link/requests.h"
+#include "client/main/rights.h"
+
+namespace cv::client {
+
+namespace {
+
+const std::array<std::pair<std::u16string_view, std::u16string_view>, 3> kTemplateNames{{
+    {kTemplateAdmin, u"_Administrator"},
+    {kTemplateSuper, u"_Supervisor"},
+    {kTemplateUser, u"_User"},
+}};
+
+}  // namespace
+
+std::u16string shownNameOf(std::u16string_view userId) {
+    for (const auto &[id, shown] : kTemplateNames)
+        if (id == userId) return std::u16string(shown);
+    return std::u16string(userId);
+}
+
+std::u16string userIdOfEntry(std::u16string_view entry) {
+    for (const auto &[id, shown] : kTemplateNames)
+        if (shown == entry) return std::u16string(id);
+    return std::u16string(entry);
+}
+
+TStringArray rightsEditorEntries(const TStringArray2D &users) {
+    TStringArray out;
+    if (userListUnreadable(users)) return out;
+    TStringArray2D sorted = users;
+    arraySort(sorted, kColUserId, false);
+    for (const TStringArray &row : sorted)
+        if (userCell(row, kColLevel) == u"0" && upperCase(userCell(row, kColMemo)) != u"INACTIVE DELETED")
+            out.push_back(shownNameOf(userCell(row, kColUserId)));
+    return out;
+}
+
+std::u16string storedRightsOf(const TStringArray2D &users, std::u16string_view userId) {
+    const TStringArray *row = lastUserRow(users, userId);
+    return row ? userCell(*row, kColRights) : std::u16string();
+}
+
+UserRecStruct rightsChangeRecord(const TStringArray2D &users, std::u16string_view userId,
+                                 std::u16string_view rights) {
+    const TStringArray *row = lastUserRow(users, userId);
+    UserRecStruct rec = row ? userRecordOf(*row) : UserRecStruct{};
+    rec.UserID = std::u16string(userId);
+    rec.MenuSet = std::u16string(rights);
+    return rec;
+}
+
+}  // namespace cv::client

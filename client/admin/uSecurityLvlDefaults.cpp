@@ -1,0 +1,160 @@
+#include "client/admin/uSecurityLvlDefaults.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "client/admin/core/security_levels.h"
+#include "client/link/dialogs/idle_timer.h"
+#include "client/link/dialogs/ui_services.h"
+#include "client/link/list_requests.h"
+#include "client/link/requests.h"
+#include "client/link/session.h"
+
+namespace cv::client {
+
+namespace {
+QString q(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+
+const QString kSettingsUpdated = QStringLiteral("The settings have been updated");
+const std::u16string_view kAdministratorEntry = u"_Administrator";
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption) {
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+}  // namespace
+
+TSecurityLvlDefaults::TSecurityLvlDefaults(QWidget *parent)
+    : QDialog(parent), model_(gServerType == u"Nonproduction") {
+    setObjectName(QStringLiteral("SecurityLvlDefaults"));
+    setWindowTitle(QStringLiteral("Security Level Defaults and Custom User Settings"));
+    setModal(true);
+    cbSecurityLevel = new QComboBox(this);
+    cbSecurityLevel->setObjectName(QStringLiteral("cbSecurityLevel"));
+    cbSecurityLevel->setMinimumWidth(220);
+    for (const RightBox &b : kRightBoxTable) {
+        QCheckBox *c = new QCheckBox(q(b.caption), this);
+        c->setObjectName(q(b.name));
+        if (!model_.shown(b.position)) c->hide();
+        boxes[b.position - 1] = c;
+        connect(c, &QCheckBox::clicked, this, [this, p = b.position](bool on) {
+            restartIdleTimer();
+            model_.setChecked(p, on);
+            showModel();
+        });
+    }
+    for (const GroupBox &g : kGroupBoxTable) {
+        QCheckBox *c = new QCheckBox(q(g.caption), this);
+        c->setObjectName(q(g.name));
+        QFont bold = c->font();
+        bold.setBold(true);
+        c->setFont(bold);
+        groupBoxes[static_cast<int>(g.group)] = c;
+        connect(c, &QCheckBox::clicked, this, [this, grp = g.group](bool on) {
+            model_.setGroup(grp, on);
+            showModel();
+        });
+    }
+    btnCheckAll = button(this, "btnCheckAll", QStringLiteral("Check All"));
+    btnUncheckAll = button(this, "btnUncheckAll", QStringLiteral("Uncheck All"));
+    btnSave = button(this, "btnSave", QStringLiteral("Save Settings"));
+    btnExit = button(this, "btnExit", QStringLiteral("Exit"));
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Security Level / Custom User Name"), this));
+    top->addWidget(cbSecurityLevel);
+    top->addStretch();
+    auto *menuItems = new QGroupBox(QStringLiteral("Menu Items"), this);
+    auto *menuLayout = new QHBoxLayout(menuItems);
+    for (RightsGroup g : {RightsGroup::kMaintenance, RightsGroup::kCodabar, RightsGroup::kAdditional,
+                          RightsGroup::kReports})
+        menuLayout->addWidget(buildGroup(g, QString()));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnCheckAll);
+    buttons->addWidget(btnUncheckAll);
+    buttons->addStretch();
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnExit);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(buildGroup(RightsGroup::kIsbt, QStringLiteral("ISBT 128 Labels")));
+    layout->addWidget(menuItems);
+    layout->addLayout(buttons);
+    showModel();
+    setFixedSize(sizeHint());
+
+    connect(cbSecurityLevel, &QComboBox::currentIndexChanged, this, [this] {
+        restartIdleTimer();
+        cbSecurityLevelChange();
+    });
+    connect(btnCheckAll, &QPushButton::clicked, this, [this] {
+        model_.setAll(true);
+        showModel();
+    });
+    connect(btnUncheckAll, &QPushButton::clicked, this, [this] {
+        model_.setAll(false);
+        showModel();
+    });
+    connect(btnSave, &QPushButton::clicked, this, &TSecurityLvlDefaults::btnSaveClick);
+    connect(btnExit, &QPushButton::clicked, this, [this] {
+        restartIdleTimer();
+        reject();
+    });
+}
+
+// The group's head box in bold, then its members in position order.
+QWidget *TSecurityLvlDefaults::buildGroup(RightsGroup group, const QString &title) {
+    QWidget *w = title.isEmpty() ? new QWidget(this) : new QGroupBox(title, this);
+    auto *column = new QVBoxLayout(w);
+    column->addWidget(groupBox(group));
+    for (const RightBox &b : kRightBoxTable)
+        if (b.group == group) column->addWidget(box(b.position));
+    column->addStretch();
+    return w;
+}
+
+void TSecurityLvlDefaults::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    if (!activated_) FormActivate();
+}
+
+void TSecurityLvlDefaults::FormActivate() {
+    activated_ = true;
+    users_ = GetUserList();
+    QSignalBlocker quiet(cbSecurityLevel);  // nothing is chosen yet
+    cbSecurityLevel->clear();
+    for (const auto &entry : rightsEditorEntries(users_)) cbSecurityLevel->addItem(q(entry));
+    cbSecurityLevel->setCurrentIndex(-1);
+}
+
+void TSecurityLvlDefaults::cbSecurityLevelChange() {
+    if (cbSecurityLevel->currentIndex() < 0) return;
+    model_.load(storedRightsOf(users_, userIdOfEntry(cbSecurityLevel->currentText().toStdU16String())));
+    showModel();
+}
+
+void TSecurityLvlDefaults::showModel() {
+    for (const RightBox &b : kRightBoxTable) box(b.position)->setChecked(model_.checked(b.position));
+    for (const GroupBox &g : kGroupBoxTable) groupBox(g.group)->setChecked(model_.groupChecked(g.group));
+}
+
+void TSecurityLvlDefaults::btnSaveClick() {
+    if (cbSecurityLevel->currentIndex() < 0) return;
+    const std::u16string entry = cbSecurityLevel->currentText().toStdU16String();
+    const std::u16string id = userIdOfEntry(entry);
+    std::u16string reply = ChangeUser(rightsChangeRecord(users_, id, model_.save(entry == kAdministratorEntry)));
+    if (reply != u"ACK") {
+        // A refused save must not look like a saved one.
+        errorBox(this, q(reply));
+        return;
+    }
+    users_ = GetUserList();  // a later save or choice uses the new values
+    showBox(this, BoxKind::kInformation, kSettingsUpdated);
+}
+
+}  // namespace cv::client

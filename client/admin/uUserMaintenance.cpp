@@ -1,0 +1,275 @@
+#include "client/admin/uUserMaintenance.h"
+
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "client/admin/core/password_rules.h"
+#include "client/link/dialogs/grid_menu.h"
+#include "client/link/dialogs/idle_timer.h"
+#include "client/link/dialogs/opener.h"
+#include "client/link/dialogs/ui_services.h"
+#include "client/link/list_requests.h"
+#include "client/link/requests.h"
+#include "client/link/session.h"
+
+namespace cv::client {
+
+namespace {
+QString q(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+std::u16string u(const QString &s) { return s.toStdU16String(); }
+
+QLineEdit *edit(QWidget *parent, const char *name, int maxLength) {
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    if (maxLength > 0) e->setMaxLength(maxLength);
+    QObject::connect(e, &QLineEdit::textEdited, e, [] { restartIdleTimer(); });
+    return e;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption) {
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QRadioButton *radio(QWidget *parent, const char *name, const QString &caption) {
+    auto *r = new QRadioButton(caption, parent);
+    r->setObjectName(QString::fromLatin1(name));
+    return r;
+}
+}  // namespace
+
+TUserMaintenance::TUserMaintenance(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("UserMaintenance"));
+    setWindowTitle(QStringLiteral("User Maintenance"));
+    setModal(true);
+    edtUserID = edit(this, "edtUserID", 10);
+    edtPassword = edit(this, "edtPassword", 10);
+    edtPassword->setEchoMode(QLineEdit::Password);
+    edtPassword->installEventFilter(this);
+    edtFirstName = edit(this, "edtFirstName", 12);
+    edtMiddleInit = edit(this, "edtMiddleInit", 1);
+    edtLastName = edit(this, "edtLastName", 14);
+    edtUniqueID = edit(this, "edtUniqueID", 12);
+    cbSecurityLevel = new QComboBox(this);
+    cbSecurityLevel->setObjectName(QStringLiteral("cbSecurityLevel"));
+    rbShowAll = radio(this, "rbShowAll", QStringLiteral("Show All Users"));
+    rbShowActive = radio(this, "rbShowActive", QStringLiteral("Show Active Users"));
+    rbShowDisabled = radio(this, "rbShowDisabled", QStringLiteral("Show Disabled Users"));
+    grdUsers = new QTableWidget(kGridRows, 7, this);
+    grdUsers->setObjectName(QStringLiteral("grdUsers"));
+    grdUsers->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdUsers->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdUsers->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdUsers->verticalHeader()->hide();
+    grdUsers->setMinimumWidth(620);
+    new GridMenu(grdUsers);
+    btnAddUpdate = button(this, "btnAddUpdate", QStringLiteral("Add/Update"));
+    btnDisable = button(this, "btnDisable", QStringLiteral("Disable"));
+    btnActivate = button(this, "btnActivate", QStringLiteral("Activate"));
+    btnEditSecurityLevels = button(this, "btnEditSecurityLevels", QStringLiteral("Edit Security Levels"));
+    btnExit = button(this, "btnExit", QStringLiteral("Exit"));
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("User ID"), edtUserID);
+    form->addRow(QStringLiteral("User Password"), edtPassword);
+    form->addRow(QStringLiteral("First Name"), edtFirstName);
+    form->addRow(QStringLiteral("Middle Initial"), edtMiddleInit);
+    form->addRow(QStringLiteral("Last Name"), edtLastName);
+    form->addRow(QStringLiteral("Unique ID"), edtUniqueID);
+    form->addRow(QStringLiteral("Security Level"), cbSecurityLevel);
+    auto *filters = new QGroupBox(this);
+    auto *filterLayout = new QVBoxLayout(filters);
+    for (QRadioButton *r : {rbShowAll, rbShowActive, rbShowDisabled}) filterLayout->addWidget(r);
+    auto *buttons = new QVBoxLayout;
+    for (QPushButton *b : {btnAddUpdate, btnDisable, btnActivate, btnEditSecurityLevels, btnExit})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto *top = new QHBoxLayout;
+    top->addLayout(form);
+    top->addWidget(filters);
+    top->addLayout(buttons);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(grdUsers);
+
+    connect(edtUserID, &QLineEdit::editingFinished, this, &TUserMaintenance::edtUserIDExit);
+    connect(edtPassword, &QLineEdit::editingFinished, this, &TUserMaintenance::edtPasswordExit);
+    // Typing replaces a held verifier: from now on the edit holds a password.
+    connect(edtPassword, &QLineEdit::textEdited, this, [this] { passwordHeldFor_.clear(); });
+    connect(cbSecurityLevel, &QComboBox::activated, this, [] { restartIdleTimer(); });
+    const std::pair<QRadioButton *, UserFilter> filterButtons[] = {
+        {rbShowAll, UserFilter::kAll}, {rbShowActive, UserFilter::kActive}, {rbShowDisabled, UserFilter::kDisabled}};
+    for (auto [r, f] : filterButtons)
+        connect(r, &QRadioButton::clicked, this, [this, f = f] {
+            restartIdleTimer();
+            filter_ = f;
+            fillGrid();
+        });
+    connect(grdUsers, &QTableWidget::cellClicked, this, [this](int row, int) {
+        restartIdleTimer();
+        grdUsersClick(row);
+    });
+    connect(btnAddUpdate, &QPushButton::clicked, this, &TUserMaintenance::btnAddUpdateClick);
+    connect(btnDisable, &QPushButton::clicked, this, &TUserMaintenance::btnDisableClick);
+    connect(btnActivate, &QPushButton::clicked, this, &TUserMaintenance::btnActivateClick);
+    connect(btnEditSecurityLevels, &QPushButton::clicked, this, [this] {
+        restartIdleTimer();
+        openDialog(QStringLiteral("TSecurityLvlDefaults"), this);
+    });
+    connect(btnExit, &QPushButton::clicked, this, [this] {
+        restartIdleTimer();
+        reject();
+    });
+}
+
+void TUserMaintenance::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    if (!activated_) FormActivate();
+}
+
+bool TUserMaintenance::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == edtPassword && event->type() == QEvent::FocusIn && !passwordHeldFor_.empty())
+        QTimer::singleShot(0, edtPassword, &QLineEdit::selectAll);
+    return QDialog::eventFilter(watched, event);
+}
+
+void TUserMaintenance::FormActivate() {
+    activated_ = true;
+    cbSecurityLevel->clear();
+    for (std::u16string_view name : kLevelNames) cbSecurityLevel->addItem(q(name));
+    cbSecurityLevel->setCurrentIndex(-1);
+    grdUsers->setHorizontalHeaderLabels({QStringLiteral("User ID"), QStringLiteral("First Name"), QStringLiteral("MI"),
+                                         QStringLiteral("Last Name"), QStringLiteral("Unique ID"),
+                                         QStringLiteral("Security Level"), QStringLiteral("Status")});
+    rbShowAll->setChecked(true);
+    filter_ = UserFilter::kAll;
+    fillGrid();
+    grdUsers->clearSelection();
+    edtUserID->setFocus();
+}
+
+void TUserMaintenance::fillGrid() {
+    users_ = GetUserList();
+    TStringArray2D rows = userGridRows(users_, filter_);
+    grdUsers->clearContents();
+    grdUsers->setRowCount(std::max<int>(kGridRows, static_cast<int>(rows.size())));
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c)
+            grdUsers->setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(q(rows[r][c])));
+}
+
+void TUserMaintenance::grdUsersClick(int row) {
+    auto cell = [&](int c) { return grdUsers->item(row, c) ? grdUsers->item(row, c)->text() : QString(); };
+    const QString id = cell(0);
+    edtUserID->setText(id);
+    edtFirstName->setText(cell(1));
+    edtMiddleInit->setText(cell(2));
+    edtLastName->setText(cell(3));
+    edtUniqueID->setText(cell(4));
+    const TStringArray *stored = exactUserRow(users_, u(id));
+    edtPassword->setText(stored ? q(userCell(*stored, kColPassword)) : QString());
+    passwordHeldFor_ = stored ? u(id) : std::u16string();
+    cbSecurityLevel->setCurrentIndex(cbSecurityLevel->findText(cell(5)));
+    grdUsers->setFocus();
+}
+
+void TUserMaintenance::edtUserIDExit() {
+    if (checking_) return;
+    qsizetype n = edtUserID->text().size();
+    if (n == 0 || n >= 4) return;
+    checking_ = true;
+    errorBox(this, q(kUserIdMinimum));
+    edtUserID->setFocus();
+    checking_ = false;
+}
+
+void TUserMaintenance::edtPasswordExit() {
+    if (checking_ || !passwordHeldFor_.empty()) return;
+    checking_ = true;
+    std::vector<std::u16string> messages = passwordLeaveMessages(u(edtPassword->text()), kPasswordMinimum);
+    for (const auto &m : messages) errorBox(this, q(m));
+    if (!messages.empty()) edtPassword->setFocus();
+    checking_ = false;
+}
+
+UserForm TUserMaintenance::form() const {
+    UserForm f;
+    f.userId = u(edtUserID->text());
+    f.password = u(edtPassword->text());
+    f.firstName = u(edtFirstName->text());
+    f.middleInit = u(edtMiddleInit->text());
+    f.lastName = u(edtLastName->text());
+    f.uniqueId = u(edtUniqueID->text());
+    f.level = cbSecurityLevel->currentIndex();
+    f.passwordHeldFor = passwordHeldFor_;
+    return f;
+}
+
+void TUserMaintenance::focusField(UserField field) {
+    switch (field) {
+    case UserField::kUserId: edtUserID->setFocus(); break;
+    case UserField::kPassword: edtPassword->setFocus(); break;
+    case UserField::kLastName: edtLastName->setFocus(); break;
+    case UserField::kFirstName: edtFirstName->setFocus(); break;
+    case UserField::kLevel: cbSecurityLevel->setFocus(); break;
+    case UserField::kNone: break;
+    }
+}
+
+void TUserMaintenance::afterWrite(const std::u16string &reply, const QString &done) {
+    if (reply != u"ACK") {
+        errorBox(this, q(reply));
+        return;
+    }
+    fillGrid();
+    if (!done.isEmpty()) showBox(this, BoxKind::kInformation, done);
+}
+
+void TUserMaintenance::btnAddUpdateClick() {
+    restartIdleTimer();
+    UserDecision d = decideAddUpdate(form(), users_);
+    for (const auto &m : d.errors) errorBox(this, q(m));
+    if (!d.warning.empty()) showBox(this, BoxKind::kWarning, q(d.warning));
+    focusField(d.focus);
+    if (d.kind == UserDecision::Kind::kRefused) return;
+    bool update = d.kind == UserDecision::Kind::kUpdate;
+    std::u16string reply = update ? ChangeUser(d.record) : AddUser(d.record);
+    // An administrator who gives himself a new password keeps it for the
+    // automatic re-log-in.
+    if (reply == u"ACK" && d.record.UserID == gUserID && passwordHeldFor_.empty())
+        gUserPassword = d.record.UserPassword;
+    afterWrite(reply, q(update ? kUserUpdated : kUserAdded));
+}
+
+void TUserMaintenance::btnDisableClick() {
+    restartIdleTimer();
+    std::u16string refusal = disableRefusal(u(edtUserID->text()), gUserID);
+    if (!refusal.empty()) {
+        errorBox(this, q(refusal));
+        edtUserID->setFocus();
+        return;
+    }
+    UserRecStruct rec;
+    rec.UserID = u(edtUserID->text());
+    afterWrite(DisableUser(rec), QString());
+}
+
+void TUserMaintenance::btnActivateClick() {
+    restartIdleTimer();
+    if (edtUserID->text().isEmpty()) {
+        errorBox(this, q(kSelectUser));
+        return;
+    }
+    UserRecStruct rec;
+    rec.UserID = u(edtUserID->text());
+    afterWrite(ActivateUser(rec), QString());
+}
+
+}  // namespace cv::client
