@@ -6,6 +6,8 @@
 
 #include "client/admin/core/password_rules.h"
 #include "client/admin/core/user_list.h"
+#include "client/admin/form_widgets.h"
+#include "client/link/dialogs/address_edits.h"  // qs, us
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
@@ -13,32 +15,16 @@
 
 namespace cv::client {
 
-namespace {
-QString q(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-std::u16string u(const QString &s) { return s.toStdU16String(); }
-
-QLineEdit *passwordEdit(QWidget *parent, const char *name) {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(10);
-    e->setEchoMode(QLineEdit::Password);
-    return e;
-}
-}  // namespace
-
 TChangePassword::TChangePassword(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ChangePassword"));
     setWindowTitle(QStringLiteral("Change Password"));
     setModal(true);
-    lblExpired = new QLabel(q(kPasswordExpiredText), this);
-    edtNewPassword = passwordEdit(this, "edtNewPassword");
-    edtReEnter = passwordEdit(this, "edtReEnter");
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    lblExpired = new QLabel(qs(kPasswordExpiredText), this);
+    edtNewPassword = namedEdit(this, "edtNewPassword", 10, true);
+    edtReEnter = namedEdit(this, "edtReEnter", 10, true);
+    btnOK = namedButton(this, "btnOK", QStringLiteral("OK"));
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
+    btnCancel = namedButton(this, "btnCancel", QStringLiteral("Cancel"));
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Enter New Password:"), edtNewPassword);
@@ -62,9 +48,7 @@ TChangePassword::TChangePassword(QWidget *parent) : QDialog(parent) {
 void TChangePassword::checkOnLeaving(QLineEdit *edit, std::u16string_view tooShortText) {
     if (checking_) return;
     checking_ = true;
-    std::vector<std::u16string> messages = passwordLeaveMessages(u(edit->text()), tooShortText);
-    for (const auto &m : messages) errorBox(this, q(m));
-    if (!messages.empty()) edit->setFocus();
+    refuseLeaving(edit, passwordLeaveMessages(us(edit->text()), tooShortText));
     checking_ = false;
 }
 
@@ -72,11 +56,11 @@ void TChangePassword::edtNewPasswordExit() { checkOnLeaving(edtNewPassword, kPas
 void TChangePassword::edtReEnterExit() { checkOnLeaving(edtReEnter, kPasswordMinimum); }
 
 void TChangePassword::btnOKClick() {
-    const std::u16string newPassword = u(edtNewPassword->text());
+    const std::u16string newPassword = us(edtNewPassword->text());
     std::optional<TStringArray> row = ownUserRow(GetUserList(), gUserID);
     PasswordChangeCheck check =
-        checkPasswordChange(newPassword, u(edtReEnter->text()), row ? userCell(*row, kColPassword) : u"");
-    for (const auto &m : check.messages) errorBox(this, q(m));
+        checkPasswordChange(newPassword, us(edtReEnter->text()), row ? userCell(*row, kColPassword) : u"");
+    for (const auto &m : check.messages) errorBox(this, qs(m));
     if (!check.send) {
         edtNewPassword->setFocus();
         return;
@@ -85,10 +69,10 @@ void TChangePassword::btnOKClick() {
     // its text is shown like any other refusal.
     std::u16string reply = ChangeUser(passwordChangeRecord(row.value_or(TStringArray{}), gUserID, newPassword));
     if (reply != u"ACK") {
-        errorBox(this, q(reply));
+        errorBox(this, qs(reply));
         return;
     }
-    showBox(this, BoxKind::kInformation, q(kPasswordChanged));
+    showBox(this, BoxKind::kInformation, qs(kPasswordChanged));
     gPasswordExpired = false;
     gUserPassword = newPassword;  // the automatic re-log-in uses the new one
     accept();

@@ -7,7 +7,9 @@
 #include <QVBoxLayout>
 
 #include "client/admin/core/security_levels.h"
+#include "client/admin/form_widgets.h"
 #include "client/link/dialogs/idle_timer.h"
+#include "client/link/dialogs/address_edits.h"  // qs, us
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
@@ -16,17 +18,9 @@
 namespace cv::client {
 
 namespace {
-QString q(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
 const QString kSettingsUpdated = QStringLiteral("The settings have been updated");
 const std::u16string_view kAdministratorEntry = u"_Administrator";
-
-QPushButton *button(QWidget *parent, const char *name, const QString &caption) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
 }  // namespace
 
 TSecurityLvlDefaults::TSecurityLvlDefaults(QWidget *parent)
@@ -38,8 +32,8 @@ TSecurityLvlDefaults::TSecurityLvlDefaults(QWidget *parent)
     cbSecurityLevel->setObjectName(QStringLiteral("cbSecurityLevel"));
     cbSecurityLevel->setMinimumWidth(220);
     for (const RightBox &b : kRightBoxTable) {
-        QCheckBox *c = new QCheckBox(q(b.caption), this);
-        c->setObjectName(q(b.name));
+        QCheckBox *c = new QCheckBox(qs(b.caption), this);
+        c->setObjectName(qs(b.name));
         if (!model_.shown(b.position)) c->hide();
         boxes[b.position - 1] = c;
         connect(c, &QCheckBox::clicked, this, [this, p = b.position](bool on) {
@@ -49,8 +43,8 @@ TSecurityLvlDefaults::TSecurityLvlDefaults(QWidget *parent)
         });
     }
     for (const GroupBox &g : kGroupBoxTable) {
-        QCheckBox *c = new QCheckBox(q(g.caption), this);
-        c->setObjectName(q(g.name));
+        QCheckBox *c = new QCheckBox(qs(g.caption), this);
+        c->setObjectName(qs(g.name));
         QFont bold = c->font();
         bold.setBold(true);
         c->setFont(bold);
@@ -60,10 +54,10 @@ TSecurityLvlDefaults::TSecurityLvlDefaults(QWidget *parent)
             showModel();
         });
     }
-    btnCheckAll = button(this, "btnCheckAll", QStringLiteral("Check All"));
-    btnUncheckAll = button(this, "btnUncheckAll", QStringLiteral("Uncheck All"));
-    btnSave = button(this, "btnSave", QStringLiteral("Save Settings"));
-    btnExit = button(this, "btnExit", QStringLiteral("Exit"));
+    btnCheckAll = namedButton(this, "btnCheckAll", QStringLiteral("Check All"));
+    btnUncheckAll = namedButton(this, "btnUncheckAll", QStringLiteral("Uncheck All"));
+    btnSave = namedButton(this, "btnSave", QStringLiteral("Save Settings"));
+    btnExit = namedButton(this, "btnExit", QStringLiteral("Exit"));
 
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Security Level / Custom User Name"), this));
@@ -128,7 +122,7 @@ void TSecurityLvlDefaults::FormActivate() {
     users_ = GetUserList();
     QSignalBlocker quiet(cbSecurityLevel);  // nothing is chosen yet
     cbSecurityLevel->clear();
-    for (const auto &entry : rightsEditorEntries(users_)) cbSecurityLevel->addItem(q(entry));
+    for (const auto &entry : rightsEditorEntries(users_)) cbSecurityLevel->addItem(qs(entry));
     cbSecurityLevel->setCurrentIndex(-1);
 }
 
@@ -150,7 +144,7 @@ void TSecurityLvlDefaults::btnSaveClick() {
     std::u16string reply = ChangeUser(rightsChangeRecord(users_, id, model_.save(entry == kAdministratorEntry)));
     if (reply != u"ACK") {
         // A refused save must not look like a saved one.
-        errorBox(this, q(reply));
+        errorBox(this, qs(reply));
         return;
     }
     users_ = GetUserList();  // a later save or choice uses the new values

@@ -9,9 +9,11 @@
 #include <QVBoxLayout>
 
 #include "client/admin/core/password_rules.h"
+#include "client/admin/form_widgets.h"
 #include "client/link/dialogs/grid_menu.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"
+#include "client/link/dialogs/address_edits.h"  // qs, us
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
@@ -20,22 +22,12 @@
 namespace cv::client {
 
 namespace {
-QString q(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-std::u16string u(const QString &s) { return s.toStdU16String(); }
 
-QLineEdit *edit(QWidget *parent, const char *name, int maxLength) {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    if (maxLength > 0) e->setMaxLength(maxLength);
+// Every change of an edit restarts the idle timer.
+QLineEdit *edit(QWidget *parent, const char *name, int maxLength, bool masked = false) {
+    QLineEdit *e = namedEdit(parent, name, maxLength, masked);
     QObject::connect(e, &QLineEdit::textEdited, e, [] { restartIdleTimer(); });
     return e;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &caption) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
 }
 
 QRadioButton *radio(QWidget *parent, const char *name, const QString &caption) {
@@ -50,8 +42,7 @@ TUserMaintenance::TUserMaintenance(QWidget *parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("User Maintenance"));
     setModal(true);
     edtUserID = edit(this, "edtUserID", 10);
-    edtPassword = edit(this, "edtPassword", 10);
-    edtPassword->setEchoMode(QLineEdit::Password);
+    edtPassword = edit(this, "edtPassword", 10, true);
     edtPassword->installEventFilter(this);
     edtFirstName = edit(this, "edtFirstName", 12);
     edtMiddleInit = edit(this, "edtMiddleInit", 1);
@@ -70,11 +61,11 @@ TUserMaintenance::TUserMaintenance(QWidget *parent) : QDialog(parent) {
     grdUsers->verticalHeader()->hide();
     grdUsers->setMinimumWidth(620);
     new GridMenu(grdUsers);
-    btnAddUpdate = button(this, "btnAddUpdate", QStringLiteral("Add/Update"));
-    btnDisable = button(this, "btnDisable", QStringLiteral("Disable"));
-    btnActivate = button(this, "btnActivate", QStringLiteral("Activate"));
-    btnEditSecurityLevels = button(this, "btnEditSecurityLevels", QStringLiteral("Edit Security Levels"));
-    btnExit = button(this, "btnExit", QStringLiteral("Exit"));
+    btnAddUpdate = namedButton(this, "btnAddUpdate", QStringLiteral("Add/Update"));
+    btnDisable = namedButton(this, "btnDisable", QStringLiteral("Disable"));
+    btnActivate = namedButton(this, "btnActivate", QStringLiteral("Activate"));
+    btnEditSecurityLevels = namedButton(this, "btnEditSecurityLevels", QStringLiteral("Edit Security Levels"));
+    btnExit = namedButton(this, "btnExit", QStringLiteral("Exit"));
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("User ID"), edtUserID);
@@ -143,7 +134,7 @@ bool TUserMaintenance::eventFilter(QObject *watched, QEvent *event) {
 void TUserMaintenance::FormActivate() {
     activated_ = true;
     cbSecurityLevel->clear();
-    for (std::u16string_view name : kLevelNames) cbSecurityLevel->addItem(q(name));
+    for (std::u16string_view name : kLevelNames) cbSecurityLevel->addItem(qs(name));
     cbSecurityLevel->setCurrentIndex(-1);
     grdUsers->setHorizontalHeaderLabels({QStringLiteral("User ID"), QStringLiteral("First Name"), QStringLiteral("MI"),
                                          QStringLiteral("Last Name"), QStringLiteral("Unique ID"),
@@ -162,7 +153,7 @@ void TUserMaintenance::fillGrid() {
     grdUsers->setRowCount(std::max<int>(kGridRows, static_cast<int>(rows.size())));
     for (size_t r = 0; r < rows.size(); ++r)
         for (size_t c = 0; c < rows[r].size(); ++c)
-            grdUsers->setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(q(rows[r][c])));
+            grdUsers->setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(qs(rows[r][c])));
 }
 
 void TUserMaintenance::grdUsersClick(int row) {
@@ -173,40 +164,36 @@ void TUserMaintenance::grdUsersClick(int row) {
     edtMiddleInit->setText(cell(2));
     edtLastName->setText(cell(3));
     edtUniqueID->setText(cell(4));
-    const TStringArray *stored = exactUserRow(users_, u(id));
-    edtPassword->setText(stored ? q(userCell(*stored, kColPassword)) : QString());
-    passwordHeldFor_ = stored ? u(id) : std::u16string();
+    const TStringArray *stored = exactUserRow(users_, us(id));
+    edtPassword->setText(stored ? qs(userCell(*stored, kColPassword)) : QString());
+    passwordHeldFor_ = stored ? us(id) : std::u16string();
     cbSecurityLevel->setCurrentIndex(cbSecurityLevel->findText(cell(5)));
     grdUsers->setFocus();
 }
 
 void TUserMaintenance::edtUserIDExit() {
     if (checking_) return;
-    qsizetype n = edtUserID->text().size();
-    if (n == 0 || n >= 4) return;
     checking_ = true;
-    errorBox(this, q(kUserIdMinimum));
-    edtUserID->setFocus();
+    qsizetype n = edtUserID->text().size();
+    if (n > 0 && n < 4) refuseLeaving(edtUserID, {std::u16string(kUserIdMinimum)});
     checking_ = false;
 }
 
 void TUserMaintenance::edtPasswordExit() {
     if (checking_ || !passwordHeldFor_.empty()) return;
     checking_ = true;
-    std::vector<std::u16string> messages = passwordLeaveMessages(u(edtPassword->text()), kPasswordMinimum);
-    for (const auto &m : messages) errorBox(this, q(m));
-    if (!messages.empty()) edtPassword->setFocus();
+    refuseLeaving(edtPassword, passwordLeaveMessages(us(edtPassword->text()), kPasswordMinimum));
     checking_ = false;
 }
 
 UserForm TUserMaintenance::form() const {
     UserForm f;
-    f.userId = u(edtUserID->text());
-    f.password = u(edtPassword->text());
-    f.firstName = u(edtFirstName->text());
-    f.middleInit = u(edtMiddleInit->text());
-    f.lastName = u(edtLastName->text());
-    f.uniqueId = u(edtUniqueID->text());
+    f.userId = us(edtUserID->text());
+    f.password = us(edtPassword->text());
+    f.firstName = us(edtFirstName->text());
+    f.middleInit = us(edtMiddleInit->text());
+    f.lastName = us(edtLastName->text());
+    f.uniqueId = us(edtUniqueID->text());
     f.level = cbSecurityLevel->currentIndex();
     f.passwordHeldFor = passwordHeldFor_;
     return f;
@@ -225,7 +212,7 @@ void TUserMaintenance::focusField(UserField field) {
 
 void TUserMaintenance::afterWrite(const std::u16string &reply, const QString &done) {
     if (reply != u"ACK") {
-        errorBox(this, q(reply));
+        errorBox(this, qs(reply));
         return;
     }
     fillGrid();
@@ -235,8 +222,8 @@ void TUserMaintenance::afterWrite(const std::u16string &reply, const QString &do
 void TUserMaintenance::btnAddUpdateClick() {
     restartIdleTimer();
     UserDecision d = decideAddUpdate(form(), users_);
-    for (const auto &m : d.errors) errorBox(this, q(m));
-    if (!d.warning.empty()) showBox(this, BoxKind::kWarning, q(d.warning));
+    for (const auto &m : d.errors) errorBox(this, qs(m));
+    if (!d.warning.empty()) showBox(this, BoxKind::kWarning, qs(d.warning));
     focusField(d.focus);
     if (d.kind == UserDecision::Kind::kRefused) return;
     bool update = d.kind == UserDecision::Kind::kUpdate;
@@ -245,30 +232,30 @@ void TUserMaintenance::btnAddUpdateClick() {
     // automatic re-log-in.
     if (reply == u"ACK" && d.record.UserID == gUserID && passwordHeldFor_.empty())
         gUserPassword = d.record.UserPassword;
-    afterWrite(reply, q(update ? kUserUpdated : kUserAdded));
+    afterWrite(reply, qs(update ? kUserUpdated : kUserAdded));
 }
 
 void TUserMaintenance::btnDisableClick() {
     restartIdleTimer();
-    std::u16string refusal = disableRefusal(u(edtUserID->text()), gUserID);
+    std::u16string refusal = disableRefusal(us(edtUserID->text()), gUserID);
     if (!refusal.empty()) {
-        errorBox(this, q(refusal));
+        errorBox(this, qs(refusal));
         edtUserID->setFocus();
         return;
     }
     UserRecStruct rec;
-    rec.UserID = u(edtUserID->text());
+    rec.UserID = us(edtUserID->text());
     afterWrite(DisableUser(rec), QString());
 }
 
 void TUserMaintenance::btnActivateClick() {
     restartIdleTimer();
     if (edtUserID->text().isEmpty()) {
-        errorBox(this, q(kSelectUser));
+        errorBox(this, qs(kSelectUser));
         return;
     }
     UserRecStruct rec;
-    rec.UserID = u(edtUserID->text());
+    rec.UserID = us(edtUserID->text());
     afterWrite(ActivateUser(rec), QString());
 }
 

@@ -1,12 +1,16 @@
-// cvclient_screenshots OUTDIR: draws the log-in dialog and the main window
-// after a log-in against the print server of the installation settings, and
-// saves them as PNG files (for the documentation).
+// cvclient_screenshots OUTDIR: draws the log-in dialog, the user windows and
+// the main window after a log-in against the print server of the
+// installation settings, and saves them as PNG files (for the
+// documentation).
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
 
+#include "client/admin/uChangePassword.h"
+#include "client/admin/uSecurityLvlDefaults.h"
+#include "client/admin/uUserMaintenance.h"
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/session.h"
 #include "client/main/startup.h"
@@ -14,6 +18,32 @@
 #include "common/command_line.h"
 
 using namespace cv::client;
+
+namespace {
+
+void grabDialog(QDialog &dialog, const QDir &out, const char *file) {
+    dialog.show();
+    QApplication::processEvents();
+    dialog.grab().save(out.filePath(QString::fromLatin1(file)));
+    dialog.hide();
+}
+
+// The user windows: user maintenance and the rights editor (for an
+// administrator, "_User" chosen), and the password change.
+void saveUserWindows(const QDir &out) {
+    if (gSecurityLvl == u"3") {
+        TUserMaintenance users;
+        grabDialog(users, out, "user-maintenance.png");
+        TSecurityLvlDefaults rights;
+        rights.FormActivate();
+        rights.cbSecurityLevel->setCurrentIndex(rights.cbSecurityLevel->findText(QStringLiteral("_User")));
+        grabDialog(rights, out, "security-level-defaults.png");
+    }
+    TChangePassword password;
+    grabDialog(password, out, "change-password.png");
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
     std::string outDir, user, password;
@@ -43,6 +73,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "log-in failed\n");
         return 1;
     }
+    saveUserWindows(out);
     TCVSolvaneClientMain window;
     window.FormCreate();  // already logged in: titles the window
     window.show();

@@ -378,9 +378,10 @@ private slots:
         uiServices().closeSound = [] {};
         list_ = {userListReply(1, "ADMIN", "$Adm1nVer1", "3", "User added", std::string(127, '1')),
                  userListReply(2, "boss", "$B0ssVer1x", "3", "", std::string(127, '1')),
-                 userListReply(3, "kdoe", "$Kd0eVer1x", "0", "deactivated", std::string(127, '1')),
+                 userListReply(3, "kdoe", "$Kd0eVer1x", "0", "DEACTIVATED", std::string(127, '1')),
                  userListReply(4, "jsmith", "$JsmVer1xx", "0", "inactive deleted", std::string(127, '1')),
-                 userListReply(5, "@Admin", "$AdmTmpl1x", "0", "User added", std::string(127, '0'))};
+                 userListReply(5, "@Admin", "$AdmTmpl1x", "0", "User added", std::string(127, '0')),
+                 userListReply(6, "ldoe", "$Ld0eVer1x", "1", "deactivated", std::string(127, '1'))};
         gServerType = u"Standalone";
     }
     void init() { boxes_.clear(); }
@@ -421,7 +422,7 @@ private slots:
         QTest::newRow("quote in the password")
             << "jdoe" << "pa\"ss1" << QStringList{QStringLiteral("The Password may only contain alpha-numeric characters")};
         QTest::newRow("deactivated user")
-            << "kdoe" << "pass1"
+            << "ldoe" << "pass1"
             << QStringList{QStringLiteral("Changes can not be made to disabled users. Please activate the user before "
                                           "making any changes.")};
     }
@@ -433,7 +434,7 @@ private slots:
         serve(server);
         TUserMaintenance m;
         m.FormActivate();
-        QCOMPARE(m.grdUsers->item(gridRowOf(m, QStringLiteral("kdoe")), 6)->text(), QStringLiteral("Disabled"));
+        QCOMPARE(m.grdUsers->item(gridRowOf(m, QStringLiteral("ldoe")), 6)->text(), QStringLiteral("Disabled"));
         fill(m, id.toUtf8().constData(), password.toUtf8().constData());
         m.btnAddUpdate->click();
         QCOMPARE(boxes_, shown);

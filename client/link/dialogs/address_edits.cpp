@@ -7,7 +7,7 @@
 
 namespace cv::client {
 
-QString qs(const std::u16string &s) { return QString::fromStdU16String(s); }
+QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 std::u16string us(const QString &s) { return s.toStdU16String(); }
 
 AddressEdits::AddressEdits(QWidget *parent, QWidget *next, bool restartsIdleTimer)

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QWidget>
 #include <array>
+#include <string>
+#include <string_view>
 
 namespace cv::client {
 
@@ -30,7 +32,7 @@ private:
     bool restartsIdleTimer_;
 };
 
-QString qs(const std::u16string &s);
+QString qs(std::u16string_view s);
 std::u16string us(const QString &s);
 
 }  // namespace cv::client

@@ -149,11 +149,11 @@ private slots:
         // Windows not yet in the client are offered disabled.
         QVERIFY(!w.menuItem(QStringLiteral("&Facility Maintenance"))->isEnabled());
         QVERIFY(w.menuItem(QStringLiteral("&Log Out"))->isEnabled());
-        // The four demo users, then the templates in the order created.
-        QCOMPARE(w.session.userList.size(), size_t(7));
-        QCOMPARE(QString::fromStdU16String(w.session.userList[4][1]), QStringLiteral("@Admin"));
-        QCOMPARE(QString::fromStdU16String(w.session.userList[5][1]), QStringLiteral("@Super"));
-        QCOMPARE(QString::fromStdU16String(w.session.userList[6][1]), QStringLiteral("@User"));
+        // The six demo users, then the templates in the order created.
+        QCOMPARE(w.session.userList.size(), size_t(9));
+        QCOMPARE(QString::fromStdU16String(w.session.userList[6][1]), QStringLiteral("@Admin"));
+        QCOMPARE(QString::fromStdU16String(w.session.userList[7][1]), QStringLiteral("@Super"));
+        QCOMPARE(QString::fromStdU16String(w.session.userList[8][1]), QStringLiteral("@User"));
         TStringArray login = LogInUserUnchecked(u"@Admin", fromWire(kTemplatePassword));
         QCOMPARE(QString::fromStdU16String(login[0]), QStringLiteral("ACK"));
         w.close();

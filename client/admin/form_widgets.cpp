@@ -1,0 +1,28 @@
+#include "client/admin/form_widgets.h"
+
+#include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/ui_services.h"
+
+namespace cv::client {
+
+QPushButton *namedButton(QWidget *parent, const char *name, const QString &caption) {
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit *namedEdit(QWidget *parent, const char *name, int maxLength, bool masked) {
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    if (maxLength > 0) e->setMaxLength(maxLength);
+    if (masked) e->setEchoMode(QLineEdit::Password);
+    return e;
+}
+
+void refuseLeaving(QLineEdit *edit, const std::vector<std::u16string> &messages) {
+    for (const auto &m : messages) errorBox(edit->window(), qs(m));
+    if (!messages.empty()) edit->setFocus();
+}
+
+}  // namespace cv::client
