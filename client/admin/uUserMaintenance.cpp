@@ -67,28 +67,7 @@ TUserMaintenance::TUserMaintenance(QWidget *parent) : QDialog(parent) {
     btnEditSecurityLevels = namedButton(this, "btnEditSecurityLevels", QStringLiteral("Edit Security Levels"));
     btnExit = namedButton(this, "btnExit", QStringLiteral("Exit"));
 
-    auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("User ID"), edtUserID);
-    form->addRow(QStringLiteral("User Password"), edtPassword);
-    form->addRow(QStringLiteral("First Name"), edtFirstName);
-    form->addRow(QStringLiteral("Middle Initial"), edtMiddleInit);
-    form->addRow(QStringLiteral("Last Name"), edtLastName);
-    form->addRow(QStringLiteral("Unique ID"), edtUniqueID);
-    form->addRow(QStringLiteral("Security Level"), cbSecurityLevel);
-    auto *filters = new QGroupBox(this);
-    auto *filterLayout = new QVBoxLayout(filters);
-    for (QRadioButton *r : {rbShowAll, rbShowActive, rbShowDisabled}) filterLayout->addWidget(r);
-    auto *buttons = new QVBoxLayout;
-    for (QPushButton *b : {btnAddUpdate, btnDisable, btnActivate, btnEditSecurityLevels, btnExit})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    auto *top = new QHBoxLayout;
-    top->addLayout(form);
-    top->addWidget(filters);
-    top->addLayout(buttons);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(grdUsers);
+    buildLayout();
 
     connect(edtUserID, &QLineEdit::editingFinished, this, &TUserMaintenance::edtUserIDExit);
     connect(edtPassword, &QLineEdit::editingFinished, this, &TUserMaintenance::edtPasswordExit);
@@ -118,6 +97,33 @@ TUserMaintenance::TUserMaintenance(QWidget *parent) : QDialog(parent) {
         restartIdleTimer();
         reject();
     });
+}
+
+// The edits and the level list, the filters and the buttons side by side
+// above the grid.
+void TUserMaintenance::buildLayout() {
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("User ID"), edtUserID);
+    form->addRow(QStringLiteral("User Password"), edtPassword);
+    form->addRow(QStringLiteral("First Name"), edtFirstName);
+    form->addRow(QStringLiteral("Middle Initial"), edtMiddleInit);
+    form->addRow(QStringLiteral("Last Name"), edtLastName);
+    form->addRow(QStringLiteral("Unique ID"), edtUniqueID);
+    form->addRow(QStringLiteral("Security Level"), cbSecurityLevel);
+    auto *filters = new QGroupBox(this);
+    auto *filterLayout = new QVBoxLayout(filters);
+    for (QRadioButton *r : {rbShowAll, rbShowActive, rbShowDisabled}) filterLayout->addWidget(r);
+    auto *buttons = new QVBoxLayout;
+    for (QPushButton *b : {btnAddUpdate, btnDisable, btnActivate, btnEditSecurityLevels, btnExit})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto *top = new QHBoxLayout;
+    top->addLayout(form);
+    top->addWidget(filters);
+    top->addLayout(buttons);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(grdUsers);
 }
 
 void TUserMaintenance::showEvent(QShowEvent *e) {

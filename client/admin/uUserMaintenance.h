@@ -60,6 +60,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildLayout();
     UserForm form() const;
     void focusField(UserField field);
     void afterWrite(const std::u16string &reply, const QString &done);
