@@ -15,4 +15,7 @@ inline int addRow(const char *table, std::initializer_list<const char *> names,
     return CVRowAdd(table, names.begin(), values.begin(), static_cast<int32_t>(names.size()));
 }
 
+// Printer ports 2 to 5 of the demo printer (printing_rows.cpp).
+void addPrintingRows();
+
 }  // namespace cv::demo
