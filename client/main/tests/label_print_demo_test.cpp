@@ -73,11 +73,17 @@ TStringArray productRow() {
     row[4] = u"RED BLOOD CELLS";
     row[5] = u"AS-1";
     row[7] = u"A2";
+    row[8] = u"450 mL";
     row[10] = u"F";
     row[35] = u"42";
     row[36] = u"D";
     row[37] = u"C";
     return row;
+}
+
+std::string withoutBlanks(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
 }
 
 // The whole "^BY..^FS" field whose data begins with `data`; "" when none.
@@ -88,15 +94,16 @@ std::string barCodeField(const std::string &job, const std::string &data) {
     return from == std::string::npos || to == std::string::npos ? std::string() : job.substr(from, to + 3 - from);
 }
 
-// Every text field of a job, joined with blanks.
+// Every text field of a job joined, without blanks (a long text prints
+// wrapped over several fields).
 std::string jobText(const std::string &job) {
     std::string text;
     for (size_t at = job.find("^FD"); at != std::string::npos; at = job.find("^FD", at + 3)) {
         const size_t end = job.find("^FS", at);
         if (end == std::string::npos) break;
-        text += job.substr(at + 3, end - at - 3) + " ";
+        text += job.substr(at + 3, end - at - 3);
     }
-    return text;
+    return withoutBlanks(text);
 }
 
 class LabelPrintDemo : public ::testing::Test {
@@ -229,8 +236,8 @@ TEST_F(LabelPrintDemo, EveryTypePrintsAndScansBack) {
     ASSERT_FALSE(label_.gStmtText.empty());
     const struct {
         const char *tag;
-        std::set<std::string> codes;
-        bool statement;  // the product's statement is printed
+        std::set<std::string> codes;  // linear
+        bool statement;               // the product's statement is printed
     } cases[] = {
         {"abo_rh", {kABO}, false},
         {"abo_rh_date_time", {kABO, kExpiration}, false},
@@ -238,7 +245,7 @@ TEST_F(LabelPrintDemo, EveryTypePrintsAndScansBack) {
         {"facility", {}, false},
         {"facility_product", {kProduct}, true},
         {"full_face", {kDIN, kABO, kProduct, kExpiration}, true},
-        {"full_face_2d", {kDIN, kABO, kProduct, kExpiration}, true},
+        {"full_face_2d", {kDIN}, true},  // the rest is in the DataMatrix symbol
         {"full_face_2d_transition", {kDIN, kABO, kProduct, kExpiration}, true},
         {"product", {kProduct}, true},
         {"product_date_time", {kProduct, kExpiration}, true},
@@ -252,14 +259,17 @@ TEST_F(LabelPrintDemo, EveryTypePrintsAndScansBack) {
         const Read read = scan(job, c.tag);
         for (const std::string &code : c.codes) EXPECT_TRUE(read.linear.count(code)) << code << "\n" << job;
         if (std::string(c.tag) == "full_face_2d") {
-            for (const std::string &code : c.codes) EXPECT_NE(read.matrix.find(code), std::string::npos) << read.matrix;
+            for (const std::string &code : {kDIN, kABO, kProduct, kExpiration})
+                EXPECT_NE(read.matrix.find(code), std::string::npos) << code << " in " << read.matrix;
             EXPECT_EQ(read.matrix.rfind("=+", 0), 0u) << read.matrix;
         }
-        if (std::string(c.tag) == "facility")
-            EXPECT_NE(jobText(job).find("Northfield Blood Centre"), std::string::npos) << job;
-        if (c.statement)
-            EXPECT_NE(jobText(job).find(toWire(label_.gStmtText)), std::string::npos) << toWire(label_.gStmtText)
+        if (std::string(c.tag) == "facility") {
+            EXPECT_NE(jobText(job).find("NorthfieldBloodCentre"), std::string::npos) << job;
+        }
+        if (c.statement) {
+            EXPECT_NE(jobText(job).find(withoutBlanks(toWire(label_.gStmtText))), std::string::npos) << toWire(label_.gStmtText)
                                                                                        << "\n" << job;
+        }
     }
 }
 
