@@ -191,9 +191,9 @@ void addProduct(NamedFields &f, PrintInputs &in) {
                        {"DonTypeIntUseCode", l.gDonTypeIntUseCode},
                        {"UnitDivCode", unitDivCode(l)},
                        {"AffQuestCode", l.gAffQuestCode}});
-    static constexpr std::array<std::string_view, 12> names{"UnknownCode1", "UnknownVal1", "UnknownCode2", "UnknownVal2",
-                                                   "UnknownCode3", "UnknownVal3", "UnknownCode4", "UnknownVal4",
-                                                   "UnknownCode5", "UnknownVal5", "UnknownCode6", "UnknownVal6"};
+    static constexpr std::array<std::string_view, 12> names{
+        "UnknownCode1", "UnknownVal1", "UnknownCode2", "UnknownVal2", "UnknownCode3", "UnknownVal3",
+        "UnknownCode4", "UnknownVal4", "UnknownCode5", "UnknownVal5", "UnknownCode6", "UnknownVal6"};
     for (int g = 0; g < kVolumeGroups; ++g) {
         const std::u16string code = productRow(l)[size_t(volumeCodeColumn(g))];
         std::u16string value;

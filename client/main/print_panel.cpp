@@ -102,6 +102,10 @@ std::u16string PrintPanel::chosenPort() const {
     return portOfPrinter(session_.gPortList, us(c_.cbSelectPrinter->currentText()));
 }
 
+std::u16string PrintPanel::chosenFormCode() const {
+    return labelFormCode(lookUpValue(session_.gLabelTypes, us(c_.cbSelectLabel->currentText()), 0, 1));
+}
+
 void PrintPanel::fillPrinters() {
     c_.cbSelectPrinter->clear();
     for (const auto &name : printerNames(session_.gPortList)) c_.cbSelectPrinter->addItem(qs(name));
@@ -113,8 +117,7 @@ void PrintPanel::cbSelectLabelChange() {
     c_.cbSelectPrinter->clear();
     const QString name = c_.cbSelectLabel->currentText();
     if (c_.cbSelectLabel->currentIndex() < 0) return;
-    const std::u16string form = labelFormCode(lookUpValue(session_.gLabelTypes, us(name), 0, 1));
-    session_.gPortList = printersOfForm(GetPortList(), form);
+    session_.gPortList = printersOfForm(GetPortList(), chosenFormCode());
     session_.gPortOffsets = GetPortOffsetList();
     fillPrinters();
     if (showLabelType) showLabelType(name);
@@ -131,8 +134,7 @@ void PrintPanel::cbSelectPrinterChange() {
 
 void PrintPanel::refreshPrinters(const std::u16string &rememberedPort) {
     if (c_.cbSelectLabel->currentIndex() < 0) return;
-    const std::u16string form = labelFormCode(lookUpValue(session_.gLabelTypes, us(c_.cbSelectLabel->currentText()), 0, 1));
-    session_.gPortList = printersOfForm(GetPortList(), form);
+    session_.gPortList = printersOfForm(GetPortList(), chosenFormCode());
     if (!session_.gPortList.empty()) session_.gPortOffsets = GetPortOffsetList();
     fillPrinters();
     const std::u16string description =

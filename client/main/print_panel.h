@@ -64,6 +64,8 @@ private:
     void scanModeEdit(QLineEdit *edit, int length);
     void focusScanBoxInScanMode();
     void fillPrinters();
+    // The label form code of the chosen label type.
+    std::u16string chosenFormCode() const;
 
     QWidget *window_;
     Controls c_;

@@ -25,6 +25,7 @@
 #include "client/main/session_setup.h"
 #include "common/check_char.h"
 #include "platform/paths.h"
+#include "testsupport/child_program.h"
 #include "testsupport/loopback.h"
 #include "testsupport/render_helpers.h"
 
@@ -34,23 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
-pid_t start(const std::vector<std::string> &argv) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char *> args;
-        for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-void stop(pid_t pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-}
+using cv::test::startProgram;
+using cv::test::stopProgram;
 
 struct QuietUi : SetupUi {
     std::vector<std::u16string> boxes;
@@ -117,9 +103,10 @@ protected:
                                  std::to_string(serverPort) + " --lpd-port " + std::to_string(printerPort) +
                                  " > /dev/null";
         ASSERT_EQ(std::system(make.c_str()), 0);
-        printer_ = start({bin + "/tools/demoprinter/cvdemoprinter", dir_ + "/Printed", std::to_string(printerPort),
-                          "CVPRINTER"});
-        server_ = start({bin + "/server/cvprintserver", "--data", dir_, "--port", std::to_string(serverPort)});
+        printer_ = startProgram({bin + "/tools/demoprinter/cvdemoprinter", dir_ + "/Printed",
+                                 std::to_string(printerPort), "CVPRINTER"});
+        server_ = startProgram(
+            {bin + "/server/cvprintserver", "--data", dir_, "--port", std::to_string(serverPort)});
         for (int i = 0; i < 100 && !(cv::test::tcpListening(serverPort) && cv::test::tcpListening(printerPort)); ++i)
             std::this_thread::sleep_for(milliseconds(50));
         ASSERT_TRUE(cv::test::tcpListening(serverPort) && cv::test::tcpListening(printerPort));
@@ -128,8 +115,8 @@ protected:
         gClientDir = fromWire(CV_SOURCE_DIR "/client");
     }
     static void TearDownTestSuite() {
-        stop(server_);
-        stop(printer_);
+        stopProgram(server_);
+        stopProgram(printer_);
         fs::remove_all(dir_);
     }
 
@@ -267,8 +254,8 @@ TEST_F(LabelPrintDemo, EveryTypePrintsAndScansBack) {
             EXPECT_NE(jobText(job).find("NorthfieldBloodCentre"), std::string::npos) << job;
         }
         if (c.statement) {
-            EXPECT_NE(jobText(job).find(withoutBlanks(toWire(label_.gStmtText))), std::string::npos) << toWire(label_.gStmtText)
-                                                                                       << "\n" << job;
+            const std::string statement = withoutBlanks(toWire(label_.gStmtText));
+            EXPECT_NE(jobText(job).find(statement), std::string::npos) << statement << "\n" << job;
         }
     }
 }

@@ -118,7 +118,8 @@ private slots:
         QCOMPARE(q(LogInUser(u"ADMIN", u"Demo2025")[0]), QStringLiteral("ACK"));
         gUserID = u"ADMIN";
         gUserPassword = u"Demo2025";
-        for (const PortStruct &p : {printerPort(u"1", u"Zebra A", u"3", u"2"), printerPort(u"2", u"Zebra B", u"3", u"6"),
+        for (const PortStruct &p : {printerPort(u"1", u"Zebra A", u"3", u"2"),
+                                    printerPort(u"2", u"Zebra B", u"3", u"6"),
                                     printerPort(u"3", u"SATO C", u"2", u"2")})
             QCOMPARE(q(SetPortDefinition(p)), QString());
     }
