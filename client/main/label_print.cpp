@@ -61,14 +61,15 @@ const TStringArray &productRow(const LabelState &label) {
 
 // ---- The ten types ----
 
-// The request of each type, filled from the fields by name: the record's
-// members are its verb's fields, so the names are those of the verb table.
-#define CV_FIELD_FROM(name, ...) r.name = valueOf(f, #name);
 std::u16string valueOf(const NamedFields &f, std::string_view name) {
     for (const auto &[n, v] : f)
         if (n == name) return v;
     return {};
 }
+
+// The request of each type, filled from the fields by name: the record's
+// members are its verb's fields, so the names are those of the verb table.
+#define CV_FIELD_FROM(name, ...) r.name = valueOf(f, #name);
 #define CV_RECORD_FROM(Type, LIST)                    \
     Type recordFrom##Type(const NamedFields &f) {     \
         Type r;                                       \

@@ -88,7 +88,8 @@ private:
     void clearQuadrantsClick();
     // Shows the kept label again (the quadrant panels).
     void refreshLabel();
-    // Brings the on-screen form of the chosen label type to the front.
+    // Brings the on-screen form of the chosen label type to the front (the
+    // 2-D sections for "Full Face 2D"); the quadrants are all there is yet.
     void showLabelType(const QString &labelType);
     void hideLabel();
     bool activated_ = false;

@@ -222,6 +222,24 @@ private slots:
         w.close();
     }
 
+    // No printer listens on Zebra A's queue: the server's refusal is shown,
+    // and "Print" is usable again.
+    void printShowsTheRefusalInAnErrorBox() {
+        TCVSolvaneClientMain w;
+        logIn(w);
+        w.label.gABORhCode = u"51";
+        w.label.gDonationType = u"Volunteer Allogeneic";
+        choose(w.cbSelectLabel, QStringLiteral("ABO-Rh"));
+        choose(w.cbSelectPrinter, QStringLiteral("Zebra A"));
+        w.printPanel->edtNumberOfLabels->setText(QStringLiteral("002"));
+        QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
+        QCOMPARE(w.printPanel->edtNumberOfLabels->text(), QStringLiteral("2"));
+        QCOMPARE(boxes_.size(), 1);
+        QVERIFY2(boxes_[0].startsWith(QStringLiteral("ERR(")), qPrintable(boxes_[0]));
+        QVERIFY(w.printPanel->btnPrint->isEnabled());
+        w.close();
+    }
+
     void logOutDropsTheChoicesAndKeepsTheOffsets() {
         TCVSolvaneClientMain w;
         logIn(w);
