@@ -136,6 +136,9 @@ private slots:
         TCVSolvaneClientMain w;
         logIn(w);
         QCOMPARE(w.cbSelectLabel->currentIndex(), -1);
+        // The on-screen label follows the type (the 2-D sections for "Full Face 2D").
+        QStringList shown;
+        w.printPanel->showLabelType = [&shown](const QString &type) { shown << type; };
         const struct {
             const char *type;
             QStringList printers;
@@ -150,6 +153,8 @@ private slots:
             QCOMPARE(items(w.cbSelectPrinter), c.printers);
             QCOMPARE(w.cbSelectPrinter->currentIndex(), -1);
         }
+        QCOMPARE(shown, (QStringList{QStringLiteral("ABO-Rh"), QStringLiteral("Full Face"),
+                                     QStringLiteral("Full Face 2D"), QStringLiteral("Facility / Product")}));
         // No printer carries the stock: "Print" asks for one and sends nothing.
         w.label.gProductCode = u"E0001";
         QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
