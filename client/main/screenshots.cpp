@@ -43,6 +43,21 @@ void saveUserWindows(const QDir &out) {
     grabDialog(password, out, "change-password.png");
 }
 
+// The main window with the label type "Full Face" and the first printer of
+// its stock chosen.
+void grabLabelAndPrinterChosen(TCVSolvaneClientMain &window, const QDir &out) {
+    const int type = window.cbSelectLabel->findText(QStringLiteral("Full Face"));
+    if (type < 0) return;
+    window.cbSelectLabel->setCurrentIndex(type);
+    emit window.cbSelectLabel->activated(type);
+    if (window.cbSelectPrinter->count() > 0) {
+        window.cbSelectPrinter->setCurrentIndex(0);
+        emit window.cbSelectPrinter->activated(0);
+    }
+    QApplication::processEvents();
+    window.grab().save(out.filePath(QStringLiteral("main-window-printing.png")));
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -79,6 +94,7 @@ int main(int argc, char **argv) {
     window.show();
     QTimer::singleShot(300, [&] {
         window.grab().save(out.filePath(QStringLiteral("main-window.png")));
+        grabLabelAndPrinterChosen(window, out);
         std::printf("%s\n", qPrintable(window.windowTitle()));
         app.quit();
     });

@@ -19,12 +19,14 @@
 #include "client/link/dialogs/uConnectionSettings.h"
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/dialogs/ui_services.h"
+#include "client/link/list_requests.h"
 #include "client/link/login_rules.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
 #include "client/admin/register_admin_dialogs.h"
 #include "client/labels/register_label_dialogs.h"
 #include "client/main/menu_table.h"
+#include "client/main/print_panel.h"
 #include "client/main/rights.h"
 #include "client/main/startup.h"
 
@@ -126,7 +128,10 @@ void TCVSolvaneClientMain::menuCommand(const MenuItemSpec &spec) {
         return;
     }
     if (spec.opens.empty()) return;
+    const bool ports = spec.opens == u"TPrinterPortConfiguration";
+    const std::u16string chosenPort = printPanel->chosenPort();
     openDialog(q(spec.opens), this);
+    if (ports) printPanel->refreshPrinters(chosenPort);
     // The dialog may have changed the label.
     refreshLabel();
 }
@@ -170,7 +175,14 @@ QWidget *TCVSolvaneClientMain::buildLeftPanel() {
     grid->addWidget(cbDivided2, 4, 2);
     edtScan = new QLineEdit(panel);
     edtScan->setObjectName(QStringLiteral("edtScan"));
+    printPanel = new PrintPanel(this, {cbSelectLabel, cbSelectPrinter, edtXOffset, edtYOffset, btnSetOffsets, edtScan},
+                                label, session);
+    printPanel->showLabelType = [this](const QString &name) { showLabelType(name); };
+    printPanel->facilityRows = [] {
+        return GetTableRows(u"Facility", {u"CollFacWrldCode"}, {u"00000"}, {0});
+    };
     box->addWidget(select);
+    box->addWidget(printPanel->buildCountAndPrint(panel));
     box->addWidget(new QLabel(QStringLiteral("Scan"), panel));
     box->addWidget(edtScan);
     box->addWidget(buildClearInfo());
@@ -283,6 +295,8 @@ void TCVSolvaneClientMain::refreshLabel() {
     }
 }
 
+void TCVSolvaneClientMain::showLabelType(const QString &) {}
+
 void TCVSolvaneClientMain::hideLabel() {
     const char *captions[] = {"QI", "QII", "QIII", "QIV"};
     for (int i = 0; i < 4; ++i) {
@@ -323,6 +337,7 @@ void TCVSolvaneClientMain::applyRights() {
     const bool nonproduction = gServerType == u"Nonproduction";
     cbSelectLabel->clear();
     for (const auto &name : offeredLabelTypes(session.gLabelTypes)) cbSelectLabel->addItem(q(name));
+    cbSelectLabel->setCurrentIndex(-1);
     for (size_t i = 0; i < kMainMenu.size(); ++i) {
         const MenuItemSpec &spec = kMainMenu[i];
         bool visible = !spec.nonproduction || nonproduction;

@@ -22,6 +22,7 @@
 namespace cv::client {
 
 class IdleTimer;
+class PrintPanel;
 struct MenuItemSpec;
 
 class TCVSolvaneClientMain : public QMainWindow {
@@ -57,6 +58,8 @@ public:
     QComboBox *cbDivided1;
     QComboBox *cbDivided2;
     QLineEdit *edtScan;
+    // Label type, printer, offsets, number of labels and "Print".
+    PrintPanel *printPanel;
     QGroupBox *quadrants[4];
     QLabel *quadrantTexts[4];
     QRadioButton *rbQuadrants[5];  // I, II, III, IV, All
@@ -85,6 +88,9 @@ private:
     void clearQuadrantsClick();
     // Shows the kept label again (the quadrant panels).
     void refreshLabel();
+    // Brings the on-screen form of the chosen label type to the front (the
+    // 2-D sections for "Full Face 2D"); the quadrants are all there is yet.
+    void showLabelType(const QString &labelType);
     void hideLabel();
     bool activated_ = false;
 };

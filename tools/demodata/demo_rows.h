@@ -17,5 +17,7 @@ inline int addRow(const char *table, std::initializer_list<const char *> names,
 
 // The rows of each topic, called by main() while the folder is open.
 void addUserRows();  // users_rows.cpp
+// Printer ports 2 to 5 of the demo printer (printing_rows.cpp).
+void addPrintingRows();
 
 }  // namespace cv::demo

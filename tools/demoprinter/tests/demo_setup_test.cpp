@@ -14,6 +14,7 @@
 #include "client/link/requests.h"
 #include "client/link/session.h"
 #include "platform/paths.h"
+#include "testsupport/child_program.h"
 #include "testsupport/loopback.h"
 
 namespace {
@@ -21,23 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace cv::client;
 
-pid_t start(const std::vector<std::string> &argv) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char *> args;
-        for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-void stop(pid_t pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-}
+using cv::test::startProgram;
+using cv::test::stopProgram;
 
 std::u16string u16(const std::string &s) { return std::u16string(s.begin(), s.end()); }
 
@@ -52,9 +38,10 @@ protected:
         std::string make = bin + "/tools/demodata/cv_make_demo_data " + dir_ + " --port " + std::to_string(serverPort_) +
                            " --lpd-port " + std::to_string(printerPort_) + " > /dev/null";
         ASSERT_EQ(std::system(make.c_str()), 0);
-        printer_ = start({bin + "/tools/demoprinter/cvdemoprinter", dir_ + "/Printed", std::to_string(printerPort_),
-                          "CVPRINTER"});
-        server_ = start({bin + "/server/cvprintserver", "--data", dir_, "--port", std::to_string(serverPort_)});
+        printer_ = startProgram({bin + "/tools/demoprinter/cvdemoprinter", dir_ + "/Printed",
+                                 std::to_string(printerPort_), "CVPRINTER"});
+        server_ = startProgram(
+            {bin + "/server/cvprintserver", "--data", dir_, "--port", std::to_string(serverPort_)});
         for (int i = 0; i < 100 && !(cv::test::tcpListening(serverPort_) && cv::test::tcpListening(printerPort_)); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(cv::test::tcpListening(serverPort_) && cv::test::tcpListening(printerPort_));
@@ -62,8 +49,8 @@ protected:
         gRemotePort = u16(std::to_string(serverPort_));
     }
     void TearDown() override {
-        stop(server_);
-        stop(printer_);
+        stopProgram(server_);
+        stopProgram(printer_);
         fs::remove_all(dir_);
     }
     // Logs in as the demo administrator and prints one ABO/Rh label of

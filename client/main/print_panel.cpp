@@ -1,0 +1,206 @@
+#include "client/main/print_panel.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QKeyEvent>
+
+#include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/idle_timer.h"
+#include "client/link/dialogs/typing_filter.h"
+#include "client/link/dialogs/ui_services.h"
+#include "client/link/list_requests.h"
+#include "client/link/requests.h"
+#include "client/link/session.h"
+#include "client/main/rights.h"
+
+namespace cv::client {
+
+namespace {
+
+constexpr int kOffsetLength = 7;
+constexpr int kCountLength = 4;
+
+// Tab in scan mode goes to the scan box.
+class ScanTab : public QObject {
+public:
+    ScanTab(QObject *parent, QLineEdit *scanBox, std::function<bool()> scanMode)
+        : QObject(parent), scanBox_(scanBox), scanMode_(std::move(scanMode)) {}
+    bool eventFilter(QObject *watched, QEvent *e) override {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Tab && scanMode_()) {
+            scanBox_->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    QLineEdit *scanBox_;
+    std::function<bool()> scanMode_;
+};
+
+}  // namespace
+
+PrintPanel::PrintPanel(QWidget *window, const Controls &controls, LabelState &label, SessionData &session)
+    : QObject(window), window_(window), c_(controls), label_(label), session_(session) {
+    // "activated": the operator's choice, not the lists being filled.
+    connect(c_.cbSelectLabel, &QComboBox::activated, this, &PrintPanel::cbSelectLabelChange);
+    connect(c_.cbSelectPrinter, &QComboBox::activated, this, &PrintPanel::cbSelectPrinterChange);
+    connect(c_.btnSetXYOffset, &QPushButton::clicked, this, &PrintPanel::btnSetXYOffestClick);
+    for (QLineEdit *e : {c_.edtXOffset, c_.edtYOffset}) {
+        e->setMaxLength(kOffsetLength);
+        connect(e, &QLineEdit::textEdited, this, [this, e] { scanModeEdit(e, kOffsetLength); });
+    }
+    askVolume = [window](LabelState &l) { askVolumeInBox(window, l); };
+}
+
+QWidget *PrintPanel::buildCountAndPrint(QWidget *parent) {
+    auto *group = new QGroupBox(QStringLiteral("Number of Labels"), parent);
+    auto *row = new QHBoxLayout(group);
+    edtNumberOfLabels = new QLineEdit(group);
+    edtNumberOfLabels->setObjectName(QStringLiteral("edtNumberOfLabels"));
+    edtNumberOfLabels->setMaxLength(kCountLength);
+    btnPrint = new QPushButton(QStringLiteral("Print"), group);
+    btnPrint->setObjectName(QStringLiteral("btnPrint"));
+    row->addWidget(edtNumberOfLabels);
+    row->addWidget(btnPrint);
+    QWidget::setTabOrder(edtNumberOfLabels, btnPrint);
+    // Outside scan mode only digits, and a full edit passes the focus to
+    // "Print"; in scan mode the characters of a scan must reach the scan box.
+    new TypingFilter(
+        edtNumberOfLabels, [this](QChar ch) { return scanMode() || (ch >= u'0' && ch <= u'9'); }, true);
+    connect(edtNumberOfLabels, &QLineEdit::textEdited, this,
+            [this] { scanModeEdit(edtNumberOfLabels, kCountLength); });
+    connect(btnPrint, &QPushButton::clicked, this, &PrintPanel::btnPrintClick);
+    auto *tab = new ScanTab(this, c_.edtScan, [this] { return scanMode(); });
+    for (QLineEdit *e : {c_.edtXOffset, c_.edtYOffset, edtNumberOfLabels}) e->installEventFilter(tab);
+    return group;
+}
+
+void PrintPanel::scanModeEdit(QLineEdit *edit, int length) {
+    restartIdleTimer();
+    if (!scanMode()) return;
+    QString text = edit->text();
+    if (!text.isEmpty() && (text.back() == u'=' || text.back() == u'&')) {
+        const QChar first = text.back();
+        text.chop(1);
+        edit->setText(text);
+        c_.edtScan->setFocus();
+        c_.edtScan->setText(QString(first));
+        c_.edtScan->setCursorPosition(1);
+        return;
+    }
+    if (text.size() >= length) c_.edtScan->setFocus();
+}
+
+void PrintPanel::focusScanBoxInScanMode() {
+    if (scanMode()) c_.edtScan->setFocus();
+}
+
+std::u16string PrintPanel::chosenPort() const {
+    if (c_.cbSelectPrinter->currentIndex() < 0) return {};
+    return portOfPrinter(session_.gPortList, us(c_.cbSelectPrinter->currentText()));
+}
+
+std::u16string PrintPanel::chosenFormCode() const {
+    return labelFormCode(lookUpValue(session_.gLabelTypes, us(c_.cbSelectLabel->currentText()), 0, 1));
+}
+
+void PrintPanel::fillPrinters() {
+    c_.cbSelectPrinter->clear();
+    for (const auto &name : printerNames(session_.gPortList)) c_.cbSelectPrinter->addItem(qs(name));
+    c_.cbSelectPrinter->setCurrentIndex(-1);
+}
+
+void PrintPanel::cbSelectLabelChange() {
+    restartIdleTimer();
+    c_.cbSelectPrinter->clear();
+    const QString name = c_.cbSelectLabel->currentText();
+    if (c_.cbSelectLabel->currentIndex() < 0) return;
+    session_.gPortList = printersOfForm(GetPortList(), chosenFormCode());
+    session_.gPortOffsets = GetPortOffsetList();
+    fillPrinters();
+    if (showLabelType) showLabelType(name);
+    focusScanBoxInScanMode();
+}
+
+void PrintPanel::cbSelectPrinterChange() {
+    restartIdleTimer();
+    const PortOffsets offsets = offsetsOfPort(session_.gPortOffsets, chosenPort());
+    c_.edtXOffset->setText(qs(offsets.x));
+    c_.edtYOffset->setText(qs(offsets.y));
+    focusScanBoxInScanMode();
+}
+
+void PrintPanel::refreshPrinters(const std::u16string &rememberedPort) {
+    if (c_.cbSelectLabel->currentIndex() < 0) return;
+    session_.gPortList = printersOfForm(GetPortList(), chosenFormCode());
+    if (!session_.gPortList.empty()) session_.gPortOffsets = GetPortOffsetList();
+    fillPrinters();
+    const std::u16string description =
+        rememberedPort.empty() ? std::u16string() : lookUpValue(session_.gPortList, rememberedPort, kPortColNumber,
+                                                                kPortColDescription);
+    const int index = description.empty() ? -1 : c_.cbSelectPrinter->findText(qs(description));
+    c_.cbSelectPrinter->setCurrentIndex(index);
+    const PortOffsets offsets = index < 0 ? PortOffsets{} : offsetsOfPort(session_.gPortOffsets, rememberedPort);
+    c_.edtXOffset->setText(qs(offsets.x));
+    c_.edtYOffset->setText(qs(offsets.y));
+}
+
+void PrintPanel::btnSetXYOffestClick() {
+    restartIdleTimer();
+    const std::u16string x = us(c_.edtXOffset->text()), y = us(c_.edtYOffset->text());
+    if (OffsetEdit bad = firstBadOffset(x, y); bad != OffsetEdit::kNone) {
+        playCloseSound();
+        errorBox(window_, qs(std::u16string(kDecimalRangeMessage)));
+        (bad == OffsetEdit::kX ? c_.edtXOffset : c_.edtYOffset)->setFocus();
+        return;
+    }
+    const std::u16string result = SetPortOffsets(offsetsRecord(chosenPort(), x, y));
+    playCloseSound();
+    if (result.empty()) {
+        session_.gPortOffsets = GetPortOffsetList();
+        showBox(window_, BoxKind::kInformation, QStringLiteral("The X and Y Offsets have been set"));
+    } else {
+        errorBox(window_, qs(result));
+        c_.edtXOffset->setFocus();
+    }
+    focusScanBoxInScanMode();
+}
+
+void PrintPanel::btnPrintClick() {
+    restartIdleTimer();
+    const LabelCount count = normaliseCount(us(edtNumberOfLabels->text()));
+    edtNumberOfLabels->setText(qs(count.edit));
+    btnPrint->setEnabled(false);
+    if (auto type = printTypeNamed(us(c_.cbSelectLabel->currentText()))) {
+        const bool chosen = c_.cbSelectPrinter->currentIndex() >= 0;
+        const TStringArray2D facilities = chosen && facilityRows ? facilityRows() : TStringArray2D{};
+        PrintInputs in{label_, session_, facilities};
+        in.usDateTimeFormat = gUSDateTimeFormat;
+        in.printer = chosen ? us(c_.cbSelectPrinter->currentText()) : std::u16string();
+        in.count = count.sent;
+        in.askVolume = askVolume;
+        const PrintOutcome out = printLabel(*type, in);
+        if (out.status == PrintStatus::kNoPrinter) {
+            errorBox(window_, qs(out.result));
+            c_.cbSelectPrinter->setFocus();
+        } else if (out.status == PrintStatus::kSent && out.result != u"ACK") {
+            errorBox(window_, qs(out.result));
+        }
+    }
+    btnPrint->setEnabled(true);
+    focusScanBoxInScanMode();
+}
+
+void askVolumeInBox(QWidget *parent, LabelState &label) {
+    const size_t column = size_t(label.gUnknownVolumeField);
+    const TStringArray &rec = label.gProductRec.empty() ? TStringArray() : label.gProductRec[0];
+    const QString prompt = column + 1 < rec.size() ? qs(rec[column + 1]) : QString();
+    bool ok = false;
+    const QString value = QInputDialog::getText(parent, QStringLiteral("Unknown Volume"), prompt,
+                                                QLineEdit::Normal, QString(), &ok);
+    label.gUnknownVolume = ok ? us(value) : std::u16string();
+}
+
+}  // namespace cv::client

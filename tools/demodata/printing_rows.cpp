@@ -1,0 +1,35 @@
+// Printer ports of the demo printer for every label stock the main window
+// prints on: with port 1 (ABO/Rh stock) each of the ten ISBT 128 label
+// types finds a printer.  All of them reach the same LPD queue, so every
+// printed label lands in the demo printer's folder.
+#include <cstdio>
+
+#include "tools/demodata/demo_rows.h"
+
+namespace cv::demo {
+
+void addPrintingRows() {
+    const struct {
+        uint16_t number;
+        uint16_t form;
+        const char *description;
+    } ports[] = {
+        {2, 1, "Demo Zebra, facility stock"},
+        {3, 3, "Demo Zebra, facility and product stock"},
+        {4, 5, "Demo Zebra, label and date stock"},
+        {5, 6, "Demo Zebra, full-face stock"},
+    };
+    for (const auto &p : ports) {
+        PortStruct port{};
+        port.PortNmbr = p.number;
+        std::snprintf(port.PortIntr, sizeof port.PortIntr, "127.0.0.1");
+        std::snprintf(port.PortDescr, sizeof port.PortDescr, "%s", p.description);
+        port.BaudRate = 9600;
+        port.Prtr = 3;  // Zebra
+        port.FormCode = p.form;
+        if (int rc = CVSetPort(port); rc != 0)
+            std::fprintf(stderr, "cv_make_demo_data: port %u not set (%d)\n", unsigned(p.number), rc);
+    }
+}
+
+}  // namespace cv::demo
