@@ -1,12 +1,16 @@
-// cvclient_screenshots OUTDIR: draws the log-in dialog and the main window
-// after a log-in against the print server of the installation settings, and
-// saves them as PNG files (for the documentation).
+// cvclient_screenshots OUTDIR: draws the log-in dialog, the product finder,
+// the pick list and its maintenance window and the main window after a
+// log-in against the print server of the installation settings, and saves
+// them as PNG files (for the documentation).
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
 
+#include "client/admin/uEditSelvix.h"
+#include "client/admin/uProductLookUp.h"
+#include "client/admin/uSelvix.h"
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/session.h"
 #include "client/main/startup.h"
@@ -14,6 +18,33 @@
 #include "common/command_line.h"
 
 using namespace cv::client;
+
+namespace {
+
+// The product finder after a search for red cells, the pick list and its
+// maintenance window, as the demo data fills them.
+void saveProductWindows(QApplication &app, const QDir &out) {
+    auto save = [&](QWidget &w, const char *name) {
+        w.show();
+        app.processEvents();
+        w.grab().save(out.filePath(QString::fromLatin1(name)));
+        w.hide();
+    };
+    TProductLookUp finder;
+    finder.FormActivate();
+    const int redCells = finder.group->cbProductCategory->findText(QStringLiteral("Red Blood Cells"));
+    if (redCells >= 0) {
+        finder.group->cbProductCategory->setCurrentIndex(redCells);
+        finder.btnSearchClick();
+    }
+    save(finder, "find-product.png");
+    TSelvix pickList;
+    save(pickList, "selvix.png");
+    TEditSelvix maintenance;
+    save(maintenance, "selvix-maintenance.png");
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
     std::string outDir, user, password;
@@ -43,6 +74,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "log-in failed\n");
         return 1;
     }
+    saveProductWindows(app, out);
     TCVSolvaneClientMain window;
     window.FormCreate();  // already logged in: titles the window
     window.show();
