@@ -91,10 +91,8 @@ void ProductFinder::btnClearClick() {
 }
 
 int ProductFinder::chosenLine() {
-    const int line = cv::client::chosenLine(lbProducts->currentRow() >= 0 && lbProducts->currentItem()->isSelected()
-                                                ? lbProducts->currentRow()
-                                                : -1,
-                                            lbProducts->count());
+    const std::vector<int> selected = selectedLines(lbProducts);
+    const int line = cv::client::chosenLine(selected.empty() ? -1 : selected.front(), lbProducts->count());
     if (line >= 0) lbProducts->item(line)->setSelected(true);
     return line;
 }

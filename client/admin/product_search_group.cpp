@@ -6,7 +6,9 @@
 
 #include "client/link/dialogs/qt_routines.h"
 #include "client/link/dialogs/ui_services.h"
+#include "client/admin/core/product_choice.h"
 #include "client/link/session.h"
+#include "client/main/client_context.h"
 
 namespace cv::client {
 namespace {
@@ -47,12 +49,17 @@ ProductSearchGroup::ProductSearchGroup(QWidget *parent, Parts parts) : QGroupBox
         grid->addWidget(new QLabel(QStringLiteral("Product Code "), this), row, 0);
         grid->addWidget(edtProductCode, row++, 1);
     }
+    int column = 0;
     auto addList = [&](const char *name, const char *caption) {
         auto *box = new QComboBox(this);
         box->setObjectName(QString::fromLatin1(name));
-        box->setMinimumWidth(260);
-        grid->addWidget(new QLabel(QString::fromUtf8(caption), this), row, 0);
-        grid->addWidget(box, row++, 1);
+        box->setMinimumWidth(180);
+        grid->addWidget(new QLabel(QString::fromUtf8(caption), this), row, 2 * column);
+        grid->addWidget(box, row, 2 * column + 1);
+        if (++column >= parts.listsPerRow) {
+            column = 0;
+            ++row;
+        }
         return box;
     };
     cbProductCategory = addList("cbProductCategory", "Product Category");
@@ -62,6 +69,7 @@ ProductSearchGroup::ProductSearchGroup(QWidget *parent, Parts parts) : QGroupBox
     cbStorageTemperature = addList("cbStorageTemperature", "Storage Temperature");
     cbDrawVolume = addList("cbDrawVolume", "Draw Volume");
     cbIntendedUse = addList("cbIntendedUse", "Manufacturing Caution");
+    if (column != 0) ++row;
     cbIrradiated = new QCheckBox(QStringLiteral("Irradiated"), this);
     cbSystemOpened = new QCheckBox(QStringLiteral("System Opened"), this);
     grid->addWidget(cbIrradiated, row, 0);
@@ -115,6 +123,16 @@ void ProductSearchGroup::resetChoices() {
 bool BoxQuestions::ask(const std::u16string &question) {
     return showBox(parent_, BoxKind::kConfirmation, QString::fromStdU16String(question), BoxButtons::kYesNo) ==
            BoxAnswer::kYes;
+}
+
+void fillIntendedUse(QComboBox *box) {
+    SessionData &session = clientContext().session;
+    std::u16string error;
+    auto types = loadDataFile(u"ABORh/DonationType.txt", gClientDir, &error);
+    session.gDonationTypes = types ? *types : TStringArray2D{};
+    if (!types) errorBox(box, QString::fromStdU16String(error));
+    fillComboBox(box, session.gDonationTypes, 0);
+    if (box->count() > 0) box->setCurrentIndex(intendedUseRow(session.gDonationTypes, clientContext().label));
 }
 
 void fillLines(QListWidget *list, const TStringArray &lines) {

@@ -27,6 +27,7 @@ public:
     struct Parts {
         bool codeEdit = true;
         bool clearButton = true;
+        int listsPerRow = 1;  // 2: the lists side by side in pairs, for a wide window
     };
     ProductSearchGroup(QWidget *parent, Parts parts);
 
@@ -62,6 +63,10 @@ public:
 private:
     QWidget *parent_;
 };
+
+// "Intended Use" of the product pickers: the donation types read into the
+// session, their first column shown, the row for the label chosen.
+void fillIntendedUse(QComboBox *box);
 
 // A list box's lines from texts; the scroll extent set.
 void fillLines(QListWidget *list, const TStringArray &lines);

@@ -1,6 +1,7 @@
 #include "client/admin/uEditSelvix.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QGridLayout>
 #include <QStyle>
 
@@ -40,7 +41,7 @@ TEditSelvix::TEditSelvix(QWidget *parent) : QDialog(parent) {
     edtProductCode->setObjectName(QStringLiteral("edtProductCode"));
     makeProductCodeEdit(edtProductCode);
     btnAdd = new QPushButton(QStringLiteral("Add"), this);
-    group = new ProductSearchGroup(this, {false, false});
+    group = new ProductSearchGroup(this, {false, false, 2});
     lbSearchedProducts = multiList(this, "lbSearchedProducts");
     lbSelvixList = multiList(this, "lbSelvixList");
     lblCounterSelected = new QLabel(this);
@@ -54,23 +55,38 @@ TEditSelvix::TEditSelvix(QWidget *parent) : QDialog(parent) {
     btnSave = new QPushButton(QStringLiteral("Save List"), this);
     btnCancel = new QPushButton(QStringLiteral("Exit"), this);
 
-    auto *grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("Product Code "), this), 0, 0);
-    grid->addWidget(edtProductCode, 0, 1);
-    grid->addWidget(btnAdd, 0, 2);
-    grid->addWidget(group, 1, 0, 1, 6);
-    grid->addWidget(new QLabel(QStringLiteral("Searched Products"), this), 2, 0);
-    grid->addWidget(lblCounterSelected, 2, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Current Selvix List"), this), 2, 4);
-    grid->addWidget(lblCounterSelvixList, 2, 4, Qt::AlignRight);
-    grid->addWidget(lbSearchedProducts, 3, 0, 2, 3);
-    grid->addWidget(SpeedButton1, 3, 3);
-    grid->addWidget(SpeedButton2, 4, 3);
-    grid->addWidget(lbSelvixList, 3, 4, 2, 1);
-    grid->addWidget(SpeedButton3, 3, 5);
-    grid->addWidget(SpeedButton4, 4, 5);
-    grid->addWidget(btnSave, 5, 4, Qt::AlignRight);
-    grid->addWidget(btnCancel, 5, 5);
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Product Code "), this));
+    top->addWidget(edtProductCode);
+    top->addWidget(btnAdd);
+    top->addStretch();
+    auto *lists = new QGridLayout;
+    // Each list's caption with its counter right-aligned above it.
+    auto caption = [this](const char *text, QLabel *counter) {
+        auto *line = new QHBoxLayout;
+        line->addWidget(new QLabel(QString::fromLatin1(text), this));
+        line->addWidget(counter, 1);
+        return line;
+    };
+    lists->addLayout(caption("Searched Products", lblCounterSelected), 0, 0);
+    lists->addLayout(caption("Current Selvix List", lblCounterSelvixList), 0, 2);
+    lists->setRowStretch(1, 1);
+    lists->setRowStretch(2, 1);
+    lists->addWidget(lbSearchedProducts, 1, 0, 2, 1);
+    lists->addWidget(SpeedButton1, 1, 1, Qt::AlignBottom);
+    lists->addWidget(SpeedButton2, 2, 1, Qt::AlignTop);
+    lists->addWidget(lbSelvixList, 1, 2, 2, 1);
+    lists->addWidget(SpeedButton3, 1, 3, Qt::AlignBottom);
+    lists->addWidget(SpeedButton4, 2, 3, Qt::AlignTop);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(btnSave);
+    bottom->addWidget(btnCancel);
+    auto *page = new QVBoxLayout(this);
+    page->addLayout(top);
+    page->addWidget(group);
+    page->addLayout(lists, 1);
+    page->addLayout(bottom);
 
     connect(edtProductCode, &QLineEdit::textEdited, this, [this](const QString &text) {
         restartIdleTimer();

@@ -34,16 +34,20 @@ TProductLookUp::TProductLookUp(QWidget *parent) : ProductFinder(parent) {
     cbLicProdFilter = new QCheckBox(QStringLiteral("Show Only Licensed Products by Selected Facility:"), this);
     sgFacility = new QTableWidget(kFacilityRowsShown, 2, this);
     sgFacility->setHorizontalHeaderLabels({QStringLiteral("Facility World Code"), QStringLiteral("Facility Name")});
-    sgFacility->setColumnWidth(0, 102);
+    // Wide enough for its header in the font in use.
+    sgFacility->setColumnWidth(0, std::max(102, sgFacility->horizontalHeader()->sectionSizeHint(0)));
     sgFacility->setColumnWidth(1, 308);
     sgFacility->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgFacility->setSelectionMode(QAbstractItemView::SingleSelection);
     sgFacility->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgFacility->verticalHeader()->hide();
+    sgFacility->horizontalHeader()->setStretchLastSection(true);
+    sgFacility->verticalHeader()->setDefaultSectionSize(sgFacility->fontMetrics().height() + 6);
     btnSelvix = new QPushButton(QStringLiteral("Selvix List"), this);
     btnEdit = new QPushButton(QStringLiteral("Edit"), this);
 
     auto *grid = new QGridLayout(this);
+    group->setMaximumWidth(370);
     grid->addWidget(group, 0, 0, 4, 1);
     grid->addWidget(new QLabel(QStringLiteral("Intended Use"), this), 0, 1);
     grid->addWidget(cbIntendedUse1, 0, 2, 1, 3);
@@ -73,7 +77,6 @@ void TProductLookUp::FormActivate() {
     if (activated_) return;
     activated_ = true;
     LabelState &label = clientContext().label;
-    SessionData &session = clientContext().session;
     tables_.qn = GetTableRows(u"QnTable", {u"QnCode"}, {u"00"}, {0});
     tables_.sn = GetTableRows(u"SnTable", {u"SnCode"}, {u"00"}, {0});
     tables_.ss = GetTableRows(u"SSTable", {u"AnCode"}, {u"00"}, {0});
@@ -84,12 +87,7 @@ void TProductLookUp::FormActivate() {
     group->edtProductCode->setText(q(code));
     if (!code.empty()) fetchByCode(true, false);
 
-    std::u16string error;
-    auto types = loadDataFile(u"ABORh/DonationType.txt", gClientDir, &error);
-    session.gDonationTypes = types ? *types : TStringArray2D{};
-    if (!types) errorBox(this, q(error));
-    fillComboBox(cbIntendedUse1, session.gDonationTypes, 0);
-    if (cbIntendedUse1->count() > 0) cbIntendedUse1->setCurrentIndex(intendedUseRow(session.gDonationTypes, label));
+    fillIntendedUse(cbIntendedUse1);
 
     licenseRows_ = GetTableRows(u"License", {u"FacWrldCode", u"ProdCode"}, {u"00", u"00"}, {0, 1});
     const TStringArray2D facilities = GetTableRows(u"Facility", {u"CollFacWrldCode"}, {u"00000"}, {0});
@@ -155,13 +153,9 @@ void TProductLookUp::takeIntendedUse() {
 void TProductLookUp::choose(int line) {
     LabelState &label = clientContext().label;
     takeIntendedUse();
-    if (line < 0) {
-        showBox(this, BoxKind::kWarning, q(std::u16string(kMustSelectProduct)));
-        return;
-    }
     BoxQuestions questions(this);
-    if (!chooseFoundProduct(label, resultRows(), line, tables_, questions)) {
-        // An error line is no product.
+    // No line chosen, or an error line, which is no product.
+    if (line < 0 || !chooseFoundProduct(label, resultRows(), line, tables_, questions)) {
         showBox(this, BoxKind::kWarning, q(std::u16string(kMustSelectProduct)));
         return;
     }
@@ -193,9 +187,8 @@ void TProductLookUp::btnSelvixClick() {
 void TProductLookUp::btnEditClick() {
     restartIdleTimer();
     const TStringArray2D &rows = resultRows();
-    const int selected = lbProducts->currentItem() && lbProducts->currentItem()->isSelected()
-                             ? lbProducts->currentRow()
-                             : (lbProducts->count() == 1 ? 0 : -1);
+    const std::vector<int> lines = selectedLines(lbProducts);
+    const int selected = cv::client::chosenLine(lines.empty() ? -1 : lines.front(), lbProducts->count());
     // An error line hands no code to the editor.
     if (selected >= 0 && static_cast<size_t>(selected) < rows.size() &&
         isProductRow(rows[static_cast<size_t>(selected)]))

@@ -66,15 +66,9 @@ void TSelvix::FormActivate() {
     if (activated_) return;
     activated_ = true;
     LabelState &label = clientContext().label;
-    SessionData &session = clientContext().session;
     label.gSelvixProductCode.clear();
     readList();
-    std::u16string error;
-    auto types = loadDataFile(u"ABORh/DonationType.txt", gClientDir, &error);
-    session.gDonationTypes = types ? *types : TStringArray2D{};
-    if (!types) errorBox(this, QString::fromStdU16String(error));
-    fillComboBox(cbIntendedUse1, session.gDonationTypes, 0);
-    if (cbIntendedUse1->count() > 0) cbIntendedUse1->setCurrentIndex(intendedUseRow(session.gDonationTypes, label));
+    fillIntendedUse(cbIntendedUse1);
     const bool mayEdit = rightAllowed(gMenuSet, kPickListRight);
     if (list_.size() == 0 && mayEdit &&
         showBox(this, BoxKind::kInformation, QString::fromStdU16String(std::u16string(kPickListEmptyOffer)),

@@ -74,9 +74,9 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "log-in failed\n");
         return 1;
     }
-    saveProductWindows(app, out);
     TCVSolvaneClientMain window;
     window.FormCreate();  // already logged in: titles the window
+    saveProductWindows(app, out);
     window.show();
     QTimer::singleShot(300, [&] {
         window.grab().save(out.filePath(QStringLiteral("main-window.png")));

@@ -353,6 +353,29 @@ private slots:
         QVERIFY(clientContext().label.gProductCode.empty());
     }
 
+    void emptyPickListOffersMaintenanceByRight_data() {
+        QTest::addColumn<QChar>("right10");
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("allowed") << QChar(u'0')
+                                 << QStringList{QStringLiteral("The Selvix list does not contain any entries. Would "
+                                                               "you like to open up the Selvix Maintenance screen?")};
+        QTest::newRow("denied") << QChar(u'1') << QStringList();
+    }
+    void emptyPickListOffersMaintenanceByRight() {
+        QFETCH(QChar, right10);
+        QFETCH(QStringList, asked);
+        ScriptedServer server;
+        server.useFromClient();
+        server.setHandler([](const ScriptedServer::Request &r) { return tableReply({}, r.text); });
+        gMenuSet[9] = right10.unicode();
+        TSelvix dlg;
+        dlg.FormActivate();
+        gMenuSet[9] = u'0';
+        QCOMPARE(boxes_, asked);  // answered No
+        QCOMPARE(dlg.lbSelvixList->count(), 0);
+        QCOMPARE(dlg.btnEditList->isHidden(), right10 == u'1');
+    }
+
     void pickListHoldsAtMostAHundred() {
         ScriptedServer server;
         server.useFromClient();
