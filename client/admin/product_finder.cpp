@@ -27,6 +27,8 @@ ProductFinder::ProductFinder(QWidget *parent) : QDialog(parent) {
     connect(group->btnSearch, &QPushButton::clicked, this, &ProductFinder::btnSearchClick);
     connect(group->btnClear, &QPushButton::clicked, this, &ProductFinder::btnClearClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnOK, &QPushButton::clicked, this, &ProductFinder::btnOKClick);
+    connect(lbProducts, &QListWidget::itemDoubleClicked, this, &ProductFinder::lbProductsDblClick);
 }
 
 bool ProductFinder::eventFilter(QObject *watched, QEvent *event) {
@@ -95,6 +97,17 @@ int ProductFinder::chosenLine() {
     const int line = cv::client::chosenLine(selected.empty() ? -1 : selected.front(), lbProducts->count());
     if (line >= 0) lbProducts->item(line)->setSelected(true);
     return line;
+}
+
+void ProductFinder::btnOKClick() {
+    restartIdleTimer();
+    choose(chosenLine());
+}
+
+void ProductFinder::lbProductsDblClick() {
+    restartIdleTimer();
+    QListWidgetItem *item = lbProducts->currentItem();
+    if (item && item->isSelected()) choose(lbProducts->currentRow());
 }
 
 }  // namespace cv::client

@@ -29,10 +29,15 @@ public:
     void fetchByCode(bool showEmptyError, bool focusBackOnError);
     void btnSearchClick();
     void btnClearClick();
+    // "OK": the chosen line; a double click: the selected line.
+    void btnOKClick();
+    void lbProductsDblClick();
     // The chosen line: the selected one, or the only line (then selected).
     int chosenLine();
 
 protected:
+    // What each finder does with the line chosen (-1: none).
+    virtual void choose(int line) = 0;
     // "Search": the plain search; the product finder adds the licensed one.
     virtual void search() { plainSearch(); }
     void plainSearch();

@@ -59,8 +59,6 @@ TProductLookUp::TProductLookUp(QWidget *parent) : ProductFinder(parent) {
     grid->addWidget(btnOK, 5, 3);
     grid->addWidget(btnCancel, 5, 4);
 
-    connect(btnOK, &QPushButton::clicked, this, &TProductLookUp::btnOKClick);
-    connect(lbProducts, &QListWidget::itemDoubleClicked, this, &TProductLookUp::lbProductsDblClick);
     connect(btnSelvix, &QPushButton::clicked, this, &TProductLookUp::btnSelvixClick);
     connect(btnEdit, &QPushButton::clicked, this, &TProductLookUp::btnEditClick);
     connect(cbLicProdFilter, &QCheckBox::clicked, this, &TProductLookUp::cbLicProdFilterClick);
@@ -161,17 +159,6 @@ void TProductLookUp::choose(int line) {
     }
     settleProdDonationType(label);
     accept();
-}
-
-void TProductLookUp::btnOKClick() {
-    restartIdleTimer();
-    choose(chosenLine());
-}
-
-void TProductLookUp::lbProductsDblClick() {
-    restartIdleTimer();
-    QListWidgetItem *item = lbProducts->currentItem();
-    if (item && item->isSelected()) choose(lbProducts->currentRow());
 }
 
 void TProductLookUp::btnSelvixClick() {

@@ -25,8 +25,6 @@ public:
     // Once, when the window is shown: statement tables, lists, the current
     // product fetched, intended use, licences, facilities.
     void FormActivate();
-    void btnOKClick();
-    void lbProductsDblClick();
     void btnSelvixClick();
     void btnEditClick();
     void cbLicProdFilterClick();
@@ -35,10 +33,11 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void search() override;
+    // The line's product becomes the label's product; its questions asked.
+    void choose(int line) override;
 
 private:
     void takeIntendedUse();
-    void choose(int line);
     // Filter ticked, a facility row and a category chosen.
     bool licensedFilterApplies() const;
     // The licensed search; false when it found nothing.

@@ -17,8 +17,6 @@ TProductLookUpEdit::TProductLookUpEdit(QWidget *parent) : ProductFinder(parent) 
     grid->addWidget(lbProducts, 0, 1, 1, 2);
     grid->addWidget(btnOK, 1, 1);
     grid->addWidget(btnCancel, 1, 2);
-    connect(btnOK, &QPushButton::clicked, this, &TProductLookUpEdit::btnOKClick);
-    connect(lbProducts, &QListWidget::itemDoubleClicked, this, &TProductLookUpEdit::lbProductsDblClick);
 }
 
 void TProductLookUpEdit::showEvent(QShowEvent *e) {
@@ -33,7 +31,7 @@ void TProductLookUpEdit::FormActivate() {
     group->cbProductCategory->setFocus();
 }
 
-void TProductLookUpEdit::handBack(int line) {
+void TProductLookUpEdit::choose(int line) {
     const TStringArray2D &rows = resultRows();
     if (line < 0 || static_cast<size_t>(line) >= rows.size() || !isProductRow(rows[static_cast<size_t>(line)])) {
         showBox(this, BoxKind::kWarning, QString::fromStdU16String(std::u16string(kMustSelectProduct)));
@@ -41,17 +39,6 @@ void TProductLookUpEdit::handBack(int line) {
     }
     clientContext().label.gFoundProductCode = rows[static_cast<size_t>(line)][kProdCode];
     accept();
-}
-
-void TProductLookUpEdit::btnOKClick() {
-    restartIdleTimer();
-    handBack(chosenLine());
-}
-
-void TProductLookUpEdit::lbProductsDblClick() {
-    restartIdleTimer();
-    QListWidgetItem *item = lbProducts->currentItem();
-    if (item && item->isSelected()) handBack(lbProducts->currentRow());
 }
 
 }  // namespace cv::client

@@ -11,14 +11,13 @@ public:
     explicit TProductLookUpEdit(QWidget *parent = nullptr);
     // Once, when the window is shown: the lists, the focus on the category.
     void FormActivate();
-    void btnOKClick();
-    void lbProductsDblClick();
 
 protected:
     void showEvent(QShowEvent *e) override;
+    // gFoundProductCode := the line's code, when the line is a product.
+    void choose(int line) override;
 
 private:
-    void handBack(int line);
     bool activated_ = false;
 };
 
