@@ -49,8 +49,11 @@ void ProductFinder::showRows(TStringArray2D rows) {
 }
 
 void ProductFinder::fetchByCode(bool showEmptyError, bool focusBackOnError) {
-    lbProducts->clear();
     const QString code = group->edtProductCode->text();
+    // Passing through an empty code edit keeps what the list shows: such a
+    // fetch could only fail, and silently.
+    if (code.isEmpty() && !showEmptyError) return;
+    lbProducts->clear();
     TStringArray2D rows = fetchProduct(code.toStdU16String());
     if (rows.empty() || !isProductRow(rows[0])) {
         // The error stays behind the list but is no line of it.

@@ -25,7 +25,8 @@ public:
     const TStringArray2D &resultRows() const { return rows_; }
 
     // Leaving the code edit: the code's record, shown as the only line and
-    // on the search group.  showEmptyError: the error of an empty code too.
+    // on the search group.  An empty code is fetched (and its error shown)
+    // only with showEmptyError.
     void fetchByCode(bool showEmptyError, bool focusBackOnError);
     void btnSearchClick();
     void btnClearClick();

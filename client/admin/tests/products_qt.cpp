@@ -253,6 +253,25 @@ private slots:
         QVERIFY(!dlg.group->cbIrradiated->isChecked());
     }
 
+    void typingACodeFetchesItWhenTheEditIsFull() {
+        int sounds = 0;
+        uiServices().closeSound = [&sounds] { ++sounds; };
+        TProductLookUp dlg;
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        dlg.group->edtProductCode->setFocus();
+        // A digit first and a sign are removed; letters come out upper case.
+        QTest::keyClicks(dlg.group->edtProductCode, QStringLiteral("9e-0004"));
+        uiServices().closeSound = [] {};
+        QCOMPARE(sounds, 2);
+        QCOMPARE(dlg.group->edtProductCode->text(), QStringLiteral("E0004"));
+        QVERIFY(dlg.lbProducts->hasFocus());
+        QCOMPARE(lines(dlg.lbProducts), QStringList{QStringLiteral("E0004\tWashed Red Blood Cells")});
+        QCOMPARE(boxes_, QStringList());
+        dlg.reject();
+    }
+
     void plainSearchNeedsACategoryAndAChoice() {
         TProductLookUp dlg;
         dlg.FormActivate();
