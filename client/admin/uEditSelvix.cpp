@@ -193,7 +193,10 @@ void TEditSelvix::SpeedButton1Click() {
         updateCounters();
         return;
     }
-    if (selected.empty()) return updateCounters();
+    if (selected.empty()) {
+        updateCounters();
+        return;
+    }
     list_.append(searched_.takeOut(selected));
     showSearched();
     showPickList();
@@ -202,7 +205,10 @@ void TEditSelvix::SpeedButton1Click() {
 void TEditSelvix::SpeedButton2Click() {
     restartIdleTimer();
     const std::vector<int> selected = selectedLines(lbSelvixList);
-    if (selected.empty()) return updateCounters();
+    if (selected.empty()) {
+        updateCounters();
+        return;
+    }
     if (searched_.putBack(list_.takeOut(selected))) showSearched();
     showPickList();
 }
