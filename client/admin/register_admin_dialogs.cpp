@@ -3,6 +3,10 @@
 #include "client/admin/uChangePassword.h"
 #include "client/admin/uSecurityLvlDefaults.h"
 #include "client/admin/uUserMaintenance.h"
+#include "client/admin/uEditSelvix.h"
+#include "client/admin/uProductLookUp.h"
+#include "client/admin/uProductLookUpEdit.h"
+#include "client/admin/uSelvix.h"
 #include "client/link/dialogs/opener.h"
 
 namespace cv::client {
@@ -11,6 +15,10 @@ void registerAdminDialogs() {
     registerDialogClass<TChangePassword>(QStringLiteral("TChangePassword"));
     registerDialogClass<TSecurityLvlDefaults>(QStringLiteral("TSecurityLvlDefaults"));
     registerDialogClass<TUserMaintenance>(QStringLiteral("TUserMaintenance"));
+    registerDialogClass<TProductLookUp>(QStringLiteral("TProductLookUp"));
+    registerDialogClass<TProductLookUpEdit>(QStringLiteral("TProductLookUpEdit"));
+    registerDialogClass<TSelvix>(QStringLiteral("TSelvix"));
+    registerDialogClass<TEditSelvix>(QStringLiteral("TEditSelvix"));
 }
 
 }  // namespace cv::client

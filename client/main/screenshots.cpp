@@ -1,7 +1,7 @@
-// cvclient_screenshots OUTDIR: draws the log-in dialog, the user windows and
-// the main window after a log-in against the print server of the
-// installation settings, and saves them as PNG files (for the
-// documentation).
+// cvclient_screenshots OUTDIR USER PASSWORD: logs in against the print
+// server of the installation settings and draws the log-in dialog, the
+// main window and the windows it opens into PNG files (for the
+// documentation), each topic in a function of its own.
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -11,6 +11,9 @@
 #include "client/admin/uChangePassword.h"
 #include "client/admin/uSecurityLvlDefaults.h"
 #include "client/admin/uUserMaintenance.h"
+#include "client/admin/uEditSelvix.h"
+#include "client/admin/uProductLookUp.h"
+#include "client/admin/uSelvix.h"
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/session.h"
 #include "client/main/startup.h"
@@ -58,6 +61,23 @@ void grabLabelAndPrinterChosen(TCVSolvaneClientMain &window, const QDir &out) {
     window.grab().save(out.filePath(QStringLiteral("main-window-printing.png")));
 }
 
+// The product finder after a search for red cells, the pick list and its
+// maintenance window, as the demo data fills them.
+void saveProductWindows(const QDir &out) {
+    TProductLookUp finder;
+    finder.FormActivate();
+    const int redCells = finder.group->cbProductCategory->findText(QStringLiteral("Red Blood Cells"));
+    if (redCells >= 0) {
+        finder.group->cbProductCategory->setCurrentIndex(redCells);
+        finder.btnSearchClick();
+    }
+    grabDialog(finder, out, "find-product.png");
+    TSelvix pickList;
+    grabDialog(pickList, out, "selvix.png");
+    TEditSelvix maintenance;
+    grabDialog(maintenance, out, "selvix-maintenance.png");
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -91,6 +111,7 @@ int main(int argc, char **argv) {
     saveUserWindows(out);
     TCVSolvaneClientMain window;
     window.FormCreate();  // already logged in: titles the window
+    saveProductWindows(out);
     window.show();
     QTimer::singleShot(300, [&] {
         window.grab().save(out.filePath(QStringLiteral("main-window.png")));

@@ -15,9 +15,10 @@ inline int addRow(const char *table, std::initializer_list<const char *> names,
     return CVRowAdd(table, names.begin(), values.begin(), static_cast<int32_t>(names.size()));
 }
 
-// The rows of each topic, called by main() while the folder is open.
-void addUserRows();  // users_rows.cpp
-// Printer ports 2 to 5 of the demo printer (printing_rows.cpp).
-void addPrintingRows();
+// The rows of each topic (<topic>_rows.cpp), called by main() while the
+// folder is open.
+void addUserRows();      // demo users beside the four of every folder
+void addPrintingRows();  // printer ports 2 to 5 of the demo printer
+void addProductRows();   // products, statement rule "01", licences, pick list
 
 }  // namespace cv::demo

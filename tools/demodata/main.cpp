@@ -243,6 +243,7 @@ int main(int argc, char **argv) {
     addDemoPortAndRows();
     cv::demo::addPrintingRows();
     createExtraTables();
+    cv::demo::addProductRows();
     CVClose();
     if (oldAltPCode && !makeOldAltPCode(dir)) {
         std::fprintf(stderr, "cv_make_demo_data: the old-layout product table was not made\n");
