@@ -26,6 +26,7 @@
 #include "client/labels/register_label_dialogs.h"
 #include "client/main/menu_table.h"
 #include "client/main/rights.h"
+#include "client/main/scan_entry.h"
 #include "client/main/startup.h"
 
 namespace cv::client {
@@ -71,6 +72,7 @@ TCVSolvaneClientMain::TCVSolvaneClientMain(QWidget *parent)
     connect(logInTimer, &IdleTimer::expired, this, &TCVSolvaneClientMain::logInTimerTimer);
     buildMenu();
     buildPanels();
+    scanEntry = new ScanEntry(this, [this] { refreshLabel(); });
     // A client area of 792 x 549 below the menu, the frame held within
     // 800-808 x 600-608.
     setMinimumSize(792, 549 + menuBar()->sizeHint().height());

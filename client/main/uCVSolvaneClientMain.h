@@ -22,6 +22,7 @@
 namespace cv::client {
 
 class IdleTimer;
+class ScanEntry;
 struct MenuItemSpec;
 
 class TCVSolvaneClientMain : public QMainWindow {
@@ -57,6 +58,7 @@ public:
     QComboBox *cbDivided1;
     QComboBox *cbDivided2;
     QLineEdit *edtScan;
+    ScanEntry *scanEntry;  // scan mode, the scan box and its options
     QGroupBox *quadrants[4];
     QLabel *quadrantTexts[4];
     QRadioButton *rbQuadrants[5];  // I, II, III, IV, All
