@@ -6,7 +6,9 @@
 
 #include <QMenuBar>
 
+#include "client/labels/uSpecialTestMessages.h"
 #include "client/link/dialogs/opener.h"
+#include "client/link/list_requests.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
 #include "client/main/scan_entry.h"
@@ -113,6 +115,29 @@ private slots:
         w.scanEntry->btnScanClick();
         QVERIFY(boxes_.isEmpty());
         QCOMPARE(text(w.label.gTestMessage), QStringLiteral("CMV NEG"));
+        w.close();
+    }
+
+    // The editor the scan opens adds the code's text to "SpcTst" (no row
+    // yet: "RAD"); the scan then takes it and asks no more.
+    void editorAddsTheTextTheScanThenTakes() {
+        TCVSolvaneClientMain w;
+        openInScanMode(w);
+        registerOpener(QStringLiteral("TNCodeEdit"), [](QWidget *parent) {
+            TNCodeEdit dlg(parent);
+            dlg.show();
+            dlg.memoLongText->setText(QStringLiteral("HbS NEG"));
+            dlg.btnUpdateClick();
+            return 0;
+        });
+        answers_ = {BoxAnswer::kYes};
+        w.edtScan->setText(QStringLiteral("&(N0012"));
+        w.scanEntry->btnScanClick();
+        QCOMPARE(boxes_.size(), 1);
+        QCOMPARE(text(w.label.gTestMessage), QStringLiteral("HbS NEG"));
+        TStringArray2D rows = GetTableRows(u"SpcTst", {u"NCode"}, {u""}, {0});
+        QCOMPARE(rows.size(), size_t(2));
+        QCOMPARE(text(rows[1][3]), QStringLiteral("HbS NEG"));
         w.close();
     }
 
