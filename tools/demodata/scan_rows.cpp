@@ -11,11 +11,11 @@ void addScanRows() {
     addRow("SpcTst", {"NCode", "User_Desc", "Label_Text_Short", "Label_Text_Long"},
            {"N0001", "CMV antibody tested", "CMV NEG", "CMV NEG"});
     addRow("AltPCode",
-           {"ICCBBAProdCode", "CorvProdCode", "ProdDescription", "Modifier", "ComponentClass",
-                     "AdditiveSolution", "Attributes", "AddAttributes", "VolCode1", "VolPrompt1", "VolRngLow1",
-                     "VolRngHigh1", "ProdLife", "ProdLifeUnit", "RequiredDateCode"},
-                    {"E0001", "RBCCPD100011", "RED BLOOD CELLS", "Leukocytes Reduced", "RED BLOOD CELLS", "AS-1",
-                     "Open", "Irradiated", "A", "Volume (mL)", "250", "400", "42", "D", "C"});
+           {"ICCBBAProdCode", "CorvProdCode", "ProdDescription", "Modifier", "ComponentClass", "AdditiveSolution",
+            "Attributes", "AddAttributes", "VolCode1", "VolPrompt1", "VolRngLow1", "VolRngHigh1", "ProdLife",
+            "ProdLifeUnit", "RequiredDateCode"},
+           {"E0001", "RBCCPD100011", "RED BLOOD CELLS", "Leukocytes Reduced", "RED BLOOD CELLS", "AS-1", "Open",
+            "Irradiated", "A", "Volume (mL)", "250", "400", "42", "D", "C"});
 }
 
 }  // namespace cv::demo
