@@ -63,6 +63,14 @@ int selectedRow(const QTableWidget *grid) {
     return textAt(grid, r, 0).isEmpty() ? -1 : r;
 }
 
+// A button that closes the dialog without storing anything.
+void rejectOn(QPushButton *button, QDialog *dialog) {
+    QObject::connect(button, &QPushButton::clicked, dialog, [dialog] {
+        restartIdleTimer();
+        dialog->reject();
+    });
+}
+
 QString quoteMessage() { return qs(reservedCharMessage(u'"', u"double quote")); }
 
 }  // namespace
@@ -111,10 +119,7 @@ TNCodeEdit::TNCodeEdit(QWidget *parent) : QDialog(parent) {
     connect(memoLongText, &QLineEdit::textEdited, this, [] { restartIdleTimer(); });
     connect(btnUpdate, &QPushButton::clicked, this, &TNCodeEdit::btnUpdateClick);
     connect(btnClear, &QPushButton::clicked, this, &TNCodeEdit::btnClearClick);
-    connect(btnExit, &QPushButton::clicked, this, [this] {
-        restartIdleTimer();
-        reject();
-    });
+    rejectOn(btnExit, this);
 }
 
 void TNCodeEdit::showEvent(QShowEvent *e) {
@@ -202,10 +207,7 @@ TSpecialTestNCodes::TSpecialTestNCodes(QWidget *parent) : QDialog(parent) {
     connect(sgNCodes, &QTableWidget::cellClicked, this, [] { restartIdleTimer(); });
     connect(btnEdit, &QPushButton::clicked, this, &TSpecialTestNCodes::btnEditClick);
     connect(btnOK, &QPushButton::clicked, this, &TSpecialTestNCodes::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, [this] {
-        restartIdleTimer();
-        reject();
-    });
+    rejectOn(btnCancel, this);
 }
 
 void TSpecialTestNCodes::showEvent(QShowEvent *e) {
@@ -334,10 +336,7 @@ TSpecialTestGen::TSpecialTestGen(QWidget *parent) : QDialog(parent) {
     const std::u16string &message = clientContext().label.gTestMessage;
     if (!message.empty()) memoTestMessage->setPlainText(qs(message));
     connect(btnOK, &QPushButton::clicked, this, &TSpecialTestGen::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, [this] {
-        restartIdleTimer();
-        reject();
-    });
+    rejectOn(btnCancel, this);
 }
 
 void TSpecialTestGen::btnOKClick() {

@@ -79,21 +79,22 @@ void decodeDate(std::u16string_view s, bool collection, LabelState &label, ScanP
         text += u" " + d.substr(6, 2) + u":" + d.substr(8, 2);
     }
     const sys_days date{year{y} / month{unsigned(m)} / std::chrono::day{unsigned(day)}};
-    if (collection) {
-        label.gCollTimeSet = timed;
-        label.gCollDateOnly = !timed;
-        label.gCollDateCode = d;
-        label.gCollDateText = text;
-        label.gCollDate = date;
-        if (timed) label.gCollTime = time;
-    } else {
-        label.gExpTimeSet = timed;
-        label.gExpDateOnly = !timed;
-        label.gExpDateCode = d;
-        label.gExpDateText = text;
-        label.gExpDate = date;
-        if (timed) label.gExpTime = time;
-    }
+    struct DateFields {
+        bool &timeSet, &dateOnly;
+        std::u16string &code, &text;
+        sys_days &date;
+        minutes &time;
+    };
+    const DateFields f = collection ? DateFields{label.gCollTimeSet, label.gCollDateOnly, label.gCollDateCode,
+                                                 label.gCollDateText, label.gCollDate, label.gCollTime}
+                                    : DateFields{label.gExpTimeSet, label.gExpDateOnly, label.gExpDateCode,
+                                                 label.gExpDateText, label.gExpDate, label.gExpTime};
+    f.timeSet = timed;
+    f.dateOnly = !timed;
+    f.code = d;
+    f.text = text;
+    f.date = date;
+    if (timed) f.time = time;
 }
 
 void donorTypeFromGroup(LabelState &label, const TStringArray2D &donationTypes, bool autologousDonor) {
