@@ -16,6 +16,7 @@
 #include "client/admin/uSelvix.h"
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/session.h"
+#include "client/main/scan_entry.h"
 #include "client/main/startup.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "common/command_line.h"
@@ -78,6 +79,15 @@ void saveProductWindows(const QDir &out) {
     grabDialog(maintenance, out, "selvix-maintenance.png");
 }
 
+// The label after the demo scan (donation number, expiration, blood group
+// and product in one line, ended by TAB): "label-scanned.png".
+void saveScannedLabel(TCVSolvaneClientMain &window, const QDir &out) {
+    window.scanEntry->ChkBoxScan->click();
+    window.edtScan->setText(QStringLiteral("=W00002600000100&>0260601430=%5100=<E0001V00"));
+    window.scanEntry->btnScanClick();
+    window.grab().save(out.filePath(QStringLiteral("label-scanned.png")));
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -116,6 +126,7 @@ int main(int argc, char **argv) {
     QTimer::singleShot(300, [&] {
         window.grab().save(out.filePath(QStringLiteral("main-window.png")));
         grabLabelAndPrinterChosen(window, out);
+        saveScannedLabel(window, out);
         std::printf("%s\n", qPrintable(window.windowTitle()));
         app.quit();
     });

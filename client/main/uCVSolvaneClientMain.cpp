@@ -28,6 +28,7 @@
 #include "client/main/menu_table.h"
 #include "client/main/print_panel.h"
 #include "client/main/rights.h"
+#include "client/main/scan_entry.h"
 #include "client/main/startup.h"
 
 namespace cv::client {
@@ -73,6 +74,7 @@ TCVSolvaneClientMain::TCVSolvaneClientMain(QWidget *parent)
     connect(logInTimer, &IdleTimer::expired, this, &TCVSolvaneClientMain::logInTimerTimer);
     buildMenu();
     buildPanels();
+    scanEntry = new ScanEntry(this, [this] { refreshLabel(); });
     // A client area of 792 x 549 below the menu, the frame held within
     // 800-808 x 600-608.
     setMinimumSize(792, 549 + menuBar()->sizeHint().height());

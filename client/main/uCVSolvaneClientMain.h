@@ -23,6 +23,7 @@ namespace cv::client {
 
 class IdleTimer;
 class PrintPanel;
+class ScanEntry;
 struct MenuItemSpec;
 
 class TCVSolvaneClientMain : public QMainWindow {
@@ -60,6 +61,7 @@ public:
     QLineEdit *edtScan;
     // Label type, printer, offsets, number of labels and "Print".
     PrintPanel *printPanel;
+    ScanEntry *scanEntry;  // scan mode, the scan box and its options
     QGroupBox *quadrants[4];
     QLabel *quadrantTexts[4];
     QRadioButton *rbQuadrants[5];  // I, II, III, IV, All

@@ -86,7 +86,9 @@ TEST_F(ServerTest, TheClientReadsTheSessionTables) {
     // Empty tables read as one row of two empty cells, not as an error.
     const TStringArray2D empty = {{u"", u""}};
     EXPECT_EQ(rows(u"AnTable", u"AnCode", u"00"), empty);
-    EXPECT_EQ(rows(u"NCodes", u"NCode", u""), empty);
+    // The demo's N-codes: one with a label text in "SpcTst", one without.
+    EXPECT_EQ(rows(u"NCodes", u"NCode", u""),
+              (TStringArray2D{{u"N0001", u"CMV antibody tested", u""}, {u"N0012", u"Hemoglobin S tested", u""}}));
     EXPECT_EQ(cv::client::GetTableRow(u"DS12TestText", {u"DS12Order"}, {u"1"}),
               (cv::client::TStringArray{u"ERROR", u"ERR(211) ISAM - Read past end of file"}));
 }

@@ -20,5 +20,6 @@ inline int addRow(const char *table, std::initializer_list<const char *> names,
 void addUserRows();      // demo users beside the four of every folder
 void addPrintingRows();  // printer ports 2 to 5 of the demo printer
 void addProductRows();   // products, statement rule "01", licences, pick list
+void addScanRows();      // N-codes and their special-testing rows
 
 }  // namespace cv::demo

@@ -244,6 +244,7 @@ int main(int argc, char **argv) {
     cv::demo::addPrintingRows();
     createExtraTables();
     cv::demo::addProductRows();
+    cv::demo::addScanRows();
     CVClose();
     if (oldAltPCode && !makeOldAltPCode(dir)) {
         std::fprintf(stderr, "cv_make_demo_data: the old-layout product table was not made\n");

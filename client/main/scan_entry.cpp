@@ -1,0 +1,147 @@
+#include "client/main/scan_entry.h"
+
+#include <QBoxLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenuBar>
+
+#include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/idle_timer.h"
+#include "client/link/dialogs/opener.h"
+#include "client/link/dialogs/ui_services.h"
+#include "client/link/session.h"
+#include "client/main/client_context.h"
+#include "client/main/uCVSolvaneClientMain.h"
+
+namespace cv::client {
+
+namespace {
+
+SpecialStatementsPrompt &statementsPrompt() {
+    static SpecialStatementsPrompt prompt;
+    return prompt;
+}
+
+BoxKind boxKind(ScanBox kind) {
+    switch (kind) {
+    case ScanBox::kError: return BoxKind::kError;
+    case ScanBox::kWarning: return BoxKind::kWarning;
+    case ScanBox::kInformation: return BoxKind::kInformation;
+    case ScanBox::kQuestion: break;
+    }
+    return BoxKind::kConfirmation;
+}
+
+}  // namespace
+
+void setSpecialStatementsPrompt(SpecialStatementsPrompt prompt) { statementsPrompt() = std::move(prompt); }
+
+void WindowScanPorts::message(ScanBox kind, bool sound, const std::u16string &text) {
+    if (sound) playCloseSound();
+    showBox(parent_, boxKind(kind), qs(text));
+}
+
+bool WindowScanPorts::ask(ScanBox kind, bool sound, const std::u16string &text) {
+    if (sound) playCloseSound();
+    return showBox(parent_, boxKind(kind), qs(text), BoxButtons::kYesNo) == BoxAnswer::kYes;
+}
+
+const TStringArray2D &WindowScanPorts::donationTypes() { return clientContext().session.gDonationTypes; }
+const TStringArray2D &WindowScanPorts::aboRhGroups() { return clientContext().session.gABORhGroups; }
+std::chrono::sys_days WindowScanPorts::today() { return localNow().date; }
+
+void WindowScanPorts::promptSpecialStatements(LabelState &label) {
+    if (statementsPrompt()) {
+        statementsPrompt()(label);
+        return;
+    }
+    label.gStmtText.clear();
+    label.gOtherStmtText.clear();
+    label.gAffQuestCode.clear();
+}
+
+void WindowScanPorts::intendedUsePrompt(LabelState &) { openDialog(QStringLiteral("TDonationTypePrompt"), parent_); }
+void WindowScanPorts::nCodeEdit(LabelState &) { openDialog(QStringLiteral("TNCodeEdit"), parent_); }
+void WindowScanPorts::testMessage(LabelState &) { openDialog(QStringLiteral("TTestMessage"), parent_); }
+
+ScanEntry::ScanEntry(TCVSolvaneClientMain *window, std::function<void()> redraw)
+    : QObject(window), edtScan(window->edtScan), window_(window), redraw_(std::move(redraw)) {
+    ChkBoxScan = new QCheckBox(QStringLiteral("Set To Scan Mode"), edtScan->parentWidget());
+    ChkBoxScan->setObjectName(QStringLiteral("ChkBoxScan"));
+    btnScan = new QPushButton(QStringLiteral("Scan Enter"), edtScan->parentWidget());
+    btnScan->setObjectName(QStringLiteral("btnScan"));
+    btnScan->setFocusPolicy(Qt::NoFocus);
+    auto *row = new QHBoxLayout;
+    row->addWidget(ChkBoxScan);
+    row->addWidget(btnScan);
+    if (auto *layout = qobject_cast<QBoxLayout *>(edtScan->parentWidget()->layout()))
+        layout->insertLayout(layout->indexOf(edtScan) + 1, row);
+    for (QAction *a : window->menuBar()->actions())
+        if (a->text() == QStringLiteral("Scanning &Options")) ScanningOptions1 = a;
+    scanModeItem = window->menuItem(QStringLiteral("Set To Scan Mode"));
+    unknownIntUseROPCS = window->menuItem(QStringLiteral("Unknown Intended Use Resolved on Product Code Scan"));
+    promptDonationType = window->menuItem(QStringLiteral("Prompt for Unknown Intended Use on Scan"));
+    for (QAction *option : {promptDonationType, unknownIntUseROPCS})
+        if (option) connect(option, &QAction::triggered, edtScan, [this] { edtScan->setFocus(); });
+    if (scanModeItem)
+        connect(scanModeItem, &QAction::triggered, this, [this](bool on) {
+            ChkBoxScan->setChecked(on);
+            ChkBoxScanClick();
+        });
+    connect(ChkBoxScan, &QCheckBox::clicked, this, &ScanEntry::ChkBoxScanClick);
+    connect(btnScan, &QPushButton::clicked, this, &ScanEntry::btnScanClick);
+    connect(edtScan, &QLineEdit::returnPressed, this, &ScanEntry::btnScanClick);
+    edtScan->installEventFilter(this);
+}
+
+ScanOptions ScanEntry::options() const {
+    ScanOptions o;
+    o.promptDonationType = promptDonationType && promptDonationType->isChecked();
+    o.unknownIntUseROPCS = unknownIntUseROPCS && unknownIntUseROPCS->isChecked();
+    o.autologousDonor = gAutologousDonor;
+    return o;
+}
+
+void ScanEntry::ChkBoxScanClick() {
+    restartIdleTimer();
+    const bool on = ChkBoxScan->isChecked();
+    if (scanModeItem) scanModeItem->setChecked(on);
+    btnScan->setEnabled(on);
+    edtScan->setEnabled(on);
+    if (ScanningOptions1) ScanningOptions1->setVisible(on);
+    if (on) {
+        gScanStructCount = 0;
+        edtScan->clear();
+        edtScan->setFocus();
+    }
+}
+
+// TAB ends a scan as Enter does, and the focus stays for the next one.
+bool ScanEntry::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == edtScan && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab) {
+        btnScanClick();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ScanEntry::btnScanClick() {
+    restartIdleTimer();
+    const std::u16string scan = us(edtScan->text());
+    WindowScanPorts ports(window_);
+    gScanStructCount = decodeScan(scan, options(), clientContext().label, ports);
+    showDivisions();
+    redraw_();
+    edtScan->clear();
+    edtScan->setFocus();
+}
+
+void ScanEntry::showDivisions() {
+    const LabelState &label = clientContext().label;
+    window_->cbDivUnit->setChecked(label.divUnit);
+    window_->cbDivided1->setCurrentText(qs(label.divided1));
+    window_->cbDivided2->setCurrentText(qs(label.divided2));
+}
+
+}  // namespace cv::client

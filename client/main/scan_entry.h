@@ -1,0 +1,73 @@
+#pragma once
+// The main window's scan entry: the "Set To Scan Mode" switch, the scan
+// box (a scanner ends its data with TAB or Enter; the focus stays in the
+// box), "Scan Enter", and the "Scanning &Options" menu shown in scan mode.
+// A scan is decoded into the label (decodeScan) with the window's boxes
+// and dialogs, then the window redraws the label.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QObject>
+#include <QPushButton>
+#include <functional>
+
+#include "client/main/scan_decoder.h"
+
+namespace cv::client {
+
+class TCVSolvaneClientMain;
+
+// The window's ports: message boxes, the dialogs through the opener
+// registry, the session's lists and the local date.
+class WindowScanPorts : public ServerScanPorts {
+public:
+    explicit WindowScanPorts(QWidget *parent) : parent_(parent) {}
+    void message(ScanBox kind, bool sound, const std::u16string &text) override;
+    bool ask(ScanBox kind, bool sound, const std::u16string &text) override;
+    const TStringArray2D &donationTypes() override;
+    const TStringArray2D &aboRhGroups() override;
+    std::chrono::sys_days today() override;
+    void promptSpecialStatements(LabelState &label) override;
+    void intendedUsePrompt(LabelState &label) override;
+    void nCodeEdit(LabelState &label) override;
+    void testMessage(LabelState &label) override;
+
+private:
+    QWidget *parent_;
+};
+
+// The product's special-statement questions as the window asks them.
+// Until the statement prompt is part of the client, a product's statements
+// stay empty, as when every question is answered No.
+using SpecialStatementsPrompt = std::function<void(LabelState &)>;
+void setSpecialStatementsPrompt(SpecialStatementsPrompt prompt);
+
+class ScanEntry : public QObject {
+    Q_OBJECT
+public:
+    // Adds the switch and the button beside the window's scan box and
+    // takes over the "Scanning &Options" menu; redraw shows the label.
+    ScanEntry(TCVSolvaneClientMain *window, std::function<void()> redraw);
+
+    void ChkBoxScanClick();
+    void btnScanClick();
+    ScanOptions options() const;
+
+    QCheckBox *ChkBoxScan;
+    QPushButton *btnScan;
+    QLineEdit *edtScan;
+    QAction *ScanningOptions1 = nullptr;  // the menu, shown in scan mode
+    QAction *scanModeItem = nullptr;
+    QAction *promptDonationType = nullptr;
+    QAction *unknownIntUseROPCS = nullptr;
+    int gScanStructCount = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showDivisions();
+    TCVSolvaneClientMain *window_;
+    std::function<void()> redraw_;
+};
+
+}  // namespace cv::client

@@ -1,0 +1,166 @@
+// Scanning into the main window, headless, against a real print server on
+// the demo data: a scanner's TAB ends the scan and leaves the focus in the
+// box, the structures fill the label, and an N-code without text offers
+// the N-code editor.
+#include <QtTest/QtTest>
+
+#include <QMenuBar>
+
+#include "client/labels/uSpecialTestMessages.h"
+#include "client/link/dialogs/opener.h"
+#include "client/link/list_requests.h"
+#include "client/link/dialogs/ui_services.h"
+#include "client/link/session.h"
+#include "client/main/scan_entry.h"
+#include "client/main/uCVSolvaneClientMain.h"
+#include "testsupport/client_site.h"
+
+using namespace cv::client;
+using cv::client::test::logInAs;
+using cv::client::test::Site;
+
+class ScanEntryTest : public QObject {
+    Q_OBJECT
+
+private:
+    Site demo_;
+    QStringList boxes_;
+    QList<BoxAnswer> answers_;
+
+    QString text(const std::u16string &s) { return QString::fromStdU16String(s); }
+
+    // A window logged in as ADMIN, shown and active, in scan mode.
+    void openInScanMode(TCVSolvaneClientMain &w) {
+        logInAs(QStringLiteral("ADMIN"));
+        w.FormCreate();
+        w.show();
+        w.FormActivate();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(!w.scanEntry->ScanningOptions1->isVisible());
+        w.scanEntry->ChkBoxScan->click();
+        QVERIFY(w.scanEntry->ScanningOptions1->isVisible());
+        QVERIFY(w.scanEntry->scanModeItem->isChecked());
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(demo_.start("scan", ""));
+        QVERIFY(QDir::setCurrent(QStringLiteral(CV_SOURCE_DIR "/client")));
+        uiServices().box = [this](QWidget *, BoxKind, const QString &t, BoxButtons) {
+            boxes_ << t;
+            return answers_.isEmpty() ? BoxAnswer::kNo : answers_.takeFirst();
+        };
+        uiServices().closeSound = [] {};
+        uiServices().quit = [] {};
+    }
+    void cleanupTestCase() { demo_.stop(); }
+    void init() {
+        gSecurityLvl.clear();
+        boxes_.clear();
+        answers_.clear();
+        demo_.use();
+    }
+
+    void tabEndsTheScanAndKeepsTheFocus() {
+        TCVSolvaneClientMain w;
+        openInScanMode(w);
+        QTest::keyClicks(w.edtScan, QStringLiteral("=W00002600000100&>0260601430=%5100=<E0001VAb"));
+        QTest::keyClick(w.edtScan, Qt::Key_Tab);
+        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.edtScan));
+        QVERIFY(w.edtScan->text().isEmpty());
+        QCOMPARE(w.scanEntry->gScanStructCount, 4);
+        QCOMPARE(text(w.label.gDIN), QStringLiteral("W000026000001F"));
+        QVERIFY(text(w.label.gExpDateText).endsWith(QStringLiteral(" 14:30")));
+        QCOMPARE(text(w.label.gABORhCode), QStringLiteral("51"));
+        QCOMPARE(text(w.label.gProductCode), QStringLiteral("E0001"));
+        QCOMPARE(text(w.label.gProductRec[0][2]), QStringLiteral("RED BLOOD CELLS for further manufacturing"));
+        // The product code's divisions show in the window.
+        QVERIFY(w.cbDivUnit->isChecked());
+        QCOMPARE(w.cbDivided1->currentText(), QStringLiteral("A"));
+        QCOMPARE(w.cbDivided2->currentText(), QStringLiteral("b"));
+        // Enter ends a scan too.
+        QTest::keyClicks(w.edtScan, QStringLiteral("=>026366"));
+        QTest::keyClick(w.edtScan, Qt::Key_Return);
+        QCOMPARE(boxes_, QStringList{QStringLiteral("026366 is not a valid Date.")});
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.edtScan));
+        w.scanEntry->ChkBoxScan->click();
+        QVERIFY(!w.edtScan->isEnabled());
+        QVERIFY(!w.scanEntry->ScanningOptions1->isVisible());
+        w.close();
+    }
+
+    // "&(N0012" has no label text: Yes opens the editor on it and asks
+    // again while there is still none; No ends the asking.
+    void nCodeWithoutTextOffersTheEditor() {
+        TCVSolvaneClientMain w;
+        openInScanMode(w);
+        QVERIFY(w.menuItem(QStringLiteral("&NCode Edit"))->isEnabled());
+        QStringList edited;
+        registerOpener(QStringLiteral("TNCodeEdit"), [&edited](QWidget *) {
+            edited << QString::fromStdU16String(clientContext().label.gNCode);
+            return 0;
+        });
+        answers_ = {BoxAnswer::kYes, BoxAnswer::kNo};
+        w.edtScan->setText(QStringLiteral("&(N0012"));
+        w.scanEntry->btnScanClick();
+        const QString ask = QStringLiteral(
+            "No message is associated with N0012. Would you like to open the NCode Edit screen and add a message?");
+        QCOMPARE(boxes_, (QStringList{ask, ask}));
+        QCOMPARE(edited, QStringList{QStringLiteral("N0012")});
+        QCOMPARE(text(w.label.gTestCode), QStringLiteral("&(N0012"));
+        boxes_.clear();
+        w.edtScan->setText(QStringLiteral("&(N0001"));
+        w.scanEntry->btnScanClick();
+        QVERIFY(boxes_.isEmpty());
+        QCOMPARE(text(w.label.gTestMessage), QStringLiteral("CMV NEG"));
+        w.close();
+    }
+
+    // The editor the scan opens adds the code's text to "SpcTst" (no row
+    // yet: "RAD"); the scan then takes it and asks no more.
+    void editorAddsTheTextTheScanThenTakes() {
+        TCVSolvaneClientMain w;
+        openInScanMode(w);
+        registerOpener(QStringLiteral("TNCodeEdit"), [](QWidget *parent) {
+            TNCodeEdit dlg(parent);
+            dlg.show();
+            dlg.memoLongText->setText(QStringLiteral("HbS NEG"));
+            dlg.btnUpdateClick();
+            return 0;
+        });
+        answers_ = {BoxAnswer::kYes};
+        w.edtScan->setText(QStringLiteral("&(N0012"));
+        w.scanEntry->btnScanClick();
+        QCOMPARE(boxes_.size(), 1);
+        QCOMPARE(text(w.label.gTestMessage), QStringLiteral("HbS NEG"));
+        TStringArray2D rows = GetTableRows(u"SpcTst", {u"NCode"}, {u""}, {0});
+        QCOMPARE(rows.size(), size_t(2));
+        QCOMPARE(text(rows[1][3]), QStringLiteral("HbS NEG"));
+        w.close();
+    }
+
+    // The intended-use prompt follows its menu option.
+    void promptOptionAsksForTheIntendedUse() {
+        TCVSolvaneClientMain w;
+        openInScanMode(w);
+        int prompted = 0;
+        registerOpener(QStringLiteral("TDonationTypePrompt"), [&prompted](QWidget *) {
+            ++prompted;
+            return 0;
+        });
+        w.edtScan->setText(QStringLiteral("=%5100"));
+        w.scanEntry->btnScanClick();
+        QCOMPARE(prompted, 0);
+        w.scanEntry->promptDonationType->trigger();
+        QVERIFY(w.scanEntry->options().promptDonationType);
+        w.edtScan->setText(QStringLiteral("=%5100"));
+        w.scanEntry->btnScanClick();
+        QCOMPARE(prompted, 1);
+        w.close();
+    }
+};
+
+QTEST_MAIN(ScanEntryTest)
+#include "scan_entry_qt.moc"
