@@ -22,6 +22,7 @@
 namespace cv::client {
 
 class IdleTimer;
+class TLabelPreview;
 struct MenuItemSpec;
 
 class TCVSolvaneClientMain : public QMainWindow {
@@ -57,8 +58,7 @@ public:
     QComboBox *cbDivided1;
     QComboBox *cbDivided2;
     QLineEdit *edtScan;
-    QGroupBox *quadrants[4];
-    QLabel *quadrantTexts[4];
+    TLabelPreview *preview;
     QRadioButton *rbQuadrants[5];  // I, II, III, IV, All
 
 protected:
@@ -71,7 +71,7 @@ private:
     QWidget *buildLeftPanel();
     QGroupBox *buildClearInfo();
     QGroupBox *buildClearQuadrants();
-    QGroupBox *buildPreview();
+    QWidget *buildPreview();
     void menuCommand(const MenuItemSpec &spec);
     // Shows the log-in dialog of the installation type; on a remote log-in
     // outside local mode the server address is stored for the next start.
@@ -83,7 +83,7 @@ private:
     void settle(SetupOutcome outcome);
     void clearLabel(const std::function<void(LabelState &)> &clear);
     void clearQuadrantsClick();
-    // Shows the kept label again (the quadrant panels).
+    // Redraws the label being composed from the label state.
     void refreshLabel();
     void hideLabel();
     bool activated_ = false;

@@ -15,4 +15,7 @@ inline int addRow(const char *table, std::initializer_list<const char *> names,
     return CVRowAdd(table, names.begin(), values.begin(), static_cast<int32_t>(names.size()));
 }
 
+// The topics' rows (each in <topic>_rows.cpp).
+void addPreviewRows();
+
 }  // namespace cv::demo

@@ -239,6 +239,7 @@ int main(int argc, char **argv) {
 
     addDemoPortAndRows();
     createExtraTables();
+    cv::demo::addPreviewRows();
     CVClose();
     if (oldAltPCode && !makeOldAltPCode(dir)) {
         std::fprintf(stderr, "cv_make_demo_data: the old-layout product table was not made\n");
