@@ -14,6 +14,10 @@
 #include "client/main/rotate_label.h"
 #include "common/check_char.h"
 
+// The fixed pictures live in this static library's resources, which a
+// program links only when something asks for them.
+static void initPreviewPictures() { Q_INIT_RESOURCE(preview); }
+
 namespace cv::client {
 
 namespace {
@@ -214,6 +218,7 @@ void TPreviewPanel::mouseReleaseEvent(QMouseEvent *e) {
 TLabelPreview::TLabelPreview(LabelState &label, SessionData &session, QWidget *parent)
     : QWidget(parent), label_(label), session_(session) {
     setObjectName(QStringLiteral("labelPreview"));
+    initPreviewPictures();
     setFixedSize(530, 549);
     linear_ = new QWidget(this);
     linear_->setGeometry(0, 0, 530, 524);

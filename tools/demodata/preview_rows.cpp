@@ -34,7 +34,7 @@ void addPreviewRows() {
                                 r.textPos, r.textNeg, "", "", r.printOrder, r.order, ";^", "T"};
         int rc = CVRowAdd("DS12TestText", names.data(), values, static_cast<int32_t>(names.size()));
         if (rc != 0 && rc != -1)
-            std::fprintf(stderr, "cv_make_demo_data: DS12TestText row %s not added (%d)\n", r.order, rc);
+            std::fprintf(stderr, "cv_make_demo_data: DS12TestText row %s not added (%d, kept as it was)\n", r.order, rc);
     }
 }
 
