@@ -308,15 +308,9 @@ void TLabelPreview::buildLinear(QWidget *host) {
     const auto abo = PreviewClick::kBloodGroup;
     imgABORh = picture(q2, "imgABORh", {11, 4, 125, 49}, QStringLiteral(":/preview/abo.png"), abo);
     lblAboRhEyeReadable = text(q2, "lblAboRhEyeReadable", {11, 52, 0, 18}, pixelFont(arial, 13, true), abo);
-    group_.picture = picture(q2, "imgABO", {72, 98, 102, 57}, {}, abo);
-    group_.pooled = picture(q2, "imgPooledABO", {13, 106, 221, 29}, {}, abo);
-    group_.biohazard = picture(q2, "imgBiohazard", {89, 93, 71, 66}, QStringLiteral(":/preview/biohazard.png"), abo);
-    const QRect memos[4] = {{3, 104, 255, 142}, {139, 4, 119, 49}, {3, 161, 255, 89}, {3, 208, 255, 50}};
-    for (int i = 0; i < 4; ++i)
-        group_.memo[i] = text(q2, QStringLiteral("Memo%1").arg(i + 1).toUtf8().constData(), memos[i],
-                              pixelFont(arial, 12, true), abo, Qt::AlignCenter);
-    group_.rh = text(q2, "lblRh", {7, 175, 246, 32}, QFont(arial, 16, QFont::Bold), abo, Qt::AlignCenter);
-    group_.rh->setAutoFillBackground(true);
+    group_ = buildGroup(q2, "", {{72, 98, 102, 57}, {13, 106, 221, 29}, {89, 93, 71, 66},
+                                 {{3, 104, 255, 142}, {139, 4, 119, 49}, {3, 161, 255, 89}, {3, 208, 255, 50}},
+                                 {7, 175, 246, 32}, 16});
     stAimSpot = text(q2, "stAimSpot", {5, 139, 0, 20}, pixelFont(arial, 17, true), abo);
     setText(stAimSpot, QStringLiteral("\u25CA"));
     img2dTransitionBarCode =
@@ -344,6 +338,31 @@ void TLabelPreview::buildLinear(QWidget *host) {
     boxed(shpChkDigitSpcTest);
     rchEditSmall = rich(q4, "rchEditSmall", {7, 153, 246, 106}, exp);
     rchEditLarge = rich(q4, "rchEditLarge", {7, 91, 250, 172}, exp);
+}
+
+TLabelPreview::GroupControls TLabelPreview::buildGroup(QWidget *parent, const char *suffix, const GroupLayout &l) {
+    const auto abo = PreviewClick::kBloodGroup;
+    auto name = [suffix](const char *base) { return QByteArray(base) + suffix; };
+    GroupControls c;
+    c.picture = picture(parent, name("imgABO").constData(), l.picture, {}, abo);
+    c.pooled = picture(parent, name("imgPooledABO").constData(), l.pooled, {}, abo);
+    c.biohazard = picture(parent, name("imgBiohazard").constData(), l.biohazard, QStringLiteral(":/preview/biohazard.png"), abo);
+    for (int i = 0; i < 4; ++i)
+        c.memo[i] = text(parent, (QByteArray("Memo") + QByteArray::number(i + 1) + suffix).constData(), l.memo[i],
+                         pixelFont(QStringLiteral("Arial"), 12, true), abo, Qt::AlignCenter);
+    c.rh = text(parent, name("lblRh").constData(), l.rh, QFont(QStringLiteral("Arial"), l.rhPoints, QFont::Bold), abo,
+                Qt::AlignCenter);
+    c.rh->setAutoFillBackground(true);
+    return c;
+}
+
+void TLabelPreview::placeSection1(bool tallGroup) {
+    const Section1Tops tops = section1Tops(tallGroup);
+    shpExpirationDate->move(267, tops.expirationShape);
+    shpProduct2->move(267, tops.product2);
+    lblExpDateTimeDesc2d->move(280, tops.expirationDesc);
+    lblExpDateTime2d->move(343, tops.expirationDate);
+    lblProductVolume2d->move(280, tops.volume);
 }
 
 void TLabelPreview::buildSections(QWidget *host) {
@@ -385,15 +404,9 @@ void TLabelPreview::buildSections(QWidget *host) {
     boxed(shpCheckDigit2D);
     rchEdtProductInfo2d = rich(s1, "rchEdtProductInfo2d", {8, 83, 226, 130}, prod);
     img2dBarCode = picture(s1, "img2dBarCode", {240, 86, 40, 40}, QStringLiteral(":/preview/datamatrix.png"), abo);
-    group2d_.picture = picture(s1, "imgABO2d", {300, 4, 90, 50}, {}, abo);
-    group2d_.pooled = picture(s1, "imgPooledABO2d", {285, 12, 221, 29}, {}, abo);
-    group2d_.biohazard = picture(s1, "imgBiohazard2d", {440, 6, 56, 52}, QStringLiteral(":/preview/biohazard.png"), abo);
-    const QRect memos[4] = {{279, 56, 236, 110}, {279, 2, 150, 50}, {279, 60, 236, 60}, {279, 120, 236, 48}};
-    for (int i = 0; i < 4; ++i)
-        group2d_.memo[i] = text(s1, QStringLiteral("Memo%12d").arg(i + 1).toUtf8().constData(), memos[i],
-                                pixelFont(arial, 12, true), abo, Qt::AlignCenter);
-    group2d_.rh = text(s1, "lblRh2d", {279, 58, 236, 26}, QFont(arial, 14, QFont::Bold), abo, Qt::AlignCenter);
-    group2d_.rh->setAutoFillBackground(true);
+    group2d_ = buildGroup(s1, "2d", {{300, 4, 90, 50}, {285, 12, 221, 29}, {440, 6, 56, 52},
+                                     {{279, 56, 236, 110}, {279, 2, 150, 50}, {279, 60, 236, 60}, {279, 120, 236, 48}},
+                                     {279, 58, 236, 26}, 14});
     lblExpDateTimeDesc2d = text(s1, "lblExpDateTimeDesc2d", {280, 134, 60, 34}, pixelFont(arial, 10, true), exp);
     lblExpDateTime2d = text(s1, "lblExpDateTime2d", {343, 139, 0, 20}, f17, exp);
     lblProductVolume2d = text(s1, "lblProductVolume2d", {280, 194, 0, 20}, pixelFont(arial, 15, true), prod);
@@ -444,12 +457,7 @@ void TLabelPreview::clearQuadrant(int i) {
 void TLabelPreview::clearSection1() {
     for (QObject *o : section[0]->children())
         if (auto *w = qobject_cast<QWidget *>(o)) w->setVisible(qobject_cast<TPlaceholder *>(w) != nullptr);
-    const Section1Tops tops = section1Tops(false);
-    shpExpirationDate->move(267, tops.expirationShape);
-    shpProduct2->move(267, tops.product2);
-    lblExpDateTimeDesc2d->move(280, tops.expirationDesc);
-    lblExpDateTime2d->move(343, tops.expirationDate);
-    lblProductVolume2d->move(280, tops.volume);
+    placeSection1(false);
     display2dBarCode();
 }
 
@@ -746,12 +754,7 @@ void TLabelPreview::section1Refresh() {
         lblExpDateTime2d->show();
     }
     const bool tall = !group2d_.memo[0]->isHidden() || !group2d_.memo[2]->isHidden() || !group2d_.memo[3]->isHidden();
-    const Section1Tops tops = section1Tops(tall);
-    shpExpirationDate->move(267, tops.expirationShape);
-    shpProduct2->move(267, tops.product2);
-    lblExpDateTimeDesc2d->move(280, tops.expirationDesc);
-    lblExpDateTime2d->move(343, tops.expirationDate);
-    lblProductVolume2d->move(280, tops.volume);
+    placeSection1(tall);
 }
 
 void TLabelPreview::section2Refresh() {

@@ -93,6 +93,13 @@ private:
     struct GroupControls {
         QLabel *picture, *biohazard, *pooled, *memo[4], *rh;
     };
+    struct GroupLayout {
+        QRect picture, pooled, biohazard, memo[4], rh;
+        int rhPoints;
+    };
+    GroupControls buildGroup(QWidget *parent, const char *suffix, const GroupLayout &layout);
+    // The right column of section 1, lower when the group shows a tall text.
+    void placeSection1(bool tallGroup);
     void quadIRefresh();
     void quadIIRefresh();
     void quadIIIRefresh();
