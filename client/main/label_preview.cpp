@@ -137,6 +137,12 @@ bool collectionTimeless(const LabelState &s) {
     return hasProduct(s) && (code == u"0" || code == u"2");
 }
 
+// Character 11 of the product's search key (its intended-use part) is "0".
+bool intendedUseKeyIsZero(const LabelState &s) {
+    const std::u16string key = cell(productRecord(s), 1);
+    return key.size() > 10 && key[10] == u'0';
+}
+
 QString collectionCaption(const LabelState &s) {
     return s.gCollTimeSet && gUSDateTimeFormat ? QStringLiteral("Collection Date/Time")
                                                : QStringLiteral("Collection Date");
@@ -554,7 +560,7 @@ void TLabelPreview::quadIRefresh() {
     }
     const bool product = hasProduct(s);
     if (collectionTimeless(s)) s.gCollTimeSet = s.gCollDateOnly = false;
-    const bool productLayout = !product || cell(productRecord(s), 1).substr(10, 1) == u"0";
+    const bool productLayout = !product || intendedUseKeyIsZero(s);
     const bool date = s.gCollTimeSet || s.gCollDateOnly;
     if (productLayout && date && product) {
         memoQuadOnePIIRRx->hide();
@@ -769,7 +775,7 @@ void TLabelPreview::section2Refresh() {
         donor = s.gDonorTypeText.empty() ? u"VOLUNTEER DONOR" : s.gDonorTypeText;
     }
     if (collectionTimeless(s)) s.gCollTimeSet = s.gCollDateOnly = false;
-    if (!hasProduct(s) || cell(productRecord(s), 1).substr(10, 1) == u"0") p = gPIIRRxText2D;
+    if (!hasProduct(s) || intendedUseKeyIsZero(s)) p = gPIIRRxText2D;
     const bool date = s.gCollTimeSet || s.gCollDateOnly;
     if (date) {
         lblColDateTimeDesc2d->setText(collectionCaption(s));

@@ -1,13 +1,13 @@
 #include "client/main/uAboRh.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "client/link/containers.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/ui_services.h"
+#include "client/main/dialog_buttons.h"
 #include "client/link/session.h"
 #include "client/main/client_context.h"
 
@@ -83,24 +83,12 @@ TAboRh::TAboRh(QWidget *parent) : QDialog(parent) {
     results->addRow(QStringLiteral("Anti-E/Anti-e Results"), cbE);
     results->addRow(QStringLiteral("Miltenbeger (Mi III) Results"), cbMilt);
     box->addWidget(grpPhenotype);
-    auto *buttons = new QHBoxLayout;
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    box->addLayout(buttons);
+    addOkCancel(this, box, &btnOK, &btnCancel);
     for (QComboBox *c : {cbK, cbC, cbE, cbMilt})
         connect(c, &QComboBox::activated, this, [this, c] { resultChanged(c); });
     for (QComboBox *c : {cbABORhGroups, cbIntendedUse})
         connect(c, &QComboBox::activated, this, [] { restartIdleTimer(); });
     connect(btnOK, &QPushButton::clicked, this, &TAboRh::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, [this] {
-        restartIdleTimer();
-        reject();
-    });
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TAboRh::showEvent(QShowEvent *e) {

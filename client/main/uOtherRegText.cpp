@@ -1,6 +1,5 @@
 #include "client/main/uOtherRegText.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -8,6 +7,7 @@
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/qt_routines.h"
 #include "client/link/dialogs/ui_services.h"
+#include "client/main/dialog_buttons.h"
 #include "client/main/client_context.h"
 
 namespace cv::client {
@@ -32,21 +32,9 @@ TOtherRegText::TOtherRegText(QWidget *parent) : QDialog(parent) {
     box->addWidget(memoOtherRegText);
     lblCharCount = new QLabel(QStringLiteral("Message Length: 0/255"), this);
     box->addWidget(lblCharCount);
-    auto *buttons = new QHBoxLayout;
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    box->addLayout(buttons);
+    addOkCancel(this, box, &btnOK, &btnCancel);
     connect(memoOtherRegText, &QPlainTextEdit::textChanged, this, &TOtherRegText::memoChange);
     connect(btnOK, &QPushButton::clicked, this, &TOtherRegText::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, [this] {
-        restartIdleTimer();
-        reject();
-    });
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TOtherRegText::showEvent(QShowEvent *e) {

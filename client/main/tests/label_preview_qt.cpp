@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
 #include "client/main/label_preview.h"
+#include "client/main/rotate_label.h"
 #include "client/main/uAboRh.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "client/main/uOtherRegText.h"
@@ -67,6 +69,16 @@ private:
     BoxAnswer answer_ = BoxAnswer::kOk;
     int sounds_ = 0;
     TCVSolvaneClientMain *window_ = nullptr;
+    QStringList opened_;
+
+    // Fakes that only note which dialog a click opened.
+    void noteOpenings(std::initializer_list<const char *> names) {
+        for (const char *name : names)
+            registerOpener(QString::fromUtf8(name), [this, name](QWidget *) {
+                opened_ << QString::fromUtf8(name);
+                return int(QDialog::Accepted);
+            });
+    }
 
     TLabelPreview *preview() { return window_->preview; }
     template <typename W>
@@ -100,6 +112,7 @@ private slots:
                                                   << "\nPath=" << dir_ << "\nServerType=Standalone\n";
         pid_ = fork();
         if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that aborts leaves no server behind
             std::string exe = std::string(CV_BINARY_DIR) + "/server/cvprintserver";
             std::string p = std::to_string(port_);
             execl(exe.c_str(), exe.c_str(), "--data", dir_.c_str(), "--port", p.c_str(), (char *)nullptr);
@@ -375,6 +388,99 @@ private slots:
         preview()->refresh();
         QCOMPARE(control<QLabel>("lblProductVolume2d")->text(), QString());
         QVERIFY(!control<QLabel>("lblProductVolume2d")->isVisibleTo(preview()->section[0]));
+    }
+
+    void clicksOpenTheirDialogsByName_data() {
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("quadrant I") << "pnlQuad1" << QPoint(10, 10) << "TDIN_ColFac";
+        QTest::newRow("quadrant II") << "pnlQuad2" << QPoint(10, 10) << "TAboRh";
+        QTest::newRow("quadrant III") << "pnlQuad3" << QPoint(10, 10) << "TProductLookUp";
+        QTest::newRow("quadrant IV") << "pnlQuad4" << QPoint(10, 10) << "TExpDateTime";
+        QTest::newRow("DIN placeholder") << "pnl2dSection1" << QPoint(20, 20) << "TDIN_ColFac";
+        QTest::newRow("group placeholder") << "pnl2dSection1" << QPoint(300, 20) << "TAboRh";
+        QTest::newRow("expiration placeholder") << "pnl2dSection1" << QPoint(300, 150) << "TExpDateTime";
+        QTest::newRow("section 1 left") << "pnl2dSection1" << QPoint(100, 245) << "TDIN_ColFac";
+        QTest::newRow("section 1 right") << "pnl2dSection1" << QPoint(400, 245) << "TAboRh";
+        QTest::newRow("section 2 background") << "pnl2dSection2" << QPoint(100, 250) << "TDIN_ColFac";
+        QTest::newRow("other text placeholder") << "pnl2dSection2" << QPoint(100, 100) << "TOtherRegText";
+        QTest::newRow("test placeholder") << "pnl2dSection3" << QPoint(100, 20) << "TExpDateTime";
+        // Section 3's background opens the donation number dialog.
+        QTest::newRow("section 3 background") << "pnl2dSection3" << QPoint(100, 150) << "TDIN_ColFac";
+    }
+    void clicksOpenTheirDialogsByName() {
+        QFETCH(QString, panel);
+        QFETCH(QPoint, at);
+        QFETCH(QString, dialog);
+        noteOpenings({"TDIN_ColFac", "TAboRh", "TProductLookUp", "TSelvix", "TExpDateTime", "TOtherRegText"});
+        opened_.clear();
+        window_->show();
+        auto *p = control<TPreviewPanel>(panel.toUtf8().constData());
+        if (panel.startsWith(QStringLiteral("pnl2d")))
+            preview()->show2D();
+        else
+            preview()->showLinear();
+        QTest::mouseClick(p, Qt::LeftButton, {}, at);
+        QCOMPARE(opened_, QStringList{dialog});
+        preview()->showLinear();
+    }
+
+    void selvixChoiceBecomesTheProduct() {
+        QAction *option = window_->menuItem(QStringLiteral("Quad III (Product) Click Brings Up Selvix List"));
+        option->setChecked(true);
+        LabelState &s = window_->label;
+        bool choose = false;
+        registerOpener(QStringLiteral("TSelvix"), [&s, &choose](QWidget *) {
+            s.gSelvixProductCode.clear();
+            if (choose) {
+                s.gSelvixProductCode = u"RBCCPD100011";
+                s.gProductRec[0][0] = u"E0001";
+                s.gProductRec[0][4] = u"RED BLOOD CELLS";
+            }
+            return int(QDialog::Accepted);
+        });
+        preview()->openFor(PreviewClick::kProduct);
+        QCOMPARE(q(s.gProductCode), QString());
+        choose = true;
+        preview()->openFor(PreviewClick::kProduct);
+        QCOMPARE(q(s.gProductCode), QStringLiteral("E0001"));
+        QCOMPARE(control<QLabel>("lblProductEyeReadable")->text(), QStringLiteral("E000100"));
+        QVERIFY(!preview()->quad[2]->caption->isVisibleTo(preview()->quad[2]));
+        option->setChecked(false);
+        noteOpenings({"TSelvix"});
+    }
+
+    void turnedCaption() {
+        TRotateLabel label;
+        QCOMPARE(label.angle(), TRotateLabel::ag45);
+        label.IntToAngle(30);
+        QCOMPARE(label.angle(), TRotateLabel::ag45);
+        label.IntToAngle(270);
+        QCOMPARE(label.angle(), TRotateLabel::ag270);
+        QCOMPARE(label.angleTenths(), 2700);
+        label.setGeometry(0, 0, 18, 19);
+        QFont f(QStringLiteral("Arial"));
+        f.setPixelSize(12);
+        f.setBold(true);
+        label.setFont(f);
+        label.setCaption(QStringLiteral("00"));
+        label.setColor(Qt::white);
+        auto inkOf = [&label](QColor ink) {
+            QImage img = label.grab().toImage();
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) == ink;
+            return n;
+        };
+        QPalette p = label.palette();
+        p.setColor(QPalette::WindowText, Qt::black);
+        label.setPalette(p);
+        QVERIFY(inkOf(Qt::black) > 10);
+        // Disabled: the caption in the shadow colour over a highlight copy.
+        label.setEnabled(false);
+        QCOMPARE(inkOf(Qt::black), 0);
+        QVERIFY(inkOf(label.palette().color(QPalette::Dark)) > 10);
     }
 };
 
