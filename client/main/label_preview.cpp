@@ -503,6 +503,7 @@ void TLabelPreview::clearAll() {
 
 void TLabelPreview::refresh(int parts) {
     missingPictures_.clear();
+    facility_.reset();
     // Quadrant III first: it derives the type of donation that the donor
     // text of quadrants I and II reads.
     if (parts & kQ3) quadIIIRefresh();
@@ -520,13 +521,17 @@ void TLabelPreview::refresh(int parts) {
 }
 
 std::optional<FacilityBlock> TLabelPreview::collectionFacility(bool leadingBlank) {
-    FacilityLookUp found = lookUpFacility(label_.gFacilityCode, readFacilityRows, [this] {
-        playCloseSound();
-        if (showBox(this, BoxKind::kWarning, q(kFacilityQuestion), BoxButtons::kYesNo) != BoxAnswer::kYes)
-            return false;
-        // Until facility maintenance is in the client, Yes ends as No does.
-        return openDialog(QStringLiteral("TFacilityMaintenance"), this).has_value();
-    });
+    // Quadrant I and section 2 of one redraw share one reading (and one
+    // question).
+    if (!facility_)
+        facility_ = lookUpFacility(label_.gFacilityCode, readFacilityRows, [this] {
+            playCloseSound();
+            if (showBox(this, BoxKind::kWarning, q(kFacilityQuestion), BoxButtons::kYesNo) != BoxAnswer::kYes)
+                return false;
+            // Until facility maintenance is in the client, Yes ends as No does.
+            return openDialog(QStringLiteral("TFacilityMaintenance"), this).has_value();
+        });
+    const FacilityLookUp &found = *facility_;
     updateLicenceFlag(label_.gInclCollFDALicNmbr, session_.gLicenseRows, label_.gFacilityCode, label_.gProductCode);
     TStringArray row = found.row;
     if (row.empty()) row = TStringArray{label_.gFacilityCode};

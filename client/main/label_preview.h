@@ -124,6 +124,7 @@ private:
     SessionData &session_;
     QWidget *linear_, *sections_;
     QStringList missingPictures_;
+    std::optional<FacilityLookUp> facility_;  // read once per redraw
     bool linearFront_ = true;
 
     // Quadrant I.

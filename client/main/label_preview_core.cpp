@@ -30,14 +30,17 @@ std::u16string decimal(int v) {
 }
 std::u16string questionMarksAsBlanks(std::u16string_view t) { return ReplaceStr(t, u"?", u"____"); }
 
-void addLine(std::u16string &block, std::u16string_view line) {
-    if (!block.empty()) block += u"\r\n";
-    block += line;
-}
-void addSplit(std::u16string &block, std::u16string_view text) {
+// Lines of a block; a name of two lines adds both.
+void addSplit(std::vector<std::u16string> &lines, std::u16string_view text) {
     TwoLines l = splitInTwoLines(text);
-    addLine(block, l.line1);
-    if (!l.line2.empty()) addLine(block, l.line2);
+    lines.push_back(l.line1);
+    if (!l.line2.empty()) lines.push_back(l.line2);
+}
+
+std::u16string joinLines(const std::vector<std::u16string> &lines) {
+    std::u16string out;
+    for (size_t i = 0; i < lines.size(); ++i) out += (i ? u"\r\n" : u"") + lines[i];
+    return out;
 }
 
 }  // namespace
@@ -71,14 +74,15 @@ void updateLicenceFlag(bool &flag, const TStringArray2D &licenseRows, std::u16st
 }
 
 FacilityBlock facilityBlock(const TStringArray &row, bool licensed, bool leadingBlank) {
-    std::u16string block;
+    std::vector<std::u16string> lines;
     if (licensed && !cell(row, kFacLicenseeName).empty()) {
-        addSplit(block, cell(row, kFacLicenseeName));
-        addLine(block, cell(row, kFacLicenseeCityStateZip));
+        addSplit(lines, cell(row, kFacLicenseeName));
+        lines.push_back(cell(row, kFacLicenseeCityStateZip));
     }
-    addSplit(block, cell(row, kFacName));
-    addLine(block, cell(row, kFacCityStateZip));
-    if (!cell(row, kFacRegistration).empty()) block += u"\r\nFDA Registration Number " + cell(row, kFacRegistration);
+    addSplit(lines, cell(row, kFacName));
+    lines.push_back(cell(row, kFacCityStateZip));
+    if (!cell(row, kFacRegistration).empty()) lines.push_back(u"FDA Registration Number " + cell(row, kFacRegistration));
+    std::u16string block = joinLines(lines);
     int n = countChar(block, u'\r') + (licensed ? 2 : 1);
     if (licensed) block += u"\r\nUS License Number " + cell(row, kFacLicense);
     if (leadingBlank && n < 7) block = u"\r\n" + block;

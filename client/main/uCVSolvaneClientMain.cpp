@@ -165,7 +165,10 @@ QWidget *TCVSolvaneClientMain::buildLeftPanel() {
     cbDivided2->addItem(QStringLiteral("0"));
     for (char c = 'A'; c <= 'Z'; ++c) cbDivided1->addItem(QString(QChar(c)));
     for (char c = 'a'; c <= 'z'; ++c) cbDivided2->addItem(QString(QChar(c)));
-    connect(cbDivUnit, &QCheckBox::toggled, this, [this](bool on) { label.divUnit = on; });
+    connect(cbDivUnit, &QCheckBox::toggled, this, [this](bool on) {
+        label.divUnit = on;
+        preview->refresh(TLabelPreview::kQ3 | TLabelPreview::kS1 | TLabelPreview::kS2);
+    });
     connect(cbDivided1, &QComboBox::currentTextChanged, this, [this](const QString &t) { label.divided1 = t.toStdU16String(); });
     connect(cbDivided2, &QComboBox::currentTextChanged, this, [this](const QString &t) { label.divided2 = t.toStdU16String(); });
     grid->addWidget(cbDivUnit, 3, 0);

@@ -146,6 +146,8 @@ TEST(LabelPreviewCore, FacilityBlock) {
     tall[3] = u"Licensee|Health";
     EXPECT_EQ(facilityBlock(tall, true, true).n, 8);
     EXPECT_EQ(facilityBlock(tall, true, true).text.substr(0, 8), u"Licensee");
+    // A facility answered "No" keeps its (empty) name line.
+    EXPECT_EQ(facilityBlock({u"W0009"}, false, false).text, u"\r\n");
     EXPECT_EQ(statementText(u"Rx", 8), u"\r\nRx");
     EXPECT_EQ(statementText(u"Rx", 7), u"Rx");
 }

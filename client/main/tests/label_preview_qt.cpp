@@ -316,9 +316,11 @@ private slots:
         LabelState &s = window_->label;
         s.gFacilityCode = u"W0009";
         answer_ = BoxAnswer::kNo;
-        preview()->refresh(TLabelPreview::kQ1);
+        // Quadrant I and section 2 of one redraw ask once.
+        preview()->refresh();
         QCOMPARE(boxes_, QStringList{q(std::u16string(kFacilityQuestion))});
         QCOMPARE(sounds_, 1);
+        QCOMPARE(control<QLabel>("MemoFacilityInfo")->text(), QStringLiteral("\r\n\r\n"));
         // Yes opens facility maintenance; while the client has none, the
         // question ends as after No.
         boxes_.clear();
@@ -388,6 +390,13 @@ private slots:
         preview()->refresh();
         QCOMPARE(control<QLabel>("lblProductVolume2d")->text(), QString());
         QVERIFY(!control<QLabel>("lblProductVolume2d")->isVisibleTo(preview()->section[0]));
+        // "Divided Unit" redraws the product at once.
+        window_->cbDivided1->setCurrentText(QStringLiteral("A"));
+        window_->cbDivUnit->setChecked(true);
+        QCOMPARE(control<QLabel>("lblProductEyeReadable")->text(), QStringLiteral("E0001A0"));
+        QVERIFY(control<QTextEdit>("rchEdtProductInfo")->toPlainText().contains(QStringLiteral("DIVIDED")));
+        window_->cbDivUnit->setChecked(false);
+        window_->cbDivided1->setCurrentText(QStringLiteral("0"));
     }
 
     void clicksOpenTheirDialogsByName_data() {
