@@ -288,14 +288,7 @@ void TLabelPreview::buildLinear(QWidget *host) {
     const QFont f17 = pixelFont(arial, 17, true);
     QWidget *q1 = quad[0];
     const auto din = PreviewClick::kDonationNumber;
-    imgDin = picture(q1, "imgDin", {38, 4, 182, 50}, QStringLiteral(":/preview/din.png"), din);
-    lblFacilityID = text(q1, "lblFacilityID", {38, 56, 0, 20}, f17, din);
-    lblDinYear = text(q1, "lblDinYear", {96, 56, 0, 20}, f17, din);
-    lblSerialNumber = text(q1, "lblSerialNumber", {119, 56, 0, 20}, f17, din);
-    lblFlagChar = new TRotateLabel(q1);
-    lblFlagChar->setObjectName(QStringLiteral("lblFlagChar"));
-    shpCheckDigit = text(q1, "lblCheckDigit", {199, 56, 21, 21}, f17, din);
-    boxed(shpCheckDigit);
+    din_ = buildDin(q1, {"imgDin", "lblFacilityID", "lblDinYear", "lblSerialNumber", "lblFlagChar", "lblCheckDigit"});
     const QFont tahoma9 = pixelFont(tahoma(), 9, true);
     MemoFacilityInfo = text(q1, "MemoFacilityInfo", {5, 78, 252, 95}, tahoma9, din, Qt::AlignHCenter | Qt::AlignTop);
     memoQuadOnePIIRRx =
@@ -362,6 +355,43 @@ TLabelPreview::GroupControls TLabelPreview::buildGroup(QWidget *parent, const ch
     return c;
 }
 
+TLabelPreview::DinControls TLabelPreview::buildDin(QWidget *parent, const std::array<const char *, 6> &names) {
+    const auto din = PreviewClick::kDonationNumber;
+    const QFont f17 = pixelFont(QStringLiteral("Arial"), 17, true);
+    DinControls c;
+    c.picture = picture(parent, names[0], {38, 4, 182, 50}, QStringLiteral(":/preview/din.png"), din);
+    c.facility = text(parent, names[1], {38, 56, 0, 20}, f17, din);
+    c.year = text(parent, names[2], {96, 56, 0, 20}, f17, din);
+    c.serial = text(parent, names[3], {119, 56, 0, 20}, f17, din);
+    c.flag = new TRotateLabel(parent);
+    c.flag->setObjectName(QString::fromUtf8(names[4]));
+    c.flag->setGeometry(178, 57, 18, 19);
+    c.flag->setFont(f17);
+    QPalette p = c.flag->palette();
+    p.setColor(QPalette::WindowText, Qt::black);
+    c.flag->setPalette(p);
+    c.flag->setTransparent(true);
+    c.flag->setAngle(TRotateLabel::ag270);
+    setClick(c.flag, din);
+    c.flag->setAttribute(Qt::WA_TransparentForMouseEvents);
+    c.flag->hide();
+    c.check = text(parent, names[5], {199, 56, 21, 21}, f17, din);
+    boxed(c.check);
+    return c;
+}
+
+void TLabelPreview::showDin(const DinControls &c) {
+    const LabelState &s = label_;
+    setText(c.facility, q(s.gFacilityCode));
+    setText(c.year, q(s.gCollectionYear));
+    setText(c.serial, q(s.gSequenceNmbr));
+    c.flag->setCaption(q(s.gFlagCharacters));
+    setText(c.check, q(s.gCheckDigit));
+    if (s.gDIN.empty()) return;
+    for (QWidget *w : std::initializer_list<QWidget *>{c.picture, c.facility, c.year, c.serial, c.flag, c.check})
+        w->show();
+}
+
 void TLabelPreview::placeSection1(bool tallGroup) {
     const Section1Tops tops = section1Tops(tallGroup);
     shpExpirationDate->move(267, tops.expirationShape);
@@ -400,14 +430,8 @@ void TLabelPreview::buildSections(QWidget *host) {
     shpExpirationDate = shape(s1, "shpExpirationDate", {267, 134, 246, 35},
                               {QStringLiteral("Click here to enter the Expiration Date")}, exp);
     shpProduct2 = shape(s1, "shpProduct2", {267, 189, 246, 35}, {enterThe, productInfo}, prod);
-    imgDIN2D = picture(s1, "imgDIN2D", {38, 4, 182, 50}, QStringLiteral(":/preview/din.png"), din);
-    lblFacilityID2D = text(s1, "lblFacilityID2D", {38, 56, 0, 20}, f17, din);
-    lblDINYear2D = text(s1, "lblDINYear2D", {96, 56, 0, 20}, f17, din);
-    lblSerialNumber2D = text(s1, "lblSerialNumber2D", {119, 56, 0, 20}, f17, din);
-    lblFlagChar2D = new TRotateLabel(s1);
-    lblFlagChar2D->setObjectName(QStringLiteral("lblFlagChar2D"));
-    shpCheckDigit2D = text(s1, "lblCheckDigit2D", {199, 56, 21, 21}, f17, din);
-    boxed(shpCheckDigit2D);
+    din2d_ = buildDin(s1, {"imgDIN2D", "lblFacilityID2D", "lblDINYear2D", "lblSerialNumber2D", "lblFlagChar2D",
+                           "lblCheckDigit2D"});
     rchEdtProductInfo2d = rich(s1, "rchEdtProductInfo2d", {8, 83, 226, 130}, prod);
     img2dBarCode = picture(s1, "img2dBarCode", {240, 86, 40, 40}, QStringLiteral(":/preview/datamatrix.png"), abo);
     group2d_ = buildGroup(s1, "2d", {{300, 4, 90, 50}, {285, 12, 221, 29}, {440, 6, 56, 52},
@@ -438,18 +462,6 @@ void TLabelPreview::buildSections(QWidget *host) {
     rchEdtTestInfoSection3 = rich(s3, "rchEdtTestInfoSection3", {6, 3, 245, 100}, exp);
     rchEdtProcFacilitySection3 = rich(s3, "rchEdtProcFacilitySection3", {6, 175, 245, 75}, exp);
 
-    for (TRotateLabel *flag : {lblFlagChar, lblFlagChar2D}) {
-        flag->setGeometry(178, 57, 18, 19);
-        flag->setFont(pixelFont(arial, 17, true));
-        QPalette p = flag->palette();
-        p.setColor(QPalette::WindowText, Qt::black);
-        flag->setPalette(p);
-        flag->setTransparent(true);
-        flag->setAngle(TRotateLabel::ag270);
-        setClick(flag, din);
-        flag->setAttribute(Qt::WA_TransparentForMouseEvents);
-        flag->hide();
-    }
 }
 
 // ---- clears ------------------------------------------------------------------
@@ -543,18 +555,10 @@ void TLabelPreview::quadIRefresh() {
     LabelState &s = label_;
     bool shown = false;
     if (!s.gFacilityCode.empty()) {
-        setText(lblFacilityID, q(s.gFacilityCode));
-        setText(lblDinYear, q(s.gCollectionYear));
-        setText(lblSerialNumber, q(s.gSequenceNmbr));
-        lblFlagChar->setCaption(q(s.gFlagCharacters));
-        setText(shpCheckDigit, q(s.gCheckDigit));
         FacilityBlock block = *collectionFacility(true);
         MemoFacilityInfo->setText(q(block.text));
         MemoFacilityInfo->show();
-        if (!s.gDIN.empty())
-            for (QWidget *w : std::initializer_list<QWidget *>{imgDin, lblFacilityID, lblDinYear, lblSerialNumber,
-                                                               lblFlagChar, shpCheckDigit})
-                w->show();
+        showDin(din_);
         memoQuadOnePIIRRx->setText(q(statementText(gPIIRRxText, block.n)));
         memoQuadOnePIIRRx->show();
         donorTypeFromProduct(s, session_.gDonationTypes, true);
@@ -720,17 +724,8 @@ void TLabelPreview::section1Refresh() {
     clearSection1();
     LabelState &s = label_;
     if (!s.gFacilityCode.empty()) {
-        setText(lblFacilityID2D, q(s.gFacilityCode));
-        setText(lblDINYear2D, q(s.gCollectionYear));
-        setText(lblSerialNumber2D, q(s.gSequenceNmbr));
-        lblFlagChar2D->setCaption(q(s.gFlagCharacters));
-        setText(shpCheckDigit2D, q(s.gCheckDigit));
-        if (!s.gDIN.empty()) {
-            shpDIN1->hide();
-            for (QWidget *w : std::initializer_list<QWidget *>{imgDIN2D, lblFacilityID2D, lblDINYear2D,
-                                                               lblSerialNumber2D, lblFlagChar2D, shpCheckDigit2D})
-                w->show();
-        }
+        showDin(din2d_);
+        if (!s.gDIN.empty()) shpDIN1->hide();
     }
     if (hasProduct(s)) {
         for (QWidget *w : std::initializer_list<QWidget *>{shpProduct1, shpProduct2, shpProduct3}) w->hide();

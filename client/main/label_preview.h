@@ -6,6 +6,8 @@
 // question); the two buttons below choose which one is in front.  A click
 // on a quadrant or section opens the dialog that fills it, by class name,
 // and redraws what it may have changed.
+#include <array>
+
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -93,6 +95,16 @@ private:
     struct GroupControls {
         QLabel *picture, *biohazard, *pooled, *memo[4], *rh;
     };
+    // The donation number: picture, the three parts, the turned flag
+    // characters and the boxed check character.
+    struct DinControls {
+        QLabel *picture, *facility, *year, *serial, *check;
+        TRotateLabel *flag;
+    };
+    DinControls buildDin(QWidget *parent, const std::array<const char *, 6> &names);
+    // Sets the parts; shows them when a donation number is given.
+    void showDin(const DinControls &c);
+    DinControls din_, din2d_;
     struct GroupLayout {
         QRect picture, pooled, biohazard, memo[4], rh;
         int rhPoints;
@@ -128,10 +140,9 @@ private:
     bool linearFront_ = true;
 
     // Quadrant I.
-    QLabel *imgDin, *lblFacilityID, *lblDinYear, *lblSerialNumber, *shpCheckDigit, *MemoFacilityInfo,
+    QLabel *MemoFacilityInfo,
         *memoQuadOnePIIRRx, *lblCollDateTimeDonorType, *imgCollectionDateTime, *lblCollectionDateTimeDesc,
         *lblCollectionDateTimeCode, *memoQuadOnePIIRRx2, *lblCollDateTime, *lblCollectionDateTimeDesc2;
-    TRotateLabel *lblFlagChar;
     // Quadrant II.
     QLabel *imgABORh, *lblAboRhEyeReadable, *stAimSpot, *img2dTransitionBarCode;
     GroupControls group_;
@@ -143,9 +154,8 @@ private:
         *imgSpecialTestLarge, *lblERSpecTest, *shpChkDigitSpcTest;
     QTextEdit *rchEditSmall, *rchEditLarge;
     // Section 1.
-    QLabel *imgDIN2D, *lblFacilityID2D, *lblDINYear2D, *lblSerialNumber2D, *shpCheckDigit2D, *img2dBarCode,
+    QLabel *img2dBarCode,
         *lblExpDateTimeDesc2d, *lblExpDateTime2d, *lblProductVolume2d;
-    TRotateLabel *lblFlagChar2D;
     QTextEdit *rchEdtProductInfo2d;
     GroupControls group2d_;
     TPlaceholder *shpDIN1, *shpProduct1, *shpABORh, *shpExpirationDate, *shpProduct2;

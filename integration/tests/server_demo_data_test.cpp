@@ -84,8 +84,11 @@ TEST_F(ServerTest, TheClientReadsTheSessionTables) {
     const TStringArray2D empty = {{u"", u""}};
     EXPECT_EQ(rows(u"AnTable", u"AnCode", u"00"), empty);
     EXPECT_EQ(rows(u"NCodes", u"NCode", u""), empty);
-    EXPECT_EQ(cv::client::GetTableRow(u"DS12TestText", {u"DS12Order"}, {u"1"}),
-              (cv::client::TStringArray{u"ERROR", u"ERR(211) ISAM - Read past end of file"}));
+    // The demo's red-cell-antigen rows switch the default test text on.
+    cv::client::TStringArray ds12 = cv::client::GetTableRow(u"DS12TestText", {u"DS12Order"}, {u"1"});
+    ASSERT_EQ(ds12.size(), 18u);
+    EXPECT_EQ(ds12[15], u"1");
+    EXPECT_EQ(ds12[17], u"T");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 // whose intended-use text prints "FOR AUTOLOGOUS" and "USE ONLY" under the
 // blood group), the built-in tables (CVOpen creates
 // them), the tables the client reads that the library does not create
-// ("AnTable", "NCodes", "DS12TestText" empty; the statement tables
+// ("AnTable", "NCodes" empty, "DS12TestText" with a few synthetic rows; the statement tables
 // "QnTable", "SnTable", "SSTable" holding the built-in statements), the
 // template users (left out with "--templates no") with a password made for
 // this folder (TemplatePassword of "cvprintserver.conf" and of the client's
