@@ -1,7 +1,8 @@
 // cvclient_screenshots OUTDIR USER PASSWORD: logs in against the print
 // server of the installation settings and draws the log-in dialog, the
 // main window and the windows it opens into PNG files (for the
-// documentation), each topic in a function of its own.
+// documentation), each topic in a function of its own.  --label demo also
+// draws a composed demo label in both previews.
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -17,6 +18,7 @@
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/session.h"
 #include "client/main/scan_entry.h"
+#include "client/main/label_preview.h"
 #include "client/main/startup.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "common/command_line.h"
@@ -88,17 +90,64 @@ void saveScannedLabel(TCVSolvaneClientMain &window, const QDir &out) {
     window.grab().save(out.filePath(QStringLiteral("label-scanned.png")));
 }
 
+// The demo label: a donation number of the demo's first facility, both
+// dates, O Pos, a product with attributes and a volume, and a red-cell-
+// antigen code with its default test text.  Saves label-linear.png and
+// label-2d.png (the preview alone).
+void saveLabelScreens(TCVSolvaneClientMain &window, const QDir &out) {
+    LabelState &s = window.label;
+    s.gFacilityCode = u"W0001";
+    s.gCollectionYear = u"25";
+    s.gSequenceNmbr = u"123456";
+    s.gFlagCharacters = u"00";
+    s.gCheckDigit = u"J";
+    s.gDIN = u"W000125123456" u"00" u"J";
+    s.gCollDateOnly = true;
+    s.gCollDateCode = u"025045";
+    s.gCollDateText = u"14 FEB 2025";
+    s.gABORhCode = u"51";
+    s.gDonationType = u"Volunteer Allogeneic Donation";
+    s.gProductCode = u"E0001";
+    TStringArray &rec = s.gProductRec[0];
+    rec[0] = u"E0001";
+    rec[1] = u"RBCCPD100011";
+    rec[3] = u"Leukocytes Reduced";
+    rec[4] = u"RED BLOOD CELLS";
+    rec[5] = u"AS-1";
+    rec[6] = u"Irradiated|Open";
+    rec[8] = u"250 mL|from 500 mL whole blood";
+    rec[37] = u"C";
+    s.gExpDateOnly = true;
+    s.gExpDateCode = u"025087";
+    s.gExpDateText = u"28 MAR 2025";
+    s.gTestCode = u"=\\100000000000000000";
+    s.gTestType = u"12";
+    s.gPrintDefaultTestMsg = true;
+    s.gOtherRegText = u"Store at 1-6 C";
+    window.preview->refresh();
+    window.preview->showLinear();
+    window.preview->grab().save(out.filePath(QStringLiteral("label-linear.png")));
+    window.preview->show2D();
+    window.preview->grab().save(out.filePath(QStringLiteral("label-2d.png")));
+    window.preview->showLinear();
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-    std::string outDir, user, password;
+    std::string outDir, user, password, labelName;
     cv::CommandLine cl("cvclient_screenshots",
                        "Logs in as USER against the print server of the installation settings and saves the\n"
                        "log-in dialog and the main window as PNG files in the folder OUTDIR.");
+    cl.text("--label", "demo", &labelName, "also draw the demo label (label-linear.png, label-2d.png)");
     cl.positional("OUTDIR", &outDir);
     cl.positional("USER", &user);
     cl.positional("PASSWORD", &password);
     if (int rc = cl.parse(argc, argv); rc >= 0) return rc;
+    if (!labelName.empty() && labelName != "demo") {
+        std::fprintf(stderr, "cvclient_screenshots: --label takes \"demo\", not \"%s\"\n", labelName.c_str());
+        return 2;
+    }
 
     QApplication app(argc, argv);
     QDir out(QString::fromLocal8Bit(outDir.c_str()));
@@ -124,6 +173,7 @@ int main(int argc, char **argv) {
     saveProductWindows(out);
     window.show();
     QTimer::singleShot(300, [&] {
+        if (labelName == "demo") saveLabelScreens(window, out);
         window.grab().save(out.filePath(QStringLiteral("main-window.png")));
         grabLabelAndPrinterChosen(window, out);
         saveScannedLabel(window, out);

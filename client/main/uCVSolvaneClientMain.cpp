@@ -25,11 +25,14 @@
 #include "client/link/session.h"
 #include "client/admin/register_admin_dialogs.h"
 #include "client/labels/register_label_dialogs.h"
+#include "client/main/label_preview.h"
 #include "client/main/menu_table.h"
 #include "client/main/print_panel.h"
 #include "client/main/rights.h"
 #include "client/main/scan_entry.h"
 #include "client/main/startup.h"
+#include "client/main/uAboRh.h"
+#include "client/main/uOtherRegText.h"
 
 namespace cv::client {
 
@@ -67,6 +70,8 @@ TCVSolvaneClientMain::TCVSolvaneClientMain(QWidget *parent)
     registerDialogClass<TlogIn>(QStringLiteral("TlogIn"));
     registerDialogClass<TlogInClient>(QStringLiteral("TlogInClient"));
     registerDialogClass<TconnectionSettings>(QStringLiteral("TconnectionSettings"));
+    registerDialogClass<TAboRh>(QStringLiteral("TAboRh"));
+    registerDialogClass<TOtherRegText>(QStringLiteral("TOtherRegText"));
     registerAdminDialogs();
     registerLabelDialogs();
     logInTimer = new IdleTimer(this);
@@ -167,7 +172,10 @@ QWidget *TCVSolvaneClientMain::buildLeftPanel() {
     cbDivided2->addItem(QStringLiteral("0"));
     for (char c = 'A'; c <= 'Z'; ++c) cbDivided1->addItem(QString(QChar(c)));
     for (char c = 'a'; c <= 'z'; ++c) cbDivided2->addItem(QString(QChar(c)));
-    connect(cbDivUnit, &QCheckBox::toggled, this, [this](bool on) { label.divUnit = on; });
+    connect(cbDivUnit, &QCheckBox::toggled, this, [this](bool on) {
+        label.divUnit = on;
+        preview->refresh(TLabelPreview::kQ3 | TLabelPreview::kS1 | TLabelPreview::kS2);
+    });
     connect(cbDivided1, &QComboBox::currentTextChanged, this, [this](const QString &t) { label.divided1 = t.toStdU16String(); });
     connect(cbDivided2, &QComboBox::currentTextChanged, this, [this](const QString &t) { label.divided2 = t.toStdU16String(); });
     grid->addWidget(cbDivUnit, 3, 0);
@@ -233,27 +241,32 @@ QGroupBox *TCVSolvaneClientMain::buildClearQuadrants() {
     return group;
 }
 
-QGroupBox *TCVSolvaneClientMain::buildPreview() {
-    auto *group = new QGroupBox(QStringLiteral("Linear Bar Code Preview"), this);
-    auto *grid = new QGridLayout(group);
-    const char *captions[] = {"QI", "QII", "QIII", "QIV"};
-    for (int i = 0; i < 4; ++i) {
-        quadrants[i] = new QGroupBox(QString::fromUtf8(captions[i]), group);
-        quadrantTexts[i] = new QLabel(quadrants[i]);
-        quadrantTexts[i]->setWordWrap(true);
-        (new QVBoxLayout(quadrants[i]))->addWidget(quadrantTexts[i]);
-        grid->addWidget(quadrants[i], i / 2, i % 2);
-    }
-    return group;
+QWidget *TCVSolvaneClientMain::buildPreview() {
+    preview = new TLabelPreview(label, session, this);
+    preview->options = [this] {
+        auto checked = [this](const char *caption) { return menuItem(QString::fromUtf8(caption))->isChecked(); };
+        PreviewOptions o;
+        o.selvixOnProductClick = checked("Quad III (Product) Click Brings Up Selvix List");
+        o.resolveIntendedUseOnProduct = checked("Unknown Intended Use Resolved on Product Code Scan");
+        o.promptDonationType = checked("Prompt for Unknown Intended Use on Scan");
+        o.labelType = cbSelectLabel->currentText();
+        return o;
+    };
+    preview->afterClick = [this] {
+        if (menuItem(QStringLiteral("Set To Scan Mode"))->isChecked()) edtScan->setFocus();
+    };
+    return preview;
 }
 
 void TCVSolvaneClientMain::buildPanels() {
     auto *central = new QWidget(this);
     auto *row = new QHBoxLayout(central);
     QWidget *left = buildLeftPanel();
-    left->setFixedWidth(400);
+    left->setFixedWidth(250);
+    row->setContentsMargins(4, 0, 4, 0);
+    row->setSpacing(4);
     row->addWidget(left);
-    row->addWidget(buildPreview(), 1);
+    row->addWidget(buildPreview());
     setCentralWidget(central);
 }
 
@@ -280,32 +293,14 @@ void TCVSolvaneClientMain::clearQuadrantsClick() {
     refreshLabel();
 }
 
-void TCVSolvaneClientMain::refreshLabel() {
-    const QString texts[] = {
-        q(label.gDIN.empty() ? std::u16string() : label.gFacilityCode + u" " + label.gCollectionYear + u" " +
-                                                      label.gSequenceNmbr + u" " + label.gCheckDigit) +
-            QStringLiteral("\n") + q(label.gCollDateText),
-        q(label.gABORhCode) + QStringLiteral("\n") + q(label.gDonorTypeText),
-        q(label.gProductCode) + QStringLiteral("\n") + q(label.gProductRec.empty() || label.gProductRec[0].size() < 3
-                                                             ? std::u16string()
-                                                             : label.gProductRec[0][2]),
-        q(label.gExpDateText) + QStringLiteral("\n") + q(label.gTestMessage),
-    };
-    for (int i = 0; i < 4; ++i) {
-        quadrantTexts[i]->setText(texts[i].trimmed());
-        quadrantTexts[i]->setVisible(true);
-    }
+void TCVSolvaneClientMain::refreshLabel() { preview->refresh(); }
+
+void TCVSolvaneClientMain::showLabelType(const QString &labelType) {
+    if (labelType == QStringLiteral("Full Face 2D")) preview->show2D();
+    else preview->showLinear();
 }
 
-void TCVSolvaneClientMain::showLabelType(const QString &) {}
-
-void TCVSolvaneClientMain::hideLabel() {
-    const char *captions[] = {"QI", "QII", "QIII", "QIV"};
-    for (int i = 0; i < 4; ++i) {
-        quadrantTexts[i]->setVisible(false);
-        quadrants[i]->setTitle(QString::fromUtf8(captions[i]));
-    }
-}
+void TCVSolvaneClientMain::hideLabel() { preview->clearAll(); }
 
 void TCVSolvaneClientMain::showLogIn() {
     gSecurityLvl.clear();

@@ -24,6 +24,7 @@ namespace cv::client {
 class IdleTimer;
 class PrintPanel;
 class ScanEntry;
+class TLabelPreview;
 struct MenuItemSpec;
 
 class TCVSolvaneClientMain : public QMainWindow {
@@ -62,8 +63,7 @@ public:
     // Label type, printer, offsets, number of labels and "Print".
     PrintPanel *printPanel;
     ScanEntry *scanEntry;  // scan mode, the scan box and its options
-    QGroupBox *quadrants[4];
-    QLabel *quadrantTexts[4];
+    TLabelPreview *preview;
     QRadioButton *rbQuadrants[5];  // I, II, III, IV, All
 
 protected:
@@ -76,7 +76,7 @@ private:
     QWidget *buildLeftPanel();
     QGroupBox *buildClearInfo();
     QGroupBox *buildClearQuadrants();
-    QGroupBox *buildPreview();
+    QWidget *buildPreview();
     void menuCommand(const MenuItemSpec &spec);
     // Shows the log-in dialog of the installation type; on a remote log-in
     // outside local mode the server address is stored for the next start.
@@ -88,10 +88,10 @@ private:
     void settle(SetupOutcome outcome);
     void clearLabel(const std::function<void(LabelState &)> &clear);
     void clearQuadrantsClick();
-    // Shows the kept label again (the quadrant panels).
+    // Redraws the label being composed from the label state.
     void refreshLabel();
     // Brings the on-screen form of the chosen label type to the front (the
-    // 2-D sections for "Full Face 2D"); the quadrants are all there is yet.
+    // 2-D sections for "Full Face 2D", the quadrants for the others).
     void showLabelType(const QString &labelType);
     void hideLabel();
     bool activated_ = false;

@@ -89,8 +89,11 @@ TEST_F(ServerTest, TheClientReadsTheSessionTables) {
     // The demo's N-codes: one with a label text in "SpcTst", one without.
     EXPECT_EQ(rows(u"NCodes", u"NCode", u""),
               (TStringArray2D{{u"N0001", u"CMV antibody tested", u""}, {u"N0012", u"Hemoglobin S tested", u""}}));
-    EXPECT_EQ(cv::client::GetTableRow(u"DS12TestText", {u"DS12Order"}, {u"1"}),
-              (cv::client::TStringArray{u"ERROR", u"ERR(211) ISAM - Read past end of file"}));
+    // The demo's red-cell-antigen rows switch the default test text on.
+    cv::client::TStringArray ds12 = cv::client::GetTableRow(u"DS12TestText", {u"DS12Order"}, {u"1"});
+    ASSERT_EQ(ds12.size(), 18u);
+    EXPECT_EQ(ds12[15], u"1");
+    EXPECT_EQ(ds12[17], u"T");
 }
 
 }  // namespace

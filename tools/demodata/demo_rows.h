@@ -21,5 +21,6 @@ void addUserRows();      // demo users beside the four of every folder
 void addPrintingRows();  // printer ports 2 to 5 of the demo printer
 void addProductRows();   // products, statement rule "01", licences, pick list
 void addScanRows();      // N-codes and their special-testing rows
+void addPreviewRows();   // red-cell-antigen default test text rows
 
 }  // namespace cv::demo

@@ -7,7 +7,7 @@
 // whose intended-use text prints "FOR AUTOLOGOUS" and "USE ONLY" under the
 // blood group), the built-in tables (CVOpen creates
 // them), the tables the client reads that the library does not create
-// ("AnTable", "NCodes", "DS12TestText" empty; the statement tables
+// ("AnTable", "NCodes" empty, "DS12TestText" with a few synthetic rows; the statement tables
 // "QnTable", "SnTable", "SSTable" holding the built-in statements), the
 // template users (left out with "--templates no") with a password made for
 // this folder (TemplatePassword of "cvprintserver.conf" and of the client's
@@ -157,7 +157,7 @@ void addDemoUsers(bool templates, const std::string &templatePassword) {
     }
 }
 
-// Printer port 1 (a Zebra reached through the demo printer's LPD queue), two
+// Printer port 1 (a Zebra reached through the demo printer's LPD queue), three
 // facilities and three processing messages.
 void addDemoPortAndRows() {
     PortStruct p{};
@@ -175,6 +175,11 @@ void addDemoPortAndRows() {
     addRow("Facility", facilityColumns,
            {"W0001", "Northfield Blood Centre", "Northfield, NF 10001", "Northfield Blood Centre",
             "Northfield, NF 10001", "1234567", "1234"});
+    // W0000: the facility of the donation numbers in the examples and the
+    // demo scan.
+    addRow("Facility", facilityColumns,
+           {"W0000", "Community Blood Center", "Springfield, IL 62701", "Community Blood Center",
+            "Springfield, IL 62701", "1234567", "0000"});
     addRow("Facility", facilityColumns,
            {"W0002", "Southbank Transfusion Service", "Southbank, SB 20002", "Southbank Health",
             "Southbank, SB 20002", "7654321", "4321"});
@@ -245,6 +250,7 @@ int main(int argc, char **argv) {
     createExtraTables();
     cv::demo::addProductRows();
     cv::demo::addScanRows();
+    cv::demo::addPreviewRows();
     CVClose();
     if (oldAltPCode && !makeOldAltPCode(dir)) {
         std::fprintf(stderr, "cv_make_demo_data: the old-layout product table was not made\n");

@@ -146,7 +146,7 @@ protected:
         label_.gCollTime = hours{14} + minutes{30};
         label_.gCollTimeSet = true;
         label_.gABORhCode = u"51";
-        label_.gDonationType = u"Volunteer Allogeneic";
+        label_.gDonationType = u"Volunteer Allogeneic Donation";
         label_.gProductCode = u"E0001";
         label_.gDonTypeIntUseCode = u"V";
         label_.gProductRec = {productRow()};

@@ -312,7 +312,7 @@ TEST_F(PrintRequestTest, ProductWithoutVolumesOrStatement) {
 // which it prints as "=%5100" for a volunteer donation.
 TEST_F(PrintRequestTest, AboRhOfAScannedGroupAlone) {
     label_.gABORhCode = u"51";
-    label_.gDonationType = u"Volunteer Allogeneic";
+    label_.gDonationType = u"Volunteer Allogeneic Donation";
     print(PrintType::kABORh);
     EXPECT_EQ(sent(), std::vector<std::string>{R"(PAB,"3","2","V","","","","","1")"});
 }

@@ -233,7 +233,7 @@ private slots:
         TCVSolvaneClientMain w;
         logIn(w);
         w.label.gABORhCode = u"51";
-        w.label.gDonationType = u"Volunteer Allogeneic";
+        w.label.gDonationType = u"Volunteer Allogeneic Donation";
         choose(w.cbSelectLabel, QStringLiteral("ABO-Rh"));
         choose(w.cbSelectPrinter, QStringLiteral("Zebra A"));
         w.printPanel->edtNumberOfLabels->setText(QStringLiteral("002"));

@@ -1,0 +1,174 @@
+#pragma once
+// The right half of the main window: the label being composed, as the four
+// quadrants of the linear label or the three sections of the 2-D label.
+// Both are redrawn from the label state by refresh() after every change
+// (never from painting: the facility block reads a table and may ask a
+// question); the two buttons below choose which one is in front.  A click
+// on a quadrant or section opens the dialog that fills it, by class name,
+// and redraws what it may have changed.
+#include <array>
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <QTextEdit>
+#include <functional>
+
+#include "client/main/client_context.h"
+#include "client/main/label_preview_core.h"
+
+namespace cv::client {
+
+class TRotateLabel;
+
+// What a click on the label opens.
+enum class PreviewClick { kNone, kDonationNumber, kBloodGroup, kProduct, kExpiration, kOtherText };
+
+// The main window's choices the label reads.
+struct PreviewOptions {
+    bool selvixOnProductClick = false;  // "Quad III (Product) Click Brings Up Selvix List"
+    bool resolveIntendedUseOnProduct = false;
+    bool promptDonationType = false;
+    QString labelType;  // the selected label type
+};
+
+// A dashed rounded frame with a blue click-here hint, painted with the
+// frame so that it survives repaints.
+class TPlaceholder : public QWidget {
+    Q_OBJECT
+public:
+    TPlaceholder(QWidget *parent, const QString &name, QRect bounds, QStringList hint);
+    QStringList hint() const { return hint_; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QStringList hint_;
+};
+
+// A quadrant or section: the preview's background colour; a click goes to
+// the target of the topmost visible control under the pointer, else to the
+// panel's own.
+class TPreviewPanel : public QFrame {
+    Q_OBJECT
+public:
+    TPreviewPanel(QWidget *parent, const QString &name, QRect bounds);
+    std::function<PreviewClick(QPoint)> backgroundClick;
+    // Caption shown while the quadrant is empty ("QI".."QIV").
+    QLabel *caption = nullptr;
+
+signals:
+    void clicked(cv::client::PreviewClick target);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override;
+};
+
+class TLabelPreview : public QWidget {
+    Q_OBJECT
+public:
+    TLabelPreview(LabelState &label, SessionData &session, QWidget *parent = nullptr);
+
+    enum Part { kQ1 = 1, kQ2 = 2, kQ3 = 4, kQ4 = 8, kS1 = 16, kS2 = 32, kS3 = 64, kAll = 127 };
+    // Redraws the parts from the label state; a group picture that cannot
+    // be read is named in one error box after the redraw.
+    void refresh(int parts = kAll);
+    // Every quadrant and section back to its placeholder.
+    void clearAll();
+    void showLinear();
+    void show2D();
+    bool linearInFront() const { return linearFront_; }
+    // Opens the dialog of a click target and redraws.
+    void openFor(PreviewClick target);
+
+    std::function<PreviewOptions()> options;
+    // Runs after a click's dialog and redraw (scan mode puts the focus back).
+    std::function<void()> afterClick;
+
+    QPushButton *btn4quadpanels, *btn3sectionpanels;
+    TPreviewPanel *quad[4];
+    TPreviewPanel *section[3];
+
+private:
+    struct GroupControls {
+        QLabel *picture, *biohazard, *pooled, *memo[4], *rh;
+    };
+    // The donation number: picture, the three parts, the turned flag
+    // characters and the boxed check character.
+    struct DinControls {
+        QLabel *picture, *facility, *year, *serial, *check;
+        TRotateLabel *flag;
+    };
+    DinControls buildDin(QWidget *parent, const std::array<const char *, 6> &names);
+    // Sets the parts; shows them when a donation number is given.
+    void showDin(const DinControls &c);
+    DinControls din_, din2d_;
+    struct GroupLayout {
+        QRect picture, pooled, biohazard, memo[4], rh;
+        int rhPoints;
+    };
+    GroupControls buildGroup(QWidget *parent, const char *suffix, const GroupLayout &layout);
+    // The right column of section 1, lower when the group shows a tall text.
+    void placeSection1(bool tallGroup);
+    void quadIRefresh();
+    void quadIIRefresh();
+    void quadIIIRefresh();
+    void quadIVRefresh();
+    void section1Refresh();
+    void section2Refresh();
+    void section3Refresh();
+    void clearQuadrant(int i);
+    void clearSection1();
+    void clearSection2();
+    void clearSection3();
+    void display2dBarCode();
+    void buildLinear(QWidget *host);
+    void buildSections(QWidget *host);
+    void showGroup(const GroupControls &c, const QString &folder, const TStringArray2D &types);
+    void showPicture(QLabel *target, const QString &folder, const std::u16string &name);
+    // The facility block of the collection facility (reads the table).
+    std::optional<FacilityBlock> collectionFacility(bool leadingBlank);
+    PreviewOptions currentOptions() const { return options ? options() : PreviewOptions{}; }
+
+    LabelState &label_;
+    SessionData &session_;
+    QWidget *linear_, *sections_;
+    QStringList missingPictures_;
+    std::optional<FacilityLookUp> facility_;  // read once per redraw
+    bool linearFront_ = true;
+
+    // Quadrant I.
+    QLabel *MemoFacilityInfo,
+        *memoQuadOnePIIRRx, *lblCollDateTimeDonorType, *imgCollectionDateTime, *lblCollectionDateTimeDesc,
+        *lblCollectionDateTimeCode, *memoQuadOnePIIRRx2, *lblCollDateTime, *lblCollectionDateTimeDesc2;
+    // Quadrant II.
+    QLabel *imgABORh, *lblAboRhEyeReadable, *stAimSpot, *img2dTransitionBarCode;
+    GroupControls group_;
+    // Quadrant III.
+    QLabel *imgProduct, *lblProductEyeReadable, *lblProductEyeReadable2;
+    QTextEdit *rchEdtProductInfo;
+    // Quadrant IV.
+    QLabel *imgExpirationDate, *lblExpDateTimeCode, *lblExpDateTimeDesc, *lblExpDateTimeDonorType, *imgSpecialTest,
+        *imgSpecialTestLarge, *lblERSpecTest, *shpChkDigitSpcTest;
+    QTextEdit *rchEditSmall, *rchEditLarge;
+    // Section 1.
+    QLabel *img2dBarCode,
+        *lblExpDateTimeDesc2d, *lblExpDateTime2d, *lblProductVolume2d;
+    QTextEdit *rchEdtProductInfo2d;
+    GroupControls group2d_;
+    TPlaceholder *shpDIN1, *shpProduct1, *shpABORh, *shpExpirationDate, *shpProduct2;
+    // Section 2.
+    QLabel *lblColDateTimeDesc2d, *lblColDateTime2d;
+    QTextEdit *rchEdtProductSection2, *rchEdtPIIRRxSection2, *rchEdtOtherRegTextSection2, *rchEdtFacilitySection2;
+    TPlaceholder *shpDIN2, *shpProduct3, *shpOtherRegText, *shpDIN3;
+    // Section 3.
+    QTextEdit *rchEdtTestInfoSection3, *rchEdtProcFacilitySection3;
+    TPlaceholder *shpTestInfo, *shpProcFacility;
+};
+
+// A run list as rich text in the given family.
+QString runsHtml(const TextRuns &runs, const QString &family);
+
+}  // namespace cv::client

@@ -1,0 +1,497 @@
+// The on-screen label and its two dialogs, headless, against a real print
+// server on loopback over a demo data folder.
+#include <QtTest/QtTest>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "client/link/dialogs/opener.h"
+#include "client/link/dialogs/uLogIn.h"
+#include "client/link/dialogs/ui_services.h"
+#include "client/link/session.h"
+#include "client/main/label_preview.h"
+#include "client/main/rotate_label.h"
+#include "client/main/uAboRh.h"
+#include "client/main/uCVSolvaneClientMain.h"
+#include "client/main/uOtherRegText.h"
+#include "common/prot_ini.h"
+#include "testsupport/loopback.h"
+
+using namespace cv::client;
+
+namespace {
+
+// A listening socket that only counts the connections made to it.
+struct CountingPort {
+    int fd = -1;
+    int port = 0;
+    CountingPort() {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        listen(fd, 8);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+        port = ntohs(a.sin_port);
+        fcntl(fd, F_SETFL, O_NONBLOCK);
+    }
+    ~CountingPort() { close(fd); }
+    int accepted() {
+        int n = 0;
+        for (int c; (c = accept(fd, nullptr, nullptr)) >= 0; ++n) close(c);
+        return n;
+    }
+};
+
+QString q(const std::u16string &s) { return QString::fromStdU16String(s); }
+
+}  // namespace
+
+class LabelPreviewTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::string dir_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+    QStringList boxes_;
+    BoxAnswer answer_ = BoxAnswer::kOk;
+    int sounds_ = 0;
+    TCVSolvaneClientMain *window_ = nullptr;
+    QStringList opened_;
+
+    // Fakes that only note which dialog a click opened.
+    void noteOpenings(std::initializer_list<const char *> names) {
+        for (const char *name : names)
+            registerOpener(QString::fromUtf8(name), [this, name](QWidget *) {
+                opened_ << QString::fromUtf8(name);
+                return int(QDialog::Accepted);
+            });
+    }
+
+    TLabelPreview *preview() { return window_->preview; }
+    template <typename W>
+    W *control(const char *name) {
+        W *w = preview()->findChild<W *>(QString::fromUtf8(name));
+        if (!w) qFatal("no control %s", name);
+        return w;
+    }
+    // Opens a dialog class through the preview's click with fill() acting
+    // for the operator while it is open.
+    template <typename Dialog>
+    void fakeOperator(const QString &name, std::function<void(Dialog &)> act) {
+        registerOpener(name, [act](QWidget *parent) {
+            Dialog dlg(parent);
+            QTimer::singleShot(0, &dlg, [&dlg, act] { act(dlg); });
+            QTimer::singleShot(5000, &dlg, &QDialog::reject);
+            return dlg.exec();
+        });
+    }
+
+private slots:
+    void initTestCase() {
+        dir_ = "/tmp/cvqtpreview" + std::to_string(getpid());
+        std::filesystem::remove_all(dir_);
+        port_ = cv::test::freeTcpPort();
+        std::string make = std::string(CV_BINARY_DIR) + "/tools/demodata/cv_make_demo_data " + dir_ + " --port " +
+                           std::to_string(port_) + " --lpd-port " + std::to_string(cv::test::freeTcpPort()) +
+                           " > /dev/null";
+        QCOMPARE(std::system(make.c_str()), 0);
+        std::ofstream(dir_ + "/installation.ini") << "PatchNumber=0\nBuildNumber=1\nDataPath=" << dir_
+                                                  << "\nPath=" << dir_ << "\nServerType=Standalone\n";
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that aborts leaves no server behind
+            std::string exe = std::string(CV_BINARY_DIR) + "/server/cvprintserver";
+            std::string p = std::to_string(port_);
+            execl(exe.c_str(), exe.c_str(), "--data", dir_.c_str(), "--port", p.c_str(), (char *)nullptr);
+            _exit(127);
+        }
+        for (int i = 0; i < 100 && !cv::test::tcpListening(port_); ++i) QTest::qWait(50);
+        QVERIFY(cv::test::tcpListening(port_));
+        qputenv("CORVANTA_INSTALLATION", QByteArray::fromStdString(dir_ + "/installation.ini"));
+        // The lookup lists and pictures are read below the folder the client
+        // starts in.
+        QVERIFY(QDir::setCurrent(QStringLiteral(CV_SOURCE_DIR "/client")));
+        uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {
+            boxes_ << text;
+            return answer_;
+        };
+        uiServices().closeSound = [this] { ++sounds_; };
+        uiServices().quit = [] {};
+        registerOpener(QStringLiteral("TlogIn"), [](QWidget *parent) {
+            TlogIn dlg(parent);
+            dlg.edtUserName->setText(QStringLiteral("ADMIN"));
+            dlg.edtPassword->setText(QStringLiteral("Demo2025"));
+            QTimer::singleShot(0, &dlg, [&dlg] { dlg.btnOKClick(); });
+            QTimer::singleShot(5000, &dlg, &QDialog::reject);
+            return dlg.exec();
+        });
+        window_ = new TCVSolvaneClientMain;
+        window_->FormCreate();
+        window_->FormActivate();
+        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+    }
+
+    void cleanupTestCase() {
+        window_->close();
+        delete window_;
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        std::filesystem::remove_all(dir_);
+    }
+
+    void init() {
+        boxes_.clear();
+        answer_ = BoxAnswer::kOk;
+        sounds_ = 0;
+        clearAll(window_->label);
+        gFDAComplianceAuthority = false;
+        window_->preview->refresh();
+    }
+
+    void placeholdersShowTheirHints() {
+        const std::pair<const char *, QStringList> hints[] = {
+            {"shpDIN1", {"Click here to enter the DIN"}},
+            {"shpProduct1", {"Click here to enter the", "Product information"}},
+            {"shpABORh", {"Click here to enter the", "Blood Group and Rh Factor"}},
+            {"shpExpirationDate", {"Click here to enter the Expiration Date"}},
+            {"shpProduct2", {"Click here to enter the", "Product information"}},
+            {"shpDIN2", {"Click here to enter the Collection Date"}},
+            {"shpProduct3", {"Click here to enter the", "Product information"}},
+            {"shpOtherRegText", {"Click here to enter the Other", "Regulatory or Static Text"}},
+            {"shpDIN3", {"Click here to enter the Facility"}},
+            {"shpTestInfo", {"Click here to enter the", "Test Result Information"}},
+            {"shpProcFacility", {"Click here to enter the", "Processing Facility"}},
+        };
+        for (const auto &[name, hint] : hints) {
+            auto *shape = control<TPlaceholder>(name);
+            QCOMPARE(shape->hint(), hint);
+            QVERIFY2(shape->isVisibleTo(shape->parentWidget()), name);
+        }
+        for (TPreviewPanel *p : preview()->quad) QVERIFY(p->caption->isVisibleTo(p));
+    }
+
+    void aRepaintSendsNoRequest() {
+        LabelState &s = window_->label;
+        s.gFacilityCode = u"W0001";
+        s.gDIN = u"W000125123456";
+        s.gTestCode = u"=\\100000000000000000";
+        s.gPrintDefaultTestMsg = true;
+        preview()->refresh();
+        CountingPort counter;
+        const std::u16string kept = gRemotePort;
+        gRemotePort = QString::number(counter.port).toStdU16String();
+        preview()->show2D();
+        preview()->repaint();
+        preview()->grab();
+        preview()->showLinear();
+        preview()->repaint();
+        preview()->grab();
+        QCoreApplication::processEvents();
+        const int connections = counter.accepted();
+        gRemotePort = kept;
+        QCOMPARE(connections, 0);
+        // The redraw itself read the facility and the default text.
+        QVERIFY(control<QLabel>("MemoFacilityInfo")->text().contains(QStringLiteral("Northfield Blood Centre")));
+    }
+
+    void defaultTestTextFromTheServerAndNothingAfterAReadError() {
+        const std::u16string code = u"=\\100000000000000000";
+        QCOMPARE(q(readDS12DefaultText(code)), QStringLiteral("C+; c-; E-; e-|K-; Fya-"));
+        CountingPort closed;
+        const std::u16string kept = gRemotePort;
+        gRemotePort = QString::number(closed.port).toStdU16String();
+        close(closed.fd);  // nothing listens there any more
+        closed.fd = socket(AF_INET, SOCK_STREAM, 0);
+        const std::u16string failed = readDS12DefaultText(code);
+        gRemotePort = kept;
+        QCOMPARE(q(failed), QString());
+        // Quadrant IV shows the text under the bar code, the lone "c-"
+        // reversed when the settings ask for it.
+        LabelState &s = window_->label;
+        s.gTestCode = code;
+        s.gTestType = u"12";
+        s.gPrintDefaultTestMsg = true;
+        for (bool reverse : {false, true}) {
+            gReversePrint = reverse;
+            s.gTestMessage.clear();
+            preview()->refresh();
+            QCOMPARE(q(s.gTestMessage), QStringLiteral("C+; c-; E-; e-|K-; Fya-"));
+            auto *edit = control<QTextEdit>("rchEditSmall");
+            QCOMPARE(edit->toPlainText().left(14), QStringLiteral("C+; c-; E-; e-"));
+            QCOMPARE(edit->toHtml().contains(QStringLiteral("background-color:#000000")), reverse);
+        }
+        gReversePrint = false;
+    }
+
+    void aboRhDialogPreselectsAndWrites() {
+        gFDAComplianceAuthority = false;
+        TAboRh dlg(window_);
+        dlg.FormActivate();
+        QCOMPARE(dlg.cbIntendedUse->currentText(), QStringLiteral("Volunteer Allogeneic Donation"));
+        QCOMPARE(dlg.cbABORhGroups->currentIndex(), 0);
+        QVERIFY(!dlg.cbK->isEditable() && !dlg.cbC->isEditable() && !dlg.cbE->isEditable() &&
+                !dlg.cbMilt->isEditable());
+        dlg.cbK->setCurrentIndex(1);
+        emit dlg.cbK->activated(1);
+        QVERIFY(!dlg.cbMilt->isEnabled());
+        dlg.cbK->setCurrentIndex(0);
+        emit dlg.cbK->activated(0);
+        QVERIFY(dlg.cbMilt->isEnabled());
+        dlg.cbMilt->setCurrentIndex(2);
+        emit dlg.cbMilt->activated(2);
+        QVERIFY(!dlg.cbK->isEnabled() && !dlg.cbC->isEnabled() && !dlg.cbE->isEnabled());
+        dlg.cbABORhGroups->setEditText(QStringLiteral("Q Pos"));
+        dlg.btnOKClick();
+        QCOMPARE(q(window_->label.gABORhCode), QString());
+        QCOMPARE(q(window_->label.gMiltTestCode), QStringLiteral("2"));
+    }
+
+    void aboRhDialogUnderFdaComplianceWritesNotTested() {
+        gFDAComplianceAuthority = true;
+        TAboRh dlg(window_);
+        dlg.FormActivate();
+        QVERIFY(!dlg.grpPhenotype->isEnabled());
+        QCOMPARE(dlg.grpPhenotype->title(), QStringLiteral("Phenotype Information - Not FDA Compliant"));
+        dlg.btnOKClick();
+        const LabelState &s = window_->label;
+        for (const std::u16string *v : {&s.gKellTestCode, &s.gAntiCcCode, &s.gAntiEeCode, &s.gMiltTestCode})
+            QCOMPARE(q(*v), QStringLiteral("0"));
+        gFDAComplianceAuthority = false;
+    }
+
+    void choosingAGroupRedrawsQuadrantII() {
+        fakeOperator<TAboRh>(QStringLiteral("TAboRh"), [](TAboRh &dlg) {
+            dlg.cbABORhGroups->setCurrentText(QStringLiteral("A Pos"));
+            dlg.btnOKClick();
+        });
+        preview()->openFor(PreviewClick::kBloodGroup);
+        QCOMPARE(q(window_->label.gABORhCode), QStringLiteral("62"));
+        QVERIFY(!preview()->quad[1]->caption->isVisibleTo(preview()->quad[1]));
+        QCOMPARE(control<QLabel>("lblAboRhEyeReadable")->text(), QStringLiteral("6200"));
+        QVERIFY(control<QLabel>("imgABO")->isVisibleTo(preview()->quad[1]));
+        QCOMPARE(control<QLabel>("lblRh")->text(), QStringLiteral("Rh POSITIVE"));
+        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        QVERIFY(!control<TPlaceholder>("shpABORh")->isVisibleTo(preview()->section[0]));
+    }
+
+    void aMissingGroupPictureIsNamedOnceAndTheRedrawGoesOn() {
+        SessionData &session = window_->session;
+        const TStringArray2D kept = session.gABORhGroups;
+        session.gABORhGroups = {{u"X Pos", u"51", u"1", u"T", u"Missing.png", u"", u"X", u"+Rh POSITIVE", u"X",
+                                 u"28", u"", u"51"},
+                                {u"Y Pos", u"62", u"1", u"T", u"../ABORh/AntiKCE.txt", u"", u"Y", u"", u"", u"",
+                                 u"", u"62"}};
+        LabelState &s = window_->label;
+        s.gABORhCode = u"51";
+        s.gDonationType = u"Volunteer Allogeneic Donation";
+        preview()->refresh();
+        QCOMPARE(boxes_.size(), 1);
+        QVERIFY(boxes_[0].contains(QStringLiteral("Missing.png")));
+        QCOMPARE(control<QLabel>("lblAboRhEyeReadable")->text(), QStringLiteral("5100"));
+        QVERIFY(control<QLabel>("lblRh")->isVisibleTo(preview()->quad[1]));
+        boxes_.clear();
+        s.gABORhCode = u"62";  // a name that climbs out of the pictures' folder
+        preview()->refresh();
+        QCOMPARE(boxes_.size(), 1);
+        QVERIFY(!control<QLabel>("imgABO")->isVisibleTo(preview()->quad[1]));
+        session.gABORhGroups = kept;
+    }
+
+    void anUnknownFacilityIsAskedForAndNoEndsTheQuestion() {
+        LabelState &s = window_->label;
+        s.gFacilityCode = u"W0009";
+        answer_ = BoxAnswer::kNo;
+        // Quadrant I and section 2 of one redraw ask once.
+        preview()->refresh();
+        QCOMPARE(boxes_, QStringList{q(std::u16string(kFacilityQuestion))});
+        QCOMPARE(sounds_, 1);
+        QCOMPARE(control<QLabel>("MemoFacilityInfo")->text(), QStringLiteral("\r\n\r\n"));
+        // Yes opens facility maintenance; while the client has none, the
+        // question ends as after No.
+        boxes_.clear();
+        answer_ = BoxAnswer::kYes;
+        preview()->refresh(TLabelPreview::kQ1);
+        QCOMPARE(boxes_.size(), 2);
+        QCOMPARE(boxes_[1], notAvailableMessage(QStringLiteral("TFacilityMaintenance")));
+    }
+
+    void otherTextEditorKeepsBreaksSound() {
+        TOtherRegText dlg(window_);
+        dlg.FormActivate();
+        const std::pair<QString, QString> typed[] = {
+            {QStringLiteral("|"), QString()},
+            {QStringLiteral("a||b"), QStringLiteral("a|b")},
+            {QStringLiteral("|a|||b|"), QStringLiteral("a|b|")},
+        };
+        for (const auto &[text, shown] : typed) {
+            sounds_ = 0;
+            dlg.memoOtherRegText->setPlainText(text);
+            QCOMPARE(dlg.memoOtherRegText->toPlainText(), shown);
+            QCOMPARE(sounds_, 1);
+        }
+        dlg.memoOtherRegText->setPlainText(QString(250, QLatin1Char('x')));
+        QCOMPARE(dlg.lblCharCount->text(), QStringLiteral("Message Length: 200/255"));
+        dlg.memoOtherRegText->setPlainText(QStringLiteral("abc|"));
+        QCOMPARE(dlg.lblCharCount->text(), QStringLiteral("Message Length: 4/255"));
+        dlg.btnOKClick();
+        QCOMPARE(q(window_->label.gOtherRegText), QStringLiteral("abc"));
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    }
+
+    void otherTextEditorRefusesADoubleQuoteAndStaysOpen() {
+        window_->label.gOtherRegText = u"kept";
+        TOtherRegText dlg(window_);
+        dlg.show();
+        QCOMPARE(dlg.memoOtherRegText->toPlainText(), QStringLiteral("kept"));
+        dlg.memoOtherRegText->setPlainText(QStringLiteral("say \"x\""));
+        dlg.btnOKClick();
+        QCOMPARE(boxes_, QStringList{QStringLiteral("The double quote (\") is a reserved character and is not permitted.")});
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(q(window_->label.gOtherRegText), QStringLiteral("kept"));
+        dlg.reject();
+    }
+
+    void otherTextShowsInSectionTwo() {
+        fakeOperator<TOtherRegText>(QStringLiteral("TOtherRegText"), [](TOtherRegText &dlg) {
+            dlg.memoOtherRegText->setPlainText(QStringLiteral("Line one|Line two"));
+            dlg.btnOKClick();
+        });
+        preview()->openFor(PreviewClick::kOtherText);
+        QVERIFY(!control<TPlaceholder>("shpOtherRegText")->isVisibleTo(preview()->section[1]));
+        QCOMPARE(control<QTextEdit>("rchEdtOtherRegTextSection2")->toPlainText(), QStringLiteral("Line one\nLine two"));
+    }
+
+    void productWithVolumeFillsTheUpperSection() {
+        LabelState &s = window_->label;
+        s.gProductCode = u"E0001";
+        s.gProductRec[0][0] = u"E0001";
+        s.gProductRec[0][1] = u"RBCCPD100011";
+        s.gProductRec[0][4] = u"RED BLOOD CELLS";
+        s.gProductRec[0][8] = u"250 mL|from 500 mL whole blood";
+        preview()->refresh();
+        QCOMPARE(control<QLabel>("lblProductVolume2d")->text(), QStringLiteral("250 mL"));
+        QCOMPARE(q(s.gAddAttributes2D), QStringLiteral("From 500 mL whole blood"));
+        s.gProductRec[0][8] = u"Irradiated";
+        preview()->refresh();
+        QCOMPARE(control<QLabel>("lblProductVolume2d")->text(), QString());
+        QVERIFY(!control<QLabel>("lblProductVolume2d")->isVisibleTo(preview()->section[0]));
+        // "Divided Unit" redraws the product at once.
+        window_->cbDivided1->setCurrentText(QStringLiteral("A"));
+        window_->cbDivUnit->setChecked(true);
+        QCOMPARE(control<QLabel>("lblProductEyeReadable")->text(), QStringLiteral("E0001A0"));
+        QVERIFY(control<QTextEdit>("rchEdtProductInfo")->toPlainText().contains(QStringLiteral("DIVIDED")));
+        window_->cbDivUnit->setChecked(false);
+        window_->cbDivided1->setCurrentText(QStringLiteral("0"));
+    }
+
+    void clicksOpenTheirDialogsByName_data() {
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("quadrant I") << "pnlQuad1" << QPoint(10, 10) << "TDIN_ColFac";
+        QTest::newRow("quadrant II") << "pnlQuad2" << QPoint(10, 10) << "TAboRh";
+        QTest::newRow("quadrant III") << "pnlQuad3" << QPoint(10, 10) << "TProductLookUp";
+        QTest::newRow("quadrant IV") << "pnlQuad4" << QPoint(10, 10) << "TExpDateTime";
+        QTest::newRow("DIN placeholder") << "pnl2dSection1" << QPoint(20, 20) << "TDIN_ColFac";
+        QTest::newRow("group placeholder") << "pnl2dSection1" << QPoint(300, 20) << "TAboRh";
+        QTest::newRow("expiration placeholder") << "pnl2dSection1" << QPoint(300, 150) << "TExpDateTime";
+        QTest::newRow("section 1 left") << "pnl2dSection1" << QPoint(100, 245) << "TDIN_ColFac";
+        QTest::newRow("section 1 right") << "pnl2dSection1" << QPoint(400, 245) << "TAboRh";
+        QTest::newRow("section 2 background") << "pnl2dSection2" << QPoint(100, 250) << "TDIN_ColFac";
+        QTest::newRow("other text placeholder") << "pnl2dSection2" << QPoint(100, 100) << "TOtherRegText";
+        QTest::newRow("test placeholder") << "pnl2dSection3" << QPoint(100, 20) << "TExpDateTime";
+        // Section 3's background opens the donation number dialog.
+        QTest::newRow("section 3 background") << "pnl2dSection3" << QPoint(100, 150) << "TDIN_ColFac";
+    }
+    void clicksOpenTheirDialogsByName() {
+        QFETCH(QString, panel);
+        QFETCH(QPoint, at);
+        QFETCH(QString, dialog);
+        noteOpenings({"TDIN_ColFac", "TAboRh", "TProductLookUp", "TSelvix", "TExpDateTime", "TOtherRegText"});
+        opened_.clear();
+        window_->show();
+        auto *p = control<TPreviewPanel>(panel.toUtf8().constData());
+        if (panel.startsWith(QStringLiteral("pnl2d")))
+            preview()->show2D();
+        else
+            preview()->showLinear();
+        QTest::mouseClick(p, Qt::LeftButton, {}, at);
+        QCOMPARE(opened_, QStringList{dialog});
+        preview()->showLinear();
+    }
+
+    void selvixChoiceBecomesTheProduct() {
+        QAction *option = window_->menuItem(QStringLiteral("Quad III (Product) Click Brings Up Selvix List"));
+        option->setChecked(true);
+        LabelState &s = window_->label;
+        bool choose = false;
+        registerOpener(QStringLiteral("TSelvix"), [&s, &choose](QWidget *) {
+            s.gSelvixProductCode.clear();
+            if (choose) {
+                s.gSelvixProductCode = u"RBCCPD100011";
+                s.gProductRec[0][0] = u"E0001";
+                s.gProductRec[0][4] = u"RED BLOOD CELLS";
+            }
+            return int(QDialog::Accepted);
+        });
+        preview()->openFor(PreviewClick::kProduct);
+        QCOMPARE(q(s.gProductCode), QString());
+        choose = true;
+        preview()->openFor(PreviewClick::kProduct);
+        QCOMPARE(q(s.gProductCode), QStringLiteral("E0001"));
+        QCOMPARE(control<QLabel>("lblProductEyeReadable")->text(), QStringLiteral("E000100"));
+        QVERIFY(!preview()->quad[2]->caption->isVisibleTo(preview()->quad[2]));
+        option->setChecked(false);
+        noteOpenings({"TSelvix"});
+    }
+
+    void turnedCaption() {
+        TRotateLabel label;
+        QCOMPARE(label.angle(), TRotateLabel::ag45);
+        label.IntToAngle(30);
+        QCOMPARE(label.angle(), TRotateLabel::ag45);
+        label.IntToAngle(270);
+        QCOMPARE(label.angle(), TRotateLabel::ag270);
+        QCOMPARE(label.angleTenths(), 2700);
+        label.setGeometry(0, 0, 18, 19);
+        QFont f(QStringLiteral("Arial"));
+        f.setPixelSize(12);
+        f.setBold(true);
+        label.setFont(f);
+        label.setCaption(QStringLiteral("00"));
+        label.setColor(Qt::white);
+        auto inkOf = [&label](QColor ink) {
+            QImage img = label.grab().toImage();
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) == ink;
+            return n;
+        };
+        QPalette p = label.palette();
+        p.setColor(QPalette::WindowText, Qt::black);
+        label.setPalette(p);
+        QVERIFY(inkOf(Qt::black) > 10);
+        // Disabled: the caption in the shadow colour over a highlight copy.
+        label.setEnabled(false);
+        QCOMPARE(inkOf(Qt::black), 0);
+        QVERIFY(inkOf(label.palette().color(QPalette::Dark)) > 10);
+    }
+};
+
+QTEST_MAIN(LabelPreviewTest)
+#include "label_preview_qt.moc"
