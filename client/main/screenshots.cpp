@@ -1,11 +1,18 @@
 // cvclient_screenshots OUTDIR: draws the log-in dialog and the main window
-// after a log-in against the print server of the installation settings, and
-// saves them as PNG files (for the documentation).
+// after a log-in against the print server of the installation settings, the
+// activity log, label audit and About windows and the first pages of the
+// two log reports, and saves them as PNG files (for the documentation).
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QProcess>
 #include <QTimer>
 #include <cstdio>
+
+#include "client/admin/report_output.h"
+#include "client/admin/uAbout.h"
+#include "client/admin/uActivityLog.h"
+#include "client/admin/uAuditLog.h"
 
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/session.h"
@@ -14,6 +21,51 @@
 #include "common/command_line.h"
 
 using namespace cv::client;
+
+namespace {
+
+// The report windows over the last two months of the log, and the first
+// page of each log report (written as PDF, drawn by poppler's pdftoppm).
+void saveReportScreens(const QDir &out) {
+    const QDate today = QDate::currentDate();
+    const QDate start = today.addMonths(-1).addDays(1 - today.addMonths(-1).day());
+    const QString pdfDir = out.filePath(QStringLiteral("reports-pdf"));
+    QDir(pdfDir).removeRecursively();
+    qputenv("CORVANTA_REPORT_DIR", pdfDir.toUtf8());
+    auto firstPage = [&](const QString &pdf, const QString &name) {
+        if (pdf.isEmpty()) return;
+        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                                       QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                       QStringLiteral("1"), QStringLiteral("-singlefile"), pdf,
+                                                       out.filePath(name)});
+    };
+    TActivityLog activity;
+    activity.dtpStart->setDate(start);
+    activity.btnSearchClick();
+    activity.show();
+    QApplication::processEvents();
+    activity.grab().save(out.filePath(QStringLiteral("activity-log.png")));
+    firstPage(runReport(nullptr, QStringLiteral("ActivityReport"), activity.reportData()),
+              QStringLiteral("activity-report-page1"));
+
+    TAuditLog audit;
+    audit.cbSelectLabel->setCurrentText(QStringLiteral("Full Face"));
+    audit.dtpStart->setDate(start);
+    audit.btnSearchClick();
+    audit.show();
+    QApplication::processEvents();
+    audit.grab().save(out.filePath(QStringLiteral("label-audit.png")));
+    firstPage(runReport(nullptr, QStringLiteral("AuditReport"), audit.reportData()),
+              QStringLiteral("audit-report-page1"));
+    QDir(pdfDir).removeRecursively();
+
+    TAbout about;
+    about.show();
+    QApplication::processEvents();
+    about.grab().save(out.filePath(QStringLiteral("about.png")));
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
     std::string outDir, user, password;
@@ -48,6 +100,7 @@ int main(int argc, char **argv) {
     window.show();
     QTimer::singleShot(300, [&] {
         window.grab().save(out.filePath(QStringLiteral("main-window.png")));
+        saveReportScreens(out);
         std::printf("%s\n", qPrintable(window.windowTitle()));
         app.quit();
     });

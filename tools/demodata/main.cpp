@@ -15,7 +15,8 @@
 // levels (demoUsers below), all with the password "Demo2025", two facilities and three processing messages, and printer
 // port 1: a Zebra printer reached through the LPD queue "CVPRINTER" on
 // 127.0.0.1 at the LPD port (default 5515), where a loopback LPD server
-// keeps every job in a file.  --old-altpcode leaves "Data/AltPCode" in its
+// keeps every job in a file, and a log history of 80 entries over the
+// previous and the current month for the report windows (log_rows.cpp).  --old-altpcode leaves "Data/AltPCode" in its
 // layout before TestMessage and PrintReverseTM, with the rows E0001 and
 // E0002, for trying out the migration program.
 #include <unistd.h>
@@ -239,6 +240,7 @@ int main(int argc, char **argv) {
 
     addDemoPortAndRows();
     createExtraTables();
+    cv::demo::addDemoLogHistory(dir);
     CVClose();
     if (oldAltPCode && !makeOldAltPCode(dir)) {
         std::fprintf(stderr, "cv_make_demo_data: the old-layout product table was not made\n");
