@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "client/admin/report_output.h"
+#include "client/admin/qt_text.h"
 #include "client/link/dialogs/grid_menu.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/ui_services.h"
@@ -16,7 +17,6 @@ namespace cv::client {
 
 namespace {
 
-QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 Day dayOf(const QDate &d) { return {d.year(), d.month(), d.day()}; }
 
 QDateEdit *datePicker() {
@@ -43,7 +43,9 @@ TLogWindow::TLogWindow(QWidget *parent, bool audit) : QDialog(parent), audit_(au
     const int widths[] = {68, 62, 51, 162, 408};
     for (int c = 0; c < 5; ++c) sgData->setColumnWidth(c, widths[c]);
     sgData->verticalHeader()->setVisible(false);
+    sgData->verticalHeader()->setDefaultSectionSize(sgData->fontMetrics().height() + 4);
     sgData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgData->setWordWrap(false);
     // Selected cells keep the grid's normal colours.
     QPalette p = sgData->palette();
     p.setColor(QPalette::Highlight, p.color(QPalette::Base));
@@ -88,11 +90,11 @@ void TLogWindow::btnSearchClick() {
                                    [](const TStringArray2D &months) { return ReadServerLogs(months); });
     using Outcome = LogSearchResult::Outcome;
     if (r.outcome == Outcome::kBadRange) {
-        errorBox(this, qs(r.message));
+        errorBox(this, qtext(r.message));
         return;
     }
     if (r.outcome != Outcome::kFound) {
-        showBox(this, BoxKind::kInformation, qs(r.message));
+        showBox(this, BoxKind::kInformation, qtext(r.message));
         return;
     }
     rows_ = std::move(r.rows);
@@ -107,7 +109,7 @@ void TLogWindow::showRows() {
     const int from[] = {0, 1, 2, 5, 4};
     for (size_t r = 0; r < rows_.size(); ++r)
         for (int c = 0; c < 5; ++c)
-            sgData->setItem(static_cast<int>(r), c, new QTableWidgetItem(qs(rows_[r][from[c]])));
+            sgData->setItem(static_cast<int>(r), c, new QTableWidgetItem(qtext(rows_[r][from[c]])));
 }
 
 ReportData TLogWindow::reportData() const {
@@ -117,10 +119,10 @@ ReportData TLogWindow::reportData() const {
 void TLogWindow::btnPrintClick() {
     restartIdleTimer();
     if (rows_.empty()) {
-        showBox(this, BoxKind::kInformation, qs(kNothingToPrint));
+        showBox(this, BoxKind::kInformation, qtext(kNothingToPrint));
         return;
     }
-    runReport(this, qs(logReportName(audit_, cbIncludeKey->isChecked())), reportData());
+    runReport(this, qtext(logReportName(audit_, cbIncludeKey->isChecked())), reportData());
 }
 
 }  // namespace cv::client

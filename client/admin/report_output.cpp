@@ -18,6 +18,7 @@
 #include <QSaveFile>
 #include <QVBoxLayout>
 
+#include "client/admin/qt_text.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
 #include "common/prot_ini.h"
@@ -54,14 +55,13 @@ QFont qtFont(const ReportFont &f, double dpi) {
     return font;
 }
 
-QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
 // Measures in points on a 72-dpi PDF device, the same for every output.
 class QtTextMetrics : public TextMetrics {
 public:
     QtTextMetrics() : writer_(&buffer_) { writer_.setResolution(static_cast<int>(kPointsPerInch)); }
     double width(std::u16string_view text, const ReportFont &f) const override {
-        return QFontMetricsF(qtFont(f, kPointsPerInch), &writer_).horizontalAdvance(qs(text));
+        return QFontMetricsF(qtFont(f, kPointsPerInch), &writer_).horizontalAdvance(qtext(text));
     }
     double lineHeight(const ReportFont &f) const override {
         return QFontMetricsF(qtFont(f, kPointsPerInch), &writer_).lineSpacing();
@@ -95,10 +95,10 @@ void drawPages(QPainter &painter, QPagedPaintDevice *device, const std::vector<R
             const double ascent = QFontMetricsF(qtFont(t.font, kPointsPerInch)).ascent();
             double x = t.x;
             if (t.align == ReportAlign::kCentre) {
-                double w = QFontMetricsF(qtFont(t.font, kPointsPerInch)).horizontalAdvance(qs(t.text));
+                double w = QFontMetricsF(qtFont(t.font, kPointsPerInch)).horizontalAdvance(qtext(t.text));
                 x += (t.width - w) / 2;
             }
-            painter.drawText(QPointF(x, t.y + ascent), qs(t.text));
+            painter.drawText(QPointF(x, t.y + ascent), qtext(t.text));
         }
         painter.restore();
     }
@@ -161,7 +161,7 @@ bool writeReportPdf(const QString &path, const ReportDefinition &report, const R
         writer.setResolution(static_cast<int>(kPointsPerInch));
         writer.setPageSize(QPageSize(QPageSize::Letter));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setTitle(qs(report.name));
+        writer.setTitle(qtext(report.name));
         writer.setCreator(QStringLiteral("Corvanta"));
         auto pages = pagesFor(report, data, pageSizeOf(writer));
         QPainter painter(&writer);

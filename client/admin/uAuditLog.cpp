@@ -3,18 +3,15 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include "client/admin/qt_text.h"
 #include "client/link/dialogs/idle_timer.h"
 
 namespace cv::client {
 
-namespace {
-QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-}  // namespace
-
 TAuditLog::TAuditLog(QWidget *parent) : TLogWindow(parent, true) {
     setWindowTitle(QStringLiteral("Label Audit Reports"));
     cbSelectType = new QComboBox;
-    for (auto group : kAuditGroups) cbSelectType->addItem(qs(group));
+    for (auto group : kAuditGroups) cbSelectType->addItem(qtext(group));
     cbSelectLabel = new QComboBox;
     controls->addWidget(new QLabel(QStringLiteral("Select Label Type")), 1, 0);
     controls->addWidget(cbSelectType, 1, 1);
@@ -34,7 +31,7 @@ void TAuditLog::cbSelectTypeChange() {
     cbSelectLabel->clear();
     // Each item carries its own code: two labels may share a name.
     for (const AuditLabel &l : auditLabelsOf(cbSelectType->currentText().toStdU16String()))
-        cbSelectLabel->addItem(qs(l.label), qs(l.code));
+        cbSelectLabel->addItem(qtext(l.label), qtext(l.code));
     cbSelectLabel->setCurrentIndex(0);
 }
 

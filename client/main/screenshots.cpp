@@ -39,24 +39,21 @@ void saveReportScreens(const QDir &out) {
                                                        QStringLiteral("1"), QStringLiteral("-singlefile"), pdf,
                                                        out.filePath(name)});
     };
+    auto shoot = [&](TLogWindow &window, const QString &png, const QString &report, const QString &page) {
+        window.dtpStart->setDate(start);
+        window.btnSearchClick();
+        window.show();
+        QApplication::processEvents();
+        window.grab().save(out.filePath(png));
+        firstPage(runReport(nullptr, report, window.reportData()), page);
+    };
     TActivityLog activity;
-    activity.dtpStart->setDate(start);
-    activity.btnSearchClick();
-    activity.show();
-    QApplication::processEvents();
-    activity.grab().save(out.filePath(QStringLiteral("activity-log.png")));
-    firstPage(runReport(nullptr, QStringLiteral("ActivityReport"), activity.reportData()),
-              QStringLiteral("activity-report-page1"));
-
+    shoot(activity, QStringLiteral("activity-log.png"), QStringLiteral("ActivityReport"),
+          QStringLiteral("activity-report-page1"));
     TAuditLog audit;
     audit.cbSelectLabel->setCurrentText(QStringLiteral("Full Face"));
-    audit.dtpStart->setDate(start);
-    audit.btnSearchClick();
-    audit.show();
-    QApplication::processEvents();
-    audit.grab().save(out.filePath(QStringLiteral("label-audit.png")));
-    firstPage(runReport(nullptr, QStringLiteral("AuditReport"), audit.reportData()),
-              QStringLiteral("audit-report-page1"));
+    shoot(audit, QStringLiteral("label-audit.png"), QStringLiteral("AuditReport"),
+          QStringLiteral("audit-report-page1"));
     QDir(pdfDir).removeRecursively();
 
     TAbout about;

@@ -58,12 +58,12 @@ void addDemoLogHistory(const std::string &dir) {
         DemoEntry e = kCycle[i % 10];
         if (i == 25) e = {"SUPER", "099", "A code this client has no name for"};
         if (i == 47) e = {"@Admin", "019", "Synchronisation print by the administrator template"};
-        // Forty entries a month: the previous month on days 1 to 28, the
-        // current one on the days up to today.
+        // Forty entries a month in the order of their days: the previous
+        // month on days 1 to 28, the current one on the days up to today.
         const bool previous = i < 40;
         const int n = i % 40;
         const int year = previous ? prevYear : now.year, month = previous ? prevMonth : now.month;
-        const int day = previous ? 1 + n * 27 / 39 : 1 + n % now.day;
+        const int day = 1 + n * ((previous ? 28 : now.day) - 1) / 39;
         const std::string stamp = std::to_string(year) + "/" + twoDigits(month) + "/" + twoDigits(day) + "|" +
                                   twoDigits(8 + n / 4) + ":" + twoDigits(n * 7 % 60) + ":" + twoDigits(n * 13 % 60);
         if (int rc = logWriteStamped(folder, e.user, e.code, e.text, stamp); rc != 0) {

@@ -4,13 +4,6 @@
 // scripted server where the exact requests matter.
 #include <QtTest/QtTest>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-
 #include "client/admin/core/about_info.h"
 #include "client/admin/report_output.h"
 #include "client/admin/uAbout.h"
@@ -19,54 +12,22 @@
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
-#include "testsupport/loopback.h"
+#include "testsupport/demo_print_server.h"
 #include "testsupport/scripted_server.h"
 
 using namespace cv::client;
 
 namespace {
 
-// A print server over a demo data folder of its own.
-struct DemoServer {
-    std::string dir;
-    int port = 0;
-    pid_t pid = -1;
-
-    bool start() {
-        dir = "/tmp/cvqtlogs" + std::to_string(getpid());
-        std::filesystem::remove_all(dir);
-        port = cv::test::freeTcpPort();
-        std::string make = std::string(CV_BINARY_DIR) + "/tools/demodata/cv_make_demo_data " + dir + " --port " +
-                           std::to_string(port) + " --lpd-port " + std::to_string(cv::test::freeTcpPort()) +
-                           " > /dev/null";
-        if (std::system(make.c_str()) != 0) return false;
-        pid = fork();
-        if (pid == 0) {
-            std::string exe = std::string(CV_BINARY_DIR) + "/server/cvprintserver";
-            std::string p = std::to_string(port);
-            execl(exe.c_str(), exe.c_str(), "--data", dir.c_str(), "--port", p.c_str(), (char *)nullptr);
-            _exit(127);
-        }
-        for (int i = 0; i < 100 && !cv::test::tcpListening(port); ++i) QTest::qWait(50);
-        return cv::test::tcpListening(port);
-    }
-    // The session of a logged-in ADMIN on a standalone installation.
-    bool logIn() const {
-        gServerType = u"Standalone";
-        gRemoteIP = u"127.000.000.001";
-        gRemotePort = fromWire(std::to_string(port));
-        gUserID = u"ADMIN";
-        gUserPassword = u"Demo2025";
-        return LogInUser(u"ADMIN", u"Demo2025")[0] == u"ACK";
-    }
-    void stop() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        std::filesystem::remove_all(dir);
-    }
-};
+// The session of a logged-in ADMIN on a standalone installation.
+bool logInTo(const cv::test::DemoPrintServer &server) {
+    gServerType = u"Standalone";
+    gRemoteIP = u"127.000.000.001";
+    gRemotePort = fromWire(std::to_string(server.port()));
+    gUserID = u"ADMIN";
+    gUserPassword = u"Demo2025";
+    return LogInUser(u"ADMIN", u"Demo2025")[0] == u"ACK";
+}
 
 QString run(const QString &program, const QStringList &args) {
     QProcess p;
@@ -104,7 +65,7 @@ class LogWindowsTest : public QObject {
     Q_OBJECT
 
 private:
-    DemoServer server_;
+    cv::test::DemoPrintServer server_;
     QStringList boxes_;
     QTemporaryDir reports_;
 
@@ -132,7 +93,7 @@ private slots:
     void initTestCase() {
         QVERIFY(reports_.isValid());
         qputenv("CORVANTA_REPORT_DIR", reports_.path().toUtf8());
-        QVERIFY(server_.start());
+        QVERIFY(server_.start("logs"));
         uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {
             boxes_ << text;
             return BoxAnswer::kOk;
@@ -146,7 +107,7 @@ private slots:
     void cleanupTestCase() { server_.stop(); }
     void init() {
         boxes_.clear();
-        QVERIFY(server_.logIn());
+        QVERIFY(logInTo(server_));
     }
 
     void activityReportListsTheKeptEntriesOverPagesWithItsKey() {
