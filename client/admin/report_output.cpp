@@ -55,7 +55,6 @@ QFont qtFont(const ReportFont &f, double dpi) {
     return font;
 }
 
-
 // Measures in points on a 72-dpi PDF device, the same for every output.
 class QtTextMetrics : public TextMetrics {
 public:
@@ -66,18 +65,15 @@ public:
     double lineHeight(const ReportFont &f) const override {
         return QFontMetricsF(qtFont(f, kPointsPerInch), &writer_).lineSpacing();
     }
+    double ascent(const ReportFont &f) const { return QFontMetricsF(qtFont(f, kPointsPerInch), &writer_).ascent(); }
 
 private:
     QBuffer buffer_;
     mutable QPdfWriter writer_;
 };
 
-PageSize pageSizeOf(const QPagedPaintDevice &device) {
-    QRectF r = device.pageLayout().fullRect(QPageLayout::Point);
-    return PageSize{r.width(), r.height(), 36};
-}
-
-void drawPages(QPainter &painter, QPagedPaintDevice *device, const std::vector<ReportPage> &pages, double dpi) {
+void drawPages(QPainter &painter, QPagedPaintDevice *device, const std::vector<ReportPage> &pages, double dpi,
+               const QtTextMetrics &metrics) {
     const QPageLayout layout = device->pageLayout();
     // Our positions count from the paper's corner; the painter's from the
     // printable area's.
@@ -90,23 +86,22 @@ void drawPages(QPainter &painter, QPagedPaintDevice *device, const std::vector<R
         painter.setPen(QPen(Qt::black, 0.5));
         for (const ReportRule &r : pages[i].rules) painter.drawLine(QPointF(r.x1, r.y1), QPointF(r.x2, r.y2));
         for (const ReportText &t : pages[i].texts) {
-            QFont font = qtFont(t.font, dpi);
-            painter.setFont(font);
-            const double ascent = QFontMetricsF(qtFont(t.font, kPointsPerInch)).ascent();
+            painter.setFont(qtFont(t.font, dpi));
             double x = t.x;
-            if (t.align == ReportAlign::kCentre) {
-                double w = QFontMetricsF(qtFont(t.font, kPointsPerInch)).horizontalAdvance(qtext(t.text));
-                x += (t.width - w) / 2;
-            }
-            painter.drawText(QPointF(x, t.y + ascent), qtext(t.text));
+            if (t.align == ReportAlign::kCentre) x += (t.width - metrics.width(t.text, t.font)) / 2;
+            painter.drawText(QPointF(x, t.y + metrics.ascent(t.font)), qtext(t.text));
         }
         painter.restore();
     }
 }
 
-std::vector<ReportPage> pagesFor(const ReportDefinition &report, const ReportData &data, const PageSize &size) {
+// Lays the report out and draws it onto a device whose page is set up.
+void render(QPagedPaintDevice *device, double dpi, const ReportDefinition &report, const ReportData &data) {
     QtTextMetrics metrics;
-    return layOutReport(report, data, metrics, size);
+    QRectF paper = device->pageLayout().fullRect(QPageLayout::Point);
+    auto pages = layOutReport(report, data, metrics, PageSize{paper.width(), paper.height(), 36});
+    QPainter painter(device);
+    drawPages(painter, device, pages, dpi, metrics);
 }
 
 ReportChoice askChoice(QWidget *parent) {
@@ -163,9 +158,7 @@ bool writeReportPdf(const QString &path, const ReportDefinition &report, const R
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         writer.setTitle(qtext(report.name));
         writer.setCreator(QStringLiteral("Corvanta"));
-        auto pages = pagesFor(report, data, pageSizeOf(writer));
-        QPainter painter(&writer);
-        drawPages(painter, &writer, pages, kPointsPerInch);
+        render(&writer, kPointsPerInch, report, data);
     }
     if (!file.commit()) {
         *error = file.errorString();
@@ -175,9 +168,7 @@ bool writeReportPdf(const QString &path, const ReportDefinition &report, const R
 }
 
 void drawReport(QPagedPaintDevice *device, const ReportDefinition &report, const ReportData &data) {
-    auto pages = pagesFor(report, data, pageSizeOf(*device));
-    QPainter painter(device);
-    drawPages(painter, device, pages, device->logicalDpiX());
+    render(device, device->logicalDpiX(), report, data);
 }
 
 QString runReport(QWidget *parent, const QString &reportName, const ReportData &data) {

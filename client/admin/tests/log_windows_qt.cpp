@@ -12,6 +12,8 @@
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
+#include "common/cipher.h"
+#include "common/prot_ini.h"
 #include "testsupport/demo_print_server.h"
 #include "testsupport/scripted_server.h"
 
@@ -214,6 +216,47 @@ private slots:
         QCOMPARE(boxes_, (QStringList{QStringLiteral("No activity exists within the selected date range."),
                                       QStringLiteral("No data exists to print.")}));
         QCOMPARE(lastReport(), before);
+    }
+
+    void reportsGoWhereTheSettingsSay() {
+        TActivityLog w;
+        searchDemoHistory(w);
+        QVERIFY(!w.rows().empty());
+        int asked = 0;
+        auto chooser = reportChooser();
+        reportChooser() = [&asked](QWidget *) {
+            ++asked;
+            return ReportChoice::kCancel;
+        };
+        // No report folder: the chooser; "Cancel" writes nothing.
+        qunsetenv("CORVANTA_REPORT_DIR");
+        gDataPath.clear();
+        QString before = lastReport();
+        w.btnPrintClick();
+        QCOMPARE(asked, 1);
+        QCOMPARE(lastReport(), before);
+        // ReportOutputDir of "CVClient.ini" names the folder.
+        QTemporaryDir fromIni;
+        cv::loadCipherTables(server_.dir());
+        {
+            cv::TProtIniFile ini(server_.dir() + "/Config/CVClient.ini");
+            ini.WriteString("CVPrtSrvr", "ReportOutputDir", fromIni.path().toStdString());
+        }
+        gDataPath = fromWire(server_.dir());
+        const QString written = runReport(nullptr, QStringLiteral("ActivityReportNoKey"), w.reportData());
+        QCOMPARE(written, fromIni.filePath(QStringLiteral("ActivityReportNoKey-1.pdf")));
+        QCOMPARE(runReport(nullptr, QStringLiteral("ActivityReportNoKey"), w.reportData()),
+                 fromIni.filePath(QStringLiteral("ActivityReportNoKey-2.pdf")));
+        QCOMPARE(asked, 1);
+        gDataPath.clear();
+        reportChooser() = chooser;
+        qputenv("CORVANTA_REPORT_DIR", reports_.path().toUtf8());
+        // A folder that cannot be written: the reason, and no file.
+        QString error;
+        QVERIFY(!writeReportPdf(QStringLiteral("/proc/no-such-folder/r.pdf"), *reportDefinition(u"ActivityReport"),
+                                w.reportData(), &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/no-such-folder/r.pdf")));
     }
 
     void searchReadsEachMonthOfTheRangeAndNothingForABadRange() {
