@@ -36,7 +36,8 @@ QString reportFamily() {
     static const QString family = [] {
         for (const char *file : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                                  "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"})
-            if (QFileInfo::exists(QString::fromLatin1(file))) QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+            if (QFileInfo::exists(QString::fromLatin1(file)))
+                QFontDatabase::addApplicationFont(QString::fromLatin1(file));
         return QStringLiteral("DejaVu Sans");
     }();
     return family;
@@ -195,7 +196,8 @@ QString runReport(QWidget *parent, const QString &reportName, const ReportData &
                 return {};
             }
             case ReportChoice::kSavePdf:
-                path = QFileDialog::getSaveFileName(parent, QStringLiteral("Save as PDF"), reportName + QStringLiteral(".pdf"),
+                path = QFileDialog::getSaveFileName(parent, QStringLiteral("Save as PDF"),
+                                                    reportName + QStringLiteral(".pdf"),
                                                     QStringLiteral("PDF files (*.pdf)"));
                 if (path.isEmpty()) return {};
                 break;

@@ -40,7 +40,8 @@ AboutLines aboutLines(std::u16string_view text, std::u16string_view serverType) 
     if (serverType == u"Standalone")
         lines.version = u"Corvanta Version Number: v" + version + u" [Standalone]";
     else
-        lines.version = u"Corvanta Version Number: Print Server v" + version + u" [" + std::u16string(serverType) + u"]";
+        lines.version =
+            u"Corvanta Version Number: Print Server v" + version + u" [" + std::u16string(serverType) + u"]";
     lines.client = kClientBuildLine;
     bool found = false;
     std::u16string_view fourth = lineOf(text, 3, &found);

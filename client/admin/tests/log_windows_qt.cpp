@@ -39,7 +39,8 @@ QString run(const QString &program, const QStringList &args) {
 }
 QString pdfText(const QString &pdf, int page = 0) {
     QStringList args{QStringLiteral("-layout")};
-    if (page > 0) args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
     return run(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
 }
 int pdfPages(const QString &pdf) {
@@ -53,7 +54,10 @@ QSet<QString> codes(const TLogWindow &w) {
     return out;
 }
 
-QDate previousMonthStart() { return QDate::currentDate().addMonths(-1).addDays(1 - QDate::currentDate().addMonths(-1).day()); }
+QDate previousMonthStart() {
+    const QDate monthAgo = QDate::currentDate().addMonths(-1);
+    return monthAgo.addDays(1 - monthAgo.day());
+}
 
 QStringList column(const TLogWindow &w, int c) {
     QStringList out;
