@@ -45,6 +45,7 @@ struct DemoPrintServer {
         return tcpListening(port);
     }
     std::string installationFile() const { return dir + "/installation.ini"; }
+    ~DemoPrintServer() { stop(); }
     void stop() {
         if (pid > 0) {
             kill(pid, SIGTERM);

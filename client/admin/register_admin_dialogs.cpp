@@ -7,6 +7,9 @@
 #include "client/admin/uProductLookUp.h"
 #include "client/admin/uProductLookUpEdit.h"
 #include "client/admin/uSelvix.h"
+#include "client/admin/uAbout.h"
+#include "client/admin/uActivityLog.h"
+#include "client/admin/uAuditLog.h"
 #include "client/link/dialogs/opener.h"
 
 namespace cv::client {
@@ -19,6 +22,9 @@ void registerAdminDialogs() {
     registerDialogClass<TProductLookUpEdit>(QStringLiteral("TProductLookUpEdit"));
     registerDialogClass<TSelvix>(QStringLiteral("TSelvix"));
     registerDialogClass<TEditSelvix>(QStringLiteral("TEditSelvix"));
+    registerDialogClass<TActivityLog>(QStringLiteral("TActivityLog"));
+    registerDialogClass<TAuditLog>(QStringLiteral("TAuditLog"));
+    registerDialogClass<TAbout>(QStringLiteral("TAbout"));
 }
 
 }  // namespace cv::client

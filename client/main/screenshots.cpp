@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QProcess>
 #include <QTimer>
 #include <cstdio>
 
@@ -15,6 +16,11 @@
 #include "client/admin/uEditSelvix.h"
 #include "client/admin/uProductLookUp.h"
 #include "client/admin/uSelvix.h"
+#include "client/admin/report_output.h"
+#include "client/admin/uAbout.h"
+#include "client/admin/uActivityLog.h"
+#include "client/admin/uAuditLog.h"
+
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/session.h"
 #include "client/main/scan_entry.h"
@@ -132,6 +138,44 @@ void saveLabelScreens(TCVSolvaneClientMain &window, const QDir &out) {
     window.preview->showLinear();
 }
 
+// The report windows over the last two months of the log, and the first
+// page of each log report (written as PDF, drawn by poppler's pdftoppm).
+void saveReportScreens(const QDir &out) {
+    const QDate today = QDate::currentDate();
+    const QDate start = today.addMonths(-1).addDays(1 - today.addMonths(-1).day());
+    const QString pdfDir = out.filePath(QStringLiteral("reports-pdf"));
+    QDir(pdfDir).removeRecursively();
+    qputenv("CORVANTA_REPORT_DIR", pdfDir.toUtf8());
+    auto firstPage = [&](const QString &pdf, const QString &name) {
+        if (pdf.isEmpty()) return;
+        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                                       QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                       QStringLiteral("1"), QStringLiteral("-singlefile"), pdf,
+                                                       out.filePath(name)});
+    };
+    auto shoot = [&](TLogWindow &window, const QString &png, const QString &report, const QString &page) {
+        window.dtpStart->setDate(start);
+        window.btnSearchClick();
+        window.show();
+        QApplication::processEvents();
+        window.grab().save(out.filePath(png));
+        firstPage(runReport(nullptr, report, window.reportData()), page);
+    };
+    TActivityLog activity;
+    shoot(activity, QStringLiteral("activity-log.png"), QStringLiteral("ActivityReport"),
+          QStringLiteral("activity-report-page1"));
+    TAuditLog audit;
+    audit.cbSelectLabel->setCurrentText(QStringLiteral("Full Face"));
+    shoot(audit, QStringLiteral("label-audit.png"), QStringLiteral("AuditReport"),
+          QStringLiteral("audit-report-page1"));
+    QDir(pdfDir).removeRecursively();
+
+    TAbout about;
+    about.show();
+    QApplication::processEvents();
+    about.grab().save(out.filePath(QStringLiteral("about.png")));
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -177,6 +221,7 @@ int main(int argc, char **argv) {
         window.grab().save(out.filePath(QStringLiteral("main-window.png")));
         grabLabelAndPrinterChosen(window, out);
         saveScannedLabel(window, out);
+        saveReportScreens(out);
         std::printf("%s\n", qPrintable(window.windowTitle()));
         app.quit();
     });

@@ -141,8 +141,16 @@ bool parseLogLine(std::string_view line, LogEntry *entry) {
 }
 
 int logWrite(const std::string &folder, std::string_view user, std::string_view code, std::string_view text) {
+    return logWriteStamped(folder, user, code, text, logTimestamp());
+}
+
+int logWriteStamped(const std::string &folder, std::string_view user, std::string_view code, std::string_view text,
+                    std::string_view stamp) {
+    // The month of the stamp names the file: "YYYY/MM/DD|hh:mm:ss".
+    if (stamp.size() != 19 || stamp[4] != '/' || stamp[7] != '/' || stamp[10] != '|') return kLogMalformed;
+    std::string stem = logFileStem(std::string(stamp.substr(0, 4)) + std::string(stamp.substr(5, 2)));
+    if (stem.empty()) return kLogMalformed;
     makeDirs(folder);
-    std::string stem = logFileStem("");
     std::string idxPath = resolvePath(folder, stem + ".idx");
     std::string datPath = resolvePath(folder, stem + ".dat");
 
@@ -173,7 +181,7 @@ int logWrite(const std::string &folder, std::string_view user, std::string_view 
     uint32_t datFree = get32(header);
     uint32_t records = get32(header + 4);
 
-    std::string line = logLine(user, code, text, logTimestamp());
+    std::string line = logLine(user, code, text, stamp);
     if (static_cast<uint64_t>(datFree) + line.size() > UINT32_MAX) return kLogDataWrite;
     if (!writeAllAt(dat.fd, line.data(), line.size(), static_cast<off_t>(datFree))) return kLogDataWrite;
     if (auto hook = gHook.load()) hook(LogWriteStage::kDataWritten);

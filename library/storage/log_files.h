@@ -79,6 +79,10 @@ bool parseLogLine(std::string_view line, LogEntry *entry);
 
 // folder: the "Log" folder below the data folder.
 int logWrite(const std::string &folder, std::string_view user, std::string_view code, std::string_view text);
+// The same with a stamp of logTimestamp's form, which also names the month
+// (demo data writes a history this way); kLogMalformed for another form.
+int logWriteStamped(const std::string &folder, std::string_view user, std::string_view code, std::string_view text,
+                    std::string_view stamp);
 int logCheck(const std::string &folder, std::string_view month, uint32_t *count);
 int logRead(const std::string &folder, std::string_view month, uint32_t number, LogEntry *entry);
 

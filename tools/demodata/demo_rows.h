@@ -3,6 +3,7 @@
 // the folder is open.  Each topic (products, scanning, printing...) keeps
 // its rows in a file of its own with one function that main() calls.
 #include <initializer_list>
+#include <string>
 
 #include "CorvantaLIB.h"
 
@@ -22,5 +23,7 @@ void addPrintingRows();  // printer ports 2 to 5 of the demo printer
 void addProductRows();   // products, statement rule "01", licences, pick list
 void addScanRows();      // N-codes and their special-testing rows
 void addPreviewRows();   // red-cell-antigen default test text rows
+// 80 log entries over the previous and the current month (log_rows.cpp).
+void addDemoLogHistory(const std::string &dir);
 
 }  // namespace cv::demo

@@ -17,6 +17,8 @@
 // 127.0.0.1 at the LPD port (default 5515), where a loopback LPD server
 // keeps every job in a file; ports 2 to 5 reach the same printer
 // loaded with the other label stocks of the main window's label types.  --old-altpcode leaves "Data/AltPCode" in its
+// keeps every job in a file, and a log history of 80 entries over the
+// previous and the current month for the report windows (log_rows.cpp).  --old-altpcode leaves "Data/AltPCode" in its
 // layout before TestMessage and PrintReverseTM, with the rows E0001 and
 // E0002, for trying out the migration program.
 #include <unistd.h>
@@ -251,6 +253,7 @@ int main(int argc, char **argv) {
     cv::demo::addProductRows();
     cv::demo::addScanRows();
     cv::demo::addPreviewRows();
+    cv::demo::addDemoLogHistory(dir);
     CVClose();
     if (oldAltPCode && !makeOldAltPCode(dir)) {
         std::fprintf(stderr, "cv_make_demo_data: the old-layout product table was not made\n");

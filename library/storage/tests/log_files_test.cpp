@@ -111,6 +111,23 @@ TEST_F(LogFiles, RecordsAcrossAMonthBoundary) {
     EXPECT_EQ(count("202404"), 2u);
 }
 
+TEST_F(LogFiles, AStampedEntryGoesToTheMonthOfItsStamp) {
+    // The clock says March 2024; the stamps name other months.
+    ASSERT_EQ(logWriteStamped(folder_, "u1", "19", "history", "2023/11/15|08:07:13"), 0);
+    ASSERT_EQ(logWriteStamped(folder_, "u2", "1", "later", "2023/12/01|00:00:00"), 0);
+    EXPECT_EQ(count("202311"), 1u);
+    EXPECT_EQ(count("202312"), 1u);
+    LogEntry e = read("202311", 1);
+    EXPECT_EQ(e.date, "2023/11/15");
+    EXPECT_EQ(e.time, "08:07:13");
+    EXPECT_EQ(e.text, "history");
+    for (const char *bad : {"", "2023-11-15|08:07:13", "2023/11/15 08:07:13", "2023/1/15|08:07:13", "20x3/11/15|08:07:13"})
+        EXPECT_EQ(logWriteStamped(folder_, "u", "1", "t", bad), kLogMalformed) << bad;
+    EXPECT_EQ(count("202311"), 1u);
+    uint32_t n = 0;
+    EXPECT_EQ(logCheck(folder_, "202403", &n), kLogIndexNotFound);
+}
+
 TEST_F(LogFiles, ShortTextsReadBackAsWritten) {
     for (const char *text : {"", "x", "xy", "a|b"}) ASSERT_EQ(logWrite(folder_, "u", "1", text), 0);
     EXPECT_EQ(read("202403", 1).text, "");

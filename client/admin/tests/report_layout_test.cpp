@@ -1,0 +1,155 @@
+// The report layout against a fixed-width font: wrapping, label/value
+// lines, pages with their header rows and footers.
+#include "client/admin/core/report_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace cv::client;
+
+namespace {
+
+std::string narrow(std::u16string_view s) { return std::string(s.begin(), s.end()); }
+std::u16string wide(const std::string &s) { return std::u16string(s.begin(), s.end()); }
+
+// Every character is half the font size wide; a line is the font size
+// plus two points high.
+class FixedMetrics : public TextMetrics {
+public:
+    double width(std::u16string_view text, const ReportFont &f) const override { return text.size() * f.size / 2; }
+    double lineHeight(const ReportFont &f) const override { return f.size + 2; }
+};
+
+std::vector<std::string> wrap(const std::string &text, double chars) {
+    FixedMetrics m;
+    std::vector<std::string> out;
+    for (const auto &l : wrapText(wide(text), chars * kBodyFont.size / 2, m, kBodyFont)) out.push_back(narrow(l));
+    return out;
+}
+
+// The texts of a page in reading order, one string per line position.
+std::vector<std::string> textsOf(const ReportPage &page) {
+    std::vector<std::string> out;
+    for (const auto &t : page.texts) out.push_back(narrow(t.text));
+    return out;
+}
+bool has(const ReportPage &page, const std::string &text) {
+    auto t = textsOf(page);
+    return std::find(t.begin(), t.end(), text) != t.end();
+}
+const ReportText *find(const ReportPage &page, const std::string &text) {
+    for (const auto &t : page.texts)
+        if (narrow(t.text) == text) return &t;
+    return nullptr;
+}
+
+ReportData activityData(int rows) {
+    ReportData d;
+    ReportTable &log = d.connections[u"RvCustomConnectionActivityLog"];
+    log.fields = {{u"Title", 100}, {u"StartEndDate", 10}, {u"UsersName", 10}, {u"Date", 10},
+                  {u"Time", 8},    {u"Event", 72},        {u"EventInfo", 1100}};
+    for (int i = 0; i < rows; ++i)
+        log.rows.push_back({u"Activity Log", u"1/1/26 - 1/31/26", u"CLERK", u"01/02/2026", u"10:00:00",
+                            u"Print Full Face", wide("entry " + std::to_string(i + 1))});
+    ReportTable &key = d.connections[u"RvCustomConnectionActivityLogKey"];
+    key.fields = {{u"Title", 100}, {u"KeyEvent", 72}, {u"KeyEventInfo", 1100}};
+    key.rows.push_back({u"Activity Log Key", u"Print Full Face", u"Donation ID Number, Port Number"});
+    return d;
+}
+
+}  // namespace
+
+TEST(ReportWrap, LinesBreakAtLineEndsAndWrapAtBlanks) {
+    struct Case {
+        const char *text;
+        double chars;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", 10, {""}},
+        {"short", 10, {"short"}},
+        {"one two three four", 9, {"one two", "three", "four"}},
+        {"a\rb\r", 10, {"a", "b"}},
+        {"a\r\nb\nc", 10, {"a", "b", "c"}},
+        {"a\r\rb", 10, {"a", "", "b"}},
+        {"abcdefghijklmnop", 5, {"abcde", "fghij", "klmno", "p"}},
+        {"ab abcdefghij", 5, {"ab", "abcde", "fghij"}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(wrap(c.text, c.chars), c.lines) << c.text;
+}
+
+TEST(ReportDefinitions, EveryReportOfTheClientHasOne) {
+    for (const char16_t *name : {u"ActivityReport", u"ActivityReportNoKey", u"AuditReport", u"AuditReportNoKey",
+                                 u"Verification", u"Database", u"Database2", u"Database3"}) {
+        auto r = reportDefinition(name);
+        ASSERT_TRUE(r.has_value()) << narrow(name);
+        EXPECT_FALSE(r->sections.empty());
+    }
+    EXPECT_FALSE(reportDefinition(u"Project1").has_value());
+    EXPECT_EQ(reportDefinition(u"ActivityReport")->sections.size(), 2u);
+    EXPECT_EQ(reportDefinition(u"AuditReportNoKey")->sections.size(), 1u);
+}
+
+TEST(ReportPages, EveryPageHasTheTitleHeaderRowAndItsFooter) {
+    FixedMetrics m;
+    auto pages = layOutReport(*reportDefinition(u"ActivityReport"), activityData(80), m);
+    ASSERT_GE(pages.size(), 2u);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_TRUE(has(pages[i], "Activity Log")) << i;
+        EXPECT_TRUE(has(pages[i], "1/1/26 - 1/31/26")) << i;
+        EXPECT_TRUE(has(pages[i], "User Name")) << i;
+        EXPECT_TRUE(has(pages[i], "Activity Message")) << i;
+        EXPECT_TRUE(has(pages[i], "Page " + std::to_string(i + 1) + " of " + std::to_string(pages.size()))) << i;
+        for (const auto &t : pages[i].texts) EXPECT_LE(t.y + m.lineHeight(t.font), 792 - 36 + 0.01) << narrow(t.text);
+    }
+    // Every entry once, in order; the key after the last entry.
+    int next = 1;
+    for (const auto &page : pages)
+        for (const auto &t : textsOf(page))
+            if (t == "entry " + std::to_string(next)) ++next;
+    EXPECT_EQ(next, 81);
+    EXPECT_TRUE(has(pages.back(), "Activity Log Key"));
+    EXPECT_TRUE(has(pages.back(), "Donation ID Number, Port Number"));
+    auto noKey = layOutReport(*reportDefinition(u"ActivityReportNoKey"), activityData(80), m);
+    EXPECT_FALSE(has(noKey.back(), "Activity Log Key"));
+}
+
+TEST(ReportPages, LabelsLineUpWithTheStartOfTheirValueLines) {
+    ReportData d;
+    ReportTable &t = d.connections[u"RvCustomConnectionDatabase"];
+    t.fields = {{u"title", 100}, {u"detailsDesc", 139}, {u"details", 295}};
+    const std::string longValue(300, 'x');
+    t.rows.push_back({u"Facility Information Report", u"Facility Name:\r\rLicense Number:\r",
+                      wide("Northfield\r" + longValue + "\r1234\r")});
+    FixedMetrics m;
+    auto pages = layOutReport(*reportDefinition(u"Database"), d, m);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(has(pages[0], "Facility Information Report"));
+    const ReportText *name = find(pages[0], "Facility Name:"), *nameValue = find(pages[0], "Northfield");
+    const ReportText *license = find(pages[0], "License Number:"), *licenseValue = find(pages[0], "1234");
+    ASSERT_TRUE(name && nameValue && license && licenseValue);
+    EXPECT_EQ(name->y, nameValue->y);
+    EXPECT_EQ(license->y, licenseValue->y);
+    // The long value took several lines between the two.
+    EXPECT_GT(license->y - name->y, 3 * m.lineHeight(kBodyFont));
+}
+
+TEST(ReportPages, ARowTallerThanAPageContinuesOnTheNext) {
+    ReportData d = activityData(1);
+    d.connections[u"RvCustomConnectionActivityLog"].rows[0][6] = wide(std::string(200, '\r') + "last line");
+    FixedMetrics m;
+    auto pages = layOutReport(*reportDefinition(u"ActivityReportNoKey"), d, m);
+    ASSERT_GE(pages.size(), 2u);
+    EXPECT_TRUE(has(pages.back(), "last line"));
+    EXPECT_TRUE(has(pages.back(), "User Name"));
+}
+
+TEST(ReportPages, AReportWithoutRowsIsOnePageWithItsHeader) {
+    FixedMetrics m;
+    auto pages = layOutReport(*reportDefinition(u"Verification"), ReportData{}, m);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(has(pages[0], "Label Verification Report"));
+    EXPECT_TRUE(has(pages[0], "Unit Number"));
+    EXPECT_TRUE(has(pages[0], "Page 1 of 1"));
+}
