@@ -58,6 +58,9 @@ TPrinterPortConfiguration::TPrinterPortConfiguration(QWidget *parent) : QDialog(
     sgPrinterPorts->setSelectionMode(QAbstractItemView::SingleSelection);
     sgPrinterPorts->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgPrinterPorts->verticalHeader()->hide();
+    sgPrinterPorts->horizontalHeader()->setStretchLastSection(true);
+    sgPrinterPorts->setColumnWidth(2, 240);
+    sgPrinterPorts->setColumnWidth(6, 200);
     for (int r = 0; r < kGridRows; ++r)
         for (int c = 0; c < kGridColumns; ++c) sgPrinterPorts->setItem(r, c, new QTableWidgetItem);
     new GridMenu(sgPrinterPorts);

@@ -1,12 +1,14 @@
 // cvclient_screenshots OUTDIR: draws the log-in dialog and the main window
 // after a log-in against the print server of the installation settings, and
-// saves them as PNG files (for the documentation).
+// the windows it opens, and saves them as PNG files (for the documentation).
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
 
+#include "client/admin/uPrinterPortConfiguration.h"
+#include "client/labels/uInstructionLabel.h"
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/session.h"
 #include "client/main/startup.h"
@@ -14,6 +16,29 @@
 #include "common/command_line.h"
 
 using namespace cv::client;
+
+namespace {
+
+// The printer port window and the instruction label dialog, as opened.
+void savePortAndInstructionScreens(const QDir &out) {
+    TPrinterPortConfiguration ports;
+    ports.show();
+    QApplication::processEvents();
+    ports.grab().save(out.filePath(QStringLiteral("printer-port-configuration.png")));
+    TInstructionLbl instruction;
+    instruction.show();
+    QApplication::processEvents();
+    instruction.edtTitle->setText(QStringLiteral("KEEP REFRIGERATED"));
+    instruction.edtLine[0]->setText(QStringLiteral("Store at 1-6 C"));
+    if (instruction.cbPrinters->count() > 0) {
+        instruction.cbPrinters->setCurrentIndex(0);
+        instruction.cbPrintersChange();
+    }
+    QApplication::processEvents();
+    instruction.grab().save(out.filePath(QStringLiteral("instruction-label.png")));
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
     std::string outDir, user, password;
@@ -49,6 +74,7 @@ int main(int argc, char **argv) {
     QTimer::singleShot(300, [&] {
         window.grab().save(out.filePath(QStringLiteral("main-window.png")));
         std::printf("%s\n", qPrintable(window.windowTitle()));
+        savePortAndInstructionScreens(out);
         app.quit();
     });
     return app.exec();
