@@ -17,6 +17,11 @@
 
 namespace cv::client {
 
+std::function<QDateTime()> &labelClock() {
+    static std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    return clock;
+}
+
 TLabelPrintFrame::TLabelPrintFrame(QWidget *parent, const Options &options)
     : QDialog(parent), options_(options) {
     setWindowTitle(options.caption);
@@ -56,10 +61,8 @@ TLabelPrintFrame::TLabelPrintFrame(QWidget *parent, const Options &options)
     if (options.numberOfLabels) {
         edtNumberOfLabels = new QLineEdit(this);
         edtNumberOfLabels->setMaximumWidth(80);
-        makeDigitField(edtNumberOfLabels, 4);
+        makeDigitField(edtNumberOfLabels, 4, btnPrinterSetUp);
         extra->addRow(QStringLiteral("Number of Labels"), edtNumberOfLabels);
-        // A full count moves the focus to "Printer Set Up".
-        QWidget::setTabOrder(edtNumberOfLabels, btnPrinterSetUp);
     }
     if (options.formatFile) {
         cbFormatFile = new QComboBox(this);
@@ -86,7 +89,10 @@ TLabelPrintFrame::TLabelPrintFrame(QWidget *parent, const Options &options)
         connect(e, &QLineEdit::textEdited, this, [] { restartIdleTimer(); });
         connect(e, &QLineEdit::editingFinished, this, [e] { checkDecimalRange(e); });
     }
-    if (cbFormatFile) connect(cbFormatFile, &QComboBox::activated, this, [] { restartIdleTimer(); });
+    if (cbFormatFile) {
+        cbFormatFile->setObjectName(QStringLiteral("cbFormatFile"));
+        connect(cbFormatFile, &QComboBox::activated, this, [] { restartIdleTimer(); });
+    }
 }
 
 void TLabelPrintFrame::showEvent(QShowEvent *event) {
@@ -180,6 +186,11 @@ bool TLabelPrintFrame::fail(QWidget *focus, const QString &message) {
     return false;
 }
 
+bool TLabelPrintFrame::failAt(std::string_view objectName, const std::u16string &message) {
+    return fail(findChild<QWidget *>(QString::fromLatin1(objectName.data(), static_cast<int>(objectName.size()))),
+                qs(message));
+}
+
 bool TLabelPrintFrame::requirePrinter() {
     if (cbPrinters->currentIndex() >= 0) return true;
     return fail(cbPrinters, qs(std::u16string(frame::kPrinterRequired)));
@@ -202,7 +213,7 @@ void TLabelPrintFrame::btnClearClick() {
     restartIdleTimer();
     clearFields();
     clearPrinter();
-    if (edtNumberOfLabels) edtNumberOfLabels->clear();
+    if (edtNumberOfLabels && !options_.clearKeepsCount) edtNumberOfLabels->clear();
 }
 
 void TLabelPrintFrame::btnExitClick() {
@@ -210,15 +221,39 @@ void TLabelPrintFrame::btnExitClick() {
     accept();
 }
 
-void TLabelPrintFrame::makeDigitField(QLineEdit *edit, int maxLength) {
+void TLabelPrintFrame::makeDigitField(QLineEdit *edit, int maxLength, QWidget *next) {
     edit->setMaxLength(maxLength);
-    new TypingFilter(edit, TypingFilter::digits(), true);
-    connect(edit, &QLineEdit::textEdited, this, [] { restartIdleTimer(); });
+    new TypingFilter(edit, TypingFilter::digits(), false);
+    connect(edit, &QLineEdit::textEdited, this, [edit, maxLength, next] {
+        restartIdleTimer();
+        if (edit->text().size() >= maxLength && next) next->setFocus(Qt::TabFocusReason);
+    });
+}
+
+void TLabelPrintFrame::checkMinimumOnExit(QLineEdit *edit, int min, const QString &message) {
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, min, message] {
+        if (edit->text().isEmpty() || edit->text().size() >= min) return;
+        fail(edit, message);
+    });
+}
+
+void TLabelPrintFrame::limitTyping(QLineEdit *edit, int maxLength) {
+    connect(edit, &QLineEdit::textEdited, this, [edit, maxLength](const QString &text) {
+        restartIdleTimer();
+        if (text.size() <= maxLength) return;
+        int caret = std::min<int>(edit->cursorPosition(), maxLength);
+        edit->setText(text.left(maxLength));
+        edit->setCursorPosition(caret);
+    });
 }
 
 void TLabelPrintFrame::makeFreeText(QLineEdit *edit, int maxLength) {
     edit->setMaxLength(maxLength);
     connect(edit, &QLineEdit::textEdited, this, [] { restartIdleTimer(); });
+    checkQuoteOnExit(edit);
+}
+
+void TLabelPrintFrame::checkQuoteOnExit(QLineEdit *edit) {
     connect(edit, &QLineEdit::editingFinished, this,
             [edit] { checkReservedChar(edit, QLatin1Char('"'), QStringLiteral("double quote")); });
 }

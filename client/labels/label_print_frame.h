@@ -8,13 +8,19 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QDateTime>
 #include <QVBoxLayout>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/labels/core/print_frame.h"
 
 namespace cv::client {
+
+// "Now" for the dialogs' date and time pickers; tests set a fixed clock.
+std::function<QDateTime()> &labelClock();
 
 class TLabelPrintFrame : public QDialog {
     Q_OBJECT
@@ -24,6 +30,7 @@ public:
         std::u16string formCode;
         bool numberOfLabels = true;
         bool formatFile = false;
+        bool clearKeepsCount = false;  // "Clear" leaves "Number of Labels" as it is
     };
     TLabelPrintFrame(QWidget *parent, const Options &options);
 
@@ -44,6 +51,20 @@ public:
     QComboBox *cbFormatFile = nullptr;       // format-file dialogs
     QPushButton *btnPrint, *btnClear, *btnExit;
 
+    // Building the dialogs' own fields.
+    // A digit field: other characters are dropped with the sound; a full
+    // field moves the focus to next.
+    void makeDigitField(QLineEdit *edit, int maxLength, QWidget *next);
+    // On leaving the field: a text that is not empty and shorter than min
+    // gives the message and the focus back.
+    void checkMinimumOnExit(QLineEdit *edit, int min, const QString &message);
+    // An edit whose typing stops at maxLength while the program may put a
+    // longer text into it (a computed date the checks then report).
+    void limitTyping(QLineEdit *edit, int maxLength);
+    // A free-text field: the double quote is refused on leaving it.
+    void makeFreeText(QLineEdit *edit, int maxLength);
+    void checkQuoteOnExit(QLineEdit *edit);
+
 protected:
     void showEvent(QShowEvent *event) override;
     QVBoxLayout *body() { return body_; }
@@ -59,17 +80,13 @@ protected:
 
     // Check helpers: the error box with the focus on the field.
     bool fail(QWidget *focus, const QString &message);
+    // The same for the control of that object name.
+    bool failAt(std::string_view objectName, const std::u16string &message);
     bool requirePrinter();
     // The port of the chosen printer ("" when none).
     std::u16string selectedPort() const;
     // The chosen format file's name as sent ("" when none).
     std::u16string selectedFormat() const;
-    // A digit field: other characters are dropped with the sound; a full
-    // field moves the focus on.
-    void makeDigitField(QLineEdit *edit, int maxLength);
-    // A free-text field: the double quote is refused on leaving it.
-    void makeFreeText(QLineEdit *edit, int maxLength);
-
 private:
     void loadPorts();
     void showOffsets(const std::u16string &port);

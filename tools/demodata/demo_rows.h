@@ -3,6 +3,7 @@
 // the folder is open.  Each topic (products, scanning, printing...) keeps
 // its rows in a file of its own with one function that main() calls.
 #include <initializer_list>
+#include <string>
 
 #include "CorvantaLIB.h"
 
@@ -14,5 +15,9 @@ inline int addRow(const char *table, std::initializer_list<const char *> names,
                   std::initializer_list<const char *> values) {
     return CVRowAdd(table, names.begin(), values.begin(), static_cast<int32_t>(names.size()));
 }
+
+// Ports 2 to 5 on the demo printer with the Codabar stocks, and the
+// Codabar set file "Format/SET1.FMT" (ports_rows.cpp).
+void addCodabarPorts(const std::string &dir);
 
 }  // namespace cv::demo
