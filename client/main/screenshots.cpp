@@ -8,6 +8,12 @@
 #include <cstdio>
 
 #include "client/admin/uPrinterPortConfiguration.h"
+#include "client/labels/codabar_widgets.h"
+#include "client/labels/uCBABORhDateTime.h"
+#include "client/labels/uCBAutologous.h"
+#include "client/labels/uCBDonationID.h"
+#include "client/labels/uCBExpirDateTime.h"
+#include "client/labels/uCBProduct.h"
 #include "client/labels/uInstructionLabel.h"
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/session.h"
@@ -36,6 +42,25 @@ void savePortAndInstructionScreens(const QDir &out) {
     }
     QApplication::processEvents();
     instruction.grab().save(out.filePath(QStringLiteral("instruction-label.png")));
+}
+
+template <typename Dialog>
+void saveDialog(const QDir &out, const char *file) {
+    Dialog dialog;
+    dialog.show();
+    QApplication::processEvents();
+    dialog.grab().save(out.filePath(QString::fromLatin1(file)));
+}
+
+// The five Codabar label dialogs and the time pattern help.
+void saveCodabarScreens(const QDir &out) {
+    saveDialog<TcbABORhDateTime>(out, "codabar-abo-rh.png");
+    saveDialog<TcbAutologous>(out, "codabar-autologous.png");
+    saveDialog<TCBProduct>(out, "codabar-product.png");
+    saveDialog<TCBDonationID>(out, "codabar-donation-id.png");
+    saveDialog<TCBExpirDateTime>(out, "codabar-expiration.png");
+    gFormatHelpTopic = std::u16string(patterns::kTopicExpirationTime);
+    saveDialog<TformatHelp>(out, "format-help-time.png");
 }
 
 }  // namespace
@@ -75,6 +100,7 @@ int main(int argc, char **argv) {
         window.grab().save(out.filePath(QStringLiteral("main-window.png")));
         std::printf("%s\n", qPrintable(window.windowTitle()));
         savePortAndInstructionScreens(out);
+        saveCodabarScreens(out);
         app.quit();
     });
     return app.exec();
