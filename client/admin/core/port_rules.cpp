@@ -15,15 +15,19 @@ bool allDigits(std::u16string_view text) {
 
 std::u16string cell(const TStringArray &row, size_t column) { return column < row.size() ? row[column] : u""; }
 
-std::u16string listText(const TStringArray2D &list, int row) {
-    return row >= 0 && static_cast<size_t>(row) < list.size() ? cell(list[row], 0) : u"";
+// A cell of a list's row ("" for a row that does not exist).
+std::u16string listCell(const TStringArray2D &list, int row, size_t column) {
+    return row >= 0 && static_cast<size_t>(row) < list.size() ? cell(list[row], column) : u"";
 }
 
-int rowOfText(const TStringArray2D &list, std::u16string_view text) {
+// The first row whose cell in column equals text (-1 when none).
+int rowOf(const TStringArray2D &list, size_t column, std::u16string_view text) {
     for (size_t i = 0; i < list.size(); ++i)
-        if (cell(list[i], 0) == text) return static_cast<int>(i);
+        if (cell(list[i], column) == text) return static_cast<int>(i);
     return -1;
 }
+
+std::u16string listText(const TStringArray2D &list, int row) { return listCell(list, row, 0); }
 
 }  // namespace
 
@@ -65,15 +69,9 @@ int defaultBaudIndex(const TStringArray2D &baudRates) {
     return found;
 }
 
-std::u16string listValue(const TStringArray2D &list, int row) {
-    return row >= 0 && static_cast<size_t>(row) < list.size() ? cell(list[row], 1) : u"";
-}
+std::u16string listValue(const TStringArray2D &list, int row) { return listCell(list, row, 1); }
 
-int rowOfValue(const TStringArray2D &list, std::u16string_view value) {
-    for (size_t i = 0; i < list.size(); ++i)
-        if (cell(list[i], 1) == value) return static_cast<int>(i);
-    return -1;
-}
+int rowOfValue(const TStringArray2D &list, std::u16string_view value) { return rowOf(list, 1, value); }
 
 bool holdsPorts(const TStringArray2D &portList) {
     return !portList.empty() && !portList[0].empty() && !portList[0][0].empty() && portList[0][0] != kError;
@@ -136,7 +134,7 @@ PortEntry entryFromRow(const TStringArray2D &offsets, const TStringArray &portRo
     e.address = cell(portRow, kPortColInterface);
     e.description = cell(portRow, kPortColDescription);
     e.modelIndex = std::max(0, rowOfValue(lists.printerModels, cell(portRow, kPortColPrinter)));
-    e.baudIndex = rowOfText(lists.baudRates, cell(portRow, kPortColBaudRate));
+    e.baudIndex = rowOf(lists.baudRates, 0, cell(portRow, kPortColBaudRate));
     e.crc = crcShown(cell(portRow, kPortColCRC)) == u"Yes";
     e.formIndex = std::max(0, rowOfValue(lists.labelForms, cell(portRow, kPortColFormCode)));
     e.xOffset = lookUpValue(offsets, port, 0, 1);

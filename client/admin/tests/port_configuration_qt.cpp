@@ -10,6 +10,7 @@
 #include "client/link/session.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/scripted_ports.h"
+#include "testsupport/ui_capture.h"
 
 using namespace cv::client;
 using cv::client::test::ScriptedPorts;
@@ -49,8 +50,7 @@ class PortConfigurationTest : public QObject {
 private:
     ScriptedServer server_;
     ScriptedPorts ports_;
-    QStringList boxes_;
-    int sounds_ = 0;
+    cv::client::test::UiCapture ui_;
 
     void scripted() {
         server_.useFromClient();
@@ -64,15 +64,10 @@ private:
 private slots:
     void initTestCase() {
         gClientDir = u"" CV_SOURCE_DIR "/client";
-        uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {
-            boxes_ << text;
-            return BoxAnswer::kOk;
-        };
-        uiServices().closeSound = [this] { ++sounds_; };
+        ui_.install();
     }
     void init() {
-        boxes_.clear();
-        sounds_ = 0;
+        ui_.clear();
         scripted();
     }
 
@@ -108,7 +103,7 @@ private slots:
         w.FormActivate();
         fill(w, 3, "COM1", "Lab|1", 3, "9600", true, 6);
         w.btnAddUpdateClick();
-        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
         QCOMPARE(ports_.sent, (std::vector<std::string>{"SPT,\"3\",\"COM1\",\"Lab\\|1\",\"3\",\"9600\",\"T\",\"6\"",
                                                         "SXY,\"3\",\"0\",\"0\""}));
     }
@@ -126,8 +121,8 @@ private slots:
         w.FormActivate();
         w.edtPortInterface->setText(typed);
         emit w.edtPortInterface->editingFinished();
-        QCOMPARE(boxes_, refused ? QStringList{kAddressMessage} : QStringList{});
-        QCOMPARE(sounds_, refused ? 1 : 0);
+        QCOMPARE(ui_.boxes, refused ? QStringList{kAddressMessage} : QStringList{});
+        QCOMPARE(ui_.sounds, refused ? 1 : 0);
     }
 
     void typedAddressIsUpperCase() {
@@ -159,7 +154,7 @@ private slots:
         w.FormActivate();
         fill(w, port, address, description, 3, "9600", false, 2);
         w.btnAddUpdateClick();
-        QCOMPARE(boxes_, QStringList{message});
+        QCOMPARE(ui_.boxes, QStringList{message});
         QVERIFY(ports_.sent.empty());
     }
 
@@ -176,14 +171,14 @@ private slots:
         ports_.sxyReply = "ERR,\"702\",\"Bad field value\"";
         fill(w, 6, "COM6", "Six", 3, "9600", false, 2);
         w.btnAddUpdateClick();
-        QCOMPARE(boxes_, QStringList{qs(std::u16string(ports::kOffsetsNotSetMessage))});
+        QCOMPARE(ui_.boxes, QStringList{qs(std::u16string(ports::kOffsetsNotSetMessage))});
         QCOMPARE(ports_.sent.size(), size_t(2));
         // A refused SPT: its text, nothing more sent.
-        boxes_.clear();
+        ui_.boxes.clear();
         ports_.sent.clear();
         ports_.sptReply = "ERR,\"078\",\"Port set printer model invalid\"";
         w.btnAddUpdateClick();
-        QCOMPARE(boxes_, QStringList{"ERR(078) Port set printer model invalid"});
+        QCOMPARE(ui_.boxes, QStringList{"ERR(078) Port set printer model invalid"});
         QCOMPARE(ports_.sent.size(), size_t(1));
     }
 
@@ -193,7 +188,7 @@ private slots:
         fill(w, 6, "COM6", "Six", 3, "9600", false, 2);
         ports_.portListFailure = "ERR,\"144\",\"Mutex wait failed\"";
         w.btnAddUpdateClick();
-        QCOMPARE(boxes_, QStringList{"ERR(144) Mutex wait failed"});
+        QCOMPARE(ui_.boxes, QStringList{"ERR(144) Mutex wait failed"});
         QVERIFY(ports_.sent.empty());
     }
 
@@ -203,11 +198,11 @@ private slots:
         w.cbPortNumbers->setCurrentIndex(5);
         w.btnDeleteClick();
         QCOMPARE(ports_.sent, (std::vector<std::string>{"SPT,\"5\",\"\",\"\",\"0\",\"0\",\"0\",\"0\""}));
-        QVERIFY(boxes_.isEmpty());
+        QVERIFY(ui_.boxes.isEmpty());
         // A refused delete says why.
         ports_.sptReply = "ERR,\"704\",\"Not allowed\"";
         w.btnDeleteClick();
-        QCOMPARE(boxes_, QStringList{"ERR(704) Not allowed"});
+        QCOMPARE(ui_.boxes, QStringList{"ERR(704) Not allowed"});
     }
 
     void closingRunsTheClosedHandler() {
@@ -235,7 +230,7 @@ private slots:
             w.btnAddUpdateClick();
             fill(w, 4, "COM1", "Serial no", 3, "9600", false, 2);
             w.btnAddUpdateClick();
-            QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+            QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
             QCOMPARE(gridColumn(w, 0), (QStringList{"Port 1", "Port 3", "Port 4"}));
             QCOMPARE(gridColumn(w, 5).mid(1), (QStringList{"Yes", "No"}));
             QCOMPARE(w.sgPrinterPorts->selectedItems().first()->row(), 2);

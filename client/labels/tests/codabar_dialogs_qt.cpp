@@ -19,6 +19,7 @@
 #include "testsupport/demo_site.h"
 #include "testsupport/render_helpers.h"
 #include "testsupport/scripted_ports.h"
+#include "testsupport/ui_capture.h"
 
 using namespace cv::client;
 using cv::client::test::ScriptedPorts;
@@ -60,17 +61,12 @@ class CodabarDialogsTest : public QObject {
 private:
     ScriptedServer server_;
     ScriptedPorts ports_;
-    QStringList boxes_;
-    int sounds_ = 0;
+    cv::client::test::UiCapture ui_;
     std::string formatDir_;
 
 private slots:
     void initTestCase() {
-        uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {
-            boxes_ << text;
-            return BoxAnswer::kOk;
-        };
-        uiServices().closeSound = [this] { ++sounds_; };
+        ui_.install();
         labelClock() = [] { return kNow; };
         gClientDir = u"" CV_SOURCE_DIR "/client";
         formatDir_ = "/tmp/cvcodabarqt" + std::to_string(getpid());
@@ -79,8 +75,7 @@ private slots:
     }
     void cleanupTestCase() { std::filesystem::remove_all(formatDir_); }
     void init() {
-        boxes_.clear();
-        sounds_ = 0;
+        ui_.clear();
         gMenuSet = std::u16string(127, u'0');
         gDataPath = fromWire(formatDir_);
         server_.useFromClient();
@@ -98,7 +93,7 @@ private slots:
         QCOMPARE(w.cbBloodType->currentIndex(), -1);
         fillAbo(w);
         w.btnPrintClick();
-        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
         w.rgExpDateFmt->button(2)->setChecked(true);  // as DDMMYYYY
         w.btnPrintClick();
         w.rgExpDateFmt->button(1)->setChecked(true);  // as MMDDYYYY
@@ -125,20 +120,20 @@ private slots:
         fillAbo(w);
         w.licensee->edtLicenseeName->setText(QStringLiteral("STATE LICENSE"));
         w.btnPrintClick();
-        QCOMPARE(boxes_, QStringList{"The Licensee City, State and Zip Code must be entered"});
+        QCOMPARE(ui_.boxes, QStringList{"The Licensee City, State and Zip Code must be entered"});
         QVERIFY(w.licensee->edtLicenseeAddress->hasFocus());
         QVERIFY(ports_.sent.empty());
         // The registration number keeps only a leading 0 or 1.
-        boxes_.clear();
+        ui_.boxes.clear();
         QLineEdit *reg = w.licensee->edtRegistrationNumber;
         reg->clear();
         reg->setFocus();
         QTest::keyClicks(reg, "2345678");
         QCOMPARE(reg->text(), QString());
-        QCOMPARE(sounds_, 7);
+        QCOMPARE(ui_.sounds, 7);
         QTest::keyClicks(reg, "0123456");
         w.licensee->edtProcessingMsg->setFocus();
-        QCOMPARE(boxes_, QStringList{"The number entered is invalid it must contain at least 8 digits."});
+        QCOMPARE(ui_.boxes, QStringList{"The number entered is invalid it must contain at least 8 digits."});
         QVERIFY(reg->hasFocus());
     }
 
@@ -147,8 +142,8 @@ private slots:
         TcbABORhDateTime w;
         w.FormActivate();
         gClientDir = u"" CV_SOURCE_DIR "/client";
-        QCOMPARE(boxes_.size(), 1);
-        QVERIFY2(boxes_[0].contains("BloodType.txt"), qPrintable(boxes_[0]));
+        QCOMPARE(ui_.boxes.size(), 1);
+        QVERIFY2(ui_.boxes[0].contains("BloodType.txt"), qPrintable(ui_.boxes[0]));
         QCOMPARE(w.cbBloodType->count(), 0);
         QCOMPARE(w.cbPrinters->count(), 1);
     }
@@ -165,7 +160,7 @@ private slots:
         w.licensee->edtRegistrationNumber->setText(QStringLiteral("01234567"));
         choosePrinter(w);
         w.btnPrintClick();
-        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
         QCOMPARE(ports_.sent.size(), size_t(1));
         std::vector<std::string> f = fields(ports_.sent[0]);
         QCOMPARE(std::vector<std::string>(f.begin() + 1, f.begin() + 6),
@@ -174,10 +169,10 @@ private slots:
         // A pattern giving 16 characters: the message, and Print sends nothing.
         w.cbCDateFormat->setEditText(QStringLiteral("dd-MMM-yyyy yyyy"));
         QCOMPARE(w.edtColDate->text(), QStringLiteral("05-Mar-2025 2025"));
-        QCOMPARE(boxes_, QStringList{qs(std::u16string(codabar::kCollectionDateTooLong))});
-        boxes_.clear();
+        QCOMPARE(ui_.boxes, QStringList{qs(std::u16string(codabar::kCollectionDateTooLong))});
+        ui_.boxes.clear();
         w.btnPrintClick();
-        QCOMPARE(boxes_, QStringList{qs(std::u16string(codabar::kCollectionDateTooLong))});
+        QCOMPARE(ui_.boxes, QStringList{qs(std::u16string(codabar::kCollectionDateTooLong))});
         QCOMPARE(ports_.sent.size(), size_t(1));
         // A 15th character cannot be typed into the collection date.
         w.edtColDate->setText(QStringLiteral("12345678901234"));
@@ -195,15 +190,15 @@ private slots:
         w.edtProductCode->setFocus();
         QTest::keyClicks(w.edtProductCode, "1234");
         w.edtTitle->setFocus();
-        QCOMPARE(boxes_, QStringList{"The number entered is invalid it must contain at least 5 digits."});
+        QCOMPARE(ui_.boxes, QStringList{"The number entered is invalid it must contain at least 5 digits."});
         QVERIFY(w.edtProductCode->hasFocus());
         QTest::keyClicks(w.edtProductCode, "5");
         QVERIFY(w.edtAttribute[0]->hasFocus());
         w.edtInformation[2]->setText(QStringLiteral("Store 1-6C"));
         choosePrinter(w);
-        boxes_.clear();
+        ui_.boxes.clear();
         w.btnPrintClick();
-        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
         QCOMPARE(ports_.sent, (std::vector<std::string>{"PCP,\"6\",\"RBC\",\"\",\"\",\"\",\"12345\",\"\",\"\","
                                                         "\"Store 1-6C\",\"\",\"\",\"1\""}));
     }
@@ -216,25 +211,25 @@ private slots:
         w.edtBarCodeNumber->setFocus();
         QTest::keyClicks(w.edtBarCodeNumber, "123456");
         w.edtDonationNumber->setFocus();
-        QCOMPARE(boxes_, QStringList{"The number entered is invalid it must contain 7 digits."});
+        QCOMPARE(ui_.boxes, QStringList{"The number entered is invalid it must contain 7 digits."});
         QTest::keyClicks(w.edtBarCodeNumber, "7");
         QVERIFY(w.edtDonationNumber->hasFocus());
         choosePrinter(w);
-        boxes_.clear();
+        ui_.boxes.clear();
         w.edtDonationNumber->setText(QStringLiteral("W1234260001"));
         w.btnPrintClick();
-        QCOMPARE(boxes_, QStringList{"The Format must be selected"});
-        boxes_.clear();
+        QCOMPARE(ui_.boxes, QStringList{"The Format must be selected"});
+        ui_.boxes.clear();
         w.cbFormatFile->setCurrentIndex(0);
         w.edtDonationNumber->setText(QStringLiteral("W1234"));
         w.btnPrintClick();
-        QCOMPARE(boxes_, QStringList{qs(std::u16string(codabar::kDonationTooShort))});
+        QCOMPARE(ui_.boxes, QStringList{qs(std::u16string(codabar::kDonationTooShort))});
         QVERIFY(w.edtDonationNumber->hasFocus());
         QVERIFY(ports_.sent.empty());
-        boxes_.clear();
+        ui_.boxes.clear();
         w.edtDonationNumber->setText(QStringLiteral("W1234260001"));
         w.btnPrintClick();
-        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
         QCOMPARE(ports_.sent, (std::vector<std::string>{"PCD,\"3\",\"SET1\",\"1234567\",\"W1234260001\""}));
     }
 
@@ -247,7 +242,7 @@ private slots:
         w.edtBarCodeNumber->setText(QStringLiteral("1234567"));
         w.edtDonationNumber->setText(QStringLiteral("W1234260001"));
         w.btnPrintClick();
-        QCOMPARE(boxes_, QStringList{"The Format must be selected"});
+        QCOMPARE(ui_.boxes, QStringList{"The Format must be selected"});
     }
 
     void expirationRequestAndPatterns() {
@@ -272,7 +267,7 @@ private slots:
         // An eye-readable text over 22 characters is refused at Print.
         w.cbDateFormat->setEditText(QStringLiteral("dddd, MMMM dd, yyyy"));
         w.btnPrintClick();
-        QCOMPARE(boxes_, QStringList{qs(std::u16string(codabar::kEyeReadableTooLong))});
+        QCOMPARE(ui_.boxes, QStringList{qs(std::u16string(codabar::kEyeReadableTooLong))});
         QCOMPARE(ports_.sent.size(), size_t(1));
         // Clear keeps the number of labels.
         w.edtNumberOfLabels->setText(QStringLiteral("3"));
@@ -328,7 +323,7 @@ private slots:
             choosePrinter(donation);
             donation.btnPrintClick();
         }
-        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
         const std::filesystem::path dir = site.dir;
         std::vector<std::string> pca = cv::test::codabarFields(site.job(1));
         std::vector<std::string> pce = cv::test::codabarFields(site.job(2));

@@ -15,6 +15,7 @@
 #include "testsupport/demo_site.h"
 #include "testsupport/render_helpers.h"
 #include "testsupport/scripted_ports.h"
+#include "testsupport/ui_capture.h"
 
 using namespace cv::client;
 using cv::client::test::ScriptedPorts;
@@ -60,21 +61,15 @@ class LabelPrintFrameTest : public QObject {
 private:
     ScriptedServer server_;
     ScriptedPorts ports_;
-    QStringList boxes_;
-    int sounds_ = 0;
+    cv::client::test::UiCapture ui_;
 
 private slots:
     void initTestCase() {
-        uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {
-            boxes_ << text;
-            return BoxAnswer::kOk;
-        };
-        uiServices().closeSound = [this] { ++sounds_; };
+        ui_.install();
         registerLabelDialogs();
     }
     void init() {
-        boxes_.clear();
-        sounds_ = 0;
+        ui_.clear();
         gMenuSet = std::u16string(127, u'0');
         server_.useFromClient();
         ports_ = ScriptedPorts{};
@@ -90,7 +85,7 @@ private slots:
         QCOMPARE(w.cbPrinters->currentIndex(), -1);
         QVERIFY(w.edtXOffset->text().isEmpty());
         w.btnPrintClick();
-        QCOMPARE(boxes_, QStringList{"A Printer must be selected"});
+        QCOMPARE(ui_.boxes, QStringList{"A Printer must be selected"});
         QVERIFY(ports_.sent.empty());
     }
 
@@ -123,7 +118,7 @@ private slots:
         QTest::keyClicks(w.edtNumberOfLabels, "12a");
         QCOMPARE(w.edtNumberOfLabels->text(), QStringLiteral("12"));
         QCOMPARE(w.edtNumberOfLabels->cursorPosition(), 2);
-        QCOMPARE(sounds_, 1);
+        QCOMPARE(ui_.sounds, 1);
         // The fourth digit moves on to "Printer Set Up".
         QTest::keyClicks(w.edtNumberOfLabels, "34");
         QVERIFY(w.btnPrinterSetUp->hasFocus());
@@ -137,11 +132,11 @@ private slots:
         choosePrinter(w, "Bench");
         w.btnSetXYOffestClick();
         QCOMPARE(ports_.sent, (std::vector<std::string>{"SXY,\"3\",\"0\",\"0\""}));
-        QCOMPARE(boxes_, QStringList{"The X and Y Offsets have been set"});
-        boxes_.clear();
+        QCOMPARE(ui_.boxes, QStringList{"The X and Y Offsets have been set"});
+        ui_.boxes.clear();
         ports_.sxyReply = "ERR,\"071\",\"Port not defined\"";
         w.btnSetXYOffestClick();
-        QCOMPARE(boxes_, QStringList{"ERR(071) Port not defined"});
+        QCOMPARE(ui_.boxes, QStringList{"ERR(071) Port not defined"});
         QVERIFY(w.edtXOffset->hasFocus());
     }
 
@@ -195,7 +190,7 @@ private slots:
         choosePrinter(w, "INST");
         w.edtTitle->setText("Keep");
         w.btnPrintClick();
-        QCOMPARE(boxes_, QStringList{"ERR(088) Printer label form mismatch"});
+        QCOMPARE(ui_.boxes, QStringList{"ERR(088) Printer label form mismatch"});
         QCOMPARE(w.edtTitle->text(), QStringLiteral("Keep"));
         QCOMPARE(w.cbPrinters->currentText(), QStringLiteral("INST"));
     }
@@ -238,7 +233,7 @@ private slots:
         // The double quote is reported on leaving the field.
         w.edtTitle->setText("a\"b");
         emit w.edtTitle->editingFinished();
-        QCOMPARE(boxes_, QStringList{"The double quote (\") is a reserved character and is not permitted."});
+        QCOMPARE(ui_.boxes, QStringList{"The double quote (\") is a reserved character and is not permitted."});
     }
 
     // The demo folder's form-2 port is the demo printer.
@@ -254,7 +249,7 @@ private slots:
             w.edtTitle->setText("KEEP REFRIGERATED");
             w.edtLine[0]->setText("Store at 1-6 C");
             w.btnPrintClick();
-            QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+            QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
         }
         std::string job = site.job(1);
         QVERIFY2(job.find("KEEP REFRIGERATED") != std::string::npos, job.c_str());
