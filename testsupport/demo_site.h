@@ -26,6 +26,12 @@ public:
     std::string dir;
     int serverPort = 0, printerPort = 0;
 
+    DemoSite() = default;
+    DemoSite(const DemoSite &) = delete;
+    DemoSite &operator=(const DemoSite &) = delete;
+    // A test that stops early still ends both programs.
+    ~DemoSite() { stop(); }
+
     // False when a part did not start.
     bool start(const std::string &tag) {
         dir = "/tmp/cvsite" + tag + std::to_string(getpid());
@@ -50,7 +56,7 @@ public:
                 waitpid(*pid, nullptr, 0);
                 *pid = -1;
             }
-        std::filesystem::remove_all(dir);
+        if (!dir.empty()) std::filesystem::remove_all(dir);
     }
 
     // Points the client at the server and logs in as a demo user.

@@ -226,18 +226,20 @@ private slots:
         {
             TPrinterPortConfiguration w;
             w.FormActivate();
-            fill(w, 3, "COM1", "Serial yes", 3, "9600", true, 2);
+            fill(w, 7, "COM1", "Serial yes", 3, "9600", true, 2);
             w.btnAddUpdateClick();
-            fill(w, 4, "COM1", "Serial no", 3, "9600", false, 2);
+            fill(w, 8, "COM1", "Serial no", 3, "9600", false, 2);
             w.btnAddUpdateClick();
             QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
-            QCOMPARE(gridColumn(w, 0), (QStringList{"Port 1", "Port 3", "Port 4"}));
-            QCOMPARE(gridColumn(w, 5).mid(1), (QStringList{"Yes", "No"}));
-            QCOMPARE(w.sgPrinterPorts->selectedItems().first()->row(), 2);
-            // Port 1 is the demo printer; delete port 4 again.
-            w.cbPortNumbers->setCurrentIndex(4);
+            // Ports 1 to 5 are the demo printer's.
+            QStringList ports = gridColumn(w, 0);
+            QCOMPARE(ports.size(), 7);
+            QCOMPARE(ports.mid(5), (QStringList{"Port 7", "Port 8"}));
+            QCOMPARE(gridColumn(w, 5).mid(5), (QStringList{"Yes", "No"}));
+            QCOMPARE(w.sgPrinterPorts->selectedItems().first()->row(), 6);
+            w.cbPortNumbers->setCurrentIndex(8);
             w.btnDeleteClick();
-            QCOMPARE(gridColumn(w, 0), (QStringList{"Port 1", "Port 3"}));
+            QCOMPARE(gridColumn(w, 0).mid(5), QStringList{"Port 7"});
         }
         site.stop();
         server_.useFromClient();
