@@ -118,7 +118,10 @@ TPrinterPortConfiguration::TPrinterPortConfiguration(QWidget *parent) : QDialog(
     top->addLayout(editors);
     top->addLayout(buttons);
     resize(900, 640);
+    connectHandlers();
+}
 
+void TPrinterPortConfiguration::connectHandlers() {
     connect(btnAddUpdate, &QPushButton::clicked, this, &TPrinterPortConfiguration::btnAddUpdateClick);
     connect(btnClear, &QPushButton::clicked, this, &TPrinterPortConfiguration::btnClearClick);
     connect(btnDelete, &QPushButton::clicked, this, &TPrinterPortConfiguration::btnDeleteClick);

@@ -41,6 +41,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void connectHandlers();
     ports::PortEntry entry() const;
     void showEntry(const ports::PortEntry &e);
     void resetEditors(bool clearSelection);
