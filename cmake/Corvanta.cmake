@@ -116,6 +116,7 @@ function(cv_client_folder name)
   if(NOT CV_BUILD_GUI)
     return()
   endif()
+  # Qt's imported targets are seen only in the folders that look them up.
   find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
   set(_ui cvclient_${name}_ui)
   add_library(${_ui} STATIC)

@@ -120,10 +120,11 @@
 
 #define CV_VERB_NONE(X)
 #define CV_VERB_PORT(X) X(PortNmbr, Port)
-// The printer model travels before the baud rate.
+// The printer model travels before the baud rate; the CRC flag comes as
+// "T"/"F" from the port window and as "0"/"1" from older senders.
 #define CV_VERB_SPT(X)                                                                                     \
     X(PortNmbr, Port) X(PortIntrfc, Text) X(PortDesc, Escaped) X(Prtr, NumReq(0, 4)) X(BaudRate, Num(0, 1000000)) \
-    X(CRC, Num(0, 1)) X(FormCode, Num(0, 255))
+    X(CRC, Flag) X(FormCode, Num(0, 255))
 // Offsets in millimetres: -999.99 .. 999.99, at most two decimals.
 #define CV_VERB_SXY(X) X(PortNmbr, Port) X(XOffset, Text) X(YOffset, Text)
 #define CV_VERB_GDT(X) X(Folder, Text) X(FileName, Text)

@@ -100,7 +100,7 @@ Reply spt(Call &call) {
         return serverError(kBadField);
     p.Prtr = static_cast<uint16_t>(call.number("Prtr"));
     p.BaudRate = static_cast<int32_t>(call.number("BaudRate"));
-    p.CRC = static_cast<uint8_t>(call.number("CRC"));
+    p.CRC = wire::flagValue(call.field("CRC")).value_or(false) ? 1 : 0;
     p.FormCode = static_cast<uint8_t>(call.number("FormCode"));
     return libraryResult(CVSetPort(p));
 }

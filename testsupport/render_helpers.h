@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -42,6 +43,30 @@ inline Command renderZpl(const std::filesystem::path &zpl, const std::filesystem
                          double height) {
     return run("node '" + kRenderScript.string() + "' '" + kNodeModules.string() + "' " + std::to_string(width) +
                " " + std::to_string(height) + " 12 '" + zpl.string() + ":" + png.string() + "' 2>&1");
+}
+
+// Every "^BK" Codabar field of a Zebra job: start character, data, stop
+// character.
+inline std::vector<std::string> codabarFields(const std::string &job) {
+    std::vector<std::string> found;
+    for (size_t at = job.find("^BK,N,,N,N,"); at != std::string::npos; at = job.find("^BK,N,,N,N,", at + 1)) {
+        const size_t start = at + 11;
+        const size_t fd = job.find("^FD", start), fs = job.find("^FS", start);
+        if (fd == std::string::npos || fs == std::string::npos) break;
+        found.push_back(std::string(1, job[start]) + job.substr(fd + 3, fs - fd - 3) + job[start + 2]);
+    }
+    return found;
+}
+
+// Draws the Codabar symbol of `data` (start and stop included) with zint and
+// reads it back with zbarimg (the ZPL renderer does not draw Codabar); what
+// zbarimg reports, e.g. "Codabar:A030525C".
+inline std::string codabarRoundTrip(const std::filesystem::path &dir, const std::string &data) {
+    const std::filesystem::path png = dir / ("codabar_" + std::to_string(std::hash<std::string>()(data)) + ".png");
+    run("zint -b 18 -d '" + data + "' -o '" + png.string() + "' 2>&1");
+    std::string read = run("zbarimg --quiet '" + png.string() + "' 2>/dev/null").out;
+    while (!read.empty() && (read.back() == '\n' || read.back() == '\r')) read.pop_back();
+    return read;
 }
 
 // The lines of a tool's output, sorted (zbarimg reports symbols in no fixed

@@ -10,6 +10,7 @@
 #include "client/admin/uAbout.h"
 #include "client/admin/uActivityLog.h"
 #include "client/admin/uAuditLog.h"
+#include "client/admin/uPrinterPortConfiguration.h"
 #include "client/link/dialogs/opener.h"
 
 namespace cv::client {
@@ -25,6 +26,16 @@ void registerAdminDialogs() {
     registerDialogClass<TActivityLog>(QStringLiteral("TActivityLog"));
     registerDialogClass<TAuditLog>(QStringLiteral("TAuditLog"));
     registerDialogClass<TAbout>(QStringLiteral("TAbout"));
+    if (!hasOpener(QStringLiteral("TPrinterPortConfiguration")))
+        registerOpener(QStringLiteral("TPrinterPortConfiguration"), [](QWidget *parent) {
+            int result = 0;
+            {
+                TPrinterPortConfiguration dlg(parent);
+                result = dlg.exec();
+            }
+            portConfigurationClosed();
+            return result;
+        });
 }
 
 }  // namespace cv::client

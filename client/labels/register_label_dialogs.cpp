@@ -2,6 +2,13 @@
 
 #include "client/labels/uLabelPrompts.h"
 #include "client/labels/uSpecialTestMessages.h"
+#include "client/labels/codabar_widgets.h"
+#include "client/labels/uCBABORhDateTime.h"
+#include "client/labels/uCBAutologous.h"
+#include "client/labels/uCBDonationID.h"
+#include "client/labels/uCBExpirDateTime.h"
+#include "client/labels/uCBProduct.h"
+#include "client/labels/uInstructionLabel.h"
 #include "client/link/dialogs/opener.h"
 
 namespace cv::client {
@@ -13,6 +20,14 @@ void registerLabelDialogs() {
     registerDialogClass<TNCodeEdit>(QStringLiteral("TNCodeEdit"));
     registerDialogClass<TSpecialTestGen>(QStringLiteral("TSpecialTestGen"));
     registerDialogClass<TTestMessage>(QStringLiteral("TTestMessage"));
+    registerDialogClass<TInstructionLbl>(QStringLiteral("TInstructionLbl"));
+    registerDialogClass<TcbABORhDateTime>(QStringLiteral("TcbABORhDateTime"));
+    registerDialogClass<TcbAutologous>(QStringLiteral("TcbAutologous"));
+    registerDialogClass<TCBProduct>(QStringLiteral("TCBProduct"));
+    registerDialogClass<TCBDonationID>(QStringLiteral("TCBDonationID"));
+    registerDialogClass<TCBExpirDateTime>(QStringLiteral("TCBExpirDateTime"));
+    // The intended-recipient dialog shows the same help (topic set first).
+    registerDialogClass<TformatHelp>(QStringLiteral("TformatHelp"));
 }
 
 }  // namespace cv::client

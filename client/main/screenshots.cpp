@@ -21,6 +21,14 @@
 #include "client/admin/uActivityLog.h"
 #include "client/admin/uAuditLog.h"
 
+#include "client/admin/uPrinterPortConfiguration.h"
+#include "client/labels/codabar_widgets.h"
+#include "client/labels/uCBABORhDateTime.h"
+#include "client/labels/uCBAutologous.h"
+#include "client/labels/uCBDonationID.h"
+#include "client/labels/uCBExpirDateTime.h"
+#include "client/labels/uCBProduct.h"
+#include "client/labels/uInstructionLabel.h"
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/session.h"
 #include "client/main/scan_entry.h"
@@ -176,6 +184,44 @@ void saveReportScreens(const QDir &out) {
     about.grab().save(out.filePath(QStringLiteral("about.png")));
 }
 
+// The printer port window and the instruction label dialog, as opened.
+void savePortAndInstructionScreens(const QDir &out) {
+    TPrinterPortConfiguration ports;
+    ports.show();
+    QApplication::processEvents();
+    ports.grab().save(out.filePath(QStringLiteral("printer-port-configuration.png")));
+    TInstructionLbl instruction;
+    instruction.show();
+    QApplication::processEvents();
+    instruction.edtTitle->setText(QStringLiteral("KEEP REFRIGERATED"));
+    instruction.edtLine[0]->setText(QStringLiteral("Store at 1-6 C"));
+    if (instruction.cbPrinters->count() > 0) {
+        instruction.cbPrinters->setCurrentIndex(0);
+        instruction.cbPrintersChange();
+    }
+    QApplication::processEvents();
+    instruction.grab().save(out.filePath(QStringLiteral("instruction-label.png")));
+}
+
+template <typename Dialog>
+void saveDialog(const QDir &out, const char *file) {
+    Dialog dialog;
+    dialog.show();
+    QApplication::processEvents();
+    dialog.grab().save(out.filePath(QString::fromLatin1(file)));
+}
+
+// The five Codabar label dialogs and the time pattern help.
+void saveCodabarScreens(const QDir &out) {
+    saveDialog<TcbABORhDateTime>(out, "codabar-abo-rh.png");
+    saveDialog<TcbAutologous>(out, "codabar-autologous.png");
+    saveDialog<TCBProduct>(out, "codabar-product.png");
+    saveDialog<TCBDonationID>(out, "codabar-donation-id.png");
+    saveDialog<TCBExpirDateTime>(out, "codabar-expiration.png");
+    gFormatHelpTopic = std::u16string(patterns::kTopicExpirationTime);
+    saveDialog<TformatHelp>(out, "format-help-time.png");
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -222,6 +268,8 @@ int main(int argc, char **argv) {
         grabLabelAndPrinterChosen(window, out);
         saveScannedLabel(window, out);
         saveReportScreens(out);
+        savePortAndInstructionScreens(out);
+        saveCodabarScreens(out);
         std::printf("%s\n", qPrintable(window.windowTitle()));
         app.quit();
     });

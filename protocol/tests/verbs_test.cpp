@@ -69,6 +69,8 @@ TEST(VerbTables, Limits) {
         {"PFF", "ERExpTimeFlag", "T", true, 0},  {"PFF", "ERExpTimeFlag", "false", true, 0},
         {"PFF", "ERExpTimeFlag", "X", false, 0}, {"SDT", "Stamp", "12345678901234567", true, 0},
         {"SDT", "Stamp", "123456789012345678", false, 0},
+        {"SPT", "CRC", "T", true, 0},            {"SPT", "CRC", "F", true, 0},
+        {"SPT", "CRC", "1", true, 0},            {"SPT", "CRC", "2", false, 0},
     };
     for (const Case &c : cases) {
         int64_t v = 0;

@@ -218,6 +218,25 @@ TEST_F(ServerTest, RightsAreCheckedOnTheServer) {
     EXPECT_TRUE(isError(ask(kAdmin, "PAB,\"1\",\"1\",\"~\",\"0\",\"0\",\"0\",\"0\",\"1\""), "702"));
 }
 
+// The port window sends the CRC flag as "T"/"F", older senders as "0"/"1";
+// the port list answers "0"/"1" either way.
+TEST_F(ServerTest, PortCrcFlagAsLettersOrDigits) {
+    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    const struct {
+        const char *sent, *listed;
+    } cases[] = {{"T", "1"}, {"F", "0"}, {"1", "1"}, {"0", "0"}, {"true", "1"}};
+    for (const auto &c : cases) {
+        ASSERT_EQ(ask(kAdmin, std::string("SPT,\"7\",\"COM1\",\"crc\",\"3\",\"9600\",\"") + c.sent + "\",\"2\""),
+                  "ACK")
+            << c.sent;
+        auto port = cv::wire::splitDataReply(ask(kAdmin, "GPT,\"7\""), true);
+        ASSERT_EQ(port.size(), 7u);
+        EXPECT_EQ(port[5], c.listed) << c.sent;
+    }
+    EXPECT_TRUE(isError(ask(kAdmin, "SPT,\"7\",\"COM1\",\"crc\",\"3\",\"9600\",\"Y\",\"2\""), "702"));
+    EXPECT_EQ(ask(kAdmin, "SPT,\"7\",\"\",\"\",\"0\",\"0\",\"0\",\"0\""), "ACK");
+}
+
 TEST_F(ServerTest, PasswordsOnlyForAdministrators) {
     ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
     ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");

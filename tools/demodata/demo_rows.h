@@ -20,10 +20,16 @@ inline int addRow(const char *table, std::initializer_list<const char *> names,
 // folder is open.
 void addUserRows();      // demo users beside the four of every folder
 void addPrintingRows();  // printer ports 2 to 5 of the demo printer
+// Port `number` on the demo printer (a Zebra behind its LPD queue) loaded
+// with label stock `form`.
+void setDemoPort(int number, int form, const char *description);
 void addProductRows();   // products, statement rule "01", licences, pick list
 void addScanRows();      // N-codes and their special-testing rows
 void addPreviewRows();   // red-cell-antigen default test text rows
 // 80 log entries over the previous and the current month (log_rows.cpp).
 void addDemoLogHistory(const std::string &dir);
+// Ports 6 to 9 on the demo printer with the Codabar stocks, and the
+// Codabar set file "Format/SET1.FMT" (ports_rows.cpp).
+void addCodabarPorts(const std::string &dir);
 
 }  // namespace cv::demo

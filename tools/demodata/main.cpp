@@ -15,10 +15,12 @@
 // levels (demoUsers below), all with the password "Demo2025", two facilities and three processing messages, and printer
 // port 1: a Zebra printer reached through the LPD queue "CVPRINTER" on
 // 127.0.0.1 at the LPD port (default 5515), where a loopback LPD server
-// keeps every job in a file; ports 2 to 5 reach the same printer
-// loaded with the other label stocks of the main window's label types.  --old-altpcode leaves "Data/AltPCode" in its
-// keeps every job in a file, and a log history of 80 entries over the
-// previous and the current month for the report windows (log_rows.cpp).  --old-altpcode leaves "Data/AltPCode" in its
+// keeps every job in a file; ports 2 to 5 reach the same printer loaded
+// with the other label stocks of the main window's label types, ports 6 to
+// 9 with the Codabar stocks (forms 8 to 11), and "Format/SET1.FMT" is a
+// Codabar donation ID set; a log history of 80 entries over the previous
+// and the current month for the report windows (log_rows.cpp).
+// --old-altpcode leaves "Data/AltPCode" in its
 // layout before TestMessage and PrintReverseTM, with the rows E0001 and
 // E0002, for trying out the migration program.
 #include <unistd.h>
@@ -249,6 +251,7 @@ int main(int argc, char **argv) {
 
     addDemoPortAndRows();
     cv::demo::addPrintingRows();
+    cv::demo::addCodabarPorts(dir);
     createExtraTables();
     cv::demo::addProductRows();
     cv::demo::addScanRows();

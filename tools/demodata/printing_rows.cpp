@@ -8,28 +8,22 @@
 
 namespace cv::demo {
 
+void setDemoPort(int number, int form, const char *description) {
+    PortStruct port{};
+    port.PortNmbr = static_cast<uint16_t>(number);
+    std::snprintf(port.PortIntr, sizeof port.PortIntr, "127.0.0.1");
+    std::snprintf(port.PortDescr, sizeof port.PortDescr, "%s", description);
+    port.BaudRate = 9600;
+    port.Prtr = 3;  // Zebra
+    port.FormCode = static_cast<uint8_t>(form);
+    if (int rc = CVSetPort(port); rc != 0) std::fprintf(stderr, "cv_make_demo_data: port %d not set (%d)\n", number, rc);
+}
+
 void addPrintingRows() {
-    const struct {
-        uint16_t number;
-        uint16_t form;
-        const char *description;
-    } ports[] = {
-        {2, 1, "Demo Zebra, facility stock"},
-        {3, 3, "Demo Zebra, facility and product stock"},
-        {4, 5, "Demo Zebra, label and date stock"},
-        {5, 6, "Demo Zebra, full-face stock"},
-    };
-    for (const auto &p : ports) {
-        PortStruct port{};
-        port.PortNmbr = p.number;
-        std::snprintf(port.PortIntr, sizeof port.PortIntr, "127.0.0.1");
-        std::snprintf(port.PortDescr, sizeof port.PortDescr, "%s", p.description);
-        port.BaudRate = 9600;
-        port.Prtr = 3;  // Zebra
-        port.FormCode = p.form;
-        if (int rc = CVSetPort(port); rc != 0)
-            std::fprintf(stderr, "cv_make_demo_data: port %u not set (%d)\n", unsigned(p.number), rc);
-    }
+    setDemoPort(2, 1, "Demo Zebra, facility stock");
+    setDemoPort(3, 3, "Demo Zebra, facility and product stock");
+    setDemoPort(4, 5, "Demo Zebra, label and date stock");
+    setDemoPort(5, 6, "Demo Zebra, full-face stock");
 }
 
 }  // namespace cv::demo

@@ -120,9 +120,9 @@ TEST(LinkReplaceStr, RepeatsUntilGoneAndAlwaysEnds) {
 }
 
 TEST(LinkDecimalRange, OffsetEdits) {
-    for (auto ok : {u"", u"999.99", u"-999.99", u"+5", u"0", u".5", u"12.3"})
+    for (auto ok : {u"", u"999.99", u"-999.99", u"+5", u"0", u".5", u"12.3", u"-.5", u"+999.99"})
         EXPECT_TRUE(checkDecimalRange(ok)) << toWire(ok);
-    for (auto bad : {u"1000", u"-1000", u"1.234", u"1.2.3", u"12a", u"-", u".", u"+", u"a1", u"5-"})
+    for (auto bad : {u"1000", u"-1000", u"1.234", u"1.2.3", u"12a", u"-", u".", u"+", u"a1", u"5-", u"+.", u"-."})
         EXPECT_FALSE(checkDecimalRange(bad)) << toWire(bad);
     EXPECT_EQ(kDecimalRangeMessage,
               u"The valid range is between -999.99 to 999.99 and can have up to two decimal places");

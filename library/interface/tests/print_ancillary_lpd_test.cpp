@@ -29,6 +29,8 @@ namespace cv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::codabarFields;
+using test::codabarRoundTrip;
 using test::run;
 
 template <size_t N>
@@ -44,29 +46,6 @@ std::string zebraJob(std::span<const std::string> lines, double width, double he
     std::string job;
     EXPECT_EQ(joinZebraJob(std::span<const std::string>(out.data(), static_cast<size_t>(last) + 1), job), 0);
     return job;
-}
-
-// Every "^BK" Codabar field of a job: start character, data, stop character.
-std::vector<std::string> codabarFields(const std::string &job) {
-    std::vector<std::string> found;
-    for (size_t at = job.find("^BK,N,,N,N,"); at != std::string::npos; at = job.find("^BK,N,,N,N,", at + 1)) {
-        const size_t start = at + 11;
-        const size_t fd = job.find("^FD", start), fs = job.find("^FS", start);
-        if (fd == std::string::npos || fs == std::string::npos) break;
-        found.push_back(std::string(1, job[start]) + job.substr(fd + 3, fs - fd - 3) + job[start + 2]);
-    }
-    return found;
-}
-
-// Draws the Codabar symbol of `data` (start and stop included) with zint and
-// reads it back with zbarimg.
-std::string codabarRoundTrip(const fs::path &dir, const std::string &data) {
-    const fs::path png = dir / ("codabar_" + std::to_string(std::hash<std::string>()(data)) + ".png");
-    test::Command drawn = run("zint -b 18 -d '" + data + "' -o '" + png.string() + "' 2>&1");
-    EXPECT_EQ(drawn.status, 0) << drawn.out;
-    std::string read = run("zbarimg --quiet '" + png.string() + "' 2>/dev/null").out;
-    while (!read.empty() && (read.back() == '\n' || read.back() == '\r')) read.pop_back();
-    return read;
 }
 
 // The bar codes zbarimg reads in a rendered ZPL job, sorted.

@@ -1,0 +1,146 @@
+#include "client/labels/codabar_widgets.h"
+
+#include <QHBoxLayout>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "client/labels/label_print_frame.h"
+#include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/idle_timer.h"
+#include "client/link/dialogs/ui_services.h"
+#include "client/link/session.h"
+
+namespace cv::client {
+
+TformatHelp::TformatHelp(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("formatHelp"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    patterns::HelpText help = patterns::formatHelp(gFormatHelpTopic);
+    setWindowTitle(qs(help.caption));
+    QStringList lines;
+    for (const std::u16string &line : help.lines) lines << qs(line);
+    lblHelp = new QLabel(lines.join(QStringLiteral("\r\n")), this);
+    lblHelp->setTextFormat(Qt::PlainText);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addWidget(lblHelp);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void showFormatHelp(QWidget *parent, std::u16string_view topic) {
+    gFormatHelpTopic = std::u16string(topic);
+    TformatHelp help(parent);
+    help.exec();
+}
+
+patterns::DateTime pickedDateTime(const QDate &date, const QTime &time) {
+    return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
+}
+
+QDateEdit *makeDatePicker(QWidget *parent, const char *name) {
+    auto *picker = new QDateEdit(labelClock()().date(), parent);
+    picker->setObjectName(QString::fromLatin1(name));
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
+    QObject::connect(picker, &QDateEdit::dateChanged, parent, [] { restartIdleTimer(); });
+    return picker;
+}
+
+QTimeEdit *makeTimePicker(QWidget *parent, const char *name) {
+    auto *picker = new QTimeEdit(labelClock()().time(), parent);
+    picker->setObjectName(QString::fromLatin1(name));
+    picker->setDisplayFormat(QStringLiteral("HH:mm"));
+    QObject::connect(picker, &QTimeEdit::timeChanged, parent, [] { restartIdleTimer(); });
+    return picker;
+}
+
+namespace {
+
+QLineEdit *namedEdit(QWidget *parent, const char *name) {
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    return edit;
+}
+
+}  // namespace
+
+LicenseeFields::LicenseeFields(TLabelPrintFrame *dialog, QFormLayout *form) : QObject(dialog) {
+    edtLicenseeName = namedEdit(dialog, "edtLicenseeName");
+    edtLicenseeAddress = namedEdit(dialog, "edtLicenseeAddress");
+    edtLicenseNumber = namedEdit(dialog, "edtLicenseNumber");
+    edtFacilityName = namedEdit(dialog, "edtFacilityName");
+    edtFacilityAddress = namedEdit(dialog, "edtFacilityAddress");
+    edtRegistrationNumber = namedEdit(dialog, "edtRegistrationNumber");
+    edtProcessingMsg = namedEdit(dialog, "edtProcessingMsg");
+    dialog->makeFreeText(edtLicenseeName, 72);
+    dialog->makeFreeText(edtLicenseeAddress, 36);
+    dialog->makeFreeText(edtFacilityName, 72);
+    dialog->makeFreeText(edtFacilityAddress, 36);
+    dialog->makeFreeText(edtProcessingMsg, 36);
+    dialog->makeDigitField(edtLicenseNumber, 4, edtFacilityName);
+    dialog->checkMinimumOnExit(edtLicenseNumber, 3, qs(codabar::digitsMessage(3)));
+    edtRegistrationNumber->setMaxLength(11);
+    connect(edtRegistrationNumber, &QLineEdit::textEdited, this, &LicenseeFields::registrationEdited);
+    dialog->checkMinimumOnExit(edtRegistrationNumber, 8, qs(codabar::digitsMessage(8)));
+    edtProcessingMsg->setText(qs(std::u16string(codabar::kProcessingMessage)));
+
+    auto *barCode = new QWidget(dialog);
+    auto *row = new QHBoxLayout(barCode);
+    row->setContentsMargins(0, 0, 0, 0);
+    rgExpDateBarCode = new QButtonGroup(this);
+    for (int i = 0; i < 2; ++i) {
+        auto *b = new QRadioButton(i == 0 ? QStringLiteral("Yes") : QStringLiteral("No"), barCode);
+        rgExpDateBarCode->addButton(b, i);
+        row->addWidget(b);
+    }
+    rgExpDateBarCode->button(0)->setChecked(true);
+    connect(rgExpDateBarCode, &QButtonGroup::idClicked, this, [] { restartIdleTimer(); });
+
+    form->addRow(QStringLiteral("Licensee Name"), edtLicenseeName);
+    form->addRow(QStringLiteral("Licensee City, State and Zip Code"), edtLicenseeAddress);
+    form->addRow(QStringLiteral("License Number"), edtLicenseNumber);
+    form->addRow(QStringLiteral("Facility Name"), edtFacilityName);
+    form->addRow(QStringLiteral("Facility City, State and Zip Code"), edtFacilityAddress);
+    form->addRow(QStringLiteral("Registration Number"), edtRegistrationNumber);
+    form->addRow(QStringLiteral("Processing Message"), edtProcessingMsg);
+    form->addRow(QStringLiteral("Expiration Date Bar Code"), barCode);
+}
+
+// Digits only, and the first digit "0" or "1": every refused character is
+// a change of its own with its sound and the caret one place back.
+void LicenseeFields::registrationEdited(const QString &text) {
+    restartIdleTimer();
+    codabar::Kept kept = codabar::registrationKept(us(text));
+    if (kept.rounds > 0) {
+        int caret = edtRegistrationNumber->cursorPosition();
+        edtRegistrationNumber->setText(qs(kept.text));
+        edtRegistrationNumber->setCursorPosition(std::max(0, std::min<int>(caret - kept.rounds, kept.text.size())));
+        for (int i = 0; i < kept.rounds; ++i) playCloseSound();
+        return;
+    }
+    if (text.size() >= edtRegistrationNumber->maxLength()) edtProcessingMsg->setFocus(Qt::TabFocusReason);
+}
+
+codabar::Licensee LicenseeFields::value() const {
+    codabar::Licensee l;
+    l.licName = us(edtLicenseeName->text());
+    l.licCSZ = us(edtLicenseeAddress->text());
+    l.licNmbr = us(edtLicenseNumber->text());
+    l.procMsg = us(edtProcessingMsg->text());
+    l.facName = us(edtFacilityName->text());
+    l.facCSZ = us(edtFacilityAddress->text());
+    l.regNmbr = us(edtRegistrationNumber->text());
+    l.dateBarCode = rgExpDateBarCode->checkedId() != 1;
+    return l;
+}
+
+void LicenseeFields::clear() {
+    for (QLineEdit *e : {edtLicenseeName, edtLicenseeAddress, edtLicenseNumber, edtFacilityName, edtFacilityAddress,
+                         edtRegistrationNumber})
+        e->clear();
+    edtProcessingMsg->setText(qs(std::u16string(codabar::kProcessingMessage)));
+    rgExpDateBarCode->button(0)->setChecked(true);
+}
+
+}  // namespace cv::client

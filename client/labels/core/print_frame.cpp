@@ -1,0 +1,73 @@
+#include "client/labels/core/print_frame.h"
+
+#include <algorithm>
+
+#include "client/link/list_requests.h"
+#include "client/link/requests.h"
+#include "client/main/rights.h"
+
+namespace cv::client::frame {
+
+TStringArray2D printersOfForm(const TStringArray2D &portList, std::u16string_view formCode) {
+    if (portList.empty() || portList[0].empty() || portList[0][0].empty() || portList[0][0] == kError) return {};
+    TStringArray2D rows;
+    for (const TStringArray &row : portList)
+        if (row.size() > kPortColFormCode && upperCase(row[kPortColFormCode]) == upperCase(formCode))
+            rows.push_back(row);
+    return rows;
+}
+
+std::u16string portOfPrinter(const TStringArray2D &printers, std::u16string_view description) {
+    if (description.empty()) return {};
+    return lookUpValue(printers, description, kPortColDescription, kPortColNumber);
+}
+
+int reselectedPrinter(const TStringArray2D &printers, std::u16string_view port,
+                      std::u16string_view description) {
+    if (port.empty()) return -1;
+    for (size_t i = 0; i < printers.size(); ++i)
+        if (printers[i].size() > kPortColDescription && printers[i][kPortColNumber] == port)
+            return printers[i][kPortColDescription] == description ? static_cast<int>(i) : -1;
+    return -1;
+}
+
+Offsets offsetsOfPort(const TStringArray2D &offsetList, std::u16string_view port) {
+    if (port.empty()) return {};
+    return {lookUpValue(offsetList, port, 0, 1), lookUpValue(offsetList, port, 0, 2)};
+}
+
+PortStruct offsetRecord(std::u16string_view port, std::u16string_view x, std::u16string_view y) {
+    PortStruct p;
+    p.PortNmbr = std::u16string(port);
+    p.XOffset = x.empty() ? u"0" : std::u16string(x);
+    p.YOffset = y.empty() ? u"0" : std::u16string(y);
+    return p;
+}
+
+std::u16string normalisedCount(std::u16string_view text) {
+    size_t first = text.find_first_not_of(u'0');
+    return first == std::u16string_view::npos ? std::u16string() : std::u16string(text.substr(first));
+}
+
+std::u16string requestCount(std::u16string_view normalised) {
+    return normalised.empty() ? u"1" : std::u16string(normalised);
+}
+
+std::u16string formatName(std::u16string_view fileName) {
+    if (fileName.size() >= 4 && upperCase(fileName.substr(fileName.size() - 4)) == u".FMT")
+        return std::u16string(fileName.substr(0, fileName.size() - 4));
+    return std::u16string(fileName);
+}
+
+std::vector<FormatFile> formatFiles(std::u16string_view dataPath) {
+    std::vector<FormatFile> out;
+    for (const TStringArray &row : listFiles(std::u16string(dataPath) + u"/Format", u"*.FMT"))
+        if (!row.empty() && !row[0].empty()) out.push_back({formatName(row[0]), row[0]});
+    // The folder's own order differs between file systems; the list is by name.
+    std::sort(out.begin(), out.end(), [](const FormatFile &a, const FormatFile &b) { return a.fileName < b.fileName; });
+    return out;
+}
+
+bool rightShown(std::u16string_view rights, int position) { return rightAllowed(rights, position); }
+
+}  // namespace cv::client::frame

@@ -1,0 +1,60 @@
+#pragma once
+// The rules every label print dialog shares, free of widgets: the printers
+// of the dialog's label stock, the offsets of a printer, the number of
+// labels, the format-file list and the rights that hide the printer set-up
+// and the offsets.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/link/containers.h"
+#include "client/link/session.h"
+
+namespace cv::client::frame {
+
+inline constexpr std::u16string_view kPrinterRequired = u"A Printer must be selected";
+inline constexpr std::u16string_view kOffsetsSet = u"The X and Y Offsets have been set";
+inline constexpr int kRightPrinterSetUp = 11;
+inline constexpr int kRightOffsets = 12;
+
+// The rows of GetPortList whose label form code equals formCode (letter case
+// ignored).  A failed read ("ERROR" row) or an empty list offers no printer.
+TStringArray2D printersOfForm(const TStringArray2D &portList, std::u16string_view formCode);
+
+// The port number of a printer description ("" when none).
+std::u16string portOfPrinter(const TStringArray2D &printers, std::u16string_view description);
+
+// After the port window: the row of printers to select again, the row
+// of the remembered port when its description is still exactly the one the
+// operator had chosen; -1 otherwise (deleted, renamed, other label stock).
+int reselectedPrinter(const TStringArray2D &printers, std::u16string_view port,
+                      std::u16string_view description);
+
+struct Offsets {
+    std::u16string x, y;
+};
+// The stored offsets of a port (empty texts when it has none).
+Offsets offsetsOfPort(const TStringArray2D &offsetList, std::u16string_view port);
+// What "Set" sends: an empty edit stores "0".  The port may be empty.
+PortStruct offsetRecord(std::u16string_view port, std::u16string_view x, std::u16string_view y);
+
+// "Number of Labels" with its leading zeros dropped ("0000" gives "").
+std::u16string normalisedCount(std::u16string_view text);
+// The count a request carries: "1" for an empty edit.
+std::u16string requestCount(std::u16string_view normalised);
+
+// A format file of the "Format" folder: the name shown and sent (the file
+// name without its trailing ".FMT", any letter case) and the name on disk.
+struct FormatFile {
+    std::u16string name;
+    std::u16string fileName;
+};
+std::u16string formatName(std::u16string_view fileName);
+// The "*.FMT" files of dataPath + "/Format" (letter case ignored), by name.
+std::vector<FormatFile> formatFiles(std::u16string_view dataPath);
+
+// Whether the rights leave the printer set-up (11) or the offsets (12) to
+// the operator: only "0" allows.
+bool rightShown(std::u16string_view rights, int position);
+
+}  // namespace cv::client::frame

@@ -1,0 +1,102 @@
+#pragma once
+// The frame every label print dialog shares: the printers of the dialog's
+// label stock, "Printer Set Up", the X/Y offsets with "Set", "Number of
+// Labels", the format-file list, Print/Clear/Exit and the reply handling.
+// A dialog adds its own controls to body(), its checks, its request and
+// what "Clear" resets.
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QDateTime>
+#include <QVBoxLayout>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/labels/core/print_frame.h"
+
+namespace cv::client {
+
+// "Now" for the dialogs' date and time pickers; tests set a fixed clock.
+std::function<QDateTime()> &labelClock();
+
+class TLabelPrintFrame : public QDialog {
+    Q_OBJECT
+public:
+    struct Options {
+        QString caption;
+        std::u16string formCode;
+        bool numberOfLabels = true;
+        bool formatFile = false;
+        bool clearKeepsCount = false;  // "Clear" leaves "Number of Labels" as it is
+    };
+    TLabelPrintFrame(QWidget *parent, const Options &options);
+
+    // The printers, offsets, rights and format files; runs once per opening
+    // (when first shown).
+    void FormActivate();
+    void cbPrintersChange();
+    void btnPrinterSetUpClick();
+    void btnSetXYOffestClick();
+    void btnPrintClick();
+    void btnClearClick();
+    void btnExitClick();
+
+    QComboBox *cbPrinters;
+    QPushButton *btnPrinterSetUp, *btnSetXYOffest;
+    QLineEdit *edtXOffset, *edtYOffset;
+    QLineEdit *edtNumberOfLabels = nullptr;  // dialogs with a label count
+    QComboBox *cbFormatFile = nullptr;       // format-file dialogs
+    QPushButton *btnPrint, *btnClear, *btnExit;
+
+    // Building the dialogs' own fields.
+    // A digit field: other characters are dropped with the sound; a full
+    // field moves the focus to next.
+    void makeDigitField(QLineEdit *edit, int maxLength, QWidget *next);
+    // On leaving the field: a text that is not empty and shorter than min
+    // gives the message and the focus back.
+    void checkMinimumOnExit(QLineEdit *edit, int min, const QString &message);
+    // An edit whose typing stops at maxLength while the program may put a
+    // longer text into it (a computed date the checks then report).
+    void limitTyping(QLineEdit *edit, int maxLength);
+    // A free-text field: the double quote is refused on leaving it.
+    void makeFreeText(QLineEdit *edit, int maxLength);
+    void checkQuoteOnExit(QLineEdit *edit);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    QVBoxLayout *body() { return body_; }
+
+    // The dialog's own activation, after the frame's.
+    virtual void activateOwn() {}
+    // The dialog's checks in its order; false after the first failure's box.
+    virtual bool checkFields() = 0;
+    // Sends the request; "ACK" when printed, otherwise the text to show.
+    virtual std::u16string sendPrint(const std::u16string &port, const std::u16string &count) = 0;
+    // Resets the dialog's own fields.
+    virtual void clearFields() = 0;
+
+    // Check helpers: the error box with the focus on the field.
+    bool fail(QWidget *focus, const QString &message);
+    // The same for the control of that object name.
+    bool failAt(std::string_view objectName, const std::u16string &message);
+    bool requirePrinter();
+    // The port of the chosen printer ("" when none).
+    std::u16string selectedPort() const;
+    // The chosen format file's name as sent ("" when none).
+    std::u16string selectedFormat() const;
+private:
+    void loadPorts();
+    void showOffsets(const std::u16string &port);
+    void clearPrinter();
+
+    Options options_;
+    QVBoxLayout *body_;
+    TStringArray2D printers_, offsets_;
+    std::vector<frame::FormatFile> formats_;
+    bool activated_ = false;
+};
+
+}  // namespace cv::client

@@ -1,0 +1,269 @@
+// The label print frame and the instruction label headless: the exact
+// requests against a scripted print server, and a label printed through a
+// real cvprintserver into the demo printer.
+#include <QtTest/QtTest>
+
+#include <filesystem>
+#include <fstream>
+
+#include "client/labels/register_label_dialogs.h"
+#include "client/labels/uInstructionLabel.h"
+#include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/opener.h"
+#include "client/link/dialogs/ui_services.h"
+#include "client/link/session.h"
+#include "testsupport/demo_site.h"
+#include "testsupport/render_helpers.h"
+#include "testsupport/scripted_ports.h"
+#include "testsupport/ui_capture.h"
+
+using namespace cv::client;
+using cv::client::test::ScriptedPorts;
+using cv::client::test::ScriptedServer;
+
+namespace {
+
+// A format-file member of the family, to see the frame's format list.
+class FormatFileDialog : public TLabelPrintFrame {
+public:
+    FormatFileDialog() : TLabelPrintFrame(nullptr, {QStringLiteral("Format"), u"8", false, true}) {}
+    using TLabelPrintFrame::selectedFormat;
+
+protected:
+    bool checkFields() override { return requirePrinter(); }
+    std::u16string sendPrint(const std::u16string &, const std::u16string &) override { return u"ACK"; }
+    void clearFields() override {}
+};
+
+QStringList items(const QComboBox *box) {
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+    return out;
+}
+
+void choosePrinter(TLabelPrintFrame &w, const QString &description) {
+    w.cbPrinters->setCurrentIndex(w.cbPrinters->findText(description));
+    w.cbPrintersChange();
+}
+
+std::string pin(const std::string &port, const std::string &title, const std::string &justify,
+                const std::string &count) {
+    std::string text = "PIN,\"" + port + "\",\"" + title + "\"";
+    for (int i = 0; i < 10; ++i) text += ",\"\"";
+    return text + ",\"" + justify + "\",\"" + count + "\"";
+}
+
+}  // namespace
+
+class LabelPrintFrameTest : public QObject {
+    Q_OBJECT
+
+private:
+    ScriptedServer server_;
+    ScriptedPorts ports_;
+    cv::client::test::UiCapture ui_;
+
+private slots:
+    void initTestCase() {
+        ui_.install();
+        registerLabelDialogs();
+    }
+    void init() {
+        ui_.clear();
+        gMenuSet = std::u16string(127, u'0');
+        server_.useFromClient();
+        ports_ = ScriptedPorts{};
+        ports_.ports[1] = {"1", "COM1", "CB1", "3", "9600", "0", "9"};
+        ports_.ports[2] = {"2", "COM2", "INST", "3", "9600", "0", "2"};
+        ports_.attach(server_);
+    }
+
+    void listsOnlyThePrintersOfItsStock() {
+        TInstructionLbl w;
+        w.FormActivate();
+        QCOMPARE(items(w.cbPrinters), QStringList{"INST"});
+        QCOMPARE(w.cbPrinters->currentIndex(), -1);
+        QVERIFY(w.edtXOffset->text().isEmpty());
+        w.btnPrintClick();
+        QCOMPARE(ui_.boxes, QStringList{"A Printer must be selected"});
+        QVERIFY(ports_.sent.empty());
+    }
+
+    void numberOfLabels_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("leading zeros") << "0007" << "7" << "7";
+        QTest::newRow("zeros only") << "0000" << "" << "1";
+        QTest::newRow("empty") << "" << "" << "1";
+    }
+    void numberOfLabels() {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, sent);
+        TInstructionLbl w;
+        w.FormActivate();
+        choosePrinter(w, "INST");
+        w.edtNumberOfLabels->setText(typed);
+        w.btnPrintClick();
+        QCOMPARE(w.edtNumberOfLabels->text(), shown);
+        QCOMPARE(ports_.sent, (std::vector<std::string>{pin("2", "", "0", sent.toStdString())}));
+    }
+
+    void digitFieldDropsOtherCharacters() {
+        TInstructionLbl w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.edtNumberOfLabels->setFocus();
+        QTest::keyClicks(w.edtNumberOfLabels, "12a");
+        QCOMPARE(w.edtNumberOfLabels->text(), QStringLiteral("12"));
+        QCOMPARE(w.edtNumberOfLabels->cursorPosition(), 2);
+        QCOMPARE(ui_.sounds, 1);
+        // The fourth digit moves on to "Printer Set Up".
+        QTest::keyClicks(w.edtNumberOfLabels, "34");
+        QVERIFY(w.btnPrinterSetUp->hasFocus());
+    }
+
+    void setStoresTheOffsets() {
+        ports_.ports[3] = {"3", "COM3", "Bench", "3", "9600", "0", "2"};
+        TInstructionLbl w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        choosePrinter(w, "Bench");
+        w.btnSetXYOffestClick();
+        QCOMPARE(ports_.sent, (std::vector<std::string>{"SXY,\"3\",\"0\",\"0\""}));
+        QCOMPARE(ui_.boxes, QStringList{"The X and Y Offsets have been set"});
+        ui_.boxes.clear();
+        ports_.sxyReply = "ERR,\"071\",\"Port not defined\"";
+        w.btnSetXYOffestClick();
+        QCOMPARE(ui_.boxes, QStringList{"ERR(071) Port not defined"});
+        QVERIFY(w.edtXOffset->hasFocus());
+    }
+
+    void rightsHideSetUpAndOffsets_data() {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QChar>("value");
+        QTest::newRow("11 is 1") << 11 << QChar('1');
+        QTest::newRow("11 is 2") << 11 << QChar('2');
+        QTest::newRow("12 is 1") << 12 << QChar('1');
+        QTest::newRow("12 is 2") << 12 << QChar('2');
+    }
+    void rightsHideSetUpAndOffsets() {
+        QFETCH(int, position);
+        QFETCH(QChar, value);
+        gMenuSet[position - 1] = value.unicode();
+        TInstructionLbl w;
+        w.show();
+        QCOMPARE(w.btnPrinterSetUp->isVisible(), position != 11);
+        QCOMPARE(w.btnSetXYOffest->isVisible(), position != 12);
+        QCOMPARE(w.edtXOffset->isReadOnly(), position == 12);
+    }
+
+    void printerSetUpSelectsThePrinterAgain() {
+        ports_.offsets[2] = {"1.5", "2"};
+        int opened = 0;
+        std::string renameTo;
+        registerOpener(QStringLiteral("TPrinterPortConfiguration"), [&](QWidget *) {
+            ++opened;
+            if (!renameTo.empty()) ports_.ports[2][2] = renameTo;
+            return 1;
+        });
+        TInstructionLbl w;
+        w.FormActivate();
+        choosePrinter(w, "INST");
+        QCOMPARE(w.edtXOffset->text(), QStringLiteral("1.5"));
+        w.btnPrinterSetUpClick();
+        QCOMPARE(w.cbPrinters->currentText(), QStringLiteral("INST"));
+        QCOMPARE(w.edtYOffset->text(), QStringLiteral("2"));
+        renameTo = "Instructions";
+        w.btnPrinterSetUpClick();
+        QCOMPARE(opened, 2);
+        QCOMPARE(w.cbPrinters->currentIndex(), -1);
+        QVERIFY(w.edtXOffset->text().isEmpty() && w.edtYOffset->text().isEmpty());
+        QCOMPARE(items(w.cbPrinters), QStringList{"Instructions"});
+    }
+
+    void refusedPrintKeepsTheEntries() {
+        ports_.printReply = "ERR,\"088\",\"Printer label form mismatch\"";
+        TInstructionLbl w;
+        w.FormActivate();
+        choosePrinter(w, "INST");
+        w.edtTitle->setText("Keep");
+        w.btnPrintClick();
+        QCOMPARE(ui_.boxes, QStringList{"ERR(088) Printer label form mismatch"});
+        QCOMPARE(w.edtTitle->text(), QStringLiteral("Keep"));
+        QCOMPARE(w.cbPrinters->currentText(), QStringLiteral("INST"));
+    }
+
+    void formatFilesListedByName() {
+        std::string dir = "/tmp/cvframeqt" + std::to_string(getpid());
+        std::filesystem::create_directories(dir + "/Format");
+        for (const char *f : {"Set1.fmt", "DIN4.FMT"}) std::ofstream(dir + "/Format/" + f) << "x";
+        gDataPath = fromWire(dir);
+        FormatFileDialog w;
+        w.FormActivate();
+        std::filesystem::remove_all(dir);
+        QCOMPARE(items(w.cbFormatFile), (QStringList{"DIN4", "Set1"}));
+        QCOMPARE(w.cbFormatFile->currentIndex(), -1);
+        QVERIFY(!w.cbFormatFile->isEditable());
+        QVERIFY(w.selectedFormat().empty());
+        w.cbFormatFile->setCurrentIndex(1);
+        QCOMPARE(qs(w.selectedFormat()), QStringLiteral("Set1"));
+    }
+
+    void instructionRequest() {
+        ports_.ports[3] = {"3", "COM3", "Bench", "3", "9600", "0", "2"};
+        TInstructionLbl w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        choosePrinter(w, "Bench");
+        w.btnPrintClick();
+        w.btnClearClick();
+        QCOMPARE(w.cbPrinters->currentIndex(), -1);
+        choosePrinter(w, "Bench");
+        w.btnPrintClick();
+        w.rgJustify->button(1)->click();
+        w.btnPrintClick();
+        QCOMPARE(ports_.sent,
+                 (std::vector<std::string>{pin("3", "", "0", "1"), pin("3", "", "-1", "1"), pin("3", "", "1", "1")}));
+        // A 27th character cannot be typed.
+        w.edtLine[0]->setFocus();
+        QTest::keyClicks(w.edtLine[0], QString(27, QChar('x')));
+        QCOMPARE(w.edtLine[0]->text().size(), 26);
+        // The double quote is reported on leaving the field.
+        w.edtTitle->setText("a\"b");
+        emit w.edtTitle->editingFinished();
+        QCOMPARE(ui_.boxes, QStringList{"The double quote (\") is a reserved character and is not permitted."});
+    }
+
+    // The demo folder's form-2 port is the demo printer.
+    void instructionPrintsIntoTheDemoPrinter() {
+        cv::test::DemoSite site;
+        QVERIFY(site.start("instruction"));
+        QVERIFY(site.logIn());
+        {
+            TInstructionLbl w;
+            w.FormActivate();
+            QCOMPARE(w.cbPrinters->count(), 1);
+            w.cbPrinters->setCurrentIndex(0);
+            w.edtTitle->setText("KEEP REFRIGERATED");
+            w.edtLine[0]->setText("Store at 1-6 C");
+            w.btnPrintClick();
+            QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        }
+        std::string job = site.job(1);
+        QVERIFY2(job.find("KEEP REFRIGERATED") != std::string::npos, job.c_str());
+        QVERIFY2(job.find("Store at 1-6 C") != std::string::npos, job.c_str());
+        if (std::filesystem::exists(cv::test::kNodeModules)) {
+            const std::string png = site.dir + "/instruction.png";
+            cv::test::Command r = cv::test::renderZpl(site.jobPath(1), png, 50.8, 50.8);
+            QVERIFY2(r.status == 0, r.out.c_str());
+            QVERIFY(std::filesystem::file_size(png) > 0);
+        }
+        site.stop();
+        server_.useFromClient();
+    }
+};
+
+QTEST_MAIN(LabelPrintFrameTest)
+#include "label_print_frame_qt.moc"

@@ -1,0 +1,120 @@
+// The label print dialogs' shared rules: printers of a label stock, the
+// reselection after the port window, offsets, the number of labels, the
+// format-file list and the rights 11 and 12.
+#include "client/labels/core/print_frame.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace cv::client::frame {
+namespace {
+
+std::string narrow(std::u16string_view s) { return toWire(s); }
+
+const TStringArray2D kPorts{{u"1", u"COM1", u"CB1", u"3", u"9600", u"0", u"9"},
+                            {u"2", u"COM2", u"INST", u"3", u"9600", u"0", u"2"},
+                            {u"3", u"COM3", u"Bench", u"3", u"9600", u"1", u"2"}};
+
+TEST(PrintFrame, PrintersOfTheLabelStock) {
+    const struct {
+        const char *name;
+        TStringArray2D list;
+        const char16_t *form;
+        size_t count;
+    } cases[] = {
+        {"form 2", kPorts, u"2", 2},
+        {"form 9", kPorts, u"9", 1},
+        {"no port of the form", kPorts, u"11", 0},
+        {"empty list", {{u"", u""}}, u"2", 0},
+        {"failed read", {{u"ERROR", u"2", u"x", u"x", u"x", u"x", u"2"}}, u"2", 0},
+    };
+    for (const auto &c : cases) EXPECT_EQ(printersOfForm(c.list, c.form).size(), c.count) << c.name;
+    TStringArray2D inst = printersOfForm(kPorts, u"2");
+    EXPECT_EQ(portOfPrinter(inst, u"Bench"), u"3");
+    EXPECT_EQ(portOfPrinter(inst, u""), u"");
+}
+
+TEST(PrintFrame, ReselectionAfterThePortWindow) {
+    const TStringArray2D after = printersOfForm(kPorts, u"2");
+    const struct {
+        const char *name;
+        const char16_t *port, *description;
+        int row;
+    } cases[] = {
+        {"unchanged", u"3", u"Bench", 1},
+        {"renamed", u"3", u"Old bench", -1},
+        {"renamed in letter case only", u"3", u"BENCH", -1},
+        {"deleted or other stock", u"1", u"CB1", -1},
+        {"nothing chosen before", u"", u"", -1},
+    };
+    for (const auto &c : cases) EXPECT_EQ(reselectedPrinter(after, c.port, c.description), c.row) << c.name;
+}
+
+TEST(PrintFrame, Offsets) {
+    const TStringArray2D offsets{{u"2", u"1.5", u"-2"}, {u"3", u"0", u"0"}};
+    EXPECT_EQ(offsetsOfPort(offsets, u"2").x, u"1.5");
+    EXPECT_EQ(offsetsOfPort(offsets, u"2").y, u"-2");
+    EXPECT_EQ(offsetsOfPort(offsets, u"9").x, u"");
+    EXPECT_EQ(offsetsOfPort(offsets, u"").y, u"");
+    EXPECT_EQ(fieldsOf(offsetRecord(u"3", u"", u"")),
+              (TStringArray{u"3", u"", u"", u"", u"", u"", u"0", u"0", u""}));
+    EXPECT_EQ(offsetRecord(u"", u"1.25", u"-3").XOffset, u"1.25");
+}
+
+TEST(PrintFrame, NumberOfLabels) {
+    const struct {
+        const char16_t *typed, *shown, *sent;
+    } cases[] = {
+        {u"0007", u"7", u"7"}, {u"0000", u"", u"1"}, {u"0", u"", u"1"},
+        {u"", u"", u"1"},      {u"10", u"10", u"10"}, {u"0100", u"100", u"100"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(normalisedCount(c.typed), c.shown) << narrow(c.typed);
+        EXPECT_EQ(requestCount(normalisedCount(c.typed)), c.sent) << narrow(c.typed);
+    }
+}
+
+TEST(PrintFrame, FormatNames) {
+    const struct {
+        const char16_t *file, *name;
+    } cases[] = {
+        {u"Set1.fmt", u"Set1"}, {u"DIN4.FMT", u"DIN4"},       {u"A.FMT.fmt", u"A.FMT"},
+        {u"x.Fmt", u"x"},       {u"FMTLIST.FMT", u"FMTLIST"}, {u"notes.txt", u"notes.txt"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(formatName(c.file), c.name) << narrow(c.file);
+
+    std::string dir = "/tmp/cvframe" + std::to_string(getpid());
+    std::filesystem::create_directories(dir + "/Format");
+    for (const char *f : {"Set1.fmt", "DIN4.FMT", "readme.txt"}) std::ofstream(dir + "/Format/" + f) << "x";
+    std::vector<FormatFile> files = formatFiles(fromWire(dir));
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].name, u"DIN4");
+    EXPECT_EQ(files[1].name, u"Set1");
+    EXPECT_EQ(files[1].fileName, u"Set1.fmt");
+    EXPECT_TRUE(formatFiles(u"/nonexistent-folder").empty());
+}
+
+TEST(PrintFrame, RightsHideOnAnythingButZero) {
+    auto rights = [](char16_t at11, char16_t at12) {
+        std::u16string r(127, u'0');
+        r[10] = at11;
+        r[11] = at12;
+        return r;
+    };
+    const struct {
+        char16_t at;
+        bool shown;
+    } cases[] = {{u'0', true}, {u'1', false}, {u'2', false}, {u' ', false}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(rightShown(rights(c.at, u'0'), kRightPrinterSetUp), c.shown) << char(c.at);
+        EXPECT_EQ(rightShown(rights(u'0', c.at), kRightOffsets), c.shown) << char(c.at);
+    }
+    EXPECT_FALSE(rightShown(u"0000000000", kRightPrinterSetUp)) << "a short rights string denies";
+}
+
+}  // namespace
+}  // namespace cv::client::frame

@@ -1,0 +1,144 @@
+#include "client/labels/uCBAutologous.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+
+#include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/idle_timer.h"
+#include "client/link/dialogs/ui_services.h"
+#include "client/link/print_requests.h"
+
+namespace cv::client {
+
+TcbAutologous::TcbAutologous(QWidget *parent) : TLabelPrintFrame(parent, {QStringLiteral("Codabar Autologous"), u"9"}) {
+    setObjectName(QStringLiteral("cbAutologous"));
+    dtpExpDate = makeDatePicker(this, "dtpExpDate");
+    dtpExpTime = makeTimePicker(this, "dtpExpTime");
+    dtpColDate = makeDatePicker(this, "dtpColDate");
+    auto edit = [this](const char *name, int length) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        makeFreeText(e, length);
+        return e;
+    };
+    edtPatientName = edit("edtPatientName", 24);
+    edtABORh = edit("edtABORh", 14);
+    edtPatientID = edit("edtPatientID", 16);
+    edtHospital = edit("edtHospital", 24);
+    // A computed date may be longer than 14 characters: Print reports it.
+    edtColDate = new QLineEdit(this);
+    edtColDate->setObjectName(QStringLiteral("edtColDate"));
+    limitTyping(edtColDate, codabar::kCollectionDateLength);
+    checkQuoteOnExit(edtColDate);
+    cbCDateFormat = new QComboBox(this);
+    cbCDateFormat->setObjectName(QStringLiteral("cbCDateFormat"));
+    cbCDateFormat->setEditable(true);
+    cbCDateFormat->setCompleter(nullptr);
+    cbCDateFormat->setInsertPolicy(QComboBox::NoInsert);
+    btnFormatHelp2 = new QPushButton(QStringLiteral("?"), this);
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Expiration Date"), dtpExpDate);
+    form->addRow(QStringLiteral("Expiration Time"), dtpExpTime);
+    form->addRow(QStringLiteral("Patient Name"), edtPatientName);
+    form->addRow(QStringLiteral("Blood Type"), edtABORh);
+    form->addRow(QStringLiteral("Patient ID"), edtPatientID);
+    form->addRow(QStringLiteral("Hospital Name"), edtHospital);
+    body()->addLayout(form);
+    auto *collection = new QGroupBox(QStringLiteral("Collection Date"), this);
+    auto *colForm = new QFormLayout(collection);
+    colForm->addRow(QStringLiteral("Select Date"), dtpColDate);
+    auto *patternRow = new QHBoxLayout;
+    patternRow->addWidget(cbCDateFormat, 1);
+    patternRow->addWidget(btnFormatHelp2);
+    colForm->addRow(QStringLiteral("Date  Format"), patternRow);
+    colForm->addRow(QStringLiteral("Collection Date"), edtColDate);
+    body()->addWidget(collection);
+    auto *more = new QFormLayout;
+    licensee = new LicenseeFields(this, more);
+    body()->addLayout(more);
+
+    connect(cbCDateFormat, &QComboBox::editTextChanged, this, &TcbAutologous::patternChanged);
+    connect(dtpColDate, &QDateEdit::dateChanged, this, [this] { computeCollectionDate(); });
+    connect(dtpColDate, &QDateEdit::editingFinished, this, [this] { collectionDateFits(); });
+    // The help does not count as an operator action for the idle time.
+    connect(btnFormatHelp2, &QPushButton::clicked, this,
+            [this] { showFormatHelp(this, patterns::kTopicCollectionDate); });
+}
+
+void TcbAutologous::resetDates() {
+    const QDateTime now = labelClock()();
+    dtpExpDate->setDate(now.date());
+    dtpExpTime->setTime(now.time());
+    dtpColDate->setDate(now.date());
+}
+
+void TcbAutologous::activateOwn() {
+    resetDates();
+    std::u16string error;
+    auto patterns = loadDataFile(u"CodaBarAutologous\\DateFormats.txt", gClientDir, &error);
+    if (!patterns) {
+        errorBox(this, qs(error));
+        return;
+    }
+    QSignalBlocker quiet(cbCDateFormat);
+    cbCDateFormat->clear();
+    for (const TStringArray &row : *patterns)
+        if (!row.empty()) cbCDateFormat->addItem(qs(row[0]));
+    cbCDateFormat->setCurrentIndex(0);
+    quiet.unblock();
+    computeCollectionDate();
+}
+
+void TcbAutologous::patternChanged(const QString &text) {
+    restartIdleTimer();
+    const QString shown = qs(patterns::datePatternShown(us(text)));
+    if (shown != text) {
+        QLineEdit *line = cbCDateFormat->lineEdit();
+        int caret = line->cursorPosition();
+        cbCDateFormat->setEditText(shown);  // comes back here with the pattern as shown
+        line->setCursorPosition(caret);
+        return;
+    }
+    computeCollectionDate();
+}
+
+bool TcbAutologous::computeCollectionDate() {
+    edtColDate->setText(qs(patterns::formatPattern(us(cbCDateFormat->currentText()),
+                                                   pickedDateTime(dtpColDate->date(), QTime(0, 0)))));
+    return collectionDateFits();
+}
+
+bool TcbAutologous::collectionDateFits() {
+    if (edtColDate->text().size() <= codabar::kCollectionDateLength) return true;
+    return fail(cbCDateFormat, qs(std::u16string(codabar::kCollectionDateTooLong)));
+}
+
+codabar::AutologousEntry TcbAutologous::entry() const {
+    return {us(edtPatientName->text()), us(edtABORh->text()),   us(edtPatientID->text()),       us(edtHospital->text()),
+            us(edtColDate->text()),     licensee->value(), cbPrinters->currentIndex() >= 0};
+}
+
+bool TcbAutologous::checkFields() {
+    if (auto p = codabar::checkAutologous(entry())) return failAt(p->field, p->message);
+    return true;
+}
+
+std::u16string TcbAutologous::sendPrint(const std::u16string &port, const std::u16string &count) {
+    return SendPrintCBAutologous(
+        codabar::autologousRequest(port, pickedDateTime(dtpExpDate->date(), dtpExpTime->time()), entry(), count));
+}
+
+void TcbAutologous::clearFields() {
+    resetDates();
+    for (QLineEdit *e : {edtPatientName, edtABORh, edtPatientID, edtHospital}) e->clear();
+    licensee->clear();
+    if (cbCDateFormat->count() > 0) {
+        QSignalBlocker quiet(cbCDateFormat);
+        cbCDateFormat->setCurrentIndex(0);
+    }
+    computeCollectionDate();
+}
+
+}  // namespace cv::client

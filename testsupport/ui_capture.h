@@ -1,0 +1,28 @@
+#pragma once
+// The operator's side of the message boxes and the sound "Close" in the
+// window tests: every box's text is recorded and answered OK, every sound
+// counted.
+#include <QStringList>
+
+#include "client/link/dialogs/ui_services.h"
+
+namespace cv::client::test {
+
+struct UiCapture {
+    QStringList boxes;
+    int sounds = 0;
+
+    void install() {
+        uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {
+            boxes << text;
+            return BoxAnswer::kOk;
+        };
+        uiServices().closeSound = [this] { ++sounds; };
+    }
+    void clear() {
+        boxes.clear();
+        sounds = 0;
+    }
+};
+
+}  // namespace cv::client::test

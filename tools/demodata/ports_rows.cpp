@@ -1,0 +1,29 @@
+// Printer ports 6 to 9 of the demo folder: the demo printer again, loaded
+// with the Codabar label stocks (donation ID sets, ABO/Rh and autologous,
+// product, expiration), and the Codabar donation ID set file "SET1".
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "platform/paths.h"
+#include "tools/demodata/demo_rows.h"
+
+namespace cv::demo {
+
+namespace {
+
+// Two Codabar donation-number labels on one set, 50.8 x 76.2 mm.
+const char *const kCodabarSet = "# PARAMETER BEGIN\n# PARAMETER END\n50.8 76.2\n2\n0 0 1\n0 38.1 0\n";
+
+}  // namespace
+
+void addCodabarPorts(const std::string &dir) {
+    setDemoPort(6, 8, "Demo Zebra, Codabar donation ID sets");
+    setDemoPort(7, 9, "Demo Zebra, Codabar ABO/Rh");
+    setDemoPort(8, 10, "Demo Zebra, Codabar product");
+    setDemoPort(9, 11, "Demo Zebra, Codabar expiration");
+    const std::string set = dir + "/Format/SET1.FMT";
+    if (!fileExists(set)) std::ofstream(set, std::ios::binary) << kCodabarSet;
+}
+
+}  // namespace cv::demo
