@@ -29,6 +29,7 @@ inline constexpr const char *kClerk = "CLERK";  // level 1: the rights of "@User
 inline constexpr const char *kClerkPassword = "Clerk123";
 inline constexpr const char *kChanger = "CHANGER";  // level 1, changes its password
 inline constexpr const char *kChangerPassword = "Chang3r1";
+inline constexpr const char *kTemplatePassword = "Tmpl4site7";  // the site's, in cvprintserver.conf
 
 // The library, open on one data folder for the whole program.
 class LibraryEnvironment : public ::testing::Environment {
@@ -37,9 +38,13 @@ public:
     // More cvprintserver.conf lines, set by an environment registered before
     // this one (the LPD port of an LPD peer).
     static inline std::map<std::string, std::string> extraConf;
+    // False: the folder starts without template users (set before the
+    // environment runs).
+    static inline bool templates = true;
     static DataFolderOptions options() {
         DataFolderOptions o;
         o.conf["LogInFailDelayMs"] = "300";
+        o.conf["TemplatePassword"] = kTemplatePassword;
         for (const auto &[k, v] : extraConf) o.conf[k] = v;
         return o;
     }
@@ -50,14 +55,16 @@ public:
         std::string error;
         ASSERT_TRUE(writeDataFolder(dir, options(), &error)) << error;
         ASSERT_EQ(CVOpen(dir.c_str(), 1, 0), 0);
-        // The templates as the client creates them; "@User" may print
-        // ABO/Rh labels and read the activity log, nothing else.
-        std::string userRights(kRightsLength, '1');
-        userRights[right::kAboRh - 1] = '0';
-        userRights[right::kActivityLog - 1] = '0';
-        addUser(kTemplateAdmin, kDefaultTemplatePassword, "0", defaultTemplateRights(kTemplateAdmin));
-        addUser(kTemplateSuper, kDefaultTemplatePassword, "0", defaultTemplateRights(kTemplateSuper));
-        addUser(kTemplateUser, kDefaultTemplatePassword, "0", userRights);
+        if (templates) {
+            // The templates as the server makes them, but "@User" may print
+            // ABO/Rh labels and read the activity log.
+            std::string userRights(kRightsLength, '1');
+            userRights[right::kAboRh - 1] = '0';
+            userRights[right::kActivityLog - 1] = '0';
+            addUser(kTemplateAdmin, kTemplatePassword, "0", defaultTemplateRights(kTemplateAdmin));
+            addUser(kTemplateSuper, kTemplatePassword, "0", defaultTemplateRights(kTemplateSuper));
+            addUser(kTemplateUser, kTemplatePassword, "0", userRights);
+        }
         addUser(kAdmin, kAdminPassword, "3", std::string(kRightsLength, '1'));
         addUser(kClerk, kClerkPassword, "1", std::string(kRightsLength, '0'));
         addUser(kChanger, kChangerPassword, "1", std::string(kRightsLength, '1'));
