@@ -31,6 +31,7 @@
 #include <vector>
 
 #include <fstream>
+#include <latch>
 #include <mutex>
 #include <random>
 
@@ -283,8 +284,10 @@ struct SiteResults {
     }
 };
 
-// One workstation: a log-in, then reads and prints until `end`.
-void workstation(int index, int port, Clock::time_point end, SiteResults &out) {
+// One workstation: a log-in, then (once every workstation has logged in)
+// reads and prints from `start` until `end`.
+void workstation(int index, int port, std::latch &loggedIn, std::latch &go, const Clock::time_point &start,
+                 const Clock::time_point &end, SiteResults &out) {
     const std::string user = "SUPER", logIn = "LGI,\"SUPER\",\"Demo2025\"";
     const auto think = std::chrono::milliseconds(envNumber("CV_LOAD_THINK_MS", 200));
     const auto relogin = std::chrono::seconds(envNumber("CV_LOAD_LOGIN_SECONDS", 180));
@@ -297,11 +300,12 @@ void workstation(int index, int port, Clock::time_point end, SiteResults &out) {
     std::mt19937 rng(static_cast<unsigned>(index) * 7919u + 1u);
     std::uniform_int_distribution<int> pick(0, 99), record(1, 32);
     std::uniform_real_distribution<double> wait(0.0, 2.0);
-    // Log-ins of the site spread over the interval.
-    auto nextLogIn = Clock::now() + relogin * (index + 1) / 32;
-    auto t0 = Clock::now();
     if (exchange(port, user, logIn) != "ACK") ++out.errors;
-    out.add(out.logInsMs, t0);
+    loggedIn.count_down();
+    go.wait();
+    // Log-ins of the site spread over the interval.
+    auto nextLogIn = start + relogin * (index + 1) / 32;
+    auto t0 = Clock::now();
     while (Clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(think * wait(rng)));
         t0 = Clock::now();
@@ -335,10 +339,16 @@ void BM_SiteLoad(benchmark::State &state) {
         for (int i = 0; i < 32; ++i) exchange(s.port, "ADMIN", "LGI,\"ADMIN\",\"Demo2025\"");
         const long rssBefore = residentKb(s.pid);
         const long jobsBefore = s.printer.jobs;
-        const auto end = Clock::now() + duration;
+        // The workstations log in first; the time runs once all are in.
+        Clock::time_point start, end;
+        std::latch loggedIn(clients), go(1);
         std::vector<std::thread> threads;
         for (int i = 0; i < clients; ++i)
-            threads.emplace_back([&, i] { workstation(i, s.port, end, results); });
+            threads.emplace_back([&, i] { workstation(i, s.port, loggedIn, go, start, end, results); });
+        loggedIn.wait();
+        start = Clock::now();
+        end = start + duration;
+        go.count_down();
         long rssMid = 0;
         while (Clock::now() < end - duration / 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         rssMid = residentKb(s.pid);

@@ -69,6 +69,7 @@ std::string settleTemplatePassword(const std::string &dir, std::string *error) {
         if (error) *error = what;
         return std::string();
     };
+    if (!makeDirs(resolvePath(dir, "Config"))) return fail("cannot create Config");
     std::string password = ServerConf::load(dir).text(kTemplatePasswordKey);
     TProtIniFile client(clientIniPath(dir));
     const std::string clientValue = client.ReadString(kIniSection, kTemplatePasswordKey, "");

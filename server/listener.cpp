@@ -197,8 +197,6 @@ void Listener::serve(Connection *c) {
         bool open = true;
         while (open && !stopping_) {
             buf.clear();
-            c->idleSince = std::chrono::steady_clock::now().time_since_epoch().count();
-            c->idle = true;
             // One request must arrive whole within the idle time.
             auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options_.idleSeconds);
             while (true) {
@@ -239,6 +237,10 @@ void Listener::serve(Connection *c) {
             auto framed = wire::frameReply(reply, frameKey());
             if (!framed) framed = wire::frameReply(serverError(kMalformed).wireText(), frameKey());
             if (!framed || !sendAll(fd, *framed)) break;
+            // Idle again from here; a new connection is idle from its accept,
+            // so that connections are aged in the order they came.
+            c->idleSince = std::chrono::steady_clock::now().time_since_epoch().count();
+            c->idle = true;
         }
     }
     ::shutdown(fd, SHUT_RDWR);

@@ -137,7 +137,6 @@ std::string userLogText(const Call &call) {
 }
 
 Reply uad(Call &call) {
-    if (!call.actor.admin) return serverError(kNotAllowed);
     UserRecStruct rec{};
     if (!fill(&rec, call)) return serverError(kBadField);
     int rc = CVUserAdd(rec);
@@ -197,7 +196,7 @@ void addUserVerbs(VerbTable &t) {
     t.add({.verb = "LGO", .permission = own, .handler = lgo, .logCode = "003"});
     t.add({.verb = "UGT", .permission = any, .handler = ugt});
     t.add({.verb = "UFR", .permission = any, .handler = ufr});
-    t.add({.verb = "UAD", .permission = own, .handler = uad, .logCode = "015"});
+    t.add({.verb = "UAD", .permission = admin, .handler = uad, .logCode = "015"});
     t.add({.verb = "UCH", .permission = own, .handler = uch, .logCode = "032"});
     t.add({.verb = "UDE", .permission = admin, .handler = ude, .logCode = "023"});
     t.add({.verb = "URE", .permission = admin, .handler = ure, .logCode = "034"});

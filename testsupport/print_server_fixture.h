@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/data_folder.h"
 #include "server/dispatcher.h"
@@ -104,6 +106,20 @@ protected:
     }
     std::string logIn(const std::string &user, const std::string &password) {
         return ask(user, "LGI,\"" + user + "\",\"" + password + "\"");
+    }
+
+    // This month's activity log records, read through "LFR" as user.
+    std::vector<std::string> thisMonthsLog(const std::string &user) {
+        char month[8];
+        std::time_t now = std::time(nullptr);
+        std::strftime(month, sizeof month, "%Y%m", std::localtime(&now));
+        std::vector<std::string> records;
+        for (int n = 1; n < 10000; ++n) {
+            std::string r = ask(user, "LFR,\"" + std::string(month) + "\",\"" + std::to_string(n) + "\"");
+            if (r.rfind("ERR", 0) == 0) break;
+            records.push_back(r);
+        }
+        return records;
     }
 
     std::unique_ptr<Dispatcher> dispatcher;

@@ -1,8 +1,6 @@
 // A printer that accepts a job's connection and never answers holds up only
 // jobs to itself: the library lock is not held through a printer's waits, so
 // every other session's requests go on while the print waits.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,17 +19,7 @@ namespace {
 // never says a word until release() closes them.
 class SilentPrinter {
 public:
-    SilentPrinter() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        listen(fd_, 16);
-        socklen_t len = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
+    SilentPrinter() { fd_ = cv::test::listenOnLoopback(16, port); }
     ~SilentPrinter() { close(fd_); }
     // Waits until a job's connection arrives and keeps it, unanswered.
     bool takeJob(int timeoutMs) {

@@ -1,8 +1,6 @@
 // Template users and the site's template password: the server makes both,
 // and no request from a user who is not an administrator creates or changes
 // a template.  The data folder starts without template users.
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -33,22 +31,7 @@ std::string addUserRequest(const std::string &id, const std::string &password, c
            rights + "\"";
 }
 
-class TemplateTest : public ServerTest {
-protected:
-    // The text of the activity log's last record of this month.
-    std::string lastLogRecord(const std::string &user) {
-        char month[8];
-        std::time_t now = std::time(nullptr);
-        std::strftime(month, sizeof month, "%Y%m", std::localtime(&now));
-        std::string last;
-        for (int n = 1; n < 10000; ++n) {
-            std::string r = ask(user, "LFR,\"" + std::string(month) + "\",\"" + std::to_string(n) + "\"");
-            if (r.rfind("ERR", 0) == 0) break;
-            last = r;
-        }
-        return last;
-    }
-};
+using TemplateTest = ServerTest;
 
 // The attack this guards against: while no template existed, a clerk could
 // create "@Admin" with the site's template password, log in as it and act as
@@ -131,21 +114,14 @@ TEST_F(TemplateTest, AdminTemplateLogInsNameTheirPeer) {
     ASSERT_TRUE(w.connect(port));
     ASSERT_EQ(w.request(kTemplateAdmin, "LGI,\"@Admin\",\"" + std::string(kTemplatePassword) + "\""), "ACK");
     ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
-    std::string admin = lastLogRecord(kAdmin);
-    ASSERT_GE(admin.size(), 46u);
-    EXPECT_EQ(admin.substr(38, 4), " 001");
-    EXPECT_NE(admin.find(kAdmin), std::string::npos) << admin;
-    // The record before the administrator's own log-in is "@Admin"'s.
-    std::string found;
-    char month[8];
-    std::time_t now = std::time(nullptr);
-    std::strftime(month, sizeof month, "%Y%m", std::localtime(&now));
-    for (int n = 1; n < 10000; ++n) {
-        std::string r = ask(kAdmin, "LFR,\"" + std::string(month) + "\",\"" + std::to_string(n) + "\"");
-        if (r.rfind("ERR", 0) == 0) break;
-        if (r.find("@Admin from ") != std::string::npos) found = r;
-    }
-    EXPECT_NE(found.find("@Admin from 127.0.0.9"), std::string::npos) << found;
+    std::vector<std::string> log = thisMonthsLog(kAdmin);
+    ASSERT_GE(log.size(), 2u);
+    // "@Admin"'s log-in, then the administrator's own.
+    const std::string &admin = log[log.size() - 2];
+    ASSERT_GE(admin.size(), 46u) << admin;
+    EXPECT_EQ(admin.substr(38, 4), " 001") << admin;
+    EXPECT_EQ(admin.substr(45, admin.size() - 46), "@Admin from 127.0.0.9");
+    EXPECT_EQ(log.back().substr(45, log.back().size() - 46), kAdmin) << "other log-ins name only the user";
 }
 
 // The site's password: the server's settings win, a site without one takes
