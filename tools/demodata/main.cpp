@@ -11,8 +11,9 @@
 // "QnTable", "SnTable", "SSTable" holding the built-in statements), the
 // template users with a password made for this folder (TemplatePassword of
 // "cvprintserver.conf" and of the client's "CVClient.ini"; "--templates no"
-// leaves out both, which the print server then makes at its first start), the administrator "ADMIN" and the users of the other
-// levels (demoUsers below), all with the password "Demo2025", two facilities and three processing messages, and printer
+// leaves out both, which the print server then makes at its first start),
+// the administrator "ADMIN" and the users of the other levels (demoUsers
+// below), all with the password "Demo2025", two facilities and three processing messages, and printer
 // port 1: a Zebra printer reached through the LPD queue "CVPRINTER" on
 // 127.0.0.1 at the LPD port (default 5515), where a loopback LPD server
 // keeps every job in a file.  --old-altpcode leaves "Data/AltPCode" in its
