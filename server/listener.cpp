@@ -152,7 +152,9 @@ void Listener::work() {
         // system has handed out again.
         ::close(fd);
         connections_.remove_if([c](const std::unique_ptr<Connection> &p) { return p.get() == c; });
-        if (waiting_ >= kSpareWorkers) {
+        // Twice the spares before one ends, so that a steady stream of
+        // connections neither starts nor ends workers.
+        if (waiting_ >= 2 * kSpareWorkers) {
             retired_.push_back(std::this_thread::get_id());
             return;
         }

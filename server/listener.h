@@ -3,7 +3,7 @@
 // framed replies.  Worker threads take turns at accepting and each serves the
 // connection it accepted until it closes, so a connection costs no thread
 // start: a new worker starts only when none is left waiting, and a worker
-// that finds more than kSpareWorkers waiting besides itself ends.
+// that finds twice kSpareWorkers waiting besides itself ends.
 //
 // Bounds: a request frame over 4,101 bytes ("Z", key, 4,095 enciphered
 // bytes, CR LF CR) closes the connection, as does a connection that brings
