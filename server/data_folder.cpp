@@ -1,11 +1,14 @@
 #include "server/data_folder.h"
 
 #include <cstring>
+#include <random>
 
 #include "common/prot_ini.h"
 #include "platform/paths.h"
+#include "platform/server_conf.h"
 #include "cv_users.h"
 #include "server/library_lock.h"
+#include "server/rights.h"
 #include "server/settings.h"
 
 namespace cv::server {
@@ -37,7 +40,76 @@ void put(char *dest, size_t size, const std::string &v) {
     std::memset(dest, 0, size);
     std::memcpy(dest, v.data(), std::min(v.size(), size - 1));
 }
+
+constexpr const char *kTemplatePasswordKey = "TemplatePassword";
+
+std::string clientIniPath(const std::string &dir) { return resolvePath(dir, "Config/CVClient.ini"); }
+
+// Appends one Name=Value line to cvprintserver.conf, keeping its other lines.
+bool appendConfLine(const std::string &dir, const std::string &name, const std::string &value) {
+    const std::string path = resolvePath(dir, "Config/cvprintserver.conf");
+    std::string text;
+    if (fileExists(path) && !readFile(path, &text)) return false;
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    return writeFileAtomic(path, text + name + "=" + value + "\n");
+}
 }  // namespace
+
+std::string makeTemplatePassword() {
+    static constexpr char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    std::random_device rd;
+    std::uniform_int_distribution<size_t> pick(0, sizeof kAlphabet - 2);
+    std::string pw;
+    for (int i = 0; i < 10; ++i) pw += kAlphabet[pick(rd)];
+    return pw;
+}
+
+std::string settleTemplatePassword(const std::string &dir, std::string *error) {
+    auto fail = [&](const std::string &what) {
+        if (error) *error = what;
+        return std::string();
+    };
+    if (!makeDirs(resolvePath(dir, "Config"))) return fail("cannot create Config");
+    std::string password = ServerConf::load(dir).text(kTemplatePasswordKey);
+    TProtIniFile client(clientIniPath(dir));
+    const std::string clientValue = client.ReadString(kIniSection, kTemplatePasswordKey, "");
+    if (password.empty()) {
+        password = clientValue.empty() ? makeTemplatePassword() : clientValue;
+        if (!appendConfLine(dir, kTemplatePasswordKey, password)) return fail("cannot write cvprintserver.conf");
+    }
+    if (clientValue != password) {
+        client.WriteString(kIniSection, kTemplatePasswordKey, password);
+        if (!client.UpdateFile()) return fail("cannot write CVClient.ini");
+    }
+    return password;
+}
+
+std::vector<std::string> addMissingTemplateUsers(const std::string &password, std::string *error) {
+    struct Template {
+        const char *id, *firstName;
+    };
+    static constexpr Template kTemplates[] = {
+        {kTemplateAdmin, "Admin"}, {kTemplateSuper, "Supervisor"}, {kTemplateUser, "User"}};
+    std::vector<std::string> added;
+    for (const Template &t : kTemplates) {
+        UserRecStruct found{};
+        put(found.UserID, sizeof found.UserID, t.id);
+        int32_t index = -1;
+        {
+            LibraryLock lock(libraryMutex());
+            // The find is by key: an exact match only.
+            if (CVUserFind(&found, &index) == 0 && std::strncmp(found.UserID, t.id, sizeof found.UserID) == 0)
+                continue;
+        }
+        int rc = addUser(t.id, password, "0", defaultTemplateRights(t.id), "Defaults", t.firstName);
+        if (rc != 0) {
+            if (error) *error = std::string("template user ") + t.id + " not added (" + std::to_string(rc) + ")";
+            continue;
+        }
+        added.push_back(t.id);
+    }
+    return added;
+}
 
 int addUser(const std::string &id, const std::string &password, const std::string &level,
             const std::string &rights, const std::string &lastName, const std::string &firstName) {

@@ -5,6 +5,7 @@
 // Used by the demo-data tool and by the tests.
 #include <map>
 #include <string>
+#include <vector>
 
 namespace cv::server {
 
@@ -21,6 +22,25 @@ struct DataFolderOptions {
 };
 
 bool writeDataFolder(const std::string &dir, const DataFolderOptions &options, std::string *error);
+
+// A new template password: ten letters and digits from the system's random
+// source, none that reads like another ("0"/"O", "1"/"l").
+std::string makeTemplatePassword();
+
+// The site's template password, made to agree in the server's settings
+// (TemplatePassword of "Config/cvprintserver.conf") and the site's client
+// settings (TemplatePassword of "Config/CVClient.ini", enciphered).  The
+// server's value wins; a site without one (its first start) takes the value
+// its client settings already name, so that template users an older client
+// made with it still log in, else a new one.  Call with the cipher tables
+// loaded.  Empty, with *error, when the value could not be written.
+std::string settleTemplatePassword(const std::string &dir, std::string *error);
+
+// With the library open: adds every template user ("@Admin", "@Super",
+// "@User") that is missing, with the password given, level "0" and the
+// default rights of its template.  The IDs added; *error names one that
+// could not be added.
+std::vector<std::string> addMissingTemplateUsers(const std::string &password, std::string *error);
 
 // With the library open (CVOpen) and its user exports present: adds a user
 // with the given level and rights; 0 or the library's code (-1 when the

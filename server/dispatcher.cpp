@@ -130,6 +130,7 @@ Dispatcher::Dispatcher(ServerSettings settings)
     : settings_(std::move(settings)),
       sessions_(std::chrono::seconds(settings_.sessionTimeoutSeconds), settings_.bindSessionToPeer),
       throttle_(std::chrono::milliseconds(settings_.logInFailDelayMs)) {
+    installWaitHooks();
     addBaseVerbs(verbs_);
     addUserVerbs(verbs_);
     addTableVerbs(verbs_);

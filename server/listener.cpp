@@ -1,6 +1,8 @@
 #include "server/listener.h"
 
 #include <arpa/inet.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -72,54 +74,99 @@ bool Listener::start(std::string *error) {
     socklen_t len = sizeof addr;
     getsockname(listenFd_, reinterpret_cast<sockaddr *>(&addr), &len);
     port_ = ntohs(addr.sin_port);
-    if (::pipe2(wakePipe_, O_CLOEXEC) != 0) return fail("pipe");
     stopping_ = false;
-    acceptThread_ = std::thread([this] { acceptLoop(); });
+    running_ = true;
+    std::lock_guard<std::mutex> lock(m_);
+    for (int i = 0; i < kSpareWorkers; ++i) spawnWorker();
     return true;
 }
 
 void Listener::stop() {
-    if (!acceptThread_.joinable()) return;
+    if (!running_) return;
+    running_ = false;
     stopping_ = true;
-    char b = 1;
-    (void)!::write(wakePipe_[1], &b, 1);
-    acceptThread_.join();
+    // Wakes every worker waiting in accept.
+    ::shutdown(listenFd_, SHUT_RDWR);
+    std::list<std::thread> workers;
     {
         std::lock_guard<std::mutex> lock(m_);
         for (auto &c : connections_) ::shutdown(c->fd, SHUT_RDWR);
+        // No worker starts once stopping_ is set.
+        workers.swap(workers_);
     }
-    reap(true);
+    for (auto &t : workers) t.join();
     ::close(listenFd_);
-    ::close(wakePipe_[0]);
-    ::close(wakePipe_[1]);
-    listenFd_ = wakePipe_[0] = wakePipe_[1] = -1;
+    listenFd_ = -1;
 }
 
-void Listener::reap(bool all) {
-    std::list<std::unique_ptr<Connection>> finished;
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        for (auto it = connections_.begin(); it != connections_.end();) {
-            if (all || (*it)->done) {
-                finished.push_back(std::move(*it));
-                it = connections_.erase(it);
-            } else {
-                ++it;
-            }
+void Listener::spawnWorker() {
+    if (stopping_) return;
+    // Workers that ended have left m_ for good: joining them here is brief.
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (std::find(retired_.begin(), retired_.end(), it->get_id()) == retired_.end()) {
+            ++it;
+            continue;
         }
+        it->join();
+        it = workers_.erase(it);
     }
-    for (auto &c : finished) {
-        c->thread.join();
-        ::close(c->fd);
+    retired_.clear();
+    ++waiting_;
+    workers_.emplace_back([this] { work(); });
+}
+
+void Listener::work() {
+    while (!stopping_) {
+        // The system wakes one waiting worker per connection.
+        sockaddr_storage sa{};
+        socklen_t len = sizeof sa;
+        int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr *>(&sa), &len, SOCK_CLOEXEC);
+        if (fd < 0) {
+            // Out of descriptors or memory: wait a moment rather than spin.
+            if (errno != EINTR && errno != ECONNABORTED && !stopping_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        auto owned = std::make_unique<Connection>();
+        Connection *c = owned.get();
+        c->fd = fd;
+        c->peer = peerAddress(sa);
+        c->idleSince = std::chrono::steady_clock::now().time_since_epoch().count();
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            if (!makeRoom(c->peer)) {
+                ::close(fd);
+                continue;
+            }
+            connections_.push_back(std::move(owned));
+            // Someone must be left to accept (and to make room at a cap).
+            if (--waiting_ == 0) spawnWorker();
+        }
+        ++active_;
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        serve(c);
+        --active_;
+        std::lock_guard<std::mutex> lock(m_);
+        // Closed under m_, so that makeRoom never shuts down a number the
+        // system has handed out again.
+        ::close(fd);
+        connections_.remove_if([c](const std::unique_ptr<Connection> &p) { return p.get() == c; });
+        // Twice the spares before one ends, so that a steady stream of
+        // connections neither starts nor ends workers.
+        if (waiting_ >= 2 * kSpareWorkers) {
+            retired_.push_back(std::this_thread::get_id());
+            return;
+        }
+        ++waiting_;
     }
 }
 
 bool Listener::makeRoom(const std::string &peer) {
-    std::lock_guard<std::mutex> lock(m_);
     int total = 0, fromPeer = 0;
     Connection *oldest = nullptr, *oldestOfPeer = nullptr;
     for (auto &c : connections_) {
-        if (c->done || c->evicted) continue;
+        if (c->evicted) continue;
         ++total;
         bool same = c->peer == peer;
         fromPeer += same;
@@ -144,38 +191,6 @@ bool Listener::makeRoom(const std::string &peer) {
     return true;
 }
 
-void Listener::acceptLoop() {
-    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-    while (!stopping_) {
-        int n = ::poll(fds, 2, 1000);
-        reap(false);
-        if (n <= 0 || stopping_) continue;
-        if (!(fds[0].revents & POLLIN)) continue;
-        sockaddr_storage sa{};
-        socklen_t len = sizeof sa;
-        int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr *>(&sa), &len, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        std::string peer = peerAddress(sa);
-        if (!makeRoom(peer)) {
-            ::close(fd);
-            continue;
-        }
-        int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        auto c = std::make_unique<Connection>();
-        c->fd = fd;
-        c->peer = std::move(peer);
-        c->idleSince = std::chrono::steady_clock::now().time_since_epoch().count();
-        Connection *raw = c.get();
-        ++active_;
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            connections_.push_back(std::move(c));
-            raw->thread = std::thread([this, raw] { serve(raw); });
-        }
-    }
-}
-
 void Listener::serve(Connection *c) {
     const int fd = c->fd;
     if (sendAll(fd, wire::greetingLine())) {
@@ -184,8 +199,6 @@ void Listener::serve(Connection *c) {
         bool open = true;
         while (open && !stopping_) {
             buf.clear();
-            c->idleSince = std::chrono::steady_clock::now().time_since_epoch().count();
-            c->idle = true;
             // One request must arrive whole within the idle time.
             auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options_.idleSeconds);
             while (true) {
@@ -226,13 +239,13 @@ void Listener::serve(Connection *c) {
             auto framed = wire::frameReply(reply, frameKey());
             if (!framed) framed = wire::frameReply(serverError(kMalformed).wireText(), frameKey());
             if (!framed || !sendAll(fd, *framed)) break;
+            // Idle again from here; a new connection is idle from its accept,
+            // so that connections are aged in the order they came.
+            c->idleSince = std::chrono::steady_clock::now().time_since_epoch().count();
+            c->idle = true;
         }
     }
-    // The descriptor is closed by reap() after the join, so that stop()
-    // never shuts down a number the system has handed out again.
     ::shutdown(fd, SHUT_RDWR);
-    --active_;
-    c->done = true;
 }
 
 }  // namespace cv::server

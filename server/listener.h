@@ -1,6 +1,9 @@
 #pragma once
 // The TCP side: accepts connections, greets, reads request frames and sends
-// framed replies, one thread per connection.
+// framed replies.  Worker threads take turns at accepting and each serves the
+// connection it accepted until it closes, so a connection costs no thread
+// start: a new worker starts only when none is left waiting, and a worker
+// that finds twice kSpareWorkers waiting besides itself ends.
 //
 // Bounds: a request frame over 4,101 bytes ("Z", key, 4,095 enciphered
 // bytes, CR LF CR) closes the connection, as does a connection that brings
@@ -15,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "server/dispatcher.h"
 
@@ -32,6 +36,8 @@ struct ListenerOptions {
 
 class Listener {
 public:
+    static constexpr int kSpareWorkers = 2;
+
     Listener(Dispatcher &dispatcher, ListenerOptions options);
     ~Listener();
     Listener(const Listener &) = delete;
@@ -39,7 +45,7 @@ public:
 
     bool start(std::string *error);
     int port() const { return port_; }
-    // Stops accepting, closes every connection and waits for their threads.
+    // Stops accepting, closes every connection and waits for every worker.
     void stop();
     int activeConnections() const { return active_.load(); }
 
@@ -47,28 +53,30 @@ private:
     struct Connection {
         int fd = -1;
         std::string peer;
-        std::thread thread;
-        std::atomic<bool> done{false};
         std::atomic<bool> idle{true};       // waiting for a request, no byte of it read
         std::atomic<int64_t> idleSince{0};  // steady-clock ticks
         bool evicted = false;               // under m_: closed to make room
     };
     // Makes room for a connection from peer; false when there is none.
+    // Call under m_.
     bool makeRoom(const std::string &peer);
-    void acceptLoop();
+    // Starts a worker; call under m_.
+    void spawnWorker();
+    void work();
     void serve(Connection *c);
-    void reap(bool all);
 
     Dispatcher &dispatcher_;
     ListenerOptions options_;
     int listenFd_ = -1;
-    int wakePipe_[2] = {-1, -1};
     int port_ = 0;
+    bool running_ = false;
     std::atomic<bool> stopping_{false};
     std::atomic<int> active_{0};
-    std::thread acceptThread_;
-    std::mutex m_;
+    std::mutex m_;  // guards what follows
     std::list<std::unique_ptr<Connection>> connections_;
+    std::list<std::thread> workers_;
+    std::vector<std::thread::id> retired_;  // workers that ended, to be joined
+    int waiting_ = 0;                       // workers waiting to accept
 };
 
 }  // namespace cv::server

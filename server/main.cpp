@@ -15,6 +15,7 @@
 #include "common/cipher.h"
 #include "common/command_line.h"
 #include "platform/installation.h"
+#include "server/data_folder.h"
 #include "server/dispatcher.h"
 #include "CorvantaLIB.h"
 #include "server/library_lock.h"
@@ -44,6 +45,12 @@ int main(int argc, char **argv) {
         data = inst->dataPath();
     }
     cv::loadCipherTables(data);
+    std::string error;
+    // The site's template password exists before anything can log in.
+    if (settleTemplatePassword(data, &error).empty()) {
+        std::fprintf(stderr, "cvprintserver: no template password: %s\n", error.c_str());
+        return 1;
+    }
     ServerSettings settings = loadSettings(data);
     if (inst) settings.buildNumber = inst->value("BuildNumber");
     if (port >= 0) settings.port = port;
@@ -65,11 +72,16 @@ int main(int argc, char **argv) {
                      text ? text : "");
         return 1;
     }
+    // The template users carry the rights of levels 1 to 3: missing ones are
+    // made here, so that no request ever has to create one.
+    for (const std::string &id : addMissingTemplateUsers(settings.templatePassword, &error))
+        std::fprintf(stderr, "cvprintserver: template user %s added\n", id.c_str());
+    if (!error.empty()) std::fprintf(stderr, "cvprintserver: %s\n", error.c_str());
+    error.clear();
     Dispatcher dispatcher(settings);
     Listener listener(dispatcher, ListenerOptions{settings.bindAddress, settings.port, settings.idleSeconds,
                                                   settings.maxConnections,
                                                   settings.maxConnectionsPerPeer});
-    std::string error;
     if (!listener.start(&error)) {
         std::fprintf(stderr, "cvprintserver: %s\n", error.c_str());
         CVClose();

@@ -26,7 +26,7 @@ ServerSettings loadSettings(const std::string &dataPath) {
     s.maxConnections = static_cast<int>(std::max(1L, conf.number("MaxConnections", 64)));
     s.maxConnectionsPerPeer = static_cast<int>(std::max(1L, conf.number("MaxConnectionsPerAddress", 32)));
     s.logInFailDelayMs = static_cast<int>(std::max(0L, conf.number("LogInFailDelayMs", 500)));
-    s.templatePassword = conf.text("TemplatePassword", kDefaultTemplatePassword);
+    s.templatePassword = conf.text("TemplatePassword");
     s.exportFiles = conf.flag("ExportFiles", false);
     return s;
 }

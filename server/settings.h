@@ -13,9 +13,9 @@
 //                              idle one is closed, or the new one when none is idle
 //   MaxConnectionsPerAddress=32  the same, for the connections of one peer address
 //   LogInFailDelayMs=500       first delay after repeated failed log-ins
-//   TemplatePassword=...       the only password with which a user who is not
-//                              an administrator may create a missing template
-//                              user (the client's TemplatePassword)
+//   TemplatePassword=...       the site's template users' password, made at
+//                              the site's first start and written into the
+//                              site's "CVClient.ini" as well
 //   ExportFiles=false          the export-file flag handed to CVOpen
 #include <string>
 #include <utility>
@@ -24,7 +24,6 @@
 namespace cv::server {
 
 inline constexpr const char *kIniSection = "CVPrtSrvr";
-inline constexpr const char *kDefaultTemplatePassword = "W4k8sPzR6D";
 
 struct ServerSettings {
     std::string dataPath;
@@ -36,7 +35,7 @@ struct ServerSettings {
     int maxConnections = 64;
     int maxConnectionsPerPeer = 32;
     int logInFailDelayMs = 500;
-    std::string templatePassword = kDefaultTemplatePassword;
+    std::string templatePassword;  // empty until the site's is settled
     bool exportFiles = false;
     std::string buildNumber;  // from the installation settings, may be empty
 };

@@ -1,15 +1,16 @@
 // Users: log-in and log-out, reading and maintaining the user file.
 //
 // Rules beyond the verb table (failing closed):
-//   - user maintenance is for administrators, except that any logged-in user
-//     may create a missing template user exactly as the client creates it
-//     (level "0", the template's default rights, the template password of
-//     the server's settings), and may change their own password without
-//     touching any other field;
+//   - user maintenance is for administrators, except that a logged-in user
+//     may change their own password without touching any other field; the
+//     template users are the server's own (it makes them at start, with the
+//     site's template password), so no one but an administrator creates or
+//     changes one, not even a template user itself;
 //   - a password verifier ("$" + 9 characters) is accepted from
 //     administrators only (the synchronisation sends stored values back);
 //   - user replies carry the password and its history to administrators
-//     only.
+//     only;
+//   - every "@Admin" log-in is logged with the peer it came from.
 #include <cstring>
 
 #include "protocol/wire.h"
@@ -79,7 +80,9 @@ Reply lgi(Call &call) {
     }
     s.throttle().succeeded(call.caller.peer, id);
     s.sessions().logIn(id, call.caller.peer);
-    call.setLogText(id);
+    // "@Admin" acts as an administrator from any workstation that knows the
+    // site's password: the log names where each such log-in came from.
+    call.setLogText(id == kTemplateAdmin ? id + " from " + call.caller.peer : id);
     return Reply::ack();
 }
 
@@ -133,20 +136,7 @@ std::string userLogText(const Call &call) {
         call.fieldsNamed({"LastName", "FirstName", "MiddleInit", "UserID", "UniqueID", "SecurityLvl", "MenuSet"}));
 }
 
-// A template user that is missing, created exactly as the client creates it.
-bool isTemplateCreation(const Call &call) {
-    const std::string &id = call.field("UserID");
-    UserRecStruct existing;
-    int32_t index = 0;
-    return isTemplateUser(id) && findStored(id, &existing, &index) != 0 &&
-           call.field("UserPassword") == call.server.settings().templatePassword &&
-           call.field("SecurityLvl") == "0" && call.field("MenuSet") == defaultTemplateRights(id);
-}
-
 Reply uad(Call &call) {
-    const Actor &a = call.actor;
-    if (isVerifier(call.field("UserPassword")) && !a.admin) return serverError(kNotAllowed);
-    if (!a.admin && !isTemplateCreation(call)) return serverError(kNotAllowed);
     UserRecStruct rec{};
     if (!fill(&rec, call)) return serverError(kBadField);
     int rc = CVUserAdd(rec);
@@ -155,10 +145,12 @@ Reply uad(Call &call) {
     return Reply::ack();
 }
 
-// Only one's own password; every other field as stored.
+// Only one's own password; every other field as stored.  A template user's
+// password is the site's, never its own.
 bool isOwnPasswordChange(const Call &call, const UserRecStruct &stored) {
     std::vector<std::string> s = userFields(stored, true);
-    return call.field("UserID") == call.caller.user && call.field("LastName") == s[2] &&
+    return call.field("UserID") == call.caller.user && !isTemplateUser(call.caller.user) &&
+           call.field("LastName") == s[2] &&
            call.field("FirstName") == s[3] && call.field("MiddleInit") == s[4] && call.field("UniqueID") == s[5] &&
            call.field("SecurityLvl") == s[6] && call.field("MenuSet") == s[12];
 }
@@ -204,7 +196,7 @@ void addUserVerbs(VerbTable &t) {
     t.add({.verb = "LGO", .permission = own, .handler = lgo, .logCode = "003"});
     t.add({.verb = "UGT", .permission = any, .handler = ugt});
     t.add({.verb = "UFR", .permission = any, .handler = ufr});
-    t.add({.verb = "UAD", .permission = own, .handler = uad, .logCode = "015"});
+    t.add({.verb = "UAD", .permission = admin, .handler = uad, .logCode = "015"});
     t.add({.verb = "UCH", .permission = own, .handler = uch, .logCode = "032"});
     t.add({.verb = "UDE", .permission = admin, .handler = ude, .logCode = "023"});
     t.add({.verb = "URE", .permission = admin, .handler = ure, .logCode = "034"});

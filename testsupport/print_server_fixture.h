@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/data_folder.h"
 #include "server/dispatcher.h"
@@ -29,6 +31,7 @@ inline constexpr const char *kClerk = "CLERK";  // level 1: the rights of "@User
 inline constexpr const char *kClerkPassword = "Clerk123";
 inline constexpr const char *kChanger = "CHANGER";  // level 1, changes its password
 inline constexpr const char *kChangerPassword = "Chang3r1";
+inline constexpr const char *kTemplatePassword = "Tmpl4site7";  // the site's, in cvprintserver.conf
 
 // The library, open on one data folder for the whole program.
 class LibraryEnvironment : public ::testing::Environment {
@@ -37,9 +40,13 @@ public:
     // More cvprintserver.conf lines, set by an environment registered before
     // this one (the LPD port of an LPD peer).
     static inline std::map<std::string, std::string> extraConf;
+    // False: the folder starts without template users (set before the
+    // environment runs).
+    static inline bool templates = true;
     static DataFolderOptions options() {
         DataFolderOptions o;
         o.conf["LogInFailDelayMs"] = "300";
+        o.conf["TemplatePassword"] = kTemplatePassword;
         for (const auto &[k, v] : extraConf) o.conf[k] = v;
         return o;
     }
@@ -50,14 +57,16 @@ public:
         std::string error;
         ASSERT_TRUE(writeDataFolder(dir, options(), &error)) << error;
         ASSERT_EQ(CVOpen(dir.c_str(), 1, 0), 0);
-        // The templates as the client creates them; "@User" may print
-        // ABO/Rh labels and read the activity log, nothing else.
-        std::string userRights(kRightsLength, '1');
-        userRights[right::kAboRh - 1] = '0';
-        userRights[right::kActivityLog - 1] = '0';
-        addUser(kTemplateAdmin, kDefaultTemplatePassword, "0", defaultTemplateRights(kTemplateAdmin));
-        addUser(kTemplateSuper, kDefaultTemplatePassword, "0", defaultTemplateRights(kTemplateSuper));
-        addUser(kTemplateUser, kDefaultTemplatePassword, "0", userRights);
+        if (templates) {
+            // The templates as the server makes them, but "@User" may print
+            // ABO/Rh labels and read the activity log.
+            std::string userRights(kRightsLength, '1');
+            userRights[right::kAboRh - 1] = '0';
+            userRights[right::kActivityLog - 1] = '0';
+            addUser(kTemplateAdmin, kTemplatePassword, "0", defaultTemplateRights(kTemplateAdmin));
+            addUser(kTemplateSuper, kTemplatePassword, "0", defaultTemplateRights(kTemplateSuper));
+            addUser(kTemplateUser, kTemplatePassword, "0", userRights);
+        }
         addUser(kAdmin, kAdminPassword, "3", std::string(kRightsLength, '1'));
         addUser(kClerk, kClerkPassword, "1", std::string(kRightsLength, '0'));
         addUser(kChanger, kChangerPassword, "1", std::string(kRightsLength, '1'));
@@ -97,6 +106,20 @@ protected:
     }
     std::string logIn(const std::string &user, const std::string &password) {
         return ask(user, "LGI,\"" + user + "\",\"" + password + "\"");
+    }
+
+    // This month's activity log records, read through "LFR" as user.
+    std::vector<std::string> thisMonthsLog(const std::string &user) {
+        char month[8];
+        std::time_t now = std::time(nullptr);
+        std::strftime(month, sizeof month, "%Y%m", std::localtime(&now));
+        std::vector<std::string> records;
+        for (int n = 1; n < 10000; ++n) {
+            std::string r = ask(user, "LFR,\"" + std::string(month) + "\",\"" + std::to_string(n) + "\"");
+            if (r.rfind("ERR", 0) == 0) break;
+            records.push_back(r);
+        }
+        return records;
     }
 
     std::unique_ptr<Dispatcher> dispatcher;

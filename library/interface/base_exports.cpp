@@ -16,6 +16,7 @@
 #include "library/storage/ports.h"
 #include "library/storage/result_codes.h"
 #include "library/storage/stamps.h"
+#include "library/storage/wait_gate.h"
 #include "platform/paths.h"
 
 using namespace cv;
@@ -59,6 +60,10 @@ CV_API const char *CVGetPliSAMVersion(void) {
         static TextBuffer buf;
         return buf.set(kEngineVersion);
     });
+}
+
+CV_API void CVSetWaitHooks(CVWaitHook enter, CVWaitHook leave, void *context) {
+    guarded(__func__, [&] { setWaitHooks(enter, leave, context); });
 }
 
 CV_API const char *CVGetErrDesc(uint16_t code) {

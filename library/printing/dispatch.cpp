@@ -10,6 +10,7 @@
 #include "library/printing/zebra.h"
 #include "library/storage/global_state.h"
 #include "library/storage/ports.h"
+#include "library/storage/wait_gate.h"
 
 namespace cv {
 namespace {
@@ -71,8 +72,12 @@ int32_t PrintLabelOn(const PortStruct &port, double W, double H, std::span<const
     std::vector<std::string> output(kOutputLines);
     int32_t last = 0;
     auto job = [&] { return std::span<const std::string>(output).first(static_cast<std::size_t>(last) + 1); };
+    // The translated job, the transport and its settings are this call's
+    // own: the printer's waits need nothing of the library's shared state.
+    const std::string printer(port.PortIntr, strnlen(port.PortIntr, sizeof port.PortIntr));
     if (isSatoModel(model)) {
         if (PILF_Sato(model, offsets, W, H, lines, output, last) != kTranslateOk) return kPrtSatoTranslation;
+        WaitGate wait(printer);
         if (W > kSatoLongLabel || H > kSatoLongLabel) {
             int32_t ignored = 0;
             if (int32_t r = transport->sendSato(kLengthCheckOff, 1, ignored); r != kPrtOk) return r;
@@ -80,6 +85,7 @@ int32_t PrintLabelOn(const PortStruct &port, double W, double H, std::span<const
         return transport->sendSato(job(), quantity, confirmed);
     }
     if (PILF_Zebra(model, offsets, W, H, lines, output, last) != kTranslateOk) return kPrtZebraTranslation;
+    WaitGate wait(printer);
     return transport->sendZebra(job());
 }
 

@@ -6,6 +6,7 @@
 #include "library/storage/result_codes.h"
 #include "library/storage/user_file.h"
 #include "library/storage/users.h"
+#include "library/storage/wait_gate.h"
 #include "platform/clock.h"
 
 namespace cv {
@@ -180,13 +181,19 @@ int userLogIn(LoggedInUsers &table, const std::string &folder, std::string_view 
         auto file = UserFile::open(folder, UserFile::Access::kRead);
         found = file && file->find(userId, &user) >= 0;
     }
-    if (!found || isInactiveMemo(CV_FIELD(user, Memo))) {
-        // The same work as a wrong password, so that the time taken does not
-        // tell which user IDs exist.
-        makeVerifier(userId, password);
-        return kUserNotFound;
+    bool verified = false;
+    {
+        // The key derivation is slow on purpose and works on copies only.
+        WaitGate wait("");
+        if (!found || isInactiveMemo(CV_FIELD(user, Memo))) {
+            // The same work as a wrong password, so that the time taken does
+            // not tell which user IDs exist.
+            makeVerifier(userId, password);
+        } else {
+            verified = verifyPassword(CV_FIELD(user, UserID), password, CV_FIELD(user, Paswrd));
+        }
     }
-    if (!verifyPassword(CV_FIELD(user, UserID), password, CV_FIELD(user, Paswrd))) return kUserNotFound;
+    if (!verified) return kUserNotFound;
     std::string levelText = CV_FIELD(user, SecLevel);
     *level = 0;
     if (!levelText.empty() && levelText.find_first_not_of("0123456789") == std::string::npos)

@@ -7,6 +7,7 @@
 #include "library/storage/password.h"
 #include "library/storage/result_codes.h"
 #include "library/storage/user_file.h"
+#include "library/storage/wait_gate.h"
 #include "platform/clock.h"
 
 namespace cv {
@@ -128,7 +129,11 @@ int userAdd(const std::string &folder, UserRecStruct user, bool *written) {
     if (id.empty() || pw.empty()) return kUserOrPasswordMissing;
     if (isRefusedPassword(pw) || passwordTooShort(pw)) return kPasswordShort;
     if (!isValidUserId(CV_FIELD(user, UserID))) return kUserAddFailed;
-    std::string verifier = toVerifier(id, pw);  // slow: before the file is held
+    std::string verifier;
+    {
+        WaitGate wait("");  // slow: before the file is held
+        verifier = toVerifier(id, pw);
+    }
     if (verifier.empty()) return kUserAddFailed;
 
     std::string today = todayText();
@@ -157,7 +162,11 @@ int userChange(const std::string &folder, const UserRecStruct &oldUser, UserRecS
     std::string pw = CV_CLEAN(newUser, Paswrd);
     if (id.empty() || pw.empty()) return kUserOrPasswordMissing;
     if (isRefusedPassword(pw) || passwordTooShort(pw)) return kPasswordShort;
-    std::string newVerifier = toVerifier(id, pw);  // slow: before the file is held
+    std::string newVerifier;
+    {
+        WaitGate wait("");  // slow: before the file is held
+        newVerifier = toVerifier(id, pw);
+    }
     if (newVerifier.empty()) return kUserChangeFailed;
 
     auto file = UserFile::open(folder, UserFile::Access::kWrite);

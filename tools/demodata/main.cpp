@@ -9,10 +9,11 @@
 // them), the tables the client reads that the library does not create
 // ("AnTable", "NCodes" empty, "DS12TestText" with a few synthetic rows; the statement tables
 // "QnTable", "SnTable", "SSTable" holding the built-in statements), the
-// template users (left out with "--templates no") with a password made for
-// this folder (TemplatePassword of "cvprintserver.conf" and of the client's
-// "CVClient.ini"), the administrator "ADMIN" and the users of the other
-// levels (demoUsers below), all with the password "Demo2025", two facilities and three processing messages, and printer
+// template users with a password made for this folder (TemplatePassword of
+// "cvprintserver.conf" and of the client's "CVClient.ini"; "--templates no"
+// leaves out both, which the print server then makes at its first start),
+// the administrator "ADMIN" and the users of the other levels (demoUsers
+// below), all with the password "Demo2025", two facilities and three processing messages, and printer
 // port 1: a Zebra printer reached through the LPD queue "CVPRINTER" on
 // 127.0.0.1 at the LPD port (default 5515), where a loopback LPD server
 // keeps every job in a file; ports 2 to 5 reach the same printer loaded
@@ -27,7 +28,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -41,6 +41,7 @@
 #include "library/storage/stamps.h"
 #include "library/storage/table.h"
 #include "platform/paths.h"
+#include "platform/server_conf.h"
 #include "server/data_folder.h"
 #include "server/rights.h"
 #include "server/settings.h"
@@ -127,15 +128,6 @@ std::string demoRights(std::initializer_list<std::pair<int, int>> allowed) {
 const std::string kUserRights = demoRights({{1, 8}, {14, 19}, {21, 21}, {33, 34}});
 const std::string kSuperRights = demoRights({{1, 19}, {21, 21}, {25, 30}, {32, 34}});
 
-// A template password of this folder: ten letters and digits.
-std::string makeTemplatePassword() {
-    const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
-    std::random_device rd;
-    std::string pw;
-    for (int i = 0; i < 10; ++i) pw += alphabet[rd() % (sizeof alphabet - 1)];
-    return pw;
-}
-
 void addDemoUsers(bool templates, const std::string &templatePassword) {
     if (templates) {
         addUser(kTemplateAdmin, templatePassword, "0", defaultTemplateRights(kTemplateAdmin), "Defaults", "Admin");
@@ -221,24 +213,27 @@ int main(int argc, char **argv) {
     o.ini["PasswordLease"] = "365";  // days; the demo user EXPIRED is past it
     o.conf["BindAddress"] = "127.0.0.1";
     o.conf["LPDPort"] = std::to_string(lpdPort);
-    // A folder made again keeps its template password.
+    // A folder made again keeps its template password.  Without template
+    // users a new folder has none yet: the server makes both at its first
+    // start.
     cv::loadCipherTables(dir);
-    std::string templatePassword;
-    {
+    std::string templatePassword = cv::ServerConf::load(dir).text("TemplatePassword");
+    if (templatePassword.empty()) {
         cv::TProtIniFile client(dir + "/Config/CVClient.ini");
         templatePassword = client.ReadString(kIniSection, "TemplatePassword", "");
     }
-    if (templatePassword.empty()) templatePassword = makeTemplatePassword();
-    o.conf["TemplatePassword"] = templatePassword;
+    if (templatePassword.empty() && templates) templatePassword = makeTemplatePassword();
+    if (!templatePassword.empty()) o.conf["TemplatePassword"] = templatePassword;
     std::string error;
     if (!writeDataFolder(dir, o, &error)) {
         std::fprintf(stderr, "cv_make_demo_data: %s\n", error.c_str());
         return 1;
     }
     cv::loadCipherTables(dir);
-    {
-        cv::TProtIniFile client(dir + "/Config/CVClient.ini");
-        client.WriteString(kIniSection, "TemplatePassword", templatePassword);
+    // The client settings of the site get the same password.
+    if (!templatePassword.empty() && settleTemplatePassword(dir, &error).empty()) {
+        std::fprintf(stderr, "cv_make_demo_data: %s\n", error.c_str());
+        return 1;
     }
     int rc = CVOpen(dir.c_str(), 1, 0);
     if (rc != 0) {

@@ -59,6 +59,16 @@ CV_API const char *CVGetErrDesc(uint16_t code);
 CV_API void StrPCopy(char *dest, const char *source, uint16_t maxLen);
 CV_API uint16_t CVGetDonationUseTypes(DonationUseTypeStruct *types);
 
+/* Waits that touch none of the library's shared state -- sending a finished
+   job to its printer, deriving a password key -- run between
+   enter(resource, context) and leave(resource, context) on the calling
+   thread when hooks are set, so that a caller that serialises its calls
+   under a lock of its own may release that lock meanwhile.  `resource` is
+   the printer's interface text ("COM1", an address), or "" for computing.
+   Both hooks or neither; NULL (the default) does nothing. */
+typedef void (*CVWaitHook)(const char *resource, void *context);
+CV_API void CVSetWaitHooks(CVWaitHook enter, CVWaitHook leave, void *context);
+
 CV_API const char *CVEncrypt(const char *key, const char *text);
 CV_API const char *CVDecrypt(const char *key, const char *text);
 CV_API void CVEncKey(char *key3);

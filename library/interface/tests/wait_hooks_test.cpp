@@ -1,0 +1,90 @@
+// The wait hooks: the library calls them around exactly the waits that
+// touch none of its shared state -- a job's transport to its printer and a
+// log-in's password key -- and around nothing else.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "library/interface/public/CorvantaLIB.h"
+#include "platform/server_conf.h"
+#include "testsupport/loopback.h"
+#include "testsupport/open_library_fixture.h"
+
+namespace {
+
+std::vector<std::string> gCalls;
+
+void enter(const char *resource, void *context) {
+    gCalls.push_back(std::string("enter ") + resource + (context == &gCalls ? "" : " (wrong context)"));
+}
+void leave(const char *resource, void *context) {
+    gCalls.push_back(std::string("leave ") + resource + (context == &gCalls ? "" : " (wrong context)"));
+}
+
+class WaitHooks : public OpenLibraryTest {
+protected:
+    void SetUp() override {
+        OpenLibraryTest::SetUp();
+        gCalls.clear();
+        UserRecStruct u{};
+        std::strcpy(u.UserID, "HOOKS");
+        std::strcpy(u.Paswrd, "Hooks123");
+        std::strcpy(u.SecLevel, "1");
+        ASSERT_EQ(CVUserAdd(u), 0);
+        // Port 1: a Zebra printer at a loopback address where nothing listens.
+        cv::ServerConf conf;
+        conf.set("LPDPort", std::to_string(cv::test::freeTcpPort()));
+        conf.set("LPDConnectTimeoutMs", "500");
+        cv::setServerConf(conf);
+        PortStruct p{};
+        p.PortNmbr = 1;
+        std::strcpy(p.PortIntr, "127.0.0.1");
+        p.Prtr = 3;
+        p.FormCode = 2;
+        ASSERT_EQ(CVSetPort(p), 0);
+    }
+    void TearDown() override {
+        CVSetWaitHooks(nullptr, nullptr, nullptr);
+        cv::setServerConf(cv::ServerConf());
+        OpenLibraryTest::TearDown();
+    }
+    void runAll() {
+        uint16_t level = 0;
+        char rights[128];
+        CVUserLogIn("HOOKS", "Hooks123", 10, &level, rights);
+        CVUserLogIn("HOOKS", "wrong", 10, &level, rights);
+        CVUserLogIn("NOBODY", "wrong", 10, &level, rights);
+        ABOStruct abo{};
+        abo.BloodType = 2;
+        abo.DonationCode[0] = 'V';
+        EXPECT_NE(CVPrintABO(&abo, 1, 1), 0) << "nothing listens at the printer";
+        char stamp[19];
+        CVGetFileDTS("Data", "AltPCode", stamp);
+        std::vector<char> def(4097, 0);
+        CVTableDefinition("AltPCode", def.data());
+    }
+};
+
+TEST_F(WaitHooks, AroundKeyDerivationsAndPrinterWaitsOnly) {
+    CVSetWaitHooks(enter, leave, &gCalls);
+    runAll();
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"enter ", "leave ", "enter ", "leave ", "enter ", "leave ",
+                                                 "enter 127.0.0.1", "leave 127.0.0.1"}));
+}
+
+TEST_F(WaitHooks, NoneOrOnlyOneIsNeverCalled) {
+    struct Case {
+        const char *what;
+        CVWaitHook enter, leave;
+    } cases[] = {{"none", nullptr, nullptr}, {"enter only", enter, nullptr}, {"leave only", nullptr, leave}};
+    for (const Case &c : cases) {
+        gCalls.clear();
+        CVSetWaitHooks(c.enter, c.leave, &gCalls);
+        runAll();
+        EXPECT_TRUE(gCalls.empty()) << c.what;
+    }
+}
+
+}  // namespace
