@@ -2,9 +2,9 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QKeyEvent>
 
+#include "client/labels/uLabelPrompts.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/typing_filter.h"
@@ -194,13 +194,8 @@ void PrintPanel::btnPrintClick() {
 }
 
 void askVolumeInBox(QWidget *parent, LabelState &label) {
-    const size_t column = size_t(label.gUnknownVolumeField);
-    const TStringArray &rec = label.gProductRec.empty() ? TStringArray() : label.gProductRec[0];
-    const QString prompt = column + 1 < rec.size() ? qs(rec[column + 1]) : QString();
-    bool ok = false;
-    const QString value = QInputDialog::getText(parent, QStringLiteral("Unknown Volume"), prompt,
-                                                QLineEdit::Normal, QString(), &ok);
-    label.gUnknownVolume = ok ? us(value) : std::u16string();
+    const TStringArray record = label.gProductRec.empty() ? TStringArray() : label.gProductRec[0];
+    label.gUnknownVolume = askUnknownVolume(parent, record, label.gUnknownVolumeField).value_or(std::u16string());
 }
 
 }  // namespace cv::client

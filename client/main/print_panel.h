@@ -73,7 +73,7 @@ private:
     SessionData &session_;
 };
 
-// The value of a variable volume, asked in a box of its own.
+// The value of a variable volume, asked with the unknown-volume prompt.
 void askVolumeInBox(QWidget *parent, LabelState &label);
 
 }  // namespace cv::client

@@ -23,7 +23,10 @@
 #include "client/link/login_rules.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
+#include "client/admin/core/special_statements.h"
+#include "client/admin/product_search_group.h"
 #include "client/admin/register_admin_dialogs.h"
+#include "client/admin/uPrinterPortConfiguration.h"
 #include "client/labels/register_label_dialogs.h"
 #include "client/main/label_preview.h"
 #include "client/main/menu_table.h"
@@ -80,11 +83,26 @@ TCVSolvaneClientMain::TCVSolvaneClientMain(QWidget *parent)
     buildMenu();
     buildPanels();
     scanEntry = new ScanEntry(this, [this] { refreshLabel(); });
+    // A scanned product asks its statement questions in boxes, from the
+    // session's statement tables.
+    setSpecialStatementsPrompt([this](LabelState &l) {
+        BoxQuestions questions(this);
+        PromptSpecialStatements(StatementVariant::kPickList, l, {session.gQnTable, session.gSnTable, session.gSSTable},
+                                questions);
+    });
+    // The printers of the label types change when the port window closes,
+    // opened from the menu or from a label dialog's "Printer Set Up".
+    setPortConfigurationClosedHandler([this] { printPanel->refreshPrinters(printPanel->chosenPort()); });
     // A client area of 792 x 549 below the menu, the frame held within
     // 800-808 x 600-608.
     setMinimumSize(792, 549 + menuBar()->sizeHint().height());
     setMaximumSize(808, 608);
     resize(792, 549 + menuBar()->sizeHint().height());
+}
+
+TCVSolvaneClientMain::~TCVSolvaneClientMain() {
+    setSpecialStatementsPrompt(nullptr);
+    setPortConfigurationClosedHandler(nullptr);
 }
 
 QAction *TCVSolvaneClientMain::menuItem(const QString &caption) const {
@@ -135,10 +153,7 @@ void TCVSolvaneClientMain::menuCommand(const MenuItemSpec &spec) {
         return;
     }
     if (spec.opens.empty()) return;
-    const bool ports = spec.opens == u"TPrinterPortConfiguration";
-    const std::u16string chosenPort = printPanel->chosenPort();
     openDialog(q(spec.opens), this);
-    if (ports) printPanel->refreshPrinters(chosenPort);
     // The dialog may have changed the label.
     refreshLabel();
 }

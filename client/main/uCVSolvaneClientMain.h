@@ -31,6 +31,7 @@ class TCVSolvaneClientMain : public QMainWindow {
     Q_OBJECT
 public:
     explicit TCVSolvaneClientMain(QWidget *parent = nullptr);
+    ~TCVSolvaneClientMain() override;
     // The creation handler: configuration, log-in, version in the title.
     void FormCreate();
     // The first activation: the session set-up.  Runs once.

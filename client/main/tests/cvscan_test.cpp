@@ -33,6 +33,10 @@ protected:
             << "\"E0002\",\"PLT\",\"PLATELETS\",\"\",\"\",\"\",\"\",\"03\"\n";
         std::ofstream(dir / "ncodes.txt") << "\"N0001\",\"CMV tested\",\"\"\n\"N0012\",\"Hemoglobin S\",\"\"\n";
         std::ofstream(dir / "spctst.txt") << "\"N0001\",\"CMV tested\",\"CMV NEG\",\"CMV negative\"\n";
+        // Caution "03" (E0002): a default statement and one question.
+        std::ofstream(dir / "qntable.txt") << "\"Q1\",\"Is the unit irradiated?\"\n";
+        std::ofstream(dir / "sntable.txt") << "\"S1\",\"Default stmt\"\n\"S3\",\"Stmt three\"\n";
+        std::ofstream(dir / "sstable.txt") << "\"03\",\"S1\",\"\",\"Q1/S3\",\"\"\n";
     }
     static void TearDownTestSuite() { fs::remove_all(dir); }
 
@@ -52,7 +56,8 @@ protected:
     }
     static std::string files() {
         return " --products " + (dir / "products.txt").string() + " --table NCodes=" + (dir / "ncodes.txt").string() +
-               " --table SpcTst=" + (dir / "spctst.txt").string();
+               " --table SpcTst=" + (dir / "spctst.txt").string() + " --table QnTable=" + (dir / "qntable.txt").string() +
+               " --table SnTable=" + (dir / "sntable.txt").string() + " --table SSTable=" + (dir / "sstable.txt").string();
     }
 };
 
@@ -90,6 +95,10 @@ TEST_F(CvScan, ScansAndTheLinesTheyPrint) {
         {"", "=<E0001VAb\n",
          {"gProductCode=E0001", "gProdTestMessage=Irradiated", "divided=T", "div1=A", "div2=b",
           "gProdDonationType=Volunteer Allogeneic Donation", "gDonTypeIntUseCode=V"}},
+        // A caution code asks its questions (answered No): the default
+        // statement stays.
+        {"", "=<E0002V00\n",
+         {"message question silent Is the unit irradiated?", "gStmtText=Default stmt", "gAffQuestCode="}},
         {"", "=<E0009V00\n", {"message information silent ERR(012) Can't find referenced product code"}},
         {"", "=<E0001v00\n", {"message error silent =<E0001v00 is not a valid product code"}},
         {"--keep --resolve-on-product", "=<E0001A00\n=%5100\n",

@@ -16,6 +16,7 @@
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
+#include "client/admin/uPrinterPortConfiguration.h"
 #include "client/main/print_panel.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "common/prot_ini.h"
@@ -263,6 +264,7 @@ private slots:
     void portConfigurationKeepsThePrinterUnderItsNewDescription() {
         registerOpener(QStringLiteral("TPrinterPortConfiguration"), [](QWidget *) {
             SetPortDefinition(printerPort(u"3", u"SATO C renamed", u"2", u"2"));
+            portConfigurationClosed();  // as the port window does when it closes
             return int(QDialog::Accepted);
         });
         TCVSolvaneClientMain w;

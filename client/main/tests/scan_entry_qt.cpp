@@ -67,7 +67,11 @@ private slots:
         openInScanMode(w);
         QTest::keyClicks(w.edtScan, QStringLiteral("=W00002600000100&>0260601430=%5100=<E0001VAb"));
         QTest::keyClick(w.edtScan, Qt::Key_Tab);
-        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        // The demo's E0001 (caution "01") asks its statement question; No
+        // leaves the default statement.
+        QCOMPARE(boxes_, QStringList{QStringLiteral("Is the unit irradiated?")});
+        QCOMPARE(text(w.label.gStmtText), QStringLiteral("Default stmt"));
+        boxes_.clear();
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.edtScan));
         QVERIFY(w.edtScan->text().isEmpty());
         QCOMPARE(w.scanEntry->gScanStructCount, 4);

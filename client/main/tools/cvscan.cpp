@@ -8,9 +8,9 @@
 //
 // stdin: one scan per line (UTF-8); a trailing CR, then a trailing TAB, are
 // removed.  Each line starts from an empty label unless --keep.  Questions
-// are answered No; dialogs are reported, not shown; the product's statement
-// questions are answered as for a product without caution code (the three
-// statement texts emptied).  Per scan, every value escaped (\\ \n \r \t):
+// are answered No; dialogs are reported, not shown; a product's statement
+// questions come from the QnTable, SnTable and SSTable rows given with
+// --table (none: no questions, the three statement texts emptied).  Per scan, every value escaped (\\ \n \r \t):
 //
 //   scan <line number> structures=<n>
 //   message <error|warning|information|question> <sound|silent> <text>
@@ -25,6 +25,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "client/link/containers.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
+#include "client/admin/core/special_statements.h"
 #include "client/main/scan_decoder.h"
 #include "common/command_line.h"
 #include "platform/cp1252.h"
@@ -111,10 +113,19 @@ public:
     const TStringArray2D &donationTypes() override { return donationTypeRows; }
     const TStringArray2D &aboRhGroups() override { return groupRows; }
     sys_days today() override { return day; }
+    // The product's statement questions as the window asks them, from the
+    // QnTable, SnTable and SSTable given with --table; each answered No.
     void promptSpecialStatements(LabelState &label) override {
-        label.gStmtText.clear();
-        label.gOtherStmtText.clear();
-        label.gAffQuestCode.clear();
+        struct AnswerNo : StatementQuestions {
+            explicit AnswerNo(ToolPorts &p) : ports(p) {}
+            bool ask(const std::u16string &question) override {
+                ports.message(ScanBox::kQuestion, false, question);
+                return false;
+            }
+            ToolPorts &ports;
+        } no(*this);
+        PromptSpecialStatements(StatementVariant::kPickList, label,
+                                {tables[u"QnTable"], tables[u"SnTable"], tables[u"SSTable"]}, no);
     }
     void intendedUsePrompt(LabelState &) override { events.push_back("dialog intended-use-prompt"); }
     void nCodeEdit(LabelState &) override { events.push_back("dialog ncode-edit"); }
@@ -203,7 +214,7 @@ int main(int argc, char **argv) {
     cl.text("--data", "CLIENTDIR", &dataDir, "a client start folder, or its Data folder (default: client/data)");
     cl.text("--products", "FILE", &productsFile, "product rows, 38 fields each, in the lookup-list format");
     std::string tableArg;
-    cl.text("--table", "NAME=FILE", &tableArg, "rows of table NCodes or SpcTst (may be repeated)");
+    cl.text("--table", "NAME=FILE", &tableArg, "rows of table NCodes, SpcTst, QnTable, SnTable or SSTable (repeatable)");
     cl.flag("--prompt-intended-use", &options.promptDonationType, "Prompt for Unknown Intended Use on Scan");
     cl.flag("--resolve-on-product", &options.unknownIntUseROPCS,
             "Unknown Intended Use Resolved on Product Code Scan");
@@ -235,8 +246,10 @@ int main(int argc, char **argv) {
     for (const std::string &t : tableArgs) {
         const auto eq = t.find('=');
         const std::string name = t.substr(0, eq);
-        if (eq == std::string::npos || (name != "NCodes" && name != "SpcTst")) {
-            std::fprintf(stderr, "cvscan: --table takes NCodes=FILE or SpcTst=FILE, not \"%s\"\n%s", t.c_str(),
+        static const std::set<std::string> kTables = {"NCodes", "SpcTst", "QnTable", "SnTable", "SSTable"};
+        if (eq == std::string::npos || !kTables.count(name)) {
+            std::fprintf(stderr, "cvscan: --table takes NCodes, SpcTst, QnTable, SnTable or SSTable=FILE, not \"%s\"\n%s",
+                         t.c_str(),
                          cl.usage().c_str());
             return 2;
         }
