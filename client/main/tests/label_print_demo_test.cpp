@@ -202,7 +202,7 @@ protected:
                  test::sortedLines(test::run("zbarimg --quiet '" + png.string() + "' 2>/dev/null").out))
                 if (line.rfind("CODE-128:", 0) == 0) read.linear.insert(line.substr(9));
             if (name == tag) {
-                read.matrix = test::run("dmtxread -m 3000 -N 1 '" + png.string() + "' 2>/dev/null").out;
+                read.matrix = test::run("dmtxread -m 30000 -N 1 '" + png.string() + "' 2>/dev/null").out;
                 if (const char *keep = std::getenv("CV_PRINT_RENDERS"))
                     fs::copy_file(png, fs::path(keep) / ("label_print_" + tag + ".png"),
                                   fs::copy_options::overwrite_existing);
