@@ -9,7 +9,8 @@
 //   site.start("tag");                   // folder, printer and server; false when a part failed
 //   site.start("tag", "--templates no"); // more arguments for cv_make_demo_data
 //   site.start("tag", "", false);        // no demo printer: nothing takes the printers' jobs
-//   site.make("tag"); ...; site.run();   // the same in two steps, to change the folder first
+//   site.make("tag"); ...; site.run();   // the same in two steps, to change the folder (or the
+//                                        // client settings, writeTemplatePassword) before the server reads it
 //   site.pointClient(u"CLERK");          // the client's requests go to the server as CLERK
 //   site.logIn(u"CLERK");                // the same, data path set, and logged in
 //   site.job(1), site.jobPath(1);        // the printer's jobs, from 1

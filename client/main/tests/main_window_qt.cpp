@@ -65,10 +65,12 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY(bare_.start("bare", "--templates no", false));
-        QVERIFY(demo_.start("demo", "", false));
+        QVERIFY(bare_.make("bare", "--templates no"));
+        QVERIFY(demo_.make("demo"));
         writeTemplatePassword(bare_);
         writeTemplatePassword(demo_);
+        QVERIFY(bare_.run(false));
+        QVERIFY(demo_.run(false));
         // The client's lookup lists are read below the folder it starts in.
         QVERIFY(QDir::setCurrent(QStringLiteral(CV_SOURCE_DIR "/client")));
         uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {

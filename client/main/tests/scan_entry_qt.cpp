@@ -45,8 +45,9 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY(demo_.start("scan", "", false));
+        QVERIFY(demo_.make("scan"));
         cv::test::writeTemplatePassword(demo_);
+        QVERIFY(demo_.run(false));
         QVERIFY(QDir::setCurrent(QStringLiteral(CV_SOURCE_DIR "/client")));
         uiServices().box = [this](QWidget *, BoxKind, const QString &t, BoxButtons) {
             boxes_ << t;
