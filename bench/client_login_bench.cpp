@@ -7,8 +7,6 @@
 // request.
 #include <benchmark/benchmark.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,7 +19,7 @@
 #include "client/link/requests.h"
 #include "client/link/session.h"
 #include "client/main/session_setup.h"
-#include "testsupport/loopback.h"
+#include "testsupport/demo_site.h"
 
 namespace {
 
@@ -36,33 +34,10 @@ struct QuietUi : SetupUi {
 class Site {
 public:
     bool start() {
-        dir_ = "/tmp/cvloginbench" + std::to_string(getpid());
-        std::filesystem::remove_all(dir_);
-        port_ = cv::test::freeTcpPort();
-        std::string make = std::string(CV_BINARY_DIR) + "/tools/demodata/cv_make_demo_data " + dir_ + " --port " +
-                           std::to_string(port_) + " --lpd-port " + std::to_string(cv::test::freeTcpPort()) +
-                           " > /dev/null";
-        if (std::system(make.c_str()) != 0) return false;
-        pid_ = fork();
-        if (pid_ == 0) {
-            std::string exe = std::string(CV_BINARY_DIR) + "/server/cvprintserver";
-            std::string p = std::to_string(port_);
-            execl(exe.c_str(), exe.c_str(), "--data", dir_.c_str(), "--port", p.c_str(), (char *)nullptr);
-            _exit(127);
-        }
-        for (int i = 0; i < 100 && !cv::test::tcpListening(port_); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        gRemoteIP = u"127.000.000.001";
-        gRemotePort = fromWire(std::to_string(port_));
+        if (!site_.start("loginbench", "", false)) return false;
+        site_.pointClient();
         gClientDir = fromWire(CV_SOURCE_DIR "/client");
-        return cv::test::tcpListening(port_) && logIn() && fill();
-    }
-    ~Site() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        std::filesystem::remove_all(dir_);
+        return logIn() && fill();
     }
 
     // As the log-in dialog does it.
@@ -104,9 +79,7 @@ private:
         return GetPortList().size() == 64;
     }
 
-    std::string dir_;
-    int port_ = 0;
-    pid_t pid_ = -1;
+    cv::test::DemoSite site_;
 };
 
 void BM_LogInToReadyWindow(benchmark::State &state) {

@@ -36,6 +36,7 @@
 #include <random>
 
 #include "protocol/wire.h"
+#include "testsupport/demo_site.h"
 #include "testsupport/loopback.h"
 #include "testsupport/lpd_queue.h"
 
@@ -93,41 +94,17 @@ std::string exchange(int port, const std::string &user, const std::string &reque
 
 // The print server on a demo folder, started once for the program.
 struct ServerProcess {
-    int port = 0;
-    pid_t pid = -1;
-    std::string dir;
     cv::test::LoopbackQueue printer;  // the demo folder's port 1
+    cv::test::DemoSite site;
+    int port = 0;
     ServerProcess() {
-        char tmpl[] = "/tmp/cv_server_bench_XXXXXX";
-        dir = mkdtemp(tmpl);
-        port = cv::test::freeTcpPort();
-        std::string bin = std::string(CV_BINARY_DIR) + "/server/";
-        std::string make = std::string(CV_BINARY_DIR) + "/tools/demodata/cv_make_demo_data " + dir + " --port " +
-                           std::to_string(port) + " --lpd-port " + std::to_string(printer.port) + " > /dev/null";
-        if (std::system(make.c_str()) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            execl((bin + "cvprintserver").c_str(), "cvprintserver", "--data", dir.c_str(), nullptr);
-            _exit(127);
-        }
-        for (int i = 0; i < 100; ++i) {
-            int fd = connectTo(port);
-            if (fd >= 0) {
-                close(fd);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        exchange(port, "ADMIN", "LGI,\"ADMIN\",\"Demo2025\"");
-    }
-    ~ServerProcess() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        std::system(("rm -rf " + dir).c_str());
+        site.printerPort = printer.port;
+        bool up = site.start("serverbench", "", false);
+        port = site.serverPort;
+        if (up) exchange(port, "ADMIN", "LGI,\"ADMIN\",\"Demo2025\"");
     }
 };
+
 ServerProcess &server() {
     static ServerProcess s;
     return s;

@@ -1,15 +1,39 @@
 #pragma once
-// A demo installation for the client's dialog tests: a demo data folder,
-// the demo printer (an LPD queue keeping every job as a file) and a real
-// cvprintserver, each a process of its own on free loopback ports, and the
-// client's session pointed at the server.
+// A demo installation for tests and benchmarks that drive the client (or
+// talk to the server) against real programs: a demo data folder made by
+// cv_make_demo_data, the demo printer (cvdemoprinter, an LPD queue keeping
+// every job as a file) and cvprintserver, each a child process on free
+// loopback ports.  The one place that starts and stops them.
+//
+//   cv::test::DemoSite site;
+//   site.start("tag");                   // folder, printer and server; false when a part failed
+//   site.start("tag", "--templates no"); // more arguments for cv_make_demo_data
+//   site.start("tag", "", false);        // no demo printer: nothing takes the printers' jobs
+//   site.make("tag"); ...; site.run();   // the same in two steps, to change the folder (or the
+//                                        // client settings, writeTemplatePassword) before the server reads it
+//   site.pointClient(u"CLERK");          // the client's requests go to the server as CLERK
+//   site.logIn(u"CLERK");                // the same, data path set, and logged in
+//   site.job(1), site.jobPath(1);        // the printer's jobs, from 1
+//   site.stop();                         // also done by the destructor
+//
+// Set printerPort before start() to point the demo's printers at an LPD
+// queue of the caller's own (then start without the demo printer).  The
+// folder holds "installation.ini" (installationFile()) for a client that
+// reads its installation from CORVANTA_INSTALLATION.  Qt tests get
+// useInstallation(), writeTemplatePassword() and logInAs() (the log-in
+// dialog filled as an operator would) below.
+//
+// startProgram()/stopProgram() start and end any other program a test needs.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +44,31 @@
 #include "testsupport/loopback.h"
 
 namespace cv::test {
+
+// Starts argv[0] with the arguments; the child's process id.  The child
+// ends with the test program, even when the test aborts.
+inline pid_t startProgram(const std::vector<std::string> &argv) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        std::vector<char *> args;
+        for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Ends a program startProgram started and waits for it.
+inline void stopProgram(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+// The password of the demo users.
+inline constexpr const char16_t *kDemoPassword = u"Demo2025";
 
 class DemoSite {
 public:
@@ -32,50 +81,68 @@ public:
     // A test that stops early still ends both programs.
     ~DemoSite() { stop(); }
 
-    // False when a part did not start.
-    bool start(const std::string &tag) {
+    // make() and run(); false when a part did not start.
+    bool start(const std::string &tag, const std::string &makeArgs = "", bool printer = true) {
+        return make(tag, makeArgs) && run(printer);
+    }
+
+    // The demo data folder "/tmp/cvsite<tag><pid>" for a server on a free
+    // port, its printers on printerPort (a free one when 0).
+    bool make(const std::string &tag, const std::string &makeArgs = "") {
         dir = "/tmp/cvsite" + tag + std::to_string(getpid());
         std::filesystem::remove_all(dir);
         serverPort = freeTcpPort();
-        printerPort = freeTcpPort();
-        const std::string bin = CV_BINARY_DIR;
-        std::string make = bin + "/tools/demodata/cv_make_demo_data " + dir + " --port " +
-                           std::to_string(serverPort) + " --lpd-port " + std::to_string(printerPort) + " > /dev/null";
-        if (std::system(make.c_str()) != 0) return false;
-        printer_ = spawn({bin + "/tools/demoprinter/cvdemoprinter", dir + "/Printed", std::to_string(printerPort),
-                          "CVPRINTER"});
-        server_ = spawn({bin + "/server/cvprintserver", "--data", dir, "--port", std::to_string(serverPort)});
-        for (int i = 0; i < 100 && !(tcpListening(serverPort) && tcpListening(printerPort)); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return tcpListening(serverPort) && tcpListening(printerPort);
+        if (printerPort == 0) printerPort = freeTcpPort();
+        std::string cmd = bin() + "/tools/demodata/cv_make_demo_data " + dir + " --port " +
+                          std::to_string(serverPort) + " --lpd-port " + std::to_string(printerPort) + " " +
+                          makeArgs + " > /dev/null";
+        if (std::system(cmd.c_str()) != 0) return false;
+        std::ofstream(installationFile()) << "PatchNumber=0\nBuildNumber=1\nDataPath=" << dir << "\nPath=" << dir
+                                          << "\nServerType=Standalone\n";
+        return true;
     }
+
+    // Starts the demo printer (when asked) and the server on the folder
+    // make() made, and waits up to 5 s for them to listen.
+    bool run(bool printer = true) {
+        if (printer)
+            printer_ = startProgram(
+                {bin() + "/tools/demoprinter/cvdemoprinter", dir + "/Printed", std::to_string(printerPort), "CVPRINTER"});
+        server_ = startProgram({bin() + "/server/cvprintserver", "--data", dir, "--port", std::to_string(serverPort)});
+        auto up = [&] { return tcpListening(serverPort) && (!printer || tcpListening(printerPort)); };
+        for (int i = 0; i < 100 && !up(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return up();
+    }
+
     void stop() {
-        for (pid_t *pid : {&server_, &printer_})
-            if (*pid > 0) {
-                kill(*pid, SIGTERM);
-                waitpid(*pid, nullptr, 0);
-                *pid = -1;
-            }
+        stopProgram(server_);
+        stopProgram(printer_);
+        server_ = printer_ = -1;
         if (!dir.empty()) std::filesystem::remove_all(dir);
     }
 
-    // Points the client at the server and logs in as a demo user.
-    bool logIn(const std::u16string &user = u"ADMIN") {
+    std::string installationFile() const { return dir + "/installation.ini"; }
+
+    // Points the client's requests at the server as a demo user.
+    void pointClient(const std::u16string &user = u"ADMIN") const {
         client::gRemoteIP = u"127.000.000.001";
         client::gRemotePort = client::fromWire(std::to_string(serverPort));
         client::gUserID = user;
-        client::gUserPassword = u"Demo2025";
+        client::gUserPassword = kDemoPassword;
+    }
+
+    // pointClient(), the client's data path the site's folder, and logs in.
+    bool logIn(const std::u16string &user = u"ADMIN") {
+        pointClient(user);
         client::gDataPath = client::fromWire(dir);
-        client::TStringArray r = client::LogInUser(user, u"Demo2025");
+        client::TStringArray r = client::LogInUser(user, kDemoPassword);
         return !r.empty() && r[0] != client::kError;
     }
 
     // The text of the printer's n-th job (from 1), waiting up to 5 s for it.
     std::string job(int n) const {
-        char name[32];
-        std::snprintf(name, sizeof name, "/Printed/job-%04d.zpl", n);
         std::string text;
-        for (int i = 0; i < 100 && !readFile(dir + name, &text); ++i)
+        for (int i = 0; i < 100 && !readFile(jobPath(n), &text); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return text;
     }
@@ -86,18 +153,50 @@ public:
     }
 
 private:
-    static pid_t spawn(const std::vector<std::string> &argv) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            std::vector<char *> args;
-            for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-        return pid;
-    }
+    static std::string bin() { return CV_BINARY_DIR; }
     pid_t server_ = -1, printer_ = -1;
 };
 
 }  // namespace cv::test
+
+#ifdef QT_WIDGETS_LIB
+#include <QDialog>
+#include <QTimer>
+
+#include "client/link/dialogs/opener.h"
+#include "client/link/dialogs/uLogIn.h"
+#include "common/prot_ini.h"
+
+namespace cv::test {
+
+// The template password writeTemplatePassword() gives the client.
+inline constexpr const char *kTemplatePassword = "Qt7test9pw";
+
+// The client's settings of the site hold kTemplatePassword, the password an
+// administrator's log-in gives the template users it creates.
+inline void writeTemplatePassword(const DemoSite &site) {
+    TProtIniFile client(site.dir + "/Config/CVClient.ini");
+    client.WriteString("CVPrtSrvr", "TemplatePassword", kTemplatePassword);
+}
+
+// The client started after this reads the site's installation file.
+inline void useInstallation(const DemoSite &site) {
+    qputenv("CORVANTA_INSTALLATION", QByteArray::fromStdString(site.installationFile()));
+}
+
+// The log-in dialog as the operator fills it (demo password); shown counts
+// the times it opened.
+inline void logInAs(const QString &user, int *shown = nullptr) {
+    client::registerOpener(QStringLiteral("TlogIn"), [user, shown](QWidget *parent) {
+        if (shown) ++*shown;
+        client::TlogIn dlg(parent);
+        dlg.edtUserName->setText(user);
+        dlg.edtPassword->setText(QString::fromStdU16String(kDemoPassword));
+        QTimer::singleShot(0, &dlg, [&dlg] { dlg.btnOKClick(); });
+        QTimer::singleShot(5000, &dlg, &QDialog::reject);  // a failed log-in must not hang the test
+        return dlg.exec();
+    });
+}
+
+}  // namespace cv::test
+#endif

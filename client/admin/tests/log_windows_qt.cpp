@@ -14,7 +14,7 @@
 #include "client/link/session.h"
 #include "common/cipher.h"
 #include "common/prot_ini.h"
-#include "testsupport/demo_print_server.h"
+#include "testsupport/demo_site.h"
 #include "testsupport/scripted_server.h"
 
 using namespace cv::client;
@@ -22,10 +22,10 @@ using namespace cv::client;
 namespace {
 
 // The session of a logged-in ADMIN on a standalone installation.
-bool logInTo(const cv::test::DemoPrintServer &server) {
+bool logInTo(const cv::test::DemoSite &server) {
     gServerType = u"Standalone";
     gRemoteIP = u"127.000.000.001";
-    gRemotePort = fromWire(std::to_string(server.port));
+    gRemotePort = fromWire(std::to_string(server.serverPort));
     gUserID = u"ADMIN";
     gUserPassword = u"Demo2025";
     return LogInUser(u"ADMIN", u"Demo2025")[0] == u"ACK";
@@ -71,7 +71,7 @@ class LogWindowsTest : public QObject {
     Q_OBJECT
 
 private:
-    cv::test::DemoPrintServer server_;
+    cv::test::DemoSite server_;
     QStringList boxes_;
     QTemporaryDir reports_;
 
@@ -99,7 +99,7 @@ private slots:
     void initTestCase() {
         QVERIFY(reports_.isValid());
         qputenv("CORVANTA_REPORT_DIR", reports_.path().toUtf8());
-        QVERIFY(server_.start("logs"));
+        QVERIFY(server_.start("logs", "", false));
         uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {
             boxes_ << text;
             return BoxAnswer::kOk;

@@ -3,8 +3,6 @@
 // the exact requests matter.
 #include <QtTest/QtTest>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <deque>
@@ -23,52 +21,13 @@
 #include "client/link/session.h"
 #include "client/main/client_context.h"
 #include "protocol/wire.h"
-#include "testsupport/loopback.h"
+#include "testsupport/demo_site.h"
 #include "testsupport/scripted_server.h"
 
 using namespace cv::client;
 using cv::client::test::ScriptedServer;
 
 namespace {
-
-// A print server on a demo data folder of its own.
-struct Site {
-    std::string dir;
-    int port = 0;
-    pid_t pid = -1;
-
-    bool start() {
-        dir = "/tmp/cvqtproducts" + std::to_string(getpid());
-        std::filesystem::remove_all(dir);
-        port = cv::test::freeTcpPort();
-        std::string make = std::string(CV_BINARY_DIR) + "/tools/demodata/cv_make_demo_data " + dir + " --port " +
-                           std::to_string(port) + " --lpd-port " + std::to_string(cv::test::freeTcpPort()) +
-                           " > /dev/null";
-        if (std::system(make.c_str()) != 0) return false;
-        pid = fork();
-        if (pid == 0) {
-            std::string exe = std::string(CV_BINARY_DIR) + "/server/cvprintserver";
-            std::string p = std::to_string(port);
-            execl(exe.c_str(), exe.c_str(), "--data", dir.c_str(), "--port", p.c_str(), (char *)nullptr);
-            _exit(127);
-        }
-        for (int i = 0; i < 100 && !cv::test::tcpListening(port); ++i) QTest::qWait(50);
-        return cv::test::tcpListening(port);
-    }
-    void use() const {
-        gRemoteIP = u"127.000.000.001";
-        gRemotePort = fromWire(std::to_string(port));
-        gUserID = u"ADMIN";
-        gUserPassword = u"Demo2025";
-    }
-    void stop() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        std::filesystem::remove_all(dir);
-    }
-};
 
 QString q(std::u16string_view s) { return QString::fromStdU16String(std::u16string(s)); }
 
@@ -136,7 +95,7 @@ class ProductsTest : public QObject {
     Q_OBJECT
 
 private:
-    Site site_;
+    cv::test::DemoSite site_;
     QStringList boxes_;
     std::deque<BoxAnswer> answers_;  // the operator's answers to questions, in turn
 
@@ -166,7 +125,7 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY(site_.start());
+        QVERIFY(site_.start("products", "", false));
         gClientDir = fromWire(CV_SOURCE_DIR "/client");
         gMenuSet = std::u16string(127, u'0');
         gReplyTimeoutMs = 5000;
@@ -186,7 +145,7 @@ private slots:
         resetClientContext();
         boxes_.clear();
         answers_.clear();
-        site_.use();
+        site_.pointClient();
         QCOMPARE(q(LogInUser(u"ADMIN", u"Demo2025")[0]), QStringLiteral("ACK"));
         loadSessionTables();
     }

@@ -17,7 +17,7 @@
 #include "client/main/rights.h"
 #include "client/main/session_setup.h"
 #include "protocol/wire.h"
-#include "testsupport/demo_print_server.h"
+#include "testsupport/demo_site.h"
 #include "testsupport/scripted_server.h"
 
 using namespace cv::client;
@@ -79,16 +79,16 @@ class UserWindowsTest : public QObject {
     Q_OBJECT
 
 private:
-    cv::test::DemoPrintServer server_;
+    cv::test::DemoSite server_;
     QStringList boxes_;
 
     void asAdmin() { QVERIFY(logIn(u"ADMIN", u"Demo2025")); }
 
 private slots:
     void initTestCase() {
-        QVERIFY(server_.start("users"));
+        QVERIFY(server_.start("users", "", false));
         gRemoteIP = u"127.000.000.001";
-        gRemotePort = fromWire(std::to_string(server_.port));
+        gRemotePort = fromWire(std::to_string(server_.serverPort));
         gServerType = u"Standalone";
         uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {
             boxes_ << text;

@@ -5,10 +5,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -24,7 +21,7 @@
 #include "client/main/uCVSolvaneClientMain.h"
 #include "client/main/uOtherRegText.h"
 #include "common/prot_ini.h"
-#include "testsupport/loopback.h"
+#include "testsupport/demo_site.h"
 
 using namespace cv::client;
 
@@ -62,9 +59,7 @@ class LabelPreviewTest : public QObject {
     Q_OBJECT
 
 private:
-    std::string dir_;
-    int port_ = 0;
-    pid_t pid_ = -1;
+    cv::test::DemoSite site_;
     QStringList boxes_;
     BoxAnswer answer_ = BoxAnswer::kOk;
     int sounds_ = 0;
@@ -101,26 +96,8 @@ private:
 
 private slots:
     void initTestCase() {
-        dir_ = "/tmp/cvqtpreview" + std::to_string(getpid());
-        std::filesystem::remove_all(dir_);
-        port_ = cv::test::freeTcpPort();
-        std::string make = std::string(CV_BINARY_DIR) + "/tools/demodata/cv_make_demo_data " + dir_ + " --port " +
-                           std::to_string(port_) + " --lpd-port " + std::to_string(cv::test::freeTcpPort()) +
-                           " > /dev/null";
-        QCOMPARE(std::system(make.c_str()), 0);
-        std::ofstream(dir_ + "/installation.ini") << "PatchNumber=0\nBuildNumber=1\nDataPath=" << dir_
-                                                  << "\nPath=" << dir_ << "\nServerType=Standalone\n";
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that aborts leaves no server behind
-            std::string exe = std::string(CV_BINARY_DIR) + "/server/cvprintserver";
-            std::string p = std::to_string(port_);
-            execl(exe.c_str(), exe.c_str(), "--data", dir_.c_str(), "--port", p.c_str(), (char *)nullptr);
-            _exit(127);
-        }
-        for (int i = 0; i < 100 && !cv::test::tcpListening(port_); ++i) QTest::qWait(50);
-        QVERIFY(cv::test::tcpListening(port_));
-        qputenv("CORVANTA_INSTALLATION", QByteArray::fromStdString(dir_ + "/installation.ini"));
+        QVERIFY(site_.start("preview", "", false));
+        cv::test::useInstallation(site_);
         // The lookup lists and pictures are read below the folder the client
         // starts in.
         QVERIFY(QDir::setCurrent(QStringLiteral(CV_SOURCE_DIR "/client")));
@@ -130,14 +107,7 @@ private slots:
         };
         uiServices().closeSound = [this] { ++sounds_; };
         uiServices().quit = [] {};
-        registerOpener(QStringLiteral("TlogIn"), [](QWidget *parent) {
-            TlogIn dlg(parent);
-            dlg.edtUserName->setText(QStringLiteral("ADMIN"));
-            dlg.edtPassword->setText(QStringLiteral("Demo2025"));
-            QTimer::singleShot(0, &dlg, [&dlg] { dlg.btnOKClick(); });
-            QTimer::singleShot(5000, &dlg, &QDialog::reject);
-            return dlg.exec();
-        });
+        cv::test::logInAs(QStringLiteral("ADMIN"));
         window_ = new TCVSolvaneClientMain;
         window_->FormCreate();
         window_->FormActivate();
@@ -147,11 +117,7 @@ private slots:
     void cleanupTestCase() {
         window_->close();
         delete window_;
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        std::filesystem::remove_all(dir_);
+        site_.stop();
     }
 
     void init() {

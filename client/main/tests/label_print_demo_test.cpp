@@ -6,8 +6,6 @@
 //
 // With CV_PRINT_RENDERS set to a folder, the renders are copied there.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,8 +23,7 @@
 #include "client/main/session_setup.h"
 #include "common/check_char.h"
 #include "platform/paths.h"
-#include "testsupport/child_program.h"
-#include "testsupport/loopback.h"
+#include "testsupport/demo_site.h"
 #include "testsupport/render_helpers.h"
 
 namespace cv::client {
@@ -34,9 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
-
-using cv::test::startProgram;
-using cv::test::stopProgram;
 
 struct QuietUi : SetupUi {
     std::vector<std::u16string> boxes;
@@ -95,29 +89,13 @@ std::string jobText(const std::string &job) {
 class LabelPrintDemo : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/cvlabelprintXXXXXX";
-        dir_ = mkdtemp(tmpl);
-        const int serverPort = cv::test::freeTcpPort(), printerPort = cv::test::freeTcpPort();
-        const std::string bin = CV_BINARY_DIR;
-        const std::string make = bin + "/tools/demodata/cv_make_demo_data " + dir_ + " --port " +
-                                 std::to_string(serverPort) + " --lpd-port " + std::to_string(printerPort) +
-                                 " > /dev/null";
-        ASSERT_EQ(std::system(make.c_str()), 0);
-        printer_ = startProgram({bin + "/tools/demoprinter/cvdemoprinter", dir_ + "/Printed",
-                                 std::to_string(printerPort), "CVPRINTER"});
-        server_ = startProgram(
-            {bin + "/server/cvprintserver", "--data", dir_, "--port", std::to_string(serverPort)});
-        for (int i = 0; i < 100 && !(cv::test::tcpListening(serverPort) && cv::test::tcpListening(printerPort)); ++i)
-            std::this_thread::sleep_for(milliseconds(50));
-        ASSERT_TRUE(cv::test::tcpListening(serverPort) && cv::test::tcpListening(printerPort));
+        ASSERT_TRUE(site_.start("labelprint"));
         gRemoteIP = u"127.000.000.001";
-        gRemotePort = fromWire(std::to_string(serverPort));
+        gRemotePort = fromWire(std::to_string(site_.serverPort));
         gClientDir = fromWire(CV_SOURCE_DIR "/client");
     }
     static void TearDownTestSuite() {
-        stopProgram(server_);
-        stopProgram(printer_);
-        fs::remove_all(dir_);
+        site_.stop();
     }
 
     void SetUp() override {
@@ -173,11 +151,7 @@ protected:
         const PrintOutcome out = printLabel(*printTypeNamed(type.name), in);
         EXPECT_EQ(toWire(out.result), "ACK");
 
-        char name[32];
-        std::snprintf(name, sizeof name, "/Printed/job-%04d.zpl", ++jobs_);
-        std::string job;
-        for (int i = 0; i < 100 && !cv::readFile(dir_ + name, &job); ++i) std::this_thread::sleep_for(milliseconds(50));
-        return job;
+        return site_.job(++jobs_);
     }
 
     // The codes read from renders of the job: whole, and without the
@@ -194,7 +168,7 @@ protected:
             {tag, job}, {tag + "_no_abo", test::zplWithout(job, abo)}, {tag + "_no_din", test::zplWithout(job, din)}};
         for (const auto &[name, zpl] : variants) {
             if (name != tag && (din.empty() || abo.empty())) continue;
-            const fs::path z = fs::path(dir_) / (name + ".zpl"), png = fs::path(dir_) / (name + ".png");
+            const fs::path z = fs::path(site_.dir) / (name + ".zpl"), png = fs::path(site_.dir) / (name + ".png");
             std::ofstream(z, std::ios::binary) << zpl;
             const test::Command r = test::renderZpl(z, png, 101.6, 101.6);
             EXPECT_EQ(r.status, 0) << r.out;
@@ -211,8 +185,7 @@ protected:
         return read;
     }
 
-    static inline std::string dir_;
-    static inline pid_t server_ = -1, printer_ = -1;
+    static inline cv::test::DemoSite site_;
     static inline int jobs_ = 0;
     SessionData session_;
     LabelState label_;

@@ -1,8 +1,6 @@
 // The log-in dialogs against a real print server on loopback, headless.
 #include <QtTest/QtTest>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,7 +13,7 @@
 #include "client/link/session.h"
 #include "client/main/startup.h"
 #include "client/main/uCVSolvaneClientMain.h"
-#include "testsupport/loopback.h"
+#include "testsupport/demo_site.h"
 
 using namespace cv::client;
 
@@ -29,9 +27,7 @@ class LogInTest : public QObject {
     Q_OBJECT
 
 private:
-    std::string dir_;
-    int port_ = 0;
-    pid_t server_ = -1;
+    cv::test::DemoSite site_;
     QStringList warnings_;
     QStringList questions_;
     bool answerYes_ = false;
@@ -44,21 +40,7 @@ private:
 
 private slots:
     void initTestCase() {
-        char tmpl[] = "/tmp/cvqtloginXXXXXX";
-        dir_ = mkdtemp(tmpl);
-        port_ = cv::test::freeTcpPort();
-        std::string make = std::string(CV_BINARY_DIR) + "/tools/demodata/cv_make_demo_data " + dir_ + " --port " +
-                           std::to_string(port_) + " --lpd-port " + std::to_string(cv::test::freeTcpPort()) + " > /dev/null";
-        QCOMPARE(std::system(make.c_str()), 0);
-        server_ = fork();
-        if (server_ == 0) {
-            std::string exe = std::string(CV_BINARY_DIR) + "/server/cvprintserver";
-            std::string p = std::to_string(port_);
-            execl(exe.c_str(), exe.c_str(), "--data", dir_.c_str(), "--port", p.c_str(), (char *)nullptr);
-            _exit(127);
-        }
-        for (int i = 0; i < 100 && !cv::test::tcpListening(port_); ++i) QTest::qWait(50);
-        QVERIFY(cv::test::tcpListening(port_));
+        QVERIFY(site_.start("login", "", false));
         uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons buttons) {
             if (buttons != BoxButtons::kYesNo) {
                 warnings_ << text;
@@ -71,11 +53,7 @@ private slots:
     }
 
     void cleanupTestCase() {
-        if (server_ > 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
-        }
-        std::filesystem::remove_all(dir_);
+        site_.stop();
     }
 
     void init() {
@@ -86,7 +64,7 @@ private slots:
         gLocalMode = false;
         gMainFormCreated = false;
         gServerType = u"Standalone";
-        useServer(port_);
+        useServer(site_.serverPort);
     }
 
     void logInSucceedsAndReadsTheUsersLevel() {
@@ -143,7 +121,7 @@ private slots:
         gServerType = u"Server";
         TlogInClient dlg;
         dlg.show();
-        dlg.address->setAddress(u"127.000.000.001", u16(std::to_string(port_)));
+        dlg.address->setAddress(u"127.000.000.001", u16(std::to_string(site_.serverPort)));
         dlg.edtUserName->setText("ADMIN");
         dlg.edtPassword->setText("Demo2025");
         dlg.btnOKClick();

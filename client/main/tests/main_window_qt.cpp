@@ -2,8 +2,6 @@
 // loopback, and against a scripted one where the exact requests matter.
 #include <QtTest/QtTest>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,13 +17,13 @@
 #include "client/main/uCVSolvaneClientMain.h"
 #include "common/prot_ini.h"
 #include "testsupport/loopback.h"
-#include "testsupport/client_site.h"
+#include "testsupport/demo_site.h"
 #include "testsupport/scripted_server.h"
 
 using namespace cv::client;
-using cv::client::test::kTemplatePassword;
-using cv::client::test::logInAs;
-using cv::client::test::Site;
+using cv::test::DemoSite;
+using cv::test::kTemplatePassword;
+using cv::test::logInAs;
 
 namespace {
 
@@ -53,8 +51,8 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    Site bare_;   // no template users
-    Site demo_;   // the demo folder
+    DemoSite bare_;   // no template users
+    DemoSite demo_;   // the demo folder
     QStringList boxes_;
 
     void resetSession() {
@@ -67,8 +65,12 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY(bare_.start("bare", "--templates no"));
-        QVERIFY(demo_.start("demo", ""));
+        QVERIFY(bare_.make("bare", "--templates no"));
+        QVERIFY(demo_.make("demo"));
+        writeTemplatePassword(bare_);
+        writeTemplatePassword(demo_);
+        QVERIFY(bare_.run(false));
+        QVERIFY(demo_.run(false));
         // The client's lookup lists are read below the folder it starts in.
         QVERIFY(QDir::setCurrent(QStringLiteral(CV_SOURCE_DIR "/client")));
         uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {
@@ -87,7 +89,7 @@ private slots:
     void init() { resetSession(); }
 
     void administratorCreatesTheTemplatesWithTheSitesPassword() {
-        bare_.use();
+        useInstallation(bare_);
         logInAs(QStringLiteral("ADMIN"));
         TCVSolvaneClientMain w;
         w.FormCreate();
@@ -122,7 +124,7 @@ private slots:
         QFETCH(int, types);
         QFETCH(bool, maintenance);
         QFETCH(bool, userMaintenance);
-        demo_.use();
+        useInstallation(demo_);
         logInAs(user);
         TCVSolvaneClientMain w;
         w.FormCreate();
@@ -139,7 +141,7 @@ private slots:
     }
 
     void customUserWithTwoRightsSeesTheTwoFullFacesAndNoMenuItem() {
-        demo_.use();
+        useInstallation(demo_);
         logInAs(QStringLiteral("FULLFACE"));
         TCVSolvaneClientMain w;
         w.FormCreate();
@@ -152,7 +154,7 @@ private slots:
     }
 
     void timeOutRejectsTheModalDialogAndKeepsTheLabel() {
-        demo_.use();
+        useInstallation(demo_);
         logInAs(QStringLiteral("ADMIN"));
         TCVSolvaneClientMain w;
         w.FormCreate();

@@ -3,8 +3,6 @@
 // (port 2, full-face stock) and "SATO C" (port 3, ABO/Rh stock).
 #include <QtTest/QtTest>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,7 +18,7 @@
 #include "client/main/print_panel.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "common/prot_ini.h"
-#include "testsupport/loopback.h"
+#include "testsupport/demo_site.h"
 
 using namespace cv::client;
 
@@ -63,20 +61,12 @@ class PrintPanelTest : public QObject {
     Q_OBJECT
 
 private:
-    std::string dir_;
-    pid_t server_ = -1;
+    cv::test::DemoSite site_;
     QStringList boxes_;
     int sounds_ = 0;
 
     void logIn(TCVSolvaneClientMain &w) {
-        registerOpener(QStringLiteral("TlogIn"), [](QWidget *parent) {
-            TlogIn dlg(parent);
-            dlg.edtUserName->setText(QStringLiteral("ADMIN"));
-            dlg.edtPassword->setText(QStringLiteral("Demo2025"));
-            QTimer::singleShot(0, &dlg, [&dlg] { dlg.btnOKClick(); });
-            QTimer::singleShot(5000, &dlg, &QDialog::reject);
-            return dlg.exec();
-        });
+        cv::test::logInAs(QStringLiteral("ADMIN"));
         w.FormCreate();
         w.FormActivate();
         boxes_.clear();
@@ -85,27 +75,12 @@ private:
 
 private slots:
     void initTestCase() {
-        dir_ = "/tmp/cvqtprint" + std::to_string(getpid());
-        std::filesystem::remove_all(dir_);
-        const int port = cv::test::freeTcpPort();
-        const std::string make = std::string(CV_BINARY_DIR) + "/tools/demodata/cv_make_demo_data " + dir_ +
-                                 " --port " + std::to_string(port) + " --lpd-port " +
-                                 std::to_string(cv::test::freeTcpPort()) + " > /dev/null";
-        QCOMPARE(std::system(make.c_str()), 0);
+        QVERIFY(site_.make("print"));
         // Only the three printers of the test.
-        std::filesystem::remove(dir_ + "/Config/Portcfg.bin");
-        std::ofstream(dir_ + "/installation.ini") << "PatchNumber=0\nBuildNumber=1\nDataPath=" << dir_
-                                                  << "\nPath=" << dir_ << "\nServerType=Standalone\n";
-        qputenv("CORVANTA_INSTALLATION", QByteArray::fromStdString(dir_ + "/installation.ini"));
-        server_ = fork();
-        if (server_ == 0) {
-            const std::string exe = std::string(CV_BINARY_DIR) + "/server/cvprintserver";
-            const std::string p = std::to_string(port);
-            execl(exe.c_str(), exe.c_str(), "--data", dir_.c_str(), "--port", p.c_str(), (char *)nullptr);
-            _exit(127);
-        }
-        for (int i = 0; i < 100 && !cv::test::tcpListening(port); ++i) QTest::qWait(50);
-        QVERIFY(cv::test::tcpListening(port));
+        std::filesystem::remove(site_.dir + "/Config/Portcfg.bin");
+        cv::test::useInstallation(site_);
+        QVERIFY(site_.run(false));  // no printer listens on the test's queues
+        const int port = site_.serverPort;
         QVERIFY(QDir::setCurrent(QStringLiteral(CV_SOURCE_DIR "/client")));
         uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {
             boxes_ << text;
@@ -126,11 +101,7 @@ private slots:
     }
 
     void cleanupTestCase() {
-        if (server_ > 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
-        }
-        std::filesystem::remove_all(dir_);
+        site_.stop();
     }
 
     void printersFollowTheLabelsStock() {

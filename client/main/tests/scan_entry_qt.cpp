@@ -13,17 +13,17 @@
 #include "client/link/session.h"
 #include "client/main/scan_entry.h"
 #include "client/main/uCVSolvaneClientMain.h"
-#include "testsupport/client_site.h"
+#include "testsupport/demo_site.h"
 
 using namespace cv::client;
-using cv::client::test::logInAs;
-using cv::client::test::Site;
+using cv::test::DemoSite;
+using cv::test::logInAs;
 
 class ScanEntryTest : public QObject {
     Q_OBJECT
 
 private:
-    Site demo_;
+    DemoSite demo_;
     QStringList boxes_;
     QList<BoxAnswer> answers_;
 
@@ -45,7 +45,9 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY(demo_.start("scan", ""));
+        QVERIFY(demo_.make("scan"));
+        cv::test::writeTemplatePassword(demo_);
+        QVERIFY(demo_.run(false));
         QVERIFY(QDir::setCurrent(QStringLiteral(CV_SOURCE_DIR "/client")));
         uiServices().box = [this](QWidget *, BoxKind, const QString &t, BoxButtons) {
             boxes_ << t;
@@ -59,7 +61,7 @@ private slots:
         gSecurityLvl.clear();
         boxes_.clear();
         answers_.clear();
-        demo_.use();
+        cv::test::useInstallation(demo_);
     }
 
     void tabEndsTheScanAndKeepsTheFocus() {

@@ -18,6 +18,7 @@
 #include "library/storage/table.h"
 #include "platform/installation.h"
 #include "platform/paths.h"
+#include "testsupport/demo_site.h"
 #include "testsupport/loopback.h"
 #include "testsupport/test_dirs.h"
 #include "tools/migrate/migrator.h"
@@ -99,13 +100,8 @@ private:
 class PrintServer {
 public:
     explicit PrintServer(const std::string &root) {
-        const std::string port = std::to_string(cv::test::freeTcpPort());
-        pid_ = fork();
-        if (pid_ == 0) {
-            execl(CV_SERVER_PROGRAM, CV_SERVER_PROGRAM, "--data", root.c_str(), "--port", port.c_str(), "--bind", "127.0.0.1",
-                  static_cast<char *>(nullptr));
-            _exit(127);
-        }
+        pid_ = cv::test::startProgram({CV_SERVER_PROGRAM, "--data", root, "--port",
+                                       std::to_string(cv::test::freeTcpPort()), "--bind", "127.0.0.1"});
         for (int i = 0; pid_ > 0 && i < 500 && !(held_ = printServerHolds(root)); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -114,9 +110,7 @@ public:
     PrintServer &operator=(const PrintServer &) = delete;
     bool held() const { return held_; }
     void stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+        cv::test::stopProgram(pid_);
         pid_ = -1;
     }
 
