@@ -79,6 +79,12 @@ TunitIDSet::TunitIDSet(QWidget *parent)
     body()->addLayout(form);
 }
 
+TunitIDSet::~TunitIDSet() {
+    // Closing moves the focus out of an edit: its checks must not run on a
+    // dialog half taken down.
+    for (QLineEdit *e : {edtFIN, edtCollectionYear, edtSerialNumber}) e->blockSignals(true);
+}
+
 void TunitIDSet::activateOwn() {
     edtCollectionYear->setText(yearNow());
     cbFormatFile->setFocus();

@@ -15,6 +15,7 @@ class TunitIDSet : public TLabelPrintFrame {
     Q_OBJECT
 public:
     explicit TunitIDSet(QWidget *parent = nullptr);
+    ~TunitIDSet() override;
 
     QLineEdit *edtFIN, *edtCollectionYear, *edtSerialNumber;
     QCheckBox *chkBoxCheckDigit;
