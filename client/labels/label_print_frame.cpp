@@ -136,9 +136,14 @@ std::u16string TLabelPrintFrame::selectedPort() const {
     return cbPrinters->currentIndex() < 0 ? std::u16string() : frame::portOfPrinter(printers_, us(cbPrinters->currentText()));
 }
 
-std::u16string TLabelPrintFrame::selectedFormat() const {
+const frame::FormatFile *TLabelPrintFrame::selectedFormatFile() const {
     int i = cbFormatFile ? cbFormatFile->currentIndex() : -1;
-    return i >= 0 && static_cast<size_t>(i) < formats_.size() ? formats_[i].name : std::u16string();
+    return i >= 0 && static_cast<size_t>(i) < formats_.size() ? &formats_[i] : nullptr;
+}
+
+std::u16string TLabelPrintFrame::selectedFormat() const {
+    const frame::FormatFile *f = selectedFormatFile();
+    return f ? f->name : std::u16string();
 }
 
 void TLabelPrintFrame::showOffsets(const std::u16string &port) {

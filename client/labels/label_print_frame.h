@@ -87,6 +87,8 @@ protected:
     std::u16string selectedPort() const;
     // The chosen format file's name as sent ("" when none).
     std::u16string selectedFormat() const;
+    // The chosen format file's names (nullptr when none).
+    const frame::FormatFile *selectedFormatFile() const;
 private:
     void loadPorts();
     void showOffsets(const std::u16string &port);

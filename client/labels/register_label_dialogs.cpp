@@ -8,7 +8,12 @@
 #include "client/labels/uCBDonationID.h"
 #include "client/labels/uCBExpirDateTime.h"
 #include "client/labels/uCBProduct.h"
+#include "client/labels/uFormatFileLabel.h"
 #include "client/labels/uInstructionLabel.h"
+#include "client/labels/uIntendedRecInfo.h"
+#include "client/labels/uMatchUnitIntendedRec.h"
+#include "client/labels/uUnitIDSet.h"
+#include "client/labels/uWalletID.h"
 #include "client/link/dialogs/opener.h"
 
 namespace cv::client {
@@ -26,6 +31,12 @@ void registerLabelDialogs() {
     registerDialogClass<TCBProduct>(QStringLiteral("TCBProduct"));
     registerDialogClass<TCBDonationID>(QStringLiteral("TCBDonationID"));
     registerDialogClass<TCBExpirDateTime>(QStringLiteral("TCBExpirDateTime"));
+    registerDialogClass<TunitIDSet>(QStringLiteral("TunitIDSet"));
+    registerDialogClass<TintendedRecInfo>(QStringLiteral("TintendedRecInfo"));
+    registerDialogClass<TpatientWB>(QStringLiteral("TpatientWB"));
+    registerDialogClass<TcustomLabel>(QStringLiteral("TcustomLabel"));
+    registerDialogClass<TWalletID>(QStringLiteral("TWalletID"));
+    registerDialogClass<TmatchUnitIntendedRec>(QStringLiteral("TmatchUnitIntendedRec"));
     // The intended-recipient dialog shows the same help (topic set first).
     registerDialogClass<TformatHelp>(QStringLiteral("TformatHelp"));
 }

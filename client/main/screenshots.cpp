@@ -28,6 +28,11 @@
 #include "client/labels/uCBDonationID.h"
 #include "client/labels/uCBExpirDateTime.h"
 #include "client/labels/uCBProduct.h"
+#include "client/labels/uFormatFileLabel.h"
+#include "client/labels/uIntendedRecInfo.h"
+#include "client/labels/uMatchUnitIntendedRec.h"
+#include "client/labels/uUnitIDSet.h"
+#include "client/labels/uWalletID.h"
 #include "client/labels/uInstructionLabel.h"
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/session.h"
@@ -222,6 +227,16 @@ void saveCodabarScreens(const QDir &out) {
     saveDialog<TformatHelp>(out, "format-help-time.png");
 }
 
+// The six additional label dialogs, as opened.
+void saveAdditionalLabelScreens(const QDir &out) {
+    saveDialog<TintendedRecInfo>(out, "intended-recipient.png");
+    saveDialog<TunitIDSet>(out, "unit-id-set.png");
+    saveDialog<TpatientWB>(out, "patient-wristband.png");
+    saveDialog<TcustomLabel>(out, "custom-label.png");
+    saveDialog<TWalletID>(out, "wallet-id-card.png");
+    saveDialog<TmatchUnitIntendedRec>(out, "match-unit-intended-recipient.png");
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -270,6 +285,7 @@ int main(int argc, char **argv) {
         saveReportScreens(out);
         savePortAndInstructionScreens(out);
         saveCodabarScreens(out);
+        saveAdditionalLabelScreens(out);
         std::printf("%s\n", qPrintable(window.windowTitle()));
         app.quit();
     });

@@ -1,0 +1,259 @@
+// The additional label dialogs headless on a fixed clock (2025-03-05): the
+// exact requests against a scripted print server and their messages.
+#include <QtTest/QtTest>
+
+#include <filesystem>
+#include <fstream>
+
+#include "client/labels/uFormatFileLabel.h"
+#include "client/labels/uIntendedRecInfo.h"
+#include "client/labels/uMatchUnitIntendedRec.h"
+#include "client/labels/uUnitIDSet.h"
+#include "client/labels/uWalletID.h"
+#include "client/link/dialogs/address_edits.h"
+#include "client/link/session.h"
+#include "testsupport/scripted_ports.h"
+#include "testsupport/ui_capture.h"
+
+using namespace cv::client;
+using cv::client::test::ScriptedPorts;
+using cv::client::test::ScriptedServer;
+
+namespace {
+
+const QDateTime kNow(QDate(2025, 3, 5), QTime(7, 9));
+
+void choosePrinter(TLabelPrintFrame &w) {
+    w.cbPrinters->setCurrentIndex(0);
+    w.cbPrintersChange();
+}
+
+void leave(QLineEdit *edit) { emit edit->editingFinished(); }
+
+}  // namespace
+
+class AdditionalDialogsTest : public QObject {
+    Q_OBJECT
+
+private:
+    ScriptedServer server_;
+    ScriptedPorts ports_;
+    cv::client::test::UiCapture ui_;
+    std::string dataDir_;
+
+private slots:
+    void initTestCase() {
+        ui_.install();
+        labelClock() = [] { return kNow; };
+        gClientDir = u"" CV_SOURCE_DIR "/client";
+        dataDir_ = "/tmp/cvadditionalqt" + std::to_string(getpid());
+        std::filesystem::create_directories(dataDir_ + "/Format");
+        std::ofstream(dataDir_ + "/Format/SET1.FMT") << "x";
+        std::ofstream(dataDir_ + "/Format/WB1.fmt") << "^XA\n# PARAMETER BEGIN\n#%2 = Hospital\n# %1=  Patient Name\n"
+                                                       "#%10 Barcode\n#comment\n#parameter end\n^XZ\n";
+    }
+    void cleanupTestCase() { std::filesystem::remove_all(dataDir_); }
+    void init() {
+        ui_.clear();
+        gMenuSet = std::u16string(127, u'0');
+        gDataPath = fromWire(dataDir_);
+        server_.useFromClient();
+        ports_ = ScriptedPorts{};
+        ports_.ports[2] = {"2", "COM2", "RECIPIENT", "3", "9600", "0", "4"};
+        ports_.ports[4] = {"4", "COM4", "MATCH", "3", "9600", "0", "12"};
+        ports_.ports[5] = {"5", "COM5", "SETS", "3", "9600", "0", "8"};
+        ports_.ports[6] = {"6", "COM6", "WALLET", "3", "9600", "0", "7"};
+        ports_.ports[7] = {"7", "COM7", "BANDS", "3", "9600", "0", "13"};
+        ports_.attach(server_);
+    }
+
+    void intendedRecipientRequestAndMessages() {
+        TintendedRecInfo w;
+        w.FormActivate();
+        QCOMPARE(w.cbBDateFormat->currentText(), QStringLiteral("MM/dd/yyyy"));
+        w.edtPatient->setText(QStringLiteral("DOE"));
+        w.edtIDNmbr->setText(QStringLiteral("123"));
+        w.edtHospital->setText(QStringLiteral("GEN HOSP"));
+        w.cbBDateFormat->setEditText(QStringLiteral("dd mmm yyyy"));
+        QCOMPARE(w.cbBDateFormat->currentText(), QStringLiteral("dd MMM yyyy"));
+        w.cbCDateFormat->setEditText(QStringLiteral("dd MMM yyyy"));
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        w.rgProductCode->button(2)->setChecked(true);
+        w.rgIrradiated->button(0)->setChecked(true);
+        w.rgBloodRelative->button(2)->setChecked(true);
+        w.rgDonationType->button(3)->setChecked(true);
+        w.btnPrintClick();
+        QCOMPARE(ui_.boxes, QStringList{"A Printer must be selected"});
+        ui_.boxes.clear();
+        choosePrinter(w);
+        w.btnPrintClick();
+        QCOMPARE(ui_.boxes, QStringList{"Your label is printing"});
+        QCOMPARE(ports_.sent, (std::vector<std::string>{"PIR,\"2\",\"DOE\",\"123\",\"GEN HOSP\",\"05 Mar 2025\","
+                                                        "\"05 Mar 2025\",\"2\",\"T\",\"F\",\"\",\"2\",\"3\",\"1\""}));
+        // Other Product goes with any product choice; three labels.
+        ui_.boxes.clear();
+        w.edtOtherProduct->setText(QStringLiteral("GRAN"));
+        w.edtNumberOfLabels->setText(QStringLiteral("3"));
+        w.btnPrintClick();
+        QCOMPARE(ui_.boxes, QStringList{"Your labels are printing"});
+        QVERIFY(ports_.sent[1].find("\"T\",\"F\",\"GRAN\",\"2\",\"3\",\"3\"") != std::string::npos);
+        QCOMPARE(w.edtPatient->text(), QStringLiteral("DOE"));  // the entries stay
+        // A long date is reported when chosen and refused at Print.
+        ui_.boxes.clear();
+        w.cbBDateFormat->setEditText(QStringLiteral("dd MMMM yyyy"));
+        QCOMPARE(ui_.boxes,
+                 QStringList{"The Birth Date can not be longer than 11 characters. Please select a different format."});
+        ui_.boxes.clear();
+        w.btnPrintClick();
+        QCOMPARE(ui_.boxes,
+                 QStringList{"The Birth Date can not be longer than 11 characters. Please select a different format."});
+        QCOMPARE(ports_.sent.size(), size_t(2));
+        // A quote typed into a date is refused too.
+        ui_.boxes.clear();
+        w.cbBDateFormat->setCurrentIndex(0);
+        w.edtColDate->setText(QStringLiteral("5\"3"));
+        w.btnPrintClick();
+        QCOMPARE(ui_.boxes.size(), 1);
+        QCOMPARE(ports_.sent.size(), size_t(2));
+    }
+
+    void unitIdSetRequests() {
+        TunitIDSet w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(w.edtCollectionYear->text(), QStringLiteral("25"));
+        w.btnPrintClick();
+        QCOMPARE(ui_.boxes, QStringList{"The Format must be selected"});
+        ui_.boxes.clear();
+        w.cbFormatFile->setCurrentIndex(0);
+        w.edtFIN->setFocus();
+        QTest::keyClicks(w.edtFIN, "w1234");
+        QCOMPARE(w.edtFIN->text(), QStringLiteral("W1234"));
+        QVERIFY(w.edtCollectionYear->hasFocus());
+        w.edtCollectionYear->setText(QStringLiteral("26"));
+        w.edtSerialNumber->setText(QStringLiteral("123456"));
+        // Ticked before the serial number was left: computed from the edits.
+        w.chkBoxCheckDigit->click();
+        QCOMPARE(w.lblCheckDigit->text(), QStringLiteral("7"));
+        choosePrinter(w);
+        w.btnPrintClick();
+        w.chkBoxCheckDigit->click();
+        w.btnPrintClick();
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        QCOMPARE(ports_.sent, (std::vector<std::string>{"PUN,\"5\",\"SET1\",\"W1234\",\"26\",\"123456\",\"7\"",
+                                                        "PUN,\"5\",\"SET1\",\"W1234\",\"26\",\"123456\",\"\""}));
+        QVERIFY(w.edtFIN->hasFocus());
+        // A short serial number not left is refused at Print; nothing stale is sent.
+        w.chkBoxCheckDigit->click();
+        w.edtSerialNumber->setText(QStringLiteral("12345"));
+        w.btnPrintClick();
+        QCOMPARE(ui_.boxes, QStringList{"The Serial Number entered is invalid. It must contain 6 digits."});
+        QCOMPARE(ports_.sent.size(), size_t(2));
+        ui_.boxes.clear();
+        leave(w.edtSerialNumber);
+        QCOMPARE(w.lblCheckDigit->text(), QString());
+        QCOMPARE(ui_.boxes, QStringList{"The Serial Number entered is invalid. It must contain 6 digits."});
+    }
+
+    void wristbandAndCustomData() {
+        TpatientWB wb;
+        wb.FormActivate();
+        QCOMPARE(wb.cbFormatFile->count(), 2);
+        wb.sgWristbandData->item(0, 1)->setText(QStringLiteral("A"));
+        wb.sgWristbandData->item(2, 1)->setText(QStringLiteral("C"));
+        wb.cbFormatFile->setCurrentIndex(wb.cbFormatFile->findText(QStringLiteral("WB1")));
+        QCOMPARE(wb.sgWristbandData->item(0, 0)->text(), QStringLiteral("Patient Name"));
+        QCOMPARE(wb.sgWristbandData->item(1, 0)->text(), QStringLiteral("Hospital"));
+        QCOMPARE(wb.sgWristbandData->item(2, 0)->text(), QStringLiteral("Barcode"));
+        QCOMPARE(wb.sgWristbandData->item(0, 1)->text(), QStringLiteral("A"));  // typed values stay
+        choosePrinter(wb);
+        wb.btnPrintClick();
+        QCOMPARE(ui_.boxes, QStringList{"Your label is printing"});
+        QCOMPARE(ports_.sent, (std::vector<std::string>{"PWB,\"7\",\"WB1\",\"A||C|||||\""}));
+        ui_.boxes.clear();
+        wb.sgWristbandData->item(4, 1)->setText(QStringLiteral("x|y"));
+        wb.btnPrintClick();
+        QCOMPARE(ui_.boxes.size(), 1);
+        QVERIFY(ui_.boxes[0].contains(QStringLiteral("row 5 ")));
+        QCOMPARE(ports_.sent.size(), size_t(1));
+
+        ui_.boxes.clear();
+        TcustomLabel custom;
+        custom.FormActivate();
+        custom.cbFormatFile->setCurrentIndex(custom.cbFormatFile->findText(QStringLiteral("SET1")));
+        QCOMPARE(custom.sgWristbandData->item(0, 0)->text(), QString());  // no parameter block
+        custom.sgWristbandData->item(0, 1)->setText(QStringLiteral("X"));
+        choosePrinter(custom);
+        custom.btnPrintClick();
+        QCOMPARE(ports_.sent[1], "PWB,\"7\",\"SET1\",\"X" + std::string(99, '|') + "\"");
+        // The file is read under the name the listing found, below Format only.
+        ui_.boxes.clear();
+        std::filesystem::remove(dataDir_ + "/Format/SET1.FMT");
+        custom.cbFormatFile->setCurrentIndex(-1);
+        custom.cbFormatFile->setCurrentIndex(custom.cbFormatFile->findText(QStringLiteral("SET1")));
+        QCOMPARE(ui_.boxes.size(), 1);
+        std::ofstream(dataDir_ + "/Format/SET1.FMT") << "x";
+    }
+
+    void walletCard() {
+        TWalletID w;
+        w.FormActivate();
+        w.edits[0]->setText(QStringLiteral("DONOR CARD"));
+        w.edits[10]->setText(QStringLiteral("JANE"));
+        w.cbDonorBloodType->setEditText(QStringLiteral("o pos"));
+        choosePrinter(w);
+        w.btnPrintClick();
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        QCOMPARE(ports_.sent, (std::vector<std::string>{"PWC,\"6\",\"DONOR CARD\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+                                                        "\"\",\"\",\"JANE\",\"\",\"\",\"\",\"\",\"\",\"2\",\"1\""}));
+        // Clear keeps the printer; no blood type then sends none.
+        w.btnClear->click();
+        QCOMPARE(w.cbPrinters->currentIndex(), 0);
+        QCOMPARE(w.edits[0]->text(), QString());
+        w.btnPrintClick();
+        std::string empty = "PWC,\"6\"";
+        for (int i = 0; i < 17; ++i) empty += ",\"\"";  // sixteen texts and the blood type
+        QCOMPARE(ports_.sent[1], empty + ",\"1\"");
+    }
+
+    void matchUnit() {
+        TmatchUnitIntendedRec w;
+        w.FormActivate();
+        choosePrinter(w);
+        w.btnPrintClick();
+        QCOMPARE(ports_.sent, (std::vector<std::string>{
+                                  "MUR,\"4\",\"\",\"\",\"\",\"\",\"\",\"3\",\"5\",\"2025\",\"\",\"\",\"\""}));
+        struct Case {
+            QString din;
+            bool refused;
+        } cases[] = {{"W12342612345", true},
+                     {"WA23426123456", true},
+                     {"W123426123456", true},
+                     {"W12342612345600X", false}};
+        for (const Case &c : cases) {
+            ui_.boxes.clear();
+            w.edtDIN->setText(c.din);
+            leave(w.edtDIN);
+            QCOMPARE(ui_.boxes.size(), c.refused ? 1 : 0);
+        }
+        QCOMPARE(ui_.boxes, QStringList{});
+        w.edtDIN->setText(QStringLiteral("W123426123456"));
+        ui_.boxes.clear();
+        w.btnPrintClick();
+        QCOMPARE(ui_.boxes, QStringList{"The Donation Identification Number must contain 15 or 16 characters."});
+        w.edtDIN->setText(QStringLiteral("W12342612345600X"));
+        for (const char *code : {"E0001A0a", "e0001A00"}) {
+            ui_.boxes.clear();
+            w.edtProductCode->setText(QString::fromLatin1(code));
+            leave(w.edtProductCode);
+            QCOMPARE(ui_.boxes.size(), code[0] == 'e' ? 1 : 0);
+        }
+        QCOMPARE(w.edtPatientName->maxLength(), 36);
+        w.btnClear->click();
+        QCOMPARE(w.edtDIN->text(), QString());
+        QCOMPARE(w.cbPrinters->currentIndex(), -1);
+    }
+};
+
+QTEST_MAIN(AdditionalDialogsTest)
+#include "additional_dialogs_qt.moc"
