@@ -8,6 +8,7 @@
 #include "client/labels/uCBDonationID.h"
 #include "client/labels/uCBExpirDateTime.h"
 #include "client/labels/uCBProduct.h"
+#include "client/labels/uDIN_ColFac.h"
 #include "client/labels/uInstructionLabel.h"
 #include "client/link/dialogs/opener.h"
 
@@ -26,6 +27,7 @@ void registerLabelDialogs() {
     registerDialogClass<TCBProduct>(QStringLiteral("TCBProduct"));
     registerDialogClass<TCBDonationID>(QStringLiteral("TCBDonationID"));
     registerDialogClass<TCBExpirDateTime>(QStringLiteral("TCBExpirDateTime"));
+    registerDialogClass<TDIN_ColFac>(QStringLiteral("TDIN_ColFac"));
     // The intended-recipient dialog shows the same help (topic set first).
     registerDialogClass<TformatHelp>(QStringLiteral("TformatHelp"));
 }
