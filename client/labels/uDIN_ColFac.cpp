@@ -213,7 +213,10 @@ void TDIN_ColFac::activate() {
     if (!s.gSequenceNmbr.empty()) edtSerialNumber->setText(qs(s.gSequenceNmbr));
     if (!s.gFlagCharacters.empty()) edtFlagCharacters->setText(qs(s.gFlagCharacters));
     if (s.gSequenceNmbr.empty() && s.gFlagCharacters.empty()) edtFlagCharacters->setText(QStringLiteral("00"));
-    else if (s.gFlagCharacters.empty()) chkBoxCheckDigit->setChecked(!s.gCheckDigit.empty());
+    else if (s.gFlagCharacters.empty()) {
+        chkBoxCheckDigit->setEnabled(true);
+        chkBoxCheckDigit->setChecked(!s.gCheckDigit.empty());
+    }
     if (!s.gCheckDigit.empty()) {
         chkBoxCheckDigit->setChecked(true);
         lblCheckDigit->setText(qs(s.gCheckDigit));
