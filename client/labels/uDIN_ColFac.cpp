@@ -102,6 +102,18 @@ TDIN_ColFac::TDIN_ColFac(QWidget *parent) : QDialog(parent) {
     btnCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
     btnOK->setDefault(true);
 
+    layOut(dateBox);
+    QWidget::setTabOrder(edtFIN, edtCollectionYear);
+    QWidget::setTabOrder(edtCollectionYear, edtSerialNumber);
+    QWidget::setTabOrder(edtSerialNumber, edtFlagCharacters);
+    QWidget::setTabOrder(edtFlagCharacters, chkBoxCheckDigit);
+    QWidget::setTabOrder(chkBoxCheckDigit, rbNoDate);
+
+    connectHandlers();
+    dateOptionChanged();
+}
+
+void TDIN_ColFac::layOut(QGroupBox *dateBox) {
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Facility Identification Number"), edtFIN);
     form->addRow(QStringLiteral("Collection Year"), edtCollectionYear);
@@ -138,12 +150,9 @@ TDIN_ColFac::TDIN_ColFac(QWidget *parent) : QDialog(parent) {
     top->addLayout(right);
     memoFacilityFields->document()->setDefaultTextOption(QTextOption(Qt::AlignRight));
 
-    QWidget::setTabOrder(edtFIN, edtCollectionYear);
-    QWidget::setTabOrder(edtCollectionYear, edtSerialNumber);
-    QWidget::setTabOrder(edtSerialNumber, edtFlagCharacters);
-    QWidget::setTabOrder(edtFlagCharacters, chkBoxCheckDigit);
-    QWidget::setTabOrder(chkBoxCheckDigit, rbNoDate);
+}
 
+void TDIN_ColFac::connectHandlers() {
     filterEdit(edtFIN, [](int pos, QChar c) { return din::facilityCharAccepted(pos, c.unicode()); },
                edtCollectionYear);
     filterEdit(edtCollectionYear, [](int, QChar c) { return digit(c); }, edtSerialNumber);
@@ -181,7 +190,6 @@ TDIN_ColFac::TDIN_ColFac(QWidget *parent) : QDialog(parent) {
     connect(btnFacilityMaintenance, &QPushButton::clicked, this, &TDIN_ColFac::facilityMaintenance);
     connect(btnOK, &QPushButton::clicked, this, &TDIN_ColFac::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    dateOptionChanged();
 }
 
 void TDIN_ColFac::showEvent(QShowEvent *e) {

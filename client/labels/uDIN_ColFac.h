@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -33,6 +34,8 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    void layOut(QGroupBox *dateBox);
+    void connectHandlers();
     void activate();
     void readFacilities();
     void facilityExit();
