@@ -9,6 +9,7 @@
 #include "client/labels/uCBExpirDateTime.h"
 #include "client/labels/uCBProduct.h"
 #include "client/labels/uFormatFileLabel.h"
+#include "client/labels/uDIN_ColFac.h"
 #include "client/labels/uInstructionLabel.h"
 #include "client/labels/uIntendedRecInfo.h"
 #include "client/labels/uMatchUnitIntendedRec.h"
@@ -37,6 +38,7 @@ void registerLabelDialogs() {
     registerDialogClass<TcustomLabel>(QStringLiteral("TcustomLabel"));
     registerDialogClass<TWalletID>(QStringLiteral("TWalletID"));
     registerDialogClass<TmatchUnitIntendedRec>(QStringLiteral("TmatchUnitIntendedRec"));
+    registerDialogClass<TDIN_ColFac>(QStringLiteral("TDIN_ColFac"));
     // The intended-recipient dialog shows the same help (topic set first).
     registerDialogClass<TformatHelp>(QStringLiteral("TformatHelp"));
 }

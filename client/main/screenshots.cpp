@@ -33,6 +33,7 @@
 #include "client/labels/uMatchUnitIntendedRec.h"
 #include "client/labels/uUnitIDSet.h"
 #include "client/labels/uWalletID.h"
+#include "client/labels/uDIN_ColFac.h"
 #include "client/labels/uInstructionLabel.h"
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/session.h"
@@ -237,6 +238,23 @@ void saveAdditionalLabelScreens(const QDir &out) {
     saveDialog<TmatchUnitIntendedRec>(out, "match-unit-intended-recipient.png");
 }
 
+// The donation-number dialog filled with facility W1234's number (its
+// name takes two lines); the label is left as it was.
+void saveManualEntryScreens(const QDir &out) {
+    LabelState &label = clientContext().label;
+    const LabelState kept = label;
+    label.gFacilityCode = u"W1234";
+    label.gCollectionYear = u"26";
+    label.gSequenceNmbr = u"123456";
+    label.gFlagCharacters = u"00";
+    label.gCheckDigit = u"7";
+    label.gCollTimeSet = true;
+    label.gCollDate = std::chrono::sys_days(std::chrono::year{2026} / 3 / 5);
+    label.gCollTime = std::chrono::hours{14} + std::chrono::minutes{7};
+    saveDialog<TDIN_ColFac>(out, "din-collection-facility.png");
+    label = kept;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -286,6 +304,7 @@ int main(int argc, char **argv) {
         savePortAndInstructionScreens(out);
         saveCodabarScreens(out);
         saveAdditionalLabelScreens(out);
+        saveManualEntryScreens(out);
         std::printf("%s\n", qPrintable(window.windowTitle()));
         app.quit();
     });

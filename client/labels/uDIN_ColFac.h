@@ -1,0 +1,54 @@
+#pragma once
+// TDIN_ColFac: the donation identification number of the label being
+// composed, its collection facility and its collection date and time.
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimeEdit>
+
+#include "client/labels/core/din_entry.h"
+
+namespace cv::client {
+
+class TDIN_ColFac : public QDialog {
+    Q_OBJECT
+public:
+    explicit TDIN_ColFac(QWidget *parent = nullptr);
+
+    QLineEdit *edtFIN, *edtCollectionYear, *edtSerialNumber, *edtFlagCharacters;
+    QCheckBox *chkBoxCheckDigit, *chkboxIncldFDANo;
+    QLabel *lblCheckDigit;
+    QRadioButton *rbNoDate, *rbDateOnly, *rbDateTime;
+    QDateEdit *dtpDate;
+    QTimeEdit *dtpTime;
+    QPlainTextEdit *memoFacilityFields, *memoFacilityData;
+    QPushButton *btnFindFacility, *btnFacilityMaintenance, *btnOK, *btnCancel;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void layOut(QGroupBox *dateBox);
+    void connectHandlers();
+    void activate();
+    void readFacilities();
+    void facilityExit();
+    bool showFacility();
+    void updateCheckChar();
+    void flagsChanged();
+    void dateOptionChanged();
+    void findFacility();
+    void facilityMaintenance();
+    void accept() override;
+
+    TStringArray2D facilities_;
+    bool activated_ = false;
+};
+
+}  // namespace cv::client
