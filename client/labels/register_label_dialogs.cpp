@@ -1,6 +1,7 @@
 #include "client/labels/register_label_dialogs.h"
 
 #include "client/labels/uLabelPrompts.h"
+#include "client/labels/uRCATestText.h"
 #include "client/labels/uSpecialTestDS.h"
 #include "client/labels/uSpecialTestMessages.h"
 #include "client/labels/codabar_widgets.h"
@@ -23,6 +24,8 @@ void registerLabelDialogs() {
     registerDialogClass<TTestMessage>(QStringLiteral("TTestMessage"));
     registerDialogClass<TSpecialTestDS12>(QStringLiteral("TSpecialTestDS12"));
     registerDialogClass<TSpecialTestDS14>(QStringLiteral("TSpecialTestDS14"));
+    registerDialogClass<TRCATestTextBuilder>(QStringLiteral("TRCATestTextBuilder"));
+    registerDialogClass<TRCATestTextPrintOrderSettings>(QStringLiteral("TRCATestTextPrintOrderSettings"));
     registerDialogClass<TInstructionLbl>(QStringLiteral("TInstructionLbl"));
     registerDialogClass<TcbABORhDateTime>(QStringLiteral("TcbABORhDateTime"));
     registerDialogClass<TcbAutologous>(QStringLiteral("TcbAutologous"));
