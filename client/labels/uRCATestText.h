@@ -18,7 +18,7 @@ namespace cv::client {
 class TRCATestTextPrintOrderSettings : public QDialog {
     Q_OBJECT
 public:
-    explicit TRCATestTextPrintOrderSettings(QWidget *parent);
+    explicit TRCATestTextPrintOrderSettings(QWidget *parent = nullptr);
     void dragRow(int from, int to);
     void btnSaveClick();
     void btnResetClick();
@@ -38,7 +38,7 @@ private:
 class TRCATestTextBuilder : public QDialog {
     Q_OBJECT
 public:
-    explicit TRCATestTextBuilder(QWidget *parent);
+    explicit TRCATestTextBuilder(QWidget *parent = nullptr);
     void selectRow(int row);
     void btnSearchClick();
     void btnClearClick();

@@ -19,7 +19,7 @@ namespace cv::client {
 class TSpecialTestDS12 : public QDialog {
     Q_OBJECT
 public:
-    explicit TSpecialTestDS12(QWidget *parent);
+    explicit TSpecialTestDS12(QWidget *parent = nullptr);
     // The structure the controls build now.
     std::u16string code() const;
     void btnOKClick();
@@ -45,7 +45,7 @@ private:
 class TSpecialTestDS14 : public QDialog {
     Q_OBJECT
 public:
-    explicit TSpecialTestDS14(QWidget *parent);
+    explicit TSpecialTestDS14(QWidget *parent = nullptr);
     std::u16string code() const;
     void btnOKClick();
 

@@ -29,6 +29,8 @@
 #include "client/labels/uCBExpirDateTime.h"
 #include "client/labels/uCBProduct.h"
 #include "client/labels/uInstructionLabel.h"
+#include "client/labels/uRCATestText.h"
+#include "client/labels/uSpecialTestDS.h"
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/session.h"
 #include "client/main/scan_entry.h"
@@ -222,6 +224,15 @@ void saveCodabarScreens(const QDir &out) {
     saveDialog<TformatHelp>(out, "format-help-time.png");
 }
 
+// The red-cell-antigen and HLA structure builders and the two windows of
+// the red-cell-antigen default text.
+void saveSpecialTestingScreens(const QDir &out) {
+    saveDialog<TSpecialTestDS12>(out, "special-testing-red-cell-antigens.png");
+    saveDialog<TSpecialTestDS14>(out, "special-testing-hla.png");
+    saveDialog<TRCATestTextBuilder>(out, "rca-test-text-maintenance.png");
+    saveDialog<TRCATestTextPrintOrderSettings>(out, "rca-test-text-print-order.png");
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -270,6 +281,7 @@ int main(int argc, char **argv) {
         saveReportScreens(out);
         savePortAndInstructionScreens(out);
         saveCodabarScreens(out);
+        saveSpecialTestingScreens(out);
         std::printf("%s\n", qPrintable(window.windowTitle()));
         app.quit();
     });
