@@ -227,6 +227,10 @@ TRCATestTextBuilder::TRCATestTextBuilder(QWidget *parent) : QDialog(parent) {
 
     model.load(readDS12Table());
     fill();
+    connectControls();
+}
+
+void TRCATestTextBuilder::connectControls() {
     for (int c = kTcAKA; c <= kTcNI; ++c)
         connect(editOf(c), &QLineEdit::textEdited, this, [this, c](const QString &t) { textTyped(c, t); });
     connect(sgTestText, &QTableWidget::cellChanged, this, [this](int r, int c) {

@@ -55,6 +55,7 @@ public:
     TestTextModel model;
 
 private:
+    void connectControls();
     void fill();
     void emptyEdits();
     void textTyped(int column, const QString &text);

@@ -2,11 +2,13 @@
 // default text comes from a real print server with the demo data.
 #include <QtTest/QtTest>
 
+#include "client/labels/uRCATestText.h"
 #include "client/labels/uSpecialTestDS.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/session.h"
 #include "client/main/client_context.h"
 #include "client/main/label_preview_core.h"
+#include "common/rca_test_text.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/ui_capture.h"
 
@@ -164,6 +166,52 @@ private slots:
         d.btnUseDefaultClick();
         QCOMPARE(us(d.memoTestMessage->toPlainText()), readDS12DefaultText(d.code()));
         QVERIFY(label.gDefaultTestMsgActive);
+    }
+    // The maintenance windows against the demo table: a search, an edited
+    // other name saved and read again, the separator and print switch of
+    // every row.
+    void defaultTextWindowsOnServer() {
+        cv::test::DemoSite site;
+        QVERIFY(site.start("rcamaint"));
+        QVERIFY(site.logIn());
+        {
+            TRCATestTextBuilder w;
+            const int all = w.sgTestText->rowCount();
+            QVERIFY(all > 0);
+            w.edtSearch->setText(QStringLiteral("fy"));
+            w.btnSearchClick();
+            QCOMPARE(w.sgTestText->rowCount(), 1);
+            QCOMPARE(w.sgTestText->item(0, 0)->text(), QStringLiteral("Fya+"));
+            w.edtSearch->setText(QStringLiteral("zzz"));
+            w.btnSearchClick();
+            QCOMPARE(ui_.boxes.value(0), QStringLiteral("No results found."));
+            QCOMPARE(w.sgTestText->rowCount(), 1);
+            w.btnClearClick();
+            QCOMPARE(w.sgTestText->rowCount(), all);
+            w.selectRow(0);
+            w.edtAlsoKnownAs->setText(QStringLiteral("Other name"));
+            emit w.edtAlsoKnownAs->textEdited(QStringLiteral("Other name"));
+            QCOMPARE(w.sgTestText->item(0, 1)->text(), QStringLiteral("Other name"));
+            w.btnSaveClick();
+            QVERIFY(!w.model.changed());
+        }
+        TRCATestTextBuilder again;
+        QCOMPARE(again.sgTestText->item(0, 1)->text(), QStringLiteral("Other name"));
+
+        ui_.clear();
+        TRCATestTextPrintOrderSettings order;
+        QCOMPARE(order.edtSeparatorCharacters->text(), QStringLiteral("; "));  // stored ";^"
+        order.edtSeparatorCharacters->setText(QStringLiteral("^"));
+        QCOMPARE(ui_.boxes.value(0), QString::fromUtf16(kCaretSeparator.data(), kCaretSeparator.size()));
+        order.edtSeparatorCharacters->setText(QStringLiteral(" :"));
+        order.rbDoNotPrint->click();
+        clientContext().label.gPrintDefaultTestMsg = true;
+        order.btnSaveClick();
+        QVERIFY(!clientContext().label.gPrintDefaultTestMsg);
+        for (const auto &row : readDS12Table()) {
+            QCOMPARE(row[cv::kDS12Separator], u"^:");
+            QCOMPARE(row[cv::kDS12UseBuilder], u"F");
+        }
     }
 };
 
