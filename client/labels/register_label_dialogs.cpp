@@ -1,6 +1,8 @@
 #include "client/labels/register_label_dialogs.h"
 
 #include "client/labels/uLabelPrompts.h"
+#include "client/labels/uRCATestText.h"
+#include "client/labels/uSpecialTestDS.h"
 #include "client/labels/uSpecialTestMessages.h"
 #include "client/labels/codabar_widgets.h"
 #include "client/labels/uCBABORhDateTime.h"
@@ -26,6 +28,10 @@ void registerLabelDialogs() {
     registerDialogClass<TNCodeEdit>(QStringLiteral("TNCodeEdit"));
     registerDialogClass<TSpecialTestGen>(QStringLiteral("TSpecialTestGen"));
     registerDialogClass<TTestMessage>(QStringLiteral("TTestMessage"));
+    registerDialogClass<TSpecialTestDS12>(QStringLiteral("TSpecialTestDS12"));
+    registerDialogClass<TSpecialTestDS14>(QStringLiteral("TSpecialTestDS14"));
+    registerDialogClass<TRCATestTextBuilder>(QStringLiteral("TRCATestTextBuilder"));
+    registerDialogClass<TRCATestTextPrintOrderSettings>(QStringLiteral("TRCATestTextPrintOrderSettings"));
     registerDialogClass<TInstructionLbl>(QStringLiteral("TInstructionLbl"));
     registerDialogClass<TcbABORhDateTime>(QStringLiteral("TcbABORhDateTime"));
     registerDialogClass<TcbAutologous>(QStringLiteral("TcbAutologous"));

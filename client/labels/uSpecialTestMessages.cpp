@@ -13,6 +13,7 @@
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
 #include "client/main/client_context.h"
+#include "client/main/label_preview_core.h"
 
 namespace cv::client {
 
@@ -375,7 +376,7 @@ TTestMessage::TTestMessage(QWidget *parent) : QDialog(parent) {
     resize(460, 120);
     auto count = [this](const QString &t) { lblCharCount->setText(QStringLiteral("Message Length: %1/72").arg(t.size())); };
     LabelState &label = clientContext().label;
-    openTestMessage(label, ds12DefaultTestMessage);
+    openTestMessage(label, readDS12DefaultText);
     // A longer text is shown whole; the limit holds for what is typed.
     shown_ = qs(label.gTestMessage);
     edtTestMessage->setText(shown_);

@@ -35,6 +35,8 @@
 #include "client/labels/uWalletID.h"
 #include "client/labels/uDIN_ColFac.h"
 #include "client/labels/uInstructionLabel.h"
+#include "client/labels/uRCATestText.h"
+#include "client/labels/uSpecialTestDS.h"
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/session.h"
 #include "client/main/scan_entry.h"
@@ -255,6 +257,15 @@ void saveManualEntryScreens(const QDir &out) {
     label = kept;
 }
 
+// The red-cell-antigen and HLA structure builders and the two windows of
+// the red-cell-antigen default text.
+void saveSpecialTestingScreens(const QDir &out) {
+    saveDialog<TSpecialTestDS12>(out, "special-testing-red-cell-antigens.png");
+    saveDialog<TSpecialTestDS14>(out, "special-testing-hla.png");
+    saveDialog<TRCATestTextBuilder>(out, "rca-test-text-maintenance.png");
+    saveDialog<TRCATestTextPrintOrderSettings>(out, "rca-test-text-print-order.png");
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -305,6 +316,7 @@ int main(int argc, char **argv) {
         saveCodabarScreens(out);
         saveAdditionalLabelScreens(out);
         saveManualEntryScreens(out);
+        saveSpecialTestingScreens(out);
         std::printf("%s\n", qPrintable(window.windowTitle()));
         app.quit();
     });

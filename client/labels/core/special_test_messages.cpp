@@ -2,7 +2,6 @@
 
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
-#include "common/rca_test_text.h"
 
 namespace cv::client {
 
@@ -78,25 +77,6 @@ std::u16string updateNCodeText(std::u16string_view code, std::u16string_view des
                                  : AddTableRow(u"SpcTst", kSpcTstColumns, values);
     if (!reply.empty() && reply[0] == kError) return cell(reply, 1);
     return {};
-}
-
-std::u16string ds12DefaultTestMessage(std::u16string_view testCode) {
-    TStringArray2D rows = GetTableRows(u"DS12TestText", {u"DS12Order"}, {u"0"}, {kDS12Order});
-    if (readFailure(rows)) return {};
-    std::vector<DS12Row> table;
-    for (const auto &row : rows) {
-        // An empty table reads as one row of empty cells.
-        bool blank = true;
-        for (const auto &c : row) blank = blank && c.empty();
-        if (blank) continue;
-        DS12Row r;
-        for (const auto &c : row) r.push_back(toWire(c));
-        table.push_back(std::move(r));
-    }
-    const std::string text = buildDS12DefaultTestMessage(toWire(testCode), table);
-    // The builder's own error texts are no message for the label.
-    if (text.rfind("ERROR", 0) == 0) return {};
-    return fromWire(text);
 }
 
 void openTestMessage(LabelState &label, const std::function<std::u16string(std::u16string_view)> &defaultText) {

@@ -59,10 +59,6 @@ inline constexpr std::u16string_view kEmptyNCodeList =
     u"The NCode list does not contain any entries. Would you like to open up the NCode Maintenance screen?.";
 inline constexpr std::u16string_view kNoTestCodeSelected = u"You have not selected a test code.";
 
-// The red-cell-antigen default test text of a "=\" code from the print
-// server's "DS12TestText" rows; "" when they cannot be read.
-std::u16string ds12DefaultTestMessage(std::u16string_view testCode);
-
 // What the test-message editor shows when it opens: an empty message of a
 // red-cell-antigen code becomes its default text while that is active, and
 // the test type follows the code's identifier.

@@ -1,0 +1,145 @@
+// The print order and fragment-text models of the red-cell-antigen default
+// test text, on a synthetic 134-row table; the row writes are recorded.
+#include <gtest/gtest.h>
+
+#include "client/labels/core/rca_test_text_tables.h"
+#include "common/rca_test_text.h"
+
+using namespace cv;
+using namespace cv::client;
+
+namespace {
+
+std::string utf8(std::u16string_view s) { return toWire(s); }
+std::u16string u16(const std::string &s) { return fromWire(s); }
+
+// 134 rows: DS12Order i+1, PrintOrder 134-i (reverse), names "Antigen <i>",
+// row 10 named "Fya", row 11 AKA "FY(b)", the last row a "17" row.
+TStringArray2D table() {
+    TStringArray2D rows;
+    for (int i = 0; i < 134; ++i) {
+        TStringArray r(kDS12ColumnCount);
+        r[kDS12Name] = u16("Antigen " + std::to_string(i));
+        r[kDS12PosInDS12] = u16(std::to_string(i % 16 + 1));
+        r[kDS12PrintOrder] = u16(std::to_string(134 - i));
+        r[kDS12Order] = u16(std::to_string(i + 1));
+        r[kDS12Separator] = u"^;";
+        r[kDS12UseBuilder] = u"T";
+        rows.push_back(r);
+    }
+    rows[10][kDS12Name] = u"Fya";
+    rows[11][kDS12AKA] = u"FY(b)";
+    rows[133][kDS12PosInDS12] = u"17";
+    rows[133][kDS12Negative] = u"01,02";
+    return rows;
+}
+
+struct Recorder {
+    std::vector<TStringArray> sent;
+    int refuseAt = -1;
+    std::u16string operator()(const TStringArray &row) {
+        sent.push_back(row);
+        return static_cast<int>(sent.size()) - 1 == refuseAt ? u"Row locked" : u"";
+    }
+};
+
+}  // namespace
+
+TEST(PrintOrder, SeparatorChoiceAndDrag) {
+    PrintOrderModel m;
+    m.load(table());
+    EXPECT_EQ(utf8(m.separatorShown()), " ;");
+    EXPECT_TRUE(m.printsDefault());
+    EXPECT_EQ(utf8(m.rows()[0][kDS12PrintOrder]), "1");  // sorted by print order
+    EXPECT_FALSE(m.changed());
+
+    EXPECT_EQ(utf8(m.setSeparator(u"^").value_or(u"")), utf8(kCaretSeparator));
+    EXPECT_FALSE(m.changed());
+    EXPECT_FALSE(m.setSeparator(u" :"));
+    for (const auto &r : m.rows()) EXPECT_EQ(utf8(r[kDS12Separator]), "^:");
+    EXPECT_EQ(utf8(m.separatorShown()), " :");
+
+    // the last row dragged to the top: 1, every other row one more
+    PrintOrderModel d;
+    d.load(table());
+    const std::u16string lastKey = d.rows()[133][kDS12Order];
+    d.moveRow(133, 0);
+    EXPECT_EQ(d.rows()[0][kDS12Order], lastKey);
+    EXPECT_EQ(utf8(d.rows()[0][kDS12PrintOrder]), "1");
+    for (int i = 1; i < 134; ++i) EXPECT_EQ(utf8(d.rows()[i][kDS12PrintOrder]), std::to_string(i + 1));
+    EXPECT_TRUE(d.changed());
+    d.reset();
+    EXPECT_FALSE(d.changed());
+    EXPECT_NE(d.rows()[0][kDS12Order], lastKey);
+}
+
+TEST(PrintOrder, SaveStopsAtRefusedRow) {
+    struct Case {
+        int refuseAt;
+        size_t sent;
+        bool printAfter;
+        std::string error;
+    };
+    const Case cases[] = {{-1, 134, false, ""}, {1, 2, true, "Row locked"}};
+    for (const Case &c : cases) {
+        PrintOrderModel m;
+        m.load(table());
+        m.setPrintsDefault(false);
+        LabelState label;
+        label.gPrintDefaultTestMsg = true;
+        Recorder rec{{}, c.refuseAt};
+        EXPECT_EQ(utf8(m.save(false, label, std::ref(rec))), c.error);
+        ASSERT_EQ(rec.sent.size(), c.sent);
+        for (const auto &r : rec.sent) EXPECT_EQ(utf8(r[kDS12UseBuilder]), "F");
+        EXPECT_EQ(rec.sent[0].size(), static_cast<size_t>(kDS12ColumnCount));
+        EXPECT_EQ(label.gPrintDefaultTestMsg, c.printAfter);
+        EXPECT_EQ(m.changed(), c.refuseAt >= 0);
+    }
+}
+
+TEST(TestTexts, GridRowsAndEditing) {
+    TestTextModel m;
+    m.load(table());
+    const TStringArray &last = m.rows()[133];  // DS12Order sort: the "17" row last
+    EXPECT_EQ(utf8(TestTextModel::gridRow(last)[kTcDS12Order]), "17,18 (01,02)");
+    EXPECT_EQ(utf8(TestTextModel::gridRow(m.rows()[0])[kTcDS12Order]), "1");
+    const bool only1718[kTcCount] = {false, true, false, true, false, false, false, false};
+    const bool all[kTcCount] = {false, true, true, true, true, true, false, false};
+    for (int c = 0; c < kTcCount; ++c) {
+        EXPECT_EQ(TestTextModel::editable(last, c), only1718[c]) << c;
+        EXPECT_EQ(TestTextModel::editable(m.rows()[0], c), all[c]) << c;
+    }
+    EXPECT_FALSE(m.setText(133, kTcPos, u"x"));
+    EXPECT_FALSE(m.changed());
+    std::u16string error;
+    EXPECT_FALSE(m.setText(0, kTcPos, u"a\"b", &error));
+    EXPECT_EQ(utf8(error), "The double quote (\") is a reserved character and is not permitted.");
+    EXPECT_TRUE(m.setText(0, kTcAKA, u"Other"));
+    EXPECT_TRUE(m.changed());
+
+    Recorder rec;
+    EXPECT_EQ(utf8(m.save(std::ref(rec))), "");
+    ASSERT_EQ(rec.sent.size(), 1u);
+    EXPECT_EQ(rec.sent[0].size(), static_cast<size_t>(kDS12ColumnCount));
+    EXPECT_EQ(utf8(rec.sent[0][kDS12AKA]), "Other");
+    // compared with the rows as read: a second Save sends the row again
+    EXPECT_EQ(utf8(m.save(std::ref(rec))), "");
+    EXPECT_EQ(rec.sent.size(), 2u);
+}
+
+TEST(TestTexts, SearchAndSort) {
+    TestTextModel m;
+    m.load(table());
+    EXPECT_TRUE(m.search(u"fy"));
+    ASSERT_EQ(m.rows().size(), 2u);  // "Fya" by name, "FY(b)" by its other name
+    EXPECT_FALSE(m.search(u"zzz"));
+    EXPECT_EQ(m.rows().size(), 2u);  // the previous list stays
+    EXPECT_TRUE(m.search(u" "));
+    EXPECT_EQ(m.rows().size(), 134u);
+    m.sort(TextSort::kPrintOrder);
+    EXPECT_EQ(utf8(m.rows()[0][kDS12PrintOrder]), "1");
+    m.sort(TextSort::kAlphabetical);
+    EXPECT_EQ(utf8(m.rows()[0][kDS12Name]), "Antigen 0");
+    EXPECT_EQ(utf8(m.rows()[1][kDS12Name]), "Antigen 1");
+    EXPECT_EQ(utf8(m.rows()[133][kDS12Name]), "Fya");
+}
