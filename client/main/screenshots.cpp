@@ -35,6 +35,7 @@
 #include "client/main/label_preview.h"
 #include "client/main/startup.h"
 #include "client/main/uCVSolvaneClientMain.h"
+#include "client/main/uSync.h"
 #include "common/command_line.h"
 
 using namespace cv::client;
@@ -222,6 +223,14 @@ void saveCodabarScreens(const QDir &out) {
     saveDialog<TformatHelp>(out, "format-help-time.png");
 }
 
+// The synchronisation window as it copies a table, drawn without being
+// shown: showing it would start a run.
+void saveSyncWindow(const QDir &out) {
+    Tsync sync;
+    sync.Label1->setText(QStringLiteral("Synchronizing: Facility.tbl"));
+    sync.grab().save(out.filePath(QStringLiteral("database-synchronization.png")));
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -270,6 +279,7 @@ int main(int argc, char **argv) {
         saveReportScreens(out);
         savePortAndInstructionScreens(out);
         saveCodabarScreens(out);
+        saveSyncWindow(out);
         std::printf("%s\n", qPrintable(window.windowTitle()));
         app.quit();
     });
