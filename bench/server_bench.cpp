@@ -314,7 +314,7 @@ void BM_SiteLoad(benchmark::State &state) {
         SiteResults results;
         // Warm-up: enough log records for every log read.
         for (int i = 0; i < 32; ++i) exchange(s.port, "ADMIN", "LGI,\"ADMIN\",\"Demo2025\"");
-        const long rssBefore = residentKb(s.pid);
+        const long rssBefore = residentKb(s.site.serverPid());
         const long jobsBefore = s.printer.jobs;
         // The workstations log in first; the time runs once all are in.
         Clock::time_point start, end;
@@ -328,9 +328,9 @@ void BM_SiteLoad(benchmark::State &state) {
         go.count_down();
         long rssMid = 0;
         while (Clock::now() < end - duration / 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        rssMid = residentKb(s.pid);
+        rssMid = residentKb(s.site.serverPid());
         for (auto &t : threads) t.join();
-        const long rssAfter = residentKb(s.pid);
+        const long rssAfter = residentKb(s.site.serverPid());
         state.counters["clients"] = clients;
         state.counters["errors"] = static_cast<double>(results.errors);
         state.counters["reads"] = static_cast<double>(results.readsMs.size());

@@ -155,6 +155,10 @@ public:
 private:
     static std::string bin() { return CV_BINARY_DIR; }
     pid_t server_ = -1, printer_ = -1;
+
+public:
+    // The print server's process (for benchmarks that watch its memory).
+    pid_t serverPid() const { return server_; }
 };
 
 }  // namespace cv::test

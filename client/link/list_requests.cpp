@@ -182,9 +182,11 @@ TStringArray DeleteTableRows(std::u16string_view table, const TStringArray &keyN
 }
 
 TStringArray ReplaceTableRows(std::u16string_view table, const TStringArray &columnNames,
-                              const TIntegerArray &keyColumns, const TStringArray2D &newRows) {
+                              const TIntegerArray &keyColumns, const TStringArray2D &newRows,
+                              std::u16string_view startValue) {
     TStringArray keyNames = keyCells(columnNames, keyColumns);
-    TStringArray2D old = GetTableRows(table, keyNames, TStringArray(keyNames.size(), u"0"), keyColumns);
+    TStringArray2D old =
+        GetTableRows(table, keyNames, TStringArray(keyNames.size(), std::u16string(startValue)), keyColumns);
     if (!old.empty() && !old[0].empty() && old[0][0] == kError) return errorRow(cellAt(old[0], 1));
     TStringArray2D keyRows;
     bool anyKey = false;

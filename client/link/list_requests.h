@@ -46,11 +46,14 @@ TStringArray2D GetTableRowRange(std::u16string_view table, std::u16string_view k
                                 int keyColumn);
 // Every product code of "AltPCode" as rows [code, ""].
 TStringArray2D GetAltPCodeList();
-// Reads every row, deletes them all and adds newRows.  A read or a deletion
-// that fails stops there (adding over rows that are still present would mix
-// old and new); the result is that step's error.
+// Reads every row from startValue in each key column (the pick list's items
+// start at "0"; "" reads a whole table, rows keyed below "0" included),
+// deletes them all and adds newRows.  A read or a deletion that fails stops
+// there (adding over rows that are still present would mix old and new);
+// the result is that step's error.
 TStringArray ReplaceTableRows(std::u16string_view table, const TStringArray &columnNames,
-                              const TIntegerArray &keyColumns, const TStringArray2D &newRows);
+                              const TIntegerArray &keyColumns, const TStringArray2D &newRows,
+                              std::u16string_view startValue = u"0");
 // One "RAD" / "RDE" per row; a refused row does not stop the loop, but the
 // result is ["ERROR", error text of the first refused row] when any row was
 // refused, else [last reply, ""].  No rows: ["", ""].

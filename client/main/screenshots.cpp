@@ -43,6 +43,7 @@
 #include "client/main/label_preview.h"
 #include "client/main/startup.h"
 #include "client/main/uCVSolvaneClientMain.h"
+#include "client/main/uSync.h"
 #include "common/command_line.h"
 
 using namespace cv::client;
@@ -266,6 +267,14 @@ void saveSpecialTestingScreens(const QDir &out) {
     saveDialog<TRCATestTextPrintOrderSettings>(out, "rca-test-text-print-order.png");
 }
 
+// The synchronisation window as it copies a table, drawn without being
+// shown: showing it would start a run.
+void saveSyncWindow(const QDir &out) {
+    Tsync sync;
+    sync.Label1->setText(QStringLiteral("Synchronizing: Facility.tbl"));
+    sync.grab().save(out.filePath(QStringLiteral("database-synchronization.png")));
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -317,6 +326,7 @@ int main(int argc, char **argv) {
         saveAdditionalLabelScreens(out);
         saveManualEntryScreens(out);
         saveSpecialTestingScreens(out);
+        saveSyncWindow(out);
         std::printf("%s\n", qPrintable(window.windowTitle()));
         app.quit();
     });

@@ -21,6 +21,7 @@
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
 #include "client/link/login_rules.h"
+#include "client/main/uSync.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
 #include "client/admin/core/special_statements.h"
@@ -324,6 +325,7 @@ void TCVSolvaneClientMain::showLogIn() {
         // In local mode the address in force is this machine's: storing it
         // would lose the central server's address.
         if (!gLocalMode) writeClientSettings(gDataPath, gRemoteIP, gRemotePort);
+        runStartUpSync(this);
     } else {
         openDialog(QStringLiteral("TlogIn"), this);
     }

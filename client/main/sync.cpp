@@ -1,0 +1,431 @@
+#include "client/main/sync.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <unistd.h>
+
+#include "client/link/list_requests.h"
+#include "client/link/requests.h"
+#include "client/link/session.h"
+#include "client/main/startup.h"
+#include "common/prot_ini.h"
+#include "platform/paths.h"
+
+namespace cv::client {
+
+std::u16string tableSyncFailedMessage(std::u16string_view table) {
+    return u"An error occured in the syncing process for the " + std::u16string(table) +
+           u" table. Please rerun the client to complete the syncing processes "
+           u"If the problem persists please contact a network administrator.";
+}
+
+std::u16string formatSyncFailedMessage(std::u16string_view name, std::u16string_view error) {
+    return u"An error occured in the syncing process for the " + std::u16string(name) +
+           u".fmt file. Please rerun the client to complete the syncing processes. If the problem persists "
+           u"please contact a network administrator.\n\rError type:\n\r" + std::u16string(error);
+}
+
+TStringArray baseNames(const TStringArray &fileNames) {
+    TStringArray out;
+    std::set<std::u16string> seen;
+    for (const auto &file : fileNames) {
+        std::u16string base = file.substr(0, file.find(u'.'));
+        if (seen.insert(upperCase(base)).second) out.push_back(base);
+    }
+    return out;
+}
+
+namespace {
+
+std::u16string trimmed(std::u16string_view s) {
+    size_t b = s.find_first_not_of(u' ');
+    if (b == std::u16string_view::npos) return {};
+    size_t e = s.find_last_not_of(u' ');
+    return std::u16string(s.substr(b, e - b + 1));
+}
+
+std::vector<std::u16string> split(std::u16string_view s, char16_t sep) {
+    std::vector<std::u16string> out;
+    size_t start = 0;
+    while (true) {
+        size_t p = s.find(sep, start);
+        out.emplace_back(s.substr(start, p == std::u16string_view::npos ? std::u16string_view::npos : p - start));
+        if (p == std::u16string_view::npos) return out;
+        start = p + 1;
+    }
+}
+
+bool isError(const TStringArray &row) { return !row.empty() && row[0] == kError; }
+bool isError(const TStringArray2D &table) { return !table.empty() && isError(table[0]); }
+std::u16string errorText(const TStringArray &row) { return row.size() > 1 ? row[1] : std::u16string(); }
+
+}  // namespace
+
+std::optional<TableLayout> parseTableLayout(std::u16string_view definition) {
+    std::vector<std::u16string> lines = split(definition, u'|');
+    TableLayout layout;
+    size_t i = 1;
+    bool ended = false;
+    for (; i < lines.size() && !ended; ++i) {
+        ended = lines[i].find(u';') != std::u16string::npos;
+        std::u16string name = trimmed(split(lines[i], u',')[0]);
+        if (name.empty()) return std::nullopt;
+        layout.columns.push_back(name);
+    }
+    if (!ended || i >= lines.size()) return std::nullopt;
+    const std::u16string &index = lines[i];
+    size_t colon = index.find(u':');
+    size_t semi = index.find(u';', colon == std::u16string::npos ? 0 : colon);
+    if (colon == std::u16string::npos || semi == std::u16string::npos) return std::nullopt;
+    std::u16string keys = index.substr(colon + 1, semi - colon - 1);
+    if (size_t dups = keys.find(u"[DUPS]"); dups != std::u16string::npos) keys.erase(dups, 6);
+    for (const auto &key : split(keys, u',')) {
+        std::u16string name = trimmed(key);
+        int found = -1;
+        for (size_t c = 0; c < layout.columns.size(); ++c)
+            if (upperCase(layout.columns[c]) == upperCase(name)) found = static_cast<int>(c);
+        if (found < 0) return std::nullopt;
+        layout.keyColumns.push_back(found);
+    }
+    if (layout.keyColumns.empty()) return std::nullopt;
+    return layout;
+}
+
+std::optional<std::u16string> presentSetting(std::u16string_view reply, std::u16string_view key) {
+    for (const auto &line : split(reply, u'\r')) {
+        std::u16string_view l = line;
+        if (!l.empty() && l.front() == u'\n') l.remove_prefix(1);
+        if (l.size() > key.size() && l.substr(0, key.size()) == key && l[key.size()] == u'=')
+            return std::u16string(l.substr(key.size() + 1));
+    }
+    return std::nullopt;
+}
+
+bool writeSyncedSettings(const std::string &iniPath, std::u16string_view centralReply) {
+    TProtIniFile ini(iniPath);
+    for (const SyncedSetting &s : kSyncedSettings)
+        if (auto value = presentSetting(centralReply, s.replyKey))
+            ini.WriteString("CVPrtSrvr", std::string(s.iniKey), toWire(*value));
+    return ini.UpdateFile();
+}
+
+bool writeFormatFile(const std::string &formatFolder, std::u16string_view name, const TStringArray &lines) {
+    std::string file = toWire(name) + ".fmt";
+    if (!isPlainName(toWire(name)) || !makeDirs(formatFolder)) return false;
+    std::string target = confinedPath(formatFolder, file);
+    if (target.empty()) return false;
+    std::string temp = joinPath(formatFolder, "." + file + ".part" + std::to_string(getpid()));
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        for (const auto &line : lines) out << toWire(line) << "\r\n";
+        out.flush();
+        if (!out) {
+            std::remove(temp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Gives the session back what the run replaced, and logs "@Admin" out of
+// the central server, however the run ends.
+class SessionGuard {
+public:
+    SessionGuard()
+        : ip_(gRemoteIP), port_(gRemotePort), user_(gUserID), password_(gUserPassword) {}
+    ~SessionGuard() {
+        central();
+        LogOutUser();
+        gUserID = user_;
+        gUserPassword = password_;
+    }
+    SessionGuard(const SessionGuard &) = delete;
+    SessionGuard &operator=(const SessionGuard &) = delete;
+    void central() {
+        gRemoteIP = ip_;
+        gRemotePort = port_;
+    }
+    static void local() {
+        gRemoteIP = std::u16string(kLocalServerIP);
+        gRemotePort = gPort;
+    }
+
+private:
+    std::u16string ip_, port_, user_, password_;
+};
+
+// Stamps by upper-cased name.
+std::map<std::u16string, std::u16string> stampsOf(const TStringArray2D &rows) {
+    std::map<std::u16string, std::u16string> out;
+    for (const auto &row : rows)
+        if (row.size() > 1 && !row[0].empty()) out[upperCase(row[0])] = row[1];
+    return out;
+}
+
+TStringArray2D nameTable(const TStringArray &names) {
+    TStringArray2D t;
+    for (const auto &n : names) t.push_back({n, u""});
+    return t;
+}
+
+class SyncRun {
+public:
+    explicit SyncRun(SyncUi &ui) : ui_(ui) {}
+
+    void run() {
+        SessionGuard guard;
+        gUserID = u"@Admin";
+        gUserPassword = gTemplatePassword;
+        SessionGuard::local();
+        TStringArray local = LogInUserUnchecked(gUserID, gUserPassword);
+        if (isError(local) && errorText(local) == kConnectionFailed) {
+            ui_.errorBox(std::u16string(kLocalServerDown));
+            return;
+        }
+        guard.central();
+        LogInUserUnchecked(gUserID, gUserPassword);
+        tables(guard);
+        users(guard);
+        settings(guard);
+        formats(guard);
+    }
+
+private:
+    struct Listing {
+        bool ok = false;
+        TStringArray names;
+        std::map<std::u16string, std::u16string> stamps;
+    };
+
+    Listing listing(std::u16string_view dirFolder, std::u16string_view stampFolder) {
+        Listing l;
+        TStringArray2D dir = GetDirectoryList(dirFolder);
+        if (isError(dir)) {
+            ui_.errorBox(errorText(dir[0]));
+            return l;
+        }
+        l.names = baseNames(dir.empty() ? TStringArray{} : dir[0]);
+        TStringArray2D stamps = GetFileDateTimes(stampFolder, nameTable(l.names));
+        if (isError(stamps)) {
+            ui_.errorBox(errorText(stamps[0]));
+            return l;
+        }
+        l.stamps = stampsOf(stamps);
+        l.ok = true;
+        return l;
+    }
+
+    void tables(SessionGuard &guard) {
+        ui_.status(u"Checking the Data directory for updates.");
+        Listing central = listing(u"Data", u"Data");
+        SessionGuard::local();
+        LogInUserUnchecked(gUserID, gUserPassword);
+        Listing local = listing(u"Data", u"data");
+        guard.central();
+        if (!central.ok || !local.ok) return;
+        std::vector<std::pair<std::u16string, std::u16string>> chosen;  // name, definition
+        for (const auto &name : central.names) {
+            std::u16string key = upperCase(name);
+            if (key.empty() || key == u"PCODE") continue;
+            auto l = local.stamps.find(key);
+            if (l != local.stamps.end() && upperCase(l->second) == upperCase(central.stamps[key])) continue;
+            chosen.emplace_back(name, u"");
+        }
+        for (auto &[name, definition] : chosen) definition = GetTableDefinition(name);
+        bool failed = false;
+        for (const auto &[name, definition] : chosen) {
+            ui_.status(u"Synchronizing: " + name + u".tbl");
+            bool missing = !local.stamps.count(upperCase(name));
+            bool ok = copyTable(name, definition, missing);
+            guard.central();
+            if (!ok) {
+                failed = true;
+                ui_.errorBox(tableSyncFailedMessage(name));
+                continue;
+            }
+            if (failed) continue;
+            SessionGuard::local();
+            SetFileDateTime(u"data", name, central.stamps[upperCase(name)]);
+            guard.central();
+        }
+    }
+
+    // Reads the central rows completely before the local table changes; a
+    // table missing locally is made from the central definition first.
+    static bool copyTable(const std::u16string &name, const std::u16string &definition, bool missing) {
+        if (!ReplyErrorText(definition).empty() || definition.size() >= kDefinitionLimit) return false;
+        std::optional<TableLayout> layout = parseTableLayout(definition);
+        if (!layout) return false;
+        if (upperCase(name) == u"ALTPCODE") return copyProducts(missing, definition);
+        TStringArray keyNames;
+        for (int c : layout->keyColumns) keyNames.push_back(layout->columns[static_cast<size_t>(c)]);
+        TStringArray2D rows = GetTableRows(name, keyNames, TStringArray(keyNames.size(), u""), layout->keyColumns);
+        if (isError(rows)) return false;
+        SessionGuard::local();
+        if (missing && !ReplyErrorText(CreateTable(name, definition)).empty()) return false;
+        return !isError(ReplaceTableRows(name, layout->columns, layout->keyColumns, rows, u""));
+    }
+
+    static bool copyProducts(bool missing, const std::u16string &definition) {
+        constexpr size_t kProductFields = 38;
+        TStringArray2D codes = GetAltPCodeList();
+        if (isError(codes)) return false;
+        bool none = codes.size() == 1 && codes[0][0].empty();
+        TStringArray2D products;
+        if (!none) {
+            products = GetProductInfoList(codes);
+            if (isError(products) || products.size() != codes.size()) return false;
+            std::set<std::u16string> seen;
+            for (const auto &row : products)
+                if (row.size() != kProductFields || !seen.insert(row[0]).second) return false;
+        }
+        SessionGuard::local();
+        if (missing && !ReplyErrorText(CreateTable(u"AltPCode", definition)).empty()) return false;
+        if (!ReplyErrorText(EmptyTable(u"AltPCode")).empty() && !missing) return false;
+        return none || !isError(SetProducts(products));
+    }
+
+    void users(SessionGuard &guard) {
+        ui_.status(u"Checking the Config files for updates.");
+        TStringArray2D paswrd{{u"paswrd", u""}};
+        TStringArray2D centralStamp = GetFileDateTimes(u"Config", paswrd);
+        SessionGuard::local();
+        TStringArray2D localStamp = GetFileDateTimes(u"Config", paswrd);
+        guard.central();
+        if (isError(centralStamp) || centralStamp[0].size() < 2) return;
+        std::u16string stamp = centralStamp[0][1];
+        if (!isError(localStamp) && localStamp[0].size() > 1 && localStamp[0][1] == stamp) return;
+        ui_.status(u"Synchronizing the user data file.");
+        TStringArray2D central = GetUserList();
+        SessionGuard::local();
+        TStringArray2D local = GetUserList();
+        bool ok = !isError(central) && !isError(local);
+        if (!ok) ui_.errorBox(std::u16string(kUsersSyncFailed));
+        bool sent = false;
+        for (size_t i = 0; ok && i < central.size(); ++i) {
+            int result = copyUser(central[i], local);
+            if (result < 0) {
+                ui_.errorBox(std::u16string(kUsersSyncFailed));
+                ok = false;
+            }
+            sent = sent || result > 0;
+        }
+        // Only once every user arrived: a stamp set earlier would hide
+        // the users still missing from the next run.
+        if (ok && sent) SetFileDateTime(u"config", u"paswrd", stamp);
+        guard.central();
+    }
+
+    // 0: nothing to do, 1: copied, -1: refused.
+    static int copyUser(const TStringArray &user, const TStringArray2D &localUsers) {
+        constexpr size_t kId = 1, kMemo = 10, kRights = 13;
+        if (user.size() <= kRights || user[kId].empty()) return 0;
+        const TStringArray *match = nullptr;
+        for (const auto &row : localUsers)
+            if (row.size() > kId && row[kId] == user[kId]) match = &row;
+        auto disabled = [&](const TStringArray &row) {
+            std::u16string m = row.size() > kMemo ? upperCase(row[kMemo]) : u"";
+            return m == u"INACTIVE DELETED" || m == u"DEACTIVATED";
+        };
+        bool same = match && std::equal(user.begin() + 1, user.end(), match->begin() + 1, match->end());
+        if (same) return 0;
+        UserRecStruct rec{user[1], user[2], user[3], user[4], user[5], user[6], user[7], user[kRights]};
+        std::u16string reply = match ? ChangeUser(rec) : AddUser(rec);
+        if (reply != u"ACK") return -1;
+        bool wasDisabled = match ? disabled(*match) : false;
+        if (disabled(user) && !wasDisabled) reply = DisableUser(rec);
+        else if (!disabled(user) && wasDisabled) reply = ActivateUser(rec);
+        return reply == u"ACK" ? 1 : -1;
+    }
+
+    void settings(SessionGuard &guard) {
+        ui_.status(u"Synchronizing the Print Server settings.");
+        std::u16string central = GetServerSettings();
+        SessionGuard::local();
+        std::u16string local = GetServerSettings();
+        guard.central();
+        auto plausible = [](std::u16string_view reply) {
+            std::u16string v = upperCase(presentSetting(reply, u"AutologousDonor").value_or(u""));
+            return v == u"TRUE" || v == u"FALSE";
+        };
+        if (!plausible(central) || !plausible(local)) {
+            ui_.errorBox(std::u16string(kSettingsSyncFailed));
+            return;
+        }
+        std::string config = resolvePath(toWire(gDataPath), "Config");
+        if (!writeSyncedSettings(resolvePath(config, "CVPrintServer.ini"), central))
+            ui_.errorBox(std::u16string(kSettingsSyncFailed));
+    }
+
+    void formats(SessionGuard &guard) {
+        ui_.status(u"Checking the Format files for updates.");
+        TStringArray2D dir = GetDirectoryList(u"format");
+        if (isError(dir)) {
+            ui_.errorBox(errorText(dir[0]));
+            return;
+        }
+        TStringArray names = baseNames(dir.empty() ? TStringArray{} : dir[0]);
+        std::map<std::u16string, std::u16string> central;
+        for (const auto &name : names) {
+            if (name.empty()) continue;
+            TStringArray begin = FileReadBegin(u"format\\" + name + u".fmt");
+            if (isError(begin) || begin.size() < 2) continue;
+            central[name] = begin[1] + u"000";
+            FileReadFinish(begin[0]);
+        }
+        SessionGuard::local();
+        Listing local = listing(u"format", u"format");
+        guard.central();
+        if (!local.ok) return;
+        std::string folder = resolvePath(toWire(gDataPath), "Format");
+        for (const auto &[name, stamp] : central) {
+            auto l = local.stamps.find(upperCase(name));
+            if ((l != local.stamps.end() && upperCase(l->second) == upperCase(stamp))) continue;
+            copyFormat(name, stamp, folder);
+            guard.central();
+        }
+    }
+
+    void copyFormat(const std::u16string &name, const std::u16string &stamp, const std::string &folder) {
+        if (!isPlainName(toWire(name))) {
+            ui_.errorBox(formatSyncFailedMessage(name, u"The name is not a plain file name."));
+            return;
+        }
+        TStringArray begin = FileReadBegin(u"format\\" + name + u".fmt");
+        if (isError(begin)) {
+            ui_.errorBox(formatSyncFailedMessage(name, errorText(begin)));
+            return;
+        }
+        TStringArray lines = FileReadData(begin[0]);
+        FileReadFinish(begin[0]);
+        if (isError(lines)) {
+            ui_.errorBox(formatSyncFailedMessage(name, errorText(lines)));
+            return;
+        }
+        ui_.status(u"Synchronizing the " + name + u".fmt file.");
+        while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+        if (!writeFormatFile(folder, name, lines)) {
+            ui_.errorBox(formatSyncFailedMessage(name, u"The file could not be written."));
+            return;
+        }
+        SessionGuard::local();
+        SetFileDateTime(u"Format", name, stamp);
+    }
+
+    SyncUi &ui_;
+};
+
+}  // namespace
+
+void runLocalSync(SyncUi &ui) { SyncRun(ui).run(); }
+
+}  // namespace cv::client

@@ -1,0 +1,104 @@
+#pragma once
+// Start-up synchronisation of this machine's print server from the central
+// one, on a "Client" installation after a remote log-in outside local mode:
+// changed data tables, users, the print-server settings and format files.
+// Widget-free: the window `Tsync` shows the steps through SyncUi.
+//
+// The run acts as the template administrator "@Admin" with the site's
+// TemplatePassword.  A guard gives the session back its print server, user
+// ID and password and logs "@Admin" out of the central server on every way
+// out of the run.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "client/link/containers.h"
+
+namespace cv::client {
+
+class SyncUi {
+public:
+    virtual ~SyncUi() = default;
+    // The window's label: the step now running.
+    virtual void status(const std::u16string &text) = 0;
+    virtual void errorBox(const std::u16string &text) = 0;
+};
+
+inline constexpr std::u16string_view kLocalServerIP = u"127.000.000.001";
+inline constexpr std::u16string_view kLocalServerDown =
+    u"The local print server does not answer. The synchronisation was skipped; please rerun the client.";
+inline constexpr std::u16string_view kSettingsSyncFailed =
+    u"An error occured in the syncing process for the print server settings. Please rerun the client to "
+    u"complete the syncing process. If the problem persists please contact a network administrator.";
+inline constexpr std::u16string_view kUsersSyncFailed =
+    u"An error occured in the syncing process for the users table. Please rerun the client to complete the "
+    u"syncing process. If the problem persists please contact a network administrator.";
+std::u16string tableSyncFailedMessage(std::u16string_view table);
+std::u16string formatSyncFailedMessage(std::u16string_view name, std::u16string_view error);
+
+// The base names of a directory listing: each file name cut before its
+// first "."; names equal without regard to case give one name (the first
+// spelling, in listing order).
+TStringArray baseNames(const TStringArray &fileNames);
+
+// Column names and the first index's key columns of a table definition
+// (lines joined by "|"); nullopt when the text is no definition or an index
+// key names no column.
+struct TableLayout {
+    TStringArray columns;
+    TIntegerArray keyColumns;
+};
+std::optional<TableLayout> parseTableLayout(std::u16string_view definition);
+
+// The definition buffer of the table engine holds 4,095 characters; a
+// definition that reaches that length may have been cut.
+inline constexpr size_t kDefinitionLimit = 4095;
+
+// A setting of the "PSS" reply and the key it is written under in
+// "CVPrintServer.ini".  "ReversePrint" and "CheckAimSpot" are not copied:
+// each machine keeps its own.
+struct SyncedSetting {
+    std::u16string_view replyKey;
+    std::string_view iniKey;
+};
+inline constexpr SyncedSetting kSyncedSettings[] = {
+    {u"AutologousDonor", "AutologousDonor"},
+    {u"NotRegNmbrPrint", "NotRegNmbrPrint"},
+    {u"NotLicNmbrPrint", "NotLicNmbrPrint"},
+    {u"NotRxOnlyPrint", "NotRxPrint"},
+    {u"FDAComplianceAuthority", "FDACompliance"},
+    {u"USDateTimeFormat", "USDateTimeFormat"},
+    {u"CheckExpDate", "CheckExpDate"},
+    {u"AltRhEnabled", "AltRhEnabled"},
+    {u"AltRhNeg", "AltRhNeg"},
+    {u"AltRhPos", "AltRhPos"},
+    {u"AltPIIRSeeCircularEnabled", "AltPIIRSeeCircularEnabled"},
+    {u"AltPIIRSeeCircularLine1", "Line1"},
+    {u"AltPIIRSeeCircularLine2", "Line2"},
+    {u"AltPIIRSeeCircularLine3", "Line3"},
+    {u"AltPIIRSeeCircularLine4", "Line4"},
+    {u"AltPIIRSeeCircularLine5", "Line5"},
+    {u"AltPIIRSeeCircularLine6", "Line6"},
+    {u"PasswordLease", "PasswordLease"},
+    {u"MaxIdle", "MaxIdle"},
+};
+
+// The value of key in a "PSS" reply, nullopt when the reply has no line
+// for it (an empty value is a value).
+std::optional<std::u16string> presentSetting(std::u16string_view reply, std::u16string_view key);
+
+// Writes the central settings present in the reply into the ini file at
+// path; false when the file could not be written (it then keeps its old
+// content).
+bool writeSyncedSettings(const std::string &iniPath, std::u16string_view centralReply);
+
+// Writes lines (each ended by CR LF, Windows-1252) to folder/name.fmt
+// through a temporary file renamed over the old one.  False when name is
+// not a plain name or the write failed; nothing else is touched.
+bool writeFormatFile(const std::string &formatFolder, std::u16string_view name, const TStringArray &lines);
+
+// One run against the central server of the session (gRemoteIP,
+// gRemotePort) and the local one (kLocalServerIP, gPort).
+void runLocalSync(SyncUi &ui);
+
+}  // namespace cv::client

@@ -1,0 +1,329 @@
+// The synchronisation of this machine's print server: its text rules, and
+// runs against scripted central and local servers (the exact requests).
+#include "client/main/sync.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "client/link/requests.h"
+#include "client/link/session.h"
+#include "client/main/startup.h"
+#include "common/prot_ini.h"
+#include "protocol/wire.h"
+#include "testsupport/scripted_server.h"
+
+namespace cv::client {
+namespace {
+
+using test::ScriptedServer;
+using Reply = ScriptedServer::Reply;
+namespace fs = std::filesystem;
+
+std::string joined(const TStringArray &a) {
+    std::string out;
+    for (const auto &c : a) out += (out.empty() ? "" : ",") + toWire(c);
+    return out;
+}
+
+TEST(SyncText, BaseNamesOfADirectoryListing) {
+    struct Case {
+        TStringArray files;
+        std::string names;
+    } cases[] = {
+        {{u"Facility.DAT", u"Facility.IDX", u"Selvix.dat"}, "Facility,Selvix"},
+        {{u"WB1.fmt", u"wb1.FMT", u"Wb1.bak"}, "WB1"},        // one name whatever the case
+        {{u"A.dat", u"B.dat", u"a.idx"}, "A,B"},             // not only the neighbour: a set
+        {{u"NODOT", u"x.tar.gz"}, "NODOT,x"},
+        {{u".hidden"}, ""},                                   // an empty base name
+        {{}, ""},
+    };
+    for (const auto &c : cases) EXPECT_EQ(joined(baseNames(c.files)), c.names) << joined(c.files);
+}
+
+TEST(SyncText, ColumnsAndFirstIndexKeysOfADefinition) {
+    struct Case {
+        std::u16string definition;
+        std::string columns, keys;  // "-" when refused
+    } cases[] = {
+        {u"Facility:|Code,C,8,|Name,C,40;|CodeIdx: Code;|NameIdx:[DUPS] Name;", "Code,Name", "0"},
+        {u"T:|A,C,2,|B,C,5,|C,C,1;|Two: B, A;", "A,B,C", "1,0"},
+        {u"T:|A,C,2,|B,C,5;|Dup:[DUPS] B;|AIdx: A;", "A,B", "1"},  // only the first index counts
+        {u"T:|A,C,5;", "-", "-"},                                  // no index
+        {u"T:|A,C,2;|Idx: Z;", "-", "-"},                           // a key that is no column
+        {u"T:|A,C,2,|B,C,3", "-", "-"},                             // no end of the columns
+        {u"", "-", "-"},
+    };
+    for (const auto &c : cases) {
+        auto layout = parseTableLayout(c.definition);
+        std::string keys;
+        if (layout)
+            for (int k : layout->keyColumns) keys += (keys.empty() ? "" : ",") + std::to_string(k);
+        EXPECT_EQ(layout ? joined(layout->columns) : "-", c.columns) << toWire(c.definition);
+        EXPECT_EQ(layout ? keys : "-", c.keys) << toWire(c.definition);
+    }
+}
+
+TEST(SyncText, SettingsPresentInAReply) {
+    const std::u16string reply = u"AutologousDonor=False\rMaxIdle=\rAltRhNeg=neg=x\rLine1x=7\rAltRhPos=a\r";
+    struct Case {
+        std::u16string key;
+        std::optional<std::u16string> value;
+    } cases[] = {
+        {u"AutologousDonor", u"False"}, {u"MaxIdle", u""},   {u"AltRhNeg", u"neg=x"},
+        {u"AltRhPos", u"a"},            {u"Line1", std::nullopt}, {u"PasswordLease", std::nullopt},
+    };
+    for (const auto &c : cases) EXPECT_EQ(presentSetting(reply, c.key), c.value) << toWire(c.key);
+}
+
+class SyncFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("cvsyncfiles" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "Config");
+        fs::create_directories(dir_ / "Format");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    static std::string read(const fs::path &p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    fs::path dir_;
+};
+
+TEST_F(SyncFiles, FormatFilesStayBelowTheFormatFolder) {
+    const std::string folder = (dir_ / "Format").string();
+    for (std::u16string bad : {u"../Config/x", u"..", u"a/b", u"a\\b", u"", u"x\ty"})
+        EXPECT_FALSE(writeFormatFile(folder, bad, {u"^XA"})) << toWire(bad);
+    EXPECT_FALSE(fs::exists(dir_ / "Config" / "x.fmt"));
+    EXPECT_TRUE(writeFormatFile(folder, u"WB1", {u"^XA", u"caf\u00e9", u"^XZ"}));
+    EXPECT_EQ(read(dir_ / "Format" / "WB1.fmt"), "^XA\r\ncaf\xe9\r\n^XZ\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "Format"), fs::directory_iterator()), 1);
+}
+
+TEST_F(SyncFiles, SettingsAreWrittenUnderTheirLocalKeys) {
+    const std::string ini = (dir_ / "Config" / "CVPrintServer.ini").string();
+    {
+        TProtIniFile f(ini);
+        f.WriteString("CVPrtSrvr", "MaxIdle", "30");
+        f.WriteString("CVPrtSrvr", "ReversePrint", "True");
+        f.WriteString("CVPrtSrvr", "CheckAimSpot", "False");
+        f.WriteString("CVPrtSrvr", "Port", "5500");
+        ASSERT_TRUE(f.UpdateFile());
+    }
+    ASSERT_TRUE(writeSyncedSettings(ini, u"AutologousDonor=False\rNotRxOnlyPrint=True\rFDAComplianceAuthority=False\r"
+                                         u"AltPIIRSeeCircularLine3=Call lab\rReversePrint=False\rCheckAimSpot=True\r"
+                                         u"Port=9999\r"));
+    TProtIniFile f(ini);
+    struct Case {
+        std::string key, value;
+    } cases[] = {
+        {"NotRxPrint", "True"}, {"FDACompliance", "False"}, {"Line3", "Call lab"}, {"AutologousDonor", "False"},
+        {"MaxIdle", "30"},  // missing centrally: the local value stays
+        {"ReversePrint", "True"}, {"CheckAimSpot", "False"}, {"Port", "5500"},  // never copied
+        {"NotRxOnlyPrint", "-"}, {"AltPIIRSeeCircularLine3", "-"},             // reply names are not written
+    };
+    for (const auto &c : cases) EXPECT_EQ(f.ReadString("CVPrtSrvr", c.key, "-"), c.value) << c.key;
+}
+
+// ---- runs against two scripted servers ---------------------------------------
+
+const std::string kPss =
+    "AutologousDonor=False\rNotRegNmbrPrint=False\rNotLicNmbrPrint=False\rNotRxOnlyPrint=False\r"
+    "FDAComplianceAuthority=False\rUSDateTimeFormat=False\rCheckExpDate=False\rReversePrint=False\r"
+    "CheckAimSpot=False\rAltRhEnabled=False\rAltPIIRSeeCircularEnabled=False\rPasswordLease=\rMaxIdle=15";
+const std::string kEnd = "ERR,\"211\",\"ISAM - Read past end of file\"";
+
+struct RecordingUi : SyncUi {
+    std::vector<std::u16string> steps, boxes;
+    void status(const std::u16string &t) override { steps.push_back(t); }
+    void errorBox(const std::u16string &t) override { boxes.push_back(t); }
+};
+
+// A print server by request: replies[text] or replies[verb] answers; a verb
+// not named answers "ACK".
+struct FakeServer {
+    ScriptedServer server;
+    std::map<std::string, std::string> replies;
+    FakeServer() {
+        server.pauseMs = 0;
+        server.setHandler([this](const ScriptedServer::Request &q) {
+            return Reply{answer(q.text)};
+        });
+    }
+    // The reply for the whole request text, else for its verb, else "ACK".
+    std::string answer(const std::string &text) {
+        auto r = replies.find(text);
+        if (r == replies.end()) r = replies.find(text.substr(0, 3));
+        return r == replies.end() ? "ACK" : r->second;
+    }
+    std::vector<std::string> verbs() {
+        std::vector<std::string> out;
+        for (const auto &t : server.texts()) out.push_back(t.substr(0, 3));
+        return out;
+    }
+    bool sent(const std::string &verb) {
+        auto v = verbs();
+        return std::find(v.begin(), v.end(), verb) != v.end();
+    }
+};
+
+class SyncScripted : public SyncFiles {
+protected:
+    void SetUp() override {
+        SyncFiles::SetUp();
+        gReplyTimeoutMs = 3000;
+        central_.server.useFromClient(u"CLERK", u"Demo2025");
+        gPort = fromWire(std::to_string(local_.server.port()));
+        gDataPath = fromWire(dir_.string());
+        gTemplatePassword = u"Tmpl5678xy";
+        for (FakeServer *s : {&central_, &local_}) {
+            s->replies = {{"DIR", "\"Facility.DAT|Facility.IDX|PCode.DAT\""},
+                          {"GDT", "20240101120000000"},
+                          {"PSS", kPss},
+                          {"UFR", "ERR,\"137\",\"User record read failed\""},
+                          {"TDF", "\"Facility:|Code,C,8,|Name,C,40;|CodeIdx: Code;\""},
+                          {"RGE", kEnd},
+                          {"DIR,\"format\"", "\"\""}};  // no format files
+        }
+        ini_ = (dir_ / "Config" / "CVPrintServer.ini").string();
+        TProtIniFile f(ini_);
+        f.WriteString("CVPrtSrvr", "MaxIdle", "30");
+        ASSERT_TRUE(f.UpdateFile());
+    }
+    void TearDown() override {
+        gReplyTimeoutMs = 20000;
+        SyncFiles::TearDown();
+    }
+    void expectSessionRestored() {
+        EXPECT_EQ(toWire(gUserID), "CLERK");
+        EXPECT_EQ(toWire(gUserPassword), "Demo2025");
+        EXPECT_EQ(gRemotePort, fromWire(std::to_string(central_.server.port())));
+        auto reqs = central_.server.requests();
+        ASSERT_FALSE(reqs.empty());
+        EXPECT_EQ(reqs.back().text, "LGO,\"@Admin\"");
+        EXPECT_EQ(reqs.back().user, "@Admin");
+        EXPECT_FALSE(local_.sent("LGO"));
+    }
+    FakeServer central_, local_;
+    std::string ini_;
+};
+
+TEST_F(SyncScripted, EqualStampsCopyNothing) {
+    RecordingUi ui;
+    runLocalSync(ui);
+    EXPECT_TRUE(ui.boxes.empty());
+    for (const char *verb : {"RGE", "RDE", "RAD", "SPD", "UCH", "UAD", "SDT", "TDF", "TCR"}) {
+        EXPECT_FALSE(central_.sent(verb)) << verb;
+        EXPECT_FALSE(local_.sent(verb)) << verb;
+    }
+    // Both log-ins act as the template administrator with the site's password.
+    auto texts = local_.server.texts();
+    EXPECT_EQ(texts.front(), "LGI,\"@Admin\",\"Tmpl5678xy\"");
+    EXPECT_EQ(central_.server.texts().front(), "LGI,\"@Admin\",\"Tmpl5678xy\"");
+    EXPECT_EQ(ui.steps.front(), u"Checking the Data directory for updates.");
+    expectSessionRestored();
+}
+
+TEST_F(SyncScripted, ImplausibleCentralSettingsLeaveTheIniUntouched) {
+    central_.replies["PSS"] = "AutologousDonor=Yes\rMaxIdle=99";
+    const std::string before = read(ini_);
+    RecordingUi ui;
+    runLocalSync(ui);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0], kSettingsSyncFailed);
+    EXPECT_EQ(toWire(ui.boxes[0]),
+              "An error occured in the syncing process for the print server settings. Please rerun the client to "
+              "complete the syncing process. If the problem persists please contact a network administrator.");
+    EXPECT_EQ(read(ini_), before);
+    expectSessionRestored();
+}
+
+TEST_F(SyncScripted, AFailedCentralReadLeavesTheLocalTableAndStamp) {
+    central_.replies["GDT"] = "20250101120000000";
+    central_.replies["RGE"] = "ERR,\"228\",\"File open failed\"";
+    RecordingUi ui;
+    runLocalSync(ui);
+    ASSERT_FALSE(ui.boxes.empty());
+    EXPECT_EQ(toWire(ui.boxes[0]),
+              "An error occured in the syncing process for the Facility table. Please rerun the client to complete "
+              "the syncing processes If the problem persists please contact a network administrator.");
+    for (const char *verb : {"RGE", "RDE", "RAD", "SDT", "TCR"}) EXPECT_FALSE(local_.sent(verb)) << verb;
+    // "PCode" is never read, only its stamp asked.
+    for (const auto &t : central_.server.texts())
+        if (t.rfind("GDT", 0) != 0) EXPECT_EQ(t.find("PCode"), std::string::npos) << t;
+    expectSessionRestored();
+}
+
+TEST_F(SyncScripted, AFailedLocalWriteSetsNoStampAndRestoresTheSession) {
+    central_.replies["GDT"] = "20250101120000000";
+    central_.replies["RGE"] = wire::recordReply("2", "names", {"W0001", "Demo"});
+    central_.replies["RNX"] = kEnd;
+    local_.replies["RAD"] = "ERR,\"702\",\"Bad field value\"";
+    RecordingUi ui;
+    runLocalSync(ui);
+    ASSERT_FALSE(ui.boxes.empty());
+    EXPECT_NE(ui.boxes[0].find(u"for the Facility table"), std::u16string::npos);
+    EXPECT_TRUE(local_.sent("RAD"));
+    EXPECT_FALSE(local_.sent("SDT"));
+    // The whole table is read from "", so rows keyed below "0" come too.
+    auto texts = central_.server.texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "RGE,\"Facility\",\"Code\",\"\""), texts.end());
+    expectSessionRestored();
+}
+
+TEST_F(SyncScripted, ADownLocalServerGivesOneBox) {
+    {
+        ScriptedServer gone;
+        gPort = fromWire(std::to_string(gone.port()));
+    }
+    gConnectTimeoutMs = 2000;
+    RecordingUi ui;
+    runLocalSync(ui);
+    gConnectTimeoutMs = 10000;
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0], kLocalServerDown);
+    EXPECT_EQ(central_.verbs(), std::vector<std::string>{"LGO"});  // only the guard's
+    expectSessionRestored();
+}
+
+TEST_F(SyncScripted, ChangedUsersAreCopiedThenStamped) {
+    central_.replies["GDT"] = "20250101120000000";
+    for (FakeServer *s : {&central_, &local_}) s->replies["DIR"] = "\"\"";  // no tables
+    const std::string rights(127, '0');
+    auto user = [&](const std::string &n, const std::string &last, const std::string &memo) {
+        return wire::dataReply({n, "CLERK", "$abcdefghi", last, "Carl", "", "", "1", "", "", memo, "", "", rights},
+                               true);
+    };
+    int centralCalls = 0, localCalls = 0;
+    central_.server.setHandler([&](const ScriptedServer::Request &q) {
+        if (q.text.rfind("UFR", 0) == 0) return Reply{centralCalls++ ? "ERR,\"137\",\"User record read failed\""
+                                                                       : user("1", "Newname", "DEACTIVATED")};
+        return Reply{central_.answer(q.text)};
+    });
+    local_.server.setHandler([&](const ScriptedServer::Request &q) {
+        if (q.text.rfind("UFR", 0) == 0)
+            return Reply{localCalls++ ? "ERR,\"137\",\"User record read failed\"" : user("4", "Oldname", "")};
+        return Reply{local_.answer(q.text)};
+    });
+    RecordingUi ui;
+    runLocalSync(ui);
+    EXPECT_TRUE(ui.boxes.empty());
+    std::vector<std::string> changes;
+    for (const auto &t : local_.server.texts())
+        if (t.rfind("UCH", 0) == 0 || t.rfind("UDE", 0) == 0 || t.rfind("SDT", 0) == 0 || t.rfind("UAD", 0) == 0)
+            changes.push_back(t);
+    EXPECT_EQ(changes, (std::vector<std::string>{
+                           "UCH,\"CLERK\",\"$abcdefghi\",\"Newname\",\"Carl\",\"\",\"\",\"1\",\"" + rights + "\"",
+                           "UDE,\"CLERK\"", "SDT,\"config\",\"paswrd\",\"20250101120000000\""}));
+    expectSessionRestored();
+}
+
+}  // namespace
+}  // namespace cv::client
