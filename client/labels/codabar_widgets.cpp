@@ -34,6 +34,16 @@ void showFormatHelp(QWidget *parent, std::u16string_view topic) {
     help.exec();
 }
 
+bool showPatternAsShown(QComboBox *box, bool timePattern) {
+    const QString text = box->currentText();
+    const QString shown = qs(timePattern ? patterns::timePatternShown(us(text)) : patterns::datePatternShown(us(text)));
+    if (shown == text) return false;
+    const int caret = box->lineEdit()->cursorPosition();
+    box->setEditText(shown);
+    box->lineEdit()->setCursorPosition(caret);
+    return true;
+}
+
 patterns::DateTime pickedDateTime(const QDate &date, const QTime &time) {
     return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
 }

@@ -3,6 +3,7 @@
 // licensee and facility fields of the ABO/Rh and autologous labels, and the
 // pickers' date and time as the pattern formatter takes them.
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
 #include <QFormLayout>
@@ -31,6 +32,11 @@ void showFormatHelp(QWidget *parent, std::u16string_view topic);
 patterns::DateTime pickedDateTime(const QDate &date, const QTime &time);
 QDateEdit *makeDatePicker(QWidget *parent, const char *name);
 QTimeEdit *makeTimePicker(QWidget *parent, const char *name);
+// A pattern box's edit as the operator typed it: when the text is not as
+// the pattern is shown (date "m" read as "M", time "M" as "m"), puts the
+// shown form in with the caret where it was and returns true (the box's
+// change signal then comes again with the shown text).
+bool showPatternAsShown(QComboBox *box, bool timePattern);
 
 // The licensee, facility, registration number, processing message and
 // "Expiration Date Bar Code" of the ABO/Rh and autologous dialogs, with the

@@ -91,16 +91,9 @@ void TcbAutologous::activateOwn() {
     computeCollectionDate();
 }
 
-void TcbAutologous::patternChanged(const QString &text) {
+void TcbAutologous::patternChanged(const QString &) {
     restartIdleTimer();
-    const QString shown = qs(patterns::datePatternShown(us(text)));
-    if (shown != text) {
-        QLineEdit *line = cbCDateFormat->lineEdit();
-        int caret = line->cursorPosition();
-        cbCDateFormat->setEditText(shown);  // comes back here with the pattern as shown
-        line->setCursorPosition(caret);
-        return;
-    }
+    if (showPatternAsShown(cbCDateFormat, false)) return;
     computeCollectionDate();
 }
 

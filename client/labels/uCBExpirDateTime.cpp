@@ -139,14 +139,7 @@ void TCBExpirDateTime::activateOwn() {
 
 void TCBExpirDateTime::patternEdited(QComboBox *box, bool timePattern) {
     restartIdleTimer();
-    const QString text = box->currentText();
-    const QString shown = qs(timePattern ? patterns::timePatternShown(us(text)) : patterns::datePatternShown(us(text)));
-    if (shown != text) {
-        int caret = box->lineEdit()->cursorPosition();
-        box->setEditText(shown);  // comes back here with the pattern as shown
-        box->lineEdit()->setCursorPosition(caret);
-        return;
-    }
+    if (showPatternAsShown(box, timePattern)) return;
     computeEyeReadable();
 }
 

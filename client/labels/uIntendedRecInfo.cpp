@@ -134,16 +134,9 @@ QWidget *TintendedRecInfo::makeDateGroup(const QString &title, const DateGroup &
     return box;
 }
 
-void TintendedRecInfo::patternChanged(const DateGroup &g, const QString &text) {
+void TintendedRecInfo::patternChanged(const DateGroup &g, const QString &) {
     restartIdleTimer();
-    const QString shown = qs(patterns::datePatternShown(us(text)));
-    if (shown != text) {
-        QLineEdit *line = g.pattern->lineEdit();
-        int caret = line->cursorPosition();
-        g.pattern->setEditText(shown);  // comes back here with the pattern as shown
-        line->setCursorPosition(caret);
-        return;
-    }
+    if (showPatternAsShown(g.pattern, false)) return;
     formatDate(g);
     dateFits(g);
 }

@@ -16,6 +16,15 @@ inline int addRow(const char *table, std::initializer_list<const char *> names,
     return CVRowAdd(table, names.begin(), values.begin(), static_cast<int32_t>(names.size()));
 }
 
+// A row of table "Facility": world code, facility name, its city line,
+// licence holder, the holder's city line, registration and licence numbers.
+inline int addFacility(std::initializer_list<const char *> values) {
+    return addRow("Facility",
+                  {"CollFacWrldCode", "PrimaryFacilityName", "PrimaryCityStateZip", "LicHldrName",
+                   "LicHldrCityStateZip", "RegistrationNo", "LicenseNo"},
+                  values);
+}
+
 // The rows of each topic (<topic>_rows.cpp), called by main() while the
 // folder is open.
 void addUserRows();      // demo users beside the four of every folder

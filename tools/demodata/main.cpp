@@ -48,6 +48,7 @@
 #include "tools/demodata/demo_rows.h"
 
 using namespace cv::server;
+using cv::demo::addFacility;
 using cv::demo::addRow;
 
 namespace {
@@ -156,29 +157,16 @@ void addDemoUsers(bool templates, const std::string &templatePassword) {
 // Printer port 1 (a Zebra reached through the demo printer's LPD queue), three
 // facilities and three processing messages.
 void addDemoPortAndRows() {
-    PortStruct p{};
-    p.PortNmbr = 1;
-    std::snprintf(p.PortIntr, sizeof p.PortIntr, "127.0.0.1");
-    std::snprintf(p.PortDescr, sizeof p.PortDescr, "Demo Zebra via LPD queue CVPRINTER");
-    p.BaudRate = 9600;
-    p.Prtr = 3;      // Zebra
-    p.FormCode = 2;  // ABO/Rh stock
-    if (int rc = CVSetPort(p); rc != 0) std::fprintf(stderr, "cv_make_demo_data: port 1 not set (%d)\n", rc);
+    cv::demo::setDemoPort(1, 2, "Demo Zebra via LPD queue CVPRINTER");  // ABO/Rh stock
 
-    const std::initializer_list<const char *> facilityColumns = {
-        "CollFacWrldCode", "PrimaryFacilityName", "PrimaryCityStateZip", "LicHldrName",
-        "LicHldrCityStateZip", "RegistrationNo", "LicenseNo"};
-    addRow("Facility", facilityColumns,
-           {"W0001", "Northfield Blood Centre", "Northfield, NF 10001", "Northfield Blood Centre",
-            "Northfield, NF 10001", "1234567", "1234"});
+    addFacility({"W0001", "Northfield Blood Centre", "Northfield, NF 10001", "Northfield Blood Centre",
+                  "Northfield, NF 10001", "1234567", "1234"});
     // W0000: the facility of the donation numbers in the examples and the
     // demo scan.
-    addRow("Facility", facilityColumns,
-           {"W0000", "Community Blood Center", "Springfield, IL 62701", "Community Blood Center",
-            "Springfield, IL 62701", "1234567", "0000"});
-    addRow("Facility", facilityColumns,
-           {"W0002", "Southbank Transfusion Service", "Southbank, SB 20002", "Southbank Health",
-            "Southbank, SB 20002", "7654321", "4321"});
+    addFacility({"W0000", "Community Blood Center", "Springfield, IL 62701", "Community Blood Center",
+                  "Springfield, IL 62701", "1234567", "0000"});
+    addFacility({"W0002", "Southbank Transfusion Service", "Southbank, SB 20002", "Southbank Health",
+                  "Southbank, SB 20002", "7654321", "4321"});
     addRow("ProcMsg", {"Item_No", "Processing_Message"}, {"01", "Irradiated"});
     addRow("ProcMsg", {"Item_No", "Processing_Message"}, {"02", "Leukocytes reduced"});
     addRow("ProcMsg", {"Item_No", "Processing_Message"}, {"03", "Washed"});

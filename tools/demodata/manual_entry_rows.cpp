@@ -5,15 +5,10 @@
 namespace cv::demo {
 
 void addManualEntryRows() {
-    const std::initializer_list<const char *> columns = {
-        "CollFacWrldCode", "PrimaryFacilityName", "PrimaryCityStateZip", "LicHldrName",
-        "LicHldrCityStateZip", "RegistrationNo", "LicenseNo"};
-    addRow("Facility", columns,
-           {"W1234", "Westmoor Regional Blood and Tissue Centre of the Upper Valley Counties", "Westmoor, WM 30003",
-            "Westmoor Health Trust|Transfusion Division", "Westmoor, WM 30003", "2345678", "5678"});
-    addRow("Facility", columns,
-           {"A9999", "Alder Point Donor Centre", "Alder Point, AP 40004", "Alder Point Donor Centre",
-            "Alder Point, AP 40004", "3456789", "9999"});
+    addFacility({"W1234", "Westmoor Regional Blood and Tissue Centre of the Upper Valley Counties", "Westmoor, WM 30003",
+                  "Westmoor Health Trust|Transfusion Division", "Westmoor, WM 30003", "2345678", "5678"});
+    addFacility({"A9999", "Alder Point Donor Centre", "Alder Point, AP 40004", "Alder Point Donor Centre",
+                  "Alder Point, AP 40004", "3456789", "9999"});
 }
 
 }  // namespace cv::demo
