@@ -23,7 +23,7 @@ QString q(const std::u16string &s) { return QString::fromStdU16String(s); }
 // Types text into edit and leaves it, as the operator does.
 void typeAndLeave(QLineEdit *edit, const QString &text, QWidget *next) {
     edit->activateWindow();
-    QTest::qWaitForWindowActive(edit->window());
+    (void)QTest::qWaitForWindowActive(edit->window());
     edit->setFocus();
     QTest::keyClicks(edit, text);
     next->setFocus();

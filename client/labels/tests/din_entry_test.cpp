@@ -83,7 +83,9 @@ TEST(DinEntry, NamesSplitIntoTwoLines) {
         const auto [first, second] = splitName(c.name);
         EXPECT_EQ(narrow(first), c.first);
         EXPECT_EQ(second.has_value(), c.second != nullptr);
-        if (second && c.second) EXPECT_EQ(narrow(*second), c.second);
+        if (second && c.second) {
+            EXPECT_EQ(narrow(*second), c.second);
+        }
     }
 }
 

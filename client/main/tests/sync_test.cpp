@@ -256,8 +256,11 @@ TEST_F(SyncScripted, AFailedCentralReadLeavesTheLocalTableAndStamp) {
               "the syncing processes If the problem persists please contact a network administrator.");
     for (const char *verb : {"RGE", "RDE", "RAD", "SDT", "TCR"}) EXPECT_FALSE(local_.sent(verb)) << verb;
     // "PCode" is never read, only its stamp asked.
-    for (const auto &t : central_.server.texts())
-        if (t.rfind("GDT", 0) != 0) EXPECT_EQ(t.find("PCode"), std::string::npos) << t;
+    for (const auto &t : central_.server.texts()) {
+        if (t.rfind("GDT", 0) != 0) {
+            EXPECT_EQ(t.find("PCode"), std::string::npos) << t;
+        }
+    }
     expectSessionRestored();
 }
 
