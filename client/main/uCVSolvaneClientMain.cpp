@@ -1,5 +1,7 @@
 #include "client/main/uCVSolvaneClientMain.h"
 
+#include "client/main/menu_refresh.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -139,6 +141,7 @@ void TCVSolvaneClientMain::menuCommand(const MenuItemSpec &spec) {
     const std::u16string chosenPort = printPanel->chosenPort();
     openDialog(q(spec.opens), this);
     if (ports) printPanel->refreshPrinters(chosenPort);
+    refreshAfterMenuDialog(spec.opens, label, session);
     // The dialog may have changed the label.
     refreshLabel();
 }
