@@ -6,6 +6,7 @@
 #include "client/admin/uEditSelvix.h"
 #include "client/admin/uFacilityMaintenance.h"
 #include "client/admin/uFindFacility.h"
+#include "client/admin/uLicensedProducts.h"
 #include "client/admin/uProductLookUp.h"
 #include "client/admin/uProductLookUpEdit.h"
 #include "client/admin/uSelvix.h"
@@ -30,6 +31,7 @@ void registerAdminDialogs() {
     registerDialogClass<TAbout>(QStringLiteral("TAbout"));
     registerDialogClass<TFacilityMaintenance>(QStringLiteral("TFacilityMaintenance"));
     registerDialogClass<TFindFacility>(QStringLiteral("TFindFacility"));
+    registerDialogClass<TlicensedProducts>(QStringLiteral("TlicensedProducts"));
     if (!hasOpener(QStringLiteral("TPrinterPortConfiguration")))
         registerOpener(QStringLiteral("TPrinterPortConfiguration"), [](QWidget *parent) {
             int result = 0;

@@ -22,6 +22,7 @@
 #include "client/admin/uAuditLog.h"
 #include "client/admin/uFacilityMaintenance.h"
 #include "client/admin/uFindFacility.h"
+#include "client/admin/uLicensedProducts.h"
 
 #include "client/admin/uPrinterPortConfiguration.h"
 #include "client/labels/codabar_widgets.h"
@@ -97,8 +98,8 @@ void saveProductWindows(const QDir &out) {
     grabDialog(maintenance, out, "selvix-maintenance.png");
 }
 
-// Facility maintenance with the first facility in the edits, and the
-// facility finder.
+// Facility maintenance with the first facility in the edits, the facility
+// finder and the licensed products of the first facility.
 void saveFacilityWindows(const QDir &out) {
     TFacilityMaintenance maintenance;
     maintenance.FormActivate();
@@ -106,6 +107,10 @@ void saveFacilityWindows(const QDir &out) {
     grabDialog(maintenance, out, "facility-maintenance.png");
     TFindFacility finder;
     grabDialog(finder, out, "find-facility.png");
+    TlicensedProducts licences;
+    licences.FormActivate();
+    licences.chooseFacility(0);
+    grabDialog(licences, out, "licensed-products.png");
 }
 
 // The label after the demo scan (donation number, expiration, blood group
