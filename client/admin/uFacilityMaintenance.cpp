@@ -57,20 +57,20 @@ TFacilityMaintenance::TFacilityMaintenance(QWidget *parent) : QDialog(parent) {
     page->addLayout(buttons);
 
     // Typing order: world code, registration, licence, then the names.
-    QWidget::setTabOrder(edits[kFacWorldCode], edits[kFacRegistration]);
-    QWidget::setTabOrder(edits[kFacRegistration], edits[kFacLicence]);
-    QWidget::setTabOrder(edits[kFacLicence], edits[kFacName]);
-    QWidget::setTabOrder(edits[kFacName], edits[kFacCity]);
-    QWidget::setTabOrder(edits[kFacCity], edits[kFacHolderName]);
-    QWidget::setTabOrder(edits[kFacHolderName], edits[kFacHolderCity]);
+    QWidget::setTabOrder(edits[kFeWorldCode], edits[kFeRegistration]);
+    QWidget::setTabOrder(edits[kFeRegistration], edits[kFeLicence]);
+    QWidget::setTabOrder(edits[kFeLicence], edits[kFeName]);
+    QWidget::setTabOrder(edits[kFeName], edits[kFeCity]);
+    QWidget::setTabOrder(edits[kFeCity], edits[kFeHolderName]);
+    QWidget::setTabOrder(edits[kFeHolderName], edits[kFeHolderCity]);
 
     struct Filter {
         int column;
         std::u16string (*keep)(std::u16string_view);
         int next;
     };
-    for (Filter f : {Filter{kFacWorldCode, keepWorldCode, kFacRegistration},
-                     Filter{kFacRegistration, keepDigits, kFacLicence}, Filter{kFacLicence, keepLicenceNumber, kFacName}}) {
+    for (Filter f : {Filter{kFeWorldCode, keepWorldCode, kFeRegistration},
+                     Filter{kFeRegistration, keepDigits, kFeLicence}, Filter{kFeLicence, keepLicenceNumber, kFeName}}) {
         QLineEdit *edit = edits[f.column];
         QLineEdit *next = edits[f.next];
         connect(edit, &QLineEdit::textEdited, this, [edit, next, keep = f.keep] {
@@ -79,7 +79,7 @@ TFacilityMaintenance::TFacilityMaintenance(QWidget *parent) : QDialog(parent) {
             if (edit->text().size() >= edit->maxLength()) next->setFocus(Qt::TabFocusReason);
         });
     }
-    edits[kFacWorldCode]->installEventFilter(this);
+    edits[kFeWorldCode]->installEventFilter(this);
     connect(sgFacility, &QTableWidget::cellClicked, this, [this](int row, int) { sgFacilityClick(row); });
     connect(btnAddUpdate, &QPushButton::clicked, this, &TFacilityMaintenance::btnAddUpdateClick);
     connect(btnDelete, &QPushButton::clicked, this, &TFacilityMaintenance::btnDeleteClick);
@@ -96,11 +96,11 @@ void TFacilityMaintenance::showEvent(QShowEvent *e) {
 }
 
 bool TFacilityMaintenance::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == edits[kFacWorldCode] && event->type() == QEvent::FocusOut) {
-        const int n = edits[kFacWorldCode]->text().size();
+    if (watched == edits[kFeWorldCode] && event->type() == QEvent::FocusOut) {
+        const int n = edits[kFeWorldCode]->text().size();
         if (n > 0 && n < 5) {
             showBox(this, BoxKind::kInformation, qs(kWorldCodeTooShort));
-            edits[kFacWorldCode]->setFocus();
+            edits[kFeWorldCode]->setFocus();
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -110,7 +110,7 @@ void TFacilityMaintenance::FormActivate() {
     if (activated_) return;
     activated_ = true;
     reread();
-    edits[kFacWorldCode]->setFocus();
+    edits[kFeWorldCode]->setFocus();
 }
 
 void TFacilityMaintenance::reread() {
@@ -144,8 +144,8 @@ void TFacilityMaintenance::btnAddUpdateClick() {
     if (!error.empty()) showBox(this, BoxKind::kError, qs(error));
     reread();
     for (int r = 0; r < sgFacility->rowCount(); ++r)
-        if (facilityCell(sgFacility, r, 0) == edits[kFacWorldCode]->text()) sgFacility->selectRow(r);
-    edits[kFacWorldCode]->setFocus();
+        if (facilityCell(sgFacility, r, 0) == edits[kFeWorldCode]->text()) sgFacility->selectRow(r);
+    edits[kFeWorldCode]->setFocus();
 }
 
 void TFacilityMaintenance::btnDeleteClick() {
@@ -160,7 +160,7 @@ void TFacilityMaintenance::btnDeleteClick() {
 void TFacilityMaintenance::btnClearClick() {
     restartIdleTimer();
     for (QLineEdit *e : edits) e->clear();
-    edits[kFacWorldCode]->setFocus();
+    edits[kFeWorldCode]->setFocus();
 }
 
 }  // namespace cv::client

@@ -10,11 +10,6 @@ bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 TStringArray values(const FacilityFields &f) { return TStringArray(f.begin(), f.end()); }
 
-std::u16string errorOf(const TStringArray &reply) {
-    if (!reply.empty() && reply[0] == kError) return reply.size() > 1 ? reply[1] : std::u16string();
-    return {};
-}
-
 }  // namespace
 
 const TStringArray &facilityColumnNames() {
@@ -55,16 +50,21 @@ std::u16string keepLicenceNumber(std::u16string_view text) {
 }
 
 std::optional<FacilityRefusal> checkFacility(const FacilityFields &f) {
-    if (f[kFacWorldCode].empty()) return FacilityRefusal{u"You must enter the facility world code.", kFacWorldCode};
-    if (!f[kFacName].empty() && f[kFacCity].empty())
-        return FacilityRefusal{u"You must enter the facility city state and zip code.", kFacCity};
-    if (!f[kFacHolderName].empty() && f[kFacHolderCity].empty())
-        return FacilityRefusal{u"You must enter the holder city state and zip code.", kFacHolderCity};
-    if (!f[kFacCity].empty() && f[kFacName].empty())
-        return FacilityRefusal{u"You must enter the facility name.", kFacName};
-    if (!f[kFacHolderCity].empty() && f[kFacHolderName].empty())
-        return FacilityRefusal{u"You must enter the license holder name.", kFacHolderName};
+    if (f[kFeWorldCode].empty()) return FacilityRefusal{u"You must enter the facility world code.", kFeWorldCode};
+    if (!f[kFeName].empty() && f[kFeCity].empty())
+        return FacilityRefusal{u"You must enter the facility city state and zip code.", kFeCity};
+    if (!f[kFeHolderName].empty() && f[kFeHolderCity].empty())
+        return FacilityRefusal{u"You must enter the holder city state and zip code.", kFeHolderCity};
+    if (!f[kFeCity].empty() && f[kFeName].empty())
+        return FacilityRefusal{u"You must enter the facility name.", kFeName};
+    if (!f[kFeHolderCity].empty() && f[kFeHolderName].empty())
+        return FacilityRefusal{u"You must enter the license holder name.", kFeHolderName};
     return std::nullopt;
+}
+
+std::u16string rowRequestError(const TStringArray &reply) {
+    if (!reply.empty() && reply[0] == kError) return reply.size() > 1 ? reply[1] : std::u16string();
+    return {};
 }
 
 TStringArray2D readFacilities() {
@@ -88,19 +88,19 @@ TStringArray2D facilityRowsOnly(const TStringArray2D &rows) {
 }
 
 std::u16string saveFacility(const FacilityFields &f) {
-    const std::u16string wanted = upperCase(f[kFacWorldCode]);
+    const std::u16string wanted = upperCase(f[kFeWorldCode]);
     for (const TStringArray &row : facilityRowsOnly(readFacilities()))
         if (upperCase(row[0]) == wanted) {
             // The server finds the row by its stored key, letter case included.
             TStringArray v = values(f);
-            v[kFacWorldCode] = row[0];
-            return errorOf(ChangeTableRow(u"Facility", facilityColumnNames(), v));
+            v[kFeWorldCode] = row[0];
+            return rowRequestError(ChangeTableRow(u"Facility", facilityColumnNames(), v));
         }
-    return errorOf(AddTableRow(u"Facility", facilityColumnNames(), values(f)));
+    return rowRequestError(AddTableRow(u"Facility", facilityColumnNames(), values(f)));
 }
 
 std::u16string deleteFacility(const FacilityFields &f) {
-    return errorOf(DeleteTableRow(u"Facility", facilityColumnNames(), values(f)));
+    return rowRequestError(DeleteTableRow(u"Facility", facilityColumnNames(), values(f)));
 }
 
 }  // namespace cv::client

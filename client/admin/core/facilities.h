@@ -11,14 +11,14 @@
 namespace cv::client {
 
 inline constexpr int kFacilityColumnCount = 7;
-enum FacilityColumn {
-    kFacWorldCode = 0,
-    kFacName = 1,
-    kFacCity = 2,
-    kFacHolderName = 3,
-    kFacHolderCity = 4,
-    kFacRegistration = 5,
-    kFacLicence = 6,
+enum FacilityEdit {
+    kFeWorldCode = 0,
+    kFeName = 1,
+    kFeCity = 2,
+    kFeHolderName = 3,
+    kFeHolderCity = 4,
+    kFeRegistration = 5,
+    kFeLicence = 6,
 };
 using FacilityFields = std::array<std::u16string, kFacilityColumnCount>;
 
@@ -41,6 +41,9 @@ struct FacilityRefusal {
     int column;
 };
 std::optional<FacilityRefusal> checkFacility(const FacilityFields &f);
+
+// The error text of a row request's reply ("RAD", "RCH", "RDE"), empty when done.
+std::u16string rowRequestError(const TStringArray &reply);
 
 // Every facility sorted by world code; on failure the error row first.
 TStringArray2D readFacilities();

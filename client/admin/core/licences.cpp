@@ -1,5 +1,6 @@
 #include "client/admin/core/licences.h"
 
+#include "client/admin/core/facilities.h"
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 
@@ -7,11 +8,6 @@ namespace cv::client {
 namespace {
 
 const TStringArray kLicenceColumns{u"FacWrldCode", u"ProdCode"};
-
-std::u16string errorOf(const TStringArray &reply) {
-    if (!reply.empty() && reply[0] == kError) return reply.size() > 1 ? reply[1] : std::u16string();
-    return {};
-}
 
 }  // namespace
 
@@ -28,11 +24,11 @@ TStringArray licensedCodes(const TStringArray2D &licenseRows, std::u16string_vie
 }
 
 std::u16string addLicence(std::u16string_view worldCode, std::u16string_view productCode) {
-    return errorOf(AddTableRow(u"License", kLicenceColumns, {std::u16string(worldCode), std::u16string(productCode)}));
+    return rowRequestError(AddTableRow(u"License", kLicenceColumns, {std::u16string(worldCode), std::u16string(productCode)}));
 }
 
 std::u16string deleteLicence(std::u16string_view worldCode, std::u16string_view productCode) {
-    return errorOf(
+    return rowRequestError(
         DeleteTableRow(u"License", kLicenceColumns, {std::u16string(worldCode), std::u16string(productCode)}));
 }
 

@@ -18,6 +18,7 @@
 #include "client/main/client_context.h"
 #include "protocol/wire.h"
 #include "testsupport/demo_site.h"
+#include "client/admin/tests/table_reply.h"
 #include "testsupport/scripted_server.h"
 
 using namespace cv::client;
@@ -25,19 +26,7 @@ using cv::client::test::ScriptedServer;
 
 namespace {
 
-const std::string kEnd = "ERR,\"211\",\"ISAM - Read past end of file\"";
-
-// "RGE"/"RNX" over rows in key order on column 0, as the library walks a table.
-ScriptedServer::Reply tableReply(const std::vector<std::vector<std::string>> &rows, const std::string &request) {
-    cv::wire::RequestText r;
-    if (!cv::wire::parseRequestText(request, &r)) return {"ERR,\"700\",\"Malformed request\""};
-    std::string key = cv::wire::splitEscapedList(r.fields[2])[0];
-    size_t i = 0;
-    while (i < rows.size() && rows[i][0] < key) ++i;
-    if (r.verb == "RNX") ++i;
-    if (i >= rows.size()) return {kEnd};
-    return {cv::wire::recordReply(std::to_string(rows[i].size()), "names", rows[i])};
-}
+using cv::client::test::tableReply;
 
 std::vector<std::string> startingWith(const std::vector<std::string> &texts, const std::string &verb) {
     std::vector<std::string> out;
@@ -90,12 +79,12 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
         QTest::addColumn<int>("sounds");
-        QTest::newRow("world code: first o removed") << int(kFacWorldCode) << "o" << "" << 1;
-        QTest::newRow("world code: first 0 removed") << int(kFacWorldCode) << "0" << "" << 1;
-        QTest::newRow("world code: a becomes A") << int(kFacWorldCode) << "a" << "A" << 0;
-        QTest::newRow("world code: letter after the first") << int(kFacWorldCode) << "W1B2" << "W12" << 1;
-        QTest::newRow("registration: digits only") << int(kFacRegistration) << "12x3" << "123" << 1;
-        QTest::newRow("licence: digits and hyphens") << int(kFacLicence) << "1-2a" << "1-2" << 1;
+        QTest::newRow("world code: first o removed") << int(kFeWorldCode) << "o" << "" << 1;
+        QTest::newRow("world code: first 0 removed") << int(kFeWorldCode) << "0" << "" << 1;
+        QTest::newRow("world code: a becomes A") << int(kFeWorldCode) << "a" << "A" << 0;
+        QTest::newRow("world code: letter after the first") << int(kFeWorldCode) << "W1B2" << "W12" << 1;
+        QTest::newRow("registration: digits only") << int(kFeRegistration) << "12x3" << "123" << 1;
+        QTest::newRow("licence: digits and hyphens") << int(kFeLicence) << "1-2a" << "1-2" << 1;
     }
     void typingKeepsWhatEachEditAllows() {
         QFETCH(int, column);
@@ -111,9 +100,9 @@ private slots:
     void aPastedLicenceKeepsDigitsAndHyphens() {
         TFacilityMaintenance dlg;
         QApplication::clipboard()->setText(QStringLiteral("12-AB-34"));
-        dlg.edits[kFacLicence]->setFocus();
-        dlg.edits[kFacLicence]->paste();
-        QCOMPARE(dlg.edits[kFacLicence]->text(), QStringLiteral("12--34"));
+        dlg.edits[kFeLicence]->setFocus();
+        dlg.edits[kFeLicence]->paste();
+        QCOMPARE(dlg.edits[kFeLicence]->text(), QStringLiteral("12--34"));
         QCOMPARE(sounds_, 1);
     }
 
@@ -122,10 +111,10 @@ private slots:
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
         boxes_.clear();  // no server: the read's error box
-        typeInto(dlg.edits[kFacWorldCode], QStringLiteral("A123"));
-        dlg.edits[kFacName]->setFocus();
+        typeInto(dlg.edits[kFeWorldCode], QStringLiteral("A123"));
+        dlg.edits[kFeName]->setFocus();
         QCOMPARE(boxes_, QStringList{QStringLiteral("The Facility Identification Number must be five digits long.")});
-        QTRY_VERIFY(dlg.edits[kFacWorldCode]->hasFocus());
+        QTRY_VERIFY(dlg.edits[kFeWorldCode]->hasFocus());
     }
 
     void addUpdateChecksBeforeAnyRequest_data() {
@@ -133,16 +122,16 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("focus");
         QTest::newRow("no world code") << QStringList{"", "Name", "City"} << "You must enter the facility world code."
-                                       << int(kFacWorldCode);
+                                       << int(kFeWorldCode);
         QTest::newRow("name without city") << QStringList{"W1234", "Name", ""}
-                                           << "You must enter the facility city state and zip code." << int(kFacCity);
+                                           << "You must enter the facility city state and zip code." << int(kFeCity);
         QTest::newRow("holder without city") << QStringList{"W1234", "", "", "Holder", ""}
                                              << "You must enter the holder city state and zip code."
-                                             << int(kFacHolderCity);
+                                             << int(kFeHolderCity);
         QTest::newRow("city without name") << QStringList{"W1234", "", "City"} << "You must enter the facility name."
-                                           << int(kFacName);
+                                           << int(kFeName);
         QTest::newRow("holder city without holder") << QStringList{"W1234", "", "", "", "City"}
-                                                    << "You must enter the license holder name." << int(kFacHolderName);
+                                                    << "You must enter the license holder name." << int(kFeHolderName);
     }
     void addUpdateChecksBeforeAnyRequest() {
         QFETCH(QStringList, fields);
@@ -172,7 +161,7 @@ private slots:
         });
         TFacilityMaintenance dlg;
         dlg.FormActivate();
-        dlg.edits[kFacWorldCode]->setText(QStringLiteral("12345"));
+        dlg.edits[kFeWorldCode]->setText(QStringLiteral("12345"));
         dlg.btnAddUpdateClick();
         QCOMPARE(boxes_, QStringList());
         QCOMPARE(startingWith(server.texts(), "RAD"),
@@ -190,9 +179,9 @@ private slots:
         });
         TFacilityMaintenance dlg;
         dlg.FormActivate();
-        dlg.edits[kFacWorldCode]->setText(QStringLiteral("W0003"));
-        dlg.edits[kFacName]->setText(QStringLiteral("New"));
-        dlg.edits[kFacCity]->setText(QStringLiteral("Town"));
+        dlg.edits[kFeWorldCode]->setText(QStringLiteral("W0003"));
+        dlg.edits[kFeName]->setText(QStringLiteral("New"));
+        dlg.edits[kFeCity]->setText(QStringLiteral("Town"));
         dlg.btnAddUpdateClick();
         QCOMPARE(boxes_, QStringList());
         QCOMPARE(startingWith(server.texts(), "RCH"),
@@ -245,12 +234,12 @@ private slots:
         QCOMPARE(facilityCell(dlg.sgFacility, 0, 0), QStringLiteral("W0000"));
 
         // A new facility, then renamed with its code typed in lower case.
-        dlg.edits[kFacWorldCode]->setText(QStringLiteral("W7777"));
-        dlg.edits[kFacName]->setText(QStringLiteral("Lakeside Blood Center"));
-        dlg.edits[kFacCity]->setText(QStringLiteral("Lakeside, MN 55555"));
+        dlg.edits[kFeWorldCode]->setText(QStringLiteral("W7777"));
+        dlg.edits[kFeName]->setText(QStringLiteral("Lakeside Blood Center"));
+        dlg.edits[kFeCity]->setText(QStringLiteral("Lakeside, MN 55555"));
         dlg.btnAddUpdateClick();
-        dlg.edits[kFacWorldCode]->setText(QStringLiteral("w7777"));
-        dlg.edits[kFacName]->setText(QStringLiteral("Lakeside Regional"));
+        dlg.edits[kFeWorldCode]->setText(QStringLiteral("w7777"));
+        dlg.edits[kFeName]->setText(QStringLiteral("Lakeside Regional"));
         dlg.btnAddUpdateClick();
         QCOMPARE(boxes_, QStringList());
         int found = -1, count = 0;
@@ -276,7 +265,7 @@ private slots:
         dlg.sgFacilityClick(found);
         dlg.btnDeleteClick();
         QCOMPARE(boxes_, QStringList());
-        QVERIFY(dlg.edits[kFacWorldCode]->text().isEmpty());
+        QVERIFY(dlg.edits[kFeWorldCode]->text().isEmpty());
         for (int r = 0; r < dlg.sgFacility->rowCount(); ++r)
             QVERIFY(facilityCell(dlg.sgFacility, r, 0) != QStringLiteral("W7777"));
     }

@@ -7,6 +7,7 @@
 #include "client/link/session.h"
 #include "client/main/client_context.h"
 #include "protocol/wire.h"
+#include "client/admin/tests/table_reply.h"
 #include "testsupport/scripted_server.h"
 
 using namespace cv::client;
@@ -14,19 +15,7 @@ using cv::client::test::ScriptedServer;
 
 namespace {
 
-const std::string kEnd = "ERR,\"211\",\"ISAM - Read past end of file\"";
-
-// "RGE"/"RNX" over rows in key order on column 0.
-ScriptedServer::Reply tableReply(const std::vector<std::vector<std::string>> &rows, const std::string &request) {
-    cv::wire::RequestText r;
-    if (!cv::wire::parseRequestText(request, &r)) return {"ERR,\"700\",\"Malformed request\""};
-    std::string key = cv::wire::splitEscapedList(r.fields[2])[0];
-    size_t i = 0;
-    while (i < rows.size() && rows[i][0] < key) ++i;
-    if (r.verb == "RNX") ++i;
-    if (i >= rows.size()) return {kEnd};
-    return {cv::wire::recordReply(std::to_string(rows[i].size()), "names", rows[i])};
-}
+using cv::client::test::tableReply;
 
 std::string productReply(const std::string &code) {
     std::vector<std::string> fields(38);
