@@ -4,6 +4,9 @@
 #include "client/admin/uSecurityLvlDefaults.h"
 #include "client/admin/uUserMaintenance.h"
 #include "client/admin/uEditSelvix.h"
+#include "client/admin/uFacilityMaintenance.h"
+#include "client/admin/uFindFacility.h"
+#include "client/admin/uLicensedProducts.h"
 #include "client/admin/uProductLookUp.h"
 #include "client/admin/uProductLookUpEdit.h"
 #include "client/admin/uSelvix.h"
@@ -26,6 +29,9 @@ void registerAdminDialogs() {
     registerDialogClass<TActivityLog>(QStringLiteral("TActivityLog"));
     registerDialogClass<TAuditLog>(QStringLiteral("TAuditLog"));
     registerDialogClass<TAbout>(QStringLiteral("TAbout"));
+    registerDialogClass<TFacilityMaintenance>(QStringLiteral("TFacilityMaintenance"));
+    registerDialogClass<TFindFacility>(QStringLiteral("TFindFacility"));
+    registerDialogClass<TlicensedProducts>(QStringLiteral("TlicensedProducts"));
     if (!hasOpener(QStringLiteral("TPrinterPortConfiguration")))
         registerOpener(QStringLiteral("TPrinterPortConfiguration"), [](QWidget *parent) {
             int result = 0;

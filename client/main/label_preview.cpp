@@ -540,7 +540,8 @@ std::optional<FacilityBlock> TLabelPreview::collectionFacility(bool leadingBlank
             playCloseSound();
             if (showBox(this, BoxKind::kWarning, q(kFacilityQuestion), BoxButtons::kYesNo) != BoxAnswer::kYes)
                 return false;
-            // Until facility maintenance is in the client, Yes ends as No does.
+            // Yes opens facility maintenance; the rows are read and the code
+            // looked up again after it.
             return openDialog(QStringLiteral("TFacilityMaintenance"), this).has_value();
         });
     const FacilityLookUp &found = *facility_;

@@ -20,6 +20,9 @@
 #include "client/admin/uAbout.h"
 #include "client/admin/uActivityLog.h"
 #include "client/admin/uAuditLog.h"
+#include "client/admin/uFacilityMaintenance.h"
+#include "client/admin/uFindFacility.h"
+#include "client/admin/uLicensedProducts.h"
 
 #include "client/admin/uPrinterPortConfiguration.h"
 #include "client/labels/codabar_widgets.h"
@@ -102,6 +105,21 @@ void saveProductWindows(const QDir &out) {
     grabDialog(pickList, out, "selvix.png");
     TEditSelvix maintenance;
     grabDialog(maintenance, out, "selvix-maintenance.png");
+}
+
+// Facility maintenance with the first facility in the edits, the facility
+// finder and the licensed products of the first facility.
+void saveFacilityWindows(const QDir &out) {
+    TFacilityMaintenance maintenance;
+    maintenance.FormActivate();
+    maintenance.sgFacilityClick(0);
+    grabDialog(maintenance, out, "facility-maintenance.png");
+    TFindFacility finder;
+    grabDialog(finder, out, "find-facility.png");
+    TlicensedProducts licences;
+    licences.FormActivate();
+    licences.chooseFacility(0);
+    grabDialog(licences, out, "licensed-products.png");
 }
 
 // The label after the demo scan (donation number, expiration, blood group
@@ -314,6 +332,7 @@ int main(int argc, char **argv) {
     TCVSolvaneClientMain window;
     window.FormCreate();  // already logged in: titles the window
     saveProductWindows(out);
+    saveFacilityWindows(out);
     window.show();
     QTimer::singleShot(300, [&] {
         if (labelName == "demo") saveLabelScreens(window, out);

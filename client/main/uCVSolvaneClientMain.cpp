@@ -1,5 +1,7 @@
 #include "client/main/uCVSolvaneClientMain.h"
 
+#include "client/main/menu_refresh.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -155,6 +157,7 @@ void TCVSolvaneClientMain::menuCommand(const MenuItemSpec &spec) {
     }
     if (spec.opens.empty()) return;
     openDialog(q(spec.opens), this);
+    refreshAfterMenuDialog(spec.opens, label, session);
     // The dialog may have changed the label.
     refreshLabel();
 }

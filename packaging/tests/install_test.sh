@@ -64,21 +64,33 @@ else
   fail "systemd-analyze is missing (Debian package systemd)"
 fi
 
-# A data folder and the installation settings the unit's server reads.
+# A data folder and the installation settings the unit's server reads.  A
+# port found free may be taken by another program before the server binds
+# it, so a refused bind tries another port.
+start_server() {
+  local port=$1
+  rm -rf "$stage/data"
+  "$bindir/cv_make_demo_data" "$stage/data" --port "$port" >/dev/null
+  printf 'DataPath=%s\nServerType=Standalone\nBuildNumber=1\n' "$stage/data" > "$stage/installation.ini"
+  CORVANTA_INSTALLATION="$stage/installation.ini" "$root$exec_start" 2>"$stage/server.log" &
+  server_pid=$!
+  for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0
+    if ! kill -0 "$server_pid" 2>/dev/null; then
+      server_pid=
+      grep -q "Address already in use" "$stage/server.log" && return 1
+      fail "the server ended: $(cat "$stage/server.log")"
+    fi
+    sleep 0.1
+  done
+  fail "the server did not listen on port $port: $(cat "$stage/server.log")"
+}
 port=0
 for candidate in $(shuf -i 20000-60000 -n 20); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null || { port=$candidate; break; }
+  (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null && continue
+  if start_server "$candidate"; then port=$candidate; break; fi
 done
 [ "$port" -ne 0 ] || fail "no free port"
-"$bindir/cv_make_demo_data" "$stage/data" --port "$port" >/dev/null
-printf 'DataPath=%s\nServerType=Standalone\nBuildNumber=1\n' "$stage/data" > "$stage/installation.ini"
-CORVANTA_INSTALLATION="$stage/installation.ini" "$root$exec_start" 2>"$stage/server.log" &
-server_pid=$!
-for _ in $(seq 100); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-  kill -0 "$server_pid" 2>/dev/null || fail "the server ended: $(cat "$stage/server.log")"
-  sleep 0.1
-done
 greeting=$(exec 3<>"/dev/tcp/127.0.0.1/$port"; head -c 31 <&3)
 [ "$greeting" = "Corvanta Print Server ready 1.0" ] || fail "no greeting on port $port: '$greeting'"
 kill -TERM "$server_pid"

@@ -237,6 +237,7 @@ int main(int argc, char **argv) {
     cv::demo::addCodabarPorts(dir);
     createExtraTables();
     cv::demo::addProductRows();
+    cv::demo::addFacilityRows();
     cv::demo::addScanRows();
     cv::demo::addPreviewRows();
     cv::demo::addManualEntryRows();

@@ -10,6 +10,7 @@
 
 #include "client/admin/core/pick_list.h"
 #include "client/admin/register_admin_dialogs.h"
+#include "client/admin/tests/table_reply.h"
 #include "client/admin/uEditSelvix.h"
 #include "client/admin/uProductLookUp.h"
 #include "client/admin/uProductLookUpEdit.h"
@@ -57,19 +58,7 @@ std::string productReply(const std::string &code, const std::string &key, const 
     return cv::wire::dataReply(fields, false);
 }
 
-const std::string kEnd = "ERR,\"211\",\"ISAM - Read past end of file\"";
-
-// "RGE"/"RNX" over rows in key order on column 0, as the library walks a table.
-ScriptedServer::Reply tableReply(const std::vector<std::vector<std::string>> &rows, const std::string &request) {
-    cv::wire::RequestText r;
-    if (!cv::wire::parseRequestText(request, &r)) return {"ERR,\"700\",\"Malformed request\""};
-    std::string key = cv::wire::splitEscapedList(r.fields[2])[0];
-    size_t i = 0;
-    while (i < rows.size() && rows[i][0] < key) ++i;
-    if (r.verb == "RNX") ++i;
-    if (i >= rows.size()) return {kEnd};
-    return {cv::wire::recordReply(std::to_string(rows[i].size()), "names", rows[i])};
-}
+using cv::client::test::tableReply;
 
 std::vector<std::vector<std::string>> pickRows(int n) {
     std::vector<std::vector<std::string>> rows;

@@ -287,13 +287,20 @@ private slots:
         QCOMPARE(boxes_, QStringList{q(std::u16string(kFacilityQuestion))});
         QCOMPARE(sounds_, 1);
         QCOMPARE(control<QLabel>("MemoFacilityInfo")->text(), QStringLiteral("\r\n\r\n"));
-        // Yes opens facility maintenance; while the client has none, the
-        // question ends as after No.
+        // Yes opens facility maintenance and, the code still missing after
+        // it, asks again; No then ends the question.
         boxes_.clear();
         answer_ = BoxAnswer::kYes;
+        int opened = 0;
+        registerOpener(QStringLiteral("TFacilityMaintenance"), [&](QWidget *) {
+            ++opened;
+            answer_ = BoxAnswer::kNo;
+            return 0;
+        });
         preview()->refresh(TLabelPreview::kQ1);
+        registerOpener(QStringLiteral("TFacilityMaintenance"), nullptr);
         QCOMPARE(boxes_.size(), 2);
-        QCOMPARE(boxes_[1], notAvailableMessage(QStringLiteral("TFacilityMaintenance")));
+        QCOMPARE(opened, 1);
     }
 
     void otherTextEditorKeepsBreaksSound() {

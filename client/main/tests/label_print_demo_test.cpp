@@ -161,7 +161,9 @@ protected:
         std::set<std::string> linear;
         std::string matrix;
     };
-    Read scan(const std::string &job, const std::string &tag) {
+    // dmtxread searches a picture without a symbol until its time-out, so
+    // only a label with one is given to it.
+    Read scan(const std::string &job, const std::string &tag, bool matrix) {
         Read read;
         const std::string din = barCodeField(job, ">:=W"), abo = barCodeField(job, ">:=%");
         const std::vector<std::pair<std::string, std::string>> variants = {
@@ -176,7 +178,7 @@ protected:
                  test::sortedLines(test::run("zbarimg --quiet '" + png.string() + "' 2>/dev/null").out))
                 if (line.rfind("CODE-128:", 0) == 0) read.linear.insert(line.substr(9));
             if (name == tag) {
-                read.matrix = test::run("dmtxread -m 30000 -N 1 '" + png.string() + "' 2>/dev/null").out;
+                if (matrix) read.matrix = test::run("dmtxread -m 30000 -N 1 '" + png.string() + "' 2>/dev/null").out;
                 if (const char *keep = std::getenv("CV_PRINT_RENDERS"))
                     fs::copy_file(png, fs::path(keep) / ("label_print_" + tag + ".png"),
                                   fs::copy_options::overwrite_existing);
@@ -216,9 +218,10 @@ TEST_F(LabelPrintDemo, EveryTypePrintsAndScansBack) {
         SCOPED_TRACE(c.tag);
         const std::string job = print(kLabelTypes[i]);
         ASSERT_NE(job.find("^XA"), std::string::npos) << job;
-        const Read read = scan(job, c.tag);
+        const bool matrix = std::string(c.tag) == "full_face_2d";
+        const Read read = scan(job, c.tag, matrix);
         for (const std::string &code : c.codes) EXPECT_TRUE(read.linear.count(code)) << code << "\n" << job;
-        if (std::string(c.tag) == "full_face_2d") {
+        if (matrix) {
             for (const std::string &code : {kDIN, kABO, kProduct, kExpiration})
                 EXPECT_NE(read.matrix.find(code), std::string::npos) << code << " in " << read.matrix;
             EXPECT_EQ(read.matrix.rfind("=+", 0), 0u) << read.matrix;

@@ -13,6 +13,7 @@
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
+#include "client/main/menu_table.h"
 #include "client/main/startup.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "common/prot_ini.h"
@@ -97,8 +98,15 @@ private slots:
         QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
         QCOMPARE(labelTypes(w).size(), 10);
         QVERIFY(w.menuItem(QStringLiteral("&User Maintenance"))->isVisible());
-        // Windows not yet in the client are offered disabled.
-        QVERIFY(!w.menuItem(QStringLiteral("&Facility Maintenance"))->isEnabled());
+        // A shown item is offered enabled exactly when its window is in the client.
+        for (const MenuItemSpec &spec : kMainMenu) {
+            if (spec.opens.empty() || spec.menu == u"&Setup") continue;
+            QAction *item = w.menuItem(QString::fromStdU16String(std::u16string(spec.caption)));
+            if (item && item->isVisible()) {
+                QVERIFY2(item->isEnabled() == hasOpener(QString::fromStdU16String(std::u16string(spec.opens))),
+                         qPrintable(item->text()));
+            }
+        }
         QVERIFY(w.menuItem(QStringLiteral("&Log Out"))->isEnabled());
         // The six demo users, then the templates in the order created.
         QCOMPARE(w.session.userList.size(), size_t(9));

@@ -1,0 +1,22 @@
+#include "client/main/menu_refresh.h"
+
+#include "client/link/list_requests.h"
+
+namespace cv::client {
+
+void refreshAfterMenuDialog(std::u16string_view opens, LabelState &label, SessionData &session) {
+    if (opens == u"TFacilityMaintenance") {
+        const TStringArray2D rows = GetTableRows(u"Facility", {u"CollFacWrldCode"}, {u"00000"}, {0});
+        if (label.gProcFacCode.empty() || rows.empty() || rows[0].empty() || rows[0][0].empty()) return;
+        // The last row of exactly that code, as wide as the first row.
+        for (const TStringArray &row : rows)
+            if (!row.empty() && row[0] == label.gProcFacCode) {
+                label.gProcFacRow = row;
+                label.gProcFacRow.resize(rows[0].size());
+            }
+    } else if (opens == u"TlicensedProducts") {
+        session.gLicenseRows = GetTableRows(u"License", {u"FacWrldCode", u"ProdCode"}, {u"00", u"00"}, {0, 1});
+    }
+}
+
+}  // namespace cv::client
