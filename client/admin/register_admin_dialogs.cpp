@@ -3,6 +3,7 @@
 #include "client/admin/uChangePassword.h"
 #include "client/admin/uSecurityLvlDefaults.h"
 #include "client/admin/uUserMaintenance.h"
+#include "client/admin/uVerification.h"
 #include "client/admin/uEditSelvix.h"
 #include "client/admin/uProductLookUp.h"
 #include "client/admin/uProductLookUpEdit.h"
@@ -26,6 +27,7 @@ void registerAdminDialogs() {
     registerDialogClass<TActivityLog>(QStringLiteral("TActivityLog"));
     registerDialogClass<TAuditLog>(QStringLiteral("TAuditLog"));
     registerDialogClass<TAbout>(QStringLiteral("TAbout"));
+    registerDialogClass<TVerification>(QStringLiteral("TVerification"));
     if (!hasOpener(QStringLiteral("TPrinterPortConfiguration")))
         registerOpener(QStringLiteral("TPrinterPortConfiguration"), [](QWidget *parent) {
             int result = 0;

@@ -25,6 +25,7 @@ void addPrintingRows();  // printer ports 2 to 5 of the demo printer
 void setDemoPort(int number, int form, const char *description);
 void addProductRows();   // products, statement rule "01", licences, pick list
 void addScanRows();      // N-codes and their special-testing rows
+void addVerificationRows();  // facility W1234 of the verification demo scan
 void addPreviewRows();   // red-cell-antigen default test text rows
 // 80 log entries over the previous and the current month (log_rows.cpp).
 void addDemoLogHistory(const std::string &dir);

@@ -251,6 +251,7 @@ int main(int argc, char **argv) {
     cv::demo::addProductRows();
     cv::demo::addScanRows();
     cv::demo::addPreviewRows();
+    cv::demo::addVerificationRows();
     cv::demo::addDemoLogHistory(dir);
     CVClose();
     if (oldAltPCode && !makeOldAltPCode(dir)) {
