@@ -8,6 +8,7 @@
 
 #include "client/admin/qt_text.h"
 #include "client/admin/report_output.h"
+#include "client/labels/core/label_prompts.h"
 #include "client/link/dialogs/grid_menu.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/ui_services.h"

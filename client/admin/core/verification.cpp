@@ -179,17 +179,6 @@ std::optional<VerificationGroup> verificationGroup(std::u16string_view g, const 
     return found;
 }
 
-TStringArray intendedUseChoices(const TStringArray2D &donationTypes, std::u16string_view offset) {
-    TStringArray out;
-    for (const TStringArray &row : donationTypes)
-        if (row.size() > 2 && row[2] == offset) out.push_back(row[0]);
-    return out;
-}
-
-std::u16string intendedUseChosen(const TStringArray2D &donationTypes, std::u16string_view text) {
-    return lookUpValue(donationTypes, text, 0, 0);
-}
-
 void decodeVerificationScan(std::u16string_view scan, const VerificationOptions &options, VerificationState &state,
                             VerificationPorts &ports) {
     if (countChar(scan, u'=') + countChar(scan, u'&') == 0)

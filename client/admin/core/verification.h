@@ -72,9 +72,5 @@ struct VerificationGroup {
 };
 std::optional<VerificationGroup> verificationGroup(std::u16string_view g1g2, const TStringArray2D &groups);
 
-// The intended-use prompt's choices for an offset (matched as text) and the
-// value its OK gives for the text typed ("" when not in the list).
-TStringArray intendedUseChoices(const TStringArray2D &donationTypes, std::u16string_view offset);
-std::u16string intendedUseChosen(const TStringArray2D &donationTypes, std::u16string_view text);
 
 }  // namespace cv::client
