@@ -3,6 +3,7 @@
 #include "client/admin/uChangePassword.h"
 #include "client/admin/uSecurityLvlDefaults.h"
 #include "client/admin/uUserMaintenance.h"
+#include "client/admin/uVerification.h"
 #include "client/admin/uEditSelvix.h"
 #include "client/admin/uFacilityMaintenance.h"
 #include "client/admin/uFindFacility.h"
@@ -32,6 +33,7 @@ void registerAdminDialogs() {
     registerDialogClass<TFacilityMaintenance>(QStringLiteral("TFacilityMaintenance"));
     registerDialogClass<TFindFacility>(QStringLiteral("TFindFacility"));
     registerDialogClass<TlicensedProducts>(QStringLiteral("TlicensedProducts"));
+    registerDialogClass<TVerification>(QStringLiteral("TVerification"));
     if (!hasOpener(QStringLiteral("TPrinterPortConfiguration")))
         registerOpener(QStringLiteral("TPrinterPortConfiguration"), [](QWidget *parent) {
             int result = 0;

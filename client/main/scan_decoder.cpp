@@ -54,21 +54,29 @@ void decodeDonationNumber(std::u16string_view s, LabelState &label, ScanPorts &p
     label.gDIN = din + label.gCheckDigit;
 }
 
-void decodeDate(std::u16string_view s, bool collection, LabelState &label, ScanPorts &ports) {
-    const std::u16string d(s.substr(std::min<size_t>(2, s.size())));
-    auto refuse = [&] { ports.message(ScanBox::kError, true, d + u" is not a valid Date."); };
-    if ((s.size() != 8 && s.size() != 12) || !allDigits(d)) return refuse();
-    const int todayYear = int(year_month_day(ports.today()).year());
+std::optional<ScanDate> scanDate(std::u16string_view d, sys_days today) {
+    if (d.size() < 6 || !allDigits(d.substr(0, 6))) return std::nullopt;
+    const int todayYear = int(year_month_day(today).year());
     int millennium = todayYear / 1000;
     const int hundreds = todayYear / 100 % 10;
     if (hundreds == 0 && d[0] == u'9') --millennium;
     if (hundreds == 9 && d[0] == u'0') ++millennium;
-    const int y = millennium * 1000 + number(d.substr(0, 3));
-    int m = 0, day = 0;
-    if (!JulianDayToCalendar(number(d.substr(3, 3)), y, &m, &day)) return refuse();
+    ScanDate out;
+    out.year = millennium * 1000 + number(d.substr(0, 3));
+    if (!JulianDayToCalendar(number(d.substr(3, 3)), out.year, &out.month, &out.day)) return std::nullopt;
     std::string eyeReadable;
-    intToDateStr(m, day, y, &eyeReadable);
-    std::u16string text = fromWire(eyeReadable);
+    intToDateStr(out.month, out.day, out.year, &eyeReadable);
+    out.text = fromWire(eyeReadable);
+    return out;
+}
+
+void decodeDate(std::u16string_view s, bool collection, LabelState &label, ScanPorts &ports) {
+    const std::u16string d(s.substr(std::min<size_t>(2, s.size())));
+    auto refuse = [&] { ports.message(ScanBox::kError, true, d + u" is not a valid Date."); };
+    if ((s.size() != 8 && s.size() != 12) || !allDigits(d)) return refuse();
+    const std::optional<ScanDate> date = scanDate(d, ports.today());
+    if (!date) return refuse();
+    std::u16string text = date->text;
     const bool timed = d.size() == 10;
     minutes time{};
     if (timed) {
@@ -78,7 +86,7 @@ void decodeDate(std::u16string_view s, bool collection, LabelState &label, ScanP
         time = hours{hh} + minutes{mm};
         text += u" " + d.substr(6, 2) + u":" + d.substr(8, 2);
     }
-    const sys_days date{year{y} / month{unsigned(m)} / std::chrono::day{unsigned(day)}};
+    const sys_days day{year{date->year} / month{unsigned(date->month)} / std::chrono::day{unsigned(date->day)}};
     struct DateFields {
         bool &timeSet, &dateOnly;
         std::u16string &code, &text;
@@ -93,7 +101,7 @@ void decodeDate(std::u16string_view s, bool collection, LabelState &label, ScanP
     f.dateOnly = !timed;
     f.code = d;
     f.text = text;
-    f.date = date;
+    f.date = day;
     if (timed) f.time = time;
 }
 
@@ -112,8 +120,6 @@ void donationTypeFromProduct(LabelState &label, const TStringArray2D &donationTy
         label.gDonorTypeText = u"AUTOLOGOUS DONOR";
 }
 
-namespace {
-
 bool productCodeValid(std::u16string_view s) {
     static constexpr std::u16string_view kDonationTypes = u"!012345ADELPRSTVXdrs";
     if (s.size() != 10 || !isUpper(s[2])) return false;
@@ -122,8 +128,6 @@ bool productCodeValid(std::u16string_view s) {
     return kDonationTypes.find(s[7]) != std::u16string_view::npos && (s[8] == u'0' || isUpper(s[8])) &&
            (s[9] == u'0' || isLower(s[9]));
 }
-
-}  // namespace
 
 void decodeProduct(std::u16string_view s, const ScanOptions &options, LabelState &label, ScanPorts &ports) {
     if (!productCodeValid(s)) {
@@ -166,17 +170,25 @@ void decodeProduct(std::u16string_view s, const ScanOptions &options, LabelState
     }
 }
 
+std::vector<std::u16string_view> scanStructures(std::u16string_view scan) {
+    std::vector<std::u16string_view> out;
+    if (scan.empty() || (scan[0] != u'=' && scan[0] != u'&')) return out;
+    for (size_t start = 0; start < scan.size();) {
+        size_t next = scan.find_first_of(u"=&", start + 1);
+        if (next == std::u16string_view::npos) next = scan.size();
+        out.push_back(scan.substr(start, next - start));
+        start = next;
+    }
+    return out;
+}
+
 int decodeScan(std::u16string_view scan, const ScanOptions &options, LabelState &label, ScanPorts &ports) {
     const int n = countChar(scan, u'=') + countChar(scan, u'&');
     if (n == 0 || (scan[0] != u'=' && scan[0] != u'&')) {
         if (!scan.empty()) ports.message(ScanBox::kError, false, std::u16string(scan) + u" is not a valid Data Structure.");
         return n;
     }
-    for (size_t start = 0; start < scan.size();) {
-        size_t next = scan.find_first_of(u"=&", start + 1);
-        if (next == std::u16string_view::npos) next = scan.size();
-        const std::u16string_view s = scan.substr(start, next - start);
-        start = next;
+    for (const std::u16string_view s : scanStructures(scan)) {
         const std::u16string_view id = s.substr(0, 2);
         if (id.size() == 2 && id[0] == u'=' && (isDigit(id[1]) || isUpper(id[1])))
             decodeDonationNumber(s, label, ports);

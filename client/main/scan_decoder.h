@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "client/link/containers.h"
 #include "client/main/label_state.h"
@@ -67,6 +68,27 @@ public:
     TStringArray2D tableRows(std::u16string_view table) override;
     std::optional<TStringArray2D> dataFile(std::u16string_view name, std::u16string *error) override;
 };
+
+// The structures of a scan: each "=" or "&" with the characters up to the
+// next one (the last takes the rest).  Empty for a scan that does not begin
+// with "=" or "&".
+std::vector<std::u16string_view> scanStructures(std::u16string_view scan);
+
+// The date of a scanned content cyyjjj (nine digits and more are not looked
+// at): the year is today's thousands digit followed by cyy, one thousand
+// less when today's hundreds digit is 0 and c is 9, one more when it is 9 and
+// c is 0.  nullopt for day 000 or a day past the year's last.  text is
+// "dd MON yyyy".
+struct ScanDate {
+    int year = 0, month = 0, day = 0;
+    std::u16string text;
+};
+std::optional<ScanDate> scanDate(std::u16string_view cyyjjj, std::chrono::sys_days today);
+
+// The product code structure's form: "=<", an upper-case letter, four digits
+// or upper-case letters, a type-of-donation character, then two division
+// characters ("0" or an upper-case letter, "0" or a lower-case letter).
+bool productCodeValid(std::u16string_view s);
 
 // Decodes every structure of scan into label; returns the number of
 // structures ("=" and "&" counted), the window's gScanStructCount.

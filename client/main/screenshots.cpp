@@ -13,6 +13,7 @@
 #include "client/admin/uChangePassword.h"
 #include "client/admin/uSecurityLvlDefaults.h"
 #include "client/admin/uUserMaintenance.h"
+#include "client/admin/uVerification.h"
 #include "client/admin/uEditSelvix.h"
 #include "client/admin/uProductLookUp.h"
 #include "client/admin/uSelvix.h"
@@ -211,6 +212,25 @@ void saveReportScreens(const QDir &out) {
     about.grab().save(out.filePath(QStringLiteral("about.png")));
 }
 
+// The verification window with the demo scan decoded, and the first page of
+// its report for that scan.
+void saveVerificationScreens(const QDir &out) {
+    TVerification w(nullptr);
+    w.edtScan->setText(QStringLiteral("=W123426123456=%5100&>0261252359"));
+    w.btnEnterClick();
+    grabDialog(w, out, "verification.png");
+    const QString pdfDir = out.filePath(QStringLiteral("verification-pdf"));
+    qputenv("CORVANTA_REPORT_DIR", pdfDir.toUtf8());
+    const QString pdf =
+        runReport(nullptr, QStringLiteral("Verification"), verificationReportData({verificationRow(1, w.scanned())}));
+    if (!pdf.isEmpty())
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-f"),
+                           QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
+                           pdf, out.filePath(QStringLiteral("verification-report-page1"))});
+    QDir(pdfDir).removeRecursively();
+}
+
 // The printer port window and the instruction label dialog, as opened.
 void savePortAndInstructionScreens(const QDir &out) {
     TPrinterPortConfiguration ports;
@@ -340,6 +360,7 @@ int main(int argc, char **argv) {
         grabLabelAndPrinterChosen(window, out);
         saveScannedLabel(window, out);
         saveReportScreens(out);
+        saveVerificationScreens(out);
         savePortAndInstructionScreens(out);
         saveCodabarScreens(out);
         saveAdditionalLabelScreens(out);

@@ -51,10 +51,10 @@ std::optional<ReportDefinition> reportDefinition(std::u16string_view name) {
     if (name == u"AuditReportNoKey") return logReport(u"AuditReportNoKey", u"RvCustomConnectionAuditLog", u"");
     if (name == u"Verification") {
         ReportSection s{u"RvCustomConnection1", u"", u"Label Verification Report", u"",
-                        {col(u"Unit Number", u"UnitNumber", 13), col(u"ABO/Rh", u"ABORh", 6),
+                        {col(u"Unit Number", u"UnitNumber", 16), col(u"ABO/Rh", u"ABORh", 6),
                          col(u"Product", u"Product", 8), col(u"Exp. Date", u"ExpDate", 11),
                          col(u"Col. Date", u"ColDate", 11), col(u"Test Code", u"TestCode", 14),
-                         col(u"", u"detailsDesc", 12, 7), col(u"Details", u"details", 25)}};
+                         col(u"", u"detailsDesc", 12, 7), col(u"Details", u"details", 22)}};
         return ReportDefinition{u"Verification", {std::move(s)}};
     }
     if (name == u"Database") return detailsReport(u"Database", u"RvCustomConnectionDatabase", u"Database Report");

@@ -164,4 +164,92 @@ TEST_F(CvScan, ExitCodes) {
     for (const Case &c : cases) EXPECT_EQ(run(c.args, "=>026060\n").rc, c.rc) << c.args;
 }
 
+
+// --verification: the verification window's own decoding, with lists made
+// for it (a group without base code taking offsets, one with a base code).
+class CvScanVerification : public CvScan {
+protected:
+    static void SetUpTestSuite() {
+        CvScan::SetUpTestSuite();
+        fs::create_directories(dir / "vdata/Data/ABORh");
+        std::ofstream(dir / "vdata/Data/ABORh/ABORhGroups.txt")
+            << "\"O Pos\",\"51\",\"1\",\"T\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n"
+            << "\"A Pos\",\"62\",\"1\",\"T\",\"\",\"\",\"\",\"\",\"\",\"\",\"62\"\n"
+            << "\"Pooled\",\"P1\",\"1\",\"F\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n";
+        std::ofstream(dir / "vdata/Data/ABORh/DonationType.txt")
+            << "\"Volunteer Allogeneic Donation\",\"V\",\"0\"\n"
+            << "\"Directed Donation\",\"D\",\"2\"\n"
+            << "\"Autologous Donation\",\"A\",\"-1\"\n";
+        std::ofstream(dir / "facilities.txt") << "\"W1234\",\"Corvanta Demo Blood Centre\"\n";
+    }
+    static std::string args(const std::string &more = "") {
+        return "--verification --today 2026-03-01 --data " + (dir / "vdata").string() + " --facilities " +
+               (dir / "facilities.txt").string() + files() + " " + more;
+    }
+};
+
+TEST_F(CvScanVerification, ScansAndTheFieldsTheyFill) {
+    struct Case {
+        std::string more, input;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", "=*999001\n", {"colDateCode=999001", "colDateText=01 JAN 1999"}},
+        {"", "=*026365\n", {"colDateText=31 DEC 2026"}},
+        {"--today 2950-06-01", "=*001001\n", {"colDateText=01 JAN 3001"}},
+        {"", "&>0261252359\n", {"expDateCode=0261252359", "expDateText=05 MAY 2026 23:59"}},
+        {"", "=*026000\n", {"message error sound 026000 is not a valid Date.", "colDateCode=", "colDateText="}},
+        {"", "=*025366\n", {"message error sound 025366 is not a valid Date.", "colDateText="}},
+        {"", "=*02A001\n", {"message error sound *02A001 is not a valid Collection Date."}},
+        {"", "=>02600\n", {"message error sound >02600 is not a valid Expiration Date."}},
+        {"", "=<E0001W00\n", {"message error silent =<E0001W00 is not a valid product code"}},
+        {"", "abc\n", {"message error silent abc is not a valid Data Structure."}},
+        {"", "x&y\n", {"message error silent x&&y is not a valid Data Structure."}},
+        // 16 and 14 characters give the same number; an unknown facility
+        // fills nothing.
+        {"", "=W123426123456=%5100\n", {"DIN=W123426123456", "facilityName=Corvanta Demo Blood Centre"}},
+        {"", "=W12342612345600\n", {"DIN=W123426123456"}},
+        {"", "=W999926123456\n", {"message information silent The Facility does not exist", "DIN="}},
+        {"", "=W12342612\n", {"message error sound W12342612 is not a valid Donation Identification Number."}},
+        // Offsets by distance from a group without base code, by a base
+        // code, and the offsets that need the operator.
+        {"", "=%5300\n", {"ABORhCode=5300", "groupFactor=O Pos", "intendedUse1=Directed Donation"}},
+        {"", "=%6400\n", {"groupFactor=A Pos", "intendedUse1=Directed Donation"}},
+        {"", "=%5100\n", {"groupFactor=O Pos", "intendedUse1=Intended Use Not Specified"}},
+        {"", "=%5000\n", {"groupFactor=O Pos", "intendedUse1=Intended Use Not Specified"}},
+        {"--prompt-intended-use", "=%5000\n", {"dialog intended-use-prompt"}},
+        {"", "=%X100\n", {"ABORhCode=X100", "groupFactor=", "intendedUse1="}},
+        // A bad structure among good ones: the others are still decoded.
+        {"", "=W123426123456=>02A001=<E0001V00\n",
+         {"message error sound >02A001 is not a valid Expiration Date.", "DIN=W123426123456", "productCode=E0001",
+          "productDesc=RED BLOOD CELLS", "intendedUse2=Volunteer Allogeneic Donation", "intendedUse1="}},
+        {"--keep --resolve-on-product", "=%5100\n=<E0001D00\n",
+         {"intendedUse1=Directed Donation", "intendedUse2=Directed Donation"}},
+        // Without the option the product fills its own intended use only.
+        {"--keep", "=%5100\n=<E0001D00\n",
+         {"intendedUse1=Intended Use Not Specified", "intendedUse2=Directed Donation"}},
+        {"", "=<E0099V00\n", {"message information silent ERR(012) Can't find referenced product code"}},
+        {"", "&(N0012\n", {"testCode=N0012", "testDesc=Hemoglobin S"}},
+        {"", "&(N0002\n", {"testCode=N0002", "testDesc=Not on file"}},
+        {"", "&(N001\n", {"message error sound N001 is not a valid Data Structure.", "testCode="}},
+        {"", "=\\123456789012345678\n", {"testCode=123456789012345678", "testDesc=Not on file"}},
+        {"", "&{123456789012345678\n", {"testDesc=Not on file"}},
+    };
+    for (const Case &c : cases) {
+        const Output r = run(args(c.more), c.input);
+        EXPECT_EQ(r.rc, 0) << c.input;
+        for (const std::string &line : c.lines) EXPECT_TRUE(hasLine(r.out, line)) << c.input << " lacks " << line << "\n" << r.out;
+    }
+}
+
+TEST_F(CvScanVerification, FieldsInTheRecordsOrder) {
+    const Output r = run(args(), "=W123426123456\n");
+    const std::string names[] = {"DIN",          "facilityName", "ABORhCode",   "groupFactor", "intendedUse1",
+                                 "productCode",  "productDesc",  "intendedUse2", "expDateCode", "expDateText",
+                                 "colDateCode",  "colDateText",  "testCode",    "testDesc"};
+    std::string expected = "scan 1\n";
+    for (const std::string &n : names) expected += n + "=" + (n == "DIN" ? "W123426123456" : n == "facilityName" ? "Corvanta Demo Blood Centre" : "") + "\n";
+    EXPECT_EQ(r.out, expected + "\n");
+}
+
 }  // namespace

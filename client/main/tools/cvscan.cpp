@@ -5,6 +5,7 @@
 //   cvscan [--today YYYY-MM-DD] [--data CLIENTDIR] [--products FILE]
 //          [--table NAME=FILE]... [--prompt-intended-use]
 //          [--resolve-on-product] [--autologous-donor] [--keep]
+//          [--verification [--facilities FILE]]
 //
 // stdin: one scan per line (UTF-8); a trailing CR, then a trailing TAB, are
 // removed.  Each line starts from an empty label unless --keep.  Questions
@@ -17,6 +18,11 @@
 //   dialog <intended-use-prompt|ncode-edit|test-message>
 //   <global>=<value>          (every label global, in a fixed order)
 //   <blank line>
+//
+// With --verification the scans are decoded as the verification window
+// does (--facilities FILE gives the "Facility" rows) and each scan
+// prints its messages and dialogs, then the 14 fields of the scanned record
+// in its order as <name>=<value>, then a blank line.
 //
 // Exit 0 after the input, 2 on a bad option, 1 when a named file cannot be
 // read.
@@ -34,6 +40,7 @@
 #include "client/link/requests.h"
 #include "client/link/session.h"
 #include "client/admin/core/special_statements.h"
+#include "client/admin/core/verification.h"
 #include "client/main/scan_decoder.h"
 #include "common/command_line.h"
 #include "platform/cp1252.h"
@@ -84,7 +91,7 @@ std::string timeText(minutes t) {
 class ToolPorts : public ScanPorts {
 public:
     std::vector<std::string> events;
-    TStringArray2D products, donationTypeRows, groupRows;
+    TStringArray2D products, donationTypeRows, groupRows, facilityRows;
     std::map<std::u16string, TStringArray2D> tables;
     std::string dataBase;  // the folder holding "Data"
     sys_days day{};
@@ -130,6 +137,27 @@ public:
     void intendedUsePrompt(LabelState &) override { events.push_back("dialog intended-use-prompt"); }
     void nCodeEdit(LabelState &) override { events.push_back("dialog ncode-edit"); }
     void testMessage(LabelState &) override { events.push_back("dialog test-message"); }
+};
+
+// The same files as the verification window would see them.
+class ToolVerificationPorts : public VerificationPorts {
+public:
+    explicit ToolVerificationPorts(ToolPorts &p) : p_(p) {}
+    void message(ScanBox kind, bool sound, const std::u16string &text) override { p_.message(kind, sound, text); }
+    TStringArray2D productInfo(std::u16string_view code) override { return p_.productInfo(code); }
+    TStringArray2D nCodeRow(std::u16string_view code) override {
+        for (const auto &row : p_.tableRows(u"NCodes"))
+            if (!row.empty() && row[0] == code) return {row};
+        return {{u"", u""}};
+    }
+    const TStringArray2D &facilities() override { return p_.facilityRows; }
+    const TStringArray2D &donationTypes() override { return p_.donationTypeRows; }
+    const TStringArray2D &aboRhGroups() override { return p_.groupRows; }
+    std::chrono::sys_days today() override { return p_.day; }
+    void intendedUsePrompt(VerificationState &) override { p_.events.push_back("dialog intended-use-prompt"); }
+
+private:
+    ToolPorts &p_;
 };
 
 void printGlobals(const LabelState &s, int count) {
@@ -200,6 +228,25 @@ std::string dataBaseOf(const std::string &dir) {
     return dir + "/..";
 }
 
+int verifyScans(ToolPorts &ports, const ScanOptions &options, bool keep) {
+    ToolVerificationPorts vports(ports);
+    const VerificationOptions vopts{options.promptDonationType, options.unknownIntUseROPCS};
+    VerificationState state;
+    std::string line;
+    for (int number = 1; std::getline(std::cin, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\t') line.pop_back();
+        if (!keep) state = VerificationState{};
+        ports.events.clear();
+        decodeVerificationScan(fromUtf8(line), vopts, state, vports);
+        std::printf("scan %d\n", number);
+        for (const auto &e : ports.events) std::printf("%s\n", e.c_str());
+        for (const auto &f : kScannedFields) std::printf("%s=%s\n", f.name, escaped(state.info.*f.member).c_str());
+        std::printf("\n");
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -219,6 +266,10 @@ int main(int argc, char **argv) {
     cl.flag("--resolve-on-product", &options.unknownIntUseROPCS,
             "Unknown Intended Use Resolved on Product Code Scan");
     cl.flag("--autologous-donor", &gAutologousDonor, "the server's AutologousDonor setting");
+    bool verification = false;
+    std::string facilitiesFile;
+    cl.text("--facilities", "FILE", &facilitiesFile, "\"Facility\" rows, for --verification");
+    cl.flag("--verification", &verification, "decode as the verification window; print the scanned record");
     cl.flag("--keep", &keep, "each scan goes on from the label the previous one left");
     // --table may be given again: collect every value before the parser.
     std::vector<char *> args;
@@ -258,6 +309,10 @@ int main(int argc, char **argv) {
             return 1;
         }
     }
+    if (!facilitiesFile.empty() && !readRows(facilitiesFile, &ports.facilityRows)) {
+        std::fprintf(stderr, "cvscan: cannot read %s\n", facilitiesFile.c_str());
+        return 1;
+    }
     if (!productsFile.empty() && !readRows(productsFile, &ports.products)) {
         std::fprintf(stderr, "cvscan: cannot read %s\n", productsFile.c_str());
         return 1;
@@ -267,6 +322,7 @@ int main(int argc, char **argv) {
     ports.donationTypeRows = loadDataFile(u"ABORh\\DonationType.txt", base).value_or(TStringArray2D{});
     ports.groupRows = loadDataFile(u"ABORh\\ABORhGroups.txt", base).value_or(TStringArray2D{});
 
+    if (verification) return verifyScans(ports, options, keep);
     LabelState label;
     std::string line;
     for (int number = 1; std::getline(std::cin, line); ++number) {

@@ -1,0 +1,170 @@
+// The verification window headless against a real print server on
+// loopback: scans decoded and saved in the shared table, the report written
+// in batch mode and read back with pdftotext, and only the printed rows
+// removed.
+#include <QtTest/QtTest>
+
+#include "client/admin/report_output.h"
+#include "client/admin/uVerification.h"
+#include "client/link/dialogs/ui_services.h"
+#include "client/link/list_requests.h"
+#include "client/link/requests.h"
+#include "client/main/client_context.h"
+#include "testsupport/demo_site.h"
+
+using namespace cv::client;
+
+namespace {
+
+QString pdfText(const QString &pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QStringList gridColumn(const TVerification &w, int c) {
+    QStringList out;
+    for (int r = 0; r < w.sgVerificationTable->rowCount(); ++r)
+        if (auto *item = w.sgVerificationTable->item(r, c); item && !item->text().isEmpty()) out << item->text();
+    return out;
+}
+
+// A row saved by another workstation.
+bool addOtherRow(const char16_t *index, const char16_t *unit) {
+    TStringArray row(15);
+    row[0] = index;
+    row[1] = unit;
+    return AddTableRow(kVerificationTable, verificationColumns(), row)[0] != kError;
+}
+
+}  // namespace
+
+class VerificationTest : public QObject {
+    Q_OBJECT
+
+private:
+    cv::test::DemoSite site_;
+    QStringList boxes_;
+    BoxAnswer answer_ = BoxAnswer::kYes;
+    QTemporaryDir reports_;
+
+    QString lastReport() {
+        auto files = QDir(reports_.path()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
+        return files.isEmpty() ? QString() : files.first().absoluteFilePath();
+    }
+    void scan(TVerification &w, const QString &text) {
+        w.edtScan->setText(text);
+        w.btnEnterClick();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(reports_.isValid());
+        qputenv("CORVANTA_REPORT_DIR", reports_.path().toUtf8());
+        QVERIFY(site_.start("verify"));
+        QVERIFY(site_.logIn());
+        const std::u16string data = fromWire(std::string(CV_SOURCE_DIR) + "/client");
+        clientContext().session.gDonationTypes = loadDataFile(u"ABORh\\DonationType.txt", data).value_or(TStringArray2D{});
+        clientContext().session.gABORhGroups = loadDataFile(u"ABORh\\ABORhGroups.txt", data).value_or(TStringArray2D{});
+        uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons buttons) {
+            boxes_ << text;
+            return buttons == BoxButtons::kYesNo ? answer_ : BoxAnswer::kOk;
+        };
+        uiServices().closeSound = [] {};
+        reportChooser() = [](QWidget *) {
+            qFatal("a report in batch mode asked for the chooser");
+            return ReportChoice::kCancel;
+        };
+    }
+    void cleanupTestCase() { site_.stop(); }
+    void init() {
+        boxes_.clear();
+        answer_ = BoxAnswer::kYes;
+    }
+
+    void aScanIsDecodedSavedPrintedAndOnlyThePrintedRowsRemoved() {
+        TVerification w(nullptr);
+        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        QVERIFY(w.rows().empty());
+        w.btnSaveClick();
+        QCOMPARE(boxes_, QStringList{QStringLiteral("There is no data to save.")});
+        boxes_.clear();
+
+        scan(w, QStringLiteral("=W123426123456=%5100&>0261252359"));
+        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        QCOMPARE(w.scanned().DIN, u"W123426123456");
+        QCOMPARE(w.scanned().facilityName, u"Westmoor Regional Blood and Tissue Centre of the Upper Valley Counties");
+        QCOMPARE(w.scanned().groupFactor, u"O Pos");
+        QVERIFY(w.memoData->toPlainText().startsWith(
+            QStringLiteral("W123426123456\nWestmoor Regional Blood and Tissue Centre of the Upper Valley Counties\n")));
+        w.btnSaveClick();
+        scan(w, QStringLiteral("=W123426123457=<E0001V00"));
+        w.btnSaveClick();
+        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        QCOMPARE(gridColumn(w, 0), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+        QVERIFY(w.scanned().empty());
+
+        // Another workstation saves a third row before this one prints.
+        QVERIFY(addOtherRow(u"3", u"W123426999999"));
+        // Answered No, every row stays.
+        answer_ = BoxAnswer::kNo;
+        w.btnPrintClick();
+        QCOMPARE(GetTableRows(kVerificationTable, {u"Index"}, {u"0"}, {0}).size(), size_t(3));
+        answer_ = BoxAnswer::kYes;
+        const QString before = lastReport();
+        w.btnPrintClick();
+        const QString pdf = lastReport();
+        QVERIFY(pdf != before);
+        QCOMPARE(boxes_.last(), QString::fromStdU16String(std::u16string(kVerificationPrintedQuestion)));
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("W123426123456")), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Facility Name:\\s+Westmoor Regional Blood"))),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("W123426999999")));
+        // The other row was saved before Print read the table: it printed and
+        // went with the others.
+        QCOMPARE(gridColumn(w, 0), QStringList{});
+    }
+
+    void aRowSavedDuringThePrintSurvives() {
+        TVerification w(nullptr);
+        scan(w, QStringLiteral("=W123426123458"));
+        w.btnSaveClick();
+        // The operator's answer comes after another workstation saved.
+        uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons buttons) {
+            boxes_ << text;
+            if (buttons == BoxButtons::kYesNo) addOtherRow(u"99", u"W123426888888");
+            return buttons == BoxButtons::kYesNo ? BoxAnswer::kYes : BoxAnswer::kOk;
+        };
+        w.btnPrintClick();
+        uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons buttons) {
+            boxes_ << text;
+            return buttons == BoxButtons::kYesNo ? answer_ : BoxAnswer::kOk;
+        };
+        QCOMPARE(gridColumn(w, 0), QStringList{QStringLiteral("99")});
+        QCOMPARE(gridColumn(w, 1), QStringList{QStringLiteral("W123426888888")});
+        QVERIFY(DeleteTableRow(kVerificationTable, {u"Index"}, {u"99"})[0] != kError);
+    }
+
+    void indexTenIsListedAfterNineAndTheGridGrows() {
+        for (int i = 1; i <= 11; ++i) {
+            const std::u16string index = fromWire(std::to_string(i));
+            QVERIFY(addOtherRow(index.c_str(), u"W123426000001"));
+        }
+        TVerification w(nullptr);
+        QStringList expected;
+        for (int i = 1; i <= 11; ++i) expected << QString::number(i);
+        QCOMPARE(gridColumn(w, 0), expected);
+        QVERIFY(w.sgVerificationTable->rowCount() > 11);
+        // The next save follows the greatest Index.
+        scan(w, QStringLiteral("=W123426123459"));
+        w.btnSaveClick();
+        QCOMPARE(gridColumn(w, 0).last(), QStringLiteral("12"));
+        w.btnPrintClick();
+        QCOMPARE(gridColumn(w, 0), QStringList{});
+    }
+};
+
+QTEST_MAIN(VerificationTest)
+#include "verification_qt.moc"
