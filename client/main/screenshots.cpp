@@ -38,6 +38,7 @@
 #include "client/labels/uRCATestText.h"
 #include "client/labels/uSpecialTestDS.h"
 #include "client/link/dialogs/uLogIn.h"
+#include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
 #include "client/main/scan_entry.h"
 #include "client/main/label_preview.h"
@@ -307,6 +308,12 @@ int main(int argc, char **argv) {
     }
 
     QApplication app(argc, argv);
+    // Nobody answers a box here: each one is reported and answered "No"
+    // (or "OK") so that the drawing goes on.
+    uiServices().box = [](QWidget *, BoxKind, const QString &text, BoxButtons buttons) {
+        std::fprintf(stderr, "cvclient_screenshots: box answered: %s\n", qPrintable(text));
+        return buttons == BoxButtons::kYesNo ? BoxAnswer::kNo : BoxAnswer::kOk;
+    };
     QDir out(QString::fromLocal8Bit(outDir.c_str()));
     if (loadConfiguration() != ConfigResult::kOk) {
         std::fprintf(stderr, "cvclient_screenshots: no usable configuration (installation settings %s)\n",
