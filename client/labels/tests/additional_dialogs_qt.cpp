@@ -358,10 +358,12 @@ private slots:
             {3, "CUSTOM TEXT"}, {4, "JANE DONOR"}, {5, "MATCH PATIENT"}, {6, "RECIPIENT DOE"}};
         for (const auto &[job, text] : texts)
             QVERIFY2(site.job(job).find(text) != std::string::npos, (text + " in " + site.job(job)).c_str());
-        const std::vector<std::string> unitCodes = code128Read(site, 1, "unit", 101.6, 76.2);
-        QCOMPARE(unitCodes, (std::vector<std::string>{"=W12342612345600", "=W12342612345605"}));
-        for (const std::string &code : unitCodes) QVERIFY(code.rfind("=W123426123456", 0) == 0);
+        // The set's two bar-coded labels: the number with flags 00 and 05.
+        QCOMPARE(code128Read(site, 1, "unit", 101.6, 76.2),
+                 (std::vector<std::string>{"=W12342612345600", "=W12342612345605"}));
         QCOMPARE(code128Read(site, 2, "band", 150, 25.4), std::vector<std::string>{"MRN12345"});
+        // The card's donor ID and the code of "o pos" (O POS).
+        QCOMPARE(code128Read(site, 4, "card", 85.8, 54.0), (std::vector<std::string>{"&;D12345", "=%5100"}));
         site.stop();
         server_.useFromClient();
     }
