@@ -61,6 +61,7 @@ TintendedRecInfo::TintendedRecInfo(QWidget *parent)
         c->setEditable(true);
         c->setCompleter(nullptr);
         c->setInsertPolicy(QComboBox::NoInsert);
+        c->setMinimumContentsLength(12);  // the longest listed pattern shows whole
         e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(date));
         limitTyping(e, additional::kDateLength);
@@ -121,6 +122,7 @@ QWidget *TintendedRecInfo::makeDateGroup(const QString &title, const DateGroup &
     form->addRow(QStringLiteral("Select Date"), g.picker);
     auto *patternRow = new QHBoxLayout;
     patternRow->addWidget(g.pattern, 1);
+    help->setMaximumWidth(32);
     patternRow->addWidget(help);
     form->addRow(QStringLiteral("Date  Format"), patternRow);
     form->addRow(title, g.edit);

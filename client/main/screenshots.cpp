@@ -42,6 +42,7 @@
 #include "client/labels/uRCATestText.h"
 #include "client/labels/uSpecialTestDS.h"
 #include "client/link/dialogs/uLogIn.h"
+#include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
 #include "client/main/scan_entry.h"
 #include "client/main/label_preview.h"
@@ -269,11 +270,25 @@ void saveCodabarScreens(const QDir &out) {
     saveDialog<TformatHelp>(out, "format-help-time.png");
 }
 
-// The six additional label dialogs, as opened.
+// The six additional label dialogs; the unit ID set and the wristband as an
+// operator fills them with the demo folder's "UNIT1" and "WB1".
 void saveAdditionalLabelScreens(const QDir &out) {
     saveDialog<TintendedRecInfo>(out, "intended-recipient.png");
-    saveDialog<TunitIDSet>(out, "unit-id-set.png");
-    saveDialog<TpatientWB>(out, "patient-wristband.png");
+    TunitIDSet unit;
+    unit.FormActivate();
+    unit.cbFormatFile->setCurrentIndex(unit.cbFormatFile->findText(QStringLiteral("UNIT1")));
+    unit.edtFIN->setText(QStringLiteral("W1234"));
+    unit.edtCollectionYear->setText(QStringLiteral("26"));
+    unit.edtSerialNumber->setText(QStringLiteral("123456"));
+    unit.chkBoxCheckDigit->click();
+    grabDialog(unit, out, "unit-id-set.png");
+    TpatientWB band;
+    band.FormActivate();
+    band.cbFormatFile->setCurrentIndex(band.cbFormatFile->findText(QStringLiteral("WB1")));
+    const char *values[] = {"DOE, JANE", "MRN12345", "05 Mar 1970", "GENERAL HOSPITAL"};
+    for (int row = 0; row < 4 && row < band.sgWristbandData->rowCount(); ++row)
+        band.sgWristbandData->item(row, 1)->setText(QString::fromLatin1(values[row]));
+    grabDialog(band, out, "patient-wristband.png");
     saveDialog<TcustomLabel>(out, "custom-label.png");
     saveDialog<TWalletID>(out, "wallet-id-card.png");
     saveDialog<TmatchUnitIntendedRec>(out, "match-unit-intended-recipient.png");
@@ -331,6 +346,12 @@ int main(int argc, char **argv) {
     }
 
     QApplication app(argc, argv);
+    // Nobody answers a box here: each one is reported and answered "No"
+    // (or "OK") so that the drawing goes on.
+    uiServices().box = [](QWidget *, BoxKind, const QString &text, BoxButtons buttons) {
+        std::fprintf(stderr, "cvclient_screenshots: box answered: %s\n", qPrintable(text));
+        return buttons == BoxButtons::kYesNo ? BoxAnswer::kNo : BoxAnswer::kOk;
+    };
     QDir out(QString::fromLocal8Bit(outDir.c_str()));
     if (loadConfiguration() != ConfigResult::kOk) {
         std::fprintf(stderr, "cvclient_screenshots: no usable configuration (installation settings %s)\n",

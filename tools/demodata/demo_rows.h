@@ -42,5 +42,9 @@ void addDemoLogHistory(const std::string &dir);
 // Ports 6 to 9 on the demo printer with the Codabar stocks, and the
 // Codabar set file "Format/SET1.FMT" (ports_rows.cpp).
 void addCodabarPorts(const std::string &dir);
+// Ports 10 to 13 with the additional labels' stocks, the unit ID set file
+// "Format/UNIT1.FMT" and the wristband template "Format/WB1.fmt"
+// (additional_rows.cpp).
+void addAdditionalLabelPorts(const std::string &dir);
 
 }  // namespace cv::demo

@@ -19,7 +19,9 @@
 // keeps every job in a file; ports 2 to 5 reach the same printer loaded
 // with the other label stocks of the main window's label types, ports 6 to
 // 9 with the Codabar stocks (forms 8 to 11), and "Format/SET1.FMT" is a
-// Codabar donation ID set; a log history of 80 entries over the previous
+// Codabar donation ID set; ports 10 to 13 take the additional labels' stocks
+// (forms 4, 7, 12, 13), "Format/UNIT1.FMT" is a unit ID set and
+// "Format/WB1.fmt" a wristband template; a log history of 80 entries over the previous
 // and the current month for the report windows (log_rows.cpp).
 // --old-altpcode leaves "Data/AltPCode" in its
 // layout before TestMessage and PrintReverseTM, with the rows E0001 and
@@ -235,6 +237,7 @@ int main(int argc, char **argv) {
     addDemoPortAndRows();
     cv::demo::addPrintingRows();
     cv::demo::addCodabarPorts(dir);
+    cv::demo::addAdditionalLabelPorts(dir);
     createExtraTables();
     cv::demo::addProductRows();
     cv::demo::addFacilityRows();

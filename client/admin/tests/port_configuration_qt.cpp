@@ -226,20 +226,20 @@ private slots:
         {
             TPrinterPortConfiguration w;
             w.FormActivate();
-            fill(w, 10, "COM1", "Serial yes", 3, "9600", true, 2);
+            fill(w, 14, "COM1", "Serial yes", 3, "9600", true, 2);
             w.btnAddUpdateClick();
-            fill(w, 11, "COM1", "Serial no", 3, "9600", false, 2);
+            fill(w, 15, "COM1", "Serial no", 3, "9600", false, 2);
             w.btnAddUpdateClick();
             QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
-            // Ports 1 to 9 are the demo printer's.
+            // Ports 1 to 13 are the demo printer's.
             QStringList ports = gridColumn(w, 0);
-            QCOMPARE(ports.size(), 11);
-            QCOMPARE(ports.mid(9), (QStringList{"Port 10", "Port 11"}));
-            QCOMPARE(gridColumn(w, 5).mid(9), (QStringList{"Yes", "No"}));
-            QCOMPARE(w.sgPrinterPorts->selectedItems().first()->row(), 10);
-            w.cbPortNumbers->setCurrentIndex(11);
+            QCOMPARE(ports.size(), 15);
+            QCOMPARE(ports.mid(13), (QStringList{"Port 14", "Port 15"}));
+            QCOMPARE(gridColumn(w, 5).mid(13), (QStringList{"Yes", "No"}));
+            QCOMPARE(w.sgPrinterPorts->selectedItems().first()->row(), 14);
+            w.cbPortNumbers->setCurrentIndex(15);
             w.btnDeleteClick();
-            QCOMPARE(gridColumn(w, 0).mid(9), QStringList{"Port 10"});
+            QCOMPARE(gridColumn(w, 0).mid(13), QStringList{"Port 14"});
         }
         site.stop();
         server_.useFromClient();

@@ -1,5 +1,6 @@
 // The additional label dialogs headless on a fixed clock (2025-03-05): the
-// exact requests against a scripted print server and their messages.
+// exact requests against a scripted print server and their messages, and
+// the labels printed through a real cvprintserver into the demo printer.
 #include <QtTest/QtTest>
 
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include "client/labels/uWalletID.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/session.h"
+#include "testsupport/demo_site.h"
+#include "testsupport/render_helpers.h"
 #include "testsupport/scripted_ports.h"
 #include "testsupport/ui_capture.h"
 
@@ -29,6 +32,23 @@ void choosePrinter(TLabelPrintFrame &w) {
 }
 
 void leave(QLineEdit *edit) { emit edit->editingFinished(); }
+
+void chooseFormat(TLabelPrintFrame &w, const char *name) {
+    w.cbFormatFile->setCurrentIndex(w.cbFormatFile->findText(QString::fromLatin1(name)));
+}
+
+// The Code 128 symbols zbarimg reads in a render of a job, sorted.
+std::vector<std::string> code128Read(const cv::test::DemoSite &site, int job, const std::string &name, double width,
+                                     double height) {
+    const std::filesystem::path png = std::filesystem::path(site.dir) / (name + ".png");
+    const cv::test::Command r = cv::test::renderZpl(site.jobPath(job), png, width, height);
+    if (r.status != 0) return {"render failed: " + r.out};
+    std::vector<std::string> codes;
+    for (const std::string &line :
+         cv::test::sortedLines(cv::test::run("zbarimg --quiet '" + png.string() + "' 2>/dev/null").out))
+        if (line.rfind("CODE-128:", 0) == 0) codes.push_back(line.substr(9));
+    return codes;
+}
 
 }  // namespace
 
@@ -115,6 +135,25 @@ private slots:
         w.btnPrintClick();
         QCOMPARE(ui_.boxes.size(), 1);
         QCOMPARE(ports_.sent.size(), size_t(2));
+    }
+
+    // The defaults of the choices not made: blood relative "Not Specified",
+    // leukocytes not reduced, no other product, one label.
+    void intendedRecipientDefaults() {
+        TintendedRecInfo w;
+        w.FormActivate();
+        w.edtPatient->setText(QStringLiteral("DOE"));
+        w.edtIDNmbr->setText(QStringLiteral("123"));
+        w.edtHospital->setText(QStringLiteral("GEN HOSP"));
+        w.cbBDateFormat->setEditText(QStringLiteral("dd MMM yyyy"));
+        w.cbCDateFormat->setEditText(QStringLiteral("dd MMM yyyy"));
+        w.rgProductCode->button(2)->setChecked(true);
+        w.rgIrradiated->button(0)->setChecked(true);
+        w.rgDonationType->button(3)->setChecked(true);
+        choosePrinter(w);
+        w.btnPrintClick();
+        QCOMPARE(ports_.sent, (std::vector<std::string>{"PIR,\"2\",\"DOE\",\"123\",\"GEN HOSP\",\"05 Mar 2025\","
+                                                        "\"05 Mar 2025\",\"2\",\"T\",\"F\",\"\",\"0\",\"3\",\"1\""}));
     }
 
     void unitIdSetRequests() {
@@ -252,6 +291,81 @@ private slots:
         w.btnClear->click();
         QCOMPARE(w.edtDIN->text(), QString());
         QCOMPARE(w.cbPrinters->currentIndex(), -1);
+    }
+
+    // The demo folder's ports, unit ID set file and wristband template: each
+    // dialog prints into the demo printer; the bar codes of the unit ID set
+    // and the wristband read back from renders of their jobs.
+    void additionalLabelsPrintIntoTheDemoPrinter() {
+        QVERIFY(std::filesystem::exists(cv::test::kNodeModules / "zpl-renderer-js" / "package.json"));
+        cv::test::DemoSite site;
+        QVERIFY(site.start("additional"));
+        QVERIFY(site.logIn());
+        {
+            TunitIDSet unit;
+            unit.FormActivate();
+            chooseFormat(unit, "UNIT1");
+            unit.edtFIN->setText(QStringLiteral("W1234"));
+            unit.edtCollectionYear->setText(QStringLiteral("26"));
+            unit.edtSerialNumber->setText(QStringLiteral("123456"));
+            unit.chkBoxCheckDigit->click();
+            choosePrinter(unit);
+            unit.btnPrintClick();
+
+            TpatientWB band;
+            band.FormActivate();
+            chooseFormat(band, "WB1");
+            QCOMPARE(band.sgWristbandData->item(1, 0)->text(), QStringLiteral("Patient ID"));
+            const char *values[] = {"DOE, JANE", "MRN12345", "05 Mar 1970", "GENERAL HOSPITAL"};
+            for (int row = 0; row < 4; ++row) band.sgWristbandData->item(row, 1)->setText(values[row]);
+            choosePrinter(band);
+            band.btnPrintClick();
+
+            TcustomLabel custom;
+            custom.FormActivate();
+            chooseFormat(custom, "WB1");
+            custom.sgWristbandData->item(0, 1)->setText(QStringLiteral("CUSTOM TEXT"));
+            custom.sgWristbandData->item(1, 1)->setText(QStringLiteral("C-777"));
+            choosePrinter(custom);
+            custom.btnPrintClick();
+
+            TWalletID wallet;
+            wallet.FormActivate();
+            wallet.edits[0]->setText(QStringLiteral("DONOR CARD"));
+            wallet.edits[10]->setText(QStringLiteral("JANE DONOR"));
+            wallet.edits[15]->setText(QStringLiteral("D12345"));
+            wallet.cbDonorBloodType->setEditText(QStringLiteral("o pos"));
+            choosePrinter(wallet);
+            wallet.btnPrintClick();
+
+            TmatchUnitIntendedRec match;
+            match.FormActivate();
+            match.edtDIN->setText(QStringLiteral("W123426123456007"));
+            match.edtProductCode->setText(QStringLiteral("E0001V00"));
+            match.edtPatientName->setText(QStringLiteral("MATCH PATIENT"));
+            choosePrinter(match);
+            match.btnPrintClick();
+
+            TintendedRecInfo recipient;
+            recipient.FormActivate();
+            recipient.edtPatient->setText(QStringLiteral("RECIPIENT DOE"));
+            choosePrinter(recipient);
+            recipient.btnPrintClick();
+        }
+        QCOMPARE(ui_.boxes,
+                 (QStringList{"Your label is printing", "Your label is printing", "Your label is printing"}));
+        const std::vector<std::pair<int, std::string>> texts = {
+            {3, "CUSTOM TEXT"}, {4, "JANE DONOR"}, {5, "MATCH PATIENT"}, {6, "RECIPIENT DOE"}};
+        for (const auto &[job, text] : texts)
+            QVERIFY2(site.job(job).find(text) != std::string::npos, (text + " in " + site.job(job)).c_str());
+        // The set's two bar-coded labels: the number with flags 00 and 05.
+        QCOMPARE(code128Read(site, 1, "unit", 101.6, 76.2),
+                 (std::vector<std::string>{"=W12342612345600", "=W12342612345605"}));
+        QCOMPARE(code128Read(site, 2, "band", 150, 25.4), std::vector<std::string>{"MRN12345"});
+        // The card's donor ID and the code of "o pos" (O POS).
+        QCOMPARE(code128Read(site, 4, "card", 85.8, 54.0), (std::vector<std::string>{"&;D12345", "=%5100"}));
+        site.stop();
+        server_.useFromClient();
     }
 };
 

@@ -316,8 +316,8 @@ private slots:
             product.btnPrintClick();
             TCBDonationID donation;
             donation.FormActivate();
-            QCOMPARE(donation.cbFormatFile->count(), 1);
-            donation.cbFormatFile->setCurrentIndex(0);
+            donation.cbFormatFile->setCurrentIndex(donation.cbFormatFile->findText(QStringLiteral("SET1")));
+            QCOMPARE(donation.cbFormatFile->currentText(), QStringLiteral("SET1"));
             donation.edtBarCodeNumber->setText(QStringLiteral("1234567"));
             donation.edtDonationNumber->setText(QStringLiteral("W1234260001"));
             choosePrinter(donation);

@@ -148,6 +148,37 @@ private slots:
         w.close();
     }
 
+    // The server type of the installation decides whether the nonproduction
+    // labels are offered; the unit ID set is offered on both.
+    void nonproductionOffersTheAdditionalLabels_data() {
+        QTest::addColumn<QString>("serverType");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("standalone") << "Standalone" << false;
+        QTest::newRow("nonproduction") << "Nonproduction" << true;
+    }
+    void nonproductionOffersTheAdditionalLabels() {
+        QFETCH(QString, serverType);
+        QFETCH(bool, offered);
+        std::ofstream(demo_.installationFile()) << "PatchNumber=0\nBuildNumber=1\nDataPath=" << demo_.dir
+                                                << "\nServerType=" << serverType.toStdString() << "\n";
+        useInstallation(demo_);
+        logInAs(QStringLiteral("ADMIN"));
+        TCVSolvaneClientMain w;
+        w.FormCreate();
+        w.FormActivate();
+        std::ofstream(demo_.installationFile()) << "PatchNumber=0\nBuildNumber=1\nDataPath=" << demo_.dir
+                                                << "\nServerType=Standalone\n";
+        QVERIFY(w.menuItem(QStringLiteral("&Unit ID Set"))->isVisible());
+        QVERIFY(w.menuItem(QStringLiteral("&Unit ID Set"))->isEnabled());
+        for (const char *caption : {"Intended &Recipient", "&Match Unit / Intended Recipient", "Patient &Wristband",
+                                    "W&allet ID Card", "&Custom"}) {
+            QAction *item = w.menuItem(QString::fromLatin1(caption));
+            QVERIFY2(item->isVisible() == offered, caption);
+            QVERIFY2(!offered || item->isEnabled(), caption);
+        }
+        w.close();
+    }
+
     void customUserWithTwoRightsSeesTheTwoFullFacesAndNoMenuItem() {
         useInstallation(demo_);
         logInAs(QStringLiteral("FULLFACE"));
