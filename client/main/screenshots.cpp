@@ -14,6 +14,7 @@
 #include "client/admin/uSecurityLvlDefaults.h"
 #include "client/admin/uUserMaintenance.h"
 #include "client/admin/uEditSelvix.h"
+#include "client/admin/uProductEdit.h"
 #include "client/admin/uProductLookUp.h"
 #include "client/admin/uSelvix.h"
 #include "client/admin/report_output.h"
@@ -40,6 +41,7 @@
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/session.h"
 #include "client/main/scan_entry.h"
+#include "client/main/client_context.h"
 #include "client/main/label_preview.h"
 #include "client/main/startup.h"
 #include "client/main/uCVSolvaneClientMain.h"
@@ -102,6 +104,19 @@ void saveProductWindows(const QDir &out) {
     grabDialog(pickList, out, "selvix.png");
     TEditSelvix maintenance;
     grabDialog(maintenance, out, "selvix-maintenance.png");
+}
+
+// Product maintenance on demo product E0006 (one unknown volume), its
+// label page shown: "product-maintenance.png".
+void saveProductMaintenance(const QDir &out) {
+    clientContext().label.gFoundProductCode = u"E0006";
+    TProductEdit editor;
+    editor.show();
+    editor.pcProdEdit->setCurrentIndex(1);
+    QApplication::processEvents();
+    editor.grab().save(out.filePath(QStringLiteral("product-maintenance.png")));
+    editor.hide();
+    clientContext().label.gFoundProductCode.clear();
 }
 
 // The label after the demo scan (donation number, expiration, blood group
@@ -314,6 +329,7 @@ int main(int argc, char **argv) {
     TCVSolvaneClientMain window;
     window.FormCreate();  // already logged in: titles the window
     saveProductWindows(out);
+    saveProductMaintenance(out);
     window.show();
     QTimer::singleShot(300, [&] {
         if (labelName == "demo") saveLabelScreens(window, out);

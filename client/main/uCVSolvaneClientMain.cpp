@@ -31,6 +31,7 @@
 #include "client/labels/register_label_dialogs.h"
 #include "client/main/label_preview.h"
 #include "client/main/menu_table.h"
+#include "client/main/product_refresh.h"
 #include "client/main/print_panel.h"
 #include "client/main/rights.h"
 #include "client/main/scan_entry.h"
@@ -155,6 +156,7 @@ void TCVSolvaneClientMain::menuCommand(const MenuItemSpec &spec) {
     }
     if (spec.opens.empty()) return;
     openDialog(q(spec.opens), this);
+    if (spec.opens == u"TProductEdit") rereadCurrentProduct(label);
     // The dialog may have changed the label.
     refreshLabel();
 }
