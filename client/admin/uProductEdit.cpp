@@ -161,13 +161,14 @@ QWidget *TProductEdit::buildLabelPage() {
     eg->addWidget(edtPeriod);
     eg->addWidget(new QLabel(QStringLiteral("Unit"), expiration));
     eg->addWidget(cbUnit);
+    expiration->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     grid->addWidget(expiration, 6, 0, 1, 2);
 
     auto *dates = new QGroupBox(QStringLiteral("Collection / Expiration Date"), page);
     auto *dg = new QVBoxLayout(dates);
     RadioGroup1 = new QButtonGroup(dates);
     const char *items[] = {"None Specified", "Collection Date Required", "Expiration Date Required",
-                           "Collection & Expiration Date Required"};
+                           "Collection && Expiration Date Required"};
     for (int i = 0; i < 4; ++i) {
         auto *radio = new QRadioButton(QString::fromUtf8(items[i]), dates);
         RadioGroup1->addButton(radio, i);

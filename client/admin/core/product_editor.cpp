@@ -1,6 +1,7 @@
 #include "client/admin/core/product_editor.h"
 
 #include <limits>
+#include <utility>
 
 #include "client/link/requests.h"
 
@@ -12,6 +13,14 @@ constexpr int kRequiredDateItems = 4;
 constexpr int kProdLifeWidth = 11;
 constexpr std::u16string_view kNotFound = u"ERR(012)";
 constexpr std::u16string_view kNoMatch = u"ERR(036) No match on supplied key value";
+
+// The texts the operator types and their fields in the record.
+constexpr std::pair<ProductField, std::u16string ProductForm::*> kTextFields[] = {
+    {kProdDescription, &ProductForm::description}, {kProdModifier, &ProductForm::modifier},
+    {kProdName, &ProductForm::name},               {kProdAdditive, &ProductForm::additive},
+    {kProdAttributes, &ProductForm::attributes},   {kProdAddAttributes, &ProductForm::addInfo},
+    {kProdTestMessage, &ProductForm::testMessage},
+};
 
 std::u16string cell(const TStringArray2D &list, int row, int column) {
     if (row < 0 || static_cast<size_t>(row) >= list.size()) return {};
@@ -53,13 +62,7 @@ ProductForm formFromRecord(std::u16string_view code, const TStringArray &record,
     ProductForm form;
     form.code = std::u16string(code);
     form.key = showSearchKey(lists.attributes, productField(record, kProdSearchKey));
-    form.description = productField(record, kProdDescription);
-    form.modifier = productField(record, kProdModifier);
-    form.name = productField(record, kProdName);
-    form.additive = productField(record, kProdAdditive);
-    form.attributes = productField(record, kProdAttributes);
-    form.addInfo = productField(record, kProdAddAttributes);
-    form.testMessage = productField(record, kProdTestMessage);
+    for (const auto &[field, text] : kTextFields) form.*text = productField(record, field);
     const auto required = strictInteger(productField(record, kProdRequiredDate));
     form.requiredDate = required && *required >= 0 && *required < kRequiredDateItems ? static_cast<int>(*required) : 0;
     const auto life = strictInteger(productField(record, kProdLife));
@@ -112,14 +115,8 @@ TStringArray recordFromForm(const ProductForm &form, const EditorLists &lists, i
     choice.systemOpened = form.key.systemOpened;
     record[kProdCode] = form.code;
     record[kProdSearchKey] = buildSearchKey(lists.attributes, choice);
-    record[kProdDescription] = form.description;
-    record[kProdModifier] = form.modifier;
-    record[kProdName] = form.name;
-    record[kProdAdditive] = form.additive;
-    record[kProdAttributes] = form.attributes;
+    for (const auto &[field, text] : kTextFields) record[static_cast<size_t>(field)] = form.*text;
     record[kProdCaution] = cautionCode(form, lists);
-    record[kProdAddAttributes] = form.addInfo;
-    record[kProdTestMessage] = form.testMessage;
     record[kProdReverseTM] = u"F";
     *missingVolume = -1;
     for (int k = 0; k < volumePanelsShown(form.addInfo); ++k) {
@@ -181,14 +178,11 @@ DeleteOutcome deleteOutcome(const TStringArray &reply) {
 }
 
 TStringArray previewRecord(const ProductForm &form, const EditorLists &lists) {
-    TStringArray preview(9);
-    preview[kProdCode] = form.code;
-    preview[kProdModifier] = form.modifier;
-    preview[kProdName] = form.name;
-    preview[kProdAdditive] = form.additive;
-    preview[kProdAttributes] = form.attributes;
-    preview[kProdCaution] = cautionCode(form, lists);
-    preview[kProdAddAttributes] = form.addInfo;
+    int missing = 0;
+    TStringArray preview = recordFromForm(form, lists, &missing);
+    preview.resize(kProdTestMessage);
+    preview[kProdSearchKey].clear();
+    preview[kProdDescription].clear();
     return preview;
 }
 

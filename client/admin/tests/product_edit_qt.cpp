@@ -81,11 +81,15 @@ private:
         });
     }
 
-    // The editor opened on code as the finder's "Edit" opens it.
-    void openOn(TProductEdit &dlg, const std::u16string &code) {
+    // The editor opened on code as the finder's "Edit" opens it; active:
+    // the window has the focus, so that leaving a control runs its checks.
+    void openOn(TProductEdit &dlg, const std::u16string &code, bool active = false) {
         clientContext().label.gFoundProductCode = code;
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        if (!active) return;
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
     }
 
 private slots:
@@ -139,9 +143,7 @@ private slots:
         ScriptedServer server;
         script(server, storedFields());
         TProductEdit dlg;
-        openOn(dlg, u"E0004");
-        dlg.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        openOn(dlg, u"E0004", true);
         // The operator goes to the memo (leaving the code edit fetches again).
         dlg.pcProdEdit->setCurrentIndex(1);
         dlg.memoAddInfo->setFocus();
@@ -202,9 +204,7 @@ private slots:
         ScriptedServer server;
         script(server, storedFields());
         TProductEdit dlg;
-        openOn(dlg, u"E0004");
-        dlg.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        openOn(dlg, u"E0004", true);
         dlg.pcProdEdit->setCurrentIndex(1);
         dlg.edtProdDesc->setFocus();
         dlg.edtProdDesc->setText(QStringLiteral("a\"b"));
