@@ -35,8 +35,8 @@ int rowOfCode(const TStringArray2D &list, std::u16string_view code) {
     return found;
 }
 
-// The text shown in the intended-use list, and its caution code (only when
-// a text is shown).
+// The caution code of the intended use chosen: the third column of the
+// last row showing its text, and none when the text shown is empty.
 std::u16string cautionCode(const ProductForm &form, const EditorLists &lists) {
     const TStringArray2D &uses = lists.attributes[kListIntendedUse];
     const std::u16string shown = cell(uses, form.key.rows[kListIntendedUse], 1);
