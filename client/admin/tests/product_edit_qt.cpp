@@ -223,6 +223,29 @@ private slots:
         QCOMPARE(verbs(server.texts()), (std::vector<std::string>{"GPD", "GPD"}));
     }
 
+    void aRangeOutsideTheRuleKeepsTheFocus() {
+        int sounds = 0;
+        uiServices().closeSound = [&sounds] { ++sounds; };
+        ScriptedServer server;
+        script(server, storedFields());
+        TProductEdit dlg;
+        openOn(dlg, u"E0004", true);
+        dlg.pcProdEdit->setCurrentIndex(2);
+        dlg.edtLow[0]->setFocus();
+        dlg.edtLow[0]->setText(QStringLiteral("1.2.3"));
+        dlg.edtHigh[0]->setFocus();
+        QCOMPARE(boxes_, QStringList{q(kRangeError)});
+        QCOMPARE(sounds, 1);
+        QTRY_COMPARE(QApplication::focusWidget(), dlg.edtLow[0]);
+        // A number within the range lets the focus go.
+        boxes_.clear();
+        dlg.edtLow[0]->setText(QStringLiteral("99999998"));
+        dlg.edtHigh[0]->setFocus();
+        QVERIFY(boxes_.isEmpty());
+        QCOMPARE(QApplication::focusWidget(), dlg.edtHigh[0]);
+        uiServices().closeSound = [] {};
+    }
+
     void onlyTypingMovesOnAtFiveCharacters() {
         ScriptedServer server;
         script(server, storedFields());
