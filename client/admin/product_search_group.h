@@ -48,9 +48,10 @@ public:
     // First row of every list, both boxes unticked (the code edit is the
     // window's).
     void resetChoices();
+    // The seven lists in key order.
+    std::array<QComboBox *, kAttributeLists> combos() const;
 
 private:
-    std::array<QComboBox *, kAttributeLists> combos() const;
     AttributeLists lists_;
 };
 

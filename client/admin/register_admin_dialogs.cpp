@@ -9,7 +9,9 @@
 #include "client/admin/uFindFacility.h"
 #include "client/admin/uLicensedProducts.h"
 #include "client/admin/uProductLookUp.h"
+#include "client/admin/uProductEdit.h"
 #include "client/admin/uProductLookUpEdit.h"
+#include "client/admin/uProductPreview.h"
 #include "client/admin/uSelvix.h"
 #include "client/admin/uAbout.h"
 #include "client/admin/uActivityLog.h"
@@ -25,6 +27,8 @@ void registerAdminDialogs() {
     registerDialogClass<TUserMaintenance>(QStringLiteral("TUserMaintenance"));
     registerDialogClass<TProductLookUp>(QStringLiteral("TProductLookUp"));
     registerDialogClass<TProductLookUpEdit>(QStringLiteral("TProductLookUpEdit"));
+    registerDialogClass<TProductEdit>(QStringLiteral("TProductEdit"));
+    registerDialogClass<TproductPreview>(QStringLiteral("TproductPreview"));
     registerDialogClass<TSelvix>(QStringLiteral("TSelvix"));
     registerDialogClass<TEditSelvix>(QStringLiteral("TEditSelvix"));
     registerDialogClass<TActivityLog>(QStringLiteral("TActivityLog"));

@@ -15,6 +15,7 @@
 #include "client/admin/uUserMaintenance.h"
 #include "client/admin/uVerification.h"
 #include "client/admin/uEditSelvix.h"
+#include "client/admin/uProductEdit.h"
 #include "client/admin/uProductLookUp.h"
 #include "client/admin/uSelvix.h"
 #include "client/admin/report_output.h"
@@ -45,6 +46,7 @@
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
 #include "client/main/scan_entry.h"
+#include "client/main/client_context.h"
 #include "client/main/label_preview.h"
 #include "client/main/startup.h"
 #include "client/main/uCVSolvaneClientMain.h"
@@ -122,6 +124,19 @@ void saveFacilityWindows(const QDir &out) {
     licences.FormActivate();
     licences.chooseFacility(0);
     grabDialog(licences, out, "licensed-products.png");
+}
+
+// Product maintenance on demo product E0006 (one unknown volume), its
+// label page shown: "product-maintenance.png".
+void saveProductMaintenance(const QDir &out) {
+    clientContext().label.gFoundProductCode = u"E0006";
+    TProductEdit editor;
+    editor.show();
+    editor.pcProdEdit->setCurrentIndex(1);
+    QApplication::processEvents();
+    editor.grab().save(out.filePath(QStringLiteral("product-maintenance.png")));
+    editor.hide();
+    clientContext().label.gFoundProductCode.clear();
 }
 
 // The label after the demo scan (donation number, expiration, blood group
@@ -374,6 +389,7 @@ int main(int argc, char **argv) {
     window.FormCreate();  // already logged in: titles the window
     saveProductWindows(out);
     saveFacilityWindows(out);
+    saveProductMaintenance(out);
     window.show();
     QTimer::singleShot(300, [&] {
         if (labelName == "demo") saveLabelScreens(window, out);
