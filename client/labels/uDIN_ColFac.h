@@ -13,6 +13,7 @@
 #include <QTimeEdit>
 
 #include "client/labels/core/din_entry.h"
+#include "client/labels/entry_widgets.h"
 
 namespace cv::client {
 
@@ -43,6 +44,7 @@ private:
     void updateCheckChar();
     void flagsChanged();
     void dateOptionChanged();
+    DateChoiceWidgets dateWidgets() const;
     void findFacility();
     void facilityMaintenance();
     void accept() override;
