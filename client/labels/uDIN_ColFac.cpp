@@ -14,6 +14,7 @@
 #include "client/link/list_requests.h"
 #include "client/link/session.h"
 #include "client/main/client_context.h"
+#include "client/main/label_preview_core.h"
 
 namespace cv::client {
 
@@ -185,6 +186,15 @@ void TDIN_ColFac::connectHandlers() {
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+// Closing the dialog moves the focus out of an edit; its leaving check
+// must not run once the members are gone.
+TDIN_ColFac::~TDIN_ColFac() {
+    disconnect(edtFIN, nullptr, this, nullptr);
+    disconnect(edtCollectionYear, nullptr, this, nullptr);
+    disconnect(edtSerialNumber, nullptr, this, nullptr);
+    disconnect(edtFlagCharacters, nullptr, this, nullptr);
+}
+
 void TDIN_ColFac::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     if (activated_) return;
@@ -192,9 +202,7 @@ void TDIN_ColFac::showEvent(QShowEvent *e) {
     activate();
 }
 
-void TDIN_ColFac::readFacilities() {
-    facilities_ = GetTableRows(u"Facility", {u"CollFacWrldCode"}, {u"00000"}, {0});
-}
+void TDIN_ColFac::readFacilities() { facilities_ = readFacilityRows(); }
 
 void TDIN_ColFac::activate() {
     const LabelState &s = clientContext().label;

@@ -21,6 +21,7 @@ class TDIN_ColFac : public QDialog {
     Q_OBJECT
 public:
     explicit TDIN_ColFac(QWidget *parent = nullptr);
+    ~TDIN_ColFac() override;
 
     QLineEdit *edtFIN, *edtCollectionYear, *edtSerialNumber, *edtFlagCharacters;
     QCheckBox *chkBoxCheckDigit, *chkboxIncldFDANo;

@@ -15,6 +15,7 @@
 #include "client/link/list_requests.h"
 #include "client/link/session.h"
 #include "client/main/client_context.h"
+#include "client/main/label_preview_core.h"
 
 namespace cv::client {
 
@@ -99,10 +100,11 @@ QGroupBox *TExpDateTime::productGroup() {
     btnFindProdCode->setObjectName(QStringLiteral("btnFindProdCode"));
     btnClearProd = new QPushButton(QStringLiteral("Clear"), box);
     btnClearProd->setObjectName(QStringLiteral("btnClearProd"));
-    memoProductHeaders = readOnlyMemo(box, "memoProductHeaders", true);
+    memoProductHeaders = readOnlyMemo(box, "memoProductHeaders", false);
     memoProductHeaders->setPlainText(QStringLiteral("Prod Code:\nProd Desc:\nExp. Period:"));
     memoProductHeaders->document()->setDefaultTextOption(QTextOption(Qt::AlignRight));
-    memoProductHeaders->setMaximumWidth(90);
+    memoProductHeaders->setFixedWidth(100);
+    memoProductHeaders->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memoProductInfo = readOnlyMemo(box, "memoProductInfo", false);
     for (QPlainTextEdit *m : {memoProductHeaders, memoProductInfo}) m->setFixedHeight(64);
     auto *row = new QHBoxLayout;
@@ -158,7 +160,7 @@ QGroupBox *TExpDateTime::facilityGroup() {
     memoFacilityFields = readOnlyMemo(box, "memoFacilityFields", false);
     memoFacilityFields->document()->setDefaultTextOption(QTextOption(Qt::AlignRight));
     memoFacilityData = readOnlyMemo(box, "memoFacilityData", false);
-    for (QPlainTextEdit *m : {memoFacilityFields, memoFacilityData}) m->setMinimumSize(220, 230);
+    for (QPlainTextEdit *m : {memoFacilityFields, memoFacilityData}) m->setMinimumSize(250, 230);
     chkboxIncldFDANo = new QCheckBox(QStringLiteral("Include FDA License Number"), box);
     chkboxIncldFDANo->setObjectName(QStringLiteral("chkboxIncldFDANo"));
     btnClearFacility = new QPushButton(QStringLiteral("Clear"), box);
@@ -237,6 +239,13 @@ void TExpDateTime::connectHandlers() {
     connect(btnExit, &QPushButton::clicked, this, &TExpDateTime::reject);
 }
 
+// Closing the dialog moves the focus out of an edit; its leaving check
+// must not run once the members are gone.
+TExpDateTime::~TExpDateTime() {
+    disconnect(edtProductCode, nullptr, this, nullptr);
+    disconnect(edtFacilityWorldCode, nullptr, this, nullptr);
+}
+
 void TExpDateTime::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     if (activated_) return;
@@ -244,9 +253,7 @@ void TExpDateTime::showEvent(QShowEvent *e) {
     activate();
 }
 
-void TExpDateTime::readFacilities() {
-    facilities_ = GetTableRows(u"Facility", {u"CollFacWrldCode"}, {u"00000"}, {0});
-}
+void TExpDateTime::readFacilities() { facilities_ = readFacilityRows(); }
 
 void TExpDateTime::activate() {
     LabelState &s = clientContext().label;

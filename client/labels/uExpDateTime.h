@@ -23,6 +23,7 @@ class TExpDateTime : public QDialog {
     Q_OBJECT
 public:
     explicit TExpDateTime(QWidget *parent = nullptr);
+    ~TExpDateTime() override;
     // "OK" and "Cancel".
     void accept() override;
     void reject() override;

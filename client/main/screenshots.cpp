@@ -39,6 +39,7 @@
 #include "client/labels/uRCATestText.h"
 #include "client/labels/uSpecialTestDS.h"
 #include "client/link/dialogs/uLogIn.h"
+#include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
 #include "client/main/scan_entry.h"
 #include "client/main/label_preview.h"
@@ -327,6 +328,12 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "log-in failed\n");
         return 1;
     }
+    // Nobody answers boxes here (the scanned product's statement question
+    // among them): their texts go to stderr and the answer is No.
+    uiServices().box = [](QWidget *, BoxKind, const QString &text, BoxButtons) {
+        std::fprintf(stderr, "box: %s\n", qPrintable(text));
+        return BoxAnswer::kNo;
+    };
     saveUserWindows(out);
     TCVSolvaneClientMain window;
     window.FormCreate();  // already logged in: titles the window
