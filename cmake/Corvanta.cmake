@@ -92,6 +92,9 @@ function(cv_add_qt_tests prefix)
     target_link_libraries(${_exe} PRIVATE ${ARGN} Qt6::Test)
     target_compile_definitions(${_exe} PRIVATE
       CV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" CV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    # The windows are tested against a real print server with a demo folder
+    # and the demo printer.
+    add_dependencies(${_exe} cvprintserver cv_make_demo_data cvdemoprinter)
     add_test(NAME ${_exe} COMMAND ${_exe})
     set_tests_properties(${_exe} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
   endforeach()

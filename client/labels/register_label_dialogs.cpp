@@ -12,6 +12,7 @@
 #include "client/labels/uCBProduct.h"
 #include "client/labels/uFormatFileLabel.h"
 #include "client/labels/uDIN_ColFac.h"
+#include "client/labels/uExpDateTime.h"
 #include "client/labels/uInstructionLabel.h"
 #include "client/labels/uIntendedRecInfo.h"
 #include "client/labels/uMatchUnitIntendedRec.h"
@@ -45,6 +46,7 @@ void registerLabelDialogs() {
     registerDialogClass<TWalletID>(QStringLiteral("TWalletID"));
     registerDialogClass<TmatchUnitIntendedRec>(QStringLiteral("TmatchUnitIntendedRec"));
     registerDialogClass<TDIN_ColFac>(QStringLiteral("TDIN_ColFac"));
+    registerDialogClass<TExpDateTime>(QStringLiteral("TExpDateTime"));
     // The intended-recipient dialog shows the same help (topic set first).
     registerDialogClass<TformatHelp>(QStringLiteral("TformatHelp"));
 }

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "client/labels/entry_widgets.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"
@@ -13,6 +14,7 @@
 #include "client/link/list_requests.h"
 #include "client/link/session.h"
 #include "client/main/client_context.h"
+#include "client/main/label_preview_core.h"
 
 namespace cv::client {
 
@@ -42,14 +44,6 @@ void filterEdit(QLineEdit *edit, std::function<bool(int, QChar)> accept, QWidget
 }
 
 bool digit(QChar c) { return c >= u'0' && c <= u'9'; }
-
-QDate toQDate(sys_days d) {
-    const year_month_day ymd(d);
-    return QDate(int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())));
-}
-sys_days fromQDate(QDate d) { return sys_days(year{d.year()} / month{unsigned(d.month())} / day{unsigned(d.day())}); }
-QTime toQTime(minutes m) { return QTime(int(m.count() / 60), int(m.count() % 60)); }
-minutes fromQTime(QTime t) { return minutes(t.hour() * 60 + t.minute()); }
 
 bool maintenanceDenied() { return gMenuSet.size() >= 9 && gMenuSet[8] == u'1'; }
 
@@ -192,6 +186,15 @@ void TDIN_ColFac::connectHandlers() {
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+// Closing the dialog moves the focus out of an edit; its leaving check
+// must not run once the members are gone.
+TDIN_ColFac::~TDIN_ColFac() {
+    disconnect(edtFIN, nullptr, this, nullptr);
+    disconnect(edtCollectionYear, nullptr, this, nullptr);
+    disconnect(edtSerialNumber, nullptr, this, nullptr);
+    disconnect(edtFlagCharacters, nullptr, this, nullptr);
+}
+
 void TDIN_ColFac::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     if (activated_) return;
@@ -199,9 +202,7 @@ void TDIN_ColFac::showEvent(QShowEvent *e) {
     activate();
 }
 
-void TDIN_ColFac::readFacilities() {
-    facilities_ = GetTableRows(u"Facility", {u"CollFacWrldCode"}, {u"00000"}, {0});
-}
+void TDIN_ColFac::readFacilities() { facilities_ = readFacilityRows(); }
 
 void TDIN_ColFac::activate() {
     const LabelState &s = clientContext().label;
@@ -230,11 +231,7 @@ void TDIN_ColFac::activate() {
         lblCheckDigit->setText(qs(s.gCheckDigit));
     }
     LabelState copy = s;
-    const din::DateChoice d = din::readDate(din::collectionFields(copy));
-    if (d.kind != din::DateKind::kNone) dtpDate->setDate(toQDate(d.date));
-    if (d.kind == din::DateKind::kDateTime) dtpTime->setTime(toQTime(d.time));
-    (d.kind == din::DateKind::kDateTime ? rbDateTime : d.kind == din::DateKind::kDateOnly ? rbDateOnly : rbNoDate)
-        ->setChecked(true);
+    dateWidgets().show(din::readDate(din::collectionFields(copy)));
     chkboxIncldFDANo->setChecked(s.gInclCollFDALicNmbr);
     btnFacilityMaintenance->setVisible(!maintenanceDenied());
     if (!s.gFacilityCode.empty()) showFacility();
@@ -282,10 +279,9 @@ void TDIN_ColFac::facilityExit() {
     updateCheckChar();
 }
 
-void TDIN_ColFac::dateOptionChanged() {
-    dtpDate->setVisible(!rbNoDate->isChecked());
-    dtpTime->setVisible(rbDateTime->isChecked());
-}
+void TDIN_ColFac::dateOptionChanged() { dateWidgets().followChoice(); }
+
+DateChoiceWidgets TDIN_ColFac::dateWidgets() const { return {rbNoDate, rbDateOnly, rbDateTime, dtpDate, dtpTime}; }
 
 void TDIN_ColFac::findFacility() {
     restartIdleTimer();
@@ -310,12 +306,7 @@ void TDIN_ColFac::accept() {
     restartIdleTimer();
     din::DinEntry e{us(edtFIN->text()), us(edtCollectionYear->text()), us(edtSerialNumber->text()),
                     us(edtFlagCharacters->text()), chkBoxCheckDigit->isChecked(), chkboxIncldFDANo->isChecked(),
-                    {}};
-    e.date.kind = rbDateTime->isChecked() ? din::DateKind::kDateTime
-                  : rbDateOnly->isChecked() ? din::DateKind::kDateOnly
-                                            : din::DateKind::kNone;
-    e.date.date = fromQDate(dtpDate->date());
-    e.date.time = fromQTime(dtpTime->time());
+                    dateWidgets().choice()};
     if (auto p = din::acceptDin(e, facilities_, clientContext().label)) {
         QLineEdit *field = p->field == din::DinField::kFacility ? edtFIN
                            : p->field == din::DinField::kYear   ? edtCollectionYear

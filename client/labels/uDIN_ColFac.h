@@ -13,6 +13,7 @@
 #include <QTimeEdit>
 
 #include "client/labels/core/din_entry.h"
+#include "client/labels/entry_widgets.h"
 
 namespace cv::client {
 
@@ -20,6 +21,7 @@ class TDIN_ColFac : public QDialog {
     Q_OBJECT
 public:
     explicit TDIN_ColFac(QWidget *parent = nullptr);
+    ~TDIN_ColFac() override;
 
     QLineEdit *edtFIN, *edtCollectionYear, *edtSerialNumber, *edtFlagCharacters;
     QCheckBox *chkBoxCheckDigit, *chkboxIncldFDANo;
@@ -43,6 +45,7 @@ private:
     void updateCheckChar();
     void flagsChanged();
     void dateOptionChanged();
+    DateChoiceWidgets dateWidgets() const;
     void findFacility();
     void facilityMaintenance();
     void accept() override;

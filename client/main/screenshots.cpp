@@ -39,6 +39,7 @@
 #include "client/labels/uUnitIDSet.h"
 #include "client/labels/uWalletID.h"
 #include "client/labels/uDIN_ColFac.h"
+#include "client/labels/uExpDateTime.h"
 #include "client/labels/uInstructionLabel.h"
 #include "client/labels/uRCATestText.h"
 #include "client/labels/uSpecialTestDS.h"
@@ -322,7 +323,23 @@ void saveManualEntryScreens(const QDir &out) {
     label.gCollTimeSet = true;
     label.gCollDate = std::chrono::sys_days(std::chrono::year{2026} / 3 / 5);
     label.gCollTime = std::chrono::hours{14} + std::chrono::minutes{7};
-    saveDialog<TDIN_ColFac>(out, "din-collection-facility.png");
+    saveDialog<TDIN_ColFac>(out, "donation-number.png");
+    label = kept;
+}
+
+// The expiration dialog for product E0010 (its own test message), expiring
+// 12 December 2026 09:05, processed by W1234; the label is left as it was.
+void saveExpirationScreens(const QDir &out) {
+    LabelState &label = clientContext().label;
+    const LabelState kept = label;
+    label.gProductCode = u"E0010";
+    label.gExpTimeSet = true;
+    label.gExpDate = std::chrono::sys_days(std::chrono::year{2026} / 12 / 12);
+    label.gExpTime = std::chrono::hours{9} + std::chrono::minutes{5};
+    label.gProcFacCode = u"W1234";
+    label.gProcMessage = u"Collected and Processed By";
+    label.gInclProcFDALicNmbr = true;
+    saveDialog<TExpDateTime>(out, "expiration-date-time.png");
     label = kept;
 }
 
@@ -402,6 +419,7 @@ int main(int argc, char **argv) {
         saveCodabarScreens(out);
         saveAdditionalLabelScreens(out);
         saveManualEntryScreens(out);
+        saveExpirationScreens(out);
         saveSpecialTestingScreens(out);
         saveSyncWindow(out);
         std::printf("%s\n", qPrintable(window.windowTitle()));

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "client/labels/uExpDateTime.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/dialogs/ui_services.h"
@@ -253,6 +254,23 @@ private slots:
         QCOMPARE(control<QLabel>("lblRh")->text(), QStringLiteral("Rh POSITIVE"));
         QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
         QVERIFY(!control<TPlaceholder>("shpABORh")->isVisibleTo(preview()->section[0]));
+    }
+
+    // The expiration dialog's "OK" redraws quadrant IV (clock 2025-03-05).
+    void expirationDialogRedrawsQuadrantIV() {
+        din::entryClock() = [] {
+            return LocalNow{std::chrono::sys_days(std::chrono::year{2025} / 3 / 5), std::chrono::hours{10}};
+        };
+        fakeOperator<TExpDateTime>(QStringLiteral("TExpDateTime"), [](TExpDateTime &dlg) {
+            dlg.rbDateTime->setChecked(true);
+            dlg.dtpDate->setDate(QDate(2026, 12, 12));
+            dlg.dtpTime->setTime(QTime(9, 5));
+            dlg.accept();
+        });
+        preview()->openFor(PreviewClick::kExpiration);
+        QCOMPARE(q(window_->label.gExpDateCode), QStringLiteral("0263460905"));
+        QCOMPARE(control<QLabel>("lblExpDateTimeDonorType")->text(), QStringLiteral("12 DEC 2026 09:05"));
+        din::entryClock() = [] { return localNow(); };
     }
 
     void aMissingGroupPictureIsNamedOnceAndTheRedrawGoesOn() {
