@@ -60,6 +60,7 @@ TRCATestTextPrintOrderSettings::TRCATestTextPrintOrderSettings(QWidget *parent) 
     sgTestText->setObjectName(QStringLiteral("sgTestText"));
     sgTestText->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Also Known As"),
                                            QStringLiteral("Print Order"), QString()});
+    sgTestText->horizontalHeader()->setMinimumSectionSize(2);  // the key column stays out of sight
     sgTestText->setColumnWidth(3, 2);
     sgTestText->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgTestText->setSelectionMode(QAbstractItemView::SingleSelection);
