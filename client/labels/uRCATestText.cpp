@@ -15,6 +15,7 @@
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/main/client_context.h"
+#include "client/main/label_preview_core.h"
 #include "common/rca_test_text.h"
 
 namespace cv::client {
@@ -59,6 +60,7 @@ TRCATestTextPrintOrderSettings::TRCATestTextPrintOrderSettings(QWidget *parent) 
     sgTestText->setObjectName(QStringLiteral("sgTestText"));
     sgTestText->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Also Known As"),
                                            QStringLiteral("Print Order"), QString()});
+    sgTestText->horizontalHeader()->setMinimumSectionSize(2);  // the key column stays out of sight
     sgTestText->setColumnWidth(3, 2);
     sgTestText->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgTestText->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -346,6 +348,7 @@ void TRCATestTextBuilder::btnClearClick() {
 void TRCATestTextBuilder::btnSaveClick() {
     restartIdleTimer();
     if (std::u16string error = model.save(); !error.empty()) errorBox(this, qs(error));
+    else stored_ = true;
 }
 
 void TRCATestTextBuilder::btnChangeOrderClick() {
@@ -353,15 +356,19 @@ void TRCATestTextBuilder::btnChangeOrderClick() {
     if (!askLoses("If you continue without saving, your current changes will be lost. Would you like to continue?"))
         return;
     openDialog(QStringLiteral("TRCATestTextPrintOrderSettings"), this);
+    stored_ = true;  // the separator or the print order may have changed
     model.load(readDS12Table());
     fill();
 }
 
 void TRCATestTextBuilder::reject() {
     restartIdleTimer();
-    if (askLoses("If you continue with exiting the screen, your current changes will be lost. Would you like to "
-                 "continue?"))
-        QDialog::reject();
+    if (!askLoses("If you continue with exiting the screen, your current changes will be lost. Would you like to "
+                  "continue?"))
+        return;
+    QDialog::reject();
+    // The label's default text follows the stored texts at once.
+    if (stored_) renewDefaultTestText(clientContext().label, readDS12DefaultText);
 }
 
 }  // namespace cv::client

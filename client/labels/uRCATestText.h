@@ -62,6 +62,7 @@ private:
     bool askLoses(const char *text);
     QLineEdit *editOf(int column) const;
     bool filling_ = false;
+    bool stored_ = false;  // rows saved during this opening
 };
 
 }  // namespace cv::client

@@ -343,13 +343,27 @@ void saveExpirationScreens(const QDir &out) {
     label = kept;
 }
 
-// The red-cell-antigen and HLA structure builders and the two windows of
-// the red-cell-antigen default text.
+// The red-cell-antigen and HLA structure builders, filled from a code each
+// (the red-cell one with its default text), and the two windows of the
+// red-cell-antigen default text; the label is left as it was.
 void saveSpecialTestingScreens(const QDir &out) {
-    saveDialog<TSpecialTestDS12>(out, "special-testing-red-cell-antigens.png");
+    LabelState &label = clientContext().label;
+    const LabelState kept = label;
+    label.gTestCode = u"=\\084756418300230201";
+    label.gTestType = u"12";
+    label.gTestMessage.clear();
+    TSpecialTestDS12 ds12;
+    ds12.btnUseDefaultClick();
+    grabDialog(ds12, out, "special-testing-rbc.png");
+    label.gTestCode = u"&{010207085800000400";
+    label.gTestType = u"14";
+    label.gDS14Parts = {u"A1", u"A2", u"B7", u"B8"};
     saveDialog<TSpecialTestDS14>(out, "special-testing-hla.png");
-    saveDialog<TRCATestTextBuilder>(out, "rca-test-text-maintenance.png");
-    saveDialog<TRCATestTextPrintOrderSettings>(out, "rca-test-text-print-order.png");
+    label = kept;
+    TRCATestTextBuilder texts;
+    texts.selectRow(18);  // Fya
+    grabDialog(texts, out, "rca-default-text.png");
+    saveDialog<TRCATestTextPrintOrderSettings>(out, "rca-print-order.png");
 }
 
 // The synchronisation window as it copies a table, drawn without being

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
@@ -43,6 +44,15 @@ public:
         std::filesystem::remove_all(gDemo, ec);
     }
 };
+// The client's requests go to the server on port as the demo's ADMIN.
+bool logInAsAdmin(int port) {
+    cv::client::gRemoteIP = u"127.000.000.001";
+    cv::client::gRemotePort = u16(std::to_string(port));
+    cv::client::gUserID = u"ADMIN";
+    cv::client::gUserPassword = u"Demo2025";
+    return cv::client::LogInUser(u"ADMIN", u"Demo2025")[0] == u"ACK";
+}
+
 ::testing::Environment *const kDemo = ::testing::AddGlobalTestEnvironment(new DemoEnvironment);
 
 TEST(DemoData, StatementsComeFromTheCreatedTables) {
@@ -67,11 +77,7 @@ TEST(DemoData, StatementsComeFromTheCreatedTables) {
 }
 
 TEST_F(ServerTest, TheClientReadsTheSessionTables) {
-    cv::client::gRemoteIP = u"127.000.000.001";
-    cv::client::gRemotePort = u16(std::to_string(port));
-    cv::client::gUserID = u"ADMIN";
-    cv::client::gUserPassword = u"Demo2025";
-    ASSERT_EQ(cv::client::LogInUser(u"ADMIN", u"Demo2025")[0], u"ACK");
+    ASSERT_TRUE(logInAsAdmin(port));
     auto rows = [](const char16_t *table, const char16_t *key, const char16_t *start) {
         return cv::client::GetTableRows(table, {key}, {start}, {0});
     };
@@ -94,6 +100,45 @@ TEST_F(ServerTest, TheClientReadsTheSessionTables) {
     ASSERT_EQ(ds12.size(), 18u);
     EXPECT_EQ(ds12[15], u"1");
     EXPECT_EQ(ds12[17], u"T");
+}
+
+// The demo's "DS12TestText" as the default-text builder needs it: 134 rows
+// in key order, print orders 1 to 134 each once, every digit of positions 1
+// to 16 in exactly one result list of each row (so each row gives exactly
+// one fragment), one separator and print switch, a second line.
+TEST_F(ServerTest, TheRedCellAntigenTextTableKeepsTheBuildersRules) {
+    ASSERT_TRUE(logInAsAdmin(port));
+    const TStringArray2D rows = cv::client::GetTableRows(u"DS12TestText", {u"DS12Order"}, {u"0"}, {15});
+    ASSERT_EQ(rows.size(), 134u);
+    std::set<int> orders;
+    int secondLine = 0, pairs = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const cv::client::TStringArray &r = rows[i];
+        ASSERT_EQ(r.size(), 18u);
+        SCOPED_TRACE(cv::client::toWire(r[1]));
+        EXPECT_EQ(r[15], u16(std::to_string(i + 1)));
+        orders.insert(std::stoi(cv::client::toWire(r[14])));
+        EXPECT_EQ(r[16], u";^");
+        EXPECT_EQ(r[17], u"T");
+        if (r[8] != u"T") ++secondLine;
+        if (r[3] == u"17") {
+            ++pairs;
+            EXPECT_EQ(r[5].size(), 2u);
+            continue;
+        }
+        const int position = std::stoi(cv::client::toWire(r[3]));
+        EXPECT_TRUE(position >= 1 && position <= 16);
+        for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+            int lists = 0;
+            for (int c = 4; c <= 7; ++c) lists += r[static_cast<size_t>(c)].find(digit) != std::u16string::npos;
+            EXPECT_EQ(lists, 1) << char(digit);
+        }
+    }
+    EXPECT_EQ(orders.size(), 134u);
+    EXPECT_EQ(*orders.begin(), 1);
+    EXPECT_EQ(*orders.rbegin(), 134);
+    EXPECT_EQ(pairs, 100);
+    EXPECT_GT(secondLine, 0);
 }
 
 }  // namespace

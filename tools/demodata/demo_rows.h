@@ -35,7 +35,7 @@ void setDemoPort(int number, int form, const char *description);
 void addProductRows();   // products, statement rule "01", licences, pick list
 void addScanRows();      // N-codes and their special-testing rows
 void addFacilityRows();  // more facilities and a licence of W1234
-void addPreviewRows();   // red-cell-antigen default test text rows
+void addRcaRows();       // the 134 red-cell-antigen default test text rows
 void addManualEntryRows();  // facilities of the donation-number examples
 // 80 log entries over the previous and the current month (log_rows.cpp).
 void addDemoLogHistory(const std::string &dir);

@@ -7,7 +7,7 @@
 // whose intended-use text prints "FOR AUTOLOGOUS" and "USE ONLY" under the
 // blood group), the built-in tables (CVOpen creates
 // them), the tables the client reads that the library does not create
-// ("AnTable", "NCodes" empty, "DS12TestText" with a few synthetic rows; the statement tables
+// ("AnTable", "NCodes" empty, "DS12TestText" with 134 synthetic rows; the statement tables
 // "QnTable", "SnTable", "SSTable" holding the built-in statements), the
 // template users with a password made for this folder (TemplatePassword of
 // "cvprintserver.conf" and of the client's "CVClient.ini"; "--templates no"
@@ -242,7 +242,7 @@ int main(int argc, char **argv) {
     cv::demo::addProductRows();
     cv::demo::addFacilityRows();
     cv::demo::addScanRows();
-    cv::demo::addPreviewRows();
+    cv::demo::addRcaRows();
     cv::demo::addManualEntryRows();
     cv::demo::addDemoLogHistory(dir);
     CVClose();

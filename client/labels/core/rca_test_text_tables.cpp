@@ -73,6 +73,11 @@ std::u16string changeDS12Row(const TStringArray &row) {
     return {};
 }
 
+void renewDefaultTestText(LabelState &label, const std::function<std::u16string(std::u16string_view)> &defaultText) {
+    if (!label.gPrintDefaultTestMsg || !label.gDefaultTestMsgActive || !label.gTestCode.starts_with(u"=\\")) return;
+    label.gTestMessage = defaultText(label.gTestCode);
+}
+
 // ---- print order ---------------------------------------------------------------
 
 void PrintOrderModel::load(TStringArray2D read) {

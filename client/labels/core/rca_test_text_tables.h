@@ -23,6 +23,12 @@ std::u16string changeDS12Row(const TStringArray &row);
 inline constexpr std::u16string_view kCaretSeparator =
     u"The caret symbol ^ is a reserved character and can not be used as a separator character";
 
+// After the texts or settings of "DS12TestText" were stored: a label whose
+// message is still the default text of its red-cell-antigen code ("=\" codes,
+// default texts printed and active) gets that text built again, so the
+// preview shows the new wording at once.  Any other message is kept.
+void renewDefaultTestText(LabelState &label, const std::function<std::u16string(std::u16string_view)> &defaultText);
+
 class PrintOrderModel {
 public:
     void load(TStringArray2D read);

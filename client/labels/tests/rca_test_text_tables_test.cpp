@@ -143,3 +143,30 @@ TEST(TestTexts, SearchAndSort) {
     EXPECT_EQ(utf8(m.rows()[1][kDS12Name]), "Antigen 1");
     EXPECT_EQ(utf8(m.rows()[133][kDS12Name]), "Fya");
 }
+
+// After the texts were maintained only a message that is still the default
+// text of a red-cell-antigen code is built again; an operator's own text and
+// other structures keep theirs.
+TEST(TestTexts, RenewedDefaultText) {
+    struct Case {
+        bool print, active;
+        std::u16string code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {true, true, u"=\\400000000000000000", "new =\\400000000000000000"},
+        {true, false, u"=\\400000000000000000", "old"},  // typed by the operator
+        {false, true, u"=\\400000000000000000", "old"},  // default texts switched off
+        {true, true, u"&{010207085800000400", "old"},
+        {true, true, u"", "old"},
+    };
+    for (const Case &c : cases) {
+        LabelState label;
+        label.gPrintDefaultTestMsg = c.print;
+        label.gDefaultTestMsgActive = c.active;
+        label.gTestCode = c.code;
+        label.gTestMessage = u"old";
+        renewDefaultTestText(label, [](std::u16string_view code) { return u"new " + std::u16string(code); });
+        EXPECT_EQ(utf8(label.gTestMessage), c.message) << utf8(c.code);
+    }
+}

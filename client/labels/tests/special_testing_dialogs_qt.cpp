@@ -180,12 +180,13 @@ private slots:
             QVERIFY(all > 0);
             w.edtSearch->setText(QStringLiteral("fy"));
             w.btnSearchClick();
-            QCOMPARE(w.sgTestText->rowCount(), 1);
-            QCOMPARE(w.sgTestText->item(0, 0)->text(), QStringLiteral("Fya+"));
+            QCOMPARE(w.sgTestText->rowCount(), 2);  // "Fya" and "Fyb" of the demo rows
+            QCOMPARE(w.sgTestText->item(0, 0)->text(), QStringLiteral("Fya"));
+            QCOMPARE(w.sgTestText->item(1, 0)->text(), QStringLiteral("Fyb"));
             w.edtSearch->setText(QStringLiteral("zzz"));
             w.btnSearchClick();
             QCOMPARE(ui_.boxes.value(0), QStringLiteral("No results found."));
-            QCOMPARE(w.sgTestText->rowCount(), 1);
+            QCOMPARE(w.sgTestText->rowCount(), 2);
             w.btnClearClick();
             QCOMPARE(w.sgTestText->rowCount(), all);
             w.selectRow(0);

@@ -177,8 +177,8 @@ private slots:
     }
 
     void defaultTestTextFromTheServerAndNothingAfterAReadError() {
-        const std::u16string code = u"=\\100000000000000000";
-        QCOMPARE(q(readDS12DefaultText(code)), QStringLiteral("C+; c-; E-; e-|K-; Fya-"));
+        const std::u16string code = u"=\\030000003000000000";
+        QCOMPARE(q(readDS12DefaultText(code)), QStringLiteral("C+; c-; E+; e-|K-; Fy(a-)"));
         CountingPort closed;
         const std::u16string kept = gRemotePort;
         gRemotePort = QString::number(closed.port).toStdU16String();
@@ -197,9 +197,9 @@ private slots:
             gReversePrint = reverse;
             s.gTestMessage.clear();
             preview()->refresh();
-            QCOMPARE(q(s.gTestMessage), QStringLiteral("C+; c-; E-; e-|K-; Fya-"));
+            QCOMPARE(q(s.gTestMessage), QStringLiteral("C+; c-; E+; e-|K-; Fy(a-)"));
             auto *edit = control<QTextEdit>("rchEditSmall");
-            QCOMPARE(edit->toPlainText().left(14), QStringLiteral("C+; c-; E-; e-"));
+            QCOMPARE(edit->toPlainText().left(14), QStringLiteral("C+; c-; E+; e-"));
             QCOMPARE(edit->toHtml().contains(QStringLiteral("background-color:#000000")), reverse);
         }
         gReversePrint = false;

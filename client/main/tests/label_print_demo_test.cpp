@@ -18,6 +18,7 @@
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
+#include "client/main/label_preview_core.h"
 #include "client/main/label_print.h"
 #include "client/main/rights.h"
 #include "client/main/session_setup.h"
@@ -233,6 +234,48 @@ TEST_F(LabelPrintDemo, EveryTypePrintsAndScansBack) {
             const std::string statement = withoutBlanks(toWire(label_.gStmtText));
             EXPECT_NE(jobText(job).find(statement), std::string::npos) << statement << "\n" << job;
         }
+    }
+}
+
+// The red-cell-antigen default text: what quadrant IV shows (the client
+// builds it from the table it reads) is what the library prints on a "Full
+// Face" label whose request leaves the message empty, for codes with texts
+// on both lines, on the second line only and on the first line only.
+TEST_F(LabelPrintDemo, DefaultTestTextAsShownIsPrinted) {
+    // Without a caution code: its statement would take the message's place.
+    TStringArray product = productRow();
+    product[7].clear();
+    ASSERT_EQ(SetProduct(product).at(0), u"ACK");
+    label_.gProductRec = {product};
+    label_.gStmtText.clear();
+    ASSERT_TRUE(label_.gPrintDefaultTestMsg);  // the demo's rows print default texts
+    const LabelType &fullFace = kLabelTypes[5];
+    ASSERT_EQ(toWire(fullFace.name), "Full Face");
+    const struct {
+        std::u16string code;
+        std::string shown;  // the text quadrant IV shows, "|" between its lines
+    } cases[] = {
+        {u"=\\084756418300230201",
+         "C+; c-; E+; e-|K+; k+; Cw-; Mi(a-); M+; N-; S-; s+; U+; Lu(a-); Kp(a-); Le(b-); Fy(a+); Fy(b+); Jk(a-); "
+         "VS/V+; Js(a-); CMV+; Vel-"},
+        {u"=\\912345678901238503",
+         "k-; Mi(a+); M-; S-; s-; U-; P1+; Lu(a+); Le(a+); Le(b-); Fy(a+); Fy(b+); Co(a-); VS/V+; Js(a-); c+; E+; e-; "
+         "CMV+; Jr(a-)"},
+        {u"=\\400000000000000000", "C+; c+; E+; e+"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(toWire(c.code));
+        label_.gTestCode = c.code;
+        label_.gTestType = u"12";
+        label_.gTestMessage.clear();
+        LabelState shown = label_;
+        const std::string text = toWire(testMessage(shown, readDS12DefaultText));
+        EXPECT_EQ(text, c.shown);
+        const std::string job = print(fullFace);
+        ASSERT_NE(job.find("^XA"), std::string::npos) << job;
+        std::string printed = withoutBlanks(text);
+        printed.erase(std::remove(printed.begin(), printed.end(), '|'), printed.end());
+        EXPECT_NE(jobText(job).find(printed), std::string::npos) << printed << "\n" << job;
     }
 }
 
