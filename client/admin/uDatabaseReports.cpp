@@ -6,12 +6,12 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
+#include "client/admin/core/log_reports.h"  // kNothingToPrint
 #include "client/admin/qt_text.h"
 #include "client/admin/report_output.h"
 #include "client/link/dialogs/grid_menu.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/ui_services.h"
-#include "client/admin/core/log_reports.h"  // kNothingToPrint
 
 namespace cv::client {
 
@@ -111,6 +111,31 @@ TDatabaseReports::TDatabaseReports(QWidget *parent) : QDialog(parent) {
     btnPrint = new QPushButton(QStringLiteral("Print"));
     btnExit = new QPushButton(QStringLiteral("Exit"));
 
+    layOut();
+
+    connect(cbDatabaseList, &QComboBox::currentIndexChanged, this, &TDatabaseReports::cbDatabaseListChange);
+    connect(rbAll, &QRadioButton::clicked, this, &TDatabaseReports::rbAllClick);
+    connect(rbRange, &QRadioButton::clicked, this, &TDatabaseReports::rbRangeClick);
+    connect(btnSearch1, &QPushButton::clicked, this, &TDatabaseReports::btnSearch1Click);
+    connect(btnSearch2, &QPushButton::clicked, this, &TDatabaseReports::btnSearch2Click);
+    connect(btnPrint, &QPushButton::clicked, this, &TDatabaseReports::btnPrintClick);
+    connect(btnExit, &QPushButton::clicked, this, [this] {
+        restartIdleTimer();
+        close();
+    });
+    connect(sgFacility, &QTableWidget::itemSelectionChanged, this, &TDatabaseReports::sgFacilitySelect);
+    connect(sgData, &QTableWidget::cellClicked, this, [] { restartIdleTimer(); });
+    connect(edtStart1, &QLineEdit::textEdited, this, [this] { rangeEdited(edtStart1, edtEnd1); });
+    connect(edtEnd1, &QLineEdit::textEdited, this,
+            [this] { rangeEdited(edtEnd1, btnSearch1->isEnabled() ? btnSearch1 : btnPrint); });
+    connect(edtStart2, &QLineEdit::textEdited, this, [this] { rangeEdited(edtStart2, edtEnd2); });
+    connect(edtEnd2, &QLineEdit::textEdited, this, [this] { rangeEdited(edtEnd2, btnSearch2); });
+    FormShow();
+}
+
+// The list at the top, the range boxes beside the facilities, the grid,
+// the buttons at the bottom.
+void TDatabaseReports::layOut() {
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Select a Database")));
     top->addWidget(cbDatabaseList);
@@ -133,25 +158,6 @@ TDatabaseReports::TDatabaseReports(QWidget *parent) : QDialog(parent) {
     layout->addWidget(sgData, 1);
     layout->addLayout(buttons);
     resize(800, 640);
-
-    connect(cbDatabaseList, &QComboBox::currentIndexChanged, this, &TDatabaseReports::cbDatabaseListChange);
-    connect(rbAll, &QRadioButton::clicked, this, &TDatabaseReports::rbAllClick);
-    connect(rbRange, &QRadioButton::clicked, this, &TDatabaseReports::rbRangeClick);
-    connect(btnSearch1, &QPushButton::clicked, this, &TDatabaseReports::btnSearch1Click);
-    connect(btnSearch2, &QPushButton::clicked, this, &TDatabaseReports::btnSearch2Click);
-    connect(btnPrint, &QPushButton::clicked, this, &TDatabaseReports::btnPrintClick);
-    connect(btnExit, &QPushButton::clicked, this, [this] {
-        restartIdleTimer();
-        close();
-    });
-    connect(sgFacility, &QTableWidget::itemSelectionChanged, this, &TDatabaseReports::sgFacilitySelect);
-    connect(sgData, &QTableWidget::cellClicked, this, [] { restartIdleTimer(); });
-    connect(edtStart1, &QLineEdit::textEdited, this, [this] { rangeEdited(edtStart1, edtEnd1); });
-    connect(edtEnd1, &QLineEdit::textEdited, this,
-            [this] { rangeEdited(edtEnd1, btnSearch1->isEnabled() ? btnSearch1 : btnPrint); });
-    connect(edtStart2, &QLineEdit::textEdited, this, [this] { rangeEdited(edtStart2, edtEnd2); });
-    connect(edtEnd2, &QLineEdit::textEdited, this, [this] { rangeEdited(edtEnd2, btnSearch2); });
-    FormShow();
 }
 
 void TDatabaseReports::FormShow() {

@@ -49,6 +49,7 @@ public:
     QString lastReport() const { return lastReport_; }
 
 private:
+    void layOut();
     void rangeEdited(QLineEdit *edit, QWidget *next);
     bool tell(const DatabaseOutcome &outcome);  // false after a box
     void showRows();

@@ -20,6 +20,7 @@
 #include "client/admin/uAbout.h"
 #include "client/admin/uActivityLog.h"
 #include "client/admin/uAuditLog.h"
+#include "client/admin/uDatabaseReports.h"
 
 #include "client/admin/uPrinterPortConfiguration.h"
 #include "client/labels/codabar_widgets.h"
@@ -38,6 +39,7 @@
 #include "client/labels/uRCATestText.h"
 #include "client/labels/uSpecialTestDS.h"
 #include "client/link/dialogs/uLogIn.h"
+#include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
 #include "client/main/scan_entry.h"
 #include "client/main/label_preview.h"
@@ -155,6 +157,16 @@ void saveLabelScreens(TCVSolvaneClientMain &window, const QDir &out) {
     window.preview->showLinear();
 }
 
+// The first page of a report written as PDF, drawn by poppler's pdftoppm
+// as <name>.png.
+void saveFirstPage(const QString &pdf, const QDir &out, const QString &name) {
+    if (pdf.isEmpty()) return;
+    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                                   QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                   QStringLiteral("1"), QStringLiteral("-singlefile"), pdf,
+                                                   out.filePath(name)});
+}
+
 // The report windows over the last two months of the log, and the first
 // page of each log report (written as PDF, drawn by poppler's pdftoppm).
 void saveReportScreens(const QDir &out) {
@@ -163,13 +175,7 @@ void saveReportScreens(const QDir &out) {
     const QString pdfDir = out.filePath(QStringLiteral("reports-pdf"));
     QDir(pdfDir).removeRecursively();
     qputenv("CORVANTA_REPORT_DIR", pdfDir.toUtf8());
-    auto firstPage = [&](const QString &pdf, const QString &name) {
-        if (pdf.isEmpty()) return;
-        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
-                                                       QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                       QStringLiteral("1"), QStringLiteral("-singlefile"), pdf,
-                                                       out.filePath(name)});
-    };
+    auto firstPage = [&](const QString &pdf, const QString &name) { saveFirstPage(pdf, out, name); };
     auto shoot = [&](TLogWindow &window, const QString &png, const QString &report, const QString &page) {
         window.dtpStart->setDate(start);
         window.btnSearchClick();
@@ -191,6 +197,36 @@ void saveReportScreens(const QDir &out) {
     about.show();
     QApplication::processEvents();
     about.grab().save(out.filePath(QStringLiteral("about.png")));
+}
+
+// The database report window listing every product, and the first page
+// of each report it prints (licensed products of W0001).
+void saveDatabaseScreens(const QDir &out) {
+    const QString pdfDir = out.filePath(QStringLiteral("database-pdf"));
+    QDir(pdfDir).removeRecursively();
+    qputenv("CORVANTA_REPORT_DIR", pdfDir.toUtf8());
+    TDatabaseReports window;
+    auto printed = [&](DatabaseList list, const char *page) {
+        window.cbDatabaseList->setCurrentIndex(static_cast<int>(list));
+        if (list == DatabaseList::kLicensed)
+            for (int r = 0; r < window.sgFacility->rowCount(); ++r)
+                if (window.sgFacility->item(r, 0) && window.sgFacility->item(r, 0)->text() == QStringLiteral("W0001"))
+                    window.sgFacility->selectRow(r);
+        if (list != DatabaseList::kFacilities) {
+            window.rbAll->setChecked(true);
+            window.rbAllClick();
+        }
+        window.btnPrintClick();
+        saveFirstPage(window.lastReport(), out, QString::fromLatin1(page));
+    };
+    printed(DatabaseList::kFacilities, "report-database-facilities");
+    printed(DatabaseList::kNCodes, "report-database-ncodes");
+    printed(DatabaseList::kLicensed, "report-database-licensed");
+    printed(DatabaseList::kAltPCodes, "report-database-products");
+    window.show();
+    QApplication::processEvents();
+    window.grab().save(out.filePath(QStringLiteral("database-reports.png")));
+    QDir(pdfDir).removeRecursively();
 }
 
 // The printer port window and the instruction label dialog, as opened.
@@ -293,6 +329,12 @@ int main(int argc, char **argv) {
     }
 
     QApplication app(argc, argv);
+    // Nobody is there to answer a box (the demo label's irradiation
+    // question, a missing list): questions get "No", the rest "OK".
+    uiServices().box = [](QWidget *, BoxKind, const QString &text, BoxButtons buttons) {
+        std::fprintf(stderr, "cvclient_screenshots: box answered: %s\n", qPrintable(text));
+        return buttons == BoxButtons::kYesNo ? BoxAnswer::kNo : BoxAnswer::kOk;
+    };
     QDir out(QString::fromLocal8Bit(outDir.c_str()));
     if (loadConfiguration() != ConfigResult::kOk) {
         std::fprintf(stderr, "cvclient_screenshots: no usable configuration (installation settings %s)\n",
@@ -321,6 +363,7 @@ int main(int argc, char **argv) {
         grabLabelAndPrinterChosen(window, out);
         saveScannedLabel(window, out);
         saveReportScreens(out);
+        saveDatabaseScreens(out);
         savePortAndInstructionScreens(out);
         saveCodabarScreens(out);
         saveAdditionalLabelScreens(out);
