@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QVBoxLayout>
 
 #include "client/admin/core/log_reports.h"  // kNothingToPrint
+#include "client/admin/form_widgets.h"
 #include "client/admin/qt_text.h"
 #include "client/admin/report_output.h"
 #include "client/link/dialogs/grid_menu.h"
@@ -16,20 +16,6 @@
 namespace cv::client {
 
 namespace {
-
-QTableWidget *grid(int rows, int columns) {
-    auto *g = new QTableWidget(rows, columns);
-    g->verticalHeader()->setVisible(false);
-    g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 4);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setWordWrap(false);
-    // Selected cells keep the grid's normal colours.
-    QPalette p = g->palette();
-    p.setColor(QPalette::Highlight, p.color(QPalette::Base));
-    p.setColor(QPalette::HighlightedText, p.color(QPalette::Text));
-    g->setPalette(p);
-    return g;
-}
 
 void fill(QTableWidget *g, const TStringArray2D &rows, int least) {
     g->clearContents();
@@ -98,14 +84,14 @@ TDatabaseReports::TDatabaseReports(QWidget *parent) : QDialog(parent) {
     GroupBox2 = rangeBox(QStringLiteral("Reporting Range"), {}, edtStart2, edtEnd2, btnSearch2);
 
     lblSelectFacility = new QLabel(QStringLiteral("Select a Facility"));
-    sgFacility = grid(kFacilityRows, 2);
+    sgFacility = reportGrid(kFacilityRows, 2);
     sgFacility->setHorizontalHeaderLabels({QStringLiteral("Facility World Code"), QStringLiteral("Facility Name")});
     sgFacility->setColumnWidth(0, 110);
     sgFacility->setColumnWidth(1, 260);
     sgFacility->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgFacility->setSelectionMode(QAbstractItemView::SingleSelection);
     new GridMenu(sgFacility, false);
-    sgData = grid(kDataRows, 2);
+    sgData = reportGrid(kDataRows, 2);
     new GridMenu(sgData);
 
     btnPrint = new QPushButton(QStringLiteral("Print"));
