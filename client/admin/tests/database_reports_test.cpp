@@ -323,6 +323,8 @@ TEST(DatabaseReportsTest, SearchesAndTheirMessages) {
         {"licensed of W0001", kLicensed, {{u"License", licences}}, u"W0001", {}, kFound, u"", {u"E0001", u"E0005"}},
         {"licensed range", kLicensed, {{u"License", licences}}, u"W0001", CodeRange{u"E0002", u"E0009"}, kFound, u"",
          {u"E0005"}},
+        {"licensed range ends are inclusive", kLicensed, {{u"License", licences}}, u"W0001",
+         CodeRange{u"E0001", u"E0005"}, kFound, u"", {u"E0001", u"E0005"}},
         {"licensed range without hit", kLicensed, {{u"License", licences}}, u"W0001", CodeRange{u"F0000", u"F9999"},
          kInfo, std::u16string(kNoDataInRange), {}},
         {"facility without licences", kLicensed, {{u"License", licences}}, u"W1234", {}, kInfo,
