@@ -1,9 +1,24 @@
 #include "client/admin/form_widgets.h"
 
+#include <QHeaderView>
+
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/ui_services.h"
 
 namespace cv::client {
+
+QTableWidget *reportGrid(int rows, int columns) {
+    auto *g = new QTableWidget(rows, columns);
+    g->verticalHeader()->setVisible(false);
+    g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 4);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setWordWrap(false);
+    QPalette p = g->palette();
+    p.setColor(QPalette::Highlight, p.color(QPalette::Base));
+    p.setColor(QPalette::HighlightedText, p.color(QPalette::Text));
+    g->setPalette(p);
+    return g;
+}
 
 QPushButton *namedButton(QWidget *parent, const char *name, const QString &caption) {
     auto *b = new QPushButton(caption, parent);

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
+#include <QTableWidget>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ namespace cv::client {
 QPushButton *namedButton(QWidget *parent, const char *name, const QString &caption);
 // An edit of at most maxLength characters (0: no limit), masked when asked.
 QLineEdit *namedEdit(QWidget *parent, const char *name, int maxLength, bool masked = false);
+
+// A read-only grid of the report windows: no row numbers, rows of one
+// text line, selected cells drawn in the grid's normal colours.
+QTableWidget *reportGrid(int rows, int columns);
 
 // A check on leaving an edit failed: its error boxes in order, then the
 // focus back in the edit.  No messages: nothing happens.

@@ -2,10 +2,10 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "client/admin/form_widgets.h"
 #include "client/admin/report_output.h"
 #include "client/admin/qt_text.h"
 #include "client/link/dialogs/grid_menu.h"
@@ -37,20 +37,11 @@ TLogWindow::TLogWindow(QWidget *parent, bool audit) : QDialog(parent), audit_(au
     cbIncludeKey = new QCheckBox(QStringLiteral("Include Key"));
     cbIncludeKey->setChecked(true);
 
-    sgData = new QTableWidget(kGridRows, 5);
+    sgData = reportGrid(kGridRows, 5);
     sgData->setHorizontalHeaderLabels({QStringLiteral("User Name"), QStringLiteral("Date"), QStringLiteral("Time"),
                                        QStringLiteral("Activity"), QStringLiteral("Activity Message")});
     const int widths[] = {68, 62, 51, 162, 408};
     for (int c = 0; c < 5; ++c) sgData->setColumnWidth(c, widths[c]);
-    sgData->verticalHeader()->setVisible(false);
-    sgData->verticalHeader()->setDefaultSectionSize(sgData->fontMetrics().height() + 4);
-    sgData->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sgData->setWordWrap(false);
-    // Selected cells keep the grid's normal colours.
-    QPalette p = sgData->palette();
-    p.setColor(QPalette::Highlight, p.color(QPalette::Base));
-    p.setColor(QPalette::HighlightedText, p.color(QPalette::Text));
-    sgData->setPalette(p);
     new GridMenu(sgData);
 
     controls = new QGridLayout;

@@ -16,6 +16,7 @@
 #include "client/admin/uAbout.h"
 #include "client/admin/uActivityLog.h"
 #include "client/admin/uAuditLog.h"
+#include "client/admin/uDatabaseReports.h"
 #include "client/admin/uPrinterPortConfiguration.h"
 #include "client/link/dialogs/opener.h"
 
@@ -33,6 +34,7 @@ void registerAdminDialogs() {
     registerDialogClass<TEditSelvix>(QStringLiteral("TEditSelvix"));
     registerDialogClass<TActivityLog>(QStringLiteral("TActivityLog"));
     registerDialogClass<TAuditLog>(QStringLiteral("TAuditLog"));
+    registerDialogClass<TDatabaseReports>(QStringLiteral("TDatabaseReports"));
     registerDialogClass<TAbout>(QStringLiteral("TAbout"));
     registerDialogClass<TFacilityMaintenance>(QStringLiteral("TFacilityMaintenance"));
     registerDialogClass<TFindFacility>(QStringLiteral("TFindFacility"));

@@ -25,6 +25,7 @@
 #include "client/admin/uFacilityMaintenance.h"
 #include "client/admin/uFindFacility.h"
 #include "client/admin/uLicensedProducts.h"
+#include "client/admin/uDatabaseReports.h"
 
 #include "client/admin/uPrinterPortConfiguration.h"
 #include "client/labels/codabar_widgets.h"
@@ -191,6 +192,16 @@ void saveLabelScreens(TCVSolvaneClientMain &window, const QDir &out) {
     window.preview->showLinear();
 }
 
+// The first page of a report written as PDF, drawn by poppler's pdftoppm
+// as <name>.png.
+void saveFirstPage(const QString &pdf, const QDir &out, const QString &name) {
+    if (pdf.isEmpty()) return;
+    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                                   QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                   QStringLiteral("1"), QStringLiteral("-singlefile"), pdf,
+                                                   out.filePath(name)});
+}
+
 // The report windows over the last two months of the log, and the first
 // page of each log report (written as PDF, drawn by poppler's pdftoppm).
 void saveReportScreens(const QDir &out) {
@@ -199,13 +210,7 @@ void saveReportScreens(const QDir &out) {
     const QString pdfDir = out.filePath(QStringLiteral("reports-pdf"));
     QDir(pdfDir).removeRecursively();
     qputenv("CORVANTA_REPORT_DIR", pdfDir.toUtf8());
-    auto firstPage = [&](const QString &pdf, const QString &name) {
-        if (pdf.isEmpty()) return;
-        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
-                                                       QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                       QStringLiteral("1"), QStringLiteral("-singlefile"), pdf,
-                                                       out.filePath(name)});
-    };
+    auto firstPage = [&](const QString &pdf, const QString &name) { saveFirstPage(pdf, out, name); };
     auto shoot = [&](TLogWindow &window, const QString &png, const QString &report, const QString &page) {
         window.dtpStart->setDate(start);
         window.btnSearchClick();
@@ -240,11 +245,36 @@ void saveVerificationScreens(const QDir &out) {
     qputenv("CORVANTA_REPORT_DIR", pdfDir.toUtf8());
     const QString pdf =
         runReport(nullptr, QStringLiteral("Verification"), verificationReportData({verificationRow(1, w.scanned())}));
-    if (!pdf.isEmpty())
-        QProcess::execute(QStringLiteral("pdftoppm"),
-                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-f"),
-                           QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
-                           pdf, out.filePath(QStringLiteral("verification-report-page1"))});
+    saveFirstPage(pdf, out, QStringLiteral("verification-report-page1"));
+}
+
+// The database report window listing every product, and the first page
+// of each report it prints (licensed products of W0001).
+void saveDatabaseScreens(const QDir &out) {
+    const QString pdfDir = out.filePath(QStringLiteral("database-pdf"));
+    QDir(pdfDir).removeRecursively();
+    qputenv("CORVANTA_REPORT_DIR", pdfDir.toUtf8());
+    TDatabaseReports window;
+    auto printed = [&](DatabaseList list, const char *page) {
+        window.cbDatabaseList->setCurrentIndex(static_cast<int>(list));
+        if (list == DatabaseList::kLicensed)
+            for (int r = 0; r < window.sgFacility->rowCount(); ++r)
+                if (window.sgFacility->item(r, 0) && window.sgFacility->item(r, 0)->text() == QStringLiteral("W0001"))
+                    window.sgFacility->selectRow(r);
+        if (list != DatabaseList::kFacilities) {
+            window.rbAll->setChecked(true);
+            window.rbAllClick();
+        }
+        window.btnPrintClick();
+        saveFirstPage(window.lastReport(), out, QString::fromLatin1(page));
+    };
+    printed(DatabaseList::kFacilities, "report-database-facilities");
+    printed(DatabaseList::kNCodes, "report-database-ncodes");
+    printed(DatabaseList::kLicensed, "report-database-licensed");
+    printed(DatabaseList::kAltPCodes, "report-database-products");
+    window.show();
+    QApplication::processEvents();
+    window.grab().save(out.filePath(QStringLiteral("database-reports.png")));
     QDir(pdfDir).removeRecursively();
 }
 
@@ -429,6 +459,7 @@ int main(int argc, char **argv) {
         saveScannedLabel(window, out);
         saveReportScreens(out);
         saveVerificationScreens(out);
+        saveDatabaseScreens(out);
         savePortAndInstructionScreens(out);
         saveCodabarScreens(out);
         saveAdditionalLabelScreens(out);

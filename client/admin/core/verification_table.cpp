@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "client/admin/core/database_reports.h"
 #include "client/main/scan_text.h"
 
 namespace cv::client {
@@ -50,13 +51,6 @@ int nextVerificationIndex(const TStringArray2D &rows) {
     return static_cast<int>(greatest + 1);
 }
 
-std::pair<std::u16string, std::u16string> splitAtBlank(std::u16string_view text, size_t position) {
-    if (text.size() <= position) return {std::u16string(text), {}};
-    const size_t blank = text.find(u' ', position);
-    if (blank == std::u16string_view::npos) return {std::u16string(text), {}};
-    return {std::u16string(text.substr(0, blank)), std::u16string(text.substr(blank + 1))};
-}
-
 ReportData verificationReportData(const TStringArray2D &rows) {
     ReportData data;
     ReportTable &t = data.connections[u"RvCustomConnection1"];
@@ -80,8 +74,7 @@ ReportData verificationReportData(const TStringArray2D &rows) {
         for (const Detail &d : kDetails) {
             const std::u16string value = at(row, d.column);
             if (value.empty()) continue;
-            auto [first, second] = d.split && value.size() >= 111 ? splitAtBlank(value, 110)
-                                                                   : std::pair{value, std::u16string()};
+            auto [first, second] = d.split && value.size() >= 111 ? splitAtBlank(value, 110) : SplitText{value, {}};
             details += first + u"\r";
             desc += std::u16string(d.label) + u"\r";
             if (!second.empty()) {

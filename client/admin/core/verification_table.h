@@ -41,11 +41,6 @@ void sortVerificationRows(TStringArray2D &rows);
 // that a row another workstation removed does not make two rows share one.
 int nextVerificationIndex(const TStringArray2D &rows);
 
-// Text longer than position: up to position plus the characters up to (not
-// including) the next blank, and the rest after that blank; else the whole
-// text and "".
-std::pair<std::u16string, std::u16string> splitAtBlank(std::u16string_view text, size_t position);
-
 // The connection "RvCustomConnection1" of the report "Verification".
 ReportData verificationReportData(const TStringArray2D &rows);
 

@@ -1,6 +1,7 @@
 // The saved verification rows: their order, the next Index, the report rows.
 #include <gtest/gtest.h>
 
+#include "client/admin/core/database_reports.h"
 #include "client/admin/core/verification_table.h"
 
 namespace cv::client {
