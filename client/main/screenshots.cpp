@@ -246,6 +246,7 @@ void saveVerificationScreens(const QDir &out) {
     const QString pdf =
         runReport(nullptr, QStringLiteral("Verification"), verificationReportData({verificationRow(1, w.scanned())}));
     saveFirstPage(pdf, out, QStringLiteral("verification-report-page1"));
+    QDir(pdfDir).removeRecursively();
 }
 
 // The database report window listing every product, and the first page
