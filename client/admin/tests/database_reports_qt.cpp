@@ -13,17 +13,13 @@
 #include "client/link/requests.h"
 #include "client/link/session.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/pdf_text.h"
 
 using namespace cv::client;
 
 namespace {
 
-QString pdfText(const QString &pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using cv::test::pdfText;
 
 bool matches(const QString &text, const char *pattern) {
     return QRegularExpression(QString::fromLatin1(pattern)).match(text).hasMatch();

@@ -15,6 +15,7 @@
 #include "common/cipher.h"
 #include "common/prot_ini.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/pdf_text.h"
 #include "testsupport/scripted_server.h"
 
 using namespace cv::client;
@@ -31,22 +32,8 @@ bool logInTo(const cv::test::DemoSite &server) {
     return LogInUser(u"ADMIN", u"Demo2025")[0] == u"ACK";
 }
 
-QString run(const QString &program, const QStringList &args) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-QString pdfText(const QString &pdf, int page = 0) {
-    QStringList args{QStringLiteral("-layout")};
-    if (page > 0)
-        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
-    return run(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
-}
-int pdfPages(const QString &pdf) {
-    QRegularExpression re(QStringLiteral("Pages:\\s+(\\d+)"));
-    return re.match(run(QStringLiteral("pdfinfo"), {pdf})).captured(1).toInt();
-}
+using cv::test::pdfPages;
+using cv::test::pdfText;
 
 QSet<QString> codes(const TLogWindow &w) {
     QSet<QString> out;
@@ -154,7 +141,7 @@ private slots:
                     .hasMatch());
         QVERIFY(page2.contains(QStringLiteral("Page 2 of")));
         // Every font embedded (pdffonts: the "emb" column).
-        QStringList fonts = run(QStringLiteral("pdffonts"), {pdf}).split('\n', Qt::SkipEmptyParts).mid(2);
+        QStringList fonts = cv::test::programOutput(QStringLiteral("pdffonts"), {pdf}).split('\n', Qt::SkipEmptyParts).mid(2);
         QVERIFY(!fonts.isEmpty());
         for (const QString &line : fonts) {
             QVERIFY2(line.contains(QStringLiteral("DejaVuSans")), qPrintable(line));

@@ -11,17 +11,13 @@
 #include "client/link/requests.h"
 #include "client/main/client_context.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/pdf_text.h"
 
 using namespace cv::client;
 
 namespace {
 
-QString pdfText(const QString &pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using cv::test::pdfText;
 
 QStringList gridColumn(const TVerification &w, int c) {
     QStringList out;
