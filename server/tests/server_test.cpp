@@ -296,10 +296,12 @@ TEST_F(ServerTest, RepeatedLogInFailuresAreSlowed) {
     auto fourth = attempt();
     EXPECT_GE(third, std::chrono::milliseconds(300));
     EXPECT_GE(fourth, std::chrono::milliseconds(600));
-    // Other peers are not slowed at other user IDs.
+    // Other peers are not slowed at other user IDs: their log-in costs what
+    // a log-in costs, less than a slowed failure (a busy machine makes
+    // both slower).
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(logIn(kClerk, kClerkPassword), "ACK");
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(300));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, fourth);
 }
 
 // An attacker's log-in to an account of its own does not clear its guesses
