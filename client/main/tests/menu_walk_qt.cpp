@@ -60,6 +60,17 @@ private:
         cv::test::useInstallation(demo_);
     }
 
+    // The window shown, the administrator logged in on "Standalone" and the
+    // idle time running.
+    void showLoggedIn(TCVSolvaneClientMain &w) {
+        useServerType(QStringLiteral("Standalone"));
+        logInAs(QStringLiteral("ADMIN"));
+        w.FormCreate();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(!gSecurityLvl.empty() && w.logInTimer->intervalMs() > 0);
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(demo_.make("menuwalk"));
@@ -185,13 +196,9 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, item);
         QFETCH(bool, operatorAction);
-        useServerType(QStringLiteral("Standalone"));
-        logInAs(QStringLiteral("ADMIN"));
         TCVSolvaneClientMain w;
-        w.FormCreate();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY(!gSecurityLvl.empty() && w.logInTimer->intervalMs() > 0);
+        showLoggedIn(w);
+        if (QTest::currentTestFailed()) return;
         w.menuItem(QStringLiteral("Set To Scan Mode"))->setChecked(true);
         w.edtXOffset->setFocus();
         QTRY_VERIFY(w.edtXOffset->hasFocus());
@@ -222,13 +229,9 @@ private slots:
     void tabInScanModeGoesToTheScanBox() {
         QFETCH(QString, from);
         QFETCH(bool, scanMode);
-        useServerType(QStringLiteral("Standalone"));
-        logInAs(QStringLiteral("ADMIN"));
         TCVSolvaneClientMain w;
-        w.FormCreate();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY(!gSecurityLvl.empty() && w.logInTimer->intervalMs() > 0);
+        showLoggedIn(w);
+        if (QTest::currentTestFailed()) return;
         w.menuItem(QStringLiteral("Set To Scan Mode"))->setChecked(scanMode);
         QWidget *start = from == "edtScan" ? static_cast<QWidget *>(w.edtScan)
                          : from == "cbSelectLabel" ? static_cast<QWidget *>(w.cbSelectLabel)
