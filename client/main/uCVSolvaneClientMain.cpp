@@ -85,6 +85,7 @@ TCVSolvaneClientMain::TCVSolvaneClientMain(QWidget *parent)
     connect(logInTimer, &IdleTimer::expired, this, &TCVSolvaneClientMain::logInTimerTimer);
     buildMenu();
     buildPanels();
+    printPanel->scanMode = [this] { return scanMode(); };
     scanEntry = new ScanEntry(this, [this] { refreshLabel(); });
     // A scanned product asks its statement questions in boxes, from the
     // session's statement tables.
@@ -138,6 +139,16 @@ void TCVSolvaneClientMain::buildMenu() {
         menuItems.append(a);
     }
     mnuSetup = menuBar()->actions()[0]->menu();
+    // Opening these menus is an operator action; "&Options" is not.
+    for (QAction *title : menuBar()->actions()) {
+        const QString name = title->text();
+        if (title->menu() && (name == QStringLiteral("&Maintenance") || name == QStringLiteral("&Reports") ||
+                              name == QStringLiteral("&Help")))
+            connect(title->menu(), &QMenu::aboutToShow, this, [this] {
+                restartIdleTimer();
+                focusScanBox();
+            });
+    }
     mnuLogOut = menuItem(QStringLiteral("&Log Out"));
     // Scanning options are set by the scan entry, not offered in the menu.
     for (QAction *a : menuBar()->actions())
@@ -145,7 +156,14 @@ void TCVSolvaneClientMain::buildMenu() {
 }
 
 void TCVSolvaneClientMain::menuCommand(const MenuItemSpec &spec) {
-    if (spec.menu != u"&Options") restartIdleTimer();
+    // The options are settings of the window, not operator actions.
+    if (spec.menu == u"&Options") return;
+    restartIdleTimer();
+    runMenuCommand(spec);
+    focusScanBox();
+}
+
+void TCVSolvaneClientMain::runMenuCommand(const MenuItemSpec &spec) {
     if (spec.menu == u"&Log Out") {
         LogOut1Click();
         return;
@@ -160,6 +178,21 @@ void TCVSolvaneClientMain::menuCommand(const MenuItemSpec &spec) {
     refreshAfterMenuDialog(spec.opens, label, session);
     // The dialog may have changed the label.
     refreshLabel();
+}
+
+bool TCVSolvaneClientMain::scanMode() const { return menuItem(QStringLiteral("Set To Scan Mode"))->isChecked(); }
+
+void TCVSolvaneClientMain::focusScanBox() {
+    if (scanMode()) edtScan->setFocus(Qt::OtherFocusReason);
+}
+
+bool TCVSolvaneClientMain::focusNextPrevChild(bool next) {
+    // In scan mode Tab from anywhere in the window goes to the scan box.
+    if (scanMode()) {
+        edtScan->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return QMainWindow::focusNextPrevChild(next);
 }
 
 QWidget *TCVSolvaneClientMain::buildLeftPanel() {

@@ -70,6 +70,7 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildMenu();
@@ -78,7 +79,12 @@ private:
     QGroupBox *buildClearInfo();
     QGroupBox *buildClearQuadrants();
     QWidget *buildPreview();
+    // A menu command: the idle time restarts (not for "&Options") and the
+    // focus returns to the scan box in scan mode.
     void menuCommand(const MenuItemSpec &spec);
+    void runMenuCommand(const MenuItemSpec &spec);
+    bool scanMode() const;
+    void focusScanBox();
     // Shows the log-in dialog of the installation type; on a remote log-in
     // outside local mode the server address is stored for the next start.
     void showLogIn();

@@ -97,7 +97,7 @@ void TlogInBase::btnQuitClick() {
 }
 
 void TlogInBase::btnHelpClick() {
-    QString guide = QDir(qs(gClientDir)).filePath(QStringLiteral("Data/UsersGuide/UsersGuide.pdf"));
+    QString guide = QDir(qs(gClientDir)).filePath(QStringLiteral("Data/UsersGuide/CorvantaClientUserGuide.pdf"));
     QDesktopServices::openUrl(QUrl::fromLocalFile(guide));
 }
 

@@ -1,0 +1,248 @@
+// The main window's whole menu walked for each level on both installation
+// types that offer it, against a real print server on loopback: what each
+// operator sees, that each shown item opens its window, and what every
+// command does to the idle time and the focus.
+#include <QtTest/QtTest>
+
+#include <QMenuBar>
+
+#include <fstream>
+#include <set>
+
+#include "client/link/dialogs/idle_timer.h"
+#include "client/link/dialogs/opener.h"
+#include "client/link/dialogs/ui_services.h"
+#include "client/link/requests.h"
+#include "client/link/session.h"
+#include "client/main/menu_table.h"
+#include "client/main/uCVSolvaneClientMain.h"
+#include "testsupport/demo_site.h"
+
+using namespace cv::client;
+using cv::test::DemoSite;
+using cv::test::logInAs;
+
+namespace {
+
+QString q(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+
+// The shown items of one menu.
+QStringList shownIn(const TCVSolvaneClientMain &w, const char16_t *menu) {
+    QStringList out;
+    for (size_t i = 0; i < kMainMenu.size(); ++i)
+        if (kMainMenu[i].menu == menu && w.menuItems[static_cast<int>(i)]->isVisible())
+            out << q(kMainMenu[i].caption);
+    return out;
+}
+
+QMenu *menuTitled(const TCVSolvaneClientMain &w, const QString &title) {
+    for (QAction *a : w.menuBar()->actions())
+        if (a->text() == title) return a->menu();
+    return nullptr;
+}
+
+const QStringList kAdminOnly{QStringLiteral("&Security Level Defaults and Custom User Settings"),
+                             QStringLiteral("&User Maintenance")};
+
+}  // namespace
+
+class MenuWalkTest : public QObject {
+    Q_OBJECT
+
+private:
+    DemoSite demo_;
+    QStringList boxes_;
+    QStringList opened_;  // class names the fakes were opened as
+
+    void useServerType(const QString &serverType) {
+        std::ofstream(demo_.installationFile()) << "PatchNumber=0\nBuildNumber=1\nDataPath=" << demo_.dir
+                                                << "\nServerType=" << serverType.toStdString() << "\n";
+        cv::test::useInstallation(demo_);
+    }
+
+    // The window shown, the administrator logged in on "Standalone" and the
+    // idle time running.
+    void showLoggedIn(TCVSolvaneClientMain &w) {
+        useServerType(QStringLiteral("Standalone"));
+        logInAs(QStringLiteral("ADMIN"));
+        w.FormCreate();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(!gSecurityLvl.empty() && w.logInTimer->intervalMs() > 0);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(demo_.make("menuwalk"));
+        cv::test::writeTemplatePassword(demo_);
+        QVERIFY(demo_.run(false));
+        QVERIFY(QDir::setCurrent(QStringLiteral(CV_SOURCE_DIR "/client")));
+        uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {
+            boxes_ << text;
+            return BoxAnswer::kOk;
+        };
+        uiServices().closeSound = [] {};
+        uiServices().quit = [] {};
+        // Every window of the menu is a fake that records its class name;
+        // the window's own registration keeps a filled slot.
+        for (const MenuItemSpec &spec : kMainMenu) {
+            if (spec.opens.empty()) continue;
+            const QString name = q(spec.opens);
+            registerOpener(name, [this, name](QWidget *) {
+                opened_ << name;
+                return int(QDialog::Accepted);
+            });
+        }
+    }
+
+    void cleanupTestCase() { demo_.stop(); }
+
+    void init() {
+        gSecurityLvl.clear();
+        gMenuSet.clear();
+        gLocalMode = false;
+        gPasswordExpired = false;
+        boxes_.clear();
+        opened_.clear();
+    }
+
+    // Levels 0 to 3 on both types: who sees the administrator's two items
+    // and the additional labels; every shown item is enabled and opens its
+    // own window; "&Setup" is never shown.
+    void eachLevelSeesItsMenuAndEveryItemOpensItsWindow_data() {
+        QTest::addColumn<QString>("serverType");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<QStringList>("additional");
+        const QStringList all{"&Instruction",     "Intended &Recipient", "&Match Unit / Intended Recipient",
+                              "Patient &Wristband", "&Unit ID Set",      "W&allet ID Card",
+                              "&Custom"};
+        const QStringList standalone{"&Instruction", "&Unit ID Set"};
+        for (const char *type : {"Nonproduction", "Standalone"}) {
+            const bool np = QByteArray(type) == "Nonproduction";
+            QTest::addRow("%s level 3", type) << type << "ADMIN" << true << (np ? all : standalone);
+            // The supervisor's and the user's templates deny the five
+            // nonproduction labels.
+            QTest::addRow("%s level 2", type) << type << "SUPER" << false << standalone;
+            QTest::addRow("%s level 1", type) << type << "CLERK" << false << standalone;
+            QTest::addRow("%s level 0", type) << type << "FULLFACE" << false << QStringList();
+        }
+    }
+    void eachLevelSeesItsMenuAndEveryItemOpensItsWindow() {
+        QFETCH(QString, serverType);
+        QFETCH(QString, user);
+        QFETCH(bool, admin);
+        QFETCH(QStringList, additional);
+        useServerType(serverType);
+        logInAs(user);
+        TCVSolvaneClientMain w;
+        w.FormCreate();
+        w.FormActivate();
+        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        QVERIFY(!w.mnuSetup->menuAction()->isVisible());
+        const QStringList maintenance = shownIn(w, u"&Maintenance");
+        for (const QString &item : kAdminOnly) QVERIFY2(maintenance.contains(item) == admin, qPrintable(item));
+        QCOMPARE(shownIn(w, u"&Additional Labels"), additional);
+        for (size_t i = 0; i < kMainMenu.size(); ++i) {
+            const MenuItemSpec &spec = kMainMenu[i];
+            QAction *item = w.menuItems[static_cast<int>(i)];
+            if (!item->isVisible() || spec.opens.empty() || spec.menu == u"&Setup") continue;
+            QVERIFY2(item->isEnabled(), qPrintable(item->text()));
+            opened_.clear();
+            item->trigger();
+            QCOMPARE(opened_, QStringList{q(spec.opens)});
+        }
+        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        w.close();
+    }
+
+    // A log-out from an operator without right 31 hides nothing from the
+    // next one who has it.
+    void theNextOperatorSeesHisItemsAfterLogOut() {
+        useServerType(QStringLiteral("Nonproduction"));
+        logInAs(QStringLiteral("FULLFACE"));
+        TCVSolvaneClientMain w;
+        w.FormCreate();
+        w.FormActivate();
+        QAction *matchUnit = w.menuItem(QStringLiteral("&Match Unit / Intended Recipient"));
+        QVERIFY(!matchUnit->isVisible());
+        logInAs(QStringLiteral("ADMIN"));
+        w.mnuLogOut->trigger();
+        QCOMPARE(QString::fromStdU16String(gUserID), QStringLiteral("ADMIN"));
+        QVERIFY(matchUnit->isVisible());
+        QVERIFY(matchUnit->isEnabled());
+        w.close();
+    }
+
+    // Every command and opening "&Maintenance", "&Reports" or "&Help"
+    // restart the idle time and leave the focus in the scan box in scan
+    // mode; "&Options" does neither.
+    void commandsRestartTheIdleTimeAndRefocusTheScanBox_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("item");  // empty: only the menu opened
+        QTest::addColumn<bool>("operatorAction");
+        QTest::newRow("maintenance opened") << "&Maintenance" << "" << true;
+        QTest::newRow("reports opened") << "&Reports" << "" << true;
+        QTest::newRow("help opened") << "&Help" << "" << true;
+        QTest::newRow("options opened") << "&Options" << "" << false;
+        QTest::newRow("a maintenance window") << "" << "&Facility Maintenance" << true;
+        QTest::newRow("a codabar label") << "" << "A&BO-Rh" << true;
+        QTest::newRow("a report") << "" << "&Label Audit" << true;
+        QTest::newRow("about") << "" << "&About" << true;
+        QTest::newRow("user guide") << "" << "&Corvanta Client User Guide" << true;
+        QTest::newRow("an option") << "" << "Quad III (Product) Click Brings Up Selvix List" << false;
+    }
+    void commandsRestartTheIdleTimeAndRefocusTheScanBox() {
+        QFETCH(QString, title);
+        QFETCH(QString, item);
+        QFETCH(bool, operatorAction);
+        TCVSolvaneClientMain w;
+        showLoggedIn(w);
+        if (QTest::currentTestFailed()) return;
+        w.menuItem(QStringLiteral("Set To Scan Mode"))->setChecked(true);
+        w.edtXOffset->setFocus();
+        QTRY_VERIFY(w.edtXOffset->hasFocus());
+        w.logInTimer->stop();
+        if (item.isEmpty()) {
+            QMenu *menu = menuTitled(w, title);
+            QVERIFY(menu);
+            menu->popup(w.mapToGlobal(QPoint(0, 0)));
+            menu->hide();
+        } else {
+            w.menuItem(item)->trigger();
+        }
+        QCOMPARE(w.logInTimer->isActive(), operatorAction);
+        QCOMPARE(w.edtScan->hasFocus(), operatorAction);
+        w.close();
+    }
+
+    // Tab in scan mode, from any control of the window, goes to the scan
+    // box; outside scan mode it moves on as usual.
+    void tabInScanModeGoesToTheScanBox_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("scanMode");
+        QTest::newRow("offset, scan mode") << "edtXOffset" << true;
+        QTest::newRow("scan box, scan mode") << "edtScan" << true;
+        QTest::newRow("label type, scan mode") << "cbSelectLabel" << true;
+        QTest::newRow("offset, not scan mode") << "edtXOffset" << false;
+    }
+    void tabInScanModeGoesToTheScanBox() {
+        QFETCH(QString, from);
+        QFETCH(bool, scanMode);
+        TCVSolvaneClientMain w;
+        showLoggedIn(w);
+        if (QTest::currentTestFailed()) return;
+        w.menuItem(QStringLiteral("Set To Scan Mode"))->setChecked(scanMode);
+        QWidget *start = from == "edtScan" ? static_cast<QWidget *>(w.edtScan)
+                         : from == "cbSelectLabel" ? static_cast<QWidget *>(w.cbSelectLabel)
+                                                   : static_cast<QWidget *>(w.edtXOffset);
+        start->setFocus();
+        QTRY_VERIFY(start->hasFocus());
+        QTest::keyClick(start, Qt::Key_Tab);
+        QCOMPARE(w.edtScan->hasFocus(), scanMode);
+        w.close();
+    }
+};
+
+QTEST_MAIN(MenuWalkTest)
+#include "menu_walk_qt.moc"
