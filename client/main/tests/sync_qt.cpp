@@ -3,6 +3,7 @@
 #include <QtTest/QtTest>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -57,6 +58,20 @@ TStringArray2D allRows(std::u16string_view table, const TStringArray &columns, i
 TStringArray2D facilityRows() {
     auto layout = parseTableLayout(GetTableDefinition(u"Facility"));
     return layout ? allRows(u"Facility", layout->columns, layout->keyColumns[0]) : TStringArray2D{};
+}
+
+// The local server's logged writes of this month and the last, by
+// activity code: "015" UAD, "017" RAD, "023" UDE, "027" RDE, "032" UCH,
+// "038" TCR, "042" SPD.  Each entry [user, date, time, code, text].
+std::map<std::u16string, TStringArray> loggedWrites() {
+    TStringArray2D months;
+    const QDate today = QDate::currentDate();
+    for (const QDate &d : {today.addMonths(-1), today})
+        months.push_back({d.toString(QStringLiteral("yyyyMM")).toStdU16String()});
+    std::map<std::u16string, TStringArray> byCode;
+    for (const auto &row : ReadServerLogs(months))
+        if (row.size() > 4 && row[3] != u"001" && row[3] != u"003") byCode[row[3]].push_back(row[4]);
+    return byCode;
 }
 
 }  // namespace
@@ -156,6 +171,8 @@ private slots:
     }
 
     void synchronisesTheLocalServer() {
+        asAdmin(local_);
+        const auto writesBefore = loggedWrites();
         operatorSession();
         boxes_.clear();
         runStartUpSync(nullptr);
@@ -184,6 +201,19 @@ private slots:
         QVERIFY(clerk);
         QCOMPARE((*clerk)[3], std::u16string(u"Renamed"));
         QVERIFY(findUser(users, u"LOCAL1"));
+        // Of the operators only the two changed centrally were written (each
+        // demo site makes template users of its own, so those differ too).
+        auto writes = loggedWrites();
+        for (const auto &[code, before] : writesBefore)
+            writes[code].erase(writes[code].begin(), writes[code].begin() + static_cast<long>(before.size()));
+        QStringList changed;
+        for (const auto &text : writes[u"032"]) {
+            const QStringList fields = QString::fromStdU16String(text).split(QStringLiteral(", "));
+            if (fields.size() > 3 && !fields[3].startsWith(u'@')) changed << fields[3];
+        }
+        QCOMPARE(changed, QStringList({QStringLiteral("CLERK"), QStringLiteral("CUSTOM1")}));
+        QCOMPARE(writes[u"023"].size(), size_t(1));
+        QCOMPARE(writes[u"015"].size(), size_t(0));
         QCOMPARE(LogInUser(u"CUSTOM1", u"Demo2025")[0], std::u16string(kError));
         QVERIFY(LogInUser(u"LOCAL1", u"Local2025")[0] != kError);
 
@@ -198,13 +228,17 @@ private slots:
 
     // A second run finds equal stamps and leaves the copies as they are.
     void aSecondRunKeepsTheCopies() {
+        asAdmin(local_);
+        const auto writesBefore = loggedWrites();
+        const std::string before = readText(local_.dir + "/Format/WB1.fmt");
         operatorSession();
         boxes_.clear();
-        const std::string before = readText(local_.dir + "/Format/WB1.fmt");
         runStartUpSync(nullptr);
         QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join(QStringLiteral("\n"))));
-        QCOMPARE(readText(local_.dir + "/Format/WB1.fmt"), before);
         QCOMPARE(gUserID, std::u16string(u"CLERK"));
+        QCOMPARE(readText(local_.dir + "/Format/WB1.fmt"), before);
+        asAdmin(local_);
+        QCOMPARE(loggedWrites(), writesBefore);
     }
 
     void theWindowShowsItsSteps() {
