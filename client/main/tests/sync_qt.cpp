@@ -3,8 +3,8 @@
 #include <QtTest/QtTest>
 
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "client/link/dialogs/ui_services.h"
@@ -15,6 +15,7 @@
 #include "client/main/sync.h"
 #include "client/main/uSync.h"
 #include "common/prot_ini.h"
+#include "platform/paths.h"
 #include "testsupport/demo_site.h"
 
 using namespace cv::client;
@@ -23,10 +24,8 @@ using cv::TProtIniFile;
 namespace {
 
 std::string readText(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string text;
+    return cv::readFile(path, &text) ? text : std::string("(unreadable)");
 }
 
 std::string confValue(const std::string &dir, const std::string &key) {
