@@ -61,7 +61,7 @@ TStringArray2D facilityRows() {
 
 // The local server's logged writes of this month and the last, by
 // activity code: "015" UAD, "017" RAD, "023" UDE, "027" RDE, "032" UCH,
-// "038" TCR, "042" SPD.  Each entry [user, date, time, code, text].
+// "038" TCR, "042" SPD: the text of each entry, oldest first.
 std::map<std::u16string, TStringArray> loggedWrites() {
     TStringArray2D months;
     const QDate today = QDate::currentDate();
