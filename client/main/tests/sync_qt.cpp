@@ -1,0 +1,252 @@
+// The synchronisation window against two real print servers on loopback,
+// headless: a central one with newer data and this machine's own.
+#include <QtTest/QtTest>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "client/link/dialogs/ui_services.h"
+#include "client/link/list_requests.h"
+#include "client/link/requests.h"
+#include "client/link/session.h"
+#include "client/main/startup.h"
+#include "client/main/sync.h"
+#include "client/main/uSync.h"
+#include "common/prot_ini.h"
+#include "platform/paths.h"
+#include "testsupport/demo_site.h"
+
+using namespace cv::client;
+using cv::TProtIniFile;
+
+namespace {
+
+std::string readText(const std::string &path) {
+    std::string text;
+    return cv::readFile(path, &text) ? text : std::string("(unreadable)");
+}
+
+std::string confValue(const std::string &dir, const std::string &key) {
+    std::istringstream in(readText(dir + "/Config/cvprintserver.conf"));
+    std::string line, value;
+    while (std::getline(in, line))
+        if (line.rfind(key + "=", 0) == 0) value = line.substr(key.size() + 1);
+    return value;
+}
+
+std::u16string u16(const std::string &s) { return fromWire(s); }
+
+const TStringArray *findUser(const TStringArray2D &users, std::u16string_view id) {
+    for (const auto &row : users)
+        if (row.size() > 13 && row[1] == id) return &row;
+    return nullptr;
+}
+
+UserRecStruct recordOf(const TStringArray &row) {
+    return UserRecStruct{row[1], row[2], row[3], row[4], row[5], row[6], row[7], row[13]};
+}
+
+const TStringArray kSyncTColumns{u"Code", u"Txt"};
+
+TStringArray2D allRows(std::u16string_view table, const TStringArray &columns, int key) {
+    return GetTableRows(table, {columns[static_cast<size_t>(key)]}, {u""}, {key});
+}
+
+TStringArray2D facilityRows() {
+    auto layout = parseTableLayout(GetTableDefinition(u"Facility"));
+    return layout ? allRows(u"Facility", layout->columns, layout->keyColumns[0]) : TStringArray2D{};
+}
+
+// The local server's logged writes of this month and the last, by
+// activity code: "015" UAD, "017" RAD, "023" UDE, "027" RDE, "032" UCH,
+// "038" TCR, "042" SPD: the text of each entry, oldest first.
+std::map<std::u16string, TStringArray> loggedWrites() {
+    TStringArray2D months;
+    const QDate today = QDate::currentDate();
+    for (const QDate &d : {today.addMonths(-1), today})
+        months.push_back({d.toString(QStringLiteral("yyyyMM")).toStdU16String()});
+    std::map<std::u16string, TStringArray> byCode;
+    for (const auto &row : ReadServerLogs(months))
+        if (row.size() > 4 && row[3] != u"001" && row[3] != u"003") byCode[row[3]].push_back(row[4]);
+    return byCode;
+}
+
+}  // namespace
+
+class SyncTest : public QObject {
+    Q_OBJECT
+
+private:
+    cv::test::DemoSite central_, local_;
+    QStringList boxes_;
+    std::string localIni_;
+    std::string reverseBefore_;
+
+    void asAdmin(cv::test::DemoSite &site) { QVERIFY(site.logIn(u"ADMIN")); }
+
+    // What the central site changed since this machine's copy was made.
+    void changeCentral() {
+        asAdmin(central_);
+        TStringArray2D facility = facilityRows();
+        QVERIFY(!facility.empty() && facility[0][0] != kError);
+        auto layout = parseTableLayout(GetTableDefinition(u"Facility"));
+        QVERIFY(layout.has_value());
+        TStringArray added = facility[0];
+        added[0] = u"W0099";
+        added[1] = u"Central Blood Bank";
+        QVERIFY(AddTableRow(u"Facility", layout->columns, added)[0] != kError);
+        QCOMPARE(SetFileDateTime(u"Data", u"Facility", u"20250101120000000"), std::u16string(u"ACK"));
+        for (std::u16string table : {u"SyncT", u"PCode"}) {
+            const std::u16string created = CreateTable(table, u"\"" + table + u":|Code,C,8,|Txt,C,10;|CodeIdx: Code;\"");
+            QVERIFY2(ReplyErrorText(created).empty(), qPrintable(QString::fromStdU16String(created)));
+            QVERIFY(AddTableRows(table, kSyncTColumns, {{u"-1", u"minus"}, {u"5", u"five"}})[0] != kError);
+        }
+        TStringArray2D users = GetUserList();
+        const TStringArray *clerk = findUser(users, u"CLERK");
+        QVERIFY(clerk);
+        UserRecStruct changed = recordOf(*clerk);
+        changed.LastName = u"Renamed";
+        QCOMPARE(ChangeUser(changed), std::u16string(u"ACK"));
+        const TStringArray *custom = findUser(users, u"CUSTOM1");
+        QVERIFY(custom);
+        QCOMPARE(DisableUser(recordOf(*custom)), std::u16string(u"ACK"));
+        TProtIniFile ini(central_.dir + "/Config/CVPrintServer.ini");
+        ini.WriteString("CVPrtSrvr", "NotRxPrint", "True");
+        ini.WriteString("CVPrtSrvr", "FDACompliance", "False");
+        ini.WriteString("CVPrtSrvr", "Line3", "Call lab");
+        ini.WriteString("CVPrtSrvr", "MaxIdle", "15");
+        ini.WriteString("CVPrtSrvr", "ReversePrint", "True");
+        QVERIFY(ini.UpdateFile());
+        std::filesystem::create_directories(central_.dir + "/Format");
+        std::ofstream(central_.dir + "/Format/WB1.fmt", std::ios::binary) << "^XA\r\n^FDWB1^FS\r\n^XZ\r\n";
+    }
+
+    // This machine's server shares the site's template users; it keeps a
+    // user of its own.
+    void prepareLocal() {
+        asAdmin(central_);
+        TStringArray2D centralUsers = GetUserList();
+        const TStringArray *admin = findUser(centralUsers, u"@Admin");
+        QVERIFY(admin);
+        asAdmin(local_);
+        QCOMPARE(ChangeUser(recordOf(*admin)), std::u16string(u"ACK"));
+        UserRecStruct own{u"LOCAL1", u"Local2025", u"Own", u"Local", u"", u"", u"1", std::u16string(127, u'0')};
+        QCOMPARE(AddUser(own), std::u16string(u"ACK"));
+        localIni_ = local_.dir + "/Config/CVPrintServer.ini";
+        reverseBefore_ = TProtIniFile(localIni_).ReadString("CVPrtSrvr", "ReversePrint", "-");
+        LogOutUser();
+    }
+
+    // The operator CLERK logged in at the central server from a "Client"
+    // installation whose own server is local_.
+    void operatorSession() {
+        QVERIFY(central_.logIn(u"CLERK"));
+        gPort = u16(std::to_string(local_.serverPort));
+        gDataPath = u16(local_.dir);
+        gServerType = u"Client";
+        gLocalMode = false;
+        gSecurityLvl = u"1";
+        gTemplatePassword = u16(confValue(central_.dir, "TemplatePassword"));
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(central_.start("synccentral"));
+        QVERIFY(local_.start("synclocal"));
+        uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {
+            boxes_ << text;
+            return BoxAnswer::kOk;
+        };
+        uiServices().closeSound = [] {};
+        prepareLocal();
+        changeCentral();
+    }
+
+    void cleanupTestCase() {
+        central_.stop();
+        local_.stop();
+    }
+
+    void synchronisesTheLocalServer() {
+        asAdmin(local_);
+        const auto writesBefore = loggedWrites();
+        operatorSession();
+        boxes_.clear();
+        runStartUpSync(nullptr);
+        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join(QStringLiteral("\n"))));
+        // The session is the operator's again, at the central server.
+        QCOMPARE(gUserID, std::u16string(u"CLERK"));
+        QCOMPARE(gUserPassword, std::u16string(u"Demo2025"));
+        QCOMPARE(gRemotePort, u16(std::to_string(central_.serverPort)));
+
+        asAdmin(central_);
+        TStringArray2D centralFacility = facilityRows();
+        asAdmin(local_);
+        QCOMPARE(facilityRows(), centralFacility);
+        QCOMPARE(GetFileDateTimes(u"Data", {{u"Facility"}})[0][1], std::u16string(u"20250101120000000"));
+        // A table missing here is made, copied (rows keyed below "0" too)
+        // and stamped; "PCode" is never copied.
+        TStringArray2D syncT = allRows(u"SyncT", kSyncTColumns, 0);
+        QCOMPARE(syncT.size(), size_t(2));
+        QCOMPARE(syncT[0][0], std::u16string(u"-1"));
+        QVERIFY(GetFileDateTimes(u"Data", {{u"SyncT"}})[0][1] != u"NA");
+        TStringArray2D dir = GetDirectoryList(u"Data");
+        for (const auto &name : dir[0]) QVERIFY(upperCase(name).rfind(u"PCODE", 0) != 0);
+
+        TStringArray2D users = GetUserList();
+        const TStringArray *clerk = findUser(users, u"CLERK");
+        QVERIFY(clerk);
+        QCOMPARE((*clerk)[3], std::u16string(u"Renamed"));
+        QVERIFY(findUser(users, u"LOCAL1"));
+        // Of the operators only the two changed centrally were written (each
+        // demo site makes template users of its own, so those differ too).
+        auto writes = loggedWrites();
+        for (const auto &[code, before] : writesBefore)
+            writes[code].erase(writes[code].begin(), writes[code].begin() + static_cast<long>(before.size()));
+        QStringList changed;
+        for (const auto &text : writes[u"032"]) {
+            const QStringList fields = QString::fromStdU16String(text).split(QStringLiteral(", "));
+            if (fields.size() > 3 && !fields[3].startsWith(u'@')) changed << fields[3];
+        }
+        QCOMPARE(changed, QStringList({QStringLiteral("CLERK"), QStringLiteral("CUSTOM1")}));
+        QCOMPARE(writes[u"023"].size(), size_t(1));
+        QCOMPARE(writes[u"015"].size(), size_t(0));
+        QCOMPARE(LogInUser(u"CUSTOM1", u"Demo2025")[0], std::u16string(kError));
+        QVERIFY(LogInUser(u"LOCAL1", u"Local2025")[0] != kError);
+
+        TProtIniFile ini(localIni_);
+        QCOMPARE(ini.ReadString("CVPrtSrvr", "NotRxPrint", "-"), std::string("True"));
+        QCOMPARE(ini.ReadString("CVPrtSrvr", "FDACompliance", "-"), std::string("False"));
+        QCOMPARE(ini.ReadString("CVPrtSrvr", "Line3", "-"), std::string("Call lab"));
+        QCOMPARE(ini.ReadString("CVPrtSrvr", "MaxIdle", "-"), std::string("15"));
+        QCOMPARE(ini.ReadString("CVPrtSrvr", "ReversePrint", "-"), reverseBefore_);
+        QCOMPARE(readText(local_.dir + "/Format/WB1.fmt"), std::string("^XA\r\n^FDWB1^FS\r\n^XZ\r\n"));
+    }
+
+    // A second run finds equal stamps and leaves the copies as they are.
+    void aSecondRunKeepsTheCopies() {
+        asAdmin(local_);
+        const auto writesBefore = loggedWrites();
+        const std::string before = readText(local_.dir + "/Format/WB1.fmt");
+        operatorSession();
+        boxes_.clear();
+        runStartUpSync(nullptr);
+        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join(QStringLiteral("\n"))));
+        QCOMPARE(gUserID, std::u16string(u"CLERK"));
+        QCOMPARE(readText(local_.dir + "/Format/WB1.fmt"), before);
+        asAdmin(local_);
+        QCOMPARE(loggedWrites(), writesBefore);
+    }
+
+    void theWindowShowsItsSteps() {
+        Tsync window;
+        QCOMPARE(window.windowTitle(), QStringLiteral("Database Synchronization"));
+        QCOMPARE(window.Label1->text(), QStringLiteral("Checking:"));
+        QVERIFY(window.Memo1->toPlainText().startsWith(QStringLiteral("Checking the main central server")));
+    }
+};
+
+QTEST_MAIN(SyncTest)
+#include "sync_qt.moc"
