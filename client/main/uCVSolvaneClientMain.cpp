@@ -46,6 +46,22 @@ namespace {
 
 QString q(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
+// Calls back when a watched widget is pressed with the mouse (captions and
+// group boxes take no focus, so nothing else tells of the operator there).
+class PressWatcher : public QObject {
+public:
+    PressWatcher(QObject *parent, std::function<void()> pressed) : QObject(parent), pressed_(std::move(pressed)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::MouseButtonPress) pressed_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> pressed_;
+};
+
 // The window's side of the session set-up.
 class WindowSetupUi : public SetupUi {
 public:
@@ -207,9 +223,11 @@ QWidget *TCVSolvaneClientMain::buildLeftPanel() {
     edtXOffset = new QLineEdit(select);
     edtYOffset = new QLineEdit(select);
     btnSetOffsets = new QPushButton(QStringLiteral("Set"), select);
-    grid->addWidget(new QLabel(QStringLiteral("Select Label"), select), 0, 0);
+    auto *selectLabelCaption = new QLabel(QStringLiteral("Select Label"), select);
+    auto *selectPrinterCaption = new QLabel(QStringLiteral("Select Printer"), select);
+    grid->addWidget(selectLabelCaption, 0, 0);
     grid->addWidget(cbSelectLabel, 0, 1, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Select Printer"), select), 1, 0);
+    grid->addWidget(selectPrinterCaption, 1, 0);
     grid->addWidget(cbSelectPrinter, 1, 1, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("X / Y Offset"), select), 2, 0);
     grid->addWidget(edtXOffset, 2, 1);
@@ -230,10 +248,12 @@ QWidget *TCVSolvaneClientMain::buildLeftPanel() {
     });
     connect(cbDivided1, &QComboBox::currentTextChanged, this, [this](const QString &t) { label.divided1 = t.toStdU16String(); });
     connect(cbDivided2, &QComboBox::currentTextChanged, this, [this](const QString &t) { label.divided2 = t.toStdU16String(); });
+    auto *div1Caption = new QLabel(QStringLiteral("Div. 1"), select);
+    auto *div2Caption = new QLabel(QStringLiteral("Div. 2"), select);
     grid->addWidget(cbDivUnit, 3, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Div. 1"), select), 3, 1);
+    grid->addWidget(div1Caption, 3, 1);
     grid->addWidget(cbDivided1, 3, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Div. 2"), select), 4, 1);
+    grid->addWidget(div2Caption, 4, 1);
     grid->addWidget(cbDivided2, 4, 2);
     edtScan = new QLineEdit(panel);
     edtScan->setObjectName(QStringLiteral("edtScan"));
@@ -243,8 +263,19 @@ QWidget *TCVSolvaneClientMain::buildLeftPanel() {
     printPanel->facilityRows = [] {
         return GetTableRows(u"Facility", {u"CollFacWrldCode"}, {u"00000"}, {0});
     };
+    QWidget *countGroup = printPanel->buildCountAndPrint(panel);
     box->addWidget(select);
-    box->addWidget(printPanel->buildCountAndPrint(panel));
+    box->addWidget(countGroup);
+    // A press on a caption or either group box is the operator's too.
+    auto *presses = new PressWatcher(this, [this] {
+        restartIdleTimer();
+        focusScanBox();
+    });
+    for (QWidget *w : {static_cast<QWidget *>(selectLabelCaption), static_cast<QWidget *>(selectPrinterCaption),
+                       static_cast<QWidget *>(div1Caption), static_cast<QWidget *>(div2Caption),
+                       static_cast<QWidget *>(select), countGroup}) {
+        w->installEventFilter(presses);
+    }
     box->addWidget(new QLabel(QStringLiteral("Scan"), panel));
     box->addWidget(edtScan);
     box->addWidget(buildClearInfo());

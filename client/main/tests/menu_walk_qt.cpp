@@ -2,6 +2,8 @@
 // types that offer it, against a real print server on loopback: what each
 // operator sees, that each shown item opens its window, and what every
 // command does to the idle time and the focus.
+#include <QGroupBox>
+#include <QLabel>
 #include <QtTest/QtTest>
 
 #include <QMenuBar>
@@ -213,6 +215,39 @@ private slots:
         }
         QCOMPARE(w.logInTimer->isActive(), operatorAction);
         QCOMPARE(w.edtScan->hasFocus(), operatorAction);
+        w.close();
+    }
+
+    // A press on the captions "Select Label", "Select Printer", "Div. 1",
+    // "Div. 2" or on either group box of the left panel restarts the idle
+    // time and, in scan mode, refocuses the scan box.
+    void pressesOnCaptionsAndGroupsRestartTheIdleTime_data() {
+        QTest::addColumn<QString>("caption");  // a QLabel's text or a QGroupBox's title
+        QTest::addColumn<bool>("scanMode");
+        for (const char *c : {"Select Label", "Select Printer", "Div. 1", "Div. 2", "Label and Printer",
+                              "Number of Labels"})
+            QTest::newRow(c) << c << true;
+        QTest::newRow("Div. 1, not scan mode") << "Div. 1" << false;
+    }
+    void pressesOnCaptionsAndGroupsRestartTheIdleTime() {
+        QFETCH(QString, caption);
+        QFETCH(bool, scanMode);
+        TCVSolvaneClientMain w;
+        showLoggedIn(w);
+        if (QTest::currentTestFailed()) return;
+        w.menuItem(QStringLiteral("Set To Scan Mode"))->setChecked(scanMode);
+        w.edtXOffset->setFocus();
+        QTRY_VERIFY(w.edtXOffset->hasFocus());
+        w.logInTimer->stop();
+        QWidget *target = nullptr;
+        for (QLabel *l : w.findChildren<QLabel *>())
+            if (l->text() == caption) target = l;
+        for (QGroupBox *g : w.findChildren<QGroupBox *>())
+            if (g->title() == caption) target = g;
+        QVERIFY2(target, qPrintable(caption));
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(w.logInTimer->isActive());
+        QCOMPARE(w.edtScan->hasFocus(), scanMode);
         w.close();
     }
 
