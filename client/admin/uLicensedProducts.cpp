@@ -13,6 +13,7 @@
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
+#include "client/main/label_preview_core.h"
 
 namespace cv::client {
 namespace {
@@ -108,7 +109,7 @@ void TlicensedProducts::showEvent(QShowEvent *e) {
 void TlicensedProducts::FormActivate() {
     if (activated_) return;
     activated_ = true;
-    const TStringArray2D rows = GetTableRows(u"Facility", {u"CollFacWrldCode"}, {u"00000"}, {0});
+    const TStringArray2D rows = readFacilityRows();
     fillFacilityGrid(sgFacility, rows, kLicenceGridRows);
     if (const std::u16string error = facilityReadError(rows); !error.empty()) showBox(this, BoxKind::kError, qs(error));
     sgFacility->clearSelection();

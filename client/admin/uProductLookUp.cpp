@@ -13,6 +13,7 @@
 #include "client/link/list_requests.h"
 #include "client/link/session.h"
 #include "client/main/client_context.h"
+#include "client/main/label_preview_core.h"
 #include "client/main/rights.h"
 
 namespace cv::client {
@@ -88,7 +89,7 @@ void TProductLookUp::FormActivate() {
     fillIntendedUse(cbIntendedUse1);
 
     licenseRows_ = GetTableRows(u"License", {u"FacWrldCode", u"ProdCode"}, {u"00", u"00"}, {0, 1});
-    const TStringArray2D facilities = GetTableRows(u"Facility", {u"CollFacWrldCode"}, {u"00000"}, {0});
+    const TStringArray2D facilities = readFacilityRows();
     if (facilities.empty() || facilities[0].empty() || facilities[0][0].empty() || facilities[0][0] == u"ERROR")
         return;
     // Up to ten facilities keep the grid's twelve rows; more make one row each.

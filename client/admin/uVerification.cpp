@@ -15,6 +15,7 @@
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/main/client_context.h"
+#include "client/main/label_preview_core.h"
 
 namespace cv::client {
 
@@ -188,7 +189,7 @@ TVerification::TVerification(QWidget *parent) : QDialog(parent) {
         });
     connect(sgVerificationTable, &QTableWidget::cellClicked, this, [this](int row, int) { viewRow(row); });
 
-    facilities_ = GetTableRows(u"Facility", {u"CollFacWrldCode"}, {u"00000"}, {0});
+    facilities_ = readFacilityRows();
     if (loadRows() && !rows_.empty()) sgVerificationTable->selectRow(static_cast<int>(rows_.size()) - 1);
     refresh();
 }

@@ -1,13 +1,14 @@
 #include "client/main/menu_refresh.h"
 
 #include "client/link/list_requests.h"
+#include "client/main/label_preview_core.h"
 #include "client/link/requests.h"
 
 namespace cv::client {
 
 void refreshAfterMenuDialog(std::u16string_view opens, LabelState &label, SessionData &session) {
     if (opens == u"TFacilityMaintenance") {
-        const TStringArray2D rows = GetTableRows(u"Facility", {u"CollFacWrldCode"}, {u"00000"}, {0});
+        const TStringArray2D rows = readFacilityRows();
         if (label.gProcFacCode.empty() || rows.empty() || rows[0].empty() || rows[0][0].empty()) return;
         // The last row of exactly that code, as wide as the first row.
         for (const TStringArray &row : rows)

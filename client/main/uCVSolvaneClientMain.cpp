@@ -160,10 +160,7 @@ void TCVSolvaneClientMain::buildMenu() {
         const QString name = title->text();
         if (title->menu() && (name == QStringLiteral("&Maintenance") || name == QStringLiteral("&Reports") ||
                               name == QStringLiteral("&Help")))
-            connect(title->menu(), &QMenu::aboutToShow, this, [this] {
-                restartIdleTimer();
-                focusScanBox();
-            });
+            connect(title->menu(), &QMenu::aboutToShow, this, &TCVSolvaneClientMain::operatorActed);
     }
     mnuLogOut = menuItem(QStringLiteral("&Log Out"));
     // Scanning options are set by the scan entry, not offered in the menu.
@@ -176,6 +173,11 @@ void TCVSolvaneClientMain::menuCommand(const MenuItemSpec &spec) {
     if (spec.menu == u"&Options") return;
     restartIdleTimer();
     runMenuCommand(spec);
+    focusScanBox();
+}
+
+void TCVSolvaneClientMain::operatorActed() {
+    restartIdleTimer();
     focusScanBox();
 }
 
@@ -260,17 +262,12 @@ QWidget *TCVSolvaneClientMain::buildLeftPanel() {
     printPanel = new PrintPanel(this, {cbSelectLabel, cbSelectPrinter, edtXOffset, edtYOffset, btnSetOffsets, edtScan},
                                 label, session);
     printPanel->showLabelType = [this](const QString &name) { showLabelType(name); };
-    printPanel->facilityRows = [] {
-        return GetTableRows(u"Facility", {u"CollFacWrldCode"}, {u"00000"}, {0});
-    };
+    printPanel->facilityRows = readFacilityRows;
     QWidget *countGroup = printPanel->buildCountAndPrint(panel);
     box->addWidget(select);
     box->addWidget(countGroup);
     // A press on a caption or either group box is the operator's too.
-    auto *presses = new PressWatcher(this, [this] {
-        restartIdleTimer();
-        focusScanBox();
-    });
+    auto *presses = new PressWatcher(this, [this] { operatorActed(); });
     for (QWidget *w : {static_cast<QWidget *>(selectLabelCaption), static_cast<QWidget *>(selectPrinterCaption),
                        static_cast<QWidget *>(div1Caption), static_cast<QWidget *>(div2Caption),
                        static_cast<QWidget *>(select), countGroup}) {

@@ -85,6 +85,9 @@ private:
     void runMenuCommand(const MenuItemSpec &spec);
     bool scanMode() const;
     void focusScanBox();
+    // An operator action: the idle time starts again and, in scan mode, the
+    // focus goes back to the scan box.
+    void operatorActed();
     // Shows the log-in dialog of the installation type; on a remote log-in
     // outside local mode the server address is stored for the next start.
     void showLogIn();

@@ -2,6 +2,7 @@
 
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
+#include "client/main/label_preview_core.h"
 
 namespace cv::client {
 namespace {
@@ -68,7 +69,7 @@ std::u16string rowRequestError(const TStringArray &reply) {
 }
 
 TStringArray2D readFacilities() {
-    TStringArray2D rows = GetTableRows(u"Facility", {u"CollFacWrldCode"}, {u"00000"}, {0});
+    TStringArray2D rows = readFacilityRows();
     if (facilityReadError(rows).empty()) arraySort(rows, 0, false);
     return rows;
 }
