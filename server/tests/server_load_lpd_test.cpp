@@ -124,8 +124,10 @@ TEST_F(LoadTest, ThirtyTwoClientsMixedWork) {
     EXPECT_EQ(errors.load(), 0) << firstError;
     EXPECT_GT(prints.load(), 0);
     // Every print reached the queue once (each job ends with CR LF FF) ...
+    // The queue writes out what it accepted in its own time, slowly on a
+    // busy machine: up to a minute.
     std::string queue = gLpd->output("CVPRINTER", 0);
-    for (int i = 0; i < 100 && static_cast<int>(std::count(queue.begin() + queueBefore, queue.end(), '\f')) <
+    for (int i = 0; i < 600 && static_cast<int>(std::count(queue.begin() + queueBefore, queue.end(), '\f')) <
                                    prints.load();
          ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
