@@ -19,6 +19,7 @@
 #include "client/main/menu_table.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/ui_capture.h"
 
 using namespace cv::client;
 using cv::test::DemoSite;
@@ -53,7 +54,8 @@ class MenuWalkTest : public QObject {
 
 private:
     DemoSite demo_;
-    QStringList boxes_;
+    cv::client::test::UiCapture ui_;
+    QStringList &boxes_ = ui_.boxes;
     QStringList opened_;  // class names the fakes were opened as
 
     void useServerType(const QString &serverType) {
@@ -79,11 +81,7 @@ private slots:
         cv::test::writeTemplatePassword(demo_);
         QVERIFY(demo_.run(false));
         QVERIFY(QDir::setCurrent(QStringLiteral(CV_SOURCE_DIR "/client")));
-        uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {
-            boxes_ << text;
-            return BoxAnswer::kOk;
-        };
-        uiServices().closeSound = [] {};
+        ui_.install();
         uiServices().quit = [] {};
         // Every window of the menu is a fake that records its class name;
         // the window's own registration keeps a filled slot.

@@ -12,6 +12,7 @@
 #include "client/main/label_preview.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/ui_capture.h"
 
 using namespace cv::client;
 
@@ -40,7 +41,8 @@ class ProductRefreshTest : public QObject {
 
 private:
     cv::test::DemoSite site_;
-    QStringList boxes_;
+    cv::client::test::UiCapture ui_;
+    QStringList &boxes_ = ui_.boxes;
     std::function<void()> edit_;  // what "Product Maintenance" does to the server's table
 
     // The window logged in with code as the label's product.
@@ -61,11 +63,7 @@ private slots:
         cv::test::useInstallation(site_);
         QVERIFY(site_.run(false));
         QVERIFY(QDir::setCurrent(QStringLiteral(CV_SOURCE_DIR "/client")));
-        uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {
-            boxes_ << text;
-            return BoxAnswer::kOk;
-        };
-        uiServices().closeSound = [] {};
+        ui_.install();
         uiServices().quit = [] {};
         QVERIFY(site_.logIn(u"ADMIN"));
         QCOMPARE(SetProduct(productCopy(u"E0771", u"RED CELLS", u""))[0], std::u16string(u"ACK"));
