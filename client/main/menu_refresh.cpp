@@ -6,8 +6,8 @@
 
 namespace cv::client {
 
-void refreshAfterMenuDialog(std::u16string_view opens, LabelState &label, SessionData &session) {
-    if (opens == u"TFacilityMaintenance") {
+void refreshAfterMenuDialog(MenuAfter after, LabelState &label, SessionData &session) {
+    if (after == MenuAfter::kFacility) {
         const TStringArray2D rows = readFacilityRows();
         if (label.gProcFacCode.empty() || rows.empty() || rows[0].empty() || rows[0][0].empty()) return;
         // The last row of exactly that code, as wide as the first row.
@@ -16,9 +16,9 @@ void refreshAfterMenuDialog(std::u16string_view opens, LabelState &label, Sessio
                 label.gProcFacRow = row;
                 label.gProcFacRow.resize(rows[0].size());
             }
-    } else if (opens == u"TlicensedProducts") {
+    } else if (after == MenuAfter::kLicences) {
         session.gLicenseRows = GetTableRows(u"License", {u"FacWrldCode", u"ProdCode"}, {u"00", u"00"}, {0, 1});
-    } else if (opens == u"TProductEdit") {
+    } else if (after == MenuAfter::kProduct) {
         rereadCurrentProduct(label);
     }
 }

@@ -4,15 +4,15 @@
 #include <string_view>
 
 #include "client/main/label_state.h"
+#include "client/main/menu_table.h"
 #include "client/main/session_setup.h"
 
 namespace cv::client {
 
-// After "TFacilityMaintenance": the processing facility's row copied again
-// from the stored facilities (exact code).  After "TlicensedProducts": the
-// licence rows read again.  After "TProductEdit": the label's product read
-// again.  Other windows: nothing.
-void refreshAfterMenuDialog(std::u16string_view opens, LabelState &label, SessionData &session);
+// kFacility: the processing facility's row copied again from the stored
+// facilities (exact code).  kLicences: the licence rows read again.
+// kProduct: the label's product read again.  Anything else: nothing here.
+void refreshAfterMenuDialog(MenuAfter after, LabelState &label, SessionData &session);
 
 // With a current product: its record fetched again ("GPD"), so that what
 // the editor changed (a description, a modifier) shows at once.  A record

@@ -1,13 +1,25 @@
 #pragma once
 // The main window's menu, in display order: caption, the rights position
 // that hides the item (0: none), whether the item exists only on a
-// "Nonproduction" installation, whether only an administrator sees it, and
-// the window the item opens (through the dialog opener registry; an item
-// whose window is not yet in the client stays disabled).
+// "Nonproduction" installation, whether only an administrator sees it, the
+// window the item opens (through the dialog opener registry) and what the
+// main window reads again when that window has closed.  The window builds
+// its menus from this table and shows each item by menuItemShown.
 #include <array>
 #include <string_view>
 
 namespace cv::client {
+
+// What is read again after an item's window closes, before the label is
+// redrawn (the whole label is redrawn after every window).
+enum class MenuAfter {
+    kNothing,
+    kFacility,  // the processing facility's row
+    kLicences,  // gLicenseRows
+    kPrinters,  // the printer list; the port window's own closed handler
+                // does it, so a label dialog's "Printer Set Up" refreshes too
+    kProduct,   // the current product's record
+};
 
 struct MenuItemSpec {
     std::u16string_view menu;     // the menu's caption
@@ -16,16 +28,17 @@ struct MenuItemSpec {
     bool nonproduction = false;
     bool adminOnly = false;
     std::u16string_view opens;  // class name of the window opened
+    MenuAfter after = MenuAfter::kNothing;
 };
 
 inline constexpr std::array<MenuItemSpec, 34> kMainMenu{{
     {u"&Setup", u"&Server Connections", 0, false, false, u"TconnectionSettings"},
     {u"&Setup", u"&Local Server Settings", 0, false, false, u"CVPrtSrvrSettings"},
-    {u"&Maintenance", u"&Facility Maintenance", 9, false, false, u"TFacilityMaintenance"},
-    {u"&Maintenance", u"&Licensed Product by Facility", 25, false, false, u"TlicensedProducts"},
+    {u"&Maintenance", u"&Facility Maintenance", 9, false, false, u"TFacilityMaintenance", MenuAfter::kFacility},
+    {u"&Maintenance", u"&Licensed Product by Facility", 25, false, false, u"TlicensedProducts", MenuAfter::kLicences},
     {u"&Maintenance", u"&NCode Edit", 26, false, false, u"TNCodeEdit"},
-    {u"&Maintenance", u"&Printer Port Configuration", 11, false, false, u"TPrinterPortConfiguration"},
-    {u"&Maintenance", u"Product &Maintenance", 13, false, false, u"TProductEdit"},
+    {u"&Maintenance", u"&Printer Port Configuration", 11, false, false, u"TPrinterPortConfiguration", MenuAfter::kPrinters},
+    {u"&Maintenance", u"Product &Maintenance", 13, false, false, u"TProductEdit", MenuAfter::kProduct},
     {u"&Maintenance", u"&Selvix Maintenance", 10, false, false, u"TEditSelvix"},
     {u"&Maintenance", u"&Red Cell Antigen Default Test Message Maintenance", 32, false, false,
      u"TRCATestTextBuilder"},
@@ -56,5 +69,16 @@ inline constexpr std::array<MenuItemSpec, 34> kMainMenu{{
     {u"&Help", u"&About", 0, false, false, u"TAbout"},
     {u"&Help", u"&Corvanta Client User Guide", 0, false, false, u""},
 }};
+
+// Who sees an item: "Nonproduction" items only there; an item with a right
+// only while the rights string allows it; the administrator's items only at
+// level "3"; of the (hidden) set-up menu, the connection settings only on a
+// "Client" installation and the local settings everywhere else.
+struct MenuViewer {
+    std::u16string_view serverType;
+    std::u16string_view securityLvl;
+    std::u16string_view rights;
+};
+bool menuItemShown(const MenuItemSpec &item, const MenuViewer &viewer);
 
 }  // namespace cv::client

@@ -193,7 +193,7 @@ void TCVSolvaneClientMain::runMenuCommand(const MenuItemSpec &spec) {
     }
     if (spec.opens.empty()) return;
     openDialog(q(spec.opens), this);
-    refreshAfterMenuDialog(spec.opens, label, session);
+    refreshAfterMenuDialog(spec.after, label, session);
     // The dialog may have changed the label.
     refreshLabel();
 }
@@ -244,12 +244,23 @@ QWidget *TCVSolvaneClientMain::buildLeftPanel() {
     cbDivided2->addItem(QStringLiteral("0"));
     for (char c = 'A'; c <= 'Z'; ++c) cbDivided1->addItem(QString(QChar(c)));
     for (char c = 'a'; c <= 'z'; ++c) cbDivided2->addItem(QString(QChar(c)));
-    connect(cbDivUnit, &QCheckBox::toggled, this, [this](bool on) {
-        label.divUnit = on;
+    // The division shows in the product quadrant and the first two 2-D
+    // sections.
+    const auto refreshDivision = [this] {
         preview->refresh(TLabelPreview::kQ3 | TLabelPreview::kS1 | TLabelPreview::kS2);
+    };
+    connect(cbDivUnit, &QCheckBox::toggled, this, [this, refreshDivision](bool on) {
+        label.divUnit = on;
+        refreshDivision();
     });
-    connect(cbDivided1, &QComboBox::currentTextChanged, this, [this](const QString &t) { label.divided1 = t.toStdU16String(); });
-    connect(cbDivided2, &QComboBox::currentTextChanged, this, [this](const QString &t) { label.divided2 = t.toStdU16String(); });
+    connect(cbDivided1, &QComboBox::currentTextChanged, this, [this, refreshDivision](const QString &t) {
+        label.divided1 = t.toStdU16String();
+        refreshDivision();
+    });
+    connect(cbDivided2, &QComboBox::currentTextChanged, this, [this, refreshDivision](const QString &t) {
+        label.divided2 = t.toStdU16String();
+        refreshDivision();
+    });
     auto *div1Caption = new QLabel(QStringLiteral("Div. 1"), select);
     auto *div2Caption = new QLabel(QStringLiteral("Div. 2"), select);
     grid->addWidget(cbDivUnit, 3, 0);
@@ -412,19 +423,11 @@ void TCVSolvaneClientMain::FormCreate() {
 }
 
 void TCVSolvaneClientMain::applyRights() {
-    const bool nonproduction = gServerType == u"Nonproduction";
     cbSelectLabel->clear();
     for (const auto &name : offeredLabelTypes(session.gLabelTypes)) cbSelectLabel->addItem(q(name));
     cbSelectLabel->setCurrentIndex(-1);
-    for (size_t i = 0; i < kMainMenu.size(); ++i) {
-        const MenuItemSpec &spec = kMainMenu[i];
-        bool visible = !spec.nonproduction || nonproduction;
-        if (spec.right >= 9 && spec.right <= 32) visible = visible && rightAllowed(gMenuSet, spec.right);
-        if (spec.adminOnly) visible = visible && gSecurityLvl == u"3";
-        if (spec.caption == u"&Server Connections") visible = gServerType == u"Client";
-        if (spec.caption == u"&Local Server Settings") visible = gServerType != u"Client";
-        menuItems[static_cast<int>(i)]->setVisible(visible);
-    }
+    for (size_t i = 0; i < kMainMenu.size(); ++i)
+        menuItems[static_cast<int>(i)]->setVisible(menuItemShown(kMainMenu[i], {gServerType, gSecurityLvl, gMenuSet}));
     const bool offsets = rightAllowed(gMenuSet, 12);
     btnSetOffsets->setVisible(offsets);
     edtXOffset->setReadOnly(!offsets);

@@ -20,6 +20,8 @@ void registerOpener(const QString &className, DialogOpener opener) {
 
 bool hasOpener(const QString &className) { return openers().contains(className); }
 
+DialogOpener openerOf(const QString &className) { return openers().value(className); }
+
 QString notAvailableMessage(const QString &className) {
     return QStringLiteral("The window %1 is not available in this version of the client.").arg(className);
 }

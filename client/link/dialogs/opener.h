@@ -15,6 +15,9 @@ using DialogOpener = std::function<int(QWidget *parent)>;
 
 void registerOpener(const QString &className, DialogOpener opener);
 bool hasOpener(const QString &className);
+// The opener in a slot (empty when there is none), so that a test's fake
+// can wrap the real window.
+DialogOpener openerOf(const QString &className);
 // The dialog's result, or nullopt after the "not available" box.
 std::optional<int> openDialog(const QString &className, QWidget *parent);
 QString notAvailableMessage(const QString &className);

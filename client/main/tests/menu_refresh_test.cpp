@@ -40,7 +40,7 @@ TEST(MenuRefreshTest, TheProcessingFacilityIsCopiedAgainByItsExactCode) {
         SessionData session;
         label.gProcFacCode = c.code;
         label.gProcFacRow = {u"kept"};
-        refreshAfterMenuDialog(u"TFacilityMaintenance", label, session);
+        refreshAfterMenuDialog(MenuAfter::kFacility, label, session);
         EXPECT_EQ(label.gProcFacRow, c.expected) << std::string(c.code.begin(), c.code.end());
     }
 }
@@ -52,9 +52,9 @@ TEST(MenuRefreshTest, TheLicenceRowsAreReadAgainAndOtherWindowsReadNothing) {
     server.setHandler([&](const ScriptedServer::Request &r) { return walk({{"W1234", "E0001"}}, r, &next); });
     LabelState label;
     SessionData session;
-    refreshAfterMenuDialog(u"TAbout", label, session);
+    refreshAfterMenuDialog(MenuAfter::kNothing, label, session);
     EXPECT_TRUE(server.texts().empty());
-    refreshAfterMenuDialog(u"TlicensedProducts", label, session);
+    refreshAfterMenuDialog(MenuAfter::kLicences, label, session);
     EXPECT_EQ(session.gLicenseRows, (TStringArray2D{{u"W1234", u"E0001"}}));
     ASSERT_FALSE(server.texts().empty());
     EXPECT_TRUE(server.texts()[0].starts_with("RGE,\"License\",\"FacWrldCode|ProdCode\",\"00|00\""))

@@ -16,6 +16,8 @@
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
+#include "client/admin/register_admin_dialogs.h"
+#include "client/labels/register_label_dialogs.h"
 #include "client/main/menu_table.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "testsupport/demo_site.h"
@@ -57,6 +59,25 @@ private:
     cv::client::test::UiCapture ui_;
     QStringList &boxes_ = ui_.boxes;
     QStringList opened_;  // class names the fakes were opened as
+    // With realWindows_, a fake opens the registered window and records
+    // "class name: caption" of the modal window it shows.
+    bool realWindows_ = false;
+    QHash<QString, DialogOpener> real_;
+    QStringList shown_;
+
+    int openReal(const QString &name, QWidget *parent) {
+        QWidget *before = QApplication::activeModalWidget();
+        QTimer closer;
+        closer.setInterval(20);
+        connect(&closer, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal == before) return;
+            shown_ << QStringLiteral("%1: %2").arg(modal->metaObject()->className(), modal->windowTitle());
+            modal->close();
+        });
+        closer.start();
+        return real_.value(name)(parent);
+    }
 
     void useServerType(const QString &serverType) {
         std::ofstream(demo_.installationFile()) << "PatchNumber=0\nBuildNumber=1\nDataPath=" << demo_.dir
@@ -83,14 +104,17 @@ private slots:
         QVERIFY(QDir::setCurrent(QStringLiteral(CV_SOURCE_DIR "/client")));
         ui_.install();
         uiServices().quit = [] {};
-        // Every window of the menu is a fake that records its class name;
-        // the window's own registration keeps a filled slot.
+        // Every window of the menu is a fake that records its class name
+        // and, when asked, opens the real window.
+        registerAdminDialogs();
+        registerLabelDialogs();
         for (const MenuItemSpec &spec : kMainMenu) {
             if (spec.opens.empty()) continue;
             const QString name = q(spec.opens);
-            registerOpener(name, [this, name](QWidget *) {
+            if (hasOpener(name)) real_.insert(name, openerOf(name));
+            registerOpener(name, [this, name](QWidget *parent) {
                 opened_ << name;
-                return int(QDialog::Accepted);
+                return realWindows_ && real_.contains(name) ? openReal(name, parent) : int(QDialog::Accepted);
             });
         }
     }
@@ -104,6 +128,8 @@ private slots:
         gPasswordExpired = false;
         boxes_.clear();
         opened_.clear();
+        shown_.clear();
+        realWindows_ = false;
     }
 
     // Levels 0 to 3 on both types: who sees the administrator's two items
@@ -152,6 +178,57 @@ private slots:
             item->trigger();
             QCOMPARE(opened_, QStringList{q(spec.opens)});
         }
+        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        w.close();
+    }
+
+    // Each item of the administrator's menu on "Nonproduction" opens the
+    // real window of its class, with its caption.
+    void eachItemOpensItsWindowWithItsCaption() {
+        useServerType(QStringLiteral("Nonproduction"));
+        logInAs(QStringLiteral("ADMIN"));
+        TCVSolvaneClientMain w;
+        w.FormCreate();
+        w.FormActivate();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        realWindows_ = true;
+        for (size_t i = 0; i < kMainMenu.size(); ++i) {
+            const MenuItemSpec &spec = kMainMenu[i];
+            QAction *item = w.menuItems[static_cast<int>(i)];
+            if (item->isVisible() && !spec.opens.empty()) item->trigger();
+        }
+        const QStringList expected{
+            "TFacilityMaintenance: Facility Maintenance",
+            "TlicensedProducts: Licensed Products by Facility",
+            "TNCodeEdit: NCode Edit",
+            "TPrinterPortConfiguration: Printer Port Configuration",
+            "TProductEdit: Product Maintenance",
+            "TEditSelvix: Selvix Maintenance",
+            "TRCATestTextBuilder: Red Cell Antigen Default Test Message Maintenance",
+            "TSecurityLvlDefaults: Security Level Defaults and Custom User Settings",
+            "TUserMaintenance: User Maintenance",
+            "TcbABORhDateTime: Codabar ABO-Rh Label",
+            "TcbAutologous: Codabar Autologous",
+            "TCBDonationID: Codabar Donation ID",
+            "TCBExpirDateTime: Codabar Expiration Date and Time",
+            "TCBProduct: Codabar Product Label Information",
+            "TInstructionLbl: Instruction",
+            "TintendedRecInfo: Intended Recipient",
+            "TmatchUnitIntendedRec: Match Unit / Intended Recipient",
+            "TpatientWB: Patient Wristband",
+            "TunitIDSet: Unit ID Set",
+            "TWalletID: Wallet ID Card",
+            "TcustomLabel: Custom",
+            "TActivityLog: Activity Log",
+            "TDatabaseReports: Database Reports",
+            "TAuditLog: Label Audit Reports",
+            "TVerification: Verification",
+            "TAbout: About",
+        };
+        QStringList shown = shown_;
+        shown.replaceInStrings(QStringLiteral("cv::client::"), QString());
+        QCOMPARE(shown, expected);
         QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
         w.close();
     }

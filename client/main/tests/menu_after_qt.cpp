@@ -1,15 +1,20 @@
-// After "Product &Maintenance" the main window reads the label's product
-// again: a change made there shows in quadrant III at once, and a product
-// that can no longer be read leaves the screen as it was.  Headless,
+// What the main window reads again after its maintenance windows.  After
+// "Product &Maintenance" the label's product: a change made there shows in
+// quadrant III at once, and a product that can no longer be read leaves the
+// screen as it was.  After "&Facility Maintenance" the processing
+// facility's row: a new name shows in quadrant IV.  A change of the unit's
+// division shows in quadrant III at once too.  Headless,
 // against a real print server on the demo data.
 #include <QtTest/QtTest>
 
+#include "client/admin/core/facilities.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
 #include "client/main/label_preview.h"
+#include "client/main/label_preview_core.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/ui_capture.h"
@@ -29,6 +34,11 @@ TStringArray productCopy(std::u16string_view code, std::u16string_view name, std
     return r;
 }
 
+// The text of quadrant IV as drawn (no test message: the large box).
+QString quadrantIV(TCVSolvaneClientMain &w) {
+    return w.preview->findChild<QTextEdit *>(QStringLiteral("rchEditLarge"))->toPlainText();
+}
+
 // The product text of quadrant III as drawn.
 QString quadrantIII(TCVSolvaneClientMain &w) {
     return w.preview->findChild<QTextEdit *>(QStringLiteral("rchEdtProductInfo"))->toPlainText();
@@ -36,7 +46,7 @@ QString quadrantIII(TCVSolvaneClientMain &w) {
 
 }  // namespace
 
-class ProductRefreshTest : public QObject {
+class MenuAfterTest : public QObject {
     Q_OBJECT
 
 private:
@@ -69,10 +79,11 @@ private slots:
         QCOMPARE(SetProduct(productCopy(u"E0771", u"RED CELLS", u""))[0], std::u16string(u"ACK"));
         QCOMPARE(SetProduct(productCopy(u"E0772", u"GONE CELLS", u"Kept"))[0], std::u16string(u"ACK"));
         // The menu item is offered only when its window can be opened.
-        registerOpener(QStringLiteral("TProductEdit"), [this](QWidget *) {
-            edit_();
-            return int(QDialog::Rejected);
-        });
+        for (const QString &name : {QStringLiteral("TProductEdit"), QStringLiteral("TFacilityMaintenance")})
+            registerOpener(name, [this](QWidget *) {
+                edit_();
+                return int(QDialog::Rejected);
+            });
     }
     void cleanupTestCase() { site_.stop(); }
 
@@ -102,12 +113,49 @@ private slots:
         QVERIFY(boxes_.isEmpty());
         w.close();
     }
+
+    void aRenamedProcessingFacilityShowsInQuadrantIV() {
+        TCVSolvaneClientMain w;
+        open(w, u"E0771");
+        w.label.gProcFacCode = u"W0001";
+        for (const TStringArray &row : readFacilityRows())
+            if (!row.empty() && row[0] == u"W0001") w.label.gProcFacRow = row;
+        w.preview->refresh();
+        QVERIFY2(quadrantIV(w).contains(QStringLiteral("Northfield Blood Centre")), qPrintable(quadrantIV(w)));
+        edit_ = [] {
+            TStringArray2D rows = readFacilities();
+            for (const TStringArray &row : rows)
+                if (!row.empty() && row[0] == u"W0001") {
+                    FacilityFields f;
+                    for (size_t i = 0; i < f.size() && i < row.size(); ++i) f[i] = row[i];
+                    f[kFeName] = u"Southfield Blood Centre";
+                    QCOMPARE(q(saveFacility(f)), QString());
+                }
+        };
+        w.menuItem(QStringLiteral("&Facility Maintenance"))->trigger();
+        QVERIFY2(quadrantIV(w).contains(QStringLiteral("Southfield Blood Centre")), qPrintable(quadrantIV(w)));
+        QVERIFY(boxes_.isEmpty());
+        w.close();
+    }
+
+    void aChosenDivisionShowsAtOnce() {
+        TCVSolvaneClientMain w;
+        open(w, u"E0771");
+        w.cbDivUnit->setChecked(true);
+        w.cbDivided1->setCurrentText(QStringLiteral("A"));
+        QVERIFY2(quadrantIII(w).contains(QStringLiteral("Part A0")), qPrintable(quadrantIII(w)));
+        w.cbDivided2->setCurrentText(QStringLiteral("b"));
+        QVERIFY2(quadrantIII(w).contains(QStringLiteral("Part Ab")), qPrintable(quadrantIII(w)));
+        w.cbDivided1->setCurrentText(QStringLiteral("0"));
+        QVERIFY2(!quadrantIII(w).contains(QStringLiteral("Part")), qPrintable(quadrantIII(w)));
+        w.close();
+    }
 };
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    ProductRefreshTest t;
+    MenuAfterTest t;
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "product_refresh_qt.moc"
+#include "menu_after_qt.moc"
