@@ -40,19 +40,22 @@ const char *const kWristband =
     "~RX80~RY4~BSCODE128~BH12~BW.25($B%1)\n"
     "~PN1~FE\n";
 
-void writeOnce(const std::string &path, const char *content) {
-    if (!fileExists(path)) std::ofstream(path, std::ios::binary) << content;
-}
-
 }  // namespace
 
-void addAdditionalLabelPorts(const std::string &dir) {
+void addAdditionalLabelPorts(const std::string &dir, bool wristbandTemplate) {
     setDemoPort(10, 4, "Demo Zebra, intended recipient");
     setDemoPort(11, 7, "Demo Zebra, wallet ID cards");
     setDemoPort(12, 12, "Demo Zebra, match unit");
     setDemoPort(13, 13, "Demo Zebra, wristbands and custom");
-    writeOnce(dir + "/Format/UNIT1.FMT", kUnitSet);
-    writeOnce(dir + "/Format/WB1.fmt", kWristband);
+    writeFormatFileOnce(dir + "/Format/UNIT1.FMT", kUnitSet);
+    if (wristbandTemplate) writeFormatFileOnce(dir + "/Format/WB1.fmt", kWristband);
+}
+
+void writeFormatFileOnce(const std::string &path, std::string_view lines) {
+    if (fileExists(path)) return;
+    std::string text;
+    for (char c : lines) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 }  // namespace cv::demo

@@ -3,7 +3,9 @@
 // the folder is open.  Each topic (products, scanning, printing...) keeps
 // its rows in a file of its own with one function that main() calls.
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "CorvantaLIB.h"
 
@@ -45,6 +47,24 @@ void addCodabarPorts(const std::string &dir);
 // Ports 10 to 13 with the additional labels' stocks, the unit ID set file
 // "Format/UNIT1.FMT" and the wristband template "Format/WB1.fmt"
 // (additional_rows.cpp).
-void addAdditionalLabelPorts(const std::string &dir);
+void addAdditionalLabelPorts(const std::string &dir, bool wristbandTemplate = true);
+// Writes a format file once (a file already there is kept), its lines
+// ended by CR LF as the library reads them.
+void writeFormatFileOnce(const std::string &path, std::string_view lines);
+
+// The central site of a "Client" installation (client_site_rows.cpp).
+// The central folder's changes: facility "W0099", CLERK's last name
+// kCentralClerkLastName, CUSTOM1 disabled.
+inline constexpr const char *kCentralClerkLastName = "Central";
+void addCentralSiteChanges();
+// What a client's folder takes from its central folder: the site's
+// template password and the central server's port.
+struct CentralSite {
+    std::string templatePassword;
+    std::string port;
+};
+std::optional<CentralSite> readCentralSite(const std::string &centralDir, std::string *error);
+// The client settings of dir name the central server on loopback.
+bool pointAtCentralSite(const std::string &dir, const CentralSite &site, std::string *error);
 
 }  // namespace cv::demo

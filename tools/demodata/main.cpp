@@ -1,6 +1,7 @@
 // cv_make_demo_data: creates a data folder for trying the system out.
 //
-//   cv_make_demo_data [--port N] [--lpd-port N] [--templates no] [--old-altpcode] DIR
+//   cv_make_demo_data [--port N] [--lpd-port N] [--templates no] [--old-altpcode]
+//                     [--central | --central-site CENTRALDIR] DIR
 //
 // What it holds: the settings files (server on port N, default 5500, bound
 // to loopback), two donation types (a volunteer one and an autologous one
@@ -26,6 +27,12 @@
 // --old-altpcode leaves "Data/AltPCode" in its
 // layout before TestMessage and PrintReverseTM, with the rows E0001 and
 // E0002, for trying out the migration program.
+// --central makes DIR the central site of a "Client" installation: a
+// facility more, CLERK renamed and CUSTOM1 disabled (client_site_rows.cpp).
+// --central-site makes DIR that installation's own folder: the template
+// password of CENTRALDIR (both servers share the template users), the client
+// settings naming the central server's port on loopback, and no wristband
+// template (the synchronisation copies the central one).
 #include <unistd.h>
 
 #include <cstdio>
@@ -151,7 +158,7 @@ void addDemoUsers(bool templates, const std::string &templatePassword) {
     };
     for (const DemoUser &u : users) {
         int rc = addUser(u.id, "Demo2025", u.level, u.rights, u.first, "Demo");
-        if (rc != 0 && rc != -1)
+        if (rc != 0 && rc != 151)  // 151: already there
             std::fprintf(stderr, "cv_make_demo_data: %s not added (%d, kept as it was)\n", u.id, rc);
     }
 }
@@ -180,7 +187,8 @@ int main(int argc, char **argv) {
     std::string dir;
     int port = 5500, lpdPort = 5515;
     std::string templatesWanted = "yes";
-    bool oldAltPCode = false;
+    bool oldAltPCode = false, central = false;
+    std::string centralDir;
     cv::CommandLine cl("cv_make_demo_data",
                        "Creates (or completes) a demo data folder DIR for the print server; log in as ADMIN\n"
                        "with the password Demo2025.  What DIR already holds is kept.");
@@ -188,6 +196,9 @@ int main(int argc, char **argv) {
     cl.number("--lpd-port", "N", &lpdPort, 1, 65535, "the demo printer's LPD port, default 5515");
     cl.text("--templates", "no", &templatesWanted, "yes (default) or no: \"no\" leaves the template users out");
     cl.flag("--old-altpcode", &oldAltPCode, "the product table in its layout before the test message");
+    cl.flag("--central", &central, "the central site of a client installation");
+    cl.text("--central-site", "CENTRALDIR", &centralDir,
+            "a client installation's own folder, of the central site in CENTRALDIR");
     cl.positional("DIR", &dir);
     if (int rc = cl.parse(argc, argv); rc >= 0) return rc;
     if (templatesWanted != "yes" && templatesWanted != "no") {
@@ -196,6 +207,21 @@ int main(int argc, char **argv) {
         return 2;
     }
     const bool templates = templatesWanted == "yes";
+    if (central && !centralDir.empty()) {
+        std::fprintf(stderr, "cv_make_demo_data: --central and --central-site exclude each other\n%s",
+                     cl.usage().c_str());
+        return 2;
+    }
+    std::optional<cv::demo::CentralSite> centralSite;
+    if (!centralDir.empty()) {
+        std::string error;
+        cv::loadCipherTables(centralDir);
+        centralSite = cv::demo::readCentralSite(centralDir, &error);
+        if (!centralSite) {
+            std::fprintf(stderr, "cv_make_demo_data: %s\n", error.c_str());
+            return 1;
+        }
+    }
 
     DataFolderOptions o;
     o.port = port;
@@ -212,6 +238,16 @@ int main(int argc, char **argv) {
         cv::TProtIniFile client(dir + "/Config/CVClient.ini");
         templatePassword = client.ReadString(kIniSection, "TemplatePassword", "");
     }
+    if (centralSite) {
+        if (!templatePassword.empty() && templatePassword != centralSite->templatePassword) {
+            std::fprintf(stderr,
+                         "cv_make_demo_data: %s has a template password of its own; a client installation's "
+                         "folder shares its central site's (give a new folder)\n",
+                         dir.c_str());
+            return 1;
+        }
+        templatePassword = centralSite->templatePassword;
+    }
     if (templatePassword.empty() && templates) templatePassword = makeTemplatePassword();
     if (!templatePassword.empty()) o.conf["TemplatePassword"] = templatePassword;
     std::string error;
@@ -222,6 +258,10 @@ int main(int argc, char **argv) {
     cv::loadCipherTables(dir);
     // The client settings of the site get the same password.
     if (!templatePassword.empty() && settleTemplatePassword(dir, &error).empty()) {
+        std::fprintf(stderr, "cv_make_demo_data: %s\n", error.c_str());
+        return 1;
+    }
+    if (centralSite && !cv::demo::pointAtCentralSite(dir, *centralSite, &error)) {
         std::fprintf(stderr, "cv_make_demo_data: %s\n", error.c_str());
         return 1;
     }
@@ -237,7 +277,7 @@ int main(int argc, char **argv) {
     addDemoPortAndRows();
     cv::demo::addPrintingRows();
     cv::demo::addCodabarPorts(dir);
-    cv::demo::addAdditionalLabelPorts(dir);
+    cv::demo::addAdditionalLabelPorts(dir, !centralSite);
     createExtraTables();
     cv::demo::addProductRows();
     cv::demo::addFacilityRows();
@@ -245,6 +285,7 @@ int main(int argc, char **argv) {
     cv::demo::addRcaRows();
     cv::demo::addManualEntryRows();
     cv::demo::addDemoLogHistory(dir);
+    if (central) cv::demo::addCentralSiteChanges();
     CVClose();
     if (oldAltPCode && !makeOldAltPCode(dir)) {
         std::fprintf(stderr, "cv_make_demo_data: the old-layout product table was not made\n");

@@ -1,11 +1,8 @@
 // Printer ports 6 to 9 of the demo folder: the demo printer again, loaded
 // with the Codabar label stocks (donation ID sets, ABO/Rh and autologous,
 // product, expiration), and the Codabar donation ID set file "SET1".
-#include <cstdio>
-#include <fstream>
 #include <string>
 
-#include "platform/paths.h"
 #include "tools/demodata/demo_rows.h"
 
 namespace cv::demo {
@@ -22,8 +19,7 @@ void addCodabarPorts(const std::string &dir) {
     setDemoPort(7, 9, "Demo Zebra, Codabar ABO/Rh");
     setDemoPort(8, 10, "Demo Zebra, Codabar product");
     setDemoPort(9, 11, "Demo Zebra, Codabar expiration");
-    const std::string set = dir + "/Format/SET1.FMT";
-    if (!fileExists(set)) std::ofstream(set, std::ios::binary) << kCodabarSet;
+    writeFormatFileOnce(dir + "/Format/SET1.FMT", kCodabarSet);
 }
 
 }  // namespace cv::demo

@@ -2,3 +2,7 @@
 if(TARGET client_main_cvscan_test)
   add_dependencies(client_main_cvscan_test cvscan)
 endif()
+# scripts/run in client mode starts the servers, the demo printer and cvsync.
+if(TARGET client_main_run_client_mode_test)
+  add_dependencies(client_main_run_client_mode_test cvsync cvprintserver cv_make_demo_data cvdemoprinter)
+endif()

@@ -281,6 +281,24 @@ TEST_F(SyncScripted, AFailedLocalWriteSetsNoStampAndRestoresTheSession) {
     expectSessionRestored();
 }
 
+// A definition as long as the one the library cuts at (too long for one
+// reply, too) is refused: a table missing here is not recreated from a
+// truncated definition.
+TEST_F(SyncScripted, ACutCentralDefinitionIsNeverRecreated) {
+    std::string definition = "Facility:|Code,C,8,";
+    while (definition.size() < kDefinitionLimit) definition += "|Col" + std::to_string(definition.size()) + ",C,8,";
+    definition += "|Name,C,40;|CodeIdx: Code;";
+    central_.replies["GDT"] = "20250101120000000";
+    central_.replies["TDF"] = "\"" + definition + "\"";
+    local_.replies["DIR"] = "\"\"";  // Facility is missing here
+    RecordingUi ui;
+    runLocalSync(ui);
+    ASSERT_FALSE(ui.boxes.empty());
+    EXPECT_NE(ui.boxes[0].find(u"for the Facility table"), std::u16string::npos);
+    for (const char *verb : {"TCR", "RAD", "SDT"}) EXPECT_FALSE(local_.sent(verb)) << verb;
+    expectSessionRestored();
+}
+
 TEST_F(SyncScripted, ADownLocalServerGivesOneBox) {
     {
         ScriptedServer gone;

@@ -1,0 +1,77 @@
+// scripts/run on a "Client" installation, end to end, with cvsync logging
+// the operator in where the window would: a central print server on a
+// demo folder of its own and this machine's server on another, and after
+// the log-in this machine's folder holds what the central site changed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "client/link/list_requests.h"
+#include "client/link/requests.h"
+#include "client/link/session.h"
+#include "testsupport/demo_site.h"
+
+namespace cv::client {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+const TStringArray *findRow(const TStringArray2D &rows, size_t column, std::u16string_view value) {
+    for (const auto &row : rows)
+        if (row.size() > column && row[column] == value) return &row;
+    return nullptr;
+}
+
+TEST(RunClientMode, TheLocalServerHoldsTheCentralChangesAfterTheLogIn) {
+    const fs::path dir = "/tmp/cvrunclient" + std::to_string(getpid());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const int localPort = test::freeTcpPort(), centralPort = test::freeTcpPort(), printerPort = test::freeTcpPort();
+    const fs::path local = dir / "site", log = dir / "run.log";
+    const std::string cmd = std::string("echo Demo2025 | env CV_BUILD=" CV_BINARY_DIR " CV_RUN_SKIP_BUILD=1") +
+                            " CORVANTA_DEMO_SERVER_TYPE=Client CV_SERVER_PORT=" + std::to_string(localPort) +
+                            " CV_CENTRAL_PORT=" + std::to_string(centralPort) +
+                            " CV_PRINTER_PORT=" + std::to_string(printerPort) +
+                            " CV_RUN_CLIENT='./cvsync CLERK' timeout 120 bash " CV_SOURCE_DIR "/scripts/run " +
+                            local.string() + " > " + log.string() + " 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << readAll(log);
+    const std::string output = readAll(log);
+    EXPECT_NE(output.find("Synchronizing: Facility.tbl"), std::string::npos) << output;
+    EXPECT_NE(output.find("Synchronizing the WB1.fmt file."), std::string::npos) << output;
+    EXPECT_TRUE(fs::exists(dir / "site-central" / "Format" / "WB1.fmt"));
+    EXPECT_EQ(readAll(local / "Format" / "WB1.fmt"), readAll(dir / "site-central" / "Format" / "WB1.fmt"));
+
+    // This machine's server, started again on its folder, answers with the
+    // central site's data.
+    test::DemoSite site;
+    site.dir = local.string();
+    site.serverPort = localPort;
+    ASSERT_TRUE(site.run(false));
+    ASSERT_TRUE(site.logIn(u"ADMIN"));
+    const TStringArray2D facilities =
+        GetTableRows(u"Facility", {u"CollFacWrldCode"}, {u""}, {0});
+    const TStringArray *central = findRow(facilities, 0, u"W0099");
+    ASSERT_TRUE(central);
+    EXPECT_EQ((*central)[1], u"Central Blood Bank");
+    const TStringArray2D users = GetUserList();
+    const TStringArray *clerk = findRow(users, 1, u"CLERK");
+    ASSERT_TRUE(clerk);
+    EXPECT_EQ((*clerk)[3], u"Central");
+    EXPECT_EQ(LogInUser(u"CUSTOM1", test::kDemoPassword)[0], kError);
+    EXPECT_NE(LogInUser(u"FULLFACE", test::kDemoPassword)[0], kError);
+    site.stop();
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace cv::client
