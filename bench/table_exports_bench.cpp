@@ -7,6 +7,8 @@
 // find, find miss, range scan of 100 rows, full scan, durable insert,
 // update and delete.  After the runs the engine / SQLite ratio of each pair
 // is printed (scans per row).
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -90,6 +92,10 @@ struct DataSet {
         for (auto &k : keys) sqliteWrite(ins, k, 'a');
         sqlite3_finalize(ins);
         exec("COMMIT; PRAGMA synchronous=FULL;");
+        // The set-up wrote both sides without syncing: on the disk before
+        // any durable work is timed, so that neither side's syncs wait for
+        // the other's set-up.
+        ::sync();
     }
     ~DataSet() { sqlite3_close(db); }
 
