@@ -59,8 +59,10 @@
 //     rebuild brings back a row that was changed or deleted since;
 //   - "C" is written, after the data and index files are synced, only when
 //     the table is closed (by the library at CVClose), never per call.
-//   Stamps (".dte") are not synced per change; a rebuild after a power
-//   failure writes the table's stamp anew, so readers see it changed.
+//   Stamps (".dte") are not synced per change, and a table kept open writes
+//   its stamp through a mapping (MappedStamp), so that the stamp file's
+//   inode does not ride along in every change's sync; a rebuild after a
+//   power failure writes the table's stamp anew, so readers see it changed.
 #include <atomic>
 #include <cstdint>
 #include <string>

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 #include "library/storage/definition.h"
 #include "library/storage/engine_codes.h"
@@ -37,20 +38,21 @@ std::string tableName(const std::string &dataDir, const std::string &name) {
 }
 
 // Tables kept open between calls, most recently used last.  Each keeps the
-// name it was asked by, the table's own spelling, and whether its stamp
-// was written since it was last synced.  The engine keeps them coherent
-// with other processes (change generation, locks); a table dropped or made
-// anew is opened again.
+// name it was asked by, the table's own spelling, its stamp file (mapped at
+// the first change) and whether its stamp was written since it was last
+// synced.  The engine keeps them coherent with other processes (change
+// generation, locks); a table dropped or made anew is opened again.
 struct KeptTable {
     std::string dataDir, asked, name;
     int handle = 0;
     bool stampUnsynced = false;
+    std::shared_ptr<MappedStamp> stampFile;
 };
 constexpr size_t kKeepOpen = 8;
 std::vector<KeptTable> gKept;
 
 void release(const KeptTable &t) {
-    if (t.stampUnsynced) syncFileStamp(t.dataDir, t.name);
+    if (t.stampUnsynced && t.stampFile) t.stampFile->sync();
     PliSAM_TableClose(t.handle);
 }
 
@@ -98,7 +100,7 @@ KeptTable *openTable(const std::string &dataDir, const std::string &name, int *c
         std::rotate(gKept.begin() + static_cast<long>(i), gKept.begin() + static_cast<long>(i) + 1, gKept.end());
         return &gKept.back();
     }
-    KeptTable t{dataDir, name, {}, 0, false};
+    KeptTable t{dataDir, name, {}, 0, false, nullptr};
     int h = openFresh(dataDir, name, &t.name);
     if (h < 0) {
         *code = -h;
@@ -115,7 +117,8 @@ void endCall(KeptTable &t) { PliSAM_RowUnlock(t.handle); }
 
 // The table's stamp after a change made through it.
 void stamp(KeptTable &t) {
-    setFileStamp(t.dataDir, t.name, false);
+    if (!t.stampFile) t.stampFile = std::make_shared<MappedStamp>(t.dataDir, t.name);
+    t.stampFile->set();
     t.stampUnsynced = true;
 }
 

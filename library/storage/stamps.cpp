@@ -1,9 +1,12 @@
 #include "library/storage/stamps.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -53,6 +56,17 @@ int writeStamp(const std::string &path, const std::string &bytes19, bool sync = 
     return ok ? kOk : kStampSetFailed;
 }
 
+// The current local time as the 19 bytes of a stamp.
+std::string nowStamp() {
+    LocalTime t = localNow();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d%03d\r\n", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second, t.ms);
+    return std::string(buf, 19);
+}
+
+constexpr size_t kStampBytes = 19;
+
 }  // namespace
 
 std::string stampPath(const std::string &folder, const std::string &fileName) {
@@ -61,11 +75,7 @@ std::string stampPath(const std::string &folder, const std::string &fileName) {
 }
 
 int setFileStamp(const std::string &folder, const std::string &fileName, bool sync) {
-    LocalTime t = localNow();
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d%03d\r\n", t.year, t.month, t.day, t.hour,
-                  t.minute, t.second, t.ms);
-    return writeStamp(stampPath(folder, fileName), std::string(buf, 19), sync);
+    return writeStamp(stampPath(folder, fileName), nowStamp(), sync);
 }
 
 void syncFileStamp(const std::string &folder, const std::string &fileName) {
@@ -102,6 +112,47 @@ int getFileStamp(const std::string &folder, const std::string &fileName, std::st
 
 void removeFileStamp(const std::string &folder, const std::string &fileName) {
     unlink(stampPath(folder, fileName).c_str());
+}
+
+MappedStamp::MappedStamp(std::string folder, std::string fileName)
+    : folder_(std::move(folder)), fileName_(std::move(fileName)) {}
+
+MappedStamp::~MappedStamp() {
+    if (map_) munmap(map_, kStampBytes);
+    if (fd_ >= 0) close(fd_);
+}
+
+// Maps the stamp file, writing it first when it is missing or short.
+bool MappedStamp::map() {
+    const std::string path = stampPath(folder_, fileName_);
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || st.st_size < static_cast<off_t>(kStampBytes)) {
+        if (writeStamp(path, nowStamp(), false) != kOk) return false;
+    }
+    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    void *m = mmap(nullptr, kStampBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (m == MAP_FAILED) {
+        close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    map_ = static_cast<char *>(m);
+    return true;
+}
+
+int MappedStamp::set() {
+    if (!map_ && !map()) return setFileStamp(folder_, fileName_, false);
+    if (!lockStamp(fd_, F_WRLCK)) return kStampSetFailed;
+    const std::string text = nowStamp();
+    std::memcpy(map_, text.data(), kStampBytes);
+    unlockStamp(fd_);
+    return kOk;
+}
+
+void MappedStamp::sync() {
+    if (fd_ >= 0) fdatasync(fd_);
+    else syncFileStamp(folder_, fileName_);
 }
 
 }  // namespace cv

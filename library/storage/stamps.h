@@ -27,4 +27,28 @@ int getFileStamp(const std::string &folder, const std::string &fileName, std::st
 // Removes a file's stamp (used when a table is dropped).
 void removeFileStamp(const std::string &folder, const std::string &fileName);
 
+// One file's stamp kept mapped between changes, for a writer that stamps
+// the same file at every change (a table kept open).  Writing it is a copy
+// into a page the system already holds dirty, under the writers' lock: no
+// call touches the stamp file's times, so the sync that makes a change
+// durable does not carry the stamp file's inode as well.  Not synced;
+// sync() before the stamp is let go.  Falls back to setFileStamp when the
+// file cannot be mapped.
+class MappedStamp {
+public:
+    MappedStamp(std::string folder, std::string fileName);
+    ~MappedStamp();
+    MappedStamp(const MappedStamp &) = delete;
+    MappedStamp &operator=(const MappedStamp &) = delete;
+    // Writes the current local time; 0 or 223.
+    int set();
+    void sync();
+
+private:
+    bool map();
+    std::string folder_, fileName_;
+    int fd_ = -1;
+    char *map_ = nullptr;
+};
+
 }  // namespace cv

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -112,6 +113,45 @@ TEST_F(Stamps, WriterWaitsForAnotherWritersLock) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
     release.join();
     EXPECT_EQ(read(path), "20240305070809010\r\n");
+}
+
+// A stamp kept mapped reads as any other at once, follows every change,
+// is made when missing, keeps what lies past its 19 bytes, and falls back
+// to a plain write where it cannot be mapped.
+TEST_F(Stamps, MappedStampIsSeenAtOnceByReaders) {
+    const std::string data = (dir_ / "Data").string();
+    int ms = 10;
+    setClockForTesting([&ms] { return LocalTime{2024, 3, 5, 7, 8, 9, ms, 2}; });
+    std::ofstream(dir_ / "Data" / "Kept.dte") << std::string(25, 'z');
+    {
+        MappedStamp kept(data, "Kept.tbl");
+        MappedStamp fresh(data, "Fresh.tbl");
+        for (int next : {11, 12, 999}) {
+            ms = next;
+            ASSERT_EQ(kept.set(), kOk);
+            ASSERT_EQ(fresh.set(), kOk);
+            char want[18];
+            std::snprintf(want, sizeof want, "20240305070809%03d", next);
+            for (const char *name : {"Kept", "Fresh"}) {
+                std::string s;
+                ASSERT_EQ(getFileStamp(data, name, &s), kOk) << name;
+                EXPECT_EQ(s, want) << name;
+            }
+        }
+        // A literal stamp set meanwhile (the synchronisation) is read until
+        // the next change overwrites it.
+        ASSERT_EQ(setFileLiteralStamp(data, "Kept.tbl", "20200101000000000"), kOk);
+        std::string s;
+        ASSERT_EQ(getFileStamp(data, "Kept", &s), kOk);
+        EXPECT_EQ(s, "20200101000000000");
+        ms = 13;
+        ASSERT_EQ(kept.set(), kOk);
+        kept.sync();
+    }
+    EXPECT_EQ(read(dir_ / "Data" / "Kept.dte"), "20240305070809013\r\n" + std::string(6, 'z'));
+    EXPECT_EQ(read(dir_ / "Data" / "Fresh.dte"), "20240305070809999\r\n");
+    MappedStamp nowhere((dir_ / "Missing").string(), "A.tbl");
+    EXPECT_EQ(nowhere.set(), kStampSetFailed);
 }
 
 TEST_F(Stamps, RemovingAStamp) {
