@@ -142,7 +142,7 @@ CV_API uint16_t CVRowReadNext(const char *tableName, char *names, char *values, 
 CV_API const char *CVGetColumnValue(const char *columnName, const char *names, const char *values) {
     return guarded(__func__, "", [&]() -> const char * {
         static TextBuffer buf;
-        return buf.set(getColumnValue(str(columnName), str(names), str(values)));
+        return buf.set(getColumnValue(sv(columnName), sv(names), sv(values)));
     });
 }
 

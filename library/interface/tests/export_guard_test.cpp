@@ -86,10 +86,17 @@ TEST_F(ExportGuard, ResultCodesOfTheExportsOwnFamily) {
 
 TEST_F(ExportGuard, TextExportsGiveAnEmptyText) {
     EXPECT_STREQ(CVEncrypt("AB", huge_.c_str()), "");
-    EXPECT_STREQ(CVGetColumnValue("Name", huge_.c_str(), "V"), "");
+    EXPECT_STREQ(CVDecrypt("AB", huge_.c_str()), "");
     ASSERT_EQ(events_.size(), 2u);
     EXPECT_EQ(events_[0], "CVEncrypt failed: std::bad_alloc");
-    EXPECT_EQ(events_[1], "CVGetColumnValue failed: std::bad_alloc");
+    EXPECT_EQ(events_[1], "CVDecrypt failed: std::bad_alloc");
+    // A column is read from the texts in place: however long they are,
+    // nothing of their size is copied.
+    g_refuseLarge = false;
+    const std::string values = "\"" + huge_ + "\"";
+    g_refuseLarge = true;
+    EXPECT_EQ(std::string(CVGetColumnValue("Name", "\"Name\"", values.c_str())), std::string(2049, 'x'));
+    EXPECT_EQ(events_.size(), 2u);
 }
 
 TEST_F(ExportGuard, ExportsWithoutResultStillReturn) {
