@@ -1,7 +1,7 @@
 #pragma once
 // The operator's side of the message boxes and the sound "Close" in the
-// window tests: every box's text is recorded and answered OK, every sound
-// counted.
+// window tests: every box's text is recorded and answered with `answer`
+// (OK unless a test says otherwise), every sound counted.
 #include <QStringList>
 
 #include "client/link/dialogs/ui_services.h"
@@ -11,17 +11,19 @@ namespace cv::client::test {
 struct UiCapture {
     QStringList boxes;
     int sounds = 0;
+    BoxAnswer answer = BoxAnswer::kOk;
 
     void install() {
         uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {
             boxes << text;
-            return BoxAnswer::kOk;
+            return answer;
         };
         uiServices().closeSound = [this] { ++sounds; };
     }
     void clear() {
         boxes.clear();
         sounds = 0;
+        answer = BoxAnswer::kOk;
     }
 };
 

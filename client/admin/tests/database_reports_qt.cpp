@@ -14,6 +14,7 @@
 #include "client/link/session.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/pdf_text.h"
+#include "testsupport/ui_capture.h"
 
 using namespace cv::client;
 
@@ -54,8 +55,9 @@ class DatabaseReportsTest : public QObject {
 
 private:
     cv::test::DemoSite site_;
-    QStringList boxes_;
-    int sounds_ = 0;
+    cv::client::test::UiCapture ui_;
+    QStringList &boxes_ = ui_.boxes;
+    int &sounds_ = ui_.sounds;
     QTemporaryDir reports_;
 
     void choose(TDatabaseReports &w, DatabaseList list) { w.cbDatabaseList->setCurrentIndex(static_cast<int>(list)); }
@@ -83,11 +85,7 @@ private slots:
         qputenv("CORVANTA_REPORT_DIR", reports_.path().toUtf8());
         QVERIFY(site_.start("dbrep", "", false));
         QVERIFY(site_.logIn(u"ADMIN"));
-        uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {
-            boxes_ << text;
-            return BoxAnswer::kOk;
-        };
-        uiServices().closeSound = [this] { ++sounds_; };
+        ui_.install();
         reportChooser() = [](QWidget *) {
             qFatal("a report in batch mode asked for the chooser");
             return ReportChoice::kCancel;

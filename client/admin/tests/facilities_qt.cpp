@@ -20,6 +20,7 @@
 #include "testsupport/demo_site.h"
 #include "client/admin/tests/table_reply.h"
 #include "testsupport/scripted_server.h"
+#include "testsupport/ui_capture.h"
 
 using namespace cv::client;
 using cv::client::test::ScriptedServer;
@@ -43,8 +44,9 @@ std::vector<std::string> facility(const std::string &code, const std::string &na
 
 class FacilitiesTest : public QObject {
     Q_OBJECT
-    QStringList boxes_;
-    int sounds_ = 0;
+    cv::client::test::UiCapture ui_;
+    QStringList &boxes_ = ui_.boxes;
+    int &sounds_ = ui_.sounds;
 
     // Types text into the edit as the operator would, one key at a time.
     static void typeInto(QLineEdit *edit, const QString &text) {
@@ -56,11 +58,7 @@ private slots:
     void initTestCase() {
         gReplyTimeoutMs = 5000;
         gMenuSet = std::u16string(127, u'0');
-        uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {
-            boxes_ << text;
-            return BoxAnswer::kOk;
-        };
-        uiServices().closeSound = [this] { ++sounds_; };
+        ui_.install();
     }
     void init() {
         resetClientContext();

@@ -11,6 +11,7 @@
 #include "client/main/client_context.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/scripted_server.h"
+#include "testsupport/ui_capture.h"
 
 using namespace cv::client;
 using namespace std::chrono;
@@ -37,17 +38,14 @@ class DinDialogTest : public QObject {
 
 private:
     cv::test::DemoSite site_;
-    QStringList boxes_;
-    int sounds_ = 0;
-    BoxAnswer answer_ = BoxAnswer::kOk;
+    cv::client::test::UiCapture ui_;
+    QStringList &boxes_ = ui_.boxes;
+    int &sounds_ = ui_.sounds;
+    BoxAnswer &answer_ = ui_.answer;
 
 private slots:
     void initTestCase() {
-        uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {
-            boxes_ << text;
-            return answer_;
-        };
-        uiServices().closeSound = [this] { ++sounds_; };
+        ui_.install();
         cv::client::din::entryClock() = [] {
             return LocalNow{sys_days(year{2025} / 3 / 5), hours{7} + minutes{9}};
         };

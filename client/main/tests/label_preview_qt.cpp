@@ -23,6 +23,7 @@
 #include "client/main/uOtherRegText.h"
 #include "common/prot_ini.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/ui_capture.h"
 
 using namespace cv::client;
 
@@ -61,9 +62,10 @@ class LabelPreviewTest : public QObject {
 
 private:
     cv::test::DemoSite site_;
-    QStringList boxes_;
-    BoxAnswer answer_ = BoxAnswer::kOk;
-    int sounds_ = 0;
+    cv::client::test::UiCapture ui_;
+    QStringList &boxes_ = ui_.boxes;
+    BoxAnswer &answer_ = ui_.answer;
+    int &sounds_ = ui_.sounds;
     TCVSolvaneClientMain *window_ = nullptr;
     QStringList opened_;
 
@@ -102,11 +104,7 @@ private slots:
         // The lookup lists and pictures are read below the folder the client
         // starts in.
         QVERIFY(QDir::setCurrent(QStringLiteral(CV_SOURCE_DIR "/client")));
-        uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {
-            boxes_ << text;
-            return answer_;
-        };
-        uiServices().closeSound = [this] { ++sounds_; };
+        ui_.install();
         uiServices().quit = [] {};
         cv::test::logInAs(QStringLiteral("ADMIN"));
         window_ = new TCVSolvaneClientMain;

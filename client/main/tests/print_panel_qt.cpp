@@ -19,6 +19,7 @@
 #include "client/main/uCVSolvaneClientMain.h"
 #include "common/prot_ini.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/ui_capture.h"
 
 using namespace cv::client;
 
@@ -62,8 +63,9 @@ class PrintPanelTest : public QObject {
 
 private:
     cv::test::DemoSite site_;
-    QStringList boxes_;
-    int sounds_ = 0;
+    cv::client::test::UiCapture ui_;
+    QStringList &boxes_ = ui_.boxes;
+    int &sounds_ = ui_.sounds;
 
     void logIn(TCVSolvaneClientMain &w) {
         cv::test::logInAs(QStringLiteral("ADMIN"));
@@ -82,11 +84,7 @@ private slots:
         QVERIFY(site_.run(false));  // no printer listens on the test's queues
         const int port = site_.serverPort;
         QVERIFY(QDir::setCurrent(QStringLiteral(CV_SOURCE_DIR "/client")));
-        uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {
-            boxes_ << text;
-            return BoxAnswer::kOk;
-        };
-        uiServices().closeSound = [this] { ++sounds_; };
+        ui_.install();
         uiServices().quit = [] {};
 
         gRemoteIP = u"127.000.000.001";
