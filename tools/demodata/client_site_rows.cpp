@@ -4,7 +4,6 @@
 // renamed, another one disabled), and the client's own folder points at the
 // central server and lacks the wristband template the central one has.
 #include <cstdio>
-#include <cstring>
 
 #include "CorvantaLIB.h"
 #include "common/prot_ini.h"

@@ -6,12 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
+#include "platform/paths.h"
 #include "testsupport/demo_site.h"
 
 namespace cv::client {
@@ -20,10 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string readAll(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    std::string text;
+    return cv::readFile(path.string(), &text) ? text : std::string("(unreadable)");
 }
 
 const TStringArray *findRow(const TStringArray2D &rows, size_t column, std::u16string_view value) {
