@@ -1,8 +1,9 @@
 #pragma once
 // A console reporter that keeps each run's time per iteration and, after
 // the runs, prints the ratio of every "<side>/<work>" run to its
-// "sqlite/<work>" counterpart.  A run with a "rows" counter whose name holds
-// "scan" is compared per row.
+// "sqlite/<work>" counterpart, and to each "sqlite_<way>/<work>" (SQLite
+// doing the same work another way), named after the work.  A run with a
+// "rows" counter whose name holds "scan" is compared per row.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -24,15 +25,18 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
     void printRatios() const {
-        std::printf("\n%-40s %14s %14s %10s\n", "work/rows", side_.c_str(), "sqlite", "ratio");
+        std::printf("\n%-52s %14s %14s %10s\n", "work/rows", side_.c_str(), "sqlite", "ratio");
         std::string prefix = side_ + "/";
         for (auto &[name, t] : times_) {
             if (name.rfind(prefix, 0) != 0) continue;
             std::string rest = name.substr(prefix.size());
-            auto it = times_.find("sqlite/" + rest);
-            if (it == times_.end()) continue;
-            std::printf("%-40s %12.3fus %12.3fus %9.2fx\n", rest.c_str(), t, it->second,
-                        it->second > 0 ? t / it->second : 0.0);
+            for (auto &[other, ts] : times_) {
+                size_t slash = other.find('/');
+                if (other.rfind("sqlite", 0) != 0 || other.compare(slash + 1, std::string::npos, rest) != 0) continue;
+                std::string way = other.substr(0, slash);
+                std::string label = way == "sqlite" ? rest : rest + " (" + way + ")";
+                std::printf("%-52s %12.3fus %12.3fus %9.2fx\n", label.c_str(), t, ts, ts > 0 ? t / ts : 0.0);
+            }
         }
     }
 
