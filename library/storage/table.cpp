@@ -51,6 +51,19 @@ struct RowChunks {
     }
 };
 
+// Where the slot's last search or step stopped: a level-0 entry of index
+// idx, found while the generation was gen.  For as long as the generation
+// is still gen no change has moved any entry, so a search that would land
+// on this entry again, and a step on from it, start here without a descent.
+struct ReadPosition {
+    bool valid = false;  // the current row came from this entry
+    int idx = 0;
+    uint64_t gen = 1;    // odd: found while a change was under way
+    IndexPos at;         // block and place of the entry
+    std::vector<uint8_t> key;  // the entry's whole key
+    bool firstOfKey = false;   // no entry before it holds the same key columns
+};
+
 struct TblHndlStruct {
     int FileHndl = -1;
     int BOF_Flag = 0;
@@ -81,16 +94,12 @@ struct TblHndlStruct {
     std::vector<BlockCache> caches;
     ChangeMarker marker;
     std::string folder, name;
-    IndexPos hint;
-    // The current row came from a search of index posIdx while the
-    // generation was posGen: its key must be CurKey.
-    bool posFromIndex = false;
-    int posIdx = 0;
-    uint64_t posGen = 1;
+    // When valid, the current row's key must be CurKey.
+    ReadPosition pos;
     bool changed = false;
     bool undoSaved = false;
     std::vector<uint8_t> image;  // a row read from the data file, status byte first
-    std::vector<uint8_t> found, lastFound;  // a search's key; the key the last search found
+    std::vector<uint8_t> found;  // a search's key
     std::string namesText;                  // the column names as row texts
     RowChunks chunks;
 
@@ -356,12 +365,13 @@ int readCurrentRow(TblHndlStruct &s, bool kept, const uint8_t **img) {
     if (r != PL_NOERROR) return r;
     if (!*img) *img = s.image.data();
     if ((*img)[0] != ROW_LIVE) return DELETED_ROW;
-    if (!s.posFromIndex) return PL_NOERROR;
+    if (!s.pos.valid) return PL_NOERROR;
+    const IndexHeader &ih = s.idxHdr[static_cast<size_t>(s.pos.idx)];
     std::vector<uint8_t> &key = s.found;
-    key.resize(static_cast<size_t>(s.idxHdr[static_cast<size_t>(s.posIdx)].keyLength()));
-    buildKey(s.idxHdr[static_cast<size_t>(s.posIdx)], *img + 1, s.CurRowNmbr, key.data());
+    key.resize(static_cast<size_t>(ih.keyLength()));
+    buildKey(ih, *img + 1, s.CurRowNmbr, key.data());
     if (std::memcmp(key.data(), s.CurKey.data(), key.size()) == 0) return PL_NOERROR;
-    bool moved = (s.posGen & 1) || s.marker.generation() != s.posGen;
+    bool moved = (s.pos.gen & 1) || s.marker.generation() != s.pos.gen;
     return moved ? DELETED_ROW : KEY_NOT_MATCHED;
 }
 
@@ -777,36 +787,46 @@ void buildSearchKey(TblHndlStruct &s) {
 }
 
 // The slot on the entry (row, key) that a search of index k found while
-// the generation was gen.
+// the generation was gen; firstOfKey: no entry before it holds the same key
+// columns.
 void positionOn(TblHndlStruct &s, int k, uint64_t gen, int32_t row, const std::vector<uint8_t> &key,
-                const IndexPos &at) {
+                const IndexPos &at, bool firstOfKey) {
     s.CurRowNmbr = row;
     s.CurKeyLeng = static_cast<int>(key.size());
     std::memcpy(s.CurKey.data(), key.data(), key.size());
-    s.lastFound = key;
-    s.hint = at;
-    s.posFromIndex = true;
-    s.posIdx = k;
-    s.posGen = gen;
+    ReadPosition &p = s.pos;
+    p.valid = true;
+    p.idx = k;
+    p.gen = gen;
+    p.at = at;
+    p.key = key;
+    p.firstOfKey = firstOfKey;
     s.BOF_Flag = s.EOF_Flag = 0;
     gLastError = 0;
 }
 
-// True when a unique index k's search key (in CurKey) is the key the last
-// search found, in the same generation: the search lands where it did then
-// (a walk by read-next asks for the key it was given last).
-bool stillOn(TblHndlStruct &s, int k) {
-    if (!s.posFromIndex || s.posIdx != k || s.CurRowNmbr <= 0 || (s.posGen & 1) || s.marker.generation() != s.posGen)
+// True when a search of index k for the first cmp bytes of CurKey would
+// land on the slot's position: the generation has not moved since the
+// position was found, and it is the first entry holding those key columns.
+// (A walk by read-next asks for the key of the row it was given last.)  The
+// slot is then left as that search would leave it.
+bool landsOnPosition(TblHndlStruct &s, int k, int cmp) {
+    const ReadPosition &p = s.pos;
+    if (!p.valid || p.idx != k || !p.firstOfKey || s.CurRowNmbr <= 0 || (p.gen & 1) ||
+        s.marker.generation() != p.gen)
         return false;
     size_t len = static_cast<size_t>(keyLen(s, k));
-    if (s.lastFound.size() != len || std::memcmp(s.lastFound.data(), s.CurKey.data(), len) != 0) return false;
+    if (p.key.size() != len || std::memcmp(p.key.data(), s.CurKey.data(), static_cast<size_t>(cmp)) != 0)
+        return false;
+    std::memcpy(s.CurKey.data(), p.key.data(), len);
+    s.CurKeyLeng = static_cast<int>(len);
     s.BOF_Flag = s.EOF_Flag = 0;
     gLastError = 0;
     return true;
 }
 
 void notFound(TblHndlStruct &s, bool both) {
-    s.posFromIndex = false;
+    s.pos.valid = false;
     s.CurRowNmbr = 0;
     s.EOF_Flag = 1;
     if (both) s.BOF_Flag = 1;
@@ -823,7 +843,7 @@ int findFrom(int h, bool exact) {
     buildSearchKey(*s);
     bool dups = isDups(*s, k);
     int len = keyLen(*s, k), cmp = dups ? len - 4 : len;
-    if (!dups && stillOn(*s, k)) return 0;
+    if (landsOnPosition(*s, k, cmp)) return 0;
     int32_t row = 0;
     std::vector<uint8_t> &found = s->found;
     found.resize(static_cast<size_t>(len));
@@ -844,7 +864,7 @@ int findFrom(int h, bool exact) {
         notFound(*s, false);
         return PL_ERROR;
     }
-    positionOn(*s, k, gen, row, found, at);
+    positionOn(*s, k, gen, row, found, at, true);
     return equal ? 0 : 1;
 }
 }  // namespace
@@ -868,7 +888,7 @@ int PliSAM_FindFirst(int h) {
         notFound(*s, true);
         return PL_ERROR;
     }
-    positionOn(*s, k, gen, row, found, at);
+    positionOn(*s, k, gen, row, found, at, true);
     return PL_NOERROR;
 }
 
@@ -900,7 +920,7 @@ int PliSAM_FindNext(int h) {
     uint64_t gen = s->marker.generation();
     int r = searchIndex(*s, k, [&](IndexFile &f) {
         empty = f.header().root == 0;
-        return f.next(s->hint, s->CurRowNmbr, s->CurKey.data(), &row, found.data(), &at);
+        return f.next(s->pos.at, s->CurRowNmbr, s->CurKey.data(), &row, found.data(), &at);
     });
     if (r == -2) return PL_ERROR;
     if (r == 0) {
@@ -914,7 +934,9 @@ int PliSAM_FindNext(int h) {
         notFound(*s, false);
         return fail(INDEX_BLOCK_HEADER_READ_ERROR);
     }
-    positionOn(*s, k, gen, row, found, at);
+    int cmp = isDups(*s, k) ? len - 4 : len;
+    bool firstOfKey = std::memcmp(found.data(), s->CurKey.data(), static_cast<size_t>(cmp)) != 0;
+    positionOn(*s, k, gen, row, found, at, firstOfKey);
     return 1;
 }
 
@@ -1049,7 +1071,7 @@ int writeOverRow(TblHndlStruct &s, const std::vector<uint8_t> &img) {
 // The current row's place after a change of it: no search position.
 void leaveRow(TblHndlStruct &s, char journalCode) {
     releaseRowLock(s);
-    s.posFromIndex = false;
+    s.pos.valid = false;
     s.BOF_Flag = s.EOF_Flag = 0;
     s.TableMode = TABLE_MODE_UNDEFINED;
     if (s.Jrnl == 'T') journal(s, journalCode);
@@ -1088,7 +1110,7 @@ int PliSAM_RowAdd(int h) {
     }
     endChange(*s, true);
     s->CurRowNmbr = row;
-    s->posFromIndex = false;
+    s->pos.valid = false;
     s->TableMode = TABLE_MODE_UNDEFINED;
     s->BOF_Flag = s->EOF_Flag = 0;
     if (s->Jrnl == 'T') journal(*s, 'A');
@@ -1190,7 +1212,7 @@ int PliSAM_RowDelete(int h) {
     endChange(*s, r == PL_NOERROR);
     releaseRowLock(*s);
     s->CurRowNmbr = 0;
-    s->posFromIndex = false;
+    s->pos.valid = false;
     s->TableMode = TABLE_MODE_UNDEFINED;
     if (r != PL_NOERROR) return fail(r);
     if (s->Jrnl == 'T') journal(*s, 'D');

@@ -154,6 +154,32 @@ TEST_F(Rows, SearchesAndEndOfTable) {
     EXPECT_EQ(PliSAM_GetLastError(), INVALID_CUR_ROW_NMBR);
 }
 
+// A search on one index never carries on from where a search on another
+// stopped, even for a key of the same bytes.
+TEST(Positions, ASearchOfAnotherIndexStartsAfresh) {
+    test::TempDir dir;
+    ASSERT_EQ(PliSAM_TableCreate(dir.path, "S: A,C,2, B,C,2; AIdx: A; BIdx: B;"), PL_NOERROR);
+    int h = PliSAM_TableOpen(dir.path, "S");
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(test::addRow(h, {{"A", "05"}, {"B", "99"}}), PL_NOERROR);
+    ASSERT_EQ(test::addRow(h, {{"A", "50"}, {"B", "05"}}), PL_NOERROR);
+    auto findGE = [h](const char *col, const char *value) {
+        PliSAM_NewRow(h);
+        PliSAM_SetColumn(h, col, value);
+        return PliSAM_FindGtrEqu(h);
+    };
+    ASSERT_EQ(findGE("A", "05"), 0);
+    ASSERT_EQ(PliSAM_UseIndex(h, "BIdx"), PL_NOERROR);
+    ASSERT_EQ(findGE("B", "05"), 0);
+    ASSERT_EQ(PliSAM_RowRead(h), PL_NOERROR);
+    EXPECT_EQ(PliSAM_GetColumn(h, "A"), "50");
+    ASSERT_EQ(PliSAM_FindNext(h), 1);
+    ASSERT_EQ(PliSAM_RowRead(h), PL_NOERROR);
+    EXPECT_EQ(PliSAM_GetColumn(h, "A"), "05");
+    EXPECT_EQ(PliSAM_FindNext(h), PL_ERROR);
+    PliSAM_TableClose(h);
+}
+
 TEST_F(Rows, DuplicateUniqueKeyWritesNothing) {
     add("a", "n");
     int32_t before = nextRow();
