@@ -337,7 +337,9 @@ void registerAll() {
                                    kWorkNames[static_cast<int>(w)] + "/" + std::to_string(n);
                 auto *b = benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State &s) { run(s, side, w, n); });
                 b->Unit(benchmark::kMicrosecond);
-                if (w == Work::FullScan) b->Iterations(n >= 100000 ? 3 : 20);
+                // Scans run for a second each: a shorter run on a busy
+                // machine measures its neighbours as much as itself.
+                if (scan) b->MinTime(1.0);
                 else if (w > Work::FullScan) b->Iterations(200);
             }
         }
