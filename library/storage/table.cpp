@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -91,6 +90,7 @@ struct TblHndlStruct {
     std::vector<int> idxFd;
     std::vector<IndexHeader> idxHdr;
     std::vector<bool> idxHdrLoaded;
+    std::vector<int> idxKeyLen;  // each loaded header's key length
     std::vector<BlockCache> caches;
     ChangeMarker marker;
     std::string folder, name;
@@ -101,6 +101,7 @@ struct TblHndlStruct {
     std::vector<uint8_t> image;  // a row read from the data file, status byte first
     std::vector<uint8_t> found;  // a search's key
     std::string namesText;                  // the column names as row texts
+    size_t valuesRoom = 0;                  // the most characters of the values as row texts
     RowChunks chunks;
 
     ~TblHndlStruct() {
@@ -148,6 +149,7 @@ int indexFd(TblHndlStruct &s, int k) {
             return -1;
         }
         s.idxHdr[kk] = f.header();
+        s.idxKeyLen[kk] = f.keyLength();
         s.idxHdrLoaded[kk] = true;
     }
     return s.idxFd[kk];
@@ -257,7 +259,7 @@ int searchIndex(TblHndlStruct &s, int k, F &&fn) {
     return r;
 }
 
-int keyLen(TblHndlStruct &s, int k) { return s.idxHdr[static_cast<size_t>(k)].keyLength(); }
+int keyLen(const TblHndlStruct &s, int k) { return s.idxKeyLen[static_cast<size_t>(k)]; }
 bool isDups(TblHndlStruct &s, int k) { return s.idxHdr[static_cast<size_t>(k)].dups != 0; }
 
 // True when a row other than self holds key in unique index k.
@@ -366,10 +368,9 @@ int readCurrentRow(TblHndlStruct &s, bool kept, const uint8_t **img) {
     if (!*img) *img = s.image.data();
     if ((*img)[0] != ROW_LIVE) return DELETED_ROW;
     if (!s.pos.valid) return PL_NOERROR;
-    const IndexHeader &ih = s.idxHdr[static_cast<size_t>(s.pos.idx)];
     std::vector<uint8_t> &key = s.found;
-    key.resize(static_cast<size_t>(ih.keyLength()));
-    buildKey(ih, *img + 1, s.CurRowNmbr, key.data());
+    key.resize(static_cast<size_t>(keyLen(s, s.pos.idx)));
+    keyOf(s, s.pos.idx, *img + 1, s.CurRowNmbr, key.data());
     if (std::memcmp(key.data(), s.CurKey.data(), key.size()) == 0) return PL_NOERROR;
     bool moved = (s.pos.gen & 1) || s.marker.generation() != s.pos.gen;
     return moved ? DELETED_ROW : KEY_NOT_MATCHED;
@@ -604,6 +605,7 @@ int PliSAM_TableOpen(const std::string &path, const std::string &name) {
     s->idxFd.assign(static_cast<size_t>(s->IdxCnt), -1);
     s->idxHdr.resize(static_cast<size_t>(s->IdxCnt));
     s->idxHdrLoaded.assign(static_cast<size_t>(s->IdxCnt), false);
+    s->idxKeyLen.assign(static_cast<size_t>(s->IdxCnt), 0);
     s->caches.resize(static_cast<size_t>(s->IdxCnt));
     for (int k = 0; k < s->IdxCnt; ++k) indexFd(*s, k);
     recoverIfAbandoned(*s, kHeaderLockWait);
@@ -706,26 +708,36 @@ int PliSAM_SetColumn(int h, std::string_view column, std::string_view value) {
 }
 
 namespace {
-// Column cc of the row buffer as text: up to its first zero byte, without
-// trailing blanks; an integer column's sign character and digits as a
-// plain decimal number (other text as stored).
-void appendColumnText(const TblHndlStruct &s, size_t cc, std::string *out) {
+// Column cc of the row buffer as text, written at out (at most the
+// column's width): up to its first zero byte, without trailing blanks; an
+// integer column's sign character and digits as a plain decimal number
+// (other text as stored).  Answers the end of the text.
+char *putColumnText(const TblHndlStruct &s, size_t cc, char *out) {
     const char *p = reinterpret_cast<const char *>(s.Row.data() + s.ColOffset[cc]);
     size_t n = strnlen(p, static_cast<size_t>(s.ColWidth[cc]));
     while (n > 0 && p[n - 1] == ' ') --n;
     if (s.ColType[cc] == 'I' && n > 0) {
+        // Digits after an optional "-": the number without leading zeros
+        // (and without a sign when it is 0).
         bool neg = p[0] == '-';
-        std::string_view body(p + (neg ? 1 : 0), n - (neg ? 1 : 0));
-        if (!body.empty() && body.size() <= 18 &&
-            std::all_of(body.begin(), body.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
-            long long v = 0;
-            for (char ch : body) v = v * 10 + (ch - '0');
-            char text[24];
-            out->append(text, std::to_chars(text, text + sizeof text, neg ? -v : v).ptr);
-            return;
+        size_t from = neg ? 1 : 0, lead = n;
+        bool digits = from < n;
+        for (size_t i = from; i < n && digits; ++i) {
+            digits = p[i] >= '0' && p[i] <= '9';
+            if (lead == n && p[i] != '0') lead = i;
+        }
+        if (digits) {
+            if (lead == n) {
+                *out = '0';
+                return out + 1;
+            }
+            if (neg) *out++ = '-';
+            std::memcpy(out, p + lead, n - lead);
+            return out + (n - lead);
         }
     }
-    out->append(p, n);
+    std::memcpy(out, p, n);
+    return out + n;
 }
 }  // namespace
 
@@ -742,8 +754,9 @@ std::string PliSAM_GetColumn(int h, std::string_view column) {
         return {};
     }
     gLastError = 0;
-    std::string v;
-    appendColumnText(*s, static_cast<size_t>(c), &v);
+    auto cc = static_cast<size_t>(c);
+    std::string v(static_cast<size_t>(s->ColWidth[cc]), '\0');
+    v.resize(static_cast<size_t>(putColumnText(*s, cc, v.data()) - v.data()));
     return v;
 }
 
@@ -752,16 +765,23 @@ int PliSAM_RowTexts(int h, std::string *names, std::string *values) {
     if (!s) return PL_ERROR;
     if (s->CurRowNmbr <= 0) return fail(GET_COL_ON_EMPTY_ROW);
     if (s->namesText.empty()) {
-        for (int i = 0; i < s->ColCnt; ++i)
-            s->namesText.append(i ? ",\"" : "\"").append(s->ColName[static_cast<size_t>(i)]).append(1, '"');
+        for (int i = 0; i < s->ColCnt; ++i) {
+            auto cc = static_cast<size_t>(i);
+            s->namesText.append(i ? ",\"" : "\"").append(s->ColName[cc]).append(1, '"');
+            s->valuesRoom += static_cast<size_t>(s->ColWidth[cc]) + 3;
+        }
     }
     *names = s->namesText;
-    values->clear();
+    // Written in place: a row's texts are made for every row a walk reads.
+    values->resize(s->valuesRoom);
+    char *o = values->data();
     for (int i = 0; i < s->ColCnt; ++i) {
-        values->append(i ? ",\"" : "\"");
-        appendColumnText(*s, static_cast<size_t>(i), values);
-        values->push_back('"');
+        if (i) *o++ = ',';
+        *o++ = '"';
+        o = putColumnText(*s, static_cast<size_t>(i), o);
+        *o++ = '"';
     }
+    values->resize(static_cast<size_t>(o - values->data()));
     gLastError = 0;
     return s->ColCnt;
 }
@@ -823,6 +843,19 @@ bool landsOnPosition(TblHndlStruct &s, int k, int cmp) {
     s.BOF_Flag = s.EOF_Flag = 0;
     gLastError = 0;
     return true;
+}
+
+// A step on from the slot's position, found in this generation (gen),
+// within the level-0 block the slot keeps from it: the blocks kept for a
+// generation are what the index held then, so the entry after the position
+// there is the next one.  False when the step needs the index file (another
+// generation, a block not kept, the block's last entry).
+bool stepInKeptBlock(TblHndlStruct &s, int k, uint64_t gen, int32_t *row, uint8_t *key, IndexPos *at) {
+    const ReadPosition &p = s.pos;
+    const BlockCache &c = s.caches[static_cast<size_t>(k)];
+    if (!p.valid || p.idx != k || (gen & 1) || p.gen != gen || c.generation != gen || s.CurRowNmbr <= 0) return false;
+    const uint8_t *leaf = c.block(p.at.block);
+    return leaf && entryAfter(leaf, keyLen(s, k), p.at, row, key, at) == 1;
 }
 
 void notFound(TblHndlStruct &s, bool both) {
@@ -918,10 +951,12 @@ int PliSAM_FindNext(int h) {
     IndexPos at;
     bool empty = false;
     uint64_t gen = s->marker.generation();
-    int r = searchIndex(*s, k, [&](IndexFile &f) {
-        empty = f.header().root == 0;
-        return f.next(s->pos.at, s->CurRowNmbr, s->CurKey.data(), &row, found.data(), &at);
-    });
+    int r = stepInKeptBlock(*s, k, gen, &row, found.data(), &at)
+                ? 1
+                : searchIndex(*s, k, [&](IndexFile &f) {
+                      empty = f.header().root == 0;
+                      return f.next(s->pos.at, s->CurRowNmbr, s->CurKey.data(), &row, found.data(), &at);
+                  });
     if (r == -2) return PL_ERROR;
     if (r == 0) {
         notFound(*s, empty);
