@@ -845,17 +845,21 @@ bool landsOnPosition(TblHndlStruct &s, int k, int cmp) {
     return true;
 }
 
-// A step on from the slot's position, found in this generation (gen),
-// within the level-0 block the slot keeps from it: the blocks kept for a
-// generation are what the index held then, so the entry after the position
-// there is the next one.  False when the step needs the index file (another
-// generation, a block not kept, the block's last entry).
+// A step on from the slot's position (the current key must still be its
+// key), found in this generation (gen), within the level-0 block the slot
+// keeps from it: the blocks kept for a generation are what the index held
+// then, so the entry after the position there is the next one.  False when
+// the step needs the index file (another generation, a block not kept, the
+// block's last entry).
 bool stepInKeptBlock(TblHndlStruct &s, int k, uint64_t gen, int32_t *row, uint8_t *key, IndexPos *at) {
     const ReadPosition &p = s.pos;
     const BlockCache &c = s.caches[static_cast<size_t>(k)];
-    if (!p.valid || p.idx != k || (gen & 1) || p.gen != gen || c.generation != gen || s.CurRowNmbr <= 0) return false;
+    auto len = static_cast<size_t>(keyLen(s, k));
+    if (!p.valid || p.idx != k || (gen & 1) || p.gen != gen || c.generation != gen || s.CurRowNmbr <= 0 ||
+        p.key.size() != len || std::memcmp(p.key.data(), s.CurKey.data(), len) != 0)
+        return false;
     const uint8_t *leaf = c.block(p.at.block);
-    return leaf && entryAfter(leaf, keyLen(s, k), p.at, row, key, at) == 1;
+    return leaf && entryAfter(leaf, static_cast<int>(len), p.at, row, key, at) == 1;
 }
 
 void notFound(TblHndlStruct &s, bool both) {

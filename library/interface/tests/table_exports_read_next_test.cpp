@@ -5,8 +5,6 @@
 // changed in between and whoever changed it.  Each read of the walk is
 // compared with a fresh search through a table handle of its own.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -94,18 +92,6 @@ public:
         EXPECT_EQ(got, want) << (next ? "read-next " : "find ") << key;
         if (got.code == 0) key_ = CVGetColumnValue("Code", "\"Code\",\"Txt\"", got.values.c_str());
         return got;
-    }
-
-    // Runs fn in another process, on open files of its own.
-    static void elsewhere(const std::function<bool()> &fn) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            cv::closeKeptTables();
-            _exit(fn() ? 0 : 1);
-        }
-        int st = 0;
-        waitpid(pid, &st, 0);
-        ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
     }
 
     // Runs fn on a second table handle of this process.
