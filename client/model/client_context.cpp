@@ -1,4 +1,4 @@
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 
 namespace cv::client {
 

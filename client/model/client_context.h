@@ -3,8 +3,8 @@
 // the dialogs it opens (label entry, label printing, maintenance) read and
 // change them through here, so that they need not know the window.  After
 // a dialog closes the window redraws the label from the state.
-#include "client/main/label_state.h"
-#include "client/main/session_setup.h"
+#include "client/model/label_state.h"
+#include "client/model/session_setup.h"
 
 namespace cv::client {
 

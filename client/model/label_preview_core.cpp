@@ -1,4 +1,4 @@
-#include "client/main/label_preview_core.h"
+#include "client/model/label_preview_core.h"
 
 #include "client/link/list_requests.h"
 #include "client/link/session.h"

@@ -1,4 +1,4 @@
-#include "client/main/label_print.h"
+#include "client/model/label_print.h"
 
 #include <array>
 #include <chrono>

@@ -19,8 +19,8 @@
 
 #include "client/link/containers.h"
 #include "client/link/requests.h"
-#include "client/main/label_state.h"
-#include "client/main/session_setup.h"
+#include "client/model/label_state.h"
+#include "client/model/session_setup.h"
 
 namespace cv::client {
 

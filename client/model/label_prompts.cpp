@@ -1,4 +1,4 @@
-#include "client/labels/core/label_prompts.h"
+#include "client/model/label_prompts.h"
 
 #include <cstdlib>
 

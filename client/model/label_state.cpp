@@ -1,4 +1,4 @@
-#include "client/main/label_state.h"
+#include "client/model/label_state.h"
 
 #include <ctime>
 

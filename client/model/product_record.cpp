@@ -1,4 +1,4 @@
-#include "client/admin/core/product_record.h"
+#include "client/model/product_record.h"
 
 #include <charconv>
 #include <string>

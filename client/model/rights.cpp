@@ -1,4 +1,4 @@
-#include "client/main/rights.h"
+#include "client/model/rights.h"
 
 namespace cv::client {
 

@@ -2,8 +2,8 @@
 // offset, matched against the session's "ABORh\ABORhGroups.txt".
 #include <optional>
 
-#include "client/main/scan_decoder.h"
-#include "client/main/scan_text.h"
+#include "client/model/scan_decoder.h"
+#include "client/model/scan_text.h"
 
 namespace cv::client {
 

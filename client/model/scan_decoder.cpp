@@ -1,9 +1,9 @@
-#include "client/main/scan_decoder.h"
+#include "client/model/scan_decoder.h"
 
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
-#include "client/main/scan_text.h"
+#include "client/model/scan_text.h"
 #include "common/check_char.h"
 #include "common/date_proc.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "client/link/containers.h"
-#include "client/main/label_state.h"
+#include "client/model/label_state.h"
 
 namespace cv::client {
 

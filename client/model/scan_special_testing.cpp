@@ -1,7 +1,7 @@
 // The special-testing structures of a scan: "&(" (N-code), "=\" (red-cell
 // antigens) and "&{" (HLA and platelet antigens).
-#include "client/main/scan_decoder.h"
-#include "client/main/scan_text.h"
+#include "client/model/scan_decoder.h"
+#include "client/model/scan_text.h"
 
 namespace cv::client {
 

@@ -1,4 +1,4 @@
-#include "client/main/server_settings.h"
+#include "client/model/server_settings.h"
 
 #include "client/link/containers.h"
 #include "client/link/session.h"

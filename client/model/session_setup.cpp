@@ -1,13 +1,13 @@
-#include "client/main/session_setup.h"
+#include "client/model/session_setup.h"
 
 #include <climits>
 
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
-#include "client/main/rights.h"
-#include "client/main/server_settings.h"
-#include "client/main/startup.h"
+#include "client/model/rights.h"
+#include "client/model/server_settings.h"
+#include "client/model/startup.h"
 
 namespace cv::client {
 

@@ -1,8 +1,8 @@
-#include "client/admin/core/special_statements.h"
+#include "client/model/special_statements.h"
 
 #include <algorithm>
 
-#include "client/admin/core/product_record.h"
+#include "client/model/product_record.h"
 
 namespace cv::client {
 namespace {

@@ -1,9 +1,9 @@
-#include "client/admin/core/verification.h"
+#include "client/model/verification.h"
 
 #include <string>
 
 #include "client/link/requests.h"
-#include "client/main/scan_text.h"
+#include "client/model/scan_text.h"
 
 namespace cv::client {
 

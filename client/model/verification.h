@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "client/link/containers.h"
-#include "client/main/scan_decoder.h"
+#include "client/model/scan_decoder.h"
 
 namespace cv::client {
 

@@ -15,7 +15,7 @@
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 #include "protocol/wire.h"
 #include "testsupport/demo_site.h"
 #include "client/admin/tests/table_reply.h"

@@ -16,7 +16,7 @@
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 #include "protocol/wire.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/scripted_server.h"

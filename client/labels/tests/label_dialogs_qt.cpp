@@ -12,7 +12,7 @@
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 #include "protocol/wire.h"
 #include "testsupport/scripted_server.h"
 

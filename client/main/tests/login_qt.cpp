@@ -11,7 +11,7 @@
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/login_rules.h"
 #include "client/link/session.h"
-#include "client/main/startup.h"
+#include "client/model/startup.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "testsupport/demo_site.h"
 

@@ -14,7 +14,7 @@
 #include "client/link/requests.h"
 #include "client/link/session.h"
 #include "client/main/menu_table.h"
-#include "client/main/startup.h"
+#include "client/model/startup.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "common/prot_ini.h"
 #include "testsupport/loopback.h"

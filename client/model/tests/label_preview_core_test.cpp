@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/link/session.h"
-#include "client/main/label_preview_core.h"
+#include "client/model/label_preview_core.h"
 
 using namespace cv::client;
 

@@ -1,7 +1,7 @@
 // The print requests of the main window: the field rules, the printer
 // filter and offsets, the label count, the split volume, and the exact
 // request texts against a scripted print server.
-#include "client/main/label_print.h"
+#include "client/model/label_print.h"
 
 #include <gtest/gtest.h>
 

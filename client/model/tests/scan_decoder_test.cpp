@@ -5,7 +5,7 @@
 #include <map>
 
 #include "client/link/requests.h"
-#include "client/main/scan_decoder.h"
+#include "client/model/scan_decoder.h"
 
 using namespace cv::client;
 using namespace std::chrono;

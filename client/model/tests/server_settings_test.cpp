@@ -1,9 +1,9 @@
-#include "client/main/server_settings.h"
+#include "client/model/server_settings.h"
 
 #include <gtest/gtest.h>
 
 #include "client/link/session.h"
-#include "client/main/session_setup.h"
+#include "client/model/session_setup.h"
 
 namespace cv::client {
 namespace {

@@ -1,14 +1,14 @@
 // The session set-up against a scripted print server: the order of its
 // requests and what it makes of the replies.
-#include "client/main/session_setup.h"
+#include "client/model/session_setup.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "client/link/session.h"
-#include "client/main/rights.h"
-#include "client/main/startup.h"
+#include "client/model/rights.h"
+#include "client/model/startup.h"
 #include "testsupport/scripted_server.h"
 
 namespace cv::client {

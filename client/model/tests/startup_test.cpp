@@ -1,4 +1,4 @@
-#include "client/main/startup.h"
+#include "client/model/startup.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
