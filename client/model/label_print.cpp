@@ -61,33 +61,6 @@ const TStringArray &productRow(const LabelState &label) {
 
 // ---- The ten types ----
 
-std::u16string valueOf(const NamedFields &f, std::string_view name) {
-    for (const auto &[n, v] : f)
-        if (n == name) return v;
-    return {};
-}
-
-// The request of each type, filled from the fields by name: the record's
-// members are its verb's fields, so the names are those of the verb table.
-#define CV_FIELD_FROM(name, ...) r.name = valueOf(f, #name);
-#define CV_RECORD_FROM(Type, LIST)                    \
-    Type recordFrom##Type(const NamedFields &f) {     \
-        Type r;                                       \
-        LIST(CV_FIELD_FROM)                           \
-        return r;                                     \
-    }
-CV_RECORD_FROM(PrintABORhStruct, CV_REC_ABORH)
-CV_RECORD_FROM(PrintABORhDateTimeStruct, CV_REC_ABORH_DATETIME)
-CV_RECORD_FROM(PrintDateStruct, CV_REC_DATE)
-CV_RECORD_FROM(PrintFacilityStruct, CV_REC_FACILITY)
-CV_RECORD_FROM(PrintFacilityProdStruct, CV_REC_FACILITY_PROD)
-CV_RECORD_FROM(PrintFullFaceStruct, CV_REC_FULL_FACE)
-CV_RECORD_FROM(Print2DFullFaceStruct, CV_REC_2D_FULL_FACE)
-CV_RECORD_FROM(PrintProductStruct, CV_REC_PRODUCT)
-CV_RECORD_FROM(PrintProductDateStruct, CV_REC_PRODUCT_DATE)
-#undef CV_RECORD_FROM
-#undef CV_FIELD_FROM
-
 // What a type needs before anything is sent.
 enum class DataCheck { kNone, kProduct, kFacilityOrProduct, kAnyQuadrant };
 
@@ -98,30 +71,19 @@ struct TypeSpec {
     bool product;           // carries the product group (volumes, split)
     bool codeWithFallback;  // ICCBBAProdCode falls back on the typed code
     DataCheck check;
-    std::u16string (*send)(const NamedFields &);
 };
 
 const std::array<TypeSpec, 10> kTypes{{
-    {PrintType::kABORh, u"ABO-Rh", u"PAB", false, false, DataCheck::kNone,
-     [](const NamedFields &f) { return SendPrintABORh(recordFromPrintABORhStruct(f)); }},
-    {PrintType::kABORhDateTime, u"ABO-Rh / Date & Time", u"PAT", false, true, DataCheck::kNone,
-     [](const NamedFields &f) { return SendPrintABORhDateTime(recordFromPrintABORhDateTimeStruct(f)); }},
-    {PrintType::kDate, u"Date & Time", u"PDL", false, true, DataCheck::kNone,
-     [](const NamedFields &f) { return SendPrintDate(recordFromPrintDateStruct(f)); }},
-    {PrintType::kFacility, u"Facility", u"PFC", false, false, DataCheck::kNone,
-     [](const NamedFields &f) { return SendPrintFacility(recordFromPrintFacilityStruct(f)); }},
-    {PrintType::kFacilityProd, u"Facility / Product", u"PFP", true, false, DataCheck::kFacilityOrProduct,
-     [](const NamedFields &f) { return SendPrintFacilityProd(recordFromPrintFacilityProdStruct(f)); }},
-    {PrintType::kFullFace, u"Full Face", u"PFF", true, false, DataCheck::kAnyQuadrant,
-     [](const NamedFields &f) { return SendPrintFullFace(recordFromPrintFullFaceStruct(f)); }},
-    {PrintType::kFullFace2D, u"Full Face 2D", u"PF2", true, false, DataCheck::kAnyQuadrant,
-     [](const NamedFields &f) { return SendPrint2DFullFace(recordFromPrint2DFullFaceStruct(f)); }},
-    {PrintType::kFullFace2DTrans, u"Full Face 2D Transition", u"PFT", true, false, DataCheck::kAnyQuadrant,
-     [](const NamedFields &f) { return SendPrintFullFace2DTrans(recordFromPrintFullFaceStruct(f)); }},
-    {PrintType::kProduct, u"Product", u"PPR", true, false, DataCheck::kNone,
-     [](const NamedFields &f) { return SendPrintProduct(recordFromPrintProductStruct(f)); }},
-    {PrintType::kProductDate, u"Product / Date & Time", u"PPD", true, false, DataCheck::kProduct,
-     [](const NamedFields &f) { return SendPrintProductDate(recordFromPrintProductDateStruct(f)); }},
+    {PrintType::kABORh, u"ABO-Rh", u"PAB", false, false, DataCheck::kNone},
+    {PrintType::kABORhDateTime, u"ABO-Rh / Date & Time", u"PAT", false, true, DataCheck::kNone},
+    {PrintType::kDate, u"Date & Time", u"PDL", false, true, DataCheck::kNone},
+    {PrintType::kFacility, u"Facility", u"PFC", false, false, DataCheck::kNone},
+    {PrintType::kFacilityProd, u"Facility / Product", u"PFP", true, false, DataCheck::kFacilityOrProduct},
+    {PrintType::kFullFace, u"Full Face", u"PFF", true, false, DataCheck::kAnyQuadrant},
+    {PrintType::kFullFace2D, u"Full Face 2D", u"PF2", true, false, DataCheck::kAnyQuadrant},
+    {PrintType::kFullFace2DTrans, u"Full Face 2D Transition", u"PFT", true, false, DataCheck::kAnyQuadrant},
+    {PrintType::kProduct, u"Product", u"PPR", true, false, DataCheck::kNone},
+    {PrintType::kProductDate, u"Product / Date & Time", u"PPD", true, false, DataCheck::kProduct},
 }};
 
 const TypeSpec &specOf(PrintType type) {
@@ -383,8 +345,9 @@ PrintOutcome printLabel(PrintType type, PrintInputs &in) {
     if (!dataPresent(spec.check, in.label)) return {PrintStatus::kNothingToPrint, {}};
     // Decided before any field is filled; undone on every way out.
     SplitVolume split(in.label, spec.product && splitApplies(in.label, type));
-    const NamedFields fields = printFields(type, in);
-    return {PrintStatus::kSent, spec.send(fields)};
+    // The fields go straight to the verb's table, which lays out what the
+    // verb sends and passes over the rest.
+    return {PrintStatus::kSent, sendPrintRequest(spec.verb, printFields(type, in), messagesFor(spec.verb))};
 }
 
 }  // namespace cv::client

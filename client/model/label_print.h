@@ -10,8 +10,9 @@
 //   the type's data check fails -> kNothingToPrint, nothing sent
 //   the split volume is added to gProductRec (types with the product group)
 //   the fields are filled, each variable volume asked through askVolume
-//   the type's sender sends the record; the split volume is taken out of
-//   gProductRec again however the print ends.
+//   the fields go to the type's verb, whose table lays out what it sends;
+//   the split volume is taken out of gProductRec again however the print
+//   ends.
 #include <functional>
 #include <optional>
 #include <string>

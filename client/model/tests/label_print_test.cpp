@@ -478,5 +478,34 @@ TEST_F(PrintRequestTest, RefusalsComeBackAsText) {
     ASSERT_EQ(sent().size(), 1u);
 }
 
+// The label state fills every field of every type; a quote only matters in
+// a field the type's verb sends, so a test message with quotes keeps
+// neither the ABO/Rh nor the product label from printing.
+TEST_F(PrintRequestTest, AQuoteStopsOnlyTheTypesWhoseVerbSendsItsField) {
+    label_.gFacilityCode = u"W0000";
+    label_.gProductCode = u"E0001";
+    label_.gABORhCode = u"51";
+    label_.gTestMessage = u"CMV \"NEG\"";
+    const struct {
+        PrintType type;
+        bool refused;
+    } cases[] = {
+        {PrintType::kABORh, false},          {PrintType::kABORhDateTime, true}, {PrintType::kDate, true},
+        {PrintType::kFacility, false},       {PrintType::kFacilityProd, false}, {PrintType::kFullFace, true},
+        {PrintType::kFullFace2D, true},      {PrintType::kFullFace2DTrans, true}, {PrintType::kProduct, false},
+        {PrintType::kProductDate, true},
+    };
+    for (const auto &c : cases) {
+        const std::string verb = bytes(std::u16string(verbOf(c.type)));
+        const size_t before = sent().size();
+        const PrintOutcome out = print(c.type);
+        EXPECT_EQ(bytes(out.result), c.refused ? bytes(std::u16string(kQuoteRefused)) : "ACK") << verb;
+        ASSERT_EQ(sent().size(), before + (c.refused ? 0 : 1)) << verb;
+        if (!c.refused) {
+            EXPECT_EQ(sent().back().find("NEG"), std::string::npos) << sent().back();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace cv::client
