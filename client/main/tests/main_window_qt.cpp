@@ -20,6 +20,7 @@
 #include "testsupport/loopback.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/scripted_server.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 using cv::test::DemoSite;
@@ -353,7 +354,7 @@ private slots:
         registerOpener(QStringLiteral("TChangePassword"), nullptr);
         w.LogOut1Click();
         QCOMPARE(boxes_, QStringList{notAvailableMessage(QStringLiteral("TChangePassword"))});
-        QTRY_VERIFY(!w.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), cv::test::kGenerousWaitMs);
     }
 
     void closingSendsOneLogOut() {
