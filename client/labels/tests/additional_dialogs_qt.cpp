@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 
+#include "client/labels/tests/refused_on_leaving.h"
 #include "client/labels/uFormatFileLabel.h"
 #include "client/labels/uIntendedRecInfo.h"
 #include "client/labels/uMatchUnitIntendedRec.h"
@@ -297,13 +298,7 @@ private slots:
     // Every check made on leaving a field is made on each leaving (with its
     // sound where it has one) and again at Print, before anything is sent.
     void refusedOnEveryLeavingAndAtPrint_data() {
-        QTest::addColumn<QString>("dialog");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("valid");
-        QTest::addColumn<QString>("leaving");
-        QTest::addColumn<QString>("atPrint");
-        QTest::addColumn<int>("sounds");  // per refusal
+        refusedTextColumns();
         const QString quote = "The double quote (\") is a reserved character and is not permitted.";
         QTest::newRow("unit FIN of 3") << "unit" << "edtFIN" << "W12" << "W1234" << qs(additional::kFinShort)
                                        << qs(additional::kFinShort) << 0;
@@ -329,12 +324,6 @@ private slots:
     }
     void refusedOnEveryLeavingAndAtPrint() {
         QFETCH(QString, dialog);
-        QFETCH(QString, name);
-        QFETCH(QString, typed);
-        QFETCH(QString, valid);
-        QFETCH(QString, leaving);
-        QFETCH(QString, atPrint);
-        QFETCH(int, sounds);
         std::unique_ptr<TLabelPrintFrame> w;
         if (dialog == "unit") w = std::make_unique<TunitIDSet>();
         if (dialog == "match") w = std::make_unique<TmatchUnitIntendedRec>();
@@ -349,28 +338,7 @@ private slots:
             typeInto(unit->edtSerialNumber, QStringLiteral("123456"));
         }
         chooseItem(w->cbPrinters, 0);
-        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
-        QLineEdit *edit = w->findChild<QLineEdit *>(name);
-        QVERIFY(edit);
-        typeInto(edit, typed);
-        // The unit ID set's parts move on when full; the short ones do not.
-        for (int left = 1; left <= 2; ++left) {
-            pressTab();
-            QCOMPARE(ui_.boxes, QStringList(left, leaving));
-            QCOMPARE(ui_.sounds, left * sounds);
-            QVERIFY(edit->hasFocus());
-        }
-        ui_.clear();
-        click(w->btnPrint);
-        QCOMPARE(ui_.boxes, QStringList{atPrint});
-        QCOMPARE(ui_.sounds, sounds);
-        QVERIFY(edit->hasFocus());
-        QVERIFY(ports_.sent.empty());
-        ui_.clear();
-        typeInto(edit, valid);
-        click(w->btnPrint);
-        QCOMPARE(ports_.sent.size(), size_t(1));
-        QVERIFY2(ports_.sent[0].find('"' + valid.toStdString() + '"') != std::string::npos, ports_.sent[0].c_str());
+        cv::client::test::refusedOnEveryLeavingAndAtPrint(*w, ui_, ports_);
     }
 
     // The demo folder's ports, unit ID set file and wristband template: each

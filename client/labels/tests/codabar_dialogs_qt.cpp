@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "client/labels/register_label_dialogs.h"
+#include "client/labels/tests/refused_on_leaving.h"
 #include "client/labels/uCBABORhDateTime.h"
 #include "client/labels/uCBAutologous.h"
 #include "client/labels/uCBDonationID.h"
@@ -314,71 +315,43 @@ private slots:
     // Every check made on leaving a field is made on each leaving and again
     // at Print, before anything is sent, naming the field.
     void refusedOnEveryLeavingAndAtPrint_data() {
-        QTest::addColumn<QString>("dialog");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("valid");
-        QTest::addColumn<QString>("leaving");
-        QTest::addColumn<QString>("atPrint");
+        refusedTextColumns();
         const QString reg8 = "The number entered is invalid it must contain at least 8 digits.";
         const QString reg8Named = "The Registration Number entered is invalid it must contain at least 8 digits.";
         const QString lic3 = "The number entered is invalid it must contain at least 3 digits.";
         const QString lic3Named = "The License Number entered is invalid it must contain at least 3 digits.";
         QTest::newRow("ABO registration 01")
-            << "abo" << "edtRegistrationNumber" << "01" << "01234567" << reg8 << reg8Named;
+            << "abo" << "edtRegistrationNumber" << "01" << "01234567" << reg8 << reg8Named << 0;
         QTest::newRow("ABO registration of 7")
-            << "abo" << "edtRegistrationNumber" << "0123456" << "01234567" << reg8 << reg8Named;
-        QTest::newRow("ABO licence 7") << "abo" << "edtLicenseNumber" << "7" << "123" << lic3 << lic3Named;
-        QTest::newRow("ABO licence 12") << "abo" << "edtLicenseNumber" << "12" << "" << lic3 << lic3Named;
+            << "abo" << "edtRegistrationNumber" << "0123456" << "01234567" << reg8 << reg8Named << 0;
+        QTest::newRow("ABO licence 7") << "abo" << "edtLicenseNumber" << "7" << "123" << lic3 << lic3Named << 0;
+        QTest::newRow("ABO licence 12") << "abo" << "edtLicenseNumber" << "12" << "" << lic3 << lic3Named << 0;
         QTest::newRow("ABO facility quote")
             << "abo" << "edtFacilityName" << "CITY \"A\"" << "CITY A"
             << "The double quote (\") is a reserved character and is not permitted."
-            << "The double quote (\") is a reserved character and is not permitted in the Facility Name.";
+            << "The double quote (\") is a reserved character and is not permitted in the Facility Name." << 0;
         QTest::newRow("autologous registration 01")
-            << "autologous" << "edtRegistrationNumber" << "01" << "1234567890" << reg8 << reg8Named;
+            << "autologous" << "edtRegistrationNumber" << "01" << "1234567890" << reg8 << reg8Named << 0;
         QTest::newRow("autologous licence 7") << "autologous" << "edtLicenseNumber" << "7" << "1234" << lic3
-                                              << lic3Named;
+                                              << lic3Named << 0;
         QTest::newRow("product code 1234")
             << "product" << "edtProductCode" << "1234" << "12345"
             << "The number entered is invalid it must contain at least 5 digits."
-            << "The Product Code entered is invalid it must contain at least 5 digits.";
-        QTest::newRow("product code 1") << "product" << "edtProductCode" << "1" << "54321"
-                                        << "The number entered is invalid it must contain at least 5 digits."
-                                        << "The Product Code entered is invalid it must contain at least 5 digits.";
+            << "The Product Code entered is invalid it must contain at least 5 digits." << 0;
+        QTest::newRow("product code 1")
+            << "product" << "edtProductCode" << "1" << "54321"
+            << "The number entered is invalid it must contain at least 5 digits."
+            << "The Product Code entered is invalid it must contain at least 5 digits." << 0;
         QTest::newRow("bar code number 123456")
             << "donation" << "edtBarCodeNumber" << "123456" << "7654321"
             << "The number entered is invalid it must contain 7 digits."
-            << "The Bar Code Number entered is invalid it must contain 7 digits.";
+            << "The Bar Code Number entered is invalid it must contain 7 digits." << 0;
     }
     void refusedOnEveryLeavingAndAtPrint() {
         QFETCH(QString, dialog);
-        QFETCH(QString, name);
-        QFETCH(QString, typed);
-        QFETCH(QString, valid);
-        QFETCH(QString, leaving);
-        QFETCH(QString, atPrint);
         std::unique_ptr<TLabelPrintFrame> w = filledDialog(dialog);
         QVERIFY(w);
-        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
-        QLineEdit *edit = field(*w, name);
-        typeInto(edit, typed);
-        for (int left = 1; left <= 2; ++left) {
-            pressTab();
-            QCOMPARE(ui_.boxes, QStringList(left, leaving));
-            QVERIFY(edit->hasFocus());
-        }
-        ui_.boxes.clear();
-        click(w->btnPrint);
-        QCOMPARE(ui_.boxes, QStringList{atPrint});
-        QVERIFY(edit->hasFocus());
-        QVERIFY(ports_.sent.empty());
-        // Corrected, the same dialog prints.
-        ui_.boxes.clear();
-        typeInto(edit, valid);
-        click(w->btnPrint);
-        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
-        QCOMPARE(ports_.sent.size(), size_t(1));
-        QVERIFY2(ports_.sent[0].find('"' + valid.toStdString() + '"') != std::string::npos, ports_.sent[0].c_str());
+        cv::client::test::refusedOnEveryLeavingAndAtPrint(*w, ui_, ports_);
     }
 
     // A long pattern reports the collection date's length when chosen and
