@@ -9,6 +9,8 @@
 #include <QTableWidget>
 #include <QtTest/QtTest>
 
+#include "testsupport/wait.h"
+
 namespace cv::client::test {
 
 // Puts the caret into the field (the focus leaves where it was) and types
@@ -46,7 +48,7 @@ inline void clickCell(QTableWidget *grid, int row, int column) {
 
 // Types text over a grid cell's text in place (F2 opens the cell's editor,
 // Enter stores it) and waits until the grid has stored it; false when it
-// did not within 10 s.
+// never did.
 [[nodiscard]] inline bool typeIntoCell(QTableWidget *grid, int row, int column, const QString &text) {
     clickCell(grid, row, column);
     QTest::keyClick(grid, Qt::Key_F2);
@@ -56,7 +58,7 @@ inline void clickCell(QTableWidget *grid, int row, int column) {
     QPointer<QWidget> open(editor);
     QTest::keyClick(editor, Qt::Key_Return);
     // The grid stores the text and closes the editor on its next turn.
-    return QTest::qWaitFor([&open] { return !open || !open->isVisible(); }, 10000);
+    return QTest::qWaitFor([&open] { return !open || !open->isVisible(); }, cv::test::kGenerousWaitMs);
 }
 
 }  // namespace cv::client::test

@@ -17,7 +17,7 @@
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
-#include "client/main/label_print.h"
+#include "client/model/label_print.h"
 
 namespace cv::client {
 

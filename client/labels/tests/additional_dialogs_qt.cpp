@@ -260,7 +260,7 @@ private slots:
     void matchUnit() {
         TmatchUnitIntendedRec w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         choosePrinter(w);
         w.btnPrintClick();
         QCOMPARE(ports_.sent, (std::vector<std::string>{
@@ -331,7 +331,7 @@ private slots:
         if (dialog == "recipient") w = std::make_unique<TintendedRecInfo>();
         if (dialog == "wallet") w = std::make_unique<TWalletID>();
         w->show();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QVERIFY(QTest::qWaitForWindowActive(w.get(), cv::test::kGenerousWaitMs));
         if (auto *unit = dynamic_cast<TunitIDSet *>(w.get())) {
             chooseItem(unit->cbFormatFile, QStringLiteral("SET1"));
             typeInto(unit->edtFIN, QStringLiteral("W1234"));

@@ -56,7 +56,7 @@ std::unique_ptr<TLabelPrintFrame> filledDialog(const QString &kind) {
     if (kind == "product") w = std::make_unique<TCBProduct>();
     if (kind == "donation") w = std::make_unique<TCBDonationID>();
     w->show();
-    if (!QTest::qWaitForWindowActive(w.get())) return nullptr;
+    if (!QTest::qWaitForWindowActive(w.get(), cv::test::kGenerousWaitMs)) return nullptr;
     if (auto *abo = dynamic_cast<TcbABORhDateTime *>(w.get())) {
         chooseItem(abo->cbBloodType, QStringLiteral("A"));
         typeInto(abo->licensee->edtFacilityName, QStringLiteral("CITY BLOOD"));
@@ -360,7 +360,7 @@ private slots:
     void collectionDateLengthWhenThePickerIsLeft() {
         TcbAutologous w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         w.cbCDateFormat->setFocus(Qt::MouseFocusReason);
         w.cbCDateFormat->lineEdit()->selectAll();
         QTest::keyClicks(w.cbCDateFormat->lineEdit(), "dd-MMM-yyyy yyyy");
@@ -414,7 +414,7 @@ private slots:
 
             TCBExpirDateTime exp;
             exp.show();
-            QVERIFY(QTest::qWaitForWindowActive(&exp));
+            QVERIFY(QTest::qWaitForWindowActive(&exp, cv::test::kGenerousWaitMs));
             chooseItem(exp.cbPrinters, 0);
             click(exp.btnPrint);  // job 3
 

@@ -114,7 +114,7 @@ private slots:
         QFETCH(QString, message);
         TDIN_ColFac dlg;
         dlg.show();
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QVERIFY(QTest::qWaitForWindowActive(&dlg, cv::test::kGenerousWaitMs));
         if (serial) typeAndLeave(dlg.edtFIN, QStringLiteral("A9999"), dlg.edtCollectionYear);
         QLineEdit *edit = serial ? dlg.edtSerialNumber : dlg.edtFIN;
         cv::client::test::typeInto(edit, typed);

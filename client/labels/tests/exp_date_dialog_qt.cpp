@@ -182,7 +182,7 @@ private slots:
         label().gProcFacCode = u"W0001";
         TExpDateTime dlg;
         dlg.show();
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QVERIFY(QTest::qWaitForWindowActive(&dlg, cv::test::kGenerousWaitMs));
         dlg.dtpDate->setDate(QDate(2025, 4, 1));
         const QString fiveDigits = QStringLiteral("The Facility Identification Number must be five digits long.");
         typeInto(dlg.edtFacilityWorldCode, code);

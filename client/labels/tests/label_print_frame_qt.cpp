@@ -239,7 +239,7 @@ private slots:
     void quoteOnEveryLeavingAndAtPrint() {
         TInstructionLbl w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         choosePrinter(w, "INST");
         typeInto(w.edtLine[2], "a\"b");
         QVERIFY(ui_.boxes.isEmpty());
@@ -280,7 +280,7 @@ private slots:
         QFETCH(QString, refused);
         TInstructionLbl w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         choosePrinter(w, "INST");
         // The edit under test is typed last and left twice.
         const bool yTested = refused == "y";

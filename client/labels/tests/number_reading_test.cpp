@@ -6,8 +6,8 @@
 
 #include <clocale>
 
-#include "client/admin/core/product_record.h"
-#include "client/labels/core/label_prompts.h"
+#include "client/model/product_record.h"
+#include "client/model/label_prompts.h"
 #include "client/link/containers.h"
 #include "testsupport/comma_locale.h"
 

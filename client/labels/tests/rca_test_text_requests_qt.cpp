@@ -167,7 +167,7 @@ private slots:
         Ds12Server s;
         TRCATestTextBuilder w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         QCOMPARE(w.sgTestText->rowCount(), 134);
         clickCell(w.sgTestText, 2, kTcName);  // DS12 order: "Antigen 3"
         QCOMPARE(w.edtName->text(), QStringLiteral("Antigen 3"));

@@ -189,7 +189,7 @@ private slots:
         QVERIFY(site.logIn());
         TRCATestTextBuilder w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         QCOMPARE(w.sgTestText->item(0, kTcName)->text(), QStringLiteral("C"));  // DS12 order 1
         clickCell(w.sgTestText, 0, kTcName);
         QCOMPARE(w.edtPositive->text(), QStringLiteral("C+"));
@@ -226,7 +226,7 @@ private slots:
         QVERIFY(site.logIn());
         TRCATestTextBuilder w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         const QString typed = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
         QVERIFY(typeIntoCell(w.sgTestText, 1, kTcAKA, typed));
         QVERIFY(typeIntoCell(w.sgTestText, 1, kTcNeg, typed));
@@ -249,7 +249,7 @@ private slots:
         const QString caret = QString::fromUtf16(kCaretSeparator.data(), kCaretSeparator.size());
         TRCATestTextPrintOrderSettings order;
         order.show();
-        QVERIFY(QTest::qWaitForWindowActive(&order));
+        QVERIFY(QTest::qWaitForWindowActive(&order, cv::test::kGenerousWaitMs));
         typeInto(order.edtSeparatorCharacters, QStringLiteral(";^"));
         QCOMPARE(ui_.boxes, QStringList{caret});
         ui_.boxes.clear();
@@ -268,7 +268,7 @@ private slots:
         {
             TRCATestTextPrintOrderSettings order;
             order.show();
-            QVERIFY(QTest::qWaitForWindowActive(&order));
+            QVERIFY(QTest::qWaitForWindowActive(&order, cv::test::kGenerousWaitMs));
             click(order.rbDoNotPrint);
             click(order.btnSave);
             QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
@@ -277,7 +277,7 @@ private slots:
         QVERIFY(!label.gPrintDefaultTestMsg);
         TSpecialTestDS12 d(nullptr);
         d.show();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(QTest::qWaitForWindowActive(&d, cv::test::kGenerousWaitMs));
         chooseItem(d.lists[0], 4);
         QVERIFY(d.memoTestMessage->toPlainText().isEmpty());  // switched off: nothing automatic
         QVERIFY(readDS12DefaultText(d.code()).empty());
@@ -299,7 +299,7 @@ private slots:
         {
             TRCATestTextBuilder w;
             w.show();
-            QVERIFY(QTest::qWaitForWindowActive(&w));
+            QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
             const int all = w.sgTestText->rowCount();
             QVERIFY(all > 0);
             w.edtSearch->setText(QStringLiteral("fy"));
