@@ -83,9 +83,6 @@ protected:
 
     // Check helpers: the error box with the focus on the field.
     bool fail(QWidget *focus, const QString &message);
-    // Every field's rules, as at its leaving but with its caption named;
-    // false after the first refusal's box.
-    bool fieldsKeepTheirRules();
     // The same for the control of that object name.
     bool failAt(std::string_view objectName, const std::u16string &message);
     bool requirePrinter();
@@ -104,6 +101,9 @@ private:
     };
     // The rule on the edit's text; field as the rule takes it.
     bool keeps(const FieldCheck &check, std::u16string_view field);
+    // Every field's rules, as at its leaving but with its caption named;
+    // false after the first refusal's box.
+    bool fieldsKeepTheirRules();
     void loadPorts();
     void showOffsets(const std::u16string &port);
     void clearPrinter();

@@ -61,10 +61,12 @@ TunitIDSet::TunitIDSet(QWidget *parent)
     });
     // The check character is shown again whenever a part is left, then the
     // part's length is checked.
-    for (QLineEdit *e : {edtFIN, edtCollectionYear, edtSerialNumber}) onLeaving(e, [this] {
+    for (QLineEdit *e : {edtFIN, edtCollectionYear, edtSerialNumber}) {
+        onLeaving(e, [this] {
             showCheckChar();
             return true;
         });
+    }
     checkOnLeaving(edtFIN, QStringLiteral("Facility Identification Number"),
                    frame::minimumLength(5, additional::kFinShort));
     checkOnLeaving(edtCollectionYear, QStringLiteral("Collection Year"), frame::minimumLength(2, additional::kYearShort));

@@ -9,14 +9,24 @@ namespace cv::client {
 
 namespace {
 
-// Set while a check runs or puts the focus back: focus moves then are the
-// program's, not the operator's.
-bool checking = false;
+// Marks the window while a check runs or puts the focus back: focus moves
+// in it then are the program's, not the operator's.
+constexpr const char *kChecking = "cvCheckingFields";
 
-struct Checking {
-    bool was = checking;
-    Checking() { checking = true; }
-    ~Checking() { checking = was; }
+class Checking {
+public:
+    explicit Checking(QWidget *field) : window_(field->window()), was_(window_->property(kChecking).toBool()) {
+        window_->setProperty(kChecking, true);
+    }
+    ~Checking() {
+        if (window_) window_->setProperty(kChecking, was_);
+    }
+    Checking(const Checking &) = delete;
+    Checking &operator=(const Checking &) = delete;
+
+private:
+    QPointer<QWidget> window_;
+    bool was_;
 };
 
 bool operatorLeaves(QWidget *field, const QFocusEvent *event) {
@@ -32,7 +42,8 @@ bool operatorLeaves(QWidget *field, const QFocusEvent *event) {
     }
     // The focus has already moved when the field hears of it.
     const QWidget *next = QApplication::focusWidget();
-    return !checking && next && next != field && next->window() == field->window() && field->isVisible();
+    return next && next != field && next->window() == field->window() && field->isVisible() &&
+           !field->window()->property(kChecking).toBool();
 }
 
 class LeavingWatch : public QObject {
@@ -53,7 +64,7 @@ protected:
         QPointer<QWidget> field(field_);
         static_cast<QObject *>(field_)->event(event);
         if (!field) return true;
-        Checking scope;
+        Checking scope(field_);
         for (const auto &check : checks)
             if (!check()) break;
         return true;
@@ -74,7 +85,7 @@ void onLeaving(QWidget *field, std::function<bool()> check) {
 
 void focusForCheck(QWidget *field) {
     if (!field) return;
-    Checking scope;
+    Checking scope(field);
     field->setFocus();
 }
 
