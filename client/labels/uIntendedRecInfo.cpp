@@ -12,7 +12,6 @@
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/field_leaving.h"
 #include "client/link/dialogs/idle_timer.h"
-#include "client/link/dialogs/qt_routines.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/print_requests.h"
 

@@ -6,8 +6,6 @@
 #include "client/labels/core/additional_labels.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/idle_timer.h"
-#include "client/link/dialogs/qt_routines.h"
-#include "client/link/dialogs/ui_services.h"
 #include "client/link/print_requests.h"
 
 namespace cv::client {
