@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <functional>
 
 #include "client/main/client_context.h"
@@ -66,6 +67,9 @@ public:
     ScanEntry *scanEntry;  // scan mode, the scan box and its options
     TLabelPreview *preview;
     QRadioButton *rbQuadrants[5];  // I, II, III, IV, All
+    // "Clear Quadrants" (with the linear preview in front) or "Clear Info"
+    // (with the 2-D preview), in one place.
+    QStackedWidget *clearGroups;
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -299,8 +299,7 @@ private slots:
     void pressesOnCaptionsAndGroupsRestartTheIdleTime_data() {
         QTest::addColumn<QString>("caption");  // a QLabel's text or a QGroupBox's title
         QTest::addColumn<bool>("scanMode");
-        for (const char *c : {"Select Label", "Select Printer", "Div. 1", "Div. 2", "Label and Printer",
-                              "Number of Labels"})
+        for (const char *c : {"Select Label", "Select Printer", "Div. 1", "Div. 2", "Offsets", "Number of Labels"})
             QTest::newRow(c) << c << true;
         QTest::newRow("Div. 1, not scan mode") << "Div. 1" << false;
     }
