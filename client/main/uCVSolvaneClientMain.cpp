@@ -2,6 +2,8 @@
 
 #include "client/main/menu_refresh.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -42,6 +44,7 @@
 #include "client/main/startup.h"
 #include "client/main/uAboRh.h"
 #include "client/main/uOtherRegText.h"
+#include "platform/paths.h"
 
 namespace cv::client {
 
@@ -253,8 +256,7 @@ void TCVSolvaneClientMain::runMenuCommand(const MenuItemSpec &spec) {
         return;
     }
     if (spec.caption == u"&Corvanta Client User Guide") {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(
-            QDir(q(gClientDir)).filePath(QStringLiteral("Data/UsersGuide/CorvantaClientUserGuide.pdf"))));
+        openUserGuide();
         return;
     }
     if (spec.opens.empty()) return;
@@ -262,6 +264,18 @@ void TCVSolvaneClientMain::runMenuCommand(const MenuItemSpec &spec) {
     refreshAfterMenuDialog(spec.after, label, session);
     // The dialog may have changed the label.
     refreshLabel();
+}
+
+void TCVSolvaneClientMain::openUserGuide() {
+    const std::string path = cv::resolvePath(toWire(gClientDir), kUserGuideFile);
+    const QString shown = QString::fromLocal8Bit(path.c_str());
+    if (!cv::fileExists(path)) {
+        errorBox(this, QStringLiteral("The Corvanta Client User Guide was not found (%1).").arg(shown));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(shown)))
+        errorBox(this, QStringLiteral("No program could be started to show the Corvanta Client User Guide (%1).")
+                           .arg(shown));
 }
 
 bool TCVSolvaneClientMain::scanMode() const { return menuItem(QStringLiteral("Set To Scan Mode"))->isChecked(); }
@@ -557,6 +571,14 @@ void TCVSolvaneClientMain::applyRights() {
     cbSelectLabel->setCurrentIndex(-1);
     for (size_t i = 0; i < kMainMenu.size(); ++i)
         menuItems[static_cast<int>(i)]->setVisible(menuItemShown(kMainMenu[i], {gServerType, gSecurityLvl, gMenuSet}));
+    // A menu that would open on nothing is not offered (the set-up menu
+    // stays hidden, the scanning options follow scan mode).
+    for (QAction *title : menuBar()->actions()) {
+        QMenu *menu = title->menu();
+        if (!menu || menu == mnuSetup || title->text() == QStringLiteral("Scanning &Options")) continue;
+        const QList<QAction *> items = menu->actions();
+        title->setVisible(std::any_of(items.begin(), items.end(), [](QAction *a) { return a->isVisible(); }));
+    }
     const bool offsets = rightAllowed(gMenuSet, 12);
     btnSetOffsets->setVisible(offsets);
     edtXOffset->setReadOnly(!offsets);
