@@ -8,9 +8,10 @@
 //   - a grid header section narrower than its text, and a cell of a shown
 //     row narrower (or, wrapped, lower) than its text;
 //   - an edit narrower than a few characters (or than its maximum length,
-//     when that is shorter), a list squashed below the height of its text.
-// Each problem is one line naming the window, the control and what it
-// lacks.  The screenshot program runs it on every window it draws.
+//     when that is shorter), a list squashed below the height of its text,
+//     a read-only text box whose lines are wider than it.
+// Each problem is one line naming the control and what it lacks.  The
+// screenshot program runs it on every window it draws.
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -19,14 +20,17 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTextEdit>
 
 #include <QStringList>
 
@@ -75,6 +79,7 @@ public:
         else if (auto *e = qobject_cast<const QLineEdit *>(w)) edit(e);
         else if (auto *s = qobject_cast<const QAbstractSpinBox *>(w)) spinBox(s);
         else if (auto *c = qobject_cast<const QComboBox *>(w)) list(c);
+        else if (auto *m = qobject_cast<const QAbstractScrollArea *>(w)) memo(m);
     }
 
     QStringList problems;
@@ -218,6 +223,18 @@ private:
         if (!onScreen(c, c->currentText())) return;
         const int need = c->fontMetrics().height();
         if (c->height() < need) add(c, c->currentText(), QStringLiteral("squashed to %1 high, text needs %2").arg(c->height()).arg(need));
+    }
+
+    // A read-only text box shows its lines whole: what it only shows cannot
+    // be wider than it (an edit's own text may scroll).
+    void memo(const QAbstractScrollArea *m) {
+        const bool readOnly = qobject_cast<const QTextEdit *>(m)        ? static_cast<const QTextEdit *>(m)->isReadOnly()
+                              : qobject_cast<const QPlainTextEdit *>(m) ? static_cast<const QPlainTextEdit *>(m)->isReadOnly()
+                                                                        : false;
+        if (!readOnly || !onScreen(m, {})) return;
+        const QScrollBar *bar = m->horizontalScrollBar();
+        if (bar->maximum() > 0)
+            add(m, {}, QStringLiteral("its lines are %1 px wider than it shows").arg(bar->maximum()));
     }
 
     static int textRoom(const QLineEdit *e) {

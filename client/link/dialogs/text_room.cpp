@@ -59,7 +59,7 @@ private:
     // never change it.
     int room() const {
         int width = grid_->width() - 2 * grid_->frameWidth();
-        if (grid_->verticalHeader()->isVisible()) width -= grid_->verticalHeader()->width();
+        if (!grid_->verticalHeader()->isHidden()) width -= grid_->verticalHeader()->width();
         if (grid_->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
             width -= grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid_);
         return width;
@@ -76,7 +76,7 @@ private:
         for (int c = 0; c < columns; ++c) {
             if (grid_->isColumnHidden(c)) continue;
             int &n = need[size_t(c)], &f = floor[size_t(c)];
-            n = f = header->isVisible() ? header->sectionSizeHint(c) : 0;
+            n = f = header->isHidden() ? 0 : header->sectionSizeHint(c);
             for (int r = 0; r < rows; ++r) {
                 const QModelIndex index = model->index(r, c);
                 const QString text = index.data(Qt::DisplayRole).toString();
