@@ -187,7 +187,9 @@ private:
                 opt.initFrom(t);
                 opt.font = t->font();
                 opt.fontMetrics = t->fontMetrics();
-                opt.rect = QRect(0, 0, t->columnWidth(column), t->rowHeight(row));
+                // A shown grid line takes a pixel of the cell each way.
+                const int line = t->showGrid() ? 1 : 0;
+                opt.rect = QRect(0, 0, t->columnWidth(column) - line, t->rowHeight(row) - line);
                 opt.textElideMode = t->textElideMode();
                 if (t->wordWrap()) opt.features |= QStyleOptionViewItem::WrapText;
                 const QSize need = delegate->sizeHint(opt, index);

@@ -10,6 +10,7 @@
 #include "client/admin/core/product_record.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/idle_timer.h"
+#include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
@@ -161,6 +162,7 @@ QGroupBox *TExpDateTime::facilityGroup() {
     memoFacilityFields->document()->setDefaultTextOption(QTextOption(Qt::AlignRight));
     memoFacilityData = readOnlyMemo(box, "memoFacilityData", false);
     for (QPlainTextEdit *m : {memoFacilityFields, memoFacilityData}) m->setMinimumSize(250, 230);
+    fitLines(memoFacilityData);
     chkboxIncldFDANo = new QCheckBox(QStringLiteral("Include FDA License Number"), box);
     chkboxIncldFDANo->setObjectName(QStringLiteral("chkboxIncldFDANo"));
     btnClearFacility = new QPushButton(QStringLiteral("Clear"), box);

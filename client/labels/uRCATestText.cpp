@@ -11,6 +11,7 @@
 
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/grid_menu.h"
+#include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/ui_services.h"
@@ -60,8 +61,7 @@ TRCATestTextPrintOrderSettings::TRCATestTextPrintOrderSettings(QWidget *parent) 
     sgTestText->setObjectName(QStringLiteral("sgTestText"));
     sgTestText->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Also Known As"),
                                            QStringLiteral("Print Order"), QString()});
-    sgTestText->horizontalHeader()->setMinimumSectionSize(2);  // the key column stays out of sight
-    sgTestText->setColumnWidth(3, 2);
+    sgTestText->setColumnHidden(3, true);  // the key column stays out of sight
     sgTestText->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgTestText->setSelectionMode(QAbstractItemView::SingleSelection);
     sgTestText->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -69,6 +69,7 @@ TRCATestTextPrintOrderSettings::TRCATestTextPrintOrderSettings(QWidget *parent) 
     sgTestText->setAcceptDrops(true);
     sgTestText->setDragDropMode(QAbstractItemView::InternalMove);
     sgTestText->verticalHeader()->setVisible(false);
+    fitColumns(sgTestText);
     new GridMenu(sgTestText, false);
     grid->moved = [this](int from, int to) { dragRow(from, to); };
     connect(sgTestText, &QTableWidget::cellClicked, this, [] { restartIdleTimer(); });
@@ -175,6 +176,7 @@ TRCATestTextBuilder::TRCATestTextBuilder(QWidget *parent) : QDialog(parent) {
          QStringLiteral("Text if No Information"), QStringLiteral("Print Order"), QStringLiteral("DS12 Order")});
     sgTestText->horizontalHeader()->setSectionsMovable(true);
     sgTestText->verticalHeader()->setVisible(false);
+    fitColumns(sgTestText);
     new GridMenu(sgTestText, false);
     auto *sortBox = new QGroupBox(QStringLiteral("Sort"), this);
     rbAlphabetical = new QRadioButton(QStringLiteral("Alphabetical"), sortBox);

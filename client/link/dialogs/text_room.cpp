@@ -18,6 +18,11 @@ namespace {
 
 // The rows looked at for a column's widths (as Qt's own column sizing).
 constexpr int kRowsMeasured = 1000;
+// A column of long texts keeps this many characters a line when it wraps.
+constexpr int kWrappedCharacters = 16;
+// The grid asks for room for all its columns up to this width; a grid of
+// more columns than that scrolls sideways.
+constexpr int kWidestGrid = 1200;
 
 class ColumnFitter : public QObject {
 public:
@@ -70,7 +75,9 @@ private:
         QHeaderView *header = grid_->horizontalHeader();
         const int columns = model->columnCount(), rows = std::min(model->rowCount(), kRowsMeasured);
         if (columns == 0) return;
-        const int margin = 2 * (grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1) + 1;
+        // A shown grid line takes a pixel of each cell.
+        const int line = grid_->showGrid() ? 1 : 0;
+        const int margin = 2 * (grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1) + line;
         const QFontMetrics fm = grid_->fontMetrics();
         std::vector<int> need(size_t(columns), 0), floor(size_t(columns), 0);
         for (int c = 0; c < columns; ++c) {
@@ -85,12 +92,17 @@ private:
                 opt.initFrom(grid_);
                 opt.font = grid_->font();
                 opt.fontMetrics = fm;
-                n = std::max(n, grid_->itemDelegate()->sizeHint(opt, index).width());
+                n = std::max(n, grid_->itemDelegate()->sizeHint(opt, index).width() + line);
                 for (const QString &word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
                     f = std::max(f, fm.horizontalAdvance(word) + margin);
             }
-            f = std::min(f, n);
+            f = std::min(std::max(f, fm.averageCharWidth() * kWrappedCharacters + margin), n);
         }
+        // The window holds every column at its floor (up to the widest grid).
+        const int chrome = grid_->width() - room();
+        int floors = 0;
+        for (int f : floor) floors += f;
+        grid_->setMinimumWidth(std::min(floors + chrome, kWidestGrid));
         // The widest columns give way first: every column gets at most
         // `cap`, never less than its floor, with cap as large as fits.
         const int space = room();
@@ -142,6 +154,21 @@ void fitCharacters(QLineEdit *edit, int characters) {
     edit->setMinimumWidth(
         edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(width, edit->fontMetrics().height()), edit)
             .width());
+}
+
+void fitLines(QPlainTextEdit *box) {
+    const auto fit = [box] {
+        const QFontMetrics fm = box->fontMetrics();
+        int widest = 0;
+        for (const QString &line : box->toPlainText().split(u'\n'))
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        widest = std::min(widest, fm.averageCharWidth() * kWidestLine);
+        const int margins = 2 * (box->frameWidth() + int(box->document()->documentMargin())) +
+                            box->contentsMargins().left() + box->contentsMargins().right() + 2;
+        box->setMinimumWidth(std::max(box->minimumWidth(), widest + margins));
+    };
+    QObject::connect(box, &QPlainTextEdit::textChanged, box, fit);
+    fit();
 }
 
 void fitToCaption(QPushButton *button) {
