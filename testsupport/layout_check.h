@@ -151,7 +151,8 @@ private:
         if (g->isCheckable()) opt.subControls |= QStyle::SC_GroupBoxCheckBox;
         if (g->isFlat()) opt.features |= QStyleOptionFrame::Flat;
         const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
-        const int need = g->fontMetrics().size(Qt::TextShowMnemonic, title).width();
+        // Blanks around a title are room the style gives it already.
+        const int need = g->fontMetrics().size(Qt::TextShowMnemonic, title.trimmed()).width();
         const int room = std::min(label.right(), g->width() - 1) - std::max(label.left(), 0) + 1;
         if (need > room) add(g, title, QStringLiteral("title needs %1 wide, has %2").arg(need).arg(room));
     }

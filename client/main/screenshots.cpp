@@ -10,7 +10,10 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "client/admin/core/product_editor.h"
 #include "client/admin/uChangePassword.h"
+#include "client/admin/uProductLookUpEdit.h"
+#include "client/admin/uProductPreview.h"
 #include "client/admin/uSecurityLvlDefaults.h"
 #include "client/admin/uUserMaintenance.h"
 #include "client/admin/uVerification.h"
@@ -42,16 +45,22 @@
 #include "client/labels/uDIN_ColFac.h"
 #include "client/labels/uExpDateTime.h"
 #include "client/labels/uInstructionLabel.h"
+#include "client/labels/uLabelPrompts.h"
+#include "client/labels/uSpecialTestMessages.h"
 #include "client/labels/uRCATestText.h"
 #include "client/labels/uSpecialTestDS.h"
+#include "client/link/dialogs/uConnectionSettings.h"
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/dialogs/ui_services.h"
+#include "client/link/list_requests.h"
 #include "client/link/session.h"
 #include "client/main/scan_entry.h"
 #include "client/main/client_context.h"
 #include "client/main/label_preview.h"
 #include "client/main/startup.h"
+#include "client/main/uAboRh.h"
 #include "client/main/uCVSolvaneClientMain.h"
+#include "client/main/uOtherRegText.h"
 #include "client/main/uSync.h"
 #include "common/command_line.h"
 #include "testsupport/layout_check.h"
@@ -322,7 +331,7 @@ void savePortAndInstructionScreens(Pictures &out) {
 
 template <typename Dialog>
 void saveDialog(Pictures &out, const char *file) {
-    Dialog dialog;
+    Dialog dialog(nullptr);
     dialog.show();
     QApplication::processEvents();
     out.save(dialog, QString::fromLatin1(file));
@@ -419,6 +428,42 @@ void saveSpecialTestingScreens(Pictures &out) {
     saveDialog<TRCATestTextPrintOrderSettings>(out, "rca-print-order.png");
 }
 
+// The entry windows the label opens and the prompts of a scan or a print,
+// each as an operator meets it on the demo data: the ABO/Rh window, the
+// other regulatory text, the intended-use and volume prompts (product
+// E0006's "Unit volume in mL"), the N-code windows on "N0001", the free
+// test message, the product editor's look-up and label preview (E0001),
+// and the remote log-in and server connection windows.  The label is left
+// as it was.
+void saveEntryAndPromptWindows(Pictures &out) {
+    LabelState &label = clientContext().label;
+    const LabelState kept = label;
+    saveDialog<TAboRh>(out, "abo-rh.png");
+    label.gOtherRegText = u"Store at 1-6 C|Do not freeze";
+    saveDialog<TOtherRegText>(out, "other-regulatory-text.png");
+    label.gABOOffset = u"0";
+    saveDialog<TDonationTypePrompt>(out, "intended-use-prompt.png");
+    const TStringArray2D e0006 = GetProductInfoList({{u"E0006"}});
+    if (!e0006.empty() && e0006[0].size() >= size_t(kProductRecFields)) {
+        TUnknownVolumePrompt prompt(nullptr, e0006[0], 11);
+        grabDialog(prompt, out, "unknown-volume-prompt.png");
+    }
+    label.gNCode = u"N0001";
+    label.gTestCode = u"&(N0001";
+    saveDialog<TNCodeEdit>(out, "ncode-edit.png");
+    saveDialog<TSpecialTestNCodes>(out, "special-testing-ncodes.png");
+    label.gTestMessage = u"CMV NEG|HbS NEG";
+    saveDialog<TSpecialTestGen>(out, "special-test-message.png");
+    saveDialog<TTestMessage>(out, "test-message.png");
+    label = kept;
+    saveDialog<TProductLookUpEdit>(out, "find-product-edit.png");
+    const TStringArray2D e0001 = GetProductInfoList({{u"E0001"}});
+    if (!e0001.empty()) productPreview().gPreviewProductRec = e0001[0];
+    saveDialog<TproductPreview>(out, "product-preview.png");
+    saveDialog<TlogInClient>(out, "login-client-dialog.png");
+    saveDialog<TconnectionSettings>(out, "server-connections.png");
+}
+
 // The synchronisation window as it copies a table, drawn without being
 // shown: showing it would start a run.
 void saveSyncWindow(Pictures &out) {
@@ -492,6 +537,7 @@ int main(int argc, char **argv) {
         saveManualEntryScreens(out);
         saveExpirationScreens(out);
         saveSpecialTestingScreens(out);
+        saveEntryAndPromptWindows(out);
         saveSyncWindow(out);
         std::printf("%s\n", qPrintable(window.windowTitle()));
         app.quit();
