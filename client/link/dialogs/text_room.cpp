@@ -3,7 +3,6 @@
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QHeaderView>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -23,6 +22,18 @@ constexpr int kWrappedCharacters = 16;
 // The grid asks for room for all its columns up to this width; a grid of
 // more columns than that scrolls sideways.
 constexpr int kWidestGrid = 1200;
+
+// The width of the widest word of a text.
+int longestWord(const QFontMetrics &fm, QStringView text) {
+    int widest = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !text[i].isSpace()) continue;
+        if (i > start) widest = std::max(widest, fm.horizontalAdvance(text.mid(start, i - start).toString()));
+        start = i + 1;
+    }
+    return widest;
+}
 
 class ColumnFitter : public QObject {
 public:
@@ -93,8 +104,7 @@ private:
                 opt.font = grid_->font();
                 opt.fontMetrics = fm;
                 n = std::max(n, grid_->itemDelegate()->sizeHint(opt, index).width() + line);
-                for (const QString &word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-                    f = std::max(f, fm.horizontalAdvance(word) + margin);
+                f = std::max(f, longestWord(fm, text) + margin);
             }
             f = std::min(std::max(f, fm.averageCharWidth() * kWrappedCharacters + margin), n);
         }
