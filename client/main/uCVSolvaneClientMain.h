@@ -19,7 +19,7 @@
 #include <functional>
 #include <string_view>
 
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 
 namespace cv::client {
 

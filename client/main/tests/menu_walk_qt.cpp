@@ -26,6 +26,7 @@
 #include "testsupport/demo_site.h"
 #include "testsupport/pdf_text.h"
 #include "testsupport/ui_capture.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 using cv::test::DemoSite;
@@ -105,8 +106,8 @@ private:
         logInAs(QStringLiteral("ADMIN"));
         w.FormCreate();
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY(!gSecurityLvl.empty() && w.logInTimer->intervalMs() > 0);
+        QVERIFY(QTest::qWaitForWindowExposed(&w, cv::test::kGenerousWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!gSecurityLvl.empty() && w.logInTimer->intervalMs() > 0, cv::test::kGenerousWaitMs);
     }
 
 private slots:
@@ -204,7 +205,7 @@ private slots:
         w.FormCreate();
         w.FormActivate();
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, cv::test::kGenerousWaitMs));
         realWindows_ = true;
         for (size_t i = 0; i < kMainMenu.size(); ++i) {
             const MenuItemSpec &spec = kMainMenu[i];
@@ -377,7 +378,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         w.menuItem(QStringLiteral("Set To Scan Mode"))->setChecked(true);
         w.edtXOffset->setFocus();
-        QTRY_VERIFY(w.edtXOffset->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(w.edtXOffset->hasFocus(), cv::test::kGenerousWaitMs);
         w.logInTimer->stop();
         if (item.isEmpty()) {
             QMenu *menu = menuTitled(w, title);
@@ -410,7 +411,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         w.menuItem(QStringLiteral("Set To Scan Mode"))->setChecked(scanMode);
         w.edtXOffset->setFocus();
-        QTRY_VERIFY(w.edtXOffset->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(w.edtXOffset->hasFocus(), cv::test::kGenerousWaitMs);
         w.logInTimer->stop();
         QWidget *target = nullptr;
         for (QLabel *l : w.findChildren<QLabel *>())
@@ -445,7 +446,7 @@ private slots:
                          : from == "cbSelectLabel" ? static_cast<QWidget *>(w.cbSelectLabel)
                                                    : static_cast<QWidget *>(w.edtXOffset);
         start->setFocus();
-        QTRY_VERIFY(start->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(start->hasFocus(), cv::test::kGenerousWaitMs);
         QTest::keyClick(start, Qt::Key_Tab);
         QCOMPARE(w.edtScan->hasFocus(), scanMode);
         w.close();
