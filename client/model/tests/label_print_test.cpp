@@ -284,6 +284,19 @@ protected:
 
     std::vector<std::string> sent() { return server_.texts(); }
 
+    // Product E0010 made whole blood with two variable volumes (groups 1
+    // and 2); its record as it stands.
+    TStringArray wholeBloodOfTwoVolumes() {
+        label_.gProductCode = u"E0010";
+        TStringArray &rec = label_.gProductRec[0];
+        rec[4] = u"WHOLE BLOOD";
+        rec[11] = u"A";
+        rec[12] = u"Volume";
+        rec[15] = u"F";
+        rec[16] = u"Anticoagulant";
+        return rec;
+    }
+
     static size_t fieldCount(const std::string &request) {
         size_t quotes = 0;
         for (char c : request) quotes += c == '"';
@@ -426,17 +439,10 @@ TEST_F(PrintRequestTest, NoPrinterSendsNothing) {
 }
 
 TEST_F(PrintRequestTest, DividedWholeBloodAsksTheSplitVolumeThirdAndKeepsTheProduct) {
-    label_.gProductCode = u"E0010";
+    const TStringArray before = wholeBloodOfTwoVolumes();
     label_.divUnit = true;
     label_.divided1 = u"A";
     label_.divided2 = u"b";
-    TStringArray &rec = label_.gProductRec[0];
-    rec[4] = u"WHOLE BLOOD";
-    rec[11] = u"A";
-    rec[12] = u"Volume";
-    rec[15] = u"F";
-    rec[16] = u"Anticoagulant";
-    const TStringArray before = rec;
     label_.gUnknownVolume = u"left over";
     ASSERT_EQ(print(PrintType::kProduct).status, PrintStatus::kSent);
     EXPECT_EQ(asked_, (std::vector<int>{11, 15, 19}));
@@ -463,13 +469,8 @@ TEST_F(PrintRequestTest, AnUnansweredVolumeCancelsThePrint) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         label_ = LabelState();
-        label_.gProductCode = u"E0010";
+        wholeBloodOfTwoVolumes();
         TStringArray &rec = label_.gProductRec[0];
-        rec[4] = u"WHOLE BLOOD";
-        rec[11] = u"A";
-        rec[12] = u"Volume";
-        rec[15] = u"F";
-        rec[16] = u"Anticoagulant";
         if (!c.divided) {
             rec[19] = u"2";
             rec[20] = u"Another";
