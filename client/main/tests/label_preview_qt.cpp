@@ -26,6 +26,7 @@
 #include "client/main/uOtherRegText.h"
 #include "common/prot_ini.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/operator_input.h"
 #include "testsupport/ui_capture.h"
 
 using namespace cv::client;
@@ -57,16 +58,6 @@ struct CountingPort {
 };
 
 QString q(const std::u16string &s) { return QString::fromStdU16String(s); }
-
-// The operator picks a list's item with the keyboard: the focus on the
-// list, Home, then Down until the item shows.
-void chooseWithKeys(QComboBox *list, const QString &item) {
-    QVERIFY2(list->findText(item) >= 0, qPrintable(item));
-    list->setFocus();
-    QTest::keyClick(list, Qt::Key_Home);
-    for (int i = 0; i < list->count() && list->currentText() != item; ++i) QTest::keyClick(list, Qt::Key_Down);
-    QCOMPARE(list->currentText(), item);
-}
 
 }  // namespace
 
@@ -399,12 +390,12 @@ private slots:
         } choices[] = {{"Full Face 2D Transition", true}, {"Full Face", false}, {"Full Face 2D Transition", true},
                        {"ABO-Rh", false}};
         for (const auto &c : choices) {
-            chooseWithKeys(window_->cbSelectLabel, QString::fromLatin1(c.type));
+            cv::client::test::chooseItem(window_->cbSelectLabel, QString::fromLatin1(c.type));
             QVERIFY2(picture->isVisibleTo(preview()->quad[1]) == c.shown, c.type);
         }
         clearABORh(s);
         preview()->refresh();
-        chooseWithKeys(window_->cbSelectLabel, QStringLiteral("Full Face 2D Transition"));
+        cv::client::test::chooseItem(window_->cbSelectLabel, QStringLiteral("Full Face 2D Transition"));
         QVERIFY(!picture->isVisibleTo(preview()->quad[1]));
         QVERIFY(preview()->quad[1]->caption->isVisibleTo(preview()->quad[1]));
     }
