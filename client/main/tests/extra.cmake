@@ -6,3 +6,7 @@ endif()
 if(TARGET client_main_run_client_mode_test)
   add_dependencies(client_main_run_client_mode_test cvsync cvprintserver cv_make_demo_data cvdemoprinter)
 endif()
+# The Help menu's test opens the user guide the build makes.
+if(TARGET client_main_menu_walk_qt)
+  add_dependencies(client_main_menu_walk_qt client_user_guide)
+endif()
