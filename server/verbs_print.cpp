@@ -33,22 +33,24 @@
 namespace cv::server {
 namespace {
 
-// The event-log line of a print the library refused.
-void logPrintFailure(const Call &call, uint16_t port, int rc) {
+// The reply to a print function's result.  A job dropped for want of a turn
+// at its printer is "printer busy", naming the port and its printer; every
+// refusal is logged to the event log with the port, the printer and the
+// cause.
+Reply printed(const Call &call, uint16_t port, int rc) {
+    if (rc == 0) return Reply::ack();
     PortStruct p{};
     p.PortNmbr = port;
     std::string address = "unknown";
     if (CVGetPort(&p) == 0) address = std::string(p.PortIntr, strnlen(p.PortIntr, sizeof p.PortIntr));
-    const char *cause = CVGetErrDesc(static_cast<uint16_t>(rc));
+    Reply reply = libraryError(rc);
+    if (rc == CV_PRINT_NO_TIME)
+        reply = Reply::error(kPrinterBusy, serverError(kPrinterBusy).text + ": port " + std::to_string(port) + " (" +
+                                               address + ")");
     cv::logWarning("Print " + std::string(call.verb()) + " for " + call.caller.user + " failed on port " +
-                   std::to_string(port) + " (printer " + address + "): " + std::to_string(rc) + " " +
-                   (cause ? cause : ""));
-}
-
-// The reply to a print function's result; a refusal is logged.
-Reply printed(const Call &call, uint16_t port, int rc) {
-    if (rc != 0) logPrintFailure(call, port, rc);
-    return libraryResult(rc);
+                   std::to_string(port) + " (printer " + address + "): " + std::to_string(reply.code) + " " +
+                   reply.text);
+    return reply;
 }
 
 // The printer port: "PortNmbr", or "PortNumber" of the Codabar product label.

@@ -27,7 +27,8 @@ public:
     WireClient(const WireClient &) = delete;
     WireClient &operator=(const WireClient &) = delete;
 
-    // Connects to 127.0.0.1:port; true when the greeting came.
+    // Connects to 127.0.0.1:port; true when the greeting came.  Else
+    // `refusal` holds what came in its place (decoded), "" for nothing.
     bool connect(int port, int timeoutMs = 5000);
     // Sends bytes as they are (for malformed input).
     bool sendRaw(std::string_view bytes);
@@ -44,6 +45,7 @@ public:
     // Local address to connect from (another loopback address stands for
     // another workstation); empty: any.
     std::string sourceAddress;
+    std::string refusal;
 
 private:
     int fd_ = -1;
@@ -51,6 +53,7 @@ private:
 
 inline bool WireClient::connect(int port, int connectTimeoutMs) {
     close();
+    refusal.clear();
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) return false;
     int one = 1;
@@ -77,6 +80,7 @@ inline bool WireClient::connect(int port, int connectTimeoutMs) {
     std::string greeting = readReply();
     timeoutMs = saved;
     if (greeting != wire::kGreeting) {
+        refusal = greeting;
         close();
         return false;
     }
