@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/event_log.h"
+
 namespace cv {
 namespace {
 
@@ -125,11 +127,22 @@ int32_t sendFile(const Exchange &x, std::string file, int32_t notSent, int32_t z
     return sent < file.size() - 1 ? notSent : zeroNotSent;
 }
 
+// What a queue says after its refusing byte (LPRng: "\3Maximum number of
+// jobs in queue. Delete some and retry"): the printable text of its first
+// line, so that it can go into the event log as it stands.
+std::string refusalText(const char *buf, std::size_t n) {
+    std::string text;
+    for (std::size_t i = 1; i < n && buf[i] != '\n' && text.size() < 200; ++i)
+        if (buf[i] >= 0x20 && buf[i] < 0x7f) text += buf[i];
+    return text;
+}
+
 // One acknowledgement of a subcommand or of the control file: the codes for
 // a failing wait, a closed connection and a refusal; a failing read and a
 // missing answer give 108.  `single`: the answer must be exactly one zero
-// byte.
-int32_t readAck(Exchange &x, int32_t waitFailed, int32_t closed, int32_t refused, bool single) {
+// byte.  A refusal's text goes to `reason` when given.
+int32_t readAck(Exchange &x, int32_t waitFailed, int32_t closed, int32_t refused, bool single,
+                std::string *reason = nullptr) {
     switch (x.awaitAnswer()) {
         case Wait::Failed: return waitFailed;
         case Wait::TimedOut: return x.beforeData(kLpdReadFailed);
@@ -139,7 +152,10 @@ int32_t readAck(Exchange &x, int32_t waitFailed, int32_t closed, int32_t refused
     ssize_t n = receive(x.fd(), buf, sizeof buf);
     if (n == 0) return closed;
     if (n < 0) return kLpdReadFailed;
-    if (buf[0] != 0 || (single && n > 1)) return refused;
+    if (buf[0] != 0 || (single && n > 1)) {
+        if (reason) *reason = refusalText(buf, static_cast<std::size_t>(n));
+        return refused;
+    }
     return kLpdOk;
 }
 
@@ -236,14 +252,17 @@ int32_t requestJob(Exchange &x) {
     return answer == 0 ? kLpdOk : kLpdRequestRefused;
 }
 
-int32_t sendControlFile(Exchange &x, const std::string &control, const std::string &jobNumber) {
+// The control file under its job number.  A queue that refuses the job here
+// names its reason in `reason` (a full queue, a job number it holds).
+int32_t sendControlFile(Exchange &x, const std::string &control, const std::string &jobNumber,
+                        std::string &reason) {
     const std::string subcommand = "\x02" + std::to_string(control.size()) + " cfA" + jobNumber + "\n";
     if (!x.sendWhole(subcommand)) return x.beforeData(kLpdJobNumberSend);
-    int32_t r = readAck(x, kLpdJobNumberWait, kLpdJobNumberEmpty, kLpdJobNumberRefused, false);
+    int32_t r = readAck(x, kLpdJobNumberWait, kLpdJobNumberEmpty, kLpdJobNumberRefused, false, &reason);
     if (r != kLpdOk) return r;
     r = sendFile(x, control, kLpdControlSend, kLpdControlEorSend);
     if (r != kLpdOk) return x.beforeData(r);
-    return readAck(x, kLpdControlWait, kLpdControlEmpty, kLpdControlRefused, true);
+    return readAck(x, kLpdControlWait, kLpdControlEmpty, kLpdControlRefused, true, &reason);
 }
 
 // The data file: the job with CR LF FF after it.  `name` is the job number
@@ -288,7 +307,14 @@ int32_t LPD_Print(const std::string &address, std::string_view job, const LpdSet
     // The job number is drawn only once the queue has taken the job, so a
     // refused job uses up none.
     const std::string jobNumber = GetJobNumber(settings.jobLockFile);
-    r = sendControlFile(x, lpdControlFile(host, jobNumber), jobNumber);
+    std::string reason;
+    r = sendControlFile(x, lpdControlFile(host, jobNumber), jobNumber, reason);
+    if (r == kLpdJobNumberRefused || r == kLpdControlRefused) {
+        // The operator is told the queue refused the job (lpdRefusedJob); the
+        // administrator needs the queue's own words to clear it.
+        logWarning("The LPD queue " + std::string(kLpdQueue) + " at " + address + " refused job " + jobNumber +
+                   (reason.empty() ? std::string(" without a reason") : ": " + reason));
+    }
     if (r != kLpdOk) return r;
     return sendDataFile(x, job, jobNumber + host);
 }

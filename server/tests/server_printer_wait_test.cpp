@@ -12,10 +12,12 @@
 #include "server/printer_turns.h"
 #include "testsupport/lpd_queue.h"
 #include "testsupport/print_server_fixture.h"
+#include "testsupport/wait.h"
 
 using namespace cv::server;
 using namespace cv::server::testing;
 using cv::test::LoopbackQueue;
+using cv::test::waitUntil;
 using namespace std::chrono_literals;
 
 namespace {
@@ -44,17 +46,6 @@ cv::test::QueueBehaviour at(const std::string &address, std::chrono::millisecond
 }
 
 bool isBusy(const std::string &reply) { return reply.rfind("ERR,\"705\",\"Printer busy", 0) == 0; }
-
-// Waits up to `bound` for `done`.
-template <typename Done>
-bool eventually(Done done, std::chrono::milliseconds bound = 10s) {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 class PrinterWaitTest : public ServerTest {
 protected:
@@ -151,9 +142,9 @@ TEST_F(LongPrinterWaitTest, FullQueueAnswersBusyAtOnce) {
     LoopbackQueue printer(at("127.0.0.37", 0ms, true));
     pointPortAt("127.0.0.37");
     auto first = printLater();
-    ASSERT_TRUE(eventually([&] { return printer.connections.load() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return printer.connections.load() == 1; }));
     auto second = printLater(), third = printLater();
-    ASSERT_TRUE(eventually([&] { return printerTurns().waiting("127.0.0.37") == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return printerTurns().waiting("127.0.0.37") == 2; }));
     EXPECT_TRUE(isBusy(print()));
     for (auto *queued : {&first, &second, &third})
         EXPECT_EQ(queued->wait_for(0s), std::future_status::timeout) << "a queued job gave up early";
@@ -168,15 +159,15 @@ TEST_F(LongPrinterWaitTest, QueuedJobOfAClientThatLeftIsNeverSent) {
     LoopbackQueue printer(at("127.0.0.38", 0ms, true));
     pointPortAt("127.0.0.38");
     auto first = printLater();
-    ASSERT_TRUE(eventually([&] { return printer.connections.load() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return printer.connections.load() == 1; }));
     {
         WireClient leaving;
         ASSERT_TRUE(leaving.connect(port));
         ASSERT_TRUE(leaving.sendRaw(*cv::wire::buildRequestFrame(kAdmin, kPrintAbo, "Ab")));
-        ASSERT_TRUE(eventually([&] { return printerTurns().waiting("127.0.0.38") == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return printerTurns().waiting("127.0.0.38") == 1; }));
     }
     // Well before its time is up (kMaxPrintWaitMs).
-    EXPECT_TRUE(eventually([&] { return printerTurns().waiting("127.0.0.38") == 0; }, 8s))
+    EXPECT_TRUE(waitUntil([&] { return printerTurns().waiting("127.0.0.38") == 0; }, 8s))
         << "the job of a client that left still waits";
     printer.release();
     EXPECT_EQ(first.get(), "ACK");
@@ -215,7 +206,7 @@ TEST_F(CappedPrinterWaitTest, ConnectionsWaitingOnAPrinterKeepNobodyOut) {
         for (int i = 0; i < 2; ++i) {
             prints.push_back(printLater(s));
             const size_t atPrinter = prints.size();
-            ASSERT_TRUE(eventually([&] {
+            ASSERT_TRUE(waitUntil([&] {
                 return printer.connections.load() + static_cast<long>(printerTurns().waiting("127.0.0.39")) ==
                        static_cast<long>(atPrinter);
             })) << s;

@@ -5,6 +5,7 @@
 
 #include "testsupport/lpd_queue.h"
 #include "testsupport/print_server_fixture.h"
+#include "testsupport/wait.h"
 
 using namespace cv::server;
 using namespace cv::server::testing;
@@ -25,13 +26,6 @@ public:
 ::testing::Environment *const kPrinter = ::testing::AddGlobalTestEnvironment(new SilentPrinterEnvironment);
 ::testing::Environment *const kLibrary = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
 
-// Waits up to 20 s for the printer to have taken `n` connections.
-bool printerTook(long n) {
-    for (int i = 0; i < 2000 && gPrinter->connections < n; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return gPrinter->connections >= n;
-}
-
 class StalledPrinterTest : public ServerTest {
     // Longer than the test: the print ends only when the printer answers.
     void adjust(ServerSettings &s) override { s.printWaitMs = 60000; }
@@ -42,7 +36,7 @@ TEST_F(StalledPrinterTest, StalledPrinterHoldsUpOnlyItsOwnJobs) {
     ASSERT_EQ(ask(kAdmin, "SPT,\"1\",\"127.0.0.1\",\"silent\",\"3\",\"9600\",\"0\",\"2\""), "ACK");
     const std::string pab = "PAB,\"1\",\"2\",\"V\",\"0\",\"0\",\"0\",\"0\",\"1\"";
     auto first = std::async(std::launch::async, [&] { return ask(kAdmin, pab); });
-    ASSERT_TRUE(printerTook(1)) << "the job never reached the printer";
+    ASSERT_TRUE(cv::test::waitUntil([] { return gPrinter->connections >= 1; })) << "the job never reached the printer";
     // A second job to the same printer waits for the first.
     auto second = std::async(std::launch::async, [&] { return ask(kAdmin, pab); });
 

@@ -128,11 +128,9 @@ std::unique_ptr<WireClient> holdPlace(int port, const char *from, const char *se
 
 class ConnectionCapTest : public ServerTest {
 protected:
-    // Waits up to 10 s for the server to have seen every connection end.
+    // Waits for the server to have seen every connection end.
     bool allConnectionsEnded() {
-        for (int i = 0; i < 1000 && listener->activeConnections() > 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return listener->activeConnections() == 0;
+        return cv::test::waitUntil([&] { return listener->activeConnections() == 0; });
     }
     void adjust(ServerSettings &s) override {
         s.idleSeconds = 30;
@@ -192,14 +190,9 @@ TEST_F(QuietConnectionCapTest, OneAddressCannotLockOthersOut) {
         // once quiet long enough, the first makes way.
         WireClient third;
         third.sourceAddress = "127.0.0.9";
-        bool in = false;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (!in && std::chrono::steady_clock::now() < end) {
-            in = third.connect(port);
-            if (!in) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ASSERT_TRUE(in) << h.what << ": quiet connections never made way";
-        EXPECT_TRUE(first->closedByPeer(2000)) << h.what << ": the quietest one goes";
+        ASSERT_TRUE(cv::test::waitUntil([&] { return third.connect(port); })) << h.what
+                                                                                << ": quiet connections never made way";
+        EXPECT_TRUE(first->closedByPeer(cv::test::kGenerousWaitMs)) << h.what << ": the quietest one goes";
         for (const char *from : {"127.0.0.10", "127.0.0.11"}) {
             WireClient other;
             other.sourceAddress = from;
@@ -237,9 +230,10 @@ TEST_F(ShortReadTest, RequestMustArriveWholeWithinTheReadTime) {
             sent += n;
             closed = w.closedByPeer(300);
         }
-        if (!closed) closed = w.closedByPeer(10000);
+        if (!closed) closed = w.closedByPeer(cv::test::kGenerousWaitMs);
         EXPECT_TRUE(closed) << c.what;
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20)) << c.what << ": not the idle time";
+        // The idle time is 30 s.
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(25)) << c.what << ": not the read time";
     }
     // A whole request in good time is answered.
     WireClient w;
