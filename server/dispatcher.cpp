@@ -239,10 +239,14 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     const VerbSpec *spec = verbs_.find(req.verb);
     if (!spec) return serverError(kUnknownVerb);
     if (auto refused = refusal(*spec, caller, req.fields)) return *refused;
+    // A log-in waits for its turn off the library lock; it counts as failed
+    // unless its handler answers ACK.
+    std::optional<LogInThrottle::Attempt> attempt;
     if (req.verb == "LGI") {
         auto user = spec->table->indexOf("UserID");
-        auto delay = throttle_.delayFor(caller.peer, user && *user < req.fields.size() ? req.fields[*user] : "");
-        if (delay.count() > 0) std::this_thread::sleep_for(delay);
+        attempt.emplace(throttle_.admit(caller.peer, user && *user < req.fields.size() ? req.fields[*user] : ""));
+        if (!attempt->admitted()) return serverError(kLogInFailed);
+        std::this_thread::sleep_until(attempt->turn());
     }
     LibraryLock lock(libraryMutex());
     Call call{*this, caller, *spec->table, req.fields, Actor{}, false, std::string()};
@@ -251,6 +255,7 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     for (size_t i = 0; i < req.fields.size(); ++i)
         if (!wire::fieldFits(spec->table->fields[i].limit, req.fields[i])) return serverError(kBadField);
     Reply reply = spec->handler(call);
+    if (attempt && !reply.failed()) attempt->succeeded();
     // Reads of sessions that ended (log-out, time-out) are finished here,
     // where the library may be called.
     for (int32_t handle : sessions_.takeOrphanReads()) CVFRFinish(handle);

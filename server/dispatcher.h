@@ -144,7 +144,6 @@ public:
 
     const ServerSettings &settings() const { return settings_; }
     SessionTable &sessions() { return sessions_; }
-    LogInThrottle &throttle() { return throttle_; }
     const VerbTable &verbs() const { return verbs_; }
 
     // Looks the acting user up; call under the library lock.

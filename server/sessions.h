@@ -17,6 +17,15 @@
 // successful log-in clears its user ID's count, and its peer's only when
 // every failure of that peer was at the same user ID: a log-in to one's own
 // account does not clear guesses at another's.
+//
+// The wait is a rate, not a delay per attempt: each peer and each user ID
+// has a "next allowed time", the turn of the last attempt admitted, and an
+// attempt's turn is the later of now and both next allowed times, plus its
+// wait.  Attempts admitted but not yet answered count as failures, so
+// parallel guesses queue one behind the other exactly as sequential ones
+// do.  An attempt whose turn is more than kMaxTurnAhead away is refused at
+// once, its password unchecked: a flood cannot park connections on the
+// server, and gains no guess.
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -76,7 +85,33 @@ private:
 class LogInThrottle {
 public:
     explicit LogInThrottle(std::chrono::milliseconds firstDelay) : firstDelay_(firstDelay) {}
-    // How long an attempt from peer at user must wait before it is answered.
+    LogInThrottle(const LogInThrottle &) = delete;
+    LogInThrottle &operator=(const LogInThrottle &) = delete;
+
+    // One log-in attempt: admitted with the time its password may be
+    // checked, or refused.  An admitted attempt counts as failed unless
+    // succeeded() is called before it ends.
+    class Attempt {
+    public:
+        Attempt(Attempt &&other) noexcept;
+        Attempt &operator=(Attempt &&) = delete;
+        ~Attempt() { failed(Clock::now()); }
+        bool admitted() const { return throttle_ != nullptr; }
+        Clock::time_point turn() const { return turn_; }
+        void succeeded();
+        void failed(Clock::time_point now);
+
+    private:
+        friend class LogInThrottle;
+        Attempt(LogInThrottle *throttle, std::string peer, std::string user, Clock::time_point turn)
+            : throttle_(throttle), peer_(std::move(peer)), user_(std::move(user)), turn_(turn) {}
+        LogInThrottle *throttle_;  // null: refused, or already answered
+        std::string peer_, user_;
+        Clock::time_point turn_;
+    };
+    Attempt admit(const std::string &peer, const std::string &user, Clock::time_point now = Clock::now());
+
+    // The wait the next attempt from peer at user adds to its turn.
     std::chrono::milliseconds delayFor(const std::string &peer, const std::string &user,
                                        Clock::time_point now = Clock::now());
     void failed(const std::string &peer, const std::string &user, Clock::time_point now = Clock::now());
@@ -84,18 +119,26 @@ public:
 
     static constexpr int kFreeFailures = 2;
     static constexpr std::chrono::milliseconds kMaxDelay{8000};
+    // Below the client's 20-second wait for a reply.
+    static constexpr std::chrono::milliseconds kMaxTurnAhead{10000};
     static constexpr std::chrono::minutes kForget{10};
 
 private:
     struct Entry {
         int failures = 0;
-        Clock::time_point last;
+        int pending = 0;           // admitted, not yet answered
+        Clock::time_point last;    // the last failure
+        Clock::time_point next;    // the turn of the last attempt admitted
         std::string user;          // a peer's: the user ID of its first failure
         bool otherUsers = false;   // a peer's: it failed at other user IDs too
     };
     using Map = std::map<std::string, Entry>;
     std::chrono::milliseconds delay(Map &map, const std::string &key, Clock::time_point now);
     Entry &count(Map &map, const std::string &key, Clock::time_point now);
+    void forgetQuiet(Map &map, Clock::time_point now);
+    void answered(Map &map, const std::string &key);
+    void failedLocked(const std::string &peer, const std::string &user, Clock::time_point now);
+    void succeededLocked(const std::string &peer, const std::string &user);
 
     std::chrono::milliseconds firstDelay_;
     std::mutex m_;

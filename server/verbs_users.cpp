@@ -74,11 +74,7 @@ Reply lgi(Call &call) {
         char rights[129] = {};
         ok = CVUserLogIn(id.c_str(), pw.c_str(), timeoutMinutes(call), &level, rights) == 0;
     }
-    if (!ok) {
-        s.throttle().failed(call.caller.peer, id);
-        return serverError(kLogInFailed);
-    }
-    s.throttle().succeeded(call.caller.peer, id);
+    if (!ok) return serverError(kLogInFailed);
     s.sessions().logIn(id, call.caller.peer);
     // "@Admin" acts as an administrator from any workstation that knows the
     // site's password: the log names where each such log-in came from.

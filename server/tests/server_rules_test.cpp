@@ -2,7 +2,10 @@
 // network.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "server/print_fields.h"
 #include "server/rights.h"
@@ -103,6 +106,69 @@ TEST(LogInThrottle, AnotherAccountsLogInClearsNothing) {
     t.failed("m", "TWO", t0);
     t.succeeded("m", "TWO");
     EXPECT_EQ(t.delayFor("m", "THREE", t0), 200ms);
+}
+
+// Guesses sent in parallel are checked no sooner than the same guesses sent
+// one after the other, each when the one before was answered: by any time,
+// the parallel sender has had at most as many passwords checked.
+TEST(LogInThrottle, ParallelGuessesQueueLikeSequentialOnes) {
+    struct Case {
+        const char *what;
+        std::function<std::string(int)> peer, user;
+    } cases[] = {
+        {"one peer at one user ID", [](int) { return "p"; }, [](int) { return "U"; }},
+        {"many peers at one user ID", [](int i) { return "p" + std::to_string(i); }, [](int) { return "U"; }},
+        {"one peer at many user IDs", [](int) { return "p"; }, [](int i) { return "U" + std::to_string(i); }},
+    };
+    constexpr int kGuesses = 12;
+    for (const Case &c : cases) {
+        const auto t0 = Clock::now();
+        LogInThrottle sequential(500ms), parallel(500ms);
+        std::vector<Clock::time_point> sequentialTurns, parallelTurns;
+        Clock::time_point now = t0;
+        for (int i = 0; i < kGuesses; ++i) {
+            LogInThrottle::Attempt a = sequential.admit(c.peer(i), c.user(i), now);
+            ASSERT_TRUE(a.admitted()) << c.what << ": a single waiting attempt is never turned away";
+            sequentialTurns.push_back(a.turn());
+            now = a.turn();
+            a.failed(now);
+        }
+        std::vector<LogInThrottle::Attempt> waiting;
+        int refused = 0;
+        for (int i = 0; i < kGuesses; ++i) {
+            waiting.push_back(parallel.admit(c.peer(i), c.user(i), t0));
+            if (waiting.back().admitted())
+                parallelTurns.push_back(waiting.back().turn());
+            else
+                ++refused;
+        }
+        EXPECT_GT(refused, 0) << c.what << ": turns beyond the bound are refused at once";
+        for (const Clock::time_point &by : sequentialTurns) {
+            auto checkedBy = [&](const std::vector<Clock::time_point> &turns) {
+                return std::count_if(turns.begin(), turns.end(), [&](auto t) { return t <= by; });
+            };
+            EXPECT_LE(checkedBy(parallelTurns), checkedBy(sequentialTurns)) << c.what;
+        }
+        for (const Clock::time_point &turn : parallelTurns)
+            EXPECT_LE(turn - t0, LogInThrottle::kMaxTurnAhead) << c.what;
+    }
+}
+
+// An answered attempt leaves the queue: a success forgets the failures, and
+// an attempt that ends unanswered counts as failed.
+TEST(LogInThrottle, AttemptsAreCountedUntilAnswered) {
+    LogInThrottle t(100ms);
+    const auto t0 = Clock::now();
+    {
+        LogInThrottle::Attempt first = t.admit("p", "U", t0), second = t.admit("p", "U", t0);
+        EXPECT_EQ(t.delayFor("p", "U", t0), 100ms) << "two waiting attempts count as two failures";
+        first.succeeded();
+        second.succeeded();
+    }
+    EXPECT_EQ(t.delayFor("p", "U", t0), 0ms);
+    { LogInThrottle::Attempt dropped = t.admit("p", "U", t0); }
+    { LogInThrottle::Attempt dropped = t.admit("p", "U", t0); }
+    EXPECT_EQ(t.delayFor("p", "U", t0), 100ms) << "attempts that ended unanswered failed";
 }
 
 TEST(Rights, OnlyZeroAllows) {
