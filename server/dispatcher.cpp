@@ -8,6 +8,7 @@
 #include "CorvantaLIB.h"
 #include "cv_log.h"
 #include "cv_users.h"
+#include "platform/event_log.h"
 #include "protocol/wire.h"
 #include "server/library_lock.h"
 #include "server/rights.h"
@@ -183,6 +184,8 @@ bool Dispatcher::permitted(const VerbSpec &spec, const Call &call) const {
     if (!spec.needsSession) return true;
     const Actor &a = call.actor;
     if (!a.found) return false;
+    if (isTemplateUser(a.id) && !templateSessionMay(spec.verb, call.caller.peer, settings_.clientInstallation))
+        return false;
     switch (spec.permission.kind) {
     case Permission::kAnyUser:
     case Permission::kHandler: return true;
@@ -251,10 +254,19 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     LibraryLock lock(libraryMutex());
     Call call{*this, caller, *spec->table, req.fields, Actor{}, false, std::string()};
     if (spec->needsSession) call.actor = lookUpActor(caller.user);
-    if (!permitted(*spec, call)) return serverError(kNotAllowed);
+    // The template password is known to every workstation of a client site:
+    // a template session asking for more than the synchronisation does is
+    // worth an entry in the event log.
+    auto notAllowed = [&] {
+        if (isTemplateUser(caller.user))
+            logWarning("Template user " + caller.user + " from " + caller.peer + " refused: " + req.verb);
+        return serverError(kNotAllowed);
+    };
+    if (!permitted(*spec, call)) return notAllowed();
     for (size_t i = 0; i < req.fields.size(); ++i)
         if (!wire::fieldFits(spec->table->fields[i].limit, req.fields[i])) return serverError(kBadField);
     Reply reply = spec->handler(call);
+    if (reply.failed() && reply.code == kNotAllowed) reply = notAllowed();
     if (attempt && !reply.failed()) attempt->succeeded();
     // Reads of sessions that ended (log-out, time-out) are finished here,
     // where the library may be called.

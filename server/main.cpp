@@ -46,13 +46,15 @@ int main(int argc, char **argv) {
     }
     cv::loadCipherTables(data);
     std::string error;
+    const bool clientInstallation = inst && inst->serverType() == "Client";
     // The site's template password exists before anything can log in.
-    if (settleTemplatePassword(data, &error).empty()) {
+    if (settleTemplatePassword(data, clientInstallation, &error).empty()) {
         std::fprintf(stderr, "cvprintserver: no template password: %s\n", error.c_str());
         return 1;
     }
     ServerSettings settings = loadSettings(data);
     if (inst) settings.buildNumber = inst->value("BuildNumber");
+    settings.clientInstallation = clientInstallation;
     if (port >= 0) settings.port = port;
     if (!bind.empty()) settings.bindAddress = bind;
 
