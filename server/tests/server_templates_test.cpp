@@ -78,6 +78,26 @@ TEST_F(TemplateTest, OnlyTheServerMakesTemplateUsers) {
     EXPECT_TRUE(isError(ask(kClerk, addUserRequest("NEWADMIN", "Passw0rd1", "3", denied)), "704"));
 }
 
+// A user ID the rights editor would show as a template's, or one of the
+// templates' own kind, is never given to a new user, not even by an
+// administrator.
+TEST_F(TemplateTest, ReservedUserIdsAreRefusedAtAdd) {
+    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    const std::string rights(kRightsLength, '1');
+    struct Case {
+        const char *id;
+        bool refused;
+    } cases[] = {{"_User", true},  {"_USER", true},  {"_user", true}, {"@Spare", true}, {"@Admin", true},
+                 {"_Users", false}, {"User_", false}, {"A@b1", false}};
+    for (const Case &c : cases) {
+        const std::string reply = ask(kAdmin, addUserRequest(c.id, "Passw0rd1", "0", rights));
+        if (c.refused)
+            EXPECT_EQ(reply, "ERR,\"702\",\"Bad field value\"") << c.id;
+        else
+            EXPECT_EQ(reply, "ACK") << c.id;
+    }
+}
+
 // No one but an administrator changes a template, and a template user
 // cannot change its own password: it is the site's.
 TEST_F(TemplateTest, TemplatesAreChangedByAdministratorsOnly) {
