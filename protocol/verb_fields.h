@@ -16,7 +16,8 @@
 //   Digits(n, hi)   at most n digits (leading zeros allowed, nothing else)
 //                   of a number in 0..hi; empty is 0
 //   Port            a printer port, 1..64
-//   Count           a label count, 1..999; empty is one label
+//   Count           a label count, 1..9999 (the client's four-digit field);
+//                   empty is one label
 //   Flag            "T" or "F" (also "1"/"0", "True"/"False"); empty is "F"
 
 // ---- Groups shared by the print verbs ----------------------------------------

@@ -47,7 +47,7 @@ const FieldLimit List = make(FieldLimit::kText, FieldForm::kEscapedList);
 const FieldLimit Rest = make(FieldLimit::kText, FieldForm::kRest);
 const FieldLimit Flag = make(FieldLimit::kFlag);
 const FieldLimit Port = NumReq(1, 64);
-const FieldLimit Count = Num(1, 999, 1);
+const FieldLimit Count = Num(1, 9999, 1);
 FieldLimit optionalText() {
     FieldLimit l = Text;
     l.optional = true;

@@ -63,6 +63,8 @@ TEST(VerbTables, Limits) {
         {"PAB", "PortNmbr", "65", false, 0},     {"PAB", "PortNmbr", "", false, 0},
         {"PAB", "PortNmbr", "1x", false, 0},     {"PAB", "NmbrOfLbls", "", true, 1},
         {"PAB", "NmbrOfLbls", "0", false, 0},    {"PAB", "NmbrOfLbls", "999", true, 999},
+        {"PAB", "NmbrOfLbls", "1000", true, 1000}, {"PAB", "NmbrOfLbls", "9999", true, 9999},
+        {"PAB", "NmbrOfLbls", "10000", false, 0}, {"PCA", "NumbLabls", "9999", true, 9999},
         {"PAB", "KellTestCode", "", true, 0},    {"PAB", "KellTestCode", "3", false, 0},
         {"PIN", "Justify", "-1", true, -1},      {"PIR", "ProductCode", "7", false, 0},
         {"SPT", "Prtr", "", false, 0},           {"SPT", "BaudRate", "", true, 0},
