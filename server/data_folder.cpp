@@ -10,7 +10,9 @@
 #include "platform/event_log.h"
 #include "platform/paths.h"
 #include "platform/server_conf.h"
+#include "cv_tables.h"
 #include "cv_users.h"
+#include "protocol/work_tables.h"
 #include "server/library_lock.h"
 #include "server/rights.h"
 #include "server/settings.h"
@@ -130,6 +132,19 @@ std::vector<std::string> addMissingTemplateUsers(const std::string &password, st
         }
         added.push_back(t.id);
     }
+    return added;
+}
+
+std::vector<std::string> addMissingWorkTables(std::string *error) {
+    constexpr int kTableExists = 220;
+    std::vector<std::string> added;
+    const std::string name(wire::kVerificationTable), definition(wire::kVerificationDefinition);
+    LibraryLock lock(libraryMutex());
+    int rc = CVTableCreate(name.c_str(), definition.c_str());
+    if (rc == 0)
+        added.push_back(name);
+    else if (rc != kTableExists && error)
+        *error = "table " + name + " not made (" + std::to_string(rc) + ")";
     return added;
 }
 

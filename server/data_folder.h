@@ -48,6 +48,12 @@ std::string settleTemplatePassword(const std::string &dir, bool clientInstallati
 // could not be added.
 std::vector<std::string> addMissingTemplateUsers(const std::string &password, std::string *error);
 
+// With the library open: makes every work table the client saves into
+// that is missing ("Verification", protocol/work_tables.h), so that a user
+// with the right to save into it never needs an administrator to make it.
+// The tables made; *error names one that could not be made.
+std::vector<std::string> addMissingWorkTables(std::string *error);
+
 // With the library open (CVOpen) and its user exports present: adds a user
 // with the given level and rights; 0 or the library's code (-1 when the
 // export is missing).

@@ -80,6 +80,10 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cvprintserver: template user %s added\n", id.c_str());
     if (!error.empty()) std::fprintf(stderr, "cvprintserver: %s\n", error.c_str());
     error.clear();
+    for (const std::string &table : addMissingWorkTables(&error))
+        std::fprintf(stderr, "cvprintserver: table %s made\n", table.c_str());
+    if (!error.empty()) std::fprintf(stderr, "cvprintserver: %s\n", error.c_str());
+    error.clear();
     Dispatcher dispatcher(settings);
     Listener listener(dispatcher, ListenerOptions{settings.bindAddress, settings.port, settings.idleSeconds,
                                                   settings.maxConnections,
