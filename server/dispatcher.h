@@ -8,7 +8,11 @@
 //   field count (verb's table)    700
 //   "~" in a print verb's field   702 bad field value
 //   session (all but LGI, VER)    824 "User not logged in"
-//   permission of the verb        704 not allowed
+//   log-in's turn (LGI)           703, at once, when it is too far ahead
+//   permission of the verb        704 not allowed (a template session:
+//                                 only what the synchronisation does,
+//                                 see server/rights.h; each refusal of
+//                                 one goes to the event log)
 //   field limits (verb's table)   702 bad field value
 //   field values (handler)        702, or the library's code
 // A handler that succeeds and whose verb has an activity code writes one
