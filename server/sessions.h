@@ -18,16 +18,20 @@
 // every failure of that peer was at the same user ID: a log-in to one's own
 // account does not clear guesses at another's.
 //
-// The wait is a rate, not a delay per attempt: each peer and each user ID
-// has a "next allowed time", the turn of the last attempt admitted, and an
-// attempt's turn is the later of now and both next allowed times, plus its
-// wait.  Attempts admitted but not yet answered count as failures, so
-// parallel guesses queue one behind the other exactly as sequential ones
-// do.  An attempt whose turn is more than kMaxTurnAhead away is refused at
-// once, its password unchecked: a flood cannot park connections on the
-// server, and gains no guess.
+// The slow-down is a rate, not a delay per attempt: attempts from one peer,
+// and attempts at one user ID, take turns.  An attempt goes at once while
+// even the failure of every attempt still being checked would leave it
+// among the free ones; otherwise it waits until those are answered, and
+// then for its delay.  So guesses sent in parallel are checked no sooner
+// than the same guesses sent one after the other, while log-ins that
+// succeed (a site's workstations logging in together) only wait for each
+// other's checks.  An attempt that would be checked more than longestWait
+// after it arrived is answered at once as failed, its password unchecked: a
+// flood cannot park connections on the server, and gains no guess.
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 #include <mutex>
@@ -84,13 +88,15 @@ private:
 
 class LogInThrottle {
 public:
-    explicit LogInThrottle(std::chrono::milliseconds firstDelay) : firstDelay_(firstDelay) {}
+    explicit LogInThrottle(std::chrono::milliseconds firstDelay,
+                           std::chrono::milliseconds longestWait = kLongestWait)
+        : firstDelay_(firstDelay), longestWait_(longestWait) {}
     LogInThrottle(const LogInThrottle &) = delete;
     LogInThrottle &operator=(const LogInThrottle &) = delete;
 
     // One log-in attempt: admitted with the time its password may be
-    // checked, or refused.  An admitted attempt counts as failed unless
-    // succeeded() is called before it ends.
+    // checked, or refused.  An admitted attempt is being checked until it
+    // is answered; it counts as failed unless succeeded() is called first.
     class Attempt {
     public:
         Attempt(Attempt &&other) noexcept;
@@ -109,9 +115,11 @@ public:
         std::string peer_, user_;
         Clock::time_point turn_;
     };
-    Attempt admit(const std::string &peer, const std::string &user, Clock::time_point now = Clock::now());
+    // Waits until the attempt from peer at user may go (at most
+    // longestWait); the attempt, admitted or refused.
+    Attempt admit(const std::string &peer, const std::string &user);
 
-    // The wait the next attempt from peer at user adds to its turn.
+    // The delay of an attempt from peer at user whose turn has come.
     std::chrono::milliseconds delayFor(const std::string &peer, const std::string &user,
                                        Clock::time_point now = Clock::now());
     void failed(const std::string &peer, const std::string &user, Clock::time_point now = Clock::now());
@@ -120,28 +128,32 @@ public:
     static constexpr int kFreeFailures = 2;
     static constexpr std::chrono::milliseconds kMaxDelay{8000};
     // Below the client's 20-second wait for a reply.
-    static constexpr std::chrono::milliseconds kMaxTurnAhead{10000};
+    static constexpr std::chrono::milliseconds kLongestWait{10000};
     static constexpr std::chrono::minutes kForget{10};
 
 private:
     struct Entry {
         int failures = 0;
-        int pending = 0;           // admitted, not yet answered
-        Clock::time_point last;    // the last failure
-        Clock::time_point next;    // the turn of the last attempt admitted
-        std::string user;          // a peer's: the user ID of its first failure
-        bool otherUsers = false;   // a peer's: it failed at other user IDs too
+        Clock::time_point last;        // the last failure
+        int checking = 0;              // admitted, not yet answered
+        std::deque<uint64_t> waiting;  // attempts waiting for their turn, oldest first
+        std::string user;              // a peer's: the user ID of its first failure
+        bool otherUsers = false;       // a peer's: it failed at other user IDs too
     };
     using Map = std::map<std::string, Entry>;
-    std::chrono::milliseconds delay(Map &map, const std::string &key, Clock::time_point now);
+    int failuresOf(const Entry &e, Clock::time_point now) const;
+    std::chrono::milliseconds delay(const Entry &e, Clock::time_point now) const;
+    bool mayGo(const Entry &e, uint64_t ticket, Clock::time_point now) const;
     Entry &count(Map &map, const std::string &key, Clock::time_point now);
     void forgetQuiet(Map &map, Clock::time_point now);
-    void answered(Map &map, const std::string &key);
+    void answered(const std::string &peer, const std::string &user);
     void failedLocked(const std::string &peer, const std::string &user, Clock::time_point now);
     void succeededLocked(const std::string &peer, const std::string &user);
 
-    std::chrono::milliseconds firstDelay_;
+    std::chrono::milliseconds firstDelay_, longestWait_;
     std::mutex m_;
+    std::condition_variable changed_;
+    uint64_t nextTicket_ = 0;
     Map peers_, users_;
 };
 
