@@ -8,7 +8,8 @@
 //   field count (verb's table)    700
 //   "~" in a print verb's field   702 bad field value
 //   session (all but LGI, VER)    824 "User not logged in"
-//   log-in's turn (LGI)           703, at once, when it is too far ahead
+//   log-in's turn (LGI)           703, unchecked, when it cannot come
+//                                 within the longest wait (sessions.h)
 //   permission of the verb        704 not allowed (a template session:
 //                                 only what the synchronisation does,
 //                                 see server/rights.h; each refusal of
