@@ -7,15 +7,15 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "client/admin/core/product_record.h"
+#include "client/model/product_record.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
-#include "client/main/label_preview_core.h"
+#include "client/model/client_context.h"
+#include "client/model/label_preview_core.h"
 
 namespace cv::client {
 

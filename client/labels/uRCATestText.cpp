@@ -14,8 +14,8 @@
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/ui_services.h"
-#include "client/main/client_context.h"
-#include "client/main/label_preview_core.h"
+#include "client/model/client_context.h"
+#include "client/model/label_preview_core.h"
 #include "common/rca_test_text.h"
 
 namespace cv::client {

@@ -2,7 +2,7 @@
 
 #include "client/admin/core/password_rules.h"
 #include "client/admin/core/security_levels.h"
-#include "client/main/rights.h"
+#include "client/model/rights.h"
 #include "common/str_funcs.h"
 
 namespace cv::client {

@@ -17,6 +17,7 @@
 #include "testsupport/render_helpers.h"
 #include "testsupport/scripted_ports.h"
 #include "testsupport/ui_capture.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 using cv::client::test::ScriptedPorts;
@@ -159,7 +160,7 @@ private slots:
     void unitIdSetRequests() {
         TunitIDSet w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         QCOMPARE(w.edtCollectionYear->text(), QStringLiteral("25"));
         w.btnPrintClick();
         QCOMPARE(ui_.boxes, QStringList{"The Format must be selected"});

@@ -20,6 +20,7 @@
 #include "testsupport/render_helpers.h"
 #include "testsupport/scripted_ports.h"
 #include "testsupport/ui_capture.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 using cv::client::test::ScriptedPorts;
@@ -116,7 +117,7 @@ private slots:
     void aboMessages() {
         TcbABORhDateTime w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         fillAbo(w);
         w.licensee->edtLicenseeName->setText(QStringLiteral("STATE LICENSE"));
         w.btnPrintClick();
@@ -151,7 +152,7 @@ private slots:
     void autologousRequestAndPattern() {
         TcbAutologous w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         QCOMPARE(w.cbPrinters->count(), 1);
         w.cbCDateFormat->lineEdit()->selectAll();
         QTest::keyClicks(w.cbCDateFormat->lineEdit(), "mm/dd/yyyy");
@@ -185,7 +186,7 @@ private slots:
     void productRequestAndMessages() {
         TCBProduct w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         w.edtTitle->setText(QStringLiteral("RBC"));
         w.edtProductCode->setFocus();
         QTest::keyClicks(w.edtProductCode, "1234");
@@ -206,7 +207,7 @@ private slots:
     void donationRequestAndMessages() {
         TCBDonationID w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         QCOMPARE(w.cbFormatFile->count(), 1);
         w.edtBarCodeNumber->setFocus();
         QTest::keyClicks(w.edtBarCodeNumber, "123456");
@@ -248,7 +249,7 @@ private slots:
     void expirationRequestAndPatterns() {
         TCBExpirDateTime w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         QCOMPARE(w.edtBarCodedExpDate->text(), QStringLiteral("030525"));
         QCOMPARE(w.edtEyeReadExpDate->text(), QStringLiteral("05-Mar-2025"));
         choosePrinter(w);

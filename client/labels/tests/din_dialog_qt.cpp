@@ -8,10 +8,11 @@
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/scripted_server.h"
 #include "testsupport/ui_capture.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 using namespace std::chrono;
@@ -24,7 +25,7 @@ QString q(const std::u16string &s) { return QString::fromStdU16String(s); }
 // Types text into edit and leaves it, as the operator does.
 void typeAndLeave(QLineEdit *edit, const QString &text, QWidget *next) {
     edit->activateWindow();
-    (void)QTest::qWaitForWindowActive(edit->window());
+    (void)QTest::qWaitForWindowActive(edit->window(), cv::test::kGenerousWaitMs);
     edit->setFocus();
     QTest::keyClicks(edit, text);
     next->setFocus();
@@ -196,7 +197,7 @@ private slots:
     void registeredByClassName() {
         registerLabelDialogs();
         QTimer::singleShot(0, [] {
-            for (int i = 0; i < 200 && !QApplication::activeModalWidget(); ++i) QTest::qWait(10);
+            (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, cv::test::kGenerousWaitMs);
             auto *dlg = qobject_cast<TDIN_ColFac *>(QApplication::activeModalWidget());
             if (dlg) dlg->reject();
         });

@@ -9,9 +9,10 @@
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/ui_capture.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 using namespace std::chrono;
@@ -24,7 +25,8 @@ QString q(const std::u16string &s) { return QString::fromStdU16String(s); }
 template <typename Dialog>
 void onNextModal(std::function<void(Dialog *)> work) {
     QTimer::singleShot(0, [work] {
-        for (int i = 0; i < 300 && !qobject_cast<Dialog *>(QApplication::activeModalWidget()); ++i) QTest::qWait(10);
+        (void)QTest::qWaitFor([] { return qobject_cast<Dialog *>(QApplication::activeModalWidget()) != nullptr; },
+                         cv::test::kGenerousWaitMs);
         if (auto *dlg = qobject_cast<Dialog *>(QApplication::activeModalWidget())) work(dlg);
     });
 }
@@ -134,7 +136,7 @@ private slots:
         TExpDateTime dlg;
         dlg.show();
         dlg.activateWindow();
-        (void)QTest::qWaitForWindowActive(&dlg);
+        (void)QTest::qWaitForWindowActive(&dlg, cv::test::kGenerousWaitMs);
         dlg.dtpDate->setDate(QDate(2026, 12, 12));
         dlg.dtpTime->setTime(QTime(9, 5));
         dlg.edtFacilityWorldCode->setFocus();

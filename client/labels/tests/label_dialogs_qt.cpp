@@ -12,9 +12,10 @@
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 #include "protocol/wire.h"
 #include "testsupport/scripted_server.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 using cv::client::test::ScriptedServer;
@@ -49,7 +50,7 @@ ScriptedServer::Reply tables(std::map<std::string, Rows> &byName, const std::str
 // Runs fn once the next modal dialog is showing.
 void whenModal(std::function<void(QWidget *)> fn) {
     QTimer::singleShot(0, [fn] {
-        for (int i = 0; i < 200 && !QApplication::activeModalWidget(); ++i) QTest::qWait(10);
+        (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, cv::test::kGenerousWaitMs);
         fn(QApplication::activeModalWidget());
     });
 }

@@ -16,6 +16,7 @@
 #include "testsupport/render_helpers.h"
 #include "testsupport/scripted_ports.h"
 #include "testsupport/ui_capture.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 using cv::client::test::ScriptedPorts;
@@ -114,7 +115,7 @@ private slots:
     void digitFieldDropsOtherCharacters() {
         TInstructionLbl w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         w.edtNumberOfLabels->setFocus();
         QTest::keyClicks(w.edtNumberOfLabels, "12a");
         QCOMPARE(w.edtNumberOfLabels->text(), QStringLiteral("12"));
@@ -129,7 +130,7 @@ private slots:
         ports_.ports[3] = {"3", "COM3", "Bench", "3", "9600", "0", "2"};
         TInstructionLbl w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         choosePrinter(w, "Bench");
         w.btnSetXYOffestClick();
         QCOMPARE(ports_.sent, (std::vector<std::string>{"SXY,\"3\",\"0\",\"0\""}));
@@ -216,7 +217,7 @@ private slots:
         ports_.ports[3] = {"3", "COM3", "Bench", "3", "9600", "0", "2"};
         TInstructionLbl w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         choosePrinter(w, "Bench");
         w.btnPrintClick();
         w.btnClearClick();

@@ -5,7 +5,7 @@
 
 #include "client/labels/uRCATestText.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 #include "common/rca_test_text.h"
 #include "protocol/wire.h"
 #include "testsupport/scripted_server.h"

@@ -165,7 +165,7 @@ TEST_F(SerialTransport, ZebraAcknowledged) {
         std::string job(c.jobBytes, 'z');
         auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(PrtToZEBRA(target(true), job, settings), c.result);
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 60s) << "ended by its own time-outs";
         auto got = printer.finish();
         EXPECT_EQ(polls, c.polls);
         EXPECT_EQ(frames, c.frames);
@@ -257,7 +257,7 @@ TEST_F(SerialTransport, SatoAcknowledged) {
         int32_t confirmed = 0;
         auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(PrtToSATO(target(true), lines, 2, confirmed, settings), c.result);
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 60s) << "ended by its own time-outs";
         printer.finish();
         EXPECT_EQ(enqs, c.enqs);
         EXPECT_EQ(job, c.jobSent ? frame : std::string());

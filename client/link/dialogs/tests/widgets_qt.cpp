@@ -11,6 +11,7 @@
 #include "client/link/dialogs/qt_routines.h"
 #include "client/link/dialogs/typing_filter.h"
 #include "client/link/dialogs/ui_services.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 
@@ -100,7 +101,7 @@ private slots:
         digits->setCursorPosition(2);
         QTest::keyClicks(digits, QStringLiteral("34"));
         QCOMPARE(digits->text(), QStringLiteral("1234"));
-        QTRY_VERIFY(next->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(next->hasFocus(), cv::test::kGenerousWaitMs);
         // Filled by the program: it stays.
         digits->setFocus();
         digits->setText(QStringLiteral("9876"));
