@@ -208,7 +208,8 @@ void TSpecialTestDS12::defaultTextOnChange() {
 void TSpecialTestDS12::btnUseDefaultClick() {
     restartIdleTimer();
     filling_ = true;
-    memoTestMessage->setPlainText(qs(readDS12DefaultText(code())));
+    // Asked for by hand: the text comes even where the site prints none.
+    memoTestMessage->setPlainText(qs(readDS12TextWhateverTheSwitch(code())));
     filling_ = false;
     LabelState &label = clientContext().label;
     if (label.gPrintDefaultTestMsg && !label.gDefaultTestMsgActive) label.gDefaultTestMsgActive = true;

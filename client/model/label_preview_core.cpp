@@ -455,7 +455,7 @@ TextRuns markedRuns(std::u16string_view text, int pointSize, bool bold) {
     return runs;
 }
 
-std::u16string ds12TextFromRows(const TStringArray2D &rows, std::u16string_view code) {
+std::u16string ds12TextFromRows(const TStringArray2D &rows, std::u16string_view code, DS12Switch useBuilder) {
     std::vector<cv::DS12Row> table;
     for (const auto &row : rows) {
         if (cell(row, 0) == u"ERROR") return {};
@@ -465,11 +465,17 @@ std::u16string ds12TextFromRows(const TStringArray2D &rows, std::u16string_view 
         table.push_back(std::move(r));
     }
     if (table.empty()) return {};
-    return fromWire(cv::buildDS12DefaultTestMessage(toWire(code), table));
+    return fromWire(useBuilder == DS12Switch::kFollowed ? cv::buildDS12DefaultTestMessage(toWire(code), table)
+                                                        : cv::buildDS12TestText(toWire(code), table));
 }
 
 std::u16string readDS12DefaultText(std::u16string_view code) {
     return ds12TextFromRows(GetTableRows(u"DS12TestText", {u"DS12Order"}, {u"0"}, {kDS12Order}), code);
+}
+
+std::u16string readDS12TextWhateverTheSwitch(std::u16string_view code) {
+    return ds12TextFromRows(GetTableRows(u"DS12TestText", {u"DS12Order"}, {u"0"}, {kDS12Order}), code,
+                            DS12Switch::kIgnored);
 }
 
 std::u16string testMessage(LabelState &s, const std::function<std::u16string(std::u16string_view)> &defaultText) {

@@ -193,9 +193,14 @@ std::vector<int> reverseMarks(std::u16string_view text);
 TextRuns markedRuns(std::u16string_view text, int pointSize, bool bold);
 // The default test text of a red-cell-antigen structure from the rows of
 // "DS12TestText" ("" after a failed read: no partial text, no error row).
-std::u16string ds12TextFromRows(const TStringArray2D &rows, std::u16string_view code);
+// With kIgnored the text comes even where the table's UseBuilder switched
+// default texts off ("Get Default Message").
+enum class DS12Switch { kFollowed, kIgnored };
+std::u16string ds12TextFromRows(const TStringArray2D &rows, std::u16string_view code,
+                                DS12Switch useBuilder = DS12Switch::kFollowed);
 // The same read through the print server.
 std::u16string readDS12DefaultText(std::u16string_view code);
+std::u16string readDS12TextWhateverTheSwitch(std::u16string_view code);
 // Steps 1 and 2 of quadrant IV: the default text when due, then the
 // message (test message, else the product's).
 std::u16string testMessage(LabelState &s, const std::function<std::u16string(std::u16string_view)> &defaultText);

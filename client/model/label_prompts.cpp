@@ -1,6 +1,6 @@
 #include "client/model/label_prompts.h"
 
-#include <cstdlib>
+#include "common/number_format.h"
 
 namespace cv::client {
 
@@ -12,7 +12,14 @@ std::u16string cellOf(const TStringArray &row, int i) {
 
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-double valueOf(std::u16string_view text) { return std::strtod(toWire(text).c_str(), nullptr); }
+// Read without the process locale: the window's locale may write decimals
+// with a comma, but a value and its bounds always use the point.  Only
+// texts of the number form reach here.
+double valueOf(std::u16string_view text) {
+    double v = 0;
+    parseNumber(toWire(text), &v);
+    return v;
+}
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 #include "client/model/product_record.h"
 
-#include <charconv>
 #include <string>
+
+#include "common/number_format.h"
 
 namespace cv::client {
 namespace {
@@ -96,14 +97,9 @@ bool validRangeNumber(std::u16string_view text) {
         }
     }
     if (points > 1 || digits == 0) return false;
-    // Read without the locale (the window's locale may use a decimal comma);
-    // from_chars takes no "+".
-    std::string ascii(text.begin() + (first == u'+' ? 1 : 0), text.end());
-    if (ascii.front() == '.' || (ascii.size() > 1 && ascii[0] == '-' && ascii[1] == '.'))
-        ascii.insert(ascii.front() == '-' ? 1 : 0, "0");
+    // Read without the locale: the window's locale may use a decimal comma.
     double value = 0;
-    auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
-    if (ec != std::errc() || end != ascii.data() + ascii.size()) return false;
+    if (!parseNumber(toWire(text), &value)) return false;
     return value > -9999999.0 && value < 99999999.0;
 }
 
