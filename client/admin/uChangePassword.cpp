@@ -12,6 +12,7 @@
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
+#include "client/link/dialogs/field_leaving.h"
 
 namespace cv::client {
 
@@ -41,8 +42,14 @@ TChangePassword::TChangePassword(QWidget *parent) : QDialog(parent) {
 
     connect(btnOK, &QPushButton::clicked, this, &TChangePassword::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(edtNewPassword, &QLineEdit::editingFinished, this, &TChangePassword::edtNewPasswordExit);
-    connect(edtReEnter, &QLineEdit::editingFinished, this, &TChangePassword::edtReEnterExit);
+    onLeaving(edtNewPassword, [this] {
+        edtNewPasswordExit();
+        return true;
+    });
+    onLeaving(edtReEnter, [this] {
+        edtReEnterExit();
+        return true;
+    });
 }
 
 void TChangePassword::checkOnLeaving(QLineEdit *edit, std::u16string_view tooShortText) {

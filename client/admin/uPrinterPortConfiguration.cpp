@@ -17,6 +17,7 @@
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
+#include "client/link/dialogs/field_leaving.h"
 
 namespace cv::client {
 
@@ -136,15 +137,16 @@ void TPrinterPortConfiguration::connectHandlers() {
         edtPortInterface->setText(text.toUpper());
         edtPortInterface->setCursorPosition(caret);
     });
-    connect(edtPortInterface, &QLineEdit::editingFinished, this, [this] {
-        if (ports::validPortAddress(us(edtPortInterface->text()))) return;
+    onLeaving(edtPortInterface, [this] {
+        if (ports::validPortAddress(us(edtPortInterface->text()))) return true;
         playCloseSound();
         errorBox(this, qs(std::u16string(ports::kAddressFormatMessage)));
-        edtPortInterface->setFocus();
+        focusForCheck(edtPortInterface);
+        return false;
     });
     for (QLineEdit *e : {edtXOffset, edtYOffset}) {
         connect(e, &QLineEdit::textEdited, this, [] { restartIdleTimer(); });
-        connect(e, &QLineEdit::editingFinished, this, [e] { checkDecimalRange(e); });
+        onLeaving(e, [e] { return checkDecimalRange(e); });
     }
     connect(edtPortDescription, &QLineEdit::textEdited, this, [] { restartIdleTimer(); });
     for (QComboBox *c : {cbPrinterModels, cbLabelForms})

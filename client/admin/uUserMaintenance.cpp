@@ -19,6 +19,7 @@
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
+#include "client/link/dialogs/field_leaving.h"
 
 namespace cv::client {
 
@@ -71,8 +72,14 @@ TUserMaintenance::TUserMaintenance(QWidget *parent) : QDialog(parent) {
 
     buildLayout();
 
-    connect(edtUserID, &QLineEdit::editingFinished, this, &TUserMaintenance::edtUserIDExit);
-    connect(edtPassword, &QLineEdit::editingFinished, this, &TUserMaintenance::edtPasswordExit);
+    onLeaving(edtUserID, [this] {
+        edtUserIDExit();
+        return true;
+    });
+    onLeaving(edtPassword, [this] {
+        edtPasswordExit();
+        return true;
+    });
     // Typing replaces a held verifier: from now on the edit holds a password.
     connect(edtPassword, &QLineEdit::textEdited, this, [this] { passwordHeldFor_.clear(); });
     connect(cbSecurityLevel, &QComboBox::activated, this, [] { restartIdleTimer(); });

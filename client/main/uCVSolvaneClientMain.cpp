@@ -44,6 +44,7 @@
 #include "client/model/startup.h"
 #include "client/main/uAboRh.h"
 #include "client/main/uOtherRegText.h"
+#include "client/link/dialogs/field_leaving.h"
 #include "platform/paths.h"
 
 namespace cv::client {
@@ -337,8 +338,7 @@ QWidget *TCVSolvaneClientMain::buildLeftPanel() {
     offsetRow->addWidget(edtYOffset, 1);
     offsetRow->addWidget(btnSetOffsets);
     box->addWidget(offsets);
-    for (QLineEdit *e : {edtXOffset, edtYOffset})
-        connect(e, &QLineEdit::editingFinished, this, [e] { checkDecimalRange(e); });
+    for (QLineEdit *e : {edtXOffset, edtYOffset}) onLeaving(e, [e] { return checkDecimalRange(e); });
 
     cbDivUnit = new QCheckBox(QStringLiteral("Divided Unit"), panel);
     cbDivUnit->setObjectName(QStringLiteral("cbDivUnit"));

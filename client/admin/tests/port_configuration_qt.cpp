@@ -6,9 +6,11 @@
 #include "client/admin/uPrinterPortConfiguration.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/opener.h"
+#include "client/link/dialogs/qt_routines.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/operator_input.h"
 #include "testsupport/scripted_ports.h"
 #include "testsupport/ui_capture.h"
 
@@ -108,21 +110,36 @@ private slots:
                                                         "SXY,\"3\",\"0\",\"0\""}));
     }
 
-    void addressCheckOnLeavingTheEdit_data() {
+    // Each leaving of a field checks it, not only the first after a change.
+    void checksOnLeavingAField_data() {
+        QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("refused");
-        for (const char *bad : {"COM", "CO1", "1.2.3.4.5", "1234.1.1.1", "a.b.c.d"}) QTest::newRow(bad) << bad << true;
-        for (const char *good : {"COM12", "192.168.000.001", "12", ""}) QTest::newRow(good) << good << false;
+        QTest::addColumn<QString>("message");  // empty: taken
+        for (const char *bad : {"COM", "CO1", "1.2.3.4.5", "1234.1.1.1", "a.b.c.d"})
+            QTest::newRow(bad) << "address" << bad << kAddressMessage;
+        for (const char *good : {"COM12", "192.168.000.001", "12", ""})
+            QTest::newRow(good) << "address" << good << QString();
+        QTest::newRow("X offset 1000") << "x" << "1000" << kOffsetRangeMessage;
+        QTest::newRow("Y offset 1.234") << "y" << "1.234" << kOffsetRangeMessage;
+        QTest::newRow("X offset -1.25") << "x" << "-1.25" << QString();
     }
-    void addressCheckOnLeavingTheEdit() {
+    void checksOnLeavingAField() {
+        QFETCH(QString, field);
         QFETCH(QString, typed);
-        QFETCH(bool, refused);
+        QFETCH(QString, message);
         TPrinterPortConfiguration w;
         w.FormActivate();
-        w.edtPortInterface->setText(typed);
-        emit w.edtPortInterface->editingFinished();
-        QCOMPARE(ui_.boxes, refused ? QStringList{kAddressMessage} : QStringList{});
-        QCOMPARE(ui_.sounds, refused ? 1 : 0);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
+        QLineEdit *edit = field == "address" ? w.edtPortInterface : field == "x" ? w.edtXOffset : w.edtYOffset;
+        cv::client::test::typeInto(edit, typed);
+        for (int left = 1; left <= 2; ++left) {
+            cv::client::test::pressTab();
+            QCOMPARE(ui_.boxes, message.isEmpty() ? QStringList{} : QStringList(left, message));
+            QCOMPARE(ui_.sounds, message.isEmpty() ? 0 : left);
+            if (message.isEmpty()) break;
+            QVERIFY(edit->hasFocus());
+        }
     }
 
     void typedAddressIsUpperCase() {

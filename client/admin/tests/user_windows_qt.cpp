@@ -18,6 +18,7 @@
 #include "client/model/session_setup.h"
 #include "protocol/wire.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/operator_input.h"
 #include "testsupport/scripted_server.h"
 
 using namespace cv::client;
@@ -452,6 +453,47 @@ private slots:
                  std::vector<std::string>{"UCH,\"_User\",\"$UndUser1x\",\"Last\",\"First\",\"\",\"\",\"0\",\"" +
                                           saved + "\""});
         QCOMPARE(boxes_, QStringList{QStringLiteral("The settings have been updated")});
+    }
+
+    // A field that refuses its text refuses it each time the operator leaves
+    // it, not only the first time after a change.
+    void aRefusedFieldIsRefusedOnEveryLeaving_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("user ID") << "users" << "edtUserID" << "AB" << q(std::u16string(kUserIdMinimum));
+        QTest::newRow("password") << "users" << "edtPassword" << "ab"
+                                  << QStringLiteral("The Password must contain at least 4 characters");
+        QTest::newRow("new password") << "change" << "edtNewPassword" << "ab"
+                                      << QStringLiteral("Err(140) Password too shot");
+        QTest::newRow("re-entered password")
+            << "change" << "edtReEnter" << "ab" << QStringLiteral("The Password must contain at least 4 characters");
+    }
+    void aRefusedFieldIsRefusedOnEveryLeaving() {
+        QFETCH(QString, window);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        Scripted server;
+        serve(server);
+        TUserMaintenance users;
+        TChangePassword change;
+        QDialog *w = window == "users" ? static_cast<QDialog *>(&users) : &change;
+        const std::map<QString, QLineEdit *> fields = {{"edtUserID", users.edtUserID},
+                                                       {"edtPassword", users.edtPassword},
+                                                       {"edtNewPassword", change.edtNewPassword},
+                                                       {"edtReEnter", change.edtReEnter}};
+        QLineEdit *edit = fields.at(field);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w, cv::test::kGenerousWaitMs));
+        cv::client::test::typeInto(edit, typed);
+        for (int left = 1; left <= 2; ++left) {
+            cv::client::test::pressTab();
+            QCOMPARE(boxes_, QStringList(left, message));
+            QVERIFY(edit->hasFocus());
+        }
+        QVERIFY(writes(server).empty());
     }
 
     // User maintenance never gives a new user a template's ID or shown name.

@@ -20,6 +20,8 @@
 #include "common/prot_ini.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/ui_capture.h"
+#include "client/link/dialogs/qt_routines.h"
+#include "testsupport/operator_input.h"
 
 using namespace cv::client;
 
@@ -194,6 +196,29 @@ private slots:
         QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
         QCOMPARE(count->text(), QString());
         QVERIFY(boxes_.isEmpty());  // no label type chosen: nothing to print, nothing said
+        w.close();
+    }
+
+    // An offset out of range is refused each time its edit is left, not only
+    // the first time after a change.
+    void anOffsetIsCheckedOnEveryLeaving() {
+        TCVSolvaneClientMain w;
+        logIn(w);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
+        for (QLineEdit *edit : {w.edtXOffset, w.edtYOffset}) {
+            ui_.clear();
+            cv::client::test::typeInto(edit, QStringLiteral("1000"));
+            for (int left = 1; left <= 2; ++left) {
+                cv::client::test::pressTab();
+                QCOMPARE(boxes_, QStringList(left, kOffsetRangeMessage));
+                QCOMPARE(sounds_, left);
+                QVERIFY(edit->hasFocus());
+            }
+            cv::client::test::typeInto(edit, QStringLiteral("-1.5"));
+            cv::client::test::pressTab();
+            QCOMPARE(boxes_.size(), 2);
+        }
         w.close();
     }
 
