@@ -41,6 +41,12 @@ std::u16string formatSyncFailedMessage(std::u16string_view name, std::u16string_
 // spelling, in listing order).
 TStringArray baseNames(const TStringArray &fileNames);
 
+// Whether the synchronisation copies a table of the central "Data"
+// listing: reference data only.  Left out are the older product table
+// "PCode", the work tables that local mode writes here ("Verification":
+// protocol/table_copy.h) and the side table a copy is written into.
+bool isCopiedTable(std::u16string_view name);
+
 // Column names and the first index's key columns of a table definition
 // (lines joined by "|"); nullopt when the text is no definition or an index
 // key names no column.

@@ -412,7 +412,7 @@ TEST_F(ServerTest, TableDefinitionsCreateAndDrop) {
     ASSERT_EQ(def.front(), '"') << def;
     EXPECT_NE(def.find("FacWrldCode"), std::string::npos);
     EXPECT_TRUE(isError(ask(kClerk, "TDF,\"NoSuchTable\""), "221"));
-    // What EmptyTable does, on a copy of the definition under a new name.
+    // A table made from a copy of the definition under a new name, and dropped.
     std::string copy = def;
     copy.replace(copy.find("License"), 7, "Lic2");
     EXPECT_TRUE(isError(ask(kClerk, "TCR,\"Lic2\"," + copy), "704"));
