@@ -14,6 +14,7 @@
 //   site.pointClient(u"CLERK");          // the client's requests go to the server as CLERK
 //   site.logIn(u"CLERK");                // the same, data path set, and logged in
 //   site.job(1), site.jobPath(1);        // the printer's jobs, from 1
+//   site.killServer(); site.runServer(); // the server dies (SIGKILL) and starts again on the folder
 //   site.stop();                         // also done by the destructor
 //
 // Set printerPort before start() to point the demo's printers at an LPD
@@ -108,10 +109,21 @@ public:
         if (printer)
             printer_ = startProgram(
                 {bin() + "/tools/demoprinter/cvdemoprinter", dir + "/Printed", std::to_string(printerPort), "CVPRINTER"});
+        return runServer() && (!printer || waitListening(printerPort));
+    }
+
+    // Starts the server on the folder and waits up to 5 s for it to listen.
+    bool runServer() {
         server_ = startProgram({bin() + "/server/cvprintserver", "--data", dir, "--port", std::to_string(serverPort)});
-        auto up = [&] { return tcpListening(serverPort) && (!printer || tcpListening(printerPort)); };
-        for (int i = 0; i < 100 && !up(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return up();
+        return waitListening(serverPort);
+    }
+    // The server dies at once, as in a crash, and is waited for.
+    void killServer() {
+        if (server_ > 0) {
+            kill(server_, SIGKILL);
+            waitpid(server_, nullptr, 0);
+        }
+        server_ = -1;
     }
 
     void stop() {
@@ -154,6 +166,10 @@ public:
 
 private:
     static std::string bin() { return CV_BINARY_DIR; }
+    static bool waitListening(int port) {
+        for (int i = 0; i < 100 && !tcpListening(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return tcpListening(port);
+    }
     pid_t server_ = -1, printer_ = -1;
 
 public:
