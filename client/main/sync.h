@@ -1,7 +1,9 @@
 #pragma once
 // Start-up synchronisation of this machine's print server from the central
 // one, on a "Client" installation after a remote log-in outside local mode:
-// changed data tables, users, the print-server settings and format files.
+// changed reference tables (each read whole from the central server and
+// put in place here in one step, ReplaceWholeTable), users, the
+// print-server settings and format files.
 // Widget-free: the window `Tsync` shows the steps through SyncUi.
 //
 // The run acts as the template administrator "@Admin" with the site's

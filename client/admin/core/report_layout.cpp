@@ -134,9 +134,11 @@ constexpr double kCellPad = 3;
 constexpr double kRowGap = 3;
 
 // A column's width at least (its widest word) and at most (its widest
-// line).
+// line); a label column takes no room to spare, so that its labels stay
+// beside their values.
 struct Need {
     double least = 0, most = 0;
+    bool label = false;
 };
 
 // Shares room out between columns.  A column whose widest line fits its
@@ -145,7 +147,8 @@ struct Need {
 // each first getting its widest word and then, of what remains, a part in
 // proportion to what its lines still lack.  When even the widest words do
 // not fit, the narrower columns keep theirs and the widest ones are cut to
-// equal shares.  Room to spare goes to every column in proportion.
+// equal shares.  Room to spare goes to the columns that are no label
+// columns, in proportion to their widths.
 std::vector<double> shareWidths(const std::vector<Need> &needs, double room) {
     const size_t n = needs.size();
     std::vector<double> w(n, 0);
@@ -161,8 +164,10 @@ std::vector<double> shareWidths(const std::vector<Need> &needs, double room) {
             }
     }
     if (open == 0) {
-        double used = room - left;
-        for (size_t i = 0; i < n && used > 0; ++i) w[i] += left * w[i] / used;
+        double values = 0;
+        for (size_t i = 0; i < n; ++i) values += needs[i].label ? 0 : w[i];
+        for (size_t i = 0; i < n && values > 0; ++i)
+            if (!needs[i].label) w[i] += left * w[i] / values;
         return w;
     }
     double least = 0, lack = 0;
@@ -259,7 +264,7 @@ private:
         if (!c.below) measure(c.caption, kHeaderFont);
         for (size_t row = 0; row < t.rows.size(); ++row) measure(t.value(row, c.field), kBodyFont);
         // A hair more than the word, so that it fits whatever the rounding.
-        return {n.least + 2 * kCellPad + 0.01, std::max(n.most, n.least) + 2 * kCellPad + 0.01};
+        return {n.least + 2 * kCellPad + 0.01, std::max(n.most, n.least) + 2 * kCellPad + 0.01, c.labelsFor >= 0};
     }
 
     // Column positions of a section: the columns of the row, and those
