@@ -43,6 +43,7 @@
 #include "client/link/session.h"
 #include "platform/paths.h"
 #include "testsupport/loopback.h"
+#include "testsupport/wait.h"
 
 namespace cv::test {
 
@@ -104,7 +105,7 @@ public:
     }
 
     // Starts the demo printer (when asked) and the server on the folder
-    // make() made, and waits up to 5 s for them to listen.
+    // make() made, and waits for them to listen.
     bool run(bool printer = true) {
         if (printer)
             printer_ = startProgram(
@@ -112,7 +113,7 @@ public:
         return runServer() && (!printer || waitListening(printerPort));
     }
 
-    // Starts the server on the folder and waits up to 5 s for it to listen.
+    // Starts the server on the folder and waits for it to listen.
     bool runServer() {
         server_ = startProgram({bin() + "/server/cvprintserver", "--data", dir, "--port", std::to_string(serverPort)});
         return waitListening(serverPort);
@@ -151,11 +152,10 @@ public:
         return !r.empty() && r[0] != client::kError;
     }
 
-    // The text of the printer's n-th job (from 1), waiting up to 5 s for it.
+    // The text of the printer's n-th job (from 1), once it is there.
     std::string job(int n) const {
         std::string text;
-        for (int i = 0; i < 100 && !readFile(jobPath(n), &text); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        waitUntil([&] { return readFile(jobPath(n), &text); });
         return text;
     }
     std::string jobPath(int n) const {
@@ -166,10 +166,7 @@ public:
 
 private:
     static std::string bin() { return CV_BINARY_DIR; }
-    static bool waitListening(int port) {
-        for (int i = 0; i < 100 && !tcpListening(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return tcpListening(port);
-    }
+    static bool waitListening(int port) { return waitUntil([port] { return tcpListening(port); }); }
     pid_t server_ = -1, printer_ = -1;
 
 public:

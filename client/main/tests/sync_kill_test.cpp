@@ -14,7 +14,7 @@
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
-#include "client/main/startup.h"
+#include "client/model/startup.h"
 #include "client/main/sync.h"
 #include "common/prot_ini.h"
 #include "library/storage/data_file.h"
@@ -182,9 +182,7 @@ TEST_F(SyncKill, TheLocalTableIsOldOrNewAfterEveryKill) {
             runLocalSync(ui);
             done = true;
         });
-        const auto until = std::chrono::steady_clock::now() + kBound;
-        while (!done && !due() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        test::waitUntil([&] { return done || due(); }, kBound);
         local_.killServer();
         sync.join();
         ASSERT_TRUE(local_.runServer());
