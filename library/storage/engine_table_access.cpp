@@ -238,13 +238,11 @@ int tableReplace(const std::string &dataDir, const std::string &name, int32_t ro
     if (t.empty() || isSideTable(t)) return kInvalidTableName;
     std::string side = tableName(dataDir, kSideTable);
     if (!fileExists(dataDir + side + ".tbl")) return kTableNotFound;
-    // Both are closed here: the side table's stamp and rows go to the disk,
-    // and the table is opened anew after the move.
+    // Both are closed here: the side table's rows go to the disk, and the
+    // table is opened anew after the move.
     forget(dataDir, side);
     forget(dataDir, t);
-    int h = PliSAM_TableOpen(dataDir, side);
-    if (h <= 0) return lastCode();
-    PliSAM_TableClose(h);  // mends a change cut short, so that the checker sees the rows
+    // A side table whose filling was cut short fails the check.
     CheckResult check = checkTable(dataDir, side);
     if (!check.ok() || check.liveRows != rows) return kCopyIncomplete;
     return replaceTableBySide(dataDir, side, t);

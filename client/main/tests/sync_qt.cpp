@@ -122,6 +122,11 @@ private:
         added[1] = u"Central Blood Bank";
         QVERIFY(AddTableRow(u"Facility", layout->columns, added)[0] != kError);
         QCOMPARE(SetFileDateTime(u"Data", u"Facility", u"20250101120000000"), std::u16string(u"ACK"));
+        // A product added centrally.
+        TStringArray product(38);
+        product[0] = u"E0999", product[1] = u"RBNMCPART5T9", product[2] = u"Central red cells";
+        product[4] = u"RED BLOOD CELLS", product[35] = u"42", product[36] = u"D";
+        QCOMPARE(SetProduct(product)[0], std::u16string(u"ACK"));
         // Scans verified at the central site, and a stamp that differs.
         QVERIFY(saveVerifications({{u"1", u"W0001CENTRAL1"}}));
         QCOMPARE(SetFileDateTime(u"Data", u"Verification", u"20250101120000000"), std::u16string(u"ACK"));
@@ -223,6 +228,14 @@ private slots:
         QVERIFY(GetFileDateTimes(u"Data", {{u"SyncT"}})[0][1] != u"NA");
         TStringArray2D dir = GetDirectoryList(u"Data");
         for (const auto &name : dir[0]) QVERIFY(upperCase(name).rfind(u"PCODE", 0) != 0);
+        // The products, read through the product requests, are the central ones.
+        const TStringArray2D localProducts = GetProductInfoList(GetAltPCodeList());
+        asAdmin(central_);
+        const TStringArray2D centralProducts = GetProductInfoList(GetAltPCodeList());
+        asAdmin(local_);
+        QCOMPARE(localProducts, centralProducts);
+        QVERIFY(std::any_of(localProducts.begin(), localProducts.end(),
+                            [](const TStringArray &p) { return p[0] == u"E0999" && p[2] == u"Central red cells"; }));
         // The rows verified here stay, and keep their own stamp; no side
         // table of a copy is left behind.
         QCOMPARE(verificationRows(), kLocalVerifications);
