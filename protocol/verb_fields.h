@@ -154,6 +154,9 @@
 #define CV_VERB_TCR(X) X(TableName, Text) X(Definition, Rest)
 #define CV_VERB_TABLE(X) X(TableName, Text)
 #define CV_VERB_ROW(X) X(TableName, Text) X(ColumnNames, List) X(Values, List)
+// Puts the side table (protocol/table_copy.h), which must hold exactly
+// RowCount rows, in the place of TableName in one step.
+#define CV_VERB_TRP(X) X(TableName, Text) X(RowCount, NumReq(0, INT32_MAX))
 
 // ---- Products --------------------------------------------------------------------------
 
@@ -189,4 +192,4 @@
     V(PF2, CV_VERB_PF2) V(PFT, CV_VERB_PFF) V(PPR, CV_VERB_PPR) V(PPD, CV_VERB_PPD) V(PCA, CV_VERB_PCA)     \
     V(LCA, CV_VERB_LCA) V(CAL, CV_VERB_CAL) V(PCD, CV_VERB_PCD) V(PCE, CV_VERB_PCE) V(PCP, CV_VERB_PCP)     \
     V(PIN, CV_VERB_PIN) V(PIR, CV_VERB_PIR) V(MUR, CV_VERB_MUR) V(PUN, CV_VERB_PUN) V(PWB, CV_VERB_PWB)     \
-    V(PWC, CV_VERB_PWC)
+    V(PWC, CV_VERB_PWC) V(TRP, CV_VERB_TRP)

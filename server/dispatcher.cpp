@@ -186,8 +186,11 @@ bool Dispatcher::permitted(const VerbSpec &spec, const Call &call) const {
     if (!spec.needsSession) return true;
     const Actor &a = call.actor;
     if (!a.found) return false;
-    if (isTemplateUser(a.id) && !templateSessionMay(spec.verb, call.caller.peer, settings_.clientInstallation))
-        return false;
+    if (isTemplateUser(a.id)) {
+        const auto table = spec.table->indexOf("TableName");
+        const std::string_view tableName = table && *table < call.fields.size() ? call.fields[*table] : "";
+        if (!templateSessionMay(spec.verb, tableName, call.caller.peer, settings_.clientInstallation)) return false;
+    }
     switch (spec.permission.kind) {
     case Permission::kAnyUser:
     case Permission::kHandler: return true;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "protocol/table_copy.h"
+
 namespace cv::server {
 
 bool rightAllowed(std::string_view rights, int position) {
@@ -28,19 +30,21 @@ bool isTemplateUser(std::string_view id) {
     return id == kTemplateAdmin || id == kTemplateSuper || id == kTemplateUser;
 }
 
-bool templateSessionMay(std::string_view verb, std::string_view peer, bool clientInstallation) {
+bool templateSessionMay(std::string_view verb, std::string_view table, std::string_view peer,
+                        bool clientInstallation) {
     // The synchronisation's requests (client/main/sync.cpp and the request
     // layer under it): listings and stamps, definitions, row walks, product
     // records, user records, settings, format files, log-out ...
     static constexpr std::string_view kReads[] = {"DIR", "GDT", "TDF", "RGE", "RNX", "GPD",
                                                   "UFR", "PSS", "FRB", "FRD", "FRF", "LGO"};
-    // ... and what it writes on this machine's server: tables made, dropped
-    // and refilled, products, stamps, users.
-    static constexpr std::string_view kWrites[] = {"TCR", "TRM", "RAD", "RDE", "SPD",
-                                                   "SDT", "UAD", "UCH", "UDE", "URE"};
-    if (std::find(std::begin(kReads), std::end(kReads), verb) != std::end(kReads)) return true;
-    return clientInstallation && isLoopbackPeer(peer) &&
-           std::find(std::begin(kWrites), std::end(kWrites), verb) != std::end(kWrites);
+    // ... and what it writes on this machine's server: the side table made
+    // anew and filled, then put in its table's place, stamps, users.
+    static constexpr std::string_view kSideTableWrites[] = {"TCR", "TRM", "RAD"};
+    static constexpr std::string_view kWrites[] = {"TRP", "SDT", "UAD", "UCH", "UDE", "URE"};
+    auto in = [verb](const auto &list) { return std::find(std::begin(list), std::end(list), verb) != std::end(list); };
+    if (in(kReads)) return true;
+    if (!clientInstallation || !isLoopbackPeer(peer)) return false;
+    return in(kWrites) || (in(kSideTableWrites) && wire::sameTableName(table, wire::kSideTable));
 }
 
 bool isLoopbackPeer(std::string_view peer) {

@@ -35,10 +35,12 @@ bool isAdministrator(std::string_view userId, std::string_view level);
 // (and for anything that is no level: such a user gets no rights at all).
 std::optional<std::string> templateForLevel(std::string_view level);
 bool isTemplateUser(std::string_view userId);
-// True when a template session may send verb from peer: its reads
-// anywhere, its writes only on a "Client" installation's server from
-// loopback.
-bool templateSessionMay(std::string_view verb, std::string_view peer, bool clientInstallation);
+// True when a template session may send verb (on table, for the verbs that
+// name one) from peer: its reads anywhere, its writes only on a "Client"
+// installation's server from loopback, rows and tables only in the side
+// table that a whole-table copy fills.
+bool templateSessionMay(std::string_view verb, std::string_view table, std::string_view peer,
+                        bool clientInstallation);
 // 127.0.0.0/8, ::1 and IPv4-mapped loopback.
 bool isLoopbackPeer(std::string_view peer);
 // A user ID no one may be given: a template's ID or anything else that

@@ -7,6 +7,7 @@
 //   "<column count>","<names joined by |>","<values joined by |>"
 #include <cstring>
 
+#include "protocol/table_copy.h"
 #include "protocol/wire.h"
 #include "cv_tables.h"
 #include "platform/paths.h"
@@ -104,6 +105,15 @@ Reply trm(Call &call) {
     return libraryResult(CVTableDrop(tableName(call).c_str()));
 }
 
+// The side table, filled beforehand, takes the table's place whole; a work
+// table is never replaced.
+Reply trp(Call &call) {
+    static_assert(std::string_view(CV_SIDE_TABLE) == wire::kSideTable);
+    if (!isPlainName(tableName(call))) return libraryError(kTableNameRefused);
+    if (!wire::mayReplaceWhole(tableName(call))) return serverError(kNotAllowed);
+    return libraryResult(CVTableReplace(tableName(call).c_str(), static_cast<int32_t>(call.number("RowCount"))));
+}
+
 }  // namespace
 
 void addTableVerbs(VerbTable &t) {
@@ -113,6 +123,7 @@ void addTableVerbs(VerbTable &t) {
     t.add({.verb = "TCR", .permission = admin, .handler = tcr, .logCode = "038"});
     t.add({.verb = "TDF", .permission = any, .handler = tdf});
     t.add({.verb = "TRM", .permission = admin, .handler = trm, .logCode = "039"});
+    t.add({.verb = "TRP", .permission = admin, .handler = trp});
     t.add({.verb = "RAD", .permission = table, .handler = rad, .logCode = "017"});
     t.add({.verb = "RCH", .permission = table, .handler = rch, .logCode = "026"});
     t.add({.verb = "RDE", .permission = table, .handler = rde, .logCode = "027"});

@@ -15,6 +15,7 @@
 //   site.pointClient(u"CLERK");          // the client's requests go to the server as CLERK
 //   site.logIn(u"CLERK");                // the same, data path set, and logged in
 //   site.job(1), site.jobPath(1);        // the printer's jobs, from 1
+//   site.killServer(); site.runServer(); // the server dies (SIGKILL) and starts again on the folder
 //   site.stop();                         // also done by the destructor
 //
 // Set printerPort before start() to point the demo's printers at an LPD
@@ -115,10 +116,22 @@ public:
         if (printer)
             printer_ = startProgram(
                 {bin() + "/tools/demoprinter/cvdemoprinter", dir + "/Printed", std::to_string(printerPort), "CVPRINTER"});
+        return runServer() && (!printer || waitListening(printerPort));
+    }
+
+    // Starts the server on the folder and waits for it to listen.
+    bool runServer() {
         server_ = startProgram({bin() + "/server/cvprintserver", "--data", dir, "--port", std::to_string(serverPort)},
                                {"CORVANTA_INSTALLATION=" + installationFile()});
-        auto up = [&] { return tcpListening(serverPort) && (!printer || tcpListening(printerPort)); };
-        return waitUntil(up);
+        return waitListening(serverPort);
+    }
+    // The server dies at once, as in a crash, and is waited for.
+    void killServer() {
+        if (server_ > 0) {
+            kill(server_, SIGKILL);
+            waitpid(server_, nullptr, 0);
+        }
+        server_ = -1;
     }
 
     void stop() {
@@ -160,6 +173,7 @@ public:
 
 private:
     static std::string bin() { return CV_BINARY_DIR; }
+    static bool waitListening(int port) { return waitUntil([port] { return tcpListening(port); }); }
     pid_t server_ = -1, printer_ = -1;
 
 public:

@@ -1,9 +1,11 @@
 #include "client/link/list_requests.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "client/link/requests.h"
 #include "client/link/session.h"
+#include "protocol/table_copy.h"
 #include "protocol/wire.h"
 
 namespace cv::client {
@@ -206,6 +208,50 @@ TStringArray ReplaceTableRows(std::u16string_view table, const TStringArray &col
     if (anyCell) last = AddTableRows(table, columnNames, newRows);
     if (last[0] == kError) return last;
     return {last[0], u""};
+}
+
+namespace {
+
+// A table definition as "TDF" answers it (in double quotes, lines joined
+// by "|"), given another table's name; "" when the text names no table.
+std::u16string renamedDefinition(std::u16string_view definition, std::u16string_view name) {
+    if (definition.size() >= 2 && definition.front() == u'"' && definition.back() == u'"')
+        definition = definition.substr(1, definition.size() - 2);
+    size_t colon = definition.find(u':');
+    if (colon == std::u16string_view::npos || colon == 0) return {};
+    return u"\"" + std::u16string(name) + std::u16string(definition.substr(colon)) + u"\"";
+}
+
+}  // namespace
+
+TStringArray ReplaceWholeTable(std::u16string_view table, std::u16string_view definition,
+                               const TStringArray &columnNames, const TStringArray2D &rows) {
+    const std::u16string side = fromWire(std::string(wire::kSideTable));
+    const std::u16string sideDefinition = renamedDefinition(definition, side);
+    if (sideDefinition.empty()) return errorRow(u"The table definition of " + std::u16string(table) + u" is not usable.");
+    bool anyCell = false;
+    for (const auto &row : rows)
+        for (const auto &c : row) anyCell = anyCell || !c.empty();
+    const size_t count = anyCell ? rows.size() : 0;
+
+    RequestChannel channel;
+    if (!channel.open()) return errorRow(kConnectionFailed);
+    // One request; its error row, or nothing when it was accepted.
+    auto refused = [&](std::u16string_view verb, const NamedFields &fields) -> std::optional<TStringArray> {
+        Result r = channel.exchange(makeRequest(verb, fields), messagesFor(verb), true);
+        if (!r.ok) return errorRow(r.message);
+        if (r.reply != u"ACK") return errorRow(ReplyErrorText(r.reply).empty() ? r.reply : ReplyErrorText(r.reply));
+        return std::nullopt;
+    };
+    std::optional<TStringArray> stop = refused(u"TRM", {{"TableName", side}});
+    if (!stop) stop = refused(u"TCR", {{"TableName", side}, {"Definition", sideDefinition}});
+    const std::u16string names = joinEscapedList(columnNames);
+    for (size_t i = 0; !stop && i < count; ++i)
+        stop = refused(u"RAD", {{"TableName", side}, {"ColumnNames", names}, {"Values", joinEscapedList(rows[i])}});
+    if (!stop)
+        stop = refused(u"TRP", {{"TableName", std::u16string(table)}, {"RowCount", fromWire(std::to_string(count))}});
+    channel.close();
+    return stop.value_or(TStringArray{u"ACK", u""});
 }
 
 TStringArray SetProducts(const TStringArray2D &productRows) {

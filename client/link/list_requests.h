@@ -54,6 +54,16 @@ TStringArray2D GetAltPCodeList();
 TStringArray ReplaceTableRows(std::u16string_view table, const TStringArray &columnNames,
                               const TIntegerArray &keyColumns, const TStringArray2D &newRows,
                               std::u16string_view startValue = u"0");
+// Replaces every row of table by rows in one step that never leaves the
+// table half filled, on one connection: the side table (protocol/
+// table_copy.h) is dropped and made anew from definition (the table's own,
+// as "TDF" answers it: its name is changed), filled with rows ("RAD"; the
+// first refusal stops), and "TRP" puts it in the table's place with the
+// number of rows sent.  When every cell of rows is empty (the read of an
+// empty table) no row is sent.  The result is ["ACK", ""], or the error
+// row of the step that stopped: the table then holds its old rows.
+TStringArray ReplaceWholeTable(std::u16string_view table, std::u16string_view definition,
+                               const TStringArray &columnNames, const TStringArray2D &rows);
 // One "RAD" / "RDE" per row; a refused row does not stop the loop, but the
 // result is ["ERROR", error text of the first refused row] when any row was
 // refused, else [last reply, ""].  No rows: ["", ""].

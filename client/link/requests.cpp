@@ -302,18 +302,6 @@ std::u16string DropTable(std::u16string_view table) {
     return replyText(single(makeRequest(u"TRM", {{"TableName", std::u16string(table)}}), messagesFor(u"TRM")));
 }
 
-std::u16string EmptyTable(std::u16string_view table) {
-    std::u16string definition = GetTableDefinition(table);
-    if (definition.empty() || definition.starts_with(u"ERR(")) return definition;
-    std::u16string dropped = DropTable(table);
-    // A table that could not be dropped keeps its rows; creating it again
-    // would only report that it exists.
-    if (dropped.starts_with(u"ERR(") || dropped == kConnectionFailed ||
-        dropped == messagesFor(u"TRM").transmission || dropped == messagesFor(u"TRM").noResponse)
-        return dropped;
-    return CreateTable(table, definition);
-}
-
 std::u16string AddUser(const UserRecStruct &user) { return userRequest(u"UAD", user); }
 std::u16string ChangeUser(const UserRecStruct &user) { return userRequest(u"UCH", user); }
 std::u16string DisableUser(const UserRecStruct &user) { return userRequest(u"UDE", user); }

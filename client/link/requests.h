@@ -94,9 +94,11 @@ TStringArray SetProduct(const TStringArray &productRow);
 std::u16string GetServerSettings();
 std::u16string GetServerVersion();
 std::u16string CreateTable(std::u16string_view table, std::u16string_view definition);
+// The definition as "TCR" takes it back, or the error text; a table that
+// does not exist answers kNoTableDefinition.
 std::u16string GetTableDefinition(std::u16string_view table);
+inline constexpr std::u16string_view kNoTableDefinition = u"ERR(221) Table definition not found";
 std::u16string DropTable(std::u16string_view table);
-std::u16string EmptyTable(std::u16string_view table);
 std::u16string AddUser(const UserRecStruct &user);
 std::u16string ChangeUser(const UserRecStruct &user);
 std::u16string DisableUser(const UserRecStruct &user);

@@ -13,6 +13,8 @@
 #include "client/model/startup.h"
 #include "common/prot_ini.h"
 #include "platform/paths.h"
+#include "protocol/table_copy.h"
+#include "protocol/verbs.h"
 
 namespace cv::client {
 
@@ -26,6 +28,10 @@ std::u16string formatSyncFailedMessage(std::u16string_view name, std::u16string_
     return u"An error occured in the syncing process for the " + std::u16string(name) +
            u".fmt file. Please rerun the client to complete the syncing processes. If the problem persists "
            u"please contact a network administrator.\n\rError type:\n\r" + std::u16string(error);
+}
+
+bool isCopiedTable(std::u16string_view name) {
+    return !name.empty() && upperCase(std::u16string(name)) != u"PCODE" && wire::mayReplaceWhole(toWire(name));
 }
 
 TStringArray baseNames(const TStringArray &fileNames) {
@@ -234,8 +240,8 @@ private:
         if (!central.ok || !local.ok) return;
         std::vector<std::pair<std::u16string, std::u16string>> chosen;  // name, definition
         for (const auto &name : central.names) {
+            if (!isCopiedTable(name)) continue;
             std::u16string key = upperCase(name);
-            if (key.empty() || key == u"PCODE") continue;
             auto l = local.stamps.find(key);
             if (l != local.stamps.end() && upperCase(l->second) == upperCase(central.stamps[key])) continue;
             chosen.emplace_back(name, u"");
@@ -244,8 +250,7 @@ private:
         bool failed = false;
         for (const auto &[name, definition] : chosen) {
             ui_.status(u"Synchronizing: " + name + u".tbl");
-            bool missing = !local.stamps.count(upperCase(name));
-            bool ok = copyTable(name, definition, missing);
+            bool ok = copyTable(name, definition);
             guard.central();
             if (!ok) {
                 failed = true;
@@ -259,39 +264,50 @@ private:
         }
     }
 
-    // Reads the central rows completely before the local table changes; a
-    // table missing locally is made from the central definition first.
-    static bool copyTable(const std::u16string &name, const std::u16string &definition, bool missing) {
-        if (!ReplyErrorText(definition).empty() || definition.size() >= kDefinitionLimit) return false;
-        std::optional<TableLayout> layout = parseTableLayout(definition);
-        if (!layout) return false;
-        if (upperCase(name) == u"ALTPCODE") return copyProducts(missing, definition);
-        TStringArray keyNames;
-        for (int c : layout->keyColumns) keyNames.push_back(layout->columns[static_cast<size_t>(c)]);
-        TStringArray2D rows = GetTableRows(name, keyNames, TStringArray(keyNames.size(), u""), layout->keyColumns);
-        if (isError(rows)) return false;
-        SessionGuard::local();
-        if (missing && !ReplyErrorText(CreateTable(name, definition)).empty()) return false;
-        return !isError(ReplaceTableRows(name, layout->columns, layout->keyColumns, rows, u""));
+    // A definition that "TDF" answered whole.
+    static bool usableDefinition(const std::u16string &definition) {
+        return ReplyErrorText(definition).empty() && definition.size() < kDefinitionLimit &&
+               parseTableLayout(definition).has_value();
     }
 
-    static bool copyProducts(bool missing, const std::u16string &definition) {
-        constexpr size_t kProductFields = 38;
-        TStringArray2D codes = GetAltPCodeList();
-        if (isError(codes)) return false;
-        bool none = codes.size() == 1 && codes[0][0].empty();
-        TStringArray2D products;
-        if (!none) {
-            products = GetProductInfoList(codes);
-            if (isError(products) || products.size() != codes.size()) return false;
-            std::set<std::u16string> seen;
-            for (const auto &row : products)
-                if (row.size() != kProductFields || !seen.insert(row[0]).second) return false;
+    // Reads the central rows completely, then replaces the local table by
+    // them in one step; the local table keeps its own definition (one
+    // missing here is made from the central one).
+    static bool copyTable(const std::u16string &name, const std::u16string &definition) {
+        if (!usableDefinition(definition)) return false;
+        TStringArray columns;
+        TStringArray2D rows;
+        if (upperCase(name) == u"ALTPCODE") {
+            if (!centralProducts(&columns, &rows)) return false;
+        } else {
+            TableLayout layout = *parseTableLayout(definition);
+            TStringArray keyNames;
+            for (int c : layout.keyColumns) keyNames.push_back(layout.columns[static_cast<size_t>(c)]);
+            rows = GetTableRows(name, keyNames, TStringArray(keyNames.size(), u""), layout.keyColumns);
+            if (isError(rows)) return false;
+            columns = layout.columns;
         }
         SessionGuard::local();
-        if (missing && !ReplyErrorText(CreateTable(u"AltPCode", definition)).empty()) return false;
-        if (!ReplyErrorText(EmptyTable(u"AltPCode")).empty() && !missing) return false;
-        return none || !isError(SetProducts(products));
+        std::u16string own = GetTableDefinition(name);
+        if (own == kNoTableDefinition) own = definition;
+        if (!usableDefinition(own)) return false;
+        return !isError(ReplaceWholeTable(name, own, columns, rows));
+    }
+
+    // The central product records, read through the product requests, and
+    // their column names (the fields of "SPD").
+    static bool centralProducts(TStringArray *columns, TStringArray2D *products) {
+        for (const wire::FieldSpec &f : wire::verbFields("SPD")->fields)
+            columns->push_back(fromWire(std::string(f.name)));
+        TStringArray2D codes = GetAltPCodeList();
+        if (isError(codes)) return false;
+        if (codes.size() == 1 && codes[0][0].empty()) return true;
+        *products = GetProductInfoList(codes);
+        if (isError(*products) || products->size() != codes.size()) return false;
+        std::set<std::u16string> seen;
+        for (const auto &row : *products)
+            if (row.size() != columns->size() || !seen.insert(row[0]).second) return false;
+        return true;
     }
 
     void users(SessionGuard &guard) {

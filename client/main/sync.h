@@ -1,7 +1,9 @@
 #pragma once
 // Start-up synchronisation of this machine's print server from the central
 // one, on a "Client" installation after a remote log-in outside local mode:
-// changed data tables, users, the print-server settings and format files.
+// changed reference tables (each read whole from the central server and
+// put in place here in one step, ReplaceWholeTable), users, the
+// print-server settings and format files.
 // Widget-free: the window `Tsync` shows the steps through SyncUi.
 //
 // The run acts as the template administrator "@Admin" with the site's
@@ -40,6 +42,12 @@ std::u16string formatSyncFailedMessage(std::u16string_view name, std::u16string_
 // first "."; names equal without regard to case give one name (the first
 // spelling, in listing order).
 TStringArray baseNames(const TStringArray &fileNames);
+
+// Whether the synchronisation copies a table of the central "Data"
+// listing: reference data only.  Left out are the older product table
+// "PCode", the work tables that local mode writes here ("Verification":
+// protocol/table_copy.h) and the side table a copy is written into.
+bool isCopiedTable(std::u16string_view name);
 
 // Column names and the first index's key columns of a table definition
 // (lines joined by "|"); nullopt when the text is no definition or an index

@@ -10,6 +10,7 @@
 #include "library/storage/engine_table_access.h"
 #include "library/storage/global_state.h"
 #include "library/storage/result_codes.h"
+#include "library/storage/table_replace.h"
 #include "platform/paths.h"
 
 using namespace cv;
@@ -97,6 +98,14 @@ CV_API uint16_t CVTableDrop(const char *tableName) {
     return guarded(__func__, engineFailure(TABLE_DATA_FILE_REMOVE_FAILED), [&]() -> uint16_t {
         if (!libraryOpen()) return kClosed;
         return static_cast<uint16_t>(tableDrop(dataDir(), str(tableName)));
+    });
+}
+
+CV_API uint16_t CVTableReplace(const char *tableName, int32_t rowCount) {
+    static_assert(std::string_view(CV_SIDE_TABLE) == kSideTable);
+    return guarded(__func__, engineFailure(TABLE_CREATION_ERROR), [&]() -> uint16_t {
+        if (!libraryOpen()) return kClosed;
+        return static_cast<uint16_t>(tableReplace(dataDir(), str(tableName), rowCount));
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "platform/file_io.h"
@@ -61,6 +62,25 @@ bool replaceFile(const std::string &path, const void *data, size_t n) {
     ::unlink(tmp.c_str());
     errno = saved;
     return false;
+}
+
+bool renameOver(const std::string &from, const std::string &to) {
+    if (gHook) gHook(++gWrites);
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool removeFile(const std::string &path) {
+    if (gHook) gHook(++gWrites);
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool syncFolder(const std::string &folder) {
+    if (!gDurable) return true;
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 void setDurable(bool on) { gDurable = on; }

@@ -34,6 +34,12 @@ off_t fileSize(int fd);
 // Writes the whole content to path through a temporary file renamed over it,
 // synced first, so that the old file stays whole until the new one is.
 bool replaceFile(const std::string &path, const void *data, size_t n);
+// Renames from over to; removes a file (one that is absent counts as
+// removed).  Each is a write to the folder: the hook sees it.
+bool renameOver(const std::string &from, const std::string &to);
+bool removeFile(const std::string &path);
+// Makes the folder's names (files made, renamed or removed) durable.
+bool syncFolder(const std::string &folder);
 
 void setDurable(bool on);
 bool durable();
@@ -46,8 +52,9 @@ bool tryLock(int fd, off_t off, off_t len);
 bool lockWait(int fd, off_t off, off_t len, int waitMs);
 bool unlock(int fd, off_t off, off_t len);
 
-// Test hook: called before every write the engine makes, with a running
-// count; crash tests use it to die at a chosen write.
+// Test hook: called before every write the engine makes (renames and
+// removals included), with a running count; crash tests use it to die at a
+// chosen write.
 using WriteHook = void (*)(uint64_t writeNumber);
 void setWriteHook(WriteHook hook);
 

@@ -13,6 +13,8 @@
 #include "library/storage/index_file.h"
 #include "library/storage/stamps.h"
 #include "library/storage/table.h"
+#include "library/storage/table_replace.h"
+#include "library/storage/check.h"
 #include "platform/paths.h"
 
 namespace cv {
@@ -22,6 +24,7 @@ constexpr int kReadPastEnd = 211;
 constexpr int kTableExists = 220;
 constexpr int kDefinitionNotFound = 221;
 constexpr int kTableNotFound = 222;
+constexpr int kCopyIncomplete = 217;
 constexpr int kInvalidTableHandle = INVALID_TABLE_HANDLE - ENGINE_TO_LIBRARY_OFFSET;
 constexpr int kInvalidTableName = INVALID_TABLE_NAME - ENGINE_TO_LIBRARY_OFFSET;
 constexpr size_t kRowTextMax = 4096;
@@ -36,6 +39,8 @@ std::string tableName(const std::string &dataDir, const std::string &name) {
     if (file.size() > 4 && strcasecmp(file.c_str() + file.size() - 4, ".tbl") == 0) return file.substr(0, file.size() - 4);
     return name;
 }
+
+bool isSideTable(const std::string &name) { return strcasecmp(name.c_str(), kSideTable) == 0; }
 
 // Tables kept open between calls, most recently used last.  Each keeps the
 // name it was asked by, the table's own spelling, its stamp file (mapped at
@@ -107,6 +112,7 @@ KeptTable *openTable(const std::string &dataDir, const std::string &name, int *c
         return nullptr;
     }
     t.handle = h;
+    if (isSideTable(t.name)) PliSAM_DeferSyncs(h);
     if (gKept.size() >= kKeepOpen) releaseOldest();
     gKept.push_back(t);
     return &gKept.back();
@@ -161,6 +167,8 @@ int tableCreate(const std::string &dataDir, const std::string &name, const std::
     if (!isPlainName(name)) return kInvalidTableName;
     std::string t = tableName(dataDir, name);
     if (t.empty()) return kInvalidTableName;
+    if (isSideTable(t))
+        if (int r = finishTableReplacement(dataDir)) return r;
     if (fileExists(dataDir + t + ".tbl")) return kTableExists;
     if (definition.empty()) return 0;
     std::string text;
@@ -204,6 +212,8 @@ int tableDefinition(const std::string &dataDir, const std::string &name, std::st
 int tableDrop(const std::string &dataDir, const std::string &name) {
     std::string t = tableName(dataDir, name);
     if (t.empty()) return kTableNotFound;
+    if (isSideTable(t))
+        if (int r = finishTableReplacement(dataDir)) return r;
     std::string base = dataDir + t;
     auto remove = [](const std::string &p) { return ::unlink(p.c_str()) == 0 || errno == ENOENT; };
     // Every process that keeps the table open learns that it is gone.
@@ -221,6 +231,21 @@ int tableDrop(const std::string &dataDir, const std::string &name) {
     if (!remove(base + ".def")) return TABLE_DATA_FILE_REMOVE_FAILED - ENGINE_TO_LIBRARY_OFFSET;
     removeFileStamp(dataDir, t);
     return 0;
+}
+
+int tableReplace(const std::string &dataDir, const std::string &name, int32_t rows) {
+    std::string t = tableName(dataDir, name);
+    if (t.empty() || isSideTable(t)) return kInvalidTableName;
+    std::string side = tableName(dataDir, kSideTable);
+    if (!fileExists(dataDir + side + ".tbl")) return kTableNotFound;
+    // Both are closed here: the side table's rows go to the disk, and the
+    // table is opened anew after the move.
+    forget(dataDir, side);
+    forget(dataDir, t);
+    // A side table whose filling was cut short fails the check.
+    CheckResult check = checkTable(dataDir, side);
+    if (!check.ok() || check.liveRows != rows) return kCopyIncomplete;
+    return replaceTableBySide(dataDir, side, t);
 }
 
 int rowAdd(const std::string &dataDir, const std::string &name, const ColumnValues &cols) {

@@ -5,6 +5,9 @@
 // name refused), an engine code minus 9841 (160-216), or an operating
 // system error number.
 //
+// The side table of a replacement is filled without a sync per row, and
+// its drop and create first finish a replacement under way.
+//
 // Row texts: names and values each as "quoted","entries" in the table's
 // column order, without escaping.
 #include <cstdint>
@@ -16,7 +19,7 @@ namespace cv {
 
 // Tables are kept open between calls (at most a few, the least recently
 // used closed first, and any when the engine runs out of slots); a table
-// dropped or made anew since is opened again.  Closes every kept table
+// dropped, made anew or replaced since is opened again.  Closes every kept table
 // (CVClose), syncing what they wrote.
 void closeKeptTables();
 
@@ -27,6 +30,12 @@ int libraryCodeOf(int engineError);
 int tableCreate(const std::string &dataDir, const std::string &name, const std::string &definition);
 int tableDefinition(const std::string &dataDir, const std::string &name, std::string *text);
 int tableDrop(const std::string &dataDir, const std::string &name);
+// Puts the side table (table_replace.h), which must hold exactly rows rows
+// and pass the checker, in the place of the table name (made when it is
+// missing), in one step that cannot be cut in half.  0; 222 when there is
+// no side table; 217 when it holds another number of rows or is not
+// sound (the table then stays as it was); 167 for the side table itself.
+int tableReplace(const std::string &dataDir, const std::string &name, int32_t rows);
 
 using ColumnValues = std::vector<std::pair<std::string, std::string>>;
 // Each writes the table's stamp after a change.

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "library/storage/builtin_tables.h"
+#include "library/storage/table_replace.h"
 #include "library/storage/engine_table_access.h"
 #include "common/cipher.h"
 #include "library/storage/global_state.h"
@@ -175,6 +176,9 @@ int openLibrary(const std::string &dataPath, unsigned printServer, bool exportFi
     g.gPrintServer = printServer > 0;
 
     clearDonationTypes(g);
+    // A table replacement that a crash cut short is finished before any
+    // table is made or read.
+    finishTableReplacement(resolvePath(home, "Data") + "/");
     createBuiltInTables(home);
 
     std::string dnr = resolvePath(home, "Data/DnrTyp.txt");

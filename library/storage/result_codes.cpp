@@ -221,7 +221,7 @@ constexpr const char *kTexts[230] = {
     "ISAM - Table data file remove failed",  // 214
     "ISAM - Table index file remove failed",  // 215
     "ISAM - Index open failed",  // 216
-    "",  // 217
+    "Table copy incomplete",  // 217
     "",  // 218
     "",  // 219
     "Table already exists",  // 220

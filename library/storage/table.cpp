@@ -97,6 +97,7 @@ struct TblHndlStruct {
     // When valid, the current row's key must be CurKey.
     ReadPosition pos;
     bool changed = false;
+    bool deferSyncs = false;
     bool undoSaved = false;
     std::vector<uint8_t> image;  // a row read from the data file, status byte first
     std::vector<uint8_t> found;  // a search's key
@@ -209,7 +210,7 @@ int beginChange(TblHndlStruct &s, bool savesUndo) {
 // before the lock goes (and, should that fail, by the next locker).
 void endChange(TblHndlStruct &s, bool consistent) {
     if (consistent) {
-        io::syncData(s.FileHndl);
+        if (!s.deferSyncs) io::syncData(s.FileHndl);
         if (s.undoSaved) s.marker.clearUndo();
         s.marker.bumpGeneration();
     } else {
@@ -630,6 +631,25 @@ int PliSAM_TableClose(int h) {
         s->marker.unlock();
     }
     Tables[h - 1].reset();
+    gLastError = 0;
+    return PL_NOERROR;
+}
+
+void PliSAM_DeferSyncs(int h) {
+    if (TblHndlStruct *s = slotOf(h)) s->deferSyncs = true;
+}
+
+int PliSAM_TableFlush(int h) {
+    TblHndlStruct *s = slotOf(h);
+    if (!s) return PL_ERROR;
+    if (!s->marker.lock(kChangeLockWait)) return fail(TABLE_HEADER_LOCKED);
+    bool ok = !s->marker.needsRecovery() || recover(*s);
+    ok = ok && io::syncData(s->FileHndl);
+    for (int k = 0; ok && k < s->IdxCnt; ++k) ok = indexFd(*s, k) >= 0 && io::syncData(s->idxFd[static_cast<size_t>(k)]);
+    ok = ok && s->marker.markClean();
+    int e = errno;
+    s->marker.unlock();
+    if (!ok) return fail(e ? e : TABLE_CLOSE_FAILED);
     gLastError = 0;
     return PL_NOERROR;
 }

@@ -52,6 +52,15 @@ int PliSAM_TableClose(int handle);
 // True when the open table's files were dropped or made anew since it was
 // opened (or the handle is bad): it must be closed and opened again.
 bool PliSAM_TableRetired(int handle);
+// A table whose rows matter only once they are complete (the side table
+// of a replacement, table_replace.h): from now on this slot's changes are
+// not synced one by one; PliSAM_TableFlush (or the close) makes them
+// durable together.
+void PliSAM_DeferSyncs(int handle);
+// Syncs the data and index files and marks the table clean, under its
+// change lock (a change cut short is mended first).  PL_NOERROR, or
+// PL_ERROR with the reason in the last error.
+int PliSAM_TableFlush(int handle);
 // Marks the table's change marker retired before its files are dropped or
 // replaced; false when its change lock could not be had.
 bool retireTable(const std::string &path, const std::string &name);

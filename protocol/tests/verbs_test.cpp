@@ -8,14 +8,14 @@
 namespace cv::wire {
 namespace {
 
-TEST(VerbTables, FiftyFiveVerbsEachOnceWithUniqueFieldNames) {
+TEST(VerbTables, FiftySixVerbsEachOnceWithUniqueFieldNames) {
     std::set<std::string_view> verbs;
     for (const VerbFields &v : allVerbFields()) {
         EXPECT_TRUE(verbs.insert(v.verb).second) << v.verb;
         std::set<std::string_view> names;
         for (const FieldSpec &f : v.fields) EXPECT_TRUE(names.insert(f.name).second) << v.verb << " " << f.name;
     }
-    EXPECT_EQ(verbs.size(), 55u);
+    EXPECT_EQ(verbs.size(), 56u);
     EXPECT_EQ(verbFields("XYZ"), nullptr);
 }
 
@@ -32,7 +32,7 @@ TEST(VerbTables, FieldCountsAndOrderOfTheRequests) {
         {"MUR", 12, "PortNmbr", "IntendedRec2"},   {"SPT", 7, "PortNmbr", "FormCode"},
         {"SPD", 38, "ICCBBAProdCode", "RequiredDateCode"}, {"UAD", 8, "UserID", "MenuSet"},
         {"RGE", 3, "TableName", "Values"},         {"TCR", 2, "TableName", "Definition"},
-        {"VER", 0, nullptr, nullptr},
+        {"TRP", 2, "TableName", "RowCount"},       {"VER", 0, nullptr, nullptr},
     };
     for (const Case &c : cases) {
         const VerbFields *v = verbFields(c.verb);

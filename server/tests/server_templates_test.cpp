@@ -273,7 +273,16 @@ TEST_F(TemplateSessionTest, ReadsEverywhereWritesOnlyOnAClientInstallationFromLo
         {"label printed", "PAB,\"1\",\"51\",\"\",\"\",\"\",\"\",\"\",\"1\"", true, "127.0.0.1", refused},
         {"log read", "LFR,\"202501\",\"1\"", true, "127.0.0.1", refused},
         {"another user logged out", "LGO,\"ADMIN\"", true, "127.0.0.1", refused},
+        // Tables and rows only in the side table a copy fills; a table
+        // itself changes only by being replaced whole.
+        {"a table dropped on a client's server", "TRM,\"Facility\"", true, "127.0.0.1", refused},
+        {"a table made on a client's server", "TCR,\"Evil\",\"Evil:|A,C,2;|K: A;\"", true, "127.0.0.1", refused},
+        {"a row added on a client's server", "RAD,\"ProcMsg\",\"Item_No|Processing_Message\",\"09|x\"", true,
+         "127.0.0.1", refused},
+        {"a row deleted on a client's server", "RDE,\"ProcMsg\",\"Item_No\",\"09\"", true, "127.0.0.1", refused},
+        {"the side table dropped at a central server", "TRM,\"_SyncCopy\"", false, "127.0.0.1", refused},
         // The synchronisation's writes on this machine's own server.
+        {"the side table dropped by the synchronisation", "TRM,\"_SyncCopy\"", true, "127.0.0.1", allowed},
         {"user added by the synchronisation", level3, true, "127.0.0.1", "ACK"},
         {"stamp set by the synchronisation", "SDT,\"Data\",\"Facility\",\"20250101120000000\"", true,
          "127.0.0.1", "ACK"},

@@ -529,7 +529,7 @@ TEST_F(ServerTest, TableDefinitionsCreateAndDrop) {
     ASSERT_EQ(def.front(), '"') << def;
     EXPECT_NE(def.find("FacWrldCode"), std::string::npos);
     EXPECT_TRUE(isError(ask(kClerk, "TDF,\"NoSuchTable\""), "221"));
-    // What EmptyTable does, on a copy of the definition under a new name.
+    // A table made from a copy of the definition under a new name, and dropped.
     std::string copy = def;
     copy.replace(copy.find("License"), 7, "Lic2");
     EXPECT_TRUE(isError(ask(kClerk, "TCR,\"Lic2\"," + copy), "704"));
@@ -538,6 +538,41 @@ TEST_F(ServerTest, TableDefinitionsCreateAndDrop) {
     EXPECT_TRUE(isError(ask(kClerk, "TRM,\"Lic2\""), "704"));
     EXPECT_EQ(ask(kAdmin, "TRM,\"Lic2\""), "ACK");
     EXPECT_TRUE(isError(ask(kAdmin, "TDF,\"Lic2\""), "221"));
+}
+
+// A table replaced whole: the side table, filled by an administrator, takes
+// the table's place only with exactly the rows announced; work tables and
+// the side table itself are never replaced.
+TEST_F(ServerTest, ATableIsReplacedWholeFromTheSideTable) {
+    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
+    const std::string original = ask(kAdmin, "TDF,\"License\"");
+    ASSERT_EQ(original.front(), '"') << original;
+    std::string def = original;
+    def.replace(def.find("License"), 7, "_SyncCopy");
+    ASSERT_EQ(ask(kAdmin, "TRM,\"_SyncCopy\""), "ACK");
+    EXPECT_TRUE(isError(ask(kAdmin, "TRP,\"License\",\"0\""), "222"));
+    ASSERT_EQ(ask(kAdmin, "TCR,\"_SyncCopy\"," + def), "ACK");
+    for (const char *row : {"W0001|E0001", "W0002|E0002"})
+        ASSERT_EQ(ask(kAdmin, std::string("RAD,\"_SyncCopy\",\"FacWrldCode|ProdCode\",\"") + row + "\""), "ACK");
+    struct Refusal {
+        const char *user, *request, *code;
+    } refusals[] = {
+        {kClerk, "TRP,\"License\",\"2\"", "704"},        // administrators only
+        {kAdmin, "TRP,\"Verification\",\"2\"", "704"},   // a work table
+        {kAdmin, "TRP,\"_SYNCCOPY\",\"2\"", "704"},      // the side table itself
+        {kAdmin, "TRP,\"License\",\"3\"", "217"},        // a row short
+        {kAdmin, "TRP,\"License\",\"\"", "702"},
+        {kAdmin, "TRP,\"License\",\"-1\"", "702"},
+        {kAdmin, "TRP,\"../License\",\"2\"", "222"},
+    };
+    for (const Refusal &r : refusals) EXPECT_TRUE(isError(ask(r.user, r.request), r.code)) << r.request;
+    EXPECT_TRUE(isError(ask(kClerk, "RGE,\"License\",\"FacWrldCode|ProdCode\",\"0|0\""), "211"));
+    ASSERT_EQ(ask(kAdmin, "TRP,\"License\",\"2\""), "ACK");
+    EXPECT_EQ(cv::wire::parseRecordReply(ask(kClerk, "RGE,\"License\",\"FacWrldCode|ProdCode\",\"0|0\""), 3),
+              (std::vector<std::string>{"W0001", "E0001"}));
+    EXPECT_TRUE(isError(ask(kAdmin, "TDF,\"_SyncCopy\""), "221"));
+    EXPECT_EQ(ask(kClerk, "TDF,\"License\""), original);
 }
 
 }  // namespace

@@ -44,6 +44,16 @@ bool inRange(std::u16string_view code, const std::optional<CodeRange> &range) {
 
 DatabaseOutcome box(DatabaseBox kind, std::u16string_view text) { return {kind, std::u16string(text)}; }
 
+// A failed read of a table: when the print server has no such table (an
+// installation without the older product table), that in the operator's
+// words; otherwise the failure's own text.
+DatabaseOutcome readFailure(DatabaseBox kind, const DatabaseReader &reader, std::u16string_view table,
+                            const TStringArray2D &read) {
+    if (reader.definition && reader.definition(table) == kNoTableDefinition)
+        return box(kind, missingTableMessage(table));
+    return box(kind, failure(read));
+}
+
 // Labels and values line by line, each line ended by a CR.
 class DetailLines {
 public:
@@ -101,6 +111,16 @@ SplitText splitAtBlank(std::u16string_view text, size_t position) {
 
 SplitText splitAtBlankOrBar(std::u16string_view text, size_t position) {
     return splitAfter(text, position, u" |", true);
+}
+
+std::u16string missingTableMessage(std::u16string_view table) {
+    static constexpr std::pair<std::u16string_view, std::u16string_view> kNames[] = {
+        {u"AltPCode", u"Alternate Product Code"}, {u"PCode", u"Product Code"}, {u"Facility", u"Facility"},
+        {u"License", u"Licensed Product"},         {u"NCodes", u"NCode"},        {u"SpcTst", u"NCode label text"}};
+    std::u16string_view name = table;
+    for (const auto &[t, n] : kNames)
+        if (t == table) name = n;
+    return u"The " + std::u16string(name) + u" table does not exist on this print server.";
 }
 
 RangeTyping typeRangeCode(RangeCodeKind kind, std::u16string_view typed) {
@@ -190,7 +210,7 @@ DatabaseOutcome searchAltPCodes(const DatabaseReader &reader, const std::optiona
                                 DatabaseTables &tables) {
     TStringArray2D t = range ? reader.range(u"AltPCode", u"ICCBBAProdCode", range->start, range->end, 0)
                              : reader.rows(u"AltPCode", {u"ICCBBAProdCode"}, {u""}, {0});
-    if (failed(t)) return box(DatabaseBox::kInformation, failure(t));
+    if (failed(t)) return readFailure(DatabaseBox::kInformation, reader, u"AltPCode", t);
     t = dataRows(std::move(t));
     if (t.empty()) return box(DatabaseBox::kInformation, range ? kNoAltPCodesInRange : kNoAltPCodes);
     tables.altPCodes = std::move(t);
@@ -199,7 +219,7 @@ DatabaseOutcome searchAltPCodes(const DatabaseReader &reader, const std::optiona
 
 DatabaseOutcome searchPCodes(const DatabaseReader &reader, const CodeRange &range, DatabaseTables &tables) {
     TStringArray2D t = reader.range(u"PCode", u"ICCBBAProdCode", range.start, range.end, 0);
-    if (failed(t)) return box(DatabaseBox::kInformation, failure(t));
+    if (failed(t)) return readFailure(DatabaseBox::kInformation, reader, u"PCode", t);
     t = dataRows(std::move(t));
     std::erase_if(t, [&](const TStringArray &r) { return !inRange(cell(r, 0), range); });
     if (t.empty()) return box(DatabaseBox::kInformation, kNoPCodesInRange);
@@ -215,7 +235,7 @@ DatabaseOutcome searchLicensed(const DatabaseReader &reader, std::u16string_view
                                DatabaseTables &tables) {
     if (facilityCode.empty()) return box(DatabaseBox::kWarning, kSelectFacilityFirst);
     TStringArray2D licences = reader.rows(u"License", {u"FacWrldCode", u"ProdCode"}, {u"00", u"00"}, {0, 1});
-    if (failed(licences)) return box(DatabaseBox::kError, failure(licences));
+    if (failed(licences)) return readFailure(DatabaseBox::kError, reader, u"License", licences);
     TStringArray2D codes;
     bool any = false;
     for (const auto &row : licences) {
@@ -239,9 +259,9 @@ DatabaseOutcome searchLicensed(const DatabaseReader &reader, std::u16string_view
 DatabaseOutcome searchNCodes(const DatabaseReader &reader, const std::optional<CodeRange> &range,
                              DatabaseTables &tables) {
     TStringArray2D codes = reader.rows(u"NCodes", {u"NCode"}, {u""}, {0});
-    if (failed(codes)) return box(DatabaseBox::kError, failure(codes));
+    if (failed(codes)) return readFailure(DatabaseBox::kError, reader, u"NCodes", codes);
     TStringArray2D texts = reader.rows(u"SpcTst", {u"NCode"}, {u""}, {0});
-    if (failed(texts)) return box(DatabaseBox::kError, failure(texts));
+    if (failed(texts)) return readFailure(DatabaseBox::kError, reader, u"SpcTst", texts);
     TStringArray2D rows;
     for (const auto &row : dataRows(std::move(codes))) {
         if (!inRange(cell(row, 0), range)) continue;
@@ -263,7 +283,7 @@ DatabaseOutcome readOpeningTables(const DatabaseReader &reader, DatabaseTables &
     tables.anTable = failed(an) ? TStringArray2D{} : dataRows(std::move(an));
     TStringArray2D facilities = reader.rows(u"Facility", {u"CollFacWrldCode"}, {u"00000"}, {0});
     tables.facilities.clear();
-    if (failed(facilities)) return box(DatabaseBox::kError, failure(facilities));
+    if (failed(facilities)) return readFailure(DatabaseBox::kError, reader, u"Facility", facilities);
     tables.facilities = dataRows(std::move(facilities));
     return {};
 }

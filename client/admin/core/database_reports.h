@@ -48,6 +48,11 @@ inline constexpr std::u16string_view kNoLicensedProducts = u"No Licensed Product
 inline constexpr std::u16string_view kNoDataInRange = u"No data exists for the range selected.";
 inline constexpr std::u16string_view kSelectFacilityFirst = u"You must select a facility first";
 
+// What a search says when the print server has no such table (a site
+// without the older product table): "The Product Code table does not
+// exist on this print server.", the table named as the operator knows it.
+std::u16string missingTableMessage(std::u16string_view table);
+
 // The ranges "All Codes" shows.
 inline constexpr std::u16string_view kAllProductsFrom = u"A0000", kAllProductsTo = u"ZZZZZ";
 inline constexpr std::u16string_view kAllNCodesFrom = u"1aaaa", kAllNCodesTo = u"N9999";

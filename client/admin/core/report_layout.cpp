@@ -14,19 +14,19 @@ std::u16string ReportTable::value(size_t row, std::u16string_view field) const {
 
 namespace {
 
-ReportColumn col(std::u16string caption, std::u16string field, double weight, int labelsFor = -1) {
-    return {std::move(caption), std::move(field), weight, labelsFor};
+ReportColumn col(std::u16string caption, std::u16string field, int labelsFor = -1, bool below = false) {
+    return {std::move(caption), std::move(field), labelsFor, below};
 }
 
 // The log reports: the entries, then (with the key) the key rows used.
 ReportDefinition logReport(std::u16string name, std::u16string log, std::u16string key) {
     ReportDefinition r{std::move(name), {}};
     r.sections.push_back({std::move(log), u"Title", u"", u"StartEndDate",
-                          {col(u"User Name", u"UsersName", 12), col(u"Date", u"Date", 11), col(u"Time", u"Time", 9),
-                           col(u"Activity", u"Event", 22), col(u"Activity Message", u"EventInfo", 46)}});
+                          {col(u"User Name", u"UsersName"), col(u"Date", u"Date"), col(u"Time", u"Time"),
+                           col(u"Activity", u"Event"), col(u"Activity Message", u"EventInfo")}});
     if (!key.empty())
         r.sections.push_back({std::move(key), u"Title", u"", u"",
-                              {col(u"Event", u"KeyEvent", 34), col(u"Fields", u"KeyEventInfo", 66)}});
+                              {col(u"Event", u"KeyEvent"), col(u"Fields", u"KeyEventInfo")}});
     return r;
 }
 
@@ -34,9 +34,8 @@ ReportDefinition logReport(std::u16string name, std::u16string log, std::u16stri
 ReportDefinition detailsReport(std::u16string name, std::u16string connection, std::u16string fallbackTitle,
                                std::vector<ReportColumn> more = {}) {
     ReportSection s{std::move(connection), u"title", std::move(fallbackTitle), u"",
-                    {col(u"Item", u"detailsDesc", 22, 1), col(u"Details", u"details", 78)}};
+                    {col(u"Item", u"detailsDesc", 1), col(u"Details", u"details")}};
     for (auto &c : more) s.columns.push_back(std::move(c));
-    if (!more.empty()) s.columns[1].weight = 48;
     return {std::move(name), {std::move(s)}};
 }
 
@@ -50,22 +49,22 @@ std::optional<ReportDefinition> reportDefinition(std::u16string_view name) {
         return logReport(u"AuditReport", u"RvCustomConnectionAuditLog", u"RvCustomConnectionAuditLogKey");
     if (name == u"AuditReportNoKey") return logReport(u"AuditReportNoKey", u"RvCustomConnectionAuditLog", u"");
     if (name == u"Verification") {
+        // The codes of a saved label across, its decoded texts under them.
         ReportSection s{u"RvCustomConnection1", u"", u"Label Verification Report", u"",
-                        {col(u"Unit Number", u"UnitNumber", 16), col(u"ABO/Rh", u"ABORh", 6),
-                         col(u"Product", u"Product", 8), col(u"Exp. Date", u"ExpDate", 11),
-                         col(u"Col. Date", u"ColDate", 11), col(u"Test Code", u"TestCode", 14),
-                         col(u"", u"detailsDesc", 12, 7), col(u"Details", u"details", 22)}};
+                        {col(u"Unit Number", u"UnitNumber"), col(u"ABO/Rh", u"ABORh"), col(u"Product", u"Product"),
+                         col(u"Exp. Date", u"ExpDate"), col(u"Col. Date", u"ColDate"), col(u"Test Code", u"TestCode"),
+                         col(u"", u"detailsDesc", 7, true), col(u"Details", u"details", -1, true)}};
         return ReportDefinition{u"Verification", {std::move(s)}};
     }
     if (name == u"Database") return detailsReport(u"Database", u"RvCustomConnectionDatabase", u"Database Report");
     if (name == u"Database2")
         return detailsReport(u"Database2", u"RvCustomConnectionDatabase2", u"Product Label Report",
-                             {col(u"Volume Prompt", u"unknownVolPrompt", 14), col(u"Range Low", u"rangeLow", 8),
-                              col(u"Range High", u"rangeHigh", 8)});
+                             {col(u"Volume Prompt", u"unknownVolPrompt"), col(u"Range Low", u"rangeLow"),
+                              col(u"Range High", u"rangeHigh")});
     if (name == u"Database3") {
         ReportSection s{u"RvCustomConnectionDatabase3", u"title", u"Licensed Product Report", u"",
-                        {col(u"Facility", u"facilityCode", 30), col(u"ICCBBA Code", u"ICCBBACode", 12),
-                         col(u"Product Description", u"ProdDesc", 58)}};
+                        {col(u"Facility", u"facilityCode"), col(u"ICCBBA Code", u"ICCBBACode"),
+                         col(u"Product Description", u"ProdDesc")}};
         return ReportDefinition{u"Database3", {std::move(s)}};
     }
     return std::nullopt;
@@ -134,6 +133,65 @@ namespace {
 constexpr double kCellPad = 3;
 constexpr double kRowGap = 3;
 
+// A column's width at least (its widest word) and at most (its widest
+// line); a label column takes no room to spare, so that its labels stay
+// beside their values.
+struct Need {
+    double least = 0, most = 0;
+    bool label = false;
+};
+
+// Shares room out between columns.  A column whose widest line fits its
+// fair share (what is left, divided by the columns left) gets it whole, so
+// short texts stand on one line; the columns still left share the rest,
+// each first getting its widest word and then, of what remains, a part in
+// proportion to what its lines still lack.  When even the widest words do
+// not fit, the narrower columns keep theirs and the widest ones are cut to
+// equal shares.  Room to spare goes to the columns that are no label
+// columns, in proportion to their widths.
+std::vector<double> shareWidths(const std::vector<Need> &needs, double room) {
+    const size_t n = needs.size();
+    std::vector<double> w(n, 0);
+    std::vector<bool> set(n, false);
+    double left = room;
+    size_t open = n;
+    for (bool more = true; more && open > 0;) {
+        more = false;
+        const double fair = left / static_cast<double>(open);
+        for (size_t i = 0; i < n; ++i)
+            if (!set[i] && needs[i].most <= fair) {
+                w[i] = needs[i].most, set[i] = true, left -= w[i], --open, more = true;
+            }
+    }
+    if (open == 0) {
+        double values = 0;
+        for (size_t i = 0; i < n; ++i) values += needs[i].label ? 0 : w[i];
+        for (size_t i = 0; i < n && values > 0; ++i)
+            if (!needs[i].label) w[i] += left * w[i] / values;
+        return w;
+    }
+    double least = 0, lack = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (!set[i]) least += needs[i].least, lack += needs[i].most - needs[i].least;
+    if (least <= left) {
+        for (size_t i = 0; i < n; ++i)
+            if (!set[i]) w[i] = needs[i].least + (left - least) * (needs[i].most - needs[i].least) / lack;
+        return w;
+    }
+    // Even the widest words do not fit: the narrowest keep theirs.
+    for (bool more = true; more && open > 0;) {
+        more = false;
+        const double fair = left / static_cast<double>(open);
+        for (size_t i = 0; i < n; ++i)
+            if (!set[i] && needs[i].least <= fair) {
+                w[i] = needs[i].least, set[i] = true, left -= w[i], --open, more = true;
+            }
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (!set[i]) w[i] = left / static_cast<double>(open);
+    return w;
+}
+
 class Layouter {
 public:
     Layouter(const ReportDefinition &r, const ReportData &d, const TextMetrics &m, const PageSize &p)
@@ -187,17 +245,47 @@ private:
         y_ += 8;
     }
 
-    // Column positions of a section.
-    void columns(const ReportSection &s) {
-        double total = 0;
-        for (const auto &c : s.columns) total += c.weight;
-        x_.clear(), w_.clear();
-        double x = page_.margin;
-        for (const auto &c : s.columns) {
-            double w = total > 0 ? contentWidth() * c.weight / total : 0;
-            x_.push_back(x + kCellPad);
-            w_.push_back(std::max(1.0, w - 2 * kCellPad));
-            x += w;
+    // What a column needs: its widest word and its widest line, over its
+    // caption and every row's text.
+    Need need(const ReportColumn &c, const ReportTable &t) const {
+        Need n;
+        auto measure = [&](std::u16string_view text, const ReportFont &font) {
+            for (const auto &line : logicalLines(text)) {
+                const double whole = m_.width(line, font);
+                n.most = std::max(n.most, whole);
+                if (whole <= n.least) continue;  // no word of it is wider
+                for (size_t pos = 0; pos <= line.size();) {
+                    size_t blank = std::min(line.find(u' ', pos), line.size());
+                    n.least = std::max(n.least, m_.width(std::u16string_view(line).substr(pos, blank - pos), font));
+                    pos = blank + 1;
+                }
+            }
+        };
+        if (!c.below) measure(c.caption, kHeaderFont);
+        for (size_t row = 0; row < t.rows.size(); ++row) measure(t.value(row, c.field), kBodyFont);
+        // A hair more than the word, so that it fits whatever the rounding.
+        return {n.least + 2 * kCellPad + 0.01, std::max(n.most, n.least) + 2 * kCellPad + 0.01, c.labelsFor >= 0};
+    }
+
+    // Column positions of a section: the columns of the row, and those
+    // below it, each share the page's width (shareWidths).
+    void columns(const ReportSection &s, const ReportTable &t) {
+        x_.assign(s.columns.size(), 0), w_.assign(s.columns.size(), 0);
+        for (bool below : {false, true}) {
+            std::vector<size_t> band;
+            std::vector<Need> needs;
+            for (size_t c = 0; c < s.columns.size(); ++c) {
+                if (s.columns[c].below != below) continue;
+                band.push_back(c);
+                needs.push_back(need(s.columns[c], t));
+            }
+            const std::vector<double> widths = shareWidths(needs, contentWidth());
+            double x = page_.margin;
+            for (size_t i = 0; i < band.size(); ++i) {
+                x_[band[i]] = x + kCellPad;
+                w_[band[i]] = std::max(1.0, widths[i] - 2 * kCellPad);
+                x += widths[i];
+            }
         }
     }
 
@@ -205,7 +293,8 @@ private:
         std::vector<std::vector<std::u16string>> cells;
         size_t lines = 1;
         for (size_t c = 0; c < s.columns.size(); ++c) {
-            cells.push_back(wrapText(s.columns[c].caption, w_[c], m_, kHeaderFont));
+            cells.push_back(s.columns[c].below ? std::vector<std::u16string>{}
+                                               : wrapText(s.columns[c].caption, w_[c], m_, kHeaderFont));
             lines = std::max(lines, cells.back().size());
         }
         double lh = m_.lineHeight(kHeaderFont);
@@ -238,6 +327,12 @@ private:
                 wrapLine(labels[j], w_[c], m_, kBodyFont, &cells[c]);
             }
         }
+        // The columns below begin on the line after the others' last.
+        size_t above = 0;
+        for (size_t c = 0; c < s.columns.size(); ++c)
+            if (!s.columns[c].below) above = std::max(above, cells[c].size());
+        for (size_t c = 0; c < s.columns.size(); ++c)
+            if (s.columns[c].below && !cells[c].empty()) cells[c].insert(cells[c].begin(), above, std::u16string());
         return cells;
     }
 
@@ -251,7 +346,7 @@ private:
         const ReportTable *t = table(index);
         static const ReportTable empty;
         if (!t) t = &empty;
-        columns(s);
+        columns(s, *t);
         const double headerHeight = m_.lineHeight(kHeaderFont) + 5;
         if (index > 0) {
             auto title = sectionTitle(s, *t);

@@ -13,7 +13,12 @@
 //   rows            one per connection row; a cell's text breaks at CR / LF
 //                   and wraps at its column's width; a label column lines
 //                   each of its lines up with the start of the same line of
-//                   its value column (label/value blocks)
+//                   its value column (label/value blocks); columns marked
+//                   "below" stand under the row's other columns, across the
+//                   page (a row's details under its codes)
+//   widths          from the texts: every column is at least as wide as its
+//                   widest word (a number or code is never broken) and gets
+//                   up to its widest line as far as the page allows
 //   footer          "Page i of N" on every page
 // A row taller than the space left continues on the next page.
 #include <map>
@@ -44,8 +49,8 @@ struct ReportData {
 struct ReportColumn {
     std::u16string caption;
     std::u16string field;
-    double weight = 1;    // share of the page width
     int labelsFor = -1;   // index of the value column this column labels
+    bool below = false;   // under the other columns (no caption in the header row)
 };
 struct ReportSection {
     std::u16string connection;

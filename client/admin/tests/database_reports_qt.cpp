@@ -110,15 +110,6 @@ private slots:
         product[10] = u"F", product[11] = u"V", product[12] = u"Unit volume in mL", product[13] = u"150";
         product[14] = u"450", product[35] = u"42", product[36] = u"D", product[37] = u"2";
         QCOMPARE(SetProduct(product)[0], std::u16string(u"ACK"));
-        // The older product table, in this folder's data.
-        const std::u16string created = CreateTable(u"PCode", u"\"" + std::u16string(kOlderDefinition) + u"\"");
-        QVERIFY2(ReplyErrorText(created).empty(), qPrintable(QString::fromStdU16String(created)));
-        const TStringArray older{u"ICCBBAProdCode", u"ProdDescription", u"VolPrompt4", u"VolRngLow4",
-                                 u"VolRngHigh4",    u"ProdLife",        u"ProdLifeUnit"};
-        QCOMPARE(AddTableRows(u"PCode", older,
-                              {{u"E0401", u"Older platelets", u"Bag volume", u"10", u"20", u"5", u"D"},
-                               {u"E0402", u"Older plasma", u"", u"", u"", u"1", u"Y"}})[0],
-                 std::u16string(u"ACK"));
     }
     void cleanupTestCase() { site_.stop(); }
     void init() {
@@ -163,8 +154,8 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Expirationtion Date Required")));
         QVERIFY(matches(text, "Other Attributes1:\\s+Irradiated"));
         QVERIFY(matches(text, "Other Attributes3:\\s+Approx \\? mL"));
-        // The prompt wraps in its column; the ranges stand on its first line.
-        QVERIFY(matches(text, "Unit volume in\\s+150\\s+450"));
+        // The prompt stands whole beside its range.
+        QVERIFY(matches(text, "Unit volume in mL\\s+150\\s+450"));
 
         // "Range of Codes" empties the edits and enables Search again.
         w.rbRange->setChecked(true);
@@ -178,6 +169,27 @@ private slots:
         QCOMPARE(column0(w.sgData), (QStringList{"E0002", "E0003"}));
         range(w, QStringLiteral("F0000"), QStringLiteral("F9999"));
         QCOMPARE(boxes_, QStringList{QStringLiteral("No data exists in the Alternate Product Code table for the range selected.")});
+    }
+
+    // Range values as wide as their field, beside long product texts: each
+    // number stands whole on the line of its prompt.
+    void rangeValuesStandWholeInTheProductReport() {
+        TStringArray product(38);
+        product[0] = u"E0902", product[1] = u"RBNMCPART5T8";
+        product[2] = u"RED BLOOD CELLS|CPD>AS1/450mL/refg|Irradiated|ResLeu:<5E6|Open|Approx 300 mL of whole blood";
+        product[4] = u"RED BLOOD CELLS", product[6] = u"Irradiated, leukocytes reduced, for further manufacturing";
+        product[8] = u"Store at 1 to 6 C|Do not freeze|Use within 24 hours of opening the system";
+        product[11] = u"V", product[12] = u"Volume of the unit in mL", product[13] = u"10000000";
+        product[14] = u"99999998", product[35] = u"42", product[36] = u"D";
+        QCOMPARE(SetProduct(product)[0], std::u16string(u"ACK"));
+        TDatabaseReports w;
+        choose(w, DatabaseList::kAltPCodes);
+        range(w, QStringLiteral("E0902"), QStringLiteral("E0902"));
+        QCOMPARE(column0(w.sgData), QStringList{QStringLiteral("E0902")});
+        const QString text = print(w, QStringLiteral("Database2"));
+        QVERIFY2(matches(text, "Volume of the unit in mL\\s+10000000\\s+99999998"), qPrintable(text));
+        QVERIFY2(!matches(text, "\\b9999999\\s*\\n"), qPrintable(text));
+        QCOMPARE(DeleteProduct(u"E0902")[0], std::u16string(u"ACK"));
     }
 
     void anEmptyProductTableSaysSo() {
@@ -255,7 +267,34 @@ private slots:
         QCOMPARE(boxes_, QStringList{QStringLiteral("No Licensed Products exists for the selected Facility.")});
     }
 
+    // The demo site, like most, has no older product table.
+    void productCodesOnASiteWithoutTheOlderTable() {
+        TDatabaseReports w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        choose(w, DatabaseList::kPCodes);
+        w.edtStart2->setFocus();
+        QTest::keyClicks(w.edtStart2, QStringLiteral("E0000"));
+        QTest::keyClicks(w.edtEnd2, QStringLiteral("E9999"));
+        QTest::mouseClick(w.btnSearch2, Qt::LeftButton);
+        QCOMPARE(boxes_, QStringList{QStringLiteral("The Product Code table does not exist on this print server.")});
+        QVERIFY(column0(w.sgData).isEmpty());
+        boxes_.clear();
+        QTest::mouseClick(w.btnPrint, Qt::LeftButton);
+        QCOMPARE(w.lastReport(), QString());
+        QCOMPARE(boxes_, QStringList{QStringLiteral("No data exists to print.")});
+    }
+
     void olderProductCodesByTheirOwnColumns() {
+        // The older product table, as an installation that kept one has it.
+        const std::u16string created = CreateTable(u"PCode", u"\"" + std::u16string(kOlderDefinition) + u"\"");
+        QVERIFY2(ReplyErrorText(created).empty(), qPrintable(QString::fromStdU16String(created)));
+        const TStringArray older{u"ICCBBAProdCode", u"ProdDescription", u"VolPrompt4", u"VolRngLow4",
+                                 u"VolRngHigh4",    u"ProdLife",        u"ProdLifeUnit"};
+        QCOMPARE(AddTableRows(u"PCode", older,
+                              {{u"E0401", u"Older platelets", u"Bag volume", u"10", u"20", u"5", u"D"},
+                               {u"E0402", u"Older plasma", u"", u"", u"", u"1", u"Y"}})[0],
+                 std::u16string(u"ACK"));
         TDatabaseReports w;
         choose(w, DatabaseList::kPCodes);
         QVERIFY(!w.GroupBox2->isHidden());

@@ -352,6 +352,38 @@ TEST(DatabaseReportsTest, SearchesAndTheirMessages) {
     }
 }
 
+// A list whose table the print server does not have says so in the
+// operator's words, not with the engine's error text.
+TEST(DatabaseReportsTest, AMissingTableIsNamed) {
+    using enum DatabaseList;
+    const TStringArray2D invalidHandle{{u"ERROR", u"ERR(171) ISAM - Invalid table handle"}};
+    struct Case {
+        DatabaseList list;
+        std::u16string table;
+        DatabaseBox box;
+        std::u16string message;
+    } cases[] = {
+        {kPCodes, u"PCode", DatabaseBox::kInformation, u"The Product Code table does not exist on this print server."},
+        {kAltPCodes, u"AltPCode", DatabaseBox::kInformation,
+         u"The Alternate Product Code table does not exist on this print server."},
+        {kLicensed, u"License", DatabaseBox::kError, u"The Licensed Product table does not exist on this print server."},
+        {kNCodes, u"NCodes", DatabaseBox::kError, u"The NCode table does not exist on this print server."},
+    };
+    for (const auto &c : cases) {
+        FakeTables fake;
+        fake.tables[c.table] = invalidHandle;
+        fake.definition = std::u16string(kNoTableDefinition);
+        DatabaseTables t;
+        SearchCase search{"", c.list, {}, u"W0001", CodeRange{u"A0000", u"Z9999"}, {}, u"", {}};
+        DatabaseOutcome o = runSearch(search, fake, t);
+        EXPECT_EQ(o.box, c.box) << toWire(c.table);
+        EXPECT_EQ(o.message, c.message) << toWire(c.table);
+        // A table that is there but cannot be read keeps the reason.
+        fake.definition = kOlderDefinition;
+        EXPECT_EQ(runSearch(search, fake, t).message, u"ERR(171) ISAM - Invalid table handle") << toWire(c.table);
+    }
+}
+
 TEST(DatabaseReportsTest, SearchDetails) {
     FakeTables fake;
     fake.tables[u"NCodes"] = {{u"N0001", u"CMV"}, {u"N0012", u"HbS"}};

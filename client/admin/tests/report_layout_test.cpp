@@ -135,6 +135,71 @@ TEST(ReportPages, LabelsLineUpWithTheStartOfTheirValueLines) {
     EXPECT_GT(license->y - name->y, 3 * m.lineHeight(kBodyFont));
 }
 
+// Column widths follow the texts: each case names texts that must stand
+// whole, on one line, in a report whose other columns are long.
+TEST(ReportColumns, WidthsFromTheTextsKeepWordsAndShortCellsWhole) {
+    const std::string longText =
+        "Store at 1 to 6 C, irradiated, leukocytes reduced, for the intended recipient only, not for further "
+        "manufacturing, see the circular of information for the use of human blood and blood components";
+    struct Case {
+        const char *report;
+        ReportData data;
+        std::vector<std::string> whole;
+    };
+    std::vector<Case> cases;
+    {
+        ReportData d;
+        ReportTable &t = d.connections[u"RvCustomConnectionDatabase2"];
+        t.fields = {{u"title", 100}, {u"detailsDesc", 240}, {u"details", 989},
+                    {u"unknownVolPrompt", 240}, {u"rangeLow", 48}, {u"rangeHigh", 48}};
+        t.rows.push_back({u"Product Label Report", u"Other Attributes1:\r", wide(longText + "\r"),
+                          u"Volume of the unit in millilitres\r", u"10000000\r", u"99999998\r"});
+        cases.push_back({"Database2", d, {"10000000", "99999998", "Other Attributes1:"}});
+    }
+    {
+        ReportData d = activityData(1);
+        d.connections[u"RvCustomConnectionActivityLog"].rows[0][5] = u"Print Codabar ABORh Date and Time";
+        d.connections[u"RvCustomConnectionActivityLog"].rows[0][6] = wide(longText);
+        d.connections[u"RvCustomConnectionActivityLogKey"].rows[0][1] = u"Print Codabar ABORh Date and Time";
+        d.connections[u"RvCustomConnectionActivityLogKey"].rows[0][2] = wide(longText);
+        cases.push_back({"ActivityReport", d, {"Print Codabar ABORh Date and Time", "01/02/2026", "10:00:00"}});
+    }
+    FixedMetrics m;
+    for (const Case &c : cases) {
+        auto pages = layOutReport(*reportDefinition(wide(c.report)), c.data, m);
+        for (const auto &text : c.whole) EXPECT_TRUE(has(pages[0], text)) << c.report << ": " << text;
+        for (const auto &t : pages[0].texts) EXPECT_LE(t.x + m.width(t.text, t.font), 612 - 36 + 0.01) << narrow(t.text);
+    }
+}
+
+// A saved label: its codes across, its decoded texts under them, label
+// beside value, each on one line: a few lines a record.
+TEST(ReportColumns, AVerificationRecordTakesAFewLines) {
+    ReportData d;
+    ReportTable &t = d.connections[u"RvCustomConnection1"];
+    t.fields = {{u"UnitNumber", 13}, {u"ABORh", 6},    {u"Product", 8},        {u"ExpDate", 11},
+                {u"ColDate", 11},    {u"TestCode", 20}, {u"detailsDesc", 96}, {u"details", 600}};
+    const std::string facility = "Westmoor Regional Blood and Tissue Centre of the Upper Valley Counties";
+    const std::string product = "RED BLOOD CELLS|CPD>AS1/450mL/refg|Irradiated|ResLeu:<5E6";
+    for (int i = 0; i < 42; ++i)
+        t.rows.push_back({wide("W12342612345" + std::to_string(i % 10)), u"5100", u"E0001V00", u"0261252359",
+                          u"0261202359", u"N0012",
+                          u"Facility Name:\rGroup/Factor:\rIntended Use:\rProduct Desc:\rIntended Use:\rExp. Date:\r"
+                          u"Col. Date:\rTest Desc:\r",
+                          wide(facility + "\rO Pos\rVolunteer Allogeneic\r" + product +
+                               "\rVolunteer Allogeneic\r06 MAY 2026 23:59\r01 MAY 2026 23:59\rCMV Negative\r")});
+    FixedMetrics m;
+    auto pages = layOutReport(*reportDefinition(u"Verification"), d, m);
+    const ReportText *unit = find(pages[0], "W123426123450"), *name = find(pages[0], facility);
+    const ReportText *label = find(pages[0], "Facility Name:"), *last = find(pages[0], "CMV Negative");
+    ASSERT_TRUE(unit && name && label && last);
+    EXPECT_EQ(label->y, name->y);
+    EXPECT_EQ(name->y, unit->y + m.lineHeight(kBodyFont));  // the line under the codes
+    EXPECT_EQ(last->y, unit->y + 8 * m.lineHeight(kBodyFont));
+    EXPECT_TRUE(has(pages[0], product));
+    EXPECT_LE(pages.size(), 7u);  // 42 records
+}
+
 TEST(ReportPages, ARowTallerThanAPageContinuesOnTheNext) {
     ReportData d = activityData(1);
     d.connections[u"RvCustomConnectionActivityLog"].rows[0][6] = wide(std::string(200, '\r') + "last line");

@@ -183,6 +183,40 @@ private slots:
         QVERIFY(site_.logIn());
     }
 
+    // Forty-two labels scanned and saved as an operator does: the report
+    // gives each its codes on one line and its decoded texts under them,
+    // one line each.
+    void aRecordTakesAFewLinesOfTheReport() {
+        TVerification w(nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (int i = 0; i < 42; ++i) {
+            w.edtScan->setFocus();
+            QTest::keyClicks(w.edtScan, QStringLiteral("=W12342610%1=%5100&>0261252359").arg(i, 4, 10, QLatin1Char('0')));
+            QTest::keyClick(w.edtScan, Qt::Key_Return);
+            QTest::keyClicks(w.edtScan, QStringLiteral("=<E0001V00"));
+            QTest::keyClick(w.edtScan, Qt::Key_Return);
+            QTest::mouseClick(w.btnSave, Qt::LeftButton);
+        }
+        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        QCOMPARE(gridColumn(w, 0).size(), 42);
+        const QString before = lastReport();
+        QTest::mouseClick(w.btnPrint, Qt::LeftButton);
+        const QString pdf = lastReport();
+        QVERIFY(pdf != before);
+        const QStringList lines = pdfText(pdf).split(QLatin1Char('\n'));
+        const int codes = lines.indexOf(QRegularExpression(QStringLiteral("^\\s*W123426100000\\s+5100\\s+E0001\\s+0261252359")));
+        QVERIFY2(codes >= 0, qPrintable(lines.join('\n')));
+        const QString facility = QStringLiteral("Facility Name:\\s+Westmoor Regional Blood and Tissue Centre of the Upper Valley Counties$");
+        QVERIFY2(QRegularExpression(facility).match(lines.value(codes + 1)).hasMatch(), qPrintable(lines.value(codes + 1)));
+        // The codes, facility, group, intended use, product, intended use,
+        // expiration: seven lines, then the next record.
+        QVERIFY2(lines.value(codes + 6).contains(QStringLiteral("Exp. Date:")), qPrintable(lines.mid(codes, 8).join('\n')));
+        QVERIFY(lines.mid(codes + 7, 3).join(' ').contains(QStringLiteral("W123426100001")));
+        QVERIFY2(cv::test::pdfPages(pdf) <= 6, qPrintable(QString::number(cv::test::pdfPages(pdf))));
+        QCOMPARE(gridColumn(w, 0), QStringList{});
+    }
+
     void indexTenIsListedAfterNineAndTheGridGrows() {
         for (int i = 1; i <= 11; ++i) {
             const std::u16string index = fromWire(std::to_string(i));

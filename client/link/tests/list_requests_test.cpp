@@ -161,6 +161,48 @@ TEST_F(LinkListRequests, ReplaceTableRowsStopsWhenTheOldRowsStay) {
     for (const auto &t : server_.texts()) EXPECT_FALSE(t.starts_with("RAD")) << t;
 }
 
+TEST_F(LinkListRequests, ReplaceWholeTableFillsTheSideTableThenPutsItInPlace) {
+    const std::string drop = "TRM,\"_SyncCopy\"", make = "TCR,\"_SyncCopy\",\"_SyncCopy:|K,C,8,|V,C,4;|KIdx: K;\"";
+    const std::string add1 = "RAD,\"_SyncCopy\",\"K|V\",\"1|a\"", add2 = "RAD,\"_SyncCopy\",\"K|V\",\"2|b\"";
+    const std::string refused = "ERR,\"180\",\"ISAM - Duplicate index key\"";
+    struct Case {
+        const char *what;
+        TStringArray2D rows;
+        std::vector<std::string> replies, sent;
+        std::string result;
+    } cases[] = {
+        {"two rows", {{u"1", u"a"}, {u"2", u"b"}}, {"ACK", "ACK", "ACK", "ACK", "ACK"},
+         {drop, make, add1, add2, "TRP,\"Facility\",\"2\""}, "[ACK][]"},
+        {"the read of an empty table", {{u"", u""}}, {"ACK", "ACK", "ACK"}, {drop, make, "TRP,\"Facility\",\"0\""},
+         "[ACK][]"},
+        {"a refused row stops before the table is touched", {{u"1", u"a"}, {u"2", u"b"}}, {"ACK", "ACK", refused},
+         {drop, make, add1}, "[ERROR][ERR(180) ISAM - Duplicate index key]"},
+        {"a side table that cannot be made", {{u"1", u"a"}}, {"ACK", "ERR,\"704\",\"Not allowed\""}, {drop, make},
+         "[ERROR][ERR(704) Not allowed]"},
+        {"the server refuses the replacement", {{u"1", u"a"}}, {"ACK", "ACK", "ACK", "ERR,\"217\",\"Table copy incomplete\""},
+         {drop, make, add1, "TRP,\"Facility\",\"1\""}, "[ERROR][ERR(217) Table copy incomplete]"},
+        {"the server hangs up", {{u"1", u"a"}}, {"ACK", ""}, {drop, make},
+         "[ERROR][No TCR response from the print server.]"},
+    };
+    // The requests sent since the count before.
+    auto sentSince = [&](size_t before) {
+        auto t = server_.texts();
+        return std::vector<std::string>(t.begin() + static_cast<long>(before), t.end());
+    };
+    for (const Case &c : cases) {
+        const size_t before = server_.texts().size();
+        server_.script(c.replies);
+        EXPECT_EQ(show(ReplaceWholeTable(u"Facility", u"\"Facility:|K,C,8,|V,C,4;|KIdx: K;\"", {u"K", u"V"}, c.rows)),
+                  c.result)
+            << c.what;
+        EXPECT_EQ(sentSince(before), c.sent) << c.what;
+    }
+    const size_t before = server_.texts().size();
+    EXPECT_EQ(show(ReplaceWholeTable(u"Facility", u"ERR(221) Table definition not found", {u"K"}, {{u"1"}})),
+              "[ERROR][The table definition of Facility is not usable.]");
+    EXPECT_TRUE(sentSince(before).empty());
+}
+
 TEST_F(LinkListRequests, SetProductsSendsEveryCellWhole) {
     TStringArray row(38);
     for (size_t i = 0; i < row.size(); ++i) row[i] = fromWire("c" + std::to_string(i));

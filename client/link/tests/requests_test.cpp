@@ -306,25 +306,6 @@ TEST_F(LinkRequests, ReloginThatCannotReconnectReportsTheConnection) {
     EXPECT_EQ(server_.texts(), (std::vector<std::string>{"DPR,\"E0001\"", "LGI,\"ADMIN\",\"secret1\""}));
 }
 
-TEST_F(LinkRequests, EmptyTableDropsAndCreatesWithTheSameDefinition) {
-    server_.script({"\"T:|A,C,5;\"", "ACK", "ACK"});
-    EXPECT_EQ(EmptyTable(u"T"), u"ACK");
-    EXPECT_EQ(server_.texts(),
-              (std::vector<std::string>{"TDF,\"T\"", "TRM,\"T\"", "TCR,\"T\",\"T:|A,C,5;\""}));
-}
-
-TEST_F(LinkRequests, EmptyTableWithoutDefinitionSendsNothingMore) {
-    server_.script({"ERR,\"221\",\"Table definition not found\""});
-    EXPECT_EQ(EmptyTable(u"T"), u"ERR(221) Table definition not found");
-    EXPECT_EQ(server_.texts(), (std::vector<std::string>{"TDF,\"T\""}));
-}
-
-TEST_F(LinkRequests, EmptyTableStopsWhenTheDropFails) {
-    server_.script({"\"T:|A,C,5;\"", "ERR,\"160\",\"Table in use\""});
-    EXPECT_EQ(EmptyTable(u"T"), u"ERR(160) Table in use");
-    EXPECT_EQ(server_.texts().size(), 2u);
-}
-
 TEST_F(LinkRequests, CheckDigitMismatchIsReportedAsCrcError) {
     std::string framed = *wire::frameReply("ACK", "ab");
     framed[4] = framed[4] == 'x' ? 'y' : 'x';

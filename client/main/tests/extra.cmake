@@ -6,6 +6,12 @@ endif()
 if(TARGET client_main_run_client_mode_test)
   add_dependencies(client_main_run_client_mode_test cvsync cvprintserver cv_make_demo_data cvdemoprinter)
 endif()
+# The kill test writes its central site's large table with the engine
+# before that site's server starts.
+if(TARGET client_main_sync_kill_test)
+  target_link_libraries(client_main_sync_kill_test PRIVATE cv_storage)
+  add_dependencies(client_main_sync_kill_test cvprintserver cv_make_demo_data)
+endif()
 # The Help menu's test opens the user guide the build makes.
 if(TARGET client_main_menu_walk_qt)
   add_dependencies(client_main_menu_walk_qt client_user_guide)

@@ -59,6 +59,28 @@ TStringArray2D facilityRows() {
     return layout ? allRows(u"Facility", layout->columns, layout->keyColumns[0]) : TStringArray2D{};
 }
 
+// The work table of the verification window, as the window makes it.
+const std::u16string kVerificationDefinition =
+    u"\"Verification:|Index,C,7,|UnitNumber,C,15,|FacilityName,C,100,|ABORhCode,C,4,|GroupFactor,C,100,|"
+    u"IntendedUse1,C,100,|ProductCode,C,8,|ProductDesc,C,128,|IntendedUse2,C,100,|ExpDateCode,C,10,|"
+    u"ExpDateText,C,17,|ColDateCode,C,10,|ColDateText,C,17,|TestCode,C,20,|TestDesc,C,128;|VerificationIdx: Index;\"";
+const TStringArray kVerificationColumns{u"Index", u"UnitNumber"};
+
+// Saves verification rows [Index, unit number] on the server the session
+// names, making the table as the window does when it is missing.
+bool saveVerifications(const TStringArray2D &rows) {
+    if (GetTableDefinition(u"Verification") == kNoTableDefinition &&
+        !ReplyErrorText(CreateTable(u"Verification", kVerificationDefinition)).empty())
+        return false;
+    return AddTableRows(u"Verification", kVerificationColumns, rows)[0] != kError;
+}
+
+TStringArray2D verificationRows() {
+    TStringArray2D out;
+    for (const auto &row : allRows(u"Verification", kVerificationColumns, 0)) out.push_back({row[0], row[1]});
+    return out;
+}
+
 // The local server's logged writes of this month and the last, by
 // activity code: "015" UAD, "017" RAD, "023" UDE, "027" RDE, "032" UCH,
 // "038" TCR, "042" SPD: the text of each entry, oldest first.
@@ -74,6 +96,8 @@ std::map<std::u16string, TStringArray> loggedWrites() {
 }
 
 }  // namespace
+
+const TStringArray2D kLocalVerifications{{u"1", u"W1234LOCAL001"}, {u"2", u"W1234LOCAL002"}};
 
 class SyncTest : public QObject {
     Q_OBJECT
@@ -98,6 +122,14 @@ private:
         added[1] = u"Central Blood Bank";
         QVERIFY(AddTableRow(u"Facility", layout->columns, added)[0] != kError);
         QCOMPARE(SetFileDateTime(u"Data", u"Facility", u"20250101120000000"), std::u16string(u"ACK"));
+        // A product added centrally.
+        TStringArray product(38);
+        product[0] = u"E0999", product[1] = u"RBNMCPART5T9", product[2] = u"Central red cells";
+        product[4] = u"RED BLOOD CELLS", product[35] = u"42", product[36] = u"D";
+        QCOMPARE(SetProduct(product)[0], std::u16string(u"ACK"));
+        // Scans verified at the central site, and a stamp that differs.
+        QVERIFY(saveVerifications({{u"1", u"W0001CENTRAL1"}}));
+        QCOMPARE(SetFileDateTime(u"Data", u"Verification", u"20250101120000000"), std::u16string(u"ACK"));
         for (std::u16string table : {u"SyncT", u"PCode"}) {
             const std::u16string created = CreateTable(table, u"\"" + table + u":|Code,C,8,|Txt,C,10;|CodeIdx: Code;\"");
             QVERIFY2(ReplyErrorText(created).empty(), qPrintable(QString::fromStdU16String(created)));
@@ -134,6 +166,8 @@ private:
         QCOMPARE(ChangeUser(recordOf(*admin)), std::u16string(u"ACK"));
         UserRecStruct own{u"LOCAL1", u"Local2025", u"Own", u"Local", u"", u"", u"1", std::u16string(127, u'0')};
         QCOMPARE(AddUser(own), std::u16string(u"ACK"));
+        // Labels verified here in local mode while the central server was down.
+        QVERIFY(saveVerifications(kLocalVerifications));
         localIni_ = local_.dir + "/Config/CVPrintServer.ini";
         reverseBefore_ = TProtIniFile(localIni_).ReadString("CVPrtSrvr", "ReversePrint", "-");
         LogOutUser();
@@ -196,6 +230,19 @@ private slots:
         QVERIFY(GetFileDateTimes(u"Data", {{u"SyncT"}})[0][1] != u"NA");
         TStringArray2D dir = GetDirectoryList(u"Data");
         for (const auto &name : dir[0]) QVERIFY(upperCase(name).rfind(u"PCODE", 0) != 0);
+        // The products, read through the product requests, are the central ones.
+        const TStringArray2D localProducts = GetProductInfoList(GetAltPCodeList());
+        asAdmin(central_);
+        const TStringArray2D centralProducts = GetProductInfoList(GetAltPCodeList());
+        asAdmin(local_);
+        QCOMPARE(localProducts, centralProducts);
+        QVERIFY(std::any_of(localProducts.begin(), localProducts.end(),
+                            [](const TStringArray &p) { return p[0] == u"E0999" && p[2] == u"Central red cells"; }));
+        // The rows verified here stay, and keep their own stamp; no side
+        // table of a copy is left behind.
+        QCOMPARE(verificationRows(), kLocalVerifications);
+        QVERIFY(GetFileDateTimes(u"Data", {{u"Verification"}})[0][1] != u"20250101120000000");
+        for (const auto &name : dir[0]) QVERIFY2(upperCase(name).rfind(u"_SYNCCOPY", 0) != 0, qPrintable(QString::fromStdU16String(name)));
 
         TStringArray2D users = GetUserList();
         const TStringArray *clerk = findUser(users, u"CLERK");

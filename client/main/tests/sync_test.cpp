@@ -67,6 +67,19 @@ TEST(SyncText, ColumnsAndFirstIndexKeysOfADefinition) {
     }
 }
 
+TEST(SyncText, OnlyReferenceTablesAreCopied) {
+    struct Case {
+        std::u16string table;
+        bool copied;
+    } cases[] = {
+        {u"Facility", true},      {u"AltPCode", true},      {u"DS12TestText", true},
+        {u"PCode", false},        {u"PCODE", false},         // the older product table
+        {u"Verification", false}, {u"VERIFICATION", false},  // saved here in local mode
+        {u"_SyncCopy", false},    {u"", false},              // a copy's side table; no name
+    };
+    for (const auto &c : cases) EXPECT_EQ(isCopiedTable(c.table), c.copied) << toWire(c.table);
+}
+
 TEST(SyncText, SettingsPresentInAReply) {
     const std::u16string reply = u"AutologousDonor=False\rMaxIdle=\rAltRhNeg=neg=x\rLine1x=7\rAltRhPos=a\r";
     struct Case {
@@ -278,6 +291,49 @@ TEST_F(SyncScripted, AFailedLocalWriteSetsNoStampAndRestoresTheSession) {
     // The whole table is read from "", so rows keyed below "0" come too.
     auto texts = central_.server.texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "RGE,\"Facility\",\"Code\",\"\""), texts.end());
+    expectSessionRestored();
+}
+
+// Every changed reference table is read whole, written into the local
+// side table and put in place in one step; the work table is not touched.
+TEST_F(SyncScripted, ChangedTablesReplaceTheLocalOnesWholeAndLeaveTheWorkTable) {
+    central_.replies["DIR"] = "\"Facility.tbl|Verification.tbl|_SyncCopy.tbl\"";
+    central_.replies["GDT"] = "20250101120000000";
+    central_.replies["RGE"] = wire::recordReply("2", "names", {"W0001", "Demo"});
+    central_.replies["RNX"] = kEnd;
+    local_.replies["TDF"] = "\"Facility:|Code,C,8,|Name,C,40,|Extra,C,2;|CodeIdx: Code;\"";
+    RecordingUi ui;
+    runLocalSync(ui);
+    EXPECT_TRUE(ui.boxes.empty());
+    std::vector<std::string> writes;
+    for (const auto &t : local_.server.texts())
+        if (t.rfind("GDT", 0) != 0 && t.rfind("DIR", 0) != 0 && t.rfind("LGI", 0) != 0 && t.rfind("PSS", 0) != 0 &&
+            t.rfind("UFR", 0) != 0)
+            writes.push_back(t);
+    // The local table keeps its own definition.
+    EXPECT_EQ(writes, (std::vector<std::string>{
+                          "TDF,\"Facility\"", "TRM,\"_SyncCopy\"",
+                          "TCR,\"_SyncCopy\",\"_SyncCopy:|Code,C,8,|Name,C,40,|Extra,C,2;|CodeIdx: Code;\"",
+                          "RAD,\"_SyncCopy\",\"Code|Name\",\"W0001|Demo\"", "TRP,\"Facility\",\"1\"",
+                          "SDT,\"data\",\"Facility\",\"20250101120000000\""}));
+    for (const auto &t : central_.server.texts())
+        if (t.rfind("GDT", 0) != 0) {
+            EXPECT_EQ(t.find("Verification"), std::string::npos) << t;
+            EXPECT_EQ(t.find("_SyncCopy"), std::string::npos) << t;
+        }
+    expectSessionRestored();
+}
+
+// A refused replacement leaves the stamp, so the next run copies again.
+TEST_F(SyncScripted, ARefusedReplacementSetsNoStamp) {
+    central_.replies["GDT"] = "20250101120000000";
+    local_.replies["TRP"] = "ERR,\"217\",\"Table copy incomplete\"";
+    RecordingUi ui;
+    runLocalSync(ui);
+    ASSERT_FALSE(ui.boxes.empty());
+    EXPECT_NE(ui.boxes[0].find(u"for the Facility table"), std::u16string::npos);
+    EXPECT_TRUE(local_.sent("TRP"));
+    for (const auto &t : local_.server.texts()) EXPECT_NE(t.rfind("SDT,\"data\"", 0), 0u) << t;
     expectSessionRestored();
 }
 

@@ -8,7 +8,8 @@
    Buffers that receive row texts hold at least 4097 bytes; each text is cut
    at 4096 characters.
 
-   Results: 0; 99 library not open; 211 no such row; 220 table exists;
+   Results: 0; 99 library not open; 211 no such row; 217 table copy
+   incomplete; 220 table exists;
    221 definition not found; 222 table name refused; 160-216 table engine
    failures; other values are operating-system errors. */
 #include <stdint.h>
@@ -20,6 +21,13 @@ CV_API uint16_t CVTableCreate(const char *tableName, const char *definition);
 /* Fills buffer (4097 bytes) with the definition's lines joined by "|". */
 CV_API uint16_t CVTableDefinition(const char *tableName, char *buffer);
 CV_API uint16_t CVTableDrop(const char *tableName);
+/* Puts the side table CV_SIDE_TABLE, filled beforehand with exactly rowCount
+   rows, in the place of tableName (made when it is missing): whatever
+   happens, tableName holds either its old rows or all the new ones.
+   217 when the side table holds another number of rows or is not sound;
+   222 when there is none; 167 for the side table itself. */
+#define CV_SIDE_TABLE "_SyncCopy"
+CV_API uint16_t CVTableReplace(const char *tableName, int32_t rowCount);
 
 /* The first count entries of names and values. */
 CV_API uint16_t CVRowAdd(const char *tableName, const char *const *names, const char *const *values, int32_t count);

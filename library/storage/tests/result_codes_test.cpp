@@ -32,6 +32,7 @@ TEST(ResultCodes, TextsOfTheVocabulary) {
         {160, "ISAM - Path name too long"},
         {211, "ISAM - Read past end of file"},
         {216, "ISAM - Index open failed"},
+        {217, "Table copy incomplete"},  // a whole-table replacement refused
         {223, "File date and time set failed"},
         {224, "No date/time stamp"},
         {227, "Read of dte file failed"},
@@ -41,7 +42,7 @@ TEST(ResultCodes, TextsOfTheVocabulary) {
 }
 
 TEST(ResultCodes, EmptyEntriesAndCodesAboveTheTable) {
-    for (unsigned code : {7u, 17u, 64u, 67u, 68u, 72u, 80u, 85u, 86u, 217u, 218u, 219u, 229u, 230u, 1000u, 1011u,
+    for (unsigned code : {7u, 17u, 64u, 67u, 68u, 72u, 80u, 85u, 86u, 218u, 219u, 229u, 230u, 1000u, 1011u,
                           65535u, 4000000000u})
         EXPECT_STREQ(errorText(code), "Undefined error code") << code;
 }
@@ -53,7 +54,7 @@ TEST(ResultCodes, EveryTextFitsItsFieldAndOnlyTheKnownGapsAreEmpty) {
         EXPECT_LE(std::strlen(t), 40u) << code;
         if (std::string(t) == "Undefined error code") ++undefined;
     }
-    EXPECT_EQ(undefined, 13);
+    EXPECT_EQ(undefined, 12);
 }
 
 TEST(ResultCodes, EngineCodesMapOntoTheirTexts) {

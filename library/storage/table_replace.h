@@ -1,0 +1,50 @@
+#pragma once
+// Replacing a table's content whole, so that nothing ever reads it half
+// replaced: the new rows are written into the side table "_SyncCopy"
+// first; then its files take the place of the table's own files in one
+// step that a dying process (SIGKILL) or a stopped machine cannot leave
+// half done.
+//
+// The step is recorded before its first rename in the intent file
+// "_SyncCopy.rpl" beside the tables (written whole: a temporary file,
+// synced, renamed, the folder synced):
+//
+//   line 1   "CVRPL1"
+//   line 2   the table's name, as its files are spelt
+//   line 3   the extensions of the side table's files, separated by
+//            blanks, the data file last: ".def .i00 .i01 .chg .tbl"
+//
+// Then each side file is renamed over the table's file of the same
+// extension (the data file, whose presence makes a table exist, last),
+// the table's files the side table lacks (index files beyond its count, a
+// journal) are removed, the table's stamp is written anew, the folder is
+// synced and the intent file removed (and the folder synced again, so that
+// no intent comes back to move a later side table).
+//
+// Whoever finds the intent file finishes the step: the library when it
+// opens, and the next replacement before it begins.  A rename already made
+// finds no side file and is passed over, so finishing twice does no harm.
+// Before the intent file exists the table is the old one; from then on it
+// is the new one.
+//
+// Within one process no reader meets the table half moved: the print
+// server makes every library call under one lock, and the replacement
+// closes the tables it moves.  A process that still holds the old table
+// learns from its retired change marker that it must open it again.
+#include <string>
+
+namespace cv {
+
+inline constexpr const char *kSideTable = "_SyncCopy";
+
+// Moves the side table (its files named side in path, a folder ending in
+// "/") over the table target as described above.  The side table's files
+// are synced and its definition renamed to target first.  0, or an
+// operating-system error number.
+int replaceTableBySide(const std::string &path, const std::string &side, const std::string &target);
+
+// Finishes a replacement whose intent file is in path; 0 when there was
+// none or it is finished, else an operating-system error number.
+int finishTableReplacement(const std::string &path);
+
+}  // namespace cv

@@ -1,0 +1,191 @@
+// A table replaced whole by the side table: the refusals that leave it as
+// it was, the files it ends with, and a process killed at every write of
+// the replacement (and again at every write of its finishing): the table
+// is always the old one or the new one, whole.
+#include "library/storage/table_replace.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+
+#include "library/storage/check.h"
+#include "library/storage/engine_io.h"
+#include "library/storage/engine_table_access.h"
+#include "library/storage/stamps.h"
+#include "library/storage/table.h"
+#include "library/storage/tests/engine_test_util.h"
+#include "platform/paths.h"
+
+namespace cv {
+namespace {
+
+using Rows = std::map<std::string, std::string>;
+
+// The table's old layout has a second index, which the new one lacks.
+const std::string kOldDefinition = "T:|K,C,8,|V,C,40;|KIdx: K;|VIdx:[DUPS] V;";
+const std::string kSideDefinition = std::string(kSideTable) + ":|K,C,8,|V,C,40,|W,C,4;|KIdx: K;";
+
+Rows numbered(const std::string &value, int n) {
+    Rows r;
+    for (int i = 1; i <= n; ++i) r["k" + std::to_string(i)] = value + std::to_string(i);
+    return r;
+}
+const Rows kOld = numbered("old", 5), kNew = numbered("new", 7);
+
+void fill(const std::string &dir, const std::string &table, const Rows &rows) {
+    for (const auto &[k, v] : rows) ASSERT_EQ(rowAdd(dir, table, {{"K", k}, {"V", v}}), 0) << table << " " << k;
+}
+
+// The rows of a table read with the engine directly; "missing" when it
+// cannot be opened.
+Rows readRows(const std::string &dir, const std::string &table) {
+    int h = PliSAM_TableOpen(dir, table);
+    if (h <= 0) return {{"missing", ""}};
+    Rows r;
+    for (int f = PliSAM_FindFirst(h); f >= 0; f = PliSAM_FindNext(h))
+        if (PliSAM_RowRead(h) == PL_NOERROR) r[PliSAM_GetColumn(h, "K")] = PliSAM_GetColumn(h, "V");
+    PliSAM_TableClose(h);
+    return r;
+}
+
+class TableReplace : public ::testing::Test {
+protected:
+    // The table T with the old rows and a side table with the new ones,
+    // made without syncs (a killed process loses nothing the page cache
+    // holds); the replacement itself runs durable.
+    void SetUp() override { prepare(); }
+    void prepare() {
+        closeKeptTables();
+        engine_io::setDurable(false);
+        ASSERT_EQ(tableDrop(dir_.path, "T"), 0);
+        ASSERT_EQ(tableCreate(dir_.path, "T", kOldDefinition), 0);
+        fill(dir_.path, "T", kOld);
+        ASSERT_EQ(tableDrop(dir_.path, kSideTable), 0);
+        ASSERT_EQ(tableCreate(dir_.path, kSideTable, kSideDefinition), 0);
+        fill(dir_.path, kSideTable, kNew);
+        closeKeptTables();
+        engine_io::setDurable(true);
+    }
+    void TearDown() override {
+        closeKeptTables();
+        engine_io::setDurable(true);
+    }
+    bool has(const std::string &file) const { return fileExists(dir_.path + file); }
+    test::TempDir dir_;
+};
+
+TEST_F(TableReplace, TheSideTableTakesThePlaceOfTheTable) {
+    ASSERT_TRUE(has("T.i01"));
+    ASSERT_EQ(setFileLiteralStamp(dir_.path, "T", "20200101000000000"), 0);
+    // A reader that keeps T open sees the old rows first.
+    std::string names, values;
+    int count = 0;
+    ASSERT_EQ(rowFind(dir_.path, "T", {{"K", "k1"}}, RowSearch::Equal, &names, &values, &count), 0);
+    EXPECT_EQ(getColumnValue("V", names, values), "old1");
+
+    ASSERT_EQ(tableReplace(dir_.path, "t", 7), 0);  // the table's own spelling is kept
+    EXPECT_EQ(readRows(dir_.path, "T"), kNew);
+    EXPECT_TRUE(checkTable(dir_.path, "T").ok()) << checkTable(dir_.path, "T").text();
+    ASSERT_EQ(rowFind(dir_.path, "T", {{"K", "k1"}}, RowSearch::Equal, &names, &values, &count), 0);
+    EXPECT_EQ(getColumnValue("V", names, values), "new1");
+    std::string definition;
+    ASSERT_EQ(tableDefinition(dir_.path, "T", &definition), 0);
+    EXPECT_EQ(definition, "T:|K,C,8,|V,C,40,|W,C,4;|KIdx: K;");
+    // The old second index and every side file are gone; the stamp is new.
+    for (std::string gone : {"T.i01", "_SyncCopy.tbl", "_SyncCopy.def", "_SyncCopy.i00", "_SyncCopy.chg",
+                             "_SyncCopy.dte", "_SyncCopy.rpl"})
+        EXPECT_FALSE(has(gone)) << gone;
+    std::string stamp;
+    ASSERT_EQ(getFileStamp(dir_.path, "T", &stamp), 0);
+    EXPECT_NE(stamp, "20200101000000000");
+    // Changes go on in the new table.
+    EXPECT_EQ(rowAdd(dir_.path, "T", {{"K", "k9"}, {"V", "after"}, {"W", "w"}}), 0);
+    EXPECT_EQ(readRows(dir_.path, "T").size(), 8u);
+}
+
+TEST_F(TableReplace, AMissingTableIsMade) {
+    ASSERT_EQ(tableDrop(dir_.path, "T"), 0);
+    ASSERT_EQ(tableReplace(dir_.path, "T", 7), 0);
+    EXPECT_EQ(readRows(dir_.path, "T"), kNew);
+    EXPECT_TRUE(checkTable(dir_.path, "T").ok());
+}
+
+TEST_F(TableReplace, RefusalsLeaveTheTableAsItWas) {
+    struct Case {
+        const char *what;
+        std::string table;
+        int rows;
+        bool dropSide;
+        int result;
+    } cases[] = {
+        {"a row missing from the side table", "T", 8, false, 217},
+        {"a row more in the side table", "T", 6, false, 217},
+        {"no side table", "T", 7, true, 222},
+        {"the side table itself", "_syncCOPY", 7, false, 167},
+        {"a name that leaves the folder", "../T", 7, false, 167},
+    };
+    for (const Case &c : cases) {
+        prepare();
+        if (c.dropSide) {
+            ASSERT_EQ(tableDrop(dir_.path, kSideTable), 0);
+        }
+        EXPECT_EQ(tableReplace(dir_.path, c.table, c.rows), c.result) << c.what;
+        EXPECT_EQ(readRows(dir_.path, "T"), kOld) << c.what;
+        EXPECT_TRUE(has("T.i01")) << c.what;
+        EXPECT_FALSE(has("_SyncCopy.rpl")) << c.what;
+    }
+}
+
+// ---- a process killed at every write --------------------------------------
+
+uint64_t gKillAt = 0;
+void killAtWrite(uint64_t n) {
+    if (n == gKillAt) raise(SIGKILL);
+}
+
+// Runs step in a child process that is killed at its killAt-th write;
+// true when it was killed (false: it ended before that write).
+template <class Step>
+bool killedAt(uint64_t killAt, Step step) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        gKillAt = killAt;
+        engine_io::setWriteHook(killAtWrite);
+        _exit(step() == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) return true;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the step failed without being killed";
+    return false;
+}
+
+TEST_F(TableReplace, AKillAtAnyWriteLeavesTheOldTableOrTheNewOne) {
+    int oldSeen = 0, newSeen = 0;
+    for (uint64_t k = 1;; ++k) {
+        prepare();
+        const bool killed = killedAt(k, [&] { return tableReplace(dir_.path, "T", 7); });
+        const bool intent = has("_SyncCopy.rpl");
+        // Before the intent the table is the old one; once it is written, the
+        // finishing (here killed in its turn at every write) makes it the new one.
+        for (uint64_t j = 1; intent && killedAt(j, [&] { return finishTableReplacement(dir_.path); }); ++j) {
+        }
+        ASSERT_EQ(finishTableReplacement(dir_.path), 0) << "kill at " << k;
+        const Rows got = readRows(dir_.path, "T");
+        EXPECT_TRUE(got == (intent || !killed ? kNew : kOld)) << "kill at write " << k << ": " << got.size() << " rows";
+        EXPECT_TRUE(checkTable(dir_.path, "T").ok()) << "kill at write " << k << ": " << checkTable(dir_.path, "T").text();
+        EXPECT_FALSE(has("_SyncCopy.rpl"));
+        (got == kNew ? newSeen : oldSeen)++;
+        if (!killed) break;
+    }
+    // Kills fell on both sides of the intent.
+    EXPECT_GT(oldSeen, 1);
+    EXPECT_GT(newSeen, 3);
+}
+
+}  // namespace
+}  // namespace cv
