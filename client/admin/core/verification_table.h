@@ -16,7 +16,6 @@ inline constexpr std::u16string_view kVerificationTable = u"Verification";
 // print server makes the table with at start (protocol/work_tables.h), in
 // double quotes.
 std::u16string verificationDefinition();
-inline constexpr std::u16string_view kNoTableDefinition = u"ERR(221) Table definition not found";
 inline constexpr std::u16string_view kNoDataToSave = u"There is no data to save.";
 inline constexpr std::u16string_view kVerificationPrintedQuestion =
     u"Did the verification report print completely and correctly? Warning: saying yes will delete all the records "

@@ -107,6 +107,8 @@ protected:
         ASSERT_TRUE(central_.make("killc", "--central"));
         ASSERT_TRUE(addFacilities(central_.dir));
         ASSERT_TRUE(central_.run(false));
+        // This machine's server takes the synchronisation's writes.
+        local_.serverType = "Client";
         ASSERT_TRUE(local_.start("killl", "--central-site " + central_.dir, false));
         templatePassword_ = fromWire(
             TProtIniFile(local_.dir + "/Config/CVClient.ini").ReadString("CVPrtSrvr", "TemplatePassword", ""));
