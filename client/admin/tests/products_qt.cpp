@@ -150,10 +150,10 @@ private slots:
         QTest::addColumn<bool>("yes");
         QTest::addColumn<QString>("stmt");
         QTest::addColumn<QString>("quest");
-        QTest::newRow("finder, yes") << false << true << "Stmt three" << "Q1";
-        QTest::newRow("finder, no") << false << false << "Default stmt" << "";
-        QTest::newRow("pick list, yes") << true << true << "Stmt three" << "Q1";
-        QTest::newRow("pick list, no") << true << false << "Default stmt" << "";
+        QTest::newRow("finder, yes") << false << true << cv::test::kDemoCautionStatementOnYes << "Q1";
+        QTest::newRow("finder, no") << false << false << cv::test::kDemoCautionStatement << "";
+        QTest::newRow("pick list, yes") << true << true << cv::test::kDemoCautionStatementOnYes << "Q1";
+        QTest::newRow("pick list, no") << true << false << cv::test::kDemoCautionStatement << "";
     }
     void answersSelectTheStatements() {
         QFETCH(bool, pickList);
@@ -170,7 +170,7 @@ private slots:
         } else {
             chooseInFinder(QStringLiteral("E0001"));
         }
-        QCOMPARE(boxes_, QStringList{QStringLiteral("Is the unit irradiated?")});
+        QCOMPARE(boxes_, QStringList{QString::fromLatin1(cv::test::kDemoCautionQuestion)});
         QCOMPARE(q(label.gProductCode), QStringLiteral("E0001"));
         QCOMPARE(q(label.gStmtText), stmt);
         QCOMPARE(q(label.gAffQuestCode), quest);
