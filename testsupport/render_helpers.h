@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -38,11 +39,49 @@ inline const std::filesystem::path kNodeModules = std::filesystem::path(CV_BINAR
 inline const std::filesystem::path kRenderScript =
     std::filesystem::path(CV_SOURCE_DIR) / "testsupport/render/render_zpl.js";
 
-// Renders a ZPL job of width x height mm at 12 dots/mm into `png`.
+// A job as the renderer can draw it.  The renderer draws a Code 128 subset
+// switch (">5") as a symbol value and stays in subset B, so a field that
+// changes subset comes out wider than a printer draws it, across its
+// neighbours.  Each ^BC field is given to it in automatic mode with its
+// plain data instead, which it draws at the printer's width: the same
+// symbols, the subsets chosen alike for the data the library writes.
+inline std::string zplForRenderer(std::string job) {
+    for (size_t at = job.find("^BC"); at != std::string::npos; at = job.find("^BC", at + 3)) {
+        const size_t fd = job.find("^FD", at), fs = job.find("^FS", at);
+        if (fd == std::string::npos || fs == std::string::npos || fd > fs) continue;
+        std::vector<std::string> params;
+        std::stringstream list(job.substr(at + 3, fd - at - 3));
+        for (std::string p; std::getline(list, p, ',');) params.push_back(p);
+        params.resize(6);
+        params[5] = "A";
+        std::string head = "^BC";
+        for (size_t i = 0; i < params.size(); ++i) head += (i ? "," : "") + params[i];
+        std::string data;
+        const std::string coded = job.substr(fd + 3, fs - fd - 3);
+        for (size_t i = 0; i < coded.size(); ++i) {
+            if (coded[i] == '>' && i + 1 < coded.size()) {
+                const char c = coded[++i];
+                if (c == '0') data += '>';  // ">0" is the character ">"; the rest choose subsets
+                continue;
+            }
+            data += coded[i];
+        }
+        job.replace(at, fs - at, head + "^FD" + data);
+    }
+    return job;
+}
+
+// Renders a ZPL job of width x height mm at 12 dots/mm into `png` (as
+// zplForRenderer gives it; the job file is left as it is).
 inline Command renderZpl(const std::filesystem::path &zpl, const std::filesystem::path &png, double width,
                          double height) {
+    std::ifstream in(zpl, std::ios::binary);
+    std::stringstream job;
+    job << in.rdbuf();
+    const std::filesystem::path drawn = png.string() + ".zpl";
+    std::ofstream(drawn, std::ios::binary) << zplForRenderer(job.str());
     return run("node '" + kRenderScript.string() + "' '" + kNodeModules.string() + "' " + std::to_string(width) +
-               " " + std::to_string(height) + " 12 '" + zpl.string() + ":" + png.string() + "' 2>&1");
+               " " + std::to_string(height) + " 12 '" + drawn.string() + ":" + png.string() + "' 2>&1");
 }
 
 // Every "^BK" Codabar field of a Zebra job: start character, data, stop
