@@ -109,7 +109,7 @@ bool makeOldAltPCode(const std::string &dir) {
     const std::vector<std::vector<std::pair<const char *, const char *>>> rows = {
         {{"ICCBBAProdCode", "E0001"}, {"CorvProdCode", "RBCCPD100011"}, {"ProdDescription", "RED BLOOD CELLS"},
          {"Modifier", "Leukocytes Reduced"}, {"ComponentClass", "RED BLOOD CELLS"}, {"AdditiveSolution", "AS-1"},
-         {"Attributes", "Open"}, {"MfrCaution", "01"}, {"AddAttributes", "Irradiated"}, {"VolCode1", "A"},
+         {"Attributes", "Open"}, {"MfrCaution", "A3"}, {"AddAttributes", "Irradiated"}, {"VolCode1", "A"},
          {"VolPrompt1", "Volume"}, {"VolRngLow1", "100"}, {"VolRngHigh1", "400"}, {"ProdLife", "42"},
          {"ProdLifeUnit", "D"}, {"RequiredDateCode", "C"}},
         {{"ICCBBAProdCode", "E0002"}, {"CorvProdCode", "PLTCPD200020"}, {"ProdDescription", "APHERESIS PLATELETS"},

@@ -1,7 +1,6 @@
 // Demo products: ten rows of the product table whose search keys use the
-// codes of the client's attribute lists (client/data), the statement rule
-// of caution code "01" (the built-in question and statements), the
-// products licensed per facility and a pick list of three.  Every product
+// codes of the client's attribute lists (client/data), the products
+// licensed per facility and a pick list of three.  Every product
 // prints on every label with a product part: each names its volume and
 // storage in its additional information, four ask a volume when printed
 // ("?"), and some require a collection date or both dates.
@@ -22,12 +21,13 @@ struct DemoProduct {
 // The codes of the search key: category, modifier, anticoagulant, additive,
 // storage, draw volume, intended use, irradiated/opened digit.  The intended
 // use of the key and the caution code agree ("M" for further manufacturing
-// is caution "01", "T" for transfusion has none).  Two keys of red cells
+// is caution "A3", whose built-in rule asks whether a required disease test
+// was positive; "T" for transfusion has none).  Two keys of red cells
 // differ only in letter case, one is washed and one irradiated, so that the
 // licensed filter has something to tell apart.  Required date: "0" none,
 // "1" collection date, "3" collection and expiration date.
 const DemoProduct kProducts[] = {
-    {"E0001", "RBNMCPARF5M0", "RED BLOOD CELLS for further manufacturing", "", "RED BLOOD CELLS", "AS-1", "", "01",
+    {"E0001", "RBNMCPARF5M0", "RED BLOOD CELLS for further manufacturing", "", "RED BLOOD CELLS", "AS-1", "", "A3",
      "350 mL|From 500 mL CPD Whole Blood|Store at 1 to 6 C", "", "42", "D", "0"},
     {"E0002", "RBNMCPART5T0", "Red Blood Cells CPD AS-1", "", "RED BLOOD CELLS", "AS-1", "", "",
      "350 mL|From 500 mL CPD Whole Blood|Store at 1 to 6 C", "", "42", "D", "1"},
@@ -72,12 +72,6 @@ void addProductRows() {
                        p.addAttributes, p.testMessage, "F", p.volCode, p.volPrompt, p.volLow, p.volHigh, p.life,
                        p.lifeUnit, p.requiredDate}));
     }
-    // Caution "01": the statement for manufacturing use, or the one for in
-    // vitro diagnostic reagents when a required disease test was positive
-    // (the built-in question Q1 and statements S1 and S3).
-    report("statement rule 01", addRow("SSTable", {"AnCode", "SnDefault", "SnOther", "QS1", "QS2"},
-                                       {"01", "S1", "", "Q1/S3", ""}));
-
     const std::vector<std::pair<const char *, const char *>> licences = {
         {"W0001", "E0001"}, {"W0001", "E0002"}, {"W0001", "E0003"}, {"W0001", "E0004"},
         {"W0001", "E0005"}, {"W0002", "E0007"}, {"W0002", "E0008"}};

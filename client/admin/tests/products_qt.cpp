@@ -163,7 +163,7 @@ private slots:
         LabelState &label = clientContext().label;
         label.gOtherStmtText = u"left from before";
         answers_ = {yes ? BoxAnswer::kYes : BoxAnswer::kNo};
-        // E0001 (caution "01") is the pick list's first line.
+        // E0001 (caution "A3") is the pick list's first line.
         if (pickList) {
             chooseInPickList(0);
             QCOMPARE(q(label.gSelvixProductCode), QStringLiteral("E0001"));
