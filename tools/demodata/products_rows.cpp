@@ -28,7 +28,7 @@ struct DemoProduct {
 // "1" collection date, "3" collection and expiration date.
 const DemoProduct kProducts[] = {
     {"E0001", "RBNMCPARF5M0", "RED BLOOD CELLS for further manufacturing", "", "RED BLOOD CELLS", "AS-1", "", "A3",
-     "350 mL|From 500 mL CPD Whole Blood|Store at 1 to 6 C", "", "42", "D", "0"},
+     "350 mL|From 500 mL CPD Whole Blood|Store at 1 to 6 C", "", "42", "D", "1"},
     {"E0002", "RBNMCPART5T0", "Red Blood Cells CPD AS-1", "", "RED BLOOD CELLS", "AS-1", "", "",
      "350 mL|From 500 mL CPD Whole Blood|Store at 1 to 6 C", "", "42", "D", "1"},
     {"E0003", "rbnmcpart5t0", "Red Blood Cells CPD AS-1 (second site)", "", "RED BLOOD CELLS", "AS-1", "", "",
