@@ -195,6 +195,41 @@ TEST_F(LabelPrintDemo, EveryDemoProductPrintsOnEveryProductLabel) {
     }
 }
 
+// The README's demo scans: each decodes without a word and prints as a
+// "Full Face" carrying every structure it scanned.
+TEST_F(LabelPrintDemo, ReadmeDemoScansPrint) {
+    std::ifstream readme(CV_SOURCE_DIR "/README.md");
+    std::vector<std::string> scans;
+    bool block = false, demo = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("Demo scans:", 0) == 0) demo = true;
+        if (demo && line.rfind("```", 0) == 0) {
+            if (block) break;
+            block = true;
+        } else if (block) {
+            scans.push_back(line);
+        }
+    }
+    ASSERT_GE(scans.size(), 5u);
+    for (const std::string &line : scans) {
+        SCOPED_TRACE(line);
+        LabelState label;
+        demo_.logIn(label);
+        const std::vector<std::u16string> said = demo_.scan(fromWire(line), label);
+        EXPECT_TRUE(said.empty()) << toWire(said.front());
+        label_ = label;
+        const std::string job = print(u"Full Face");
+        std::set<std::string> printed;
+        for (const cv::test::ZplField &f : cv::test::zplFields(job)) printed.insert(f.data);
+        // A collection date prints with its bar code beside a caution
+        // statement, else as text beside the statements.
+        const std::u16string scan = fromWire(line);
+        for (const std::u16string_view s : scanStructures(scan))
+            EXPECT_TRUE(printed.count(toWire(s)) || (s[1] == u'*' && printed.count(toWire(label_.gCollDateText))))
+                << toWire(s) << "\n" << job;
+    }
+}
+
 // The red-cell-antigen default text: what quadrant IV shows (the client
 // builds it from the table it reads) is what the library prints on a "Full
 // Face" label whose request leaves the message empty, for codes with texts
