@@ -18,7 +18,7 @@
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
-#include "client/main/session_setup.h"
+#include "client/model/session_setup.h"
 #include "testsupport/demo_site.h"
 
 namespace {

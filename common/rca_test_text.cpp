@@ -200,9 +200,13 @@ std::string ReplaceStr(std::string_view text, std::string_view pattern, std::str
 
 std::string buildDS12DefaultTestMessage(std::string_view code, const std::vector<DS12Row> &rows) {
     // Without a first row there is neither a switch nor a separator.
+    if (rows.empty() || cell(rows.front(), kDS12UseBuilder) == "F") return {};
+    return buildDS12TestText(code, rows);
+}
+
+std::string buildDS12TestText(std::string_view code, const std::vector<DS12Row> &rows) {
     if (rows.empty()) return {};
     const DS12Row &first = rows.front();
-    if (cell(first, kDS12UseBuilder) == "F") return {};
     const std::string sep = ReplaceStr(cell(first, kDS12Separator), "^", " ");
     const std::string sepTrim = trimBothEnds(sep);
 

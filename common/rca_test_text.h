@@ -73,6 +73,10 @@ using DS12Row = std::vector<std::string>;
 // number sorts after every whole number of its line, in the order the
 // fragments were made.
 std::string buildDS12DefaultTestMessage(std::string_view code, const std::vector<DS12Row> &rows);
+// The same text whatever the first row's UseBuilder: "" only without rows.
+// What an operator asks for by hand gets the text even where the site
+// switched printing it off.
+std::string buildDS12TestText(std::string_view code, const std::vector<DS12Row> &rows);
 
 // The helpers the maintenance forms share with the builder.
 //

@@ -45,9 +45,18 @@ void logPrintFailure(const Call &call, uint16_t port, int rc) {
                    (cause ? cause : ""));
 }
 
-// The reply to a print function's result; a refusal is logged.
+// The reply to a print function's result; a refusal is logged.  A queue
+// that refuses the job at its job number is most often full (LPRng holds
+// 1,000 jobs): the operator is told that rather than the step's name, which
+// stays in the text for whoever reads the log.
 Reply printed(const Call &call, uint16_t port, int rc) {
     if (rc != 0) logPrintFailure(call, port, rc);
+    constexpr int kQueueRefusedJobNumber = 113, kQueueRefusedControlFile = 118;  // the LPD steps
+    if (rc == kQueueRefusedJobNumber || rc == kQueueRefusedControlFile) {
+        const char *step = CVGetErrDesc(static_cast<uint16_t>(rc));
+        return Reply::error(rc, "The printer's queue refused the label; it may be full: print again once its "
+                                "waiting labels have printed (" + std::string(step ? step : "") + ")");
+    }
     return libraryResult(rc);
 }
 

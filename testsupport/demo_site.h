@@ -42,6 +42,7 @@
 #include "client/link/session.h"
 #include "platform/paths.h"
 #include "testsupport/loopback.h"
+#include "testsupport/wait.h"
 
 namespace cv::test {
 
@@ -110,15 +111,14 @@ public:
     }
 
     // Starts the demo printer (when asked) and the server on the folder
-    // make() made, and waits up to 5 s for them to listen.
+    // make() made, and waits for them to listen.
     bool run(bool printer = true) {
         if (printer)
             printer_ = startProgram(
                 {bin() + "/tools/demoprinter/cvdemoprinter", dir + "/Printed", std::to_string(printerPort), "CVPRINTER"});
         server_ = startProgram({bin() + "/server/cvprintserver", "--data", dir, "--port", std::to_string(serverPort)});
         auto up = [&] { return tcpListening(serverPort) && (!printer || tcpListening(printerPort)); };
-        for (int i = 0; i < 100 && !up(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return up();
+        return waitUntil(up);
     }
 
     void stop() {
@@ -146,11 +146,10 @@ public:
         return !r.empty() && r[0] != client::kError;
     }
 
-    // The text of the printer's n-th job (from 1), waiting up to 5 s for it.
+    // The text of the printer's n-th job (from 1), once it is there.
     std::string job(int n) const {
         std::string text;
-        for (int i = 0; i < 100 && !readFile(jobPath(n), &text); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        waitUntil([&] { return readFile(jobPath(n), &text); });
         return text;
     }
     std::string jobPath(int n) const {

@@ -6,6 +6,7 @@
 // nothing on the host changes.  Tests that use it are named *_lpd_test.cpp
 // and hold the "lpd" resource lock, which keeps the LPD servers of one run
 // to one at a time.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include "testsupport/loopback.h"
+#include "testsupport/wait.h"
 
 namespace cv::test {
 
@@ -50,20 +52,37 @@ public:
 
     bool started() const { return started_; }
 
-    // The queue's output once it holds at least `size` bytes (bounded wait).
-    std::string output(const std::string &queue, std::size_t size,
-                       std::chrono::milliseconds wait = std::chrono::seconds(10)) const {
+    // The queue's output once `done` holds for it; the queue writes out in its
+    // own time, slowly on a busy machine.
+    template <class Done>
+    std::string outputWhen(const std::string &queue, Done done,
+                           std::chrono::steady_clock::duration wait = kGenerousWait) const {
         std::string text;
-        auto end = std::chrono::steady_clock::now() + wait;
-        do {
-            std::ifstream in(dir + "/out/" + queue + ".out", std::ios::binary);
-            std::stringstream ss;
-            ss << in.rdbuf();
-            text = ss.str();
-            if (text.size() >= size) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        } while (std::chrono::steady_clock::now() < end);
+        waitUntil(
+            [&] {
+                std::ifstream in(dir + "/out/" + queue + ".out", std::ios::binary);
+                std::stringstream ss;
+                ss << in.rdbuf();
+                text = ss.str();
+                return done(text);
+            },
+            wait);
         return text;
+    }
+    // The queue's output once it holds at least `size` bytes.  A short `wait`
+    // only for a check that nothing more arrives.
+    std::string output(const std::string &queue, std::size_t size,
+                       std::chrono::steady_clock::duration wait = kGenerousWait) const {
+        return outputWhen(queue, [size](const std::string &text) { return text.size() >= size; }, wait);
+    }
+
+    // Makes the queue keep every job it takes: its output becomes a pipe that
+    // nobody reads, so the queue's writer waits at it.  Call before printing.
+    bool stall(const std::string &queue) const {
+        const std::string out = dir + "/out/" + queue + ".out";
+        std::error_code ec;
+        std::filesystem::remove(out, ec);
+        return mkfifo(out.c_str(), 0666) == 0 && chmod(out.c_str(), 0666) == 0;
     }
 
     std::string dir;

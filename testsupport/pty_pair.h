@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "library/printing/serial.h"
+#include "testsupport/wait.h"
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -42,14 +43,8 @@ public:
         posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
         if (posix_spawnp(&pid_, "socat", &fa, nullptr, const_cast<char **>(argv), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&fa);
-        for (int i = 0; i < 500 && pid_ > 0; ++i) {
-            struct stat st;
-            if (stat(a.c_str(), &st) == 0 && stat(b.c_str(), &st) == 0) {
-                ready_ = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        struct stat st;
+        ready_ = pid_ > 0 && waitUntil([&] { return stat(a.c_str(), &st) == 0 && stat(b.c_str(), &st) == 0; });
     }
     ~PtyPair() {
         if (pid_ > 0) {
@@ -78,19 +73,23 @@ public:
     using Script = std::function<std::string(const std::string &msg)>;
 
     ScriptedPrinter(const std::string &device, Script script) : script_(std::move(script)) {
-        std::atomic<bool> opened{false}, failed{false};
-        thread_ = std::thread([this, device, &opened, &failed] {
+        thread_ = std::thread([this, device] {
             SerialLine line;
             if (!line.open(device, 9600)) {
-                failed = true;
+                failed_ = true;
                 return;
             }
-            opened = true;
+            opened_ = true;
             SerialSettings s;
             s.byteDelayUs = 0;
-            while (!stop_) {
+            // Once told to stop, it reads on until the line is quiet, so
+            // that nothing the sender wrote is left unread.
+            for (;;) {
                 std::string msg = line.getStr(1 << 16, 20, 8);
-                if (msg.empty()) continue;
+                if (msg.empty()) {
+                    if (stop_) break;
+                    continue;
+                }
                 std::string reply;
                 {
                     std::lock_guard<std::mutex> g(m_);
@@ -100,15 +99,13 @@ public:
                 if (!reply.empty()) line.sendStr(reply, s);
             }
         });
-        while (!opened && !failed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_FALSE(failed) << "printer end could not be opened";
+        EXPECT_TRUE(waitUntil([&] { return opened_ || failed_; }) && !failed_) << "printer end could not be opened";
     }
     ~ScriptedPrinter() { finish(); }
 
     // Stops the printer and gives what it read.
     std::vector<std::string> finish() {
         if (thread_.joinable()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));  // let the last bytes arrive
             stop_ = true;
             thread_.join();
         }
@@ -118,7 +115,7 @@ public:
 
 private:
     Script script_;
-    std::atomic<bool> stop_{false};
+    std::atomic<bool> stop_{false}, opened_{false}, failed_{false};
     std::mutex m_;
     std::vector<std::string> messages_;
     std::thread thread_;

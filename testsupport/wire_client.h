@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "protocol/wire.h"
+#include "testsupport/wait.h"
 
 namespace cv::test {
 
@@ -28,7 +29,7 @@ public:
     WireClient &operator=(const WireClient &) = delete;
 
     // Connects to 127.0.0.1:port; true when the greeting came.
-    bool connect(int port, int timeoutMs = 5000);
+    bool connect(int port, int timeoutMs = kGenerousWaitMs);
     // Sends bytes as they are (for malformed input).
     bool sendRaw(std::string_view bytes);
     // One framed request as user; the decoded reply, "" when none came.

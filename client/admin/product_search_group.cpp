@@ -8,7 +8,7 @@
 #include "client/link/dialogs/ui_services.h"
 #include "client/admin/core/product_choice.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 
 namespace cv::client {
 namespace {

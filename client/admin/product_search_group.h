@@ -11,8 +11,8 @@
 #include <array>
 #include <vector>
 
-#include "client/admin/core/product_record.h"
-#include "client/admin/core/special_statements.h"
+#include "client/model/product_record.h"
+#include "client/model/special_statements.h"
 
 namespace cv::client {
 

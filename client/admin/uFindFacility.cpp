@@ -8,8 +8,8 @@
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
-#include "client/main/rights.h"
+#include "client/model/client_context.h"
+#include "client/model/rights.h"
 
 namespace cv::client {
 namespace {

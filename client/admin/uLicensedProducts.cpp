@@ -13,7 +13,7 @@
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
-#include "client/main/label_preview_core.h"
+#include "client/model/label_preview_core.h"
 
 namespace cv::client {
 namespace {

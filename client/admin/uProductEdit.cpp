@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "client/admin/core/special_statements.h"
+#include "client/model/special_statements.h"
 #include "client/admin/form_widgets.h"
 #include "client/admin/qt_text.h"
 #include "client/link/dialogs/idle_timer.h"
@@ -19,7 +19,7 @@
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 
 namespace cv::client {
 namespace {

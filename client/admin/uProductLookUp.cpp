@@ -12,9 +12,9 @@
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
-#include "client/main/label_preview_core.h"
-#include "client/main/rights.h"
+#include "client/model/client_context.h"
+#include "client/model/label_preview_core.h"
+#include "client/model/rights.h"
 
 namespace cv::client {
 namespace {

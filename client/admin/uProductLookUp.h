@@ -7,7 +7,7 @@
 #include <QComboBox>
 #include <QTableWidget>
 
-#include "client/admin/core/special_statements.h"
+#include "client/model/special_statements.h"
 #include "client/admin/product_finder.h"
 
 namespace cv::client {

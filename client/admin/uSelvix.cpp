@@ -11,8 +11,8 @@
 #include "client/link/dialogs/qt_routines.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
-#include "client/main/rights.h"
+#include "client/model/client_context.h"
+#include "client/model/rights.h"
 
 namespace cv::client {
 namespace {

@@ -8,14 +8,14 @@
 
 #include "client/admin/qt_text.h"
 #include "client/admin/report_output.h"
-#include "client/labels/core/label_prompts.h"
+#include "client/model/label_prompts.h"
 #include "client/link/dialogs/grid_menu.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
-#include "client/main/client_context.h"
-#include "client/main/label_preview_core.h"
+#include "client/model/client_context.h"
+#include "client/model/label_preview_core.h"
 
 namespace cv::client {
 

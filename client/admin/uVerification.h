@@ -12,7 +12,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 
-#include "client/admin/core/verification.h"
+#include "client/model/verification.h"
 #include "client/admin/core/verification_table.h"
 
 namespace cv::client {

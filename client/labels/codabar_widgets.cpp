@@ -67,6 +67,14 @@ QTimeEdit *makeTimePicker(QWidget *parent, const char *name) {
 
 namespace {
 
+const QString kLicenseeName = QStringLiteral("Licensee Name");
+const QString kLicenseeAddress = QStringLiteral("Licensee City, State and Zip Code");
+const QString kLicenseNumber = QStringLiteral("License Number");
+const QString kFacilityName = QStringLiteral("Facility Name");
+const QString kFacilityAddress = QStringLiteral("Facility City, State and Zip Code");
+const QString kRegistrationNumber = QStringLiteral("Registration Number");
+const QString kProcessingMsg = QStringLiteral("Processing Message");
+
 QLineEdit *namedEdit(QWidget *parent, const char *name) {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
@@ -83,16 +91,16 @@ LicenseeFields::LicenseeFields(TLabelPrintFrame *dialog, QFormLayout *form) : QO
     edtFacilityAddress = namedEdit(dialog, "edtFacilityAddress");
     edtRegistrationNumber = namedEdit(dialog, "edtRegistrationNumber");
     edtProcessingMsg = namedEdit(dialog, "edtProcessingMsg");
-    dialog->makeFreeText(edtLicenseeName, 72);
-    dialog->makeFreeText(edtLicenseeAddress, 36);
-    dialog->makeFreeText(edtFacilityName, 72);
-    dialog->makeFreeText(edtFacilityAddress, 36);
-    dialog->makeFreeText(edtProcessingMsg, 36);
+    dialog->makeFreeText(edtLicenseeName, kLicenseeName, 72);
+    dialog->makeFreeText(edtLicenseeAddress, kLicenseeAddress, 36);
+    dialog->makeFreeText(edtFacilityName, kFacilityName, 72);
+    dialog->makeFreeText(edtFacilityAddress, kFacilityAddress, 36);
+    dialog->makeFreeText(edtProcessingMsg, kProcessingMsg, 36);
     dialog->makeDigitField(edtLicenseNumber, 4, edtFacilityName);
-    dialog->checkMinimumOnExit(edtLicenseNumber, 3, qs(codabar::digitsMessage(3)));
+    dialog->checkOnLeaving(edtLicenseNumber, kLicenseNumber, frame::minimumDigits(3));
     edtRegistrationNumber->setMaxLength(11);
     connect(edtRegistrationNumber, &QLineEdit::textEdited, this, &LicenseeFields::registrationEdited);
-    dialog->checkMinimumOnExit(edtRegistrationNumber, 8, qs(codabar::digitsMessage(8)));
+    dialog->checkOnLeaving(edtRegistrationNumber, kRegistrationNumber, frame::minimumDigits(8));
     edtProcessingMsg->setText(qs(std::u16string(codabar::kProcessingMessage)));
 
     auto *barCode = new QWidget(dialog);
@@ -107,13 +115,13 @@ LicenseeFields::LicenseeFields(TLabelPrintFrame *dialog, QFormLayout *form) : QO
     rgExpDateBarCode->button(0)->setChecked(true);
     connect(rgExpDateBarCode, &QButtonGroup::idClicked, this, [] { restartIdleTimer(); });
 
-    form->addRow(QStringLiteral("Licensee Name"), edtLicenseeName);
-    form->addRow(QStringLiteral("Licensee City, State and Zip Code"), edtLicenseeAddress);
-    form->addRow(QStringLiteral("License Number"), edtLicenseNumber);
-    form->addRow(QStringLiteral("Facility Name"), edtFacilityName);
-    form->addRow(QStringLiteral("Facility City, State and Zip Code"), edtFacilityAddress);
-    form->addRow(QStringLiteral("Registration Number"), edtRegistrationNumber);
-    form->addRow(QStringLiteral("Processing Message"), edtProcessingMsg);
+    form->addRow(kLicenseeName, edtLicenseeName);
+    form->addRow(kLicenseeAddress, edtLicenseeAddress);
+    form->addRow(kLicenseNumber, edtLicenseNumber);
+    form->addRow(kFacilityName, edtFacilityName);
+    form->addRow(kFacilityAddress, edtFacilityAddress);
+    form->addRow(kRegistrationNumber, edtRegistrationNumber);
+    form->addRow(kProcessingMsg, edtProcessingMsg);
     form->addRow(QStringLiteral("Expiration Date Bar Code"), barCode);
 }
 

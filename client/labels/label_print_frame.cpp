@@ -1,11 +1,14 @@
 #include "client/labels/label_print_frame.h"
 
+#include <algorithm>
+
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 
 #include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/field_leaving.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/qt_routines.h"
@@ -14,6 +17,7 @@
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
+#include "client/model/label_print.h"
 
 namespace cv::client {
 
@@ -43,6 +47,10 @@ TLabelPrintFrame::TLabelPrintFrame(QWidget *parent, const Options &options)
     btnPrint = new QPushButton(QStringLiteral("Print"), this);
     btnClear = new QPushButton(QStringLiteral("Clear"), this);
     btnExit = new QPushButton(QStringLiteral("Exit"), this);
+    // A click on a button leaves the focus in the field: Print and Set make
+    // the field checks themselves, and Clear and Exit need none, so no
+    // click brings a field's message and the button's own one after it.
+    for (QPushButton *b : {btnSetXYOffest, btnPrint, btnClear, btnExit}) b->setFocusPolicy(Qt::TabFocus);
 
     auto *printerRow = new QHBoxLayout;
     printerRow->addWidget(new QLabel(QStringLiteral("Select Printer"), this));
@@ -87,7 +95,7 @@ TLabelPrintFrame::TLabelPrintFrame(QWidget *parent, const Options &options)
     connect(btnExit, &QPushButton::clicked, this, &TLabelPrintFrame::btnExitClick);
     for (QLineEdit *e : {edtXOffset, edtYOffset}) {
         connect(e, &QLineEdit::textEdited, this, [] { restartIdleTimer(); });
-        connect(e, &QLineEdit::editingFinished, this, [e] { checkDecimalRange(e); });
+        onLeaving(e, [e] { return checkDecimalRange(e); });
     }
     if (cbFormatFile) {
         cbFormatFile->setObjectName(QStringLiteral("cbFormatFile"));
@@ -174,11 +182,16 @@ void TLabelPrintFrame::btnPrinterSetUpClick() {
 
 void TLabelPrintFrame::btnSetXYOffestClick() {
     restartIdleTimer();
-    std::u16string result =
-        SetPortOffsets(frame::offsetRecord(selectedPort(), us(edtXOffset->text()), us(edtYOffset->text())));
+    const std::u16string x = us(edtXOffset->text()), y = us(edtYOffset->text());
+    // The server would refuse the record without saying which edit is wrong.
+    if (OffsetEdit bad = firstBadOffset(x, y); bad != OffsetEdit::kNone) {
+        playCloseSound();
+        fail(bad == OffsetEdit::kX ? edtXOffset : edtYOffset, kOffsetRangeMessage);
+        return;
+    }
+    std::u16string result = SetPortOffsets(frame::offsetRecord(selectedPort(), x, y));
     if (!result.empty()) {
-        errorBox(this, qs(result));
-        edtXOffset->setFocus();
+        fail(edtXOffset, qs(result));
         return;
     }
     offsets_ = GetPortOffsetList();
@@ -187,8 +200,28 @@ void TLabelPrintFrame::btnSetXYOffestClick() {
 
 bool TLabelPrintFrame::fail(QWidget *focus, const QString &message) {
     errorBox(this, message);
-    if (focus) focus->setFocus();
+    focusForCheck(focus);
     return false;
+}
+
+bool TLabelPrintFrame::keeps(const FieldCheck &check, std::u16string_view field) {
+    const std::optional<std::u16string> message = check.rule(us(check.edit->text()), field);
+    if (!message) return true;
+    if (check.sound) playCloseSound();
+    return fail(check.edit, qs(*message));
+}
+
+bool TLabelPrintFrame::fieldsKeepTheirRules() {
+    // In the order the operator meets the fields.
+    std::vector<const FieldCheck *> ordered;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        for (const FieldCheck &c : fieldChecks_)
+            if (c.edit == w) ordered.push_back(&c);
+    for (const FieldCheck &c : fieldChecks_)
+        if (std::find(ordered.begin(), ordered.end(), &c) == ordered.end()) ordered.push_back(&c);
+    for (const FieldCheck *c : ordered)
+        if (!keeps(*c, c->caption)) return false;
+    return true;
 }
 
 bool TLabelPrintFrame::failAt(std::string_view objectName, const std::u16string &message) {
@@ -209,7 +242,7 @@ void TLabelPrintFrame::btnPrintClick() {
         edtNumberOfLabels->setText(qs(count));
         edtNumberOfLabels->repaint();
     }
-    if (!checkFields()) return;
+    if (!fieldsKeepTheirRules() || !checkFields()) return;
     std::u16string result = sendPrint(selectedPort(), frame::requestCount(count));
     if (result != u"ACK") errorBox(this, qs(result));
 }
@@ -235,11 +268,10 @@ void TLabelPrintFrame::makeDigitField(QLineEdit *edit, int maxLength, QWidget *n
     });
 }
 
-void TLabelPrintFrame::checkMinimumOnExit(QLineEdit *edit, int min, const QString &message) {
-    connect(edit, &QLineEdit::editingFinished, this, [this, edit, min, message] {
-        if (edit->text().isEmpty() || edit->text().size() >= min) return;
-        fail(edit, message);
-    });
+void TLabelPrintFrame::checkOnLeaving(QLineEdit *edit, const QString &caption, frame::FieldRule rule, bool sound) {
+    fieldChecks_.push_back({edit, us(caption), std::move(rule), sound});
+    const size_t index = fieldChecks_.size() - 1;
+    onLeaving(edit, [this, index] { return keeps(fieldChecks_[index], u""); });
 }
 
 void TLabelPrintFrame::limitTyping(QLineEdit *edit, int maxLength) {
@@ -252,15 +284,14 @@ void TLabelPrintFrame::limitTyping(QLineEdit *edit, int maxLength) {
     });
 }
 
-void TLabelPrintFrame::makeFreeText(QLineEdit *edit, int maxLength) {
+void TLabelPrintFrame::makeFreeText(QLineEdit *edit, const QString &caption, int maxLength) {
     edit->setMaxLength(maxLength);
     connect(edit, &QLineEdit::textEdited, this, [] { restartIdleTimer(); });
-    checkQuoteOnExit(edit);
+    checkQuoteOnLeaving(edit, caption);
 }
 
-void TLabelPrintFrame::checkQuoteOnExit(QLineEdit *edit) {
-    connect(edit, &QLineEdit::editingFinished, this,
-            [edit] { checkReservedChar(edit, QLatin1Char('"'), QStringLiteral("double quote")); });
+void TLabelPrintFrame::checkQuoteOnLeaving(QLineEdit *edit, const QString &caption) {
+    checkOnLeaving(edit, caption, frame::noDoubleQuote());
 }
 
 }  // namespace cv::client

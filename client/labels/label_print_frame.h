@@ -51,19 +51,22 @@ public:
     QComboBox *cbFormatFile = nullptr;       // format-file dialogs
     QPushButton *btnPrint, *btnClear, *btnExit;
 
-    // Building the dialogs' own fields.
+    // Building the dialogs' own fields.  caption: the field's caption, which
+    // a refusal at Print names.
     // A digit field: other characters are dropped with the sound; a full
     // field moves the focus to next.
     void makeDigitField(QLineEdit *edit, int maxLength, QWidget *next);
-    // On leaving the field: a text that is not empty and shorter than min
-    // gives the message and the focus back.
-    void checkMinimumOnExit(QLineEdit *edit, int min, const QString &message);
+    // A rule the field's text keeps, checked each time the operator leaves
+    // the field (the message, the focus back) and again by Print before the
+    // dialog's own checks, in the order of the fields.  sound: the sound
+    // "Close" comes before the message.
+    void checkOnLeaving(QLineEdit *edit, const QString &caption, frame::FieldRule rule, bool sound = false);
     // An edit whose typing stops at maxLength while the program may put a
     // longer text into it (a computed date the checks then report).
     void limitTyping(QLineEdit *edit, int maxLength);
     // A free-text field: the double quote is refused on leaving it.
-    void makeFreeText(QLineEdit *edit, int maxLength);
-    void checkQuoteOnExit(QLineEdit *edit);
+    void makeFreeText(QLineEdit *edit, const QString &caption, int maxLength);
+    void checkQuoteOnLeaving(QLineEdit *edit, const QString &caption);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -90,6 +93,17 @@ protected:
     // The chosen format file's names (nullptr when none).
     const frame::FormatFile *selectedFormatFile() const;
 private:
+    struct FieldCheck {
+        QLineEdit *edit;
+        std::u16string caption;
+        frame::FieldRule rule;
+        bool sound;
+    };
+    // The rule on the edit's text; field as the rule takes it.
+    bool keeps(const FieldCheck &check, std::u16string_view field);
+    // Every field's rules, as at its leaving but with its caption named;
+    // false after the first refusal's box.
+    bool fieldsKeepTheirRules();
     void loadPorts();
     void showOffsets(const std::u16string &port);
     void clearPrinter();
@@ -98,6 +112,7 @@ private:
     QVBoxLayout *body_;
     TStringArray2D printers_, offsets_;
     std::vector<frame::FormatFile> formats_;
+    std::vector<FieldCheck> fieldChecks_;
     bool activated_ = false;
 };
 

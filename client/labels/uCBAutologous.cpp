@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 
 #include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/field_leaving.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/print_requests.h"
@@ -16,21 +17,21 @@ TcbAutologous::TcbAutologous(QWidget *parent) : TLabelPrintFrame(parent, {QStrin
     dtpExpDate = makeDatePicker(this, "dtpExpDate");
     dtpExpTime = makeTimePicker(this, "dtpExpTime");
     dtpColDate = makeDatePicker(this, "dtpColDate");
-    auto edit = [this](const char *name, int length) {
+    auto edit = [this](const char *name, const char *caption, int length) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
-        makeFreeText(e, length);
+        makeFreeText(e, QString::fromLatin1(caption), length);
         return e;
     };
-    edtPatientName = edit("edtPatientName", 24);
-    edtABORh = edit("edtABORh", 14);
-    edtPatientID = edit("edtPatientID", 16);
-    edtHospital = edit("edtHospital", 24);
+    edtPatientName = edit("edtPatientName", "Patient Name", 24);
+    edtABORh = edit("edtABORh", "Blood Type", 14);
+    edtPatientID = edit("edtPatientID", "Patient ID", 16);
+    edtHospital = edit("edtHospital", "Hospital Name", 24);
     // A computed date may be longer than 14 characters: Print reports it.
     edtColDate = new QLineEdit(this);
     edtColDate->setObjectName(QStringLiteral("edtColDate"));
     limitTyping(edtColDate, codabar::kCollectionDateLength);
-    checkQuoteOnExit(edtColDate);
+    checkQuoteOnLeaving(edtColDate, QStringLiteral("Collection Date"));
     cbCDateFormat = new QComboBox(this);
     cbCDateFormat->setObjectName(QStringLiteral("cbCDateFormat"));
     cbCDateFormat->setEditable(true);
@@ -60,8 +61,10 @@ TcbAutologous::TcbAutologous(QWidget *parent) : TLabelPrintFrame(parent, {QStrin
     body()->addLayout(more);
 
     connect(cbCDateFormat, &QComboBox::editTextChanged, this, &TcbAutologous::patternChanged);
-    connect(dtpColDate, &QDateEdit::dateChanged, this, [this] { computeCollectionDate(); });
-    connect(dtpColDate, &QDateEdit::editingFinished, this, [this] { collectionDateFits(); });
+    // Each step of the picker writes the date; its length is reported when
+    // the picker is left (or the pattern changes), not at every step.
+    connect(dtpColDate, &QDateEdit::dateChanged, this, [this] { formatCollectionDate(); });
+    onLeaving(dtpColDate, [this] { return collectionDateFits(); });
     // The help does not count as an operator action for the idle time.
     connect(btnFormatHelp2, &QPushButton::clicked, this,
             [this] { showFormatHelp(this, patterns::kTopicCollectionDate); });
@@ -88,19 +91,20 @@ void TcbAutologous::activateOwn() {
         if (!row.empty()) cbCDateFormat->addItem(qs(row[0]));
     cbCDateFormat->setCurrentIndex(0);
     quiet.unblock();
-    computeCollectionDate();
+    formatCollectionDate();
+    collectionDateFits();
 }
 
 void TcbAutologous::patternChanged(const QString &) {
     restartIdleTimer();
     if (showPatternAsShown(cbCDateFormat, false)) return;
-    computeCollectionDate();
+    formatCollectionDate();
+    collectionDateFits();
 }
 
-bool TcbAutologous::computeCollectionDate() {
+void TcbAutologous::formatCollectionDate() {
     edtColDate->setText(qs(patterns::formatPattern(us(cbCDateFormat->currentText()),
                                                    pickedDateTime(dtpColDate->date(), QTime(0, 0)))));
-    return collectionDateFits();
 }
 
 bool TcbAutologous::collectionDateFits() {
@@ -131,7 +135,8 @@ void TcbAutologous::clearFields() {
         QSignalBlocker quiet(cbCDateFormat);
         cbCDateFormat->setCurrentIndex(0);
     }
-    computeCollectionDate();
+    formatCollectionDate();
+    collectionDateFits();
 }
 
 }  // namespace cv::client

@@ -34,8 +34,9 @@ protected:
 private:
     codabar::AutologousEntry entry() const;
     void patternChanged(const QString &text);
-    // Writes the collection date in the pattern; false after the length box.
-    bool computeCollectionDate();
+    // Writes the collection date in the pattern.
+    void formatCollectionDate();
+    // False after the length box, with the focus on the pattern.
     bool collectionDateFits();
     void resetDates();
 };

@@ -16,8 +16,8 @@ TCBDonationID::TCBDonationID(QWidget *parent)
     edtDonationNumber = new QLineEdit(this);
     edtDonationNumber->setObjectName(QStringLiteral("edtDonationNumber"));
     makeDigitField(edtBarCodeNumber, 7, edtDonationNumber);
-    checkMinimumOnExit(edtBarCodeNumber, 7, qs(codabar::digitsMessage(7, true)));
-    makeFreeText(edtDonationNumber, 11);
+    checkOnLeaving(edtBarCodeNumber, QStringLiteral("Bar Code Number"), frame::minimumDigits(7, true));
+    makeFreeText(edtDonationNumber, QStringLiteral("Donation Number"), 11);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Bar Code Number"), edtBarCodeNumber);
     form->addRow(QStringLiteral("Donation Number"), edtDonationNumber);

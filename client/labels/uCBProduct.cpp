@@ -11,27 +11,29 @@ namespace cv::client {
 TCBProduct::TCBProduct(QWidget *parent)
     : TLabelPrintFrame(parent, {QStringLiteral("Codabar Product Label Information"), u"10"}) {
     setObjectName(QStringLiteral("CBProduct"));
-    auto edit = [this](QWidget *parent, const QString &name, int length) {
+    auto edit = [this](QWidget *parent, const QString &name, const QString &caption, int length) {
         auto *e = new QLineEdit(parent);
         e->setObjectName(name);
-        makeFreeText(e, length);
+        makeFreeText(e, caption, length);
         return e;
     };
-    edtTitle = edit(this, QStringLiteral("edtTitle"), 28);
+    edtTitle = edit(this, QStringLiteral("edtTitle"), QStringLiteral("Title"), 28);
     auto *attributes = new QGroupBox(QStringLiteral("Attributes"), this);
     auto *attributeForm = new QFormLayout(attributes);
     for (size_t i = 0; i < edtAttribute.size(); ++i) {
-        edtAttribute[i] = edit(attributes, QStringLiteral("edtAttribute%1").arg(i + 1), 30);
+        edtAttribute[i] = edit(attributes, QStringLiteral("edtAttribute%1").arg(i + 1),
+                               QStringLiteral("Attribute Line %1").arg(i + 1), 30);
         attributeForm->addRow(QStringLiteral("Line %1").arg(i + 1), edtAttribute[i]);
     }
     edtProductCode = new QLineEdit(this);
     edtProductCode->setObjectName(QStringLiteral("edtProductCode"));
     makeDigitField(edtProductCode, 5, edtAttribute[0]);
-    checkMinimumOnExit(edtProductCode, 5, qs(codabar::digitsMessage(5)));
+    checkOnLeaving(edtProductCode, QStringLiteral("Product Code"), frame::minimumDigits(5));
     auto *information = new QGroupBox(QStringLiteral("Information"), this);
     auto *informationForm = new QFormLayout(information);
     for (size_t i = 0; i < edtInformation.size(); ++i) {
-        edtInformation[i] = edit(information, QStringLiteral("edtInformation%1").arg(i + 1), 30);
+        edtInformation[i] = edit(information, QStringLiteral("edtInformation%1").arg(i + 1),
+                                 QStringLiteral("Information Line %1").arg(i + 1), 30);
         informationForm->addRow(QStringLiteral("Line %1").arg(i + 1), edtInformation[i]);
     }
     auto *form = new QFormLayout;

@@ -8,13 +8,14 @@
 
 #include "client/labels/entry_widgets.h"
 #include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/field_leaving.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
-#include "client/main/label_preview_core.h"
+#include "client/model/client_context.h"
+#include "client/model/label_preview_core.h"
 
 namespace cv::client {
 
@@ -153,24 +154,27 @@ void TDIN_ColFac::connectHandlers() {
     filterEdit(edtSerialNumber, [](int, QChar c) { return digit(c); }, edtFlagCharacters);
     filterEdit(edtFlagCharacters, [](int, QChar c) { return digit(c); }, nullptr);
     connect(edtFlagCharacters, &QLineEdit::textChanged, this, &TDIN_ColFac::flagsChanged);
-    connect(edtFIN, &QLineEdit::editingFinished, this, &TDIN_ColFac::facilityExit);
-    connect(edtCollectionYear, &QLineEdit::editingFinished, this, [this] {
+    // Each leaving of a field is checked, also a second one without a change.
+    onLeaving(edtFIN, [this] { return facilityExit(); });
+    onLeaving(edtCollectionYear, [this] {
         edtCollectionYear->setText(qs(din::padYear(us(edtCollectionYear->text()))));
         updateCheckChar();
+        return true;
     });
-    connect(edtSerialNumber, &QLineEdit::editingFinished, this, [this] {
+    onLeaving(edtSerialNumber, [this] {
         const auto n = edtSerialNumber->text().size();
         updateCheckChar();
-        if (n > 0 && n < 6) {
-            showBox(this, BoxKind::kInformation, qs(din::kSerialSixDigits));
-            edtSerialNumber->setFocus();
-        }
+        if (n == 0 || n >= 6) return true;
+        showBox(this, BoxKind::kInformation, qs(din::kSerialSixDigits));
+        edtSerialNumber->setFocus();
+        return false;
     });
-    connect(edtFlagCharacters, &QLineEdit::editingFinished, this, [this] {
-        if (edtFlagCharacters->text().size() != 1) return;
+    onLeaving(edtFlagCharacters, [this] {
+        if (edtFlagCharacters->text().size() != 1) return true;
         playCloseSound();
         edtFlagCharacters->setFocus();
         edtFlagCharacters->setCursorPosition(1);
+        return false;
     });
     connect(chkBoxCheckDigit, &QCheckBox::clicked, this, [this](bool on) {
         restartIdleTimer();
@@ -264,19 +268,21 @@ bool TDIN_ColFac::showFacility() {
     return true;
 }
 
-void TDIN_ColFac::facilityExit() {
+bool TDIN_ColFac::facilityExit() {
     const auto n = edtFIN->text().size();
     if (n > 0 && n < 5) {
         showBox(this, BoxKind::kInformation, qs(din::kFacilityFiveDigits));
         edtFIN->setFocus();
-        return;
+        return false;
     }
-    if (!showFacility()) {
+    const bool found = showFacility();
+    if (!found) {
         showBox(this, BoxKind::kInformation, qs(din::kFacilityMissing));
         edtFIN->clear();
         edtFIN->setFocus();
     }
     updateCheckChar();
+    return found;
 }
 
 void TDIN_ColFac::dateOptionChanged() { dateWidgets().followChoice(); }

@@ -40,7 +40,8 @@ private:
     void connectHandlers();
     void activate();
     void readFacilities();
-    void facilityExit();
+    // False after the facility number's message (the focus is back in it).
+    bool facilityExit();
     bool showFacility();
     void updateCheckChar();
     void flagsChanged();

@@ -7,15 +7,16 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "client/admin/core/product_record.h"
+#include "client/model/product_record.h"
 #include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/field_leaving.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
-#include "client/main/label_preview_core.h"
+#include "client/model/client_context.h"
+#include "client/model/label_preview_core.h"
 
 namespace cv::client {
 
@@ -223,7 +224,8 @@ void TExpDateTime::connectHandlers() {
     connect(dtpTime, &QTimeEdit::timeChanged, this, [] { restartIdleTimer(); });
     connect(cbProcessingLegend, &QComboBox::currentTextChanged, this, [] { restartIdleTimer(); });
     connect(edtFacilityWorldCode, &QLineEdit::textChanged, this, &TExpDateTime::facilityChanged);
-    connect(edtFacilityWorldCode, &QLineEdit::editingFinished, this, &TExpDateTime::facilityExit);
+    // Each leaving is checked, also a second one without a change.
+    onLeaving(edtFacilityWorldCode, [this] { return facilityExit(); });
     connect(btnFindFacility, &QPushButton::clicked, this, &TExpDateTime::findFacility);
     connect(btnClearFacility, &QPushButton::clicked, this, &TExpDateTime::clearFacility);
     connect(btnDS10, &QPushButton::clicked, this,
@@ -343,16 +345,16 @@ void TExpDateTime::facilityChanged() {
     chkboxIncldFDANo->setFocus();
 }
 
-void TExpDateTime::facilityExit() {
+bool TExpDateTime::facilityExit() {
     const QString code = edtFacilityWorldCode->text();
     if (const auto row = din::findFacility(facilities_, us(code))) {
         const din::FacilityPanes panes = din::facilityPanes(*row);
         memoFacilityFields->setPlainText(qs(panes.labels));
         memoFacilityData->setPlainText(qs(panes.values));
-        return;
+        return true;
     }
     memoFacilityFields->setPlainText(qs(din::oneLineLabelsPane()));
-    if (code.isEmpty()) return;
+    if (code.isEmpty()) return true;
     if (code.size() < 5) {
         showBox(this, BoxKind::kInformation, qs(din::kFacilityFiveDigits));
     } else {
@@ -360,6 +362,7 @@ void TExpDateTime::facilityExit() {
         edtFacilityWorldCode->clear();
     }
     edtFacilityWorldCode->setFocus();
+    return false;
 }
 
 void TExpDateTime::findFacility() {

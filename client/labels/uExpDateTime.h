@@ -54,7 +54,8 @@ private:
     void findProduct();
     void clearProduct();
     void facilityChanged();
-    void facilityExit();
+    // False after the facility code's message (the focus is back in it).
+    bool facilityExit();
     void findFacility();
     void clearFacility();
     void openTesting(const QString &className, expdt::MemoForm form);

@@ -19,14 +19,14 @@ TInstructionLbl::TInstructionLbl(QWidget *parent)
     : TLabelPrintFrame(parent, {QStringLiteral("Instruction"), u"2", true, false}) {
     setObjectName(QStringLiteral("InstructionLbl"));
     edtTitle = new QLineEdit(this);
-    makeFreeText(edtTitle, kLineLength);
+    makeFreeText(edtTitle, QStringLiteral("Title"), kLineLength);
     auto *title = new QFormLayout;
     title->addRow(QStringLiteral("Title"), edtTitle);
     auto *lines = new QGroupBox(QStringLiteral("Label Lines"), this);
     auto *lineForm = new QFormLayout(lines);
     for (size_t i = 0; i < edtLine.size(); ++i) {
         edtLine[i] = new QLineEdit(lines);
-        makeFreeText(edtLine[i], kLineLength);
+        makeFreeText(edtLine[i], QStringLiteral("Line %1").arg(i + 1), kLineLength);
         lineForm->addRow(QStringLiteral("Line %1").arg(i + 1), edtLine[i]);
     }
     auto *justify = new QGroupBox(QStringLiteral("Text Justify"), this);

@@ -10,8 +10,8 @@
 #include "client/labels/core/additional_labels.h"
 #include "client/labels/core/date_patterns.h"
 #include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/field_leaving.h"
 #include "client/link/dialogs/idle_timer.h"
-#include "client/link/dialogs/qt_routines.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/print_requests.h"
 
@@ -43,18 +43,18 @@ std::u16string index(QButtonGroup *g) { return us(QString::number(g->checkedId()
 TintendedRecInfo::TintendedRecInfo(QWidget *parent)
     : TLabelPrintFrame(parent, {QStringLiteral("Intended Recipient"), u"4"}) {
     setObjectName(QStringLiteral("intendedRecInfo"));
-    auto edit = [this](const char *name) {
+    auto edit = [this](const char *name, const char *caption) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
-        makeFreeText(e, 20);
+        makeFreeText(e, QString::fromLatin1(caption), 20);
         return e;
     };
-    edtPatient = edit("edtPatient");
-    edtIDNmbr = edit("edtIDNmbr");
-    edtHospital = edit("edtHospital");
-    edtOtherProduct = edit("edtOtherProduct");
-    auto dateParts = [this](const char *picker, const char *pattern, const char *date, QDateEdit *&p,
-                            QComboBox *&c, QLineEdit *&e) {
+    edtPatient = edit("edtPatient", "Patient Name");
+    edtIDNmbr = edit("edtIDNmbr", "ID Number");
+    edtHospital = edit("edtHospital", "Hospital");
+    edtOtherProduct = edit("edtOtherProduct", "Other Product");
+    auto dateParts = [this](const char *picker, const char *pattern, const char *date, const char *caption,
+                            QDateEdit *&p, QComboBox *&c, QLineEdit *&e) {
         p = makeDatePicker(this, picker);
         c = new QComboBox(this);
         c->setObjectName(QString::fromLatin1(pattern));
@@ -65,10 +65,12 @@ TintendedRecInfo::TintendedRecInfo(QWidget *parent)
         e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(date));
         limitTyping(e, additional::kDateLength);
-        checkQuoteOnExit(e);
+        checkQuoteOnLeaving(e, QString::fromLatin1(caption));
     };
-    dateParts("dtpBirthDate", "cbBDateFormat", "edtBirthDate", dtpBirthDate, cbBDateFormat, edtBirthDate);
-    dateParts("dtpColDate", "cbCDateFormat", "edtColDate", dtpColDate, cbCDateFormat, edtColDate);
+    dateParts("dtpBirthDate", "cbBDateFormat", "edtBirthDate", "Birth Date", dtpBirthDate, cbBDateFormat,
+              edtBirthDate);
+    dateParts("dtpColDate", "cbCDateFormat", "edtColDate", "Collection Date", dtpColDate, cbCDateFormat,
+              edtColDate);
     btnFormatHelp1 = new QPushButton(QStringLiteral("?"), this);
     btnFormatHelp2 = new QPushButton(QStringLiteral("?"), this);
 
@@ -131,7 +133,7 @@ QWidget *TintendedRecInfo::makeDateGroup(const QString &title, const DateGroup &
         restartIdleTimer();
         formatDate(g);
     });
-    connect(g.picker, &QDateEdit::editingFinished, this, [this, g] { dateFits(g); });
+    onLeaving(g.picker, [this, g] { return dateFits(g); });
     connect(help, &QPushButton::clicked, this, [this] { showFormatHelp(this, patterns::kTopicCollectionDate); });
     return box;
 }
@@ -184,11 +186,9 @@ void TintendedRecInfo::activateOwn() {
 
 bool TintendedRecInfo::checkFields() {
     if (!requirePrinter()) return false;
-    // A date the library would cut, or a quote typed into it, is refused here.
-    for (const DateGroup &g : {birth(), collection()}) {
-        if (!checkReservedChar(g.edit, QLatin1Char('"'), QStringLiteral("double quote"))) return false;
+    // A date the library would cut is refused here.
+    for (const DateGroup &g : {birth(), collection()})
         if (!dateFits(g)) return false;
-    }
     return true;
 }
 

@@ -3,11 +3,11 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "client/labels/core/label_prompts.h"
+#include "client/model/label_prompts.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/ui_services.h"
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 
 namespace cv::client {
 

@@ -6,39 +6,19 @@
 #include "client/labels/core/additional_labels.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/idle_timer.h"
-#include "client/link/dialogs/qt_routines.h"
-#include "client/link/dialogs/ui_services.h"
 #include "client/link/print_requests.h"
 
 namespace cv::client {
 
-namespace {
-
-// On leaving: a text the rule refuses plays the sound, shows its message
-// and takes the focus back; otherwise the double quote is checked when asked.
-void checkOnExit(TLabelPrintFrame *dialog, QLineEdit *edit,
-                 std::optional<std::u16string> (*rule)(std::u16string_view), bool quote) {
-    QObject::connect(edit, &QLineEdit::editingFinished, dialog, [edit, rule, quote] {
-        if (auto message = rule(us(edit->text()))) {
-            playCloseSound();
-            errorBox(edit->window(), qs(*message));
-            edit->setFocus();
-            return;
-        }
-        if (quote) checkReservedChar(edit, QLatin1Char('"'), QStringLiteral("double quote"));
-    });
-}
-
-}  // namespace
-
 TmatchUnitIntendedRec::TmatchUnitIntendedRec(QWidget *parent)
     : TLabelPrintFrame(parent, {QStringLiteral("Match Unit / Intended Recipient"), u"12", false}) {
     setObjectName(QStringLiteral("matchUnitIntendedRec"));
-    auto edit = [this](const char *name, int length, bool freeText) {
+    const QString dinCaption = QStringLiteral("Donor Identification Number");
+    auto edit = [this](const char *name, int length, bool freeText, const char *caption = "") {
         auto *e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
         if (freeText) {
-            makeFreeText(e, length);
+            makeFreeText(e, QString::fromLatin1(caption), length);
         } else {
             e->setMaxLength(length);
             connect(e, &QLineEdit::textEdited, this, [] { restartIdleTimer(); });
@@ -52,19 +32,22 @@ TmatchUnitIntendedRec::TmatchUnitIntendedRec(QWidget *parent)
         edtDIN->setText(text.toUpper());
         edtDIN->setCursorPosition(caret);
     });
-    checkOnExit(this, edtDIN, &additional::checkMatchDin, true);
+    // The number's own rule comes with the sound, then the double quote.
+    checkOnLeaving(edtDIN, dinCaption, frame::selfNamed(&additional::checkMatchDin), true);
+    checkQuoteOnLeaving(edtDIN, dinCaption);
     edtProductCode = edit("edtProductCode", 8, false);
-    checkOnExit(this, edtProductCode, &additional::checkMatchProduct, false);
-    edtMatchUnit1 = edit("edtMatchUnit1", 60, true);
-    edtMatchUnit2 = edit("edtMatchUnit2", 60, true);
+    checkOnLeaving(edtProductCode, QStringLiteral("Product Code"), frame::selfNamed(&additional::checkMatchProduct),
+                   true);
+    edtMatchUnit1 = edit("edtMatchUnit1", 60, true, "Match Unit Line 1");
+    edtMatchUnit2 = edit("edtMatchUnit2", 60, true, "Match Unit Line 2");
     // The library prints at most 36 characters of the name.
-    edtPatientName = edit("edtPatientName", additional::kMatchPatientName, true);
+    edtPatientName = edit("edtPatientName", additional::kMatchPatientName, true, "Patient Name");
     dtpBirthDate = makeDatePicker(this, "dtpBirthDate");
-    edtPatientID = edit("edtPatientID", 18, true);
-    edtIntendedRec1 = edit("edtIntendedRec1", 60, true);
-    edtIntendedRec2 = edit("edtIntendedRec2", 60, true);
+    edtPatientID = edit("edtPatientID", 18, true, "Patient ID Number");
+    edtIntendedRec1 = edit("edtIntendedRec1", 60, true, "Intended Recipient Line 1");
+    edtIntendedRec2 = edit("edtIntendedRec2", 60, true, "Intended Recipient Line 2");
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Donor Identification Number"), edtDIN);
+    form->addRow(dinCaption, edtDIN);
     form->addRow(QStringLiteral("Product Code"), edtProductCode);
     form->addRow(QStringLiteral("Match Unit Line 1"), edtMatchUnit1);
     form->addRow(QStringLiteral("Match Unit Line 2"), edtMatchUnit2);
@@ -78,14 +61,7 @@ TmatchUnitIntendedRec::TmatchUnitIntendedRec(QWidget *parent)
 
 void TmatchUnitIntendedRec::activateOwn() { dtpBirthDate->setDate(labelClock()().date()); }
 
-bool TmatchUnitIntendedRec::checkFields() {
-    if (!requirePrinter()) return false;
-    // A number the operator did not leave is checked here as well.
-    if (auto message = additional::checkMatchDin(us(edtDIN->text()))) return fail(edtDIN, qs(*message));
-    if (auto message = additional::checkMatchProduct(us(edtProductCode->text())))
-        return fail(edtProductCode, qs(*message));
-    return true;
-}
+bool TmatchUnitIntendedRec::checkFields() { return requirePrinter(); }
 
 std::u16string TmatchUnitIntendedRec::sendPrint(const std::u16string &port, const std::u16string &) {
     const QDate birth = dtpBirthDate->date();

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "client/link/dialogs/address_edits.h"
@@ -14,8 +15,8 @@
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/ui_services.h"
-#include "client/main/client_context.h"
-#include "client/main/label_preview_core.h"
+#include "client/model/client_context.h"
+#include "client/model/label_preview_core.h"
 #include "common/rca_test_text.h"
 
 namespace cv::client {
@@ -37,6 +38,21 @@ protected:
         event->setDropAction(Qt::IgnoreAction);
         event->accept();
         if (moved) moved(from, to);
+    }
+};
+
+// In-place editing takes as many characters as the row's column holds: 30
+// for the other name, 20 for each text.  The table would cut a longer text
+// without a word, and the label would differ from what the grid shows.
+class CellLimits : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        auto *edit = qobject_cast<QLineEdit *>(editor);
+        if (edit && testTextLimit(index.column()) > 0) edit->setMaxLength(testTextLimit(index.column()));
+        return editor;
     }
 };
 
@@ -146,6 +162,13 @@ void TRCATestTextPrintOrderSettings::dragRow(int from, int to) {
 
 void TRCATestTextPrintOrderSettings::btnSaveClick() {
     restartIdleTimer();
+    // A refused separator stays in the edit; saving would store the one
+    // before it while the edit shows another.
+    if (auto warning = model.setSeparator(us(edtSeparatorCharacters->text()))) {
+        showBox(this, BoxKind::kWarning, qs(*warning));
+        edtSeparatorCharacters->setFocus();
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::u16string error = model.save(rbPrint->isChecked(), clientContext().label);
     QApplication::restoreOverrideCursor();
@@ -175,6 +198,7 @@ TRCATestTextBuilder::TRCATestTextBuilder(QWidget *parent) : QDialog(parent) {
          QStringLiteral("Text if No Information"), QStringLiteral("Print Order"), QStringLiteral("DS12 Order")});
     sgTestText->horizontalHeader()->setSectionsMovable(true);
     sgTestText->verticalHeader()->setVisible(false);
+    sgTestText->setItemDelegate(new CellLimits(sgTestText));
     new GridMenu(sgTestText, false);
     auto *sortBox = new QGroupBox(QStringLiteral("Sort"), this);
     rbAlphabetical = new QRadioButton(QStringLiteral("Alphabetical"), sortBox);
@@ -201,11 +225,11 @@ TRCATestTextBuilder::TRCATestTextBuilder(QWidget *parent) : QDialog(parent) {
     };
     edtName = edit("Name", 40);
     edtName->setReadOnly(true);
-    edtAlsoKnownAs = edit("Also Kown As", 30);
-    edtPositive = edit("Text if Positive", 20);
-    edtNegative = edit("Text if Negative", 20);
-    edtNT = edit("Text if Not Tested", 20);
-    edtNI = edit("Text if No Information", 20);
+    edtAlsoKnownAs = edit("Also Kown As", testTextLimit(kTcAKA));
+    edtPositive = edit("Text if Positive", testTextLimit(kTcPos));
+    edtNegative = edit("Text if Negative", testTextLimit(kTcNeg));
+    edtNT = edit("Text if Not Tested", testTextLimit(kTcNT));
+    edtNI = edit("Text if No Information", testTextLimit(kTcNI));
     btnChangeOrder = new QPushButton(QStringLiteral("Change Print Order and Settings"), this);
     btnSave = new QPushButton(QStringLiteral("Save"), this);
     btnExit = new QPushButton(QStringLiteral("Exit"), this);

@@ -10,8 +10,8 @@
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
-#include "client/main/label_preview_core.h"
+#include "client/model/client_context.h"
+#include "client/model/label_preview_core.h"
 
 namespace cv::client {
 
@@ -208,7 +208,8 @@ void TSpecialTestDS12::defaultTextOnChange() {
 void TSpecialTestDS12::btnUseDefaultClick() {
     restartIdleTimer();
     filling_ = true;
-    memoTestMessage->setPlainText(qs(readDS12DefaultText(code())));
+    // Asked for by hand: the text comes even where the site prints none.
+    memoTestMessage->setPlainText(qs(readDS12TextWhateverTheSwitch(code())));
     filling_ = false;
     LabelState &label = clientContext().label;
     if (label.gPrintDefaultTestMsg && !label.gDefaultTestMsgActive) label.gDefaultTestMsgActive = true;

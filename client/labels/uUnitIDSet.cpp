@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 
 #include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/field_leaving.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/print_requests.h"
@@ -58,11 +59,18 @@ TunitIDSet::TunitIDSet(QWidget *parent)
         filterFin(edtFIN, text);
         if (edtFIN->text().size() >= 5) edtCollectionYear->setFocus(Qt::TabFocusReason);
     });
-    checkMinimumOnExit(edtFIN, 5, qs(std::u16string(additional::kFinShort)));
-    checkMinimumOnExit(edtCollectionYear, 2, qs(std::u16string(additional::kYearShort)));
-    checkMinimumOnExit(edtSerialNumber, 6, qs(std::u16string(additional::kSerialShort)));
-    for (QLineEdit *e : {edtFIN, edtCollectionYear, edtSerialNumber})
-        connect(e, &QLineEdit::editingFinished, this, &TunitIDSet::showCheckChar);
+    // The check character is shown again whenever a part is left, then the
+    // part's length is checked.
+    for (QLineEdit *e : {edtFIN, edtCollectionYear, edtSerialNumber}) {
+        onLeaving(e, [this] {
+            showCheckChar();
+            return true;
+        });
+    }
+    checkOnLeaving(edtFIN, QStringLiteral("Facility Identification Number"),
+                   frame::minimumLength(5, additional::kFinShort));
+    checkOnLeaving(edtCollectionYear, QStringLiteral("Collection Year"), frame::minimumLength(2, additional::kYearShort));
+    checkOnLeaving(edtSerialNumber, QStringLiteral("Serial Number"), frame::minimumLength(6, additional::kSerialShort));
     connect(chkBoxCheckDigit, &QCheckBox::clicked, this, [this] {
         restartIdleTimer();
         showCheckChar();
@@ -77,12 +85,6 @@ TunitIDSet::TunitIDSet(QWidget *parent)
     check->addStretch();
     form->addRow(check);
     body()->addLayout(form);
-}
-
-TunitIDSet::~TunitIDSet() {
-    // Closing moves the focus out of an edit: its checks must not run on a
-    // dialog half taken down.
-    for (QLineEdit *e : {edtFIN, edtCollectionYear, edtSerialNumber}) e->blockSignals(true);
 }
 
 void TunitIDSet::activateOwn() {

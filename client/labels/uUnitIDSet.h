@@ -15,7 +15,6 @@ class TunitIDSet : public TLabelPrintFrame {
     Q_OBJECT
 public:
     explicit TunitIDSet(QWidget *parent = nullptr);
-    ~TunitIDSet() override;
 
     QLineEdit *edtFIN, *edtCollectionYear, *edtSerialNumber;
     QCheckBox *chkBoxCheckDigit;

@@ -45,7 +45,7 @@ TWalletID::TWalletID(QWidget *parent) : TLabelPrintFrame(parent, {QStringLiteral
     for (size_t i = 0; i < edits.size(); ++i) {
         edits[i] = new QLineEdit(this);
         edits[i]->setObjectName(QString::fromLatin1(kFields[i].name));
-        makeFreeText(edits[i], kFields[i].length);
+        makeFreeText(edits[i], QString::fromLatin1(kFields[i].caption), kFields[i].length);
         (i < 10 ? card : donor)->addRow(QString::fromLatin1(kFields[i].caption), edits[i]);
     }
     cbDonorBloodType = new QComboBox(this);

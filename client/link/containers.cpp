@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "common/number_format.h"
 #include "platform/cp1252.h"
 #include "platform/paths.h"
 
@@ -396,14 +397,9 @@ bool checkDecimalRange(std::u16string_view text) {
         if (!isDigit(text[i]) && text[i] != u'.') return false;
     size_t dot = text.find(u'.');
     if (dot != std::u16string_view::npos && text.size() - dot - 1 > 2) return false;
-    // A number needs at least one digit.
-    if (std::none_of(text.begin(), text.end(), isDigit)) return false;
-    // Read in the C locale whatever the operator's locale: "1.5" is one and a half.
-    std::string narrow = toWire(text);
-    const char *begin = narrow.c_str() + (narrow[0] == '+' ? 1 : 0);
     double v = 0;
-    auto [end, ec] = std::from_chars(begin, narrow.c_str() + narrow.size(), v);
-    if (ec != std::errc() || end != narrow.c_str() + narrow.size()) return false;
+    // A sign or a point alone is no number.
+    if (!parseNumber(toWire(text), &v)) return false;
     return v < 1000.0 && v > -1000.0;
 }
 

@@ -1,15 +1,19 @@
 #include "client/link/print_requests.h"
 
 #include "client/link/requests.h"
+#include "protocol/verbs.h"
 
 namespace cv::client {
 
 std::u16string sendPrintRequest(std::u16string_view verb, const NamedFields &fields,
                                 const RequestMessages &messages) {
     // Fields travel inside double quotes unescaped: a quote would end one
-    // early and shift every field after it.
+    // early and shift every field after it.  A field the verb's table lacks
+    // is not sent and cannot.
+    const wire::VerbFields *table = wire::verbFields(toWire(verb));
     for (const auto &[name, value] : fields)
-        if (value.find(u'"') != std::u16string::npos) return std::u16string(kQuoteRefused);
+        if (value.find(u'"') != std::u16string::npos && table && table->find(name))
+            return std::u16string(kQuoteRefused);
     RequestChannel channel;
     if (!channel.open()) return std::u16string(kConnectionFailed);
     RequestChannel::Result r = channel.exchange(makeRequest(verb, fields), messages, true);

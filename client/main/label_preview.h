@@ -15,8 +15,8 @@
 #include <QTextEdit>
 #include <functional>
 
-#include "client/main/client_context.h"
-#include "client/main/label_preview_core.h"
+#include "client/model/client_context.h"
+#include "client/model/label_preview_core.h"
 
 namespace cv::client {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "client/link/dialogs/address_edits.h"
-#include "client/main/startup.h"
+#include "client/model/startup.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "common/command_line.h"
 

@@ -1,7 +1,7 @@
 #include "client/main/menu_refresh.h"
 
 #include "client/link/list_requests.h"
-#include "client/main/label_preview_core.h"
+#include "client/model/label_preview_core.h"
 #include "client/link/requests.h"
 
 namespace cv::client {

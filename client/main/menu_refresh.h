@@ -3,9 +3,9 @@
 // closes, before the label is redrawn.
 #include <string_view>
 
-#include "client/main/label_state.h"
+#include "client/model/label_state.h"
 #include "client/main/menu_table.h"
-#include "client/main/session_setup.h"
+#include "client/model/session_setup.h"
 
 namespace cv::client {
 

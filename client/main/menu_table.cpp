@@ -1,6 +1,6 @@
 #include "client/main/menu_table.h"
 
-#include "client/main/rights.h"
+#include "client/model/rights.h"
 
 namespace cv::client {
 

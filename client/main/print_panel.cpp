@@ -12,7 +12,7 @@
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
-#include "client/main/rights.h"
+#include "client/model/rights.h"
 
 namespace cv::client {
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "client/main/label_print.h"
+#include "client/model/label_print.h"
 
 namespace cv::client {
 

@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 
-#include "client/main/label_preview_core.h"
+#include "client/model/label_preview_core.h"
 
 namespace cv::client {
 

@@ -10,7 +10,7 @@
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 #include "client/main/uCVSolvaneClientMain.h"
 
 namespace cv::client {

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <functional>
 
-#include "client/main/scan_decoder.h"
+#include "client/model/scan_decoder.h"
 
 namespace cv::client {
 

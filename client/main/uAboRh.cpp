@@ -9,7 +9,7 @@
 #include "client/link/dialogs/ui_services.h"
 #include "client/main/dialog_buttons.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 
 namespace cv::client {
 

@@ -17,7 +17,7 @@
 #include <QRadioButton>
 #include <functional>
 
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 
 namespace cv::client {
 

@@ -8,7 +8,7 @@
 #include "client/link/dialogs/qt_routines.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/main/dialog_buttons.h"
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 
 namespace cv::client {
 

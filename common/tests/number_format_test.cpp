@@ -5,6 +5,9 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <string>
+
+#include "testsupport/comma_locale.h"
 
 namespace cv {
 namespace {
@@ -74,20 +77,17 @@ TEST(NumberFormat, NonFiniteValues) {
 
 TEST(NumberFormat, IgnoresTheProcessLocale) {
     // A locale with "," as decimal separator must change nothing.
-    const char *found = nullptr;
-    for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"}) {
-        if (std::setlocale(LC_ALL, name)) {
-            found = name;
-            break;
-        }
-    }
+    test::CommaLocale comma;
+    ASSERT_EQ(comma.use(), "");
+    ASSERT_EQ(std::localeconv()->decimal_point, std::string(","));
     EXPECT_EQ(formatFixed(1.5), "1.50");
     EXPECT_EQ(formatGeneral(1.25), "1.25");
     double v = 0;
     EXPECT_TRUE(parseNumber("2.75", &v));
     EXPECT_EQ(v, 2.75);
-    std::setlocale(LC_ALL, "C");
-    if (!found) GTEST_SKIP() << "no locale with a decimal comma installed";
+    EXPECT_TRUE(parseNumber("250.5", &v));
+    EXPECT_EQ(v, 250.5);
+    EXPECT_FALSE(parseNumber("250,5", &v));
 }
 
 TEST(NumberFormat, ParseNumber) {
@@ -98,7 +98,7 @@ TEST(NumberFormat, ParseNumber) {
     } cases[] = {
         {"1", true, 1},     {"-2.5", true, -2.5}, {"+3", true, 3},   {".5", true, 0.5},  {"1e2", true, 100},
         {"", false, 0},     {"-", false, 0},      {"1,5", false, 0}, {"1.2.3", false, 0}, {" 1", false, 0},
-        {"12x", false, 0},  {"e", false, 0},
+        {"12x", false, 0},  {"e", false, 0},     {"5.", true, 5},   {"-.5", true, -0.5}, {".", false, 0},
     };
     for (const auto &c : cases) {
         double v = -99;

@@ -1,7 +1,6 @@
 #include "library/formatting/product.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include "library/storage/product_lookup.h"
 #include "library/storage/result_codes.h"
 #include "library/storage/statements.h"
+#include "common/number_format.h"
 #include "common/str_funcs.h"
 
 namespace cv {
@@ -609,9 +609,15 @@ double writeDiagnosisLines(LineWriter &out, double y, double step) {
 bool InRange(const std::string &answer, const std::string &low, const std::string &high) {
     if (answer.empty() || !isVolumeNumber(answer)) return true;
     if (low.empty() && high.empty()) return true;
-    const double value = std::strtod(answer.c_str(), nullptr);
-    if (!low.empty() && isVolumeNumber(low) && value < std::strtod(low.c_str(), nullptr)) return false;
-    if (!high.empty() && isVolumeNumber(high) && value >= std::strtod(high.c_str(), nullptr)) return false;
+    // The client reads the same texts the same way, whatever either locale.
+    const auto number = [](const std::string &text) {
+        double v = 0;
+        parseNumber(text, &v);
+        return v;
+    };
+    const double value = number(answer);
+    if (!low.empty() && isVolumeNumber(low) && value < number(low)) return false;
+    if (!high.empty() && isVolumeNumber(high) && value >= number(high)) return false;
     return true;
 }
 

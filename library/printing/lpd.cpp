@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/event_log.h"
+
 namespace cv {
 namespace {
 
@@ -97,10 +99,22 @@ ssize_t receive(int fd, char *buf, std::size_t size) {
     }
 }
 
+// What a queue says after its refusing byte (LPRng: "\3Maximum number of
+// jobs in queue. Delete some and retry"): the printable text of its first
+// line, so that it can go into the event log as it stands.
+std::string refusalText(const char *buf, std::size_t n) {
+    std::string text;
+    for (std::size_t i = 1; i < n && buf[i] != '\n' && text.size() < 200; ++i)
+        if (buf[i] >= 0x20 && buf[i] < 0x7f) text += buf[i];
+    return text;
+}
+
 // One acknowledgement of a subcommand or file: the codes for a failing wait,
 // a closed connection and a refusal; a failing read and a missing answer
-// give 108.  `single`: the answer must be exactly one zero byte.
-int32_t readAck(int fd, int timeoutMs, int32_t waitFailed, int32_t closed, int32_t refused, bool single) {
+// give 108.  `single`: the answer must be exactly one zero byte.  A refusal's
+// text goes to `reason` when given.
+int32_t readAck(int fd, int timeoutMs, int32_t waitFailed, int32_t closed, int32_t refused, bool single,
+                std::string *reason = nullptr) {
     switch (waitReadable(fd, timeoutMs)) {
         case Wait::Failed: return waitFailed;
         case Wait::TimedOut: return kLpdReadFailed;
@@ -110,7 +124,10 @@ int32_t readAck(int fd, int timeoutMs, int32_t waitFailed, int32_t closed, int32
     ssize_t n = receive(fd, buf, sizeof buf);
     if (n == 0) return closed;
     if (n < 0) return kLpdReadFailed;
-    if (buf[0] != 0 || (single && n > 1)) return refused;
+    if (buf[0] != 0 || (single && n > 1)) {
+        if (reason) *reason = refusalText(buf, static_cast<std::size_t>(n));
+        return refused;
+    }
     return kLpdOk;
 }
 
@@ -207,15 +224,18 @@ int32_t requestJob(int fd, const LpdSettings &settings) {
     return answer == 0 ? kLpdOk : kLpdRequestRefused;
 }
 
+// The control file under its job number.  A queue that refuses the job here
+// names its reason in `reason` (a full queue, a job number it holds).
 int32_t sendControlFile(int fd, const std::string &control, const std::string &jobNumber,
-                        const LpdSettings &settings) {
+                        const LpdSettings &settings, std::string &reason) {
     const std::string subcommand = "\x02" + std::to_string(control.size()) + " cfA" + jobNumber + "\n";
     if (!sendWhole(fd, subcommand, settings)) return kLpdJobNumberSend;
-    int32_t r = readAck(fd, settings.ackTimeoutMs, kLpdJobNumberWait, kLpdJobNumberEmpty, kLpdJobNumberRefused, false);
+    int32_t r = readAck(fd, settings.ackTimeoutMs, kLpdJobNumberWait, kLpdJobNumberEmpty, kLpdJobNumberRefused,
+                        false, &reason);
     if (r != kLpdOk) return r;
     r = sendFile(fd, control, settings, kLpdControlSend, kLpdControlEorSend);
     if (r != kLpdOk) return r;
-    return readAck(fd, settings.ackTimeoutMs, kLpdControlWait, kLpdControlEmpty, kLpdControlRefused, true);
+    return readAck(fd, settings.ackTimeoutMs, kLpdControlWait, kLpdControlEmpty, kLpdControlRefused, true, &reason);
 }
 
 // The data file: the job with CR LF FF after it.  `name` is the job number
@@ -253,7 +273,14 @@ int32_t LPD_Print(const std::string &address, std::string_view job, const LpdSet
     // The job number is drawn only once the queue has taken the job, so a
     // refused job uses up none.
     const std::string jobNumber = GetJobNumber(settings.jobLockFile);
-    r = sendControlFile(sock.fd, lpdControlFile(host, jobNumber), jobNumber, settings);
+    std::string reason;
+    r = sendControlFile(sock.fd, lpdControlFile(host, jobNumber), jobNumber, settings, reason);
+    if (r == kLpdJobNumberRefused || r == kLpdControlRefused) {
+        // The operator is told the queue refused the job (lpdRefusedJob); the
+        // administrator needs the queue's own words to clear it.
+        logWarning("The LPD queue " + std::string(kLpdQueue) + " at " + address + " refused job " + jobNumber +
+                   (reason.empty() ? std::string(" without a reason") : ": " + reason));
+    }
     if (r != kLpdOk) return r;
     return sendDataFile(sock.fd, job, jobNumber + host, settings);
 }

@@ -19,6 +19,7 @@
 #include "platform/shared_map.h"
 #include "testsupport/loopback.h"
 #include "testsupport/test_dirs.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -179,9 +180,7 @@ TEST_F(CommandLines, HangUpAndTerminateStopTheServerCleanly) {
         ASSERT_EQ(made.exitCode, 0) << made.err;
         pid_t pid = spawn(kServer, {"--data", data.path()}, work_, logs_.path() + "/out", logs_.path() + "/err",
                           logs_.path() + "/no-installation.ini");
-        for (int i = 0; i < 200 && !cv::test::tcpListening(port); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        ASSERT_TRUE(cv::test::tcpListening(port)) << slurp(logs_.path() + "/err");
+        ASSERT_TRUE(cv::test::waitUntil([port] { return cv::test::tcpListening(port); })) << slurp(logs_.path() + "/err");
         const std::string scope = cv::sharedScope(data.path());
         auto sharedEntries = [&] {
             int n = 0;

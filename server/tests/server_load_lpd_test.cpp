@@ -1,8 +1,14 @@
-// 32 clients at once for a bounded time: row reads, log reads and prints to
-// an LPD queue, one connection per request as the client makes them.  No
-// request may fail, every print must reach the queue and the log exactly
-// once, and the process must not grow.
+// 32 clients at once, each with the same fixed round of work: row reads, log
+// reads and prints to an LPD queue, one connection per request as the client
+// makes them.  No request may fail, every print must reach the queue and the
+// log exactly once, and the process must not grow.
+//
+// The work is counted, not timed: a queue takes jobs faster than it writes
+// them out, and LPRng refuses a job once it holds 1,000 (its job numbers run
+// out), so a timed run would queue more on a faster machine.  The prints of
+// one run stay well below that, however fast or slow the machine.
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <thread>
 
@@ -55,9 +61,11 @@ TEST_F(LoadTest, ThirtyTwoClientsMixedWork) {
     const size_t queueBefore = gLpd->output("CVPRINTER", 0).size();
 
     constexpr int kClients = 32;
-    const auto duration = std::chrono::seconds(8);
+    constexpr int kRequestsPerClient = 96;  // a quarter of them prints: 768 in all
+    constexpr int kRequests = kClients * kRequestsPerClient;
     std::atomic<int> errors{0}, prints{0}, requests{0};
-    std::atomic<bool> stop{false};
+    std::mutex warmMutex;
+    std::condition_variable warmed;
     std::mutex firstErrorMutex;
     std::string firstError;
     auto fail = [&](const std::string &what) {
@@ -66,13 +74,16 @@ TEST_F(LoadTest, ThirtyTwoClientsMixedWork) {
         if (firstError.empty()) firstError = what;
     };
     auto client = [&](int id) {
-        for (int i = id; !stop; ++i) {
+        for (int i = id; i < id + kRequestsPerClient; ++i) {
             WireClient c;
             if (!c.connect(port)) {
                 fail("connect");
                 continue;
             }
-            ++requests;
+            if (++requests == kRequests / 4) {
+                std::lock_guard<std::mutex> lock(warmMutex);
+                warmed.notify_all();
+            }
             switch (i % 4) {
             case 0: {  // the whole table, one RGE and RNX until the end
                 std::string r = c.request(kClerk, "RGE,\"ProcMsg\",\"Item_No\",\"0\"");
@@ -114,26 +125,31 @@ TEST_F(LoadTest, ThirtyTwoClientsMixedWork) {
     };
     std::vector<std::thread> threads;
     for (int i = 0; i < kClients; ++i) threads.emplace_back(client, i);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Warm once a quarter of the work is done.
+    {
+        std::unique_lock<std::mutex> lock(warmMutex);
+        warmed.wait_for(lock, std::chrono::minutes(5), [&] { return requests.load() >= kRequests / 4; });
+    }
     const long rssWarm = residentKb();
-    std::this_thread::sleep_for(duration - std::chrono::seconds(2));
-    stop = true;
     for (auto &t : threads) t.join();
     const long rssEnd = residentKb();
+    EXPECT_EQ(requests.load(), kRequests);
 
     EXPECT_EQ(errors.load(), 0) << firstError;
     EXPECT_GT(prints.load(), 0);
     // Every print reached the queue once (each job ends with CR LF FF) ...
     // The queue writes out what it accepted in its own time, slowly on a
-    // busy machine: up to a minute.
+    // busy machine: wait for the count, up to five minutes.
+    auto written = [&](const std::string &q) {
+        return std::count(q.begin() + static_cast<long>(queueBefore), q.end(), '\f');
+    };
     std::string queue = gLpd->output("CVPRINTER", 0);
-    for (int i = 0; i < 600 && static_cast<int>(std::count(queue.begin() + queueBefore, queue.end(), '\f')) <
-                                   prints.load();
-         ++i) {
+    for (const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+         written(queue) < prints.load() && std::chrono::steady_clock::now() < bound;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         queue = gLpd->output("CVPRINTER", 0);
     }
-    EXPECT_EQ(std::count(queue.begin() + static_cast<long>(queueBefore), queue.end(), '\f'), prints.load());
+    EXPECT_EQ(written(queue), prints.load());
     // ... and the log once.
     EXPECT_EQ(logCount() - logBefore, static_cast<uint32_t>(prints.load()));
     // Memory stays flat once warm.

@@ -2,7 +2,7 @@
 
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
-#include "client/main/label_preview_core.h"
+#include "client/model/label_preview_core.h"
 
 namespace cv::client {
 namespace {

@@ -1,6 +1,6 @@
 #include "client/admin/core/product_choice.h"
 
-#include "client/admin/core/product_record.h"
+#include "client/model/product_record.h"
 #include "client/admin/core/product_search.h"
 
 namespace cv::client {

@@ -4,9 +4,9 @@
 // operator chose and answer the statement questions.
 #include <string>
 
-#include "client/admin/core/special_statements.h"
+#include "client/model/special_statements.h"
 #include "client/link/containers.h"
-#include "client/main/label_state.h"
+#include "client/model/label_state.h"
 
 namespace cv::client {
 

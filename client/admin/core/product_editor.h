@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "client/admin/core/product_record.h"
+#include "client/model/product_record.h"
 #include "client/link/containers.h"
-#include "client/main/label_preview_core.h"
+#include "client/model/label_preview_core.h"
 
 namespace cv::client {
 

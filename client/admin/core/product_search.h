@@ -6,7 +6,7 @@
 // list shows) and, where the window shows a box instead, its text.
 #include <string>
 
-#include "client/admin/core/product_record.h"
+#include "client/model/product_record.h"
 #include "client/link/containers.h"
 
 namespace cv::client {

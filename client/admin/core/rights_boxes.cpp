@@ -1,6 +1,6 @@
 #include "client/admin/core/rights_boxes.h"
 
-#include "client/main/rights.h"
+#include "client/model/rights.h"
 
 namespace cv::client {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "client/link/requests.h"
-#include "client/main/rights.h"
+#include "client/model/rights.h"
 
 namespace cv::client {
 

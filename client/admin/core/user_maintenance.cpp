@@ -1,7 +1,7 @@
 #include "client/admin/core/user_maintenance.h"
 
 #include "client/admin/core/password_rules.h"
-#include "client/main/rights.h"
+#include "client/model/rights.h"
 #include "common/str_funcs.h"
 
 namespace cv::client {

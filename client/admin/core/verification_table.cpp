@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "client/admin/core/database_reports.h"
-#include "client/main/scan_text.h"
+#include "client/model/scan_text.h"
 
 namespace cv::client {
 

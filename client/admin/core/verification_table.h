@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "client/admin/core/report_layout.h"
-#include "client/admin/core/verification.h"
+#include "client/model/verification.h"
 #include "client/link/containers.h"
 
 namespace cv::client {

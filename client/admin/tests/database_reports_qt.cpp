@@ -15,6 +15,7 @@
 #include "testsupport/demo_site.h"
 #include "testsupport/pdf_text.h"
 #include "testsupport/ui_capture.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 
@@ -276,7 +277,7 @@ private slots:
     void rangeEditsRefuseWhatNoCodeHolds() {
         TDatabaseReports w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, cv::test::kGenerousWaitMs));
         choose(w, DatabaseList::kNCodes);
         QTest::keyClicks(w.edtStart1, QStringLiteral("n"));
         QCOMPARE(w.edtStart1->text(), QStringLiteral("N"));

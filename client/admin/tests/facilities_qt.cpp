@@ -15,12 +15,13 @@
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 #include "protocol/wire.h"
 #include "testsupport/demo_site.h"
 #include "client/admin/tests/table_reply.h"
 #include "testsupport/scripted_server.h"
 #include "testsupport/ui_capture.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 using cv::client::test::ScriptedServer;
@@ -107,12 +108,12 @@ private slots:
     void aShortWorldCodeIsRefusedOnLeaving() {
         TFacilityMaintenance dlg;
         dlg.show();
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QVERIFY(QTest::qWaitForWindowActive(&dlg, cv::test::kGenerousWaitMs));
         boxes_.clear();  // no server: the read's error box
         typeInto(dlg.edits[kFeWorldCode], QStringLiteral("A123"));
         dlg.edits[kFeName]->setFocus();
         QCOMPARE(boxes_, QStringList{QStringLiteral("The Facility Identification Number must be five digits long.")});
-        QTRY_VERIFY(dlg.edits[kFeWorldCode]->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.edits[kFeWorldCode]->hasFocus(), cv::test::kGenerousWaitMs);
     }
 
     void addUpdateChecksBeforeAnyRequest_data() {
@@ -140,14 +141,14 @@ private slots:
         server.setHandler([](const ScriptedServer::Request &r) { return tableReply({}, r.text); });
         TFacilityMaintenance dlg;
         dlg.show();
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QVERIFY(QTest::qWaitForWindowActive(&dlg, cv::test::kGenerousWaitMs));
         const size_t before = server.texts().size();
         for (int i = 0; i < fields.size(); ++i) dlg.edits[i]->setText(fields[i]);
         boxes_.clear();
         dlg.btnAddUpdateClick();
         QCOMPARE(boxes_, QStringList{message});
         QCOMPARE(server.texts().size(), before);
-        QTRY_VERIFY(dlg.edits[focus]->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.edits[focus]->hasFocus(), cv::test::kGenerousWaitMs);
     }
 
     void aWorldCodeAloneIsAddedWithSevenValues() {

@@ -5,7 +5,7 @@
 #include "client/admin/uLicensedProducts.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 #include "protocol/wire.h"
 #include "client/admin/tests/table_reply.h"
 #include "testsupport/scripted_server.h"

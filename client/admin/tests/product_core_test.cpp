@@ -5,7 +5,7 @@
 
 #include "client/admin/core/pick_list.h"
 #include "client/admin/core/product_search.h"
-#include "client/admin/core/special_statements.h"
+#include "client/model/special_statements.h"
 #include "client/link/requests.h"
 #include "testsupport/scripted_server.h"
 

@@ -16,10 +16,11 @@
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 #include "protocol/wire.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/scripted_server.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 using cv::client::test::ScriptedServer;
@@ -86,10 +87,10 @@ private:
     void openOn(TProductEdit &dlg, const std::u16string &code, bool active = false) {
         clientContext().label.gFoundProductCode = code;
         dlg.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg, cv::test::kGenerousWaitMs));
         if (!active) return;
         dlg.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QVERIFY(QTest::qWaitForWindowActive(&dlg, cv::test::kGenerousWaitMs));
     }
 
 private slots:
@@ -210,7 +211,7 @@ private slots:
         dlg.edtProdDesc->setText(QStringLiteral("a\"b"));
         dlg.edtProdName->setFocus();
         QCOMPARE(boxes_, QStringList{q(kDoubleQuoteWarning)});
-        QTRY_COMPARE(QApplication::focusWidget(), dlg.edtProdDesc);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), dlg.edtProdDesc, cv::test::kGenerousWaitMs);
         QCOMPARE(dlg.edtProdDesc->text(), QStringLiteral("a\"b"));
         dlg.edtProdDesc->setText(QStringLiteral("ab"));
         // The test message too; Save is refused while it holds one.
@@ -236,7 +237,7 @@ private slots:
         dlg.edtHigh[0]->setFocus();
         QCOMPARE(boxes_, QStringList{q(kRangeError)});
         QCOMPARE(sounds, 1);
-        QTRY_COMPARE(QApplication::focusWidget(), dlg.edtLow[0]);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), dlg.edtLow[0], cv::test::kGenerousWaitMs);
         // A number within the range lets the focus go.
         boxes_.clear();
         dlg.edtLow[0]->setText(QStringLiteral("99999998"));
@@ -253,7 +254,7 @@ private slots:
         TProductEdit dlg;
         dlg.show();
         dlg.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QVERIFY(QTest::qWaitForWindowActive(&dlg, cv::test::kGenerousWaitMs));
         // Set from the label's product: one fetch, the focus stays in the code.
         QCOMPARE(dlg.edtNewProd->text(), QStringLiteral("E0004"));
         QCOMPARE(QApplication::focusWidget(), dlg.edtNewProd);

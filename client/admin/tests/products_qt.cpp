@@ -20,10 +20,11 @@
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 #include "protocol/wire.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/scripted_server.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 using cv::client::test::ScriptedServer;
@@ -207,7 +208,7 @@ private slots:
         TProductLookUp dlg;
         dlg.show();
         QApplication::setActiveWindow(&dlg);
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QVERIFY(QTest::qWaitForWindowActive(&dlg, cv::test::kGenerousWaitMs));
         dlg.group->edtProductCode->setFocus();
         // A digit first and a sign are removed; letters come out upper case.
         QTest::keyClicks(dlg.group->edtProductCode, QStringLiteral("9e-0004"));

@@ -9,7 +9,7 @@
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/pdf_text.h"
 

@@ -50,13 +50,6 @@ void fillTime(Record &r, const patterns::DateTime &exp) {
 
 }  // namespace
 
-std::u16string digitsMessage(int digits, bool exactly) {
-    return u"The number entered is invalid it must contain " + std::u16string(exactly ? u"" : u"at least ") +
-           number(digits, false) + u" digits.";
-}
-
-bool tooShort(std::u16string_view text, int min) { return !text.empty() && static_cast<int>(text.size()) < min; }
-
 Kept registrationKept(std::u16string_view typed) {
     Kept k;
     for (char16_t c : typed)

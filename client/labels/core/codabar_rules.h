@@ -27,12 +27,6 @@ inline constexpr std::u16string_view kEyeReadableTooLong =
     u"The Eye Readable Date can not be longer than 22 characters. Please select a different format.";
 inline constexpr std::u16string_view kDonationTooShort = u"The Donation Number must contain at least 6 characters.";
 
-// "The number entered is invalid it must contain at least N digits." (or
-// "...contain N digits." where the field takes exactly N).
-std::u16string digitsMessage(int digits, bool exactly = false);
-// On leaving a digit field: a text that is not empty and shorter than min.
-bool tooShort(std::u16string_view text, int min);
-
 // The registration number as the operator typed or pasted it: digits
 // only, and leading characters dropped until it begins with "0" or "1".
 // rounds: how many times the field refused a character (one sound each).

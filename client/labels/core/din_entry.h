@@ -8,7 +8,7 @@
 #include <string>
 
 #include "client/link/containers.h"
-#include "client/main/label_state.h"
+#include "client/model/label_state.h"
 
 namespace cv::client::din {
 

@@ -1,6 +1,6 @@
 #include "client/labels/core/exp_date_entry.h"
 
-#include "client/admin/core/product_record.h"
+#include "client/model/product_record.h"
 
 namespace cv::client::expdt {
 

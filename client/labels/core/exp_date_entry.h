@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "client/admin/core/special_statements.h"
+#include "client/model/special_statements.h"
 #include "client/labels/core/din_entry.h"
 #include "client/link/containers.h"
-#include "client/main/label_state.h"
+#include "client/model/label_state.h"
 
 namespace cv::client::expdt {
 

@@ -4,7 +4,7 @@
 
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
-#include "client/main/rights.h"
+#include "client/model/rights.h"
 
 namespace cv::client::frame {
 
@@ -66,6 +66,40 @@ std::vector<FormatFile> formatFiles(std::u16string_view dataPath) {
     // The folder's own order differs between file systems; the list is by name.
     std::sort(out.begin(), out.end(), [](const FormatFile &a, const FormatFile &b) { return a.fileName < b.fileName; });
     return out;
+}
+
+std::u16string digitsMessage(int digits, bool exactly, std::u16string_view field) {
+    return u"The " + std::u16string(field.empty() ? u"number" : field) + u" entered is invalid it must contain " +
+           std::u16string(exactly ? u"" : u"at least ") + fromWire(std::to_string(digits)) + u" digits.";
+}
+
+FieldRule minimumDigits(int min, bool exactly) {
+    return [min, exactly](std::u16string_view text, std::u16string_view field) -> std::optional<std::u16string> {
+        if (text.empty() || static_cast<int>(text.size()) >= min) return std::nullopt;
+        return digitsMessage(min, exactly, field);
+    };
+}
+
+FieldRule minimumLength(int min, std::u16string_view message) {
+    return [min, message = std::u16string(message)](std::u16string_view text,
+                                                     std::u16string_view) -> std::optional<std::u16string> {
+        if (text.empty() || static_cast<int>(text.size()) >= min) return std::nullopt;
+        return message;
+    };
+}
+
+FieldRule noDoubleQuote() {
+    return [](std::u16string_view text, std::u16string_view field) -> std::optional<std::u16string> {
+        if (!holdsReservedQuote(text)) return std::nullopt;
+        std::u16string message = reservedCharMessage(u'"', u"double quote");
+        // "...is not permitted." becomes "...is not permitted in the <field>."
+        if (!field.empty()) message.insert(message.size() - 1, u" in the " + std::u16string(field));
+        return message;
+    };
+}
+
+FieldRule selfNamed(std::function<std::optional<std::u16string>(std::u16string_view)> rule) {
+    return [rule = std::move(rule)](std::u16string_view text, std::u16string_view) { return rule(text); };
 }
 
 bool rightShown(std::u16string_view rights, int position) { return rightAllowed(rights, position); }

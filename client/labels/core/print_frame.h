@@ -3,6 +3,8 @@
 // of the dialog's label stock, the offsets of a printer, the number of
 // labels, the format-file list and the rights that hide the printer set-up
 // and the offsets.
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +54,27 @@ struct FormatFile {
 std::u16string formatName(std::u16string_view fileName);
 // The "*.FMT" files of dataPath + "/Format" (letter case ignored), by name.
 std::vector<FormatFile> formatFiles(std::u16string_view dataPath);
+
+// ---- Checks of a field ------------------------------------------------------
+// A rule a field's text keeps: nullopt when it keeps it, else the message.
+// The dialog checks it each time the operator leaves the field and again at
+// Print, before anything is sent.  field is "" on leaving (the caret is back
+// in the field, so its own message need not name it) and the field's caption
+// at Print, where the message names the field it is about.
+using FieldRule = std::function<std::optional<std::u16string>(std::u16string_view text, std::u16string_view field)>;
+
+// "The number entered is invalid it must contain at least N digits." ("...
+// contain N digits." where the field takes exactly N); at Print "The
+// <field> entered is invalid ...".
+std::u16string digitsMessage(int digits, bool exactly = false, std::u16string_view field = {});
+// An empty text, or one of at least min characters.
+FieldRule minimumDigits(int min, bool exactly = false);
+// The same with a message that names its field itself.
+FieldRule minimumLength(int min, std::u16string_view message);
+// A text without the double quote, inside which every request field travels.
+FieldRule noDoubleQuote();
+// A rule whose message names its field itself.
+FieldRule selfNamed(std::function<std::optional<std::u16string>(std::u16string_view)> rule);
 
 // Whether the rights leave the printer set-up (11) or the offsets (12) to
 // the operator: only "0" allows.

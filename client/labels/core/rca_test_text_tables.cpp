@@ -60,6 +60,17 @@ int tableColumn(int gridColumn) {
 
 }  // namespace
 
+int testTextLimit(int column) {
+    switch (tableColumn(column)) {
+        case kDS12AKA: return 30;
+        case kDS12TextPos:
+        case kDS12TextNeg:
+        case kDS12TextNT:
+        case kDS12TextNI: return 20;
+        default: return 0;
+    }
+}
+
 TStringArray2D readDS12Table() {
     TStringArray2D rows = GetTableRows(u"DS12TestText", {u"DS12Order"}, {u"0"}, {kDS12Order});
     if (rows.empty() || rows[0].empty() || rows[0][0] == kError) return {};
@@ -105,7 +116,9 @@ void PrintOrderModel::setPrintsDefault(bool print) {
 }
 
 std::optional<std::u16string> PrintOrderModel::setSeparator(std::u16string_view text) {
-    if (text == u"^") return std::u16string(kCaretSeparator);
+    // "^" stands for a blank in the stored separator: a typed one would
+    // print as a blank, not as itself.
+    if (text.find(u'^') != std::u16string_view::npos) return std::u16string(kCaretSeparator);
     for (auto &row : rows_) row[kDS12Separator] = replaced(text, u' ', u'^');
     changed_ = true;
     return std::nullopt;
@@ -214,6 +227,9 @@ std::u16string TestTextModel::save(const std::function<std::u16string(const TStr
         const bool differs = std::any_of(std::begin(edited), std::end(edited), [&](int c) { return (*was)[c] != row[c]; });
         if (!differs) continue;
         if (std::u16string error = change(row); !error.empty()) return error;
+        // The server holds this row now: a search or "Clear" must show it,
+        // and a later save must not send the text it replaced.
+        *was = row;
     }
     changed_ = false;
     return {};

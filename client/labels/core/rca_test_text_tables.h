@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "client/link/containers.h"
-#include "client/main/label_state.h"
+#include "client/model/label_state.h"
 
 namespace cv::client {
 
@@ -39,8 +39,8 @@ public:
     std::u16string separatorShown() const;
     bool printsDefault() const;
     void setPrintsDefault(bool print);
-    // The warning for "^" (nothing changed), else nullopt and every row's
-    // separator becomes the text with blanks as "^".
+    // The warning for a text holding "^" (nothing changed), else nullopt
+    // and every row's separator becomes the text with blanks as "^".
     std::optional<std::u16string> setSeparator(std::u16string_view text);
     // A grid row dragged from one place to another: every row's PrintOrder
     // becomes its new place (1 to n).
@@ -61,6 +61,9 @@ private:
 enum class TextSort { kAlphabetical, kPrintOrder, kDS12 };
 // Grid columns of the maintenance window.
 enum TextColumn { kTcName, kTcAKA, kTcPos, kTcNeg, kTcNT, kTcNI, kTcPrintOrder, kTcDS12Order, kTcCount };
+// The characters a grid column's text may have: its table column's width
+// (the other name 30, each text 20); 0 for a column not edited.
+int testTextLimit(int column);
 
 class TestTextModel {
 public:
@@ -84,7 +87,9 @@ public:
     bool search(std::u16string_view text);
     void clear();
     // The working rows whose AKA or texts differ from the row as read with
-    // the same DS12Order; the first refused row stops with its text.
+    // the same DS12Order; the first refused row stops with its text.  Each
+    // row stored becomes the row as read, so a search or "Clear" after it
+    // shows what was saved.
     std::u16string save(const std::function<std::u16string(const TStringArray &)> &change = changeDS12Row);
 
 private:

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "client/link/containers.h"
-#include "client/main/label_state.h"
+#include "client/model/label_state.h"
 
 namespace cv::client {
 

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
+#include "client/labels/tests/refused_on_leaving.h"
 #include "client/labels/uFormatFileLabel.h"
 #include "client/labels/uIntendedRecInfo.h"
 #include "client/labels/uMatchUnitIntendedRec.h"
@@ -14,13 +16,14 @@
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/session.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/operator_input.h"
 #include "testsupport/render_helpers.h"
 #include "testsupport/scripted_ports.h"
 #include "testsupport/ui_capture.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
-using cv::client::test::ScriptedPorts;
-using cv::client::test::ScriptedServer;
+using namespace cv::client::test;
 
 namespace {
 
@@ -30,8 +33,6 @@ void choosePrinter(TLabelPrintFrame &w) {
     w.cbPrinters->setCurrentIndex(0);
     w.cbPrintersChange();
 }
-
-void leave(QLineEdit *edit) { emit edit->editingFinished(); }
 
 void chooseFormat(TLabelPrintFrame &w, const char *name) {
     w.cbFormatFile->setCurrentIndex(w.cbFormatFile->findText(QString::fromLatin1(name)));
@@ -159,7 +160,7 @@ private slots:
     void unitIdSetRequests() {
         TunitIDSet w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         QCOMPARE(w.edtCollectionYear->text(), QStringLiteral("25"));
         w.btnPrintClick();
         QCOMPARE(ui_.boxes, QStringList{"The Format must be selected"});
@@ -189,7 +190,8 @@ private slots:
         QCOMPARE(ui_.boxes, QStringList{"The Serial Number entered is invalid. It must contain 6 digits."});
         QCOMPARE(ports_.sent.size(), size_t(2));
         ui_.boxes.clear();
-        leave(w.edtSerialNumber);
+        QVERIFY(w.edtSerialNumber->hasFocus());
+        pressTab();
         QCOMPARE(w.lblCheckDigit->text(), QString());
         QCOMPARE(ui_.boxes, QStringList{"The Serial Number entered is invalid. It must contain 6 digits."});
     }
@@ -257,7 +259,8 @@ private slots:
 
     void matchUnit() {
         TmatchUnitIntendedRec w;
-        w.FormActivate();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         choosePrinter(w);
         w.btnPrintClick();
         QCOMPARE(ports_.sent, (std::vector<std::string>{
@@ -271,8 +274,8 @@ private slots:
                      {"W12342612345600X", false}};
         for (const Case &c : cases) {
             ui_.boxes.clear();
-            w.edtDIN->setText(c.din);
-            leave(w.edtDIN);
+            typeInto(w.edtDIN, c.din);
+            pressTab();
             QCOMPARE(ui_.boxes.size(), c.refused ? 1 : 0);
         }
         QCOMPARE(ui_.boxes, QStringList{});
@@ -283,14 +286,60 @@ private slots:
         w.edtDIN->setText(QStringLiteral("W12342612345600X"));
         for (const char *code : {"E0001A0a", "e0001A00"}) {
             ui_.boxes.clear();
-            w.edtProductCode->setText(QString::fromLatin1(code));
-            leave(w.edtProductCode);
+            typeInto(w.edtProductCode, QString::fromLatin1(code));
+            pressTab();
             QCOMPARE(ui_.boxes.size(), code[0] == 'e' ? 1 : 0);
         }
         QCOMPARE(w.edtPatientName->maxLength(), 36);
         w.btnClear->click();
         QCOMPARE(w.edtDIN->text(), QString());
         QCOMPARE(w.cbPrinters->currentIndex(), -1);
+    }
+
+    // Every check made on leaving a field is made on each leaving (with its
+    // sound where it has one) and again at Print, before anything is sent.
+    void refusedOnEveryLeavingAndAtPrint_data() {
+        refusedTextColumns();
+        const QString quote = "The double quote (\") is a reserved character and is not permitted.";
+        QTest::newRow("unit FIN of 3") << "unit" << "edtFIN" << "W12" << "W1234" << qs(additional::kFinShort)
+                                       << qs(additional::kFinShort) << 0;
+        QTest::newRow("unit year of 1") << "unit" << "edtCollectionYear" << "2" << "26" << qs(additional::kYearShort)
+                                        << qs(additional::kYearShort) << 0;
+        QTest::newRow("unit serial of 5") << "unit" << "edtSerialNumber" << "12345" << "123456"
+                                          << qs(additional::kSerialShort) << qs(additional::kSerialShort) << 0;
+        QTest::newRow("match DIN of 13")
+            << "match" << "edtDIN" << "W123426123456" << "W12342612345600X" << qs(additional::kDinShort)
+            << qs(additional::kDinShort) << 1;
+        QTest::newRow("match DIN letter") << "match" << "edtDIN" << "WA23426123456" << "W123426123456007"
+                                          << "WA23426123456 is not a valid Donation Identification Number."
+                                          << "WA23426123456 is not a valid Donation Identification Number." << 1;
+        QTest::newRow("match product code") << "match" << "edtProductCode" << "e0001A00" << "E0001A00"
+                                            << "e0001A00 is not a valid Product Code."
+                                            << "e0001A00 is not a valid Product Code." << 1;
+        QTest::newRow("recipient quote")
+            << "recipient" << "edtPatient" << "DOE \"J\"" << "DOE J" << quote
+            << "The double quote (\") is a reserved character and is not permitted in the Patient Name." << 0;
+        QTest::newRow("wallet quote")
+            << "wallet" << "edtDonorID" << "D\"1" << "D1" << quote
+            << "The double quote (\") is a reserved character and is not permitted in the Donor ID Number." << 0;
+    }
+    void refusedOnEveryLeavingAndAtPrint() {
+        QFETCH(QString, dialog);
+        std::unique_ptr<TLabelPrintFrame> w;
+        if (dialog == "unit") w = std::make_unique<TunitIDSet>();
+        if (dialog == "match") w = std::make_unique<TmatchUnitIntendedRec>();
+        if (dialog == "recipient") w = std::make_unique<TintendedRecInfo>();
+        if (dialog == "wallet") w = std::make_unique<TWalletID>();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get(), cv::test::kGenerousWaitMs));
+        if (auto *unit = dynamic_cast<TunitIDSet *>(w.get())) {
+            chooseItem(unit->cbFormatFile, QStringLiteral("SET1"));
+            typeInto(unit->edtFIN, QStringLiteral("W1234"));
+            typeInto(unit->edtCollectionYear, QStringLiteral("26"));
+            typeInto(unit->edtSerialNumber, QStringLiteral("123456"));
+        }
+        chooseItem(w->cbPrinters, 0);
+        cv::client::test::refusedOnEveryLeavingAndAtPrint(*w, ui_, ports_);
     }
 
     // The demo folder's ports, unit ID set file and wristband template: each

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "client/labels/register_label_dialogs.h"
+#include "client/labels/tests/refused_on_leaving.h"
 #include "client/labels/uCBABORhDateTime.h"
 #include "client/labels/uCBAutologous.h"
 #include "client/labels/uCBDonationID.h"
@@ -18,13 +20,14 @@
 #include "client/link/list_requests.h"
 #include "client/link/session.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/operator_input.h"
 #include "testsupport/render_helpers.h"
 #include "testsupport/scripted_ports.h"
 #include "testsupport/ui_capture.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
-using cv::client::test::ScriptedPorts;
-using cv::client::test::ScriptedServer;
+using namespace cv::client::test;
 
 namespace {
 
@@ -41,6 +44,39 @@ void fillAbo(TcbABORhDateTime &w) {
     w.licensee->edtFacilityAddress->setText(QStringLiteral("TOWN, ST 12345"));
     w.licensee->edtRegistrationNumber->setText(QStringLiteral("01234567"));
     choosePrinter(w);
+}
+
+QLineEdit *field(QWidget &w, const QString &name) { return w.findChild<QLineEdit *>(name); }
+
+// A Codabar dialog shown and filled as an operator fills it, every field
+// valid and the first printer of its stock chosen: Print would send it.
+std::unique_ptr<TLabelPrintFrame> filledDialog(const QString &kind) {
+    std::unique_ptr<TLabelPrintFrame> w;
+    if (kind == "abo") w = std::make_unique<TcbABORhDateTime>();
+    if (kind == "autologous") w = std::make_unique<TcbAutologous>();
+    if (kind == "product") w = std::make_unique<TCBProduct>();
+    if (kind == "donation") w = std::make_unique<TCBDonationID>();
+    w->show();
+    if (!QTest::qWaitForWindowActive(w.get(), cv::test::kGenerousWaitMs)) return nullptr;
+    if (auto *abo = dynamic_cast<TcbABORhDateTime *>(w.get())) {
+        chooseItem(abo->cbBloodType, QStringLiteral("A"));
+        typeInto(abo->licensee->edtFacilityName, QStringLiteral("CITY BLOOD"));
+        typeInto(abo->licensee->edtFacilityAddress, QStringLiteral("TOWN, ST 12345"));
+    }
+    if (kind == "abo" || kind == "autologous")
+        typeInto(field(*w, "edtRegistrationNumber"), QStringLiteral("01234567"));
+    if (kind == "product") {
+        typeInto(field(*w, "edtTitle"), QStringLiteral("RBC"));
+        typeInto(field(*w, "edtProductCode"), QStringLiteral("12345"));
+        typeInto(field(*w, "edtInformation1"), QStringLiteral("Store 1-6C"));
+    }
+    if (kind == "donation") {
+        chooseItem(w->cbFormatFile, QStringLiteral("SET1"));
+        typeInto(field(*w, "edtBarCodeNumber"), QStringLiteral("1234567"));
+        typeInto(field(*w, "edtDonationNumber"), QStringLiteral("W1234260001"));
+    }
+    chooseItem(w->cbPrinters, 0);
+    return w;
 }
 
 // The quoted fields of a request text.
@@ -117,7 +153,7 @@ private slots:
     void aboMessages() {
         TcbABORhDateTime w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         fillAbo(w);
         w.licensee->edtLicenseeName->setText(QStringLiteral("STATE LICENSE"));
         w.btnPrintClick();
@@ -184,7 +220,7 @@ private slots:
     void autologousRequestAndPattern() {
         TcbAutologous w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         QCOMPARE(w.cbPrinters->count(), 1);
         w.cbCDateFormat->lineEdit()->selectAll();
         QTest::keyClicks(w.cbCDateFormat->lineEdit(), "mm/dd/yyyy");
@@ -218,7 +254,7 @@ private slots:
     void productRequestAndMessages() {
         TCBProduct w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         w.edtTitle->setText(QStringLiteral("RBC"));
         w.edtProductCode->setFocus();
         QTest::keyClicks(w.edtProductCode, "1234");
@@ -239,7 +275,7 @@ private slots:
     void donationRequestAndMessages() {
         TCBDonationID w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         QCOMPARE(w.cbFormatFile->count(), 1);
         w.edtBarCodeNumber->setFocus();
         QTest::keyClicks(w.edtBarCodeNumber, "123456");
@@ -281,7 +317,7 @@ private slots:
     void expirationRequestAndPatterns() {
         TCBExpirDateTime w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         QCOMPARE(w.edtBarCodedExpDate->text(), QStringLiteral("030525"));
         QCOMPARE(w.edtEyeReadExpDate->text(), QStringLiteral("05-Mar-2025"));
         choosePrinter(w);
@@ -310,6 +346,71 @@ private slots:
         QCOMPARE(w.edtEyeReadExpDate->text(), QStringLiteral("05-Mar-2025"));
     }
 
+    // Every check made on leaving a field is made on each leaving and again
+    // at Print, before anything is sent, naming the field.
+    void refusedOnEveryLeavingAndAtPrint_data() {
+        refusedTextColumns();
+        const QString reg8 = "The number entered is invalid it must contain at least 8 digits.";
+        const QString reg8Named = "The Registration Number entered is invalid it must contain at least 8 digits.";
+        const QString lic3 = "The number entered is invalid it must contain at least 3 digits.";
+        const QString lic3Named = "The License Number entered is invalid it must contain at least 3 digits.";
+        QTest::newRow("ABO registration 01")
+            << "abo" << "edtRegistrationNumber" << "01" << "01234567" << reg8 << reg8Named << 0;
+        QTest::newRow("ABO registration of 7")
+            << "abo" << "edtRegistrationNumber" << "0123456" << "01234567" << reg8 << reg8Named << 0;
+        QTest::newRow("ABO licence 7") << "abo" << "edtLicenseNumber" << "7" << "123" << lic3 << lic3Named << 0;
+        QTest::newRow("ABO licence 12") << "abo" << "edtLicenseNumber" << "12" << "" << lic3 << lic3Named << 0;
+        QTest::newRow("ABO facility quote")
+            << "abo" << "edtFacilityName" << "CITY \"A\"" << "CITY A"
+            << "The double quote (\") is a reserved character and is not permitted."
+            << "The double quote (\") is a reserved character and is not permitted in the Facility Name." << 0;
+        QTest::newRow("autologous registration 01")
+            << "autologous" << "edtRegistrationNumber" << "01" << "1234567890" << reg8 << reg8Named << 0;
+        QTest::newRow("autologous licence 7") << "autologous" << "edtLicenseNumber" << "7" << "1234" << lic3
+                                              << lic3Named << 0;
+        QTest::newRow("product code 1234")
+            << "product" << "edtProductCode" << "1234" << "12345"
+            << "The number entered is invalid it must contain at least 5 digits."
+            << "The Product Code entered is invalid it must contain at least 5 digits." << 0;
+        QTest::newRow("product code 1")
+            << "product" << "edtProductCode" << "1" << "54321"
+            << "The number entered is invalid it must contain at least 5 digits."
+            << "The Product Code entered is invalid it must contain at least 5 digits." << 0;
+        QTest::newRow("bar code number 123456")
+            << "donation" << "edtBarCodeNumber" << "123456" << "7654321"
+            << "The number entered is invalid it must contain 7 digits."
+            << "The Bar Code Number entered is invalid it must contain 7 digits." << 0;
+    }
+    void refusedOnEveryLeavingAndAtPrint() {
+        QFETCH(QString, dialog);
+        std::unique_ptr<TLabelPrintFrame> w = filledDialog(dialog);
+        QVERIFY(w);
+        cv::client::test::refusedOnEveryLeavingAndAtPrint(*w, ui_, ports_);
+    }
+
+    // A long pattern reports the collection date's length when chosen and
+    // when the picker is left, not at every step of the picker.
+    void collectionDateLengthWhenThePickerIsLeft() {
+        TcbAutologous w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
+        w.cbCDateFormat->setFocus(Qt::MouseFocusReason);
+        w.cbCDateFormat->lineEdit()->selectAll();
+        QTest::keyClicks(w.cbCDateFormat->lineEdit(), "dd-MMM-yyyy yyyy");
+        const QString tooLong = qs(std::u16string(codabar::kCollectionDateTooLong));
+        QVERIFY(ui_.boxes.contains(tooLong));
+        ui_.boxes.clear();
+        w.dtpColDate->setFocus(Qt::MouseFocusReason);
+        for (int step = 0; step < 3; ++step) QTest::keyClick(w.dtpColDate, Qt::Key_Up);
+        QVERIFY(w.dtpColDate->date() != kNow.date());
+        QCOMPARE(w.edtColDate->text(), w.dtpColDate->date().toString(QStringLiteral("dd-MMM-yyyy yyyy")));
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        // Tab steps through the picker's day and year; a click leaves it.
+        click(w.edtHospital);
+        QCOMPARE(ui_.boxes, QStringList{tooLong});
+        QVERIFY(w.cbCDateFormat->hasFocus());
+    }
+
     void timeFormatHelp() {
         gFormatHelpTopic = u"uCBEExpirDateTimeTime";
         TformatHelp help;
@@ -319,55 +420,82 @@ private slots:
         QCOMPARE(lines[0], QStringLiteral("h\t=\tHour number no-leading 0"));
     }
 
-    // The demo folder's Codabar ports print into the demo printer; the
-    // Codabar symbols of the jobs read back as sent.
+    // The demo folder's Codabar ports print into the demo printer, the
+    // dialogs filled by key clicks: a refused short number prints nothing,
+    // and each job's bar codes and licence carry what the dialog was given
+    // (the blood type's block, the date of the pickers, the registration,
+    // licence and product code typed); the symbols also scan back.
     void codabarLabelsPrintIntoTheDemoPrinter() {
         cv::test::DemoSite site;
         QVERIFY(site.start("codabar"));
         QVERIFY(site.logIn());
         {
-            TcbABORhDateTime abo;
-            abo.FormActivate();
-            QCOMPARE(abo.cbPrinters->count(), 1);
-            fillAbo(abo);
-            abo.btnPrintClick();
+            auto abo = filledDialog("abo");
+            QVERIFY(abo);
+            auto *w = static_cast<TcbABORhDateTime *>(abo.get());
+            typeInto(w->licensee->edtLicenseeName, QStringLiteral("STATE BLOOD"));
+            typeInto(w->licensee->edtLicenseeAddress, QStringLiteral("CAPITAL, ST 11111"));
+            typeInto(w->licensee->edtLicenseNumber, QStringLiteral("123"));
+            typeInto(w->licensee->edtRegistrationNumber, QStringLiteral("01"));
+            click(w->btnPrint);  // refused: nothing prints
+            QCOMPARE(ui_.boxes.size(), 1);
+            ui_.boxes.clear();
+            typeInto(w->licensee->edtRegistrationNumber, QStringLiteral("01234567"));
+            click(w->btnPrint);                      // job 1: MMDDYY
+            click(w->rgExpDateFmt->button(2));       // as DDMMYYYY
+            click(w->btnPrint);                      // job 2
+
             TCBExpirDateTime exp;
-            exp.FormActivate();
-            choosePrinter(exp);
-            exp.btnPrintClick();
-            TcbAutologous autologous;
-            autologous.FormActivate();
-            autologous.licensee->edtRegistrationNumber->setText(QStringLiteral("01234567"));
-            choosePrinter(autologous);
-            autologous.btnPrintClick();
-            TCBProduct product;
-            product.FormActivate();
-            product.edtTitle->setText(QStringLiteral("RBC"));
-            product.edtProductCode->setText(QStringLiteral("12345"));
-            product.edtInformation[0]->setText(QStringLiteral("Store 1-6C"));
-            choosePrinter(product);
-            product.btnPrintClick();
-            TCBDonationID donation;
-            donation.FormActivate();
-            donation.cbFormatFile->setCurrentIndex(donation.cbFormatFile->findText(QStringLiteral("SET1")));
-            QCOMPARE(donation.cbFormatFile->currentText(), QStringLiteral("SET1"));
-            donation.edtBarCodeNumber->setText(QStringLiteral("1234567"));
-            donation.edtDonationNumber->setText(QStringLiteral("W1234260001"));
-            choosePrinter(donation);
-            donation.btnPrintClick();
+            exp.show();
+            QVERIFY(QTest::qWaitForWindowActive(&exp, cv::test::kGenerousWaitMs));
+            chooseItem(exp.cbPrinters, 0);
+            click(exp.btnPrint);  // job 3
+
+            auto autologous = filledDialog("autologous");
+            QVERIFY(autologous);
+            typeInto(field(*autologous, "edtLicenseNumber"), QStringLiteral("987"));
+            typeInto(field(*autologous, "edtRegistrationNumber"), QStringLiteral("1098765432"));
+            click(autologous->btnPrint);  // job 4
+
+            auto product = filledDialog("product");
+            QVERIFY(product);
+            typeInto(field(*product, "edtProductCode"), QStringLiteral("1234"));
+            click(product->btnPrint);  // refused
+            QCOMPARE(ui_.boxes.size(), 1);
+            ui_.boxes.clear();
+            typeInto(field(*product, "edtProductCode"), QStringLiteral("54321"));
+            click(product->btnPrint);  // job 5
+
+            auto donation = filledDialog("donation");
+            QVERIFY(donation);
+            click(donation->btnPrint);  // job 6
         }
         QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        // Date A..C (MMDDYY, or DDMMYYYY on the long label), the block of
+        // blood type "A" (code 16), the registration A..1B.
+        const struct {
+            int job;
+            std::vector<std::string> codabar;
+            std::string licence;  // "": the job has no licence line
+        } jobs[] = {
+            {1, {"A030525C", "D660B", "A012345671B"}, "123"},
+            {2, {"A05032025C", "D660B", "A012345671B"}, "123"},
+            {3, {"A030525C"}, ""},
+            {4, {"A030525C", "D400B", "A10987654321B"}, "987"},
+            {5, {"A0543213B"}, ""},
+        };
         const std::filesystem::path dir = site.dir;
-        std::vector<std::string> pca = cv::test::codabarFields(site.job(1));
-        std::vector<std::string> pce = cv::test::codabarFields(site.job(2));
-        QVERIFY(!site.job(5).empty());
-        QVERIFY(!pca.empty());
-        for (const std::string &data : pca)
-            QCOMPARE(cv::test::codabarRoundTrip(dir, data), "Codabar:" + data);
-        QCOMPARE(pce, std::vector<std::string>{"A030525C"});
-        QCOMPARE(cv::test::codabarRoundTrip(dir, pce[0]), std::string("Codabar:A030525C"));
+        for (const auto &j : jobs) {
+            const std::string job = site.job(j.job);
+            QCOMPARE(cv::test::codabarFields(job), j.codabar);
+            for (const std::string &data : j.codabar)
+                QCOMPARE(cv::test::codabarRoundTrip(dir, data), "Codabar:" + data);
+            if (!j.licence.empty())
+                QVERIFY2(job.find("License #23 " + j.licence) != std::string::npos, job.c_str());
+        }
+        QVERIFY(!site.job(6).empty());
         if (std::filesystem::exists(cv::test::kNodeModules)) {
-            cv::test::Command r = cv::test::renderZpl(site.jobPath(2), dir / "pce.png", 50.8, 25.4);
+            cv::test::Command r = cv::test::renderZpl(site.jobPath(3), dir / "pce.png", 50.8, 25.4);
             QVERIFY2(r.status == 0, r.out.c_str());
         }
         site.stop();

@@ -156,16 +156,5 @@ TEST(CodabarRules, RegistrationNumberKeepsALeadingZeroOrOne) {
     }
 }
 
-TEST(CodabarRules, DigitFieldMinimum) {
-    EXPECT_EQ(digitsMessage(8), u"The number entered is invalid it must contain at least 8 digits.");
-    EXPECT_EQ(digitsMessage(7, true), u"The number entered is invalid it must contain 7 digits.");
-    const struct {
-        const char16_t *text;
-        int min;
-        bool refused;
-    } cases[] = {{u"", 8, false}, {u"0123456", 8, true}, {u"01234567", 8, false}, {u"12", 3, true}, {u"1234", 5, true}};
-    for (const auto &c : cases) EXPECT_EQ(tooShort(c.text, c.min), c.refused) << narrow(c.text);
-}
-
 }  // namespace
 }  // namespace cv::client::codabar

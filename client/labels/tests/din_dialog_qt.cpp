@@ -8,10 +8,12 @@
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/operator_input.h"
 #include "testsupport/scripted_server.h"
 #include "testsupport/ui_capture.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 using namespace std::chrono;
@@ -24,7 +26,7 @@ QString q(const std::u16string &s) { return QString::fromStdU16String(s); }
 // Types text into edit and leaves it, as the operator does.
 void typeAndLeave(QLineEdit *edit, const QString &text, QWidget *next) {
     edit->activateWindow();
-    (void)QTest::qWaitForWindowActive(edit->window());
+    (void)QTest::qWaitForWindowActive(edit->window(), cv::test::kGenerousWaitMs);
     edit->setFocus();
     QTest::keyClicks(edit, text);
     next->setFocus();
@@ -95,6 +97,37 @@ private slots:
         QTest::keyClicks(dlg.edtFIN, typed);
         QCOMPARE(dlg.edtFIN->text(), kept);
         QCOMPARE(sounds_, sounds);
+    }
+
+    // A short facility or serial number is refused each time its edit is
+    // left, and again by Enter on "OK" straight from the edit.
+    void shortNumbersOnEveryLeavingAndAtOK_data() {
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("facility of 3") << false << "W12" << q(std::u16string(din::kFacilityFiveDigits));
+        QTest::newRow("serial of 5") << true << "12345" << q(std::u16string(din::kSerialSixDigits));
+    }
+    void shortNumbersOnEveryLeavingAndAtOK() {
+        QFETCH(bool, serial);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        TDIN_ColFac dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg, cv::test::kGenerousWaitMs));
+        if (serial) typeAndLeave(dlg.edtFIN, QStringLiteral("A9999"), dlg.edtCollectionYear);
+        QLineEdit *edit = serial ? dlg.edtSerialNumber : dlg.edtFIN;
+        cv::client::test::typeInto(edit, typed);
+        for (int left = 1; left <= 2; ++left) {
+            cv::client::test::pressTab();
+            QCOMPARE(boxes_, QStringList(left, message));
+            QVERIFY(edit->hasFocus());
+        }
+        boxes_.clear();
+        QTest::keyClick(edit, Qt::Key_Return);  // the default button, "OK"
+        QCOMPARE(boxes_, QStringList{message});
+        QVERIFY(dlg.isVisible());
+        QVERIFY(clientContext().label.gDIN.empty());
     }
 
     void yearOfOneDigitGetsAZero() {
@@ -196,7 +229,7 @@ private slots:
     void registeredByClassName() {
         registerLabelDialogs();
         QTimer::singleShot(0, [] {
-            for (int i = 0; i < 200 && !QApplication::activeModalWidget(); ++i) QTest::qWait(10);
+            (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, cv::test::kGenerousWaitMs);
             auto *dlg = qobject_cast<TDIN_ColFac *>(QApplication::activeModalWidget());
             if (dlg) dlg->reject();
         });

@@ -9,11 +9,14 @@
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/operator_input.h"
 #include "testsupport/ui_capture.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
+using namespace cv::client::test;
 using namespace std::chrono;
 
 namespace {
@@ -24,7 +27,8 @@ QString q(const std::u16string &s) { return QString::fromStdU16String(s); }
 template <typename Dialog>
 void onNextModal(std::function<void(Dialog *)> work) {
     QTimer::singleShot(0, [work] {
-        for (int i = 0; i < 300 && !qobject_cast<Dialog *>(QApplication::activeModalWidget()); ++i) QTest::qWait(10);
+        (void)QTest::qWaitFor([] { return qobject_cast<Dialog *>(QApplication::activeModalWidget()) != nullptr; },
+                         cv::test::kGenerousWaitMs);
         if (auto *dlg = qobject_cast<Dialog *>(QApplication::activeModalWidget())) work(dlg);
     });
 }
@@ -134,7 +138,7 @@ private slots:
         TExpDateTime dlg;
         dlg.show();
         dlg.activateWindow();
-        (void)QTest::qWaitForWindowActive(&dlg);
+        (void)QTest::qWaitForWindowActive(&dlg, cv::test::kGenerousWaitMs);
         dlg.dtpDate->setDate(QDate(2026, 12, 12));
         dlg.dtpTime->setTime(QTime(9, 5));
         dlg.edtFacilityWorldCode->setFocus();
@@ -165,8 +169,9 @@ private slots:
         QVERIFY(again.chkboxIncldFDANo->isChecked());
     }
 
-    // Enter on "OK" straight from the edit: a short code is refused (an
-    // unknown five-character one the typing rule already emptied).
+    // A short code is refused each time the edit is left, and by Enter on
+    // "OK" straight from the edit (an unknown five-character one the typing
+    // rule already emptied).
     void okRefusesShortFacilityCodes_data() {
         QTest::addColumn<QString>("code");
         QTest::newRow("W12") << "W12";
@@ -177,10 +182,18 @@ private slots:
         label().gProcFacCode = u"W0001";
         TExpDateTime dlg;
         dlg.show();
-        dlg.edtFacilityWorldCode->setText(code);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg, cv::test::kGenerousWaitMs));
         dlg.dtpDate->setDate(QDate(2025, 4, 1));
-        dlg.btnOK->click();
-        QCOMPARE(boxes_, QStringList{QStringLiteral("The Facility Identification Number must be five digits long.")});
+        const QString fiveDigits = QStringLiteral("The Facility Identification Number must be five digits long.");
+        typeInto(dlg.edtFacilityWorldCode, code);
+        for (int left = 1; left <= 2; ++left) {
+            pressTab();
+            QCOMPARE(boxes_, QStringList(left, fiveDigits));
+            QVERIFY(dlg.edtFacilityWorldCode->hasFocus());
+        }
+        boxes_.clear();
+        QTest::keyClick(dlg.edtFacilityWorldCode, Qt::Key_Return);  // the default button, "OK"
+        QCOMPARE(boxes_, QStringList{fiveDigits});
         QVERIFY(dlg.isVisible());
         QCOMPARE(q(label().gProcFacCode), QStringLiteral("W0001"));
         QVERIFY(label().gExpDateCode.empty());

@@ -12,12 +12,15 @@
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 #include "protocol/wire.h"
+#include "testsupport/comma_locale.h"
+#include "testsupport/operator_input.h"
 #include "testsupport/scripted_server.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
-using cv::client::test::ScriptedServer;
+using namespace cv::client::test;
 
 namespace {
 
@@ -49,7 +52,7 @@ ScriptedServer::Reply tables(std::map<std::string, Rows> &byName, const std::str
 // Runs fn once the next modal dialog is showing.
 void whenModal(std::function<void(QWidget *)> fn) {
     QTimer::singleShot(0, [fn] {
-        for (int i = 0; i < 200 && !QApplication::activeModalWidget(); ++i) QTest::qWait(10);
+        (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, cv::test::kGenerousWaitMs);
         fn(QApplication::activeModalWidget());
     });
 }
@@ -112,6 +115,39 @@ private slots:
             QCOMPARE(boxes_, QStringList{box});
             QVERIFY(!got.has_value());
         }
+    }
+
+    // Under a decimal-comma locale the value and its bounds still read "."
+    // as the point: 250 and 250.2 lie below 250.5.
+    void volumeUnderACommaLocale_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("250") << "250" << false;
+        QTest::newRow("250.2") << "250.2" << false;
+        QTest::newRow("250,7") << "250,7" << false;
+        QTest::newRow("250.5") << "250.5" << true;
+        QTest::newRow("399.99") << "399.99" << true;
+    }
+    void volumeUnderACommaLocale() {
+        QFETCH(QString, value);
+        QFETCH(bool, accepted);
+        cv::test::CommaLocale comma;
+        QCOMPARE(QString::fromStdString(comma.use()), QString());
+        TStringArray rec(38);
+        rec[11] = u"A";
+        rec[12] = u"Volume (mL)";
+        rec[13] = u"250.5";
+        rec[14] = u"400";
+        whenModal([&](QWidget *w) {
+            auto *prompt = qobject_cast<TUnknownVolumePrompt *>(w);
+            typeInto(prompt->edtUnknownVolume, value);
+            click(prompt->btnOK);
+            if (prompt->isVisible()) prompt->reject();  // refused: the close box
+        });
+        std::optional<std::u16string> got = askUnknownVolume(nullptr, rec, 11);
+        QCOMPARE(got.has_value(), accepted);
+        QCOMPARE(boxes_, accepted ? QStringList()
+                                  : QStringList{"The valid range is greater than or equal to 250.5 and less than 400."});
     }
 
     // The registered prompt works on the label: OK fills gUnknownVolume,

@@ -11,15 +11,17 @@
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/ui_services.h"
+#include "client/link/dialogs/qt_routines.h"
 #include "client/link/session.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/operator_input.h"
 #include "testsupport/render_helpers.h"
 #include "testsupport/scripted_ports.h"
 #include "testsupport/ui_capture.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
-using cv::client::test::ScriptedPorts;
-using cv::client::test::ScriptedServer;
+using namespace cv::client::test;
 
 namespace {
 
@@ -113,7 +115,7 @@ private slots:
     void digitFieldDropsOtherCharacters() {
         TInstructionLbl w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         w.edtNumberOfLabels->setFocus();
         QTest::keyClicks(w.edtNumberOfLabels, "12a");
         QCOMPARE(w.edtNumberOfLabels->text(), QStringLiteral("12"));
@@ -128,7 +130,7 @@ private slots:
         ports_.ports[3] = {"3", "COM3", "Bench", "3", "9600", "0", "2"};
         TInstructionLbl w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         choosePrinter(w, "Bench");
         w.btnSetXYOffestClick();
         QCOMPARE(ports_.sent, (std::vector<std::string>{"SXY,\"3\",\"0\",\"0\""}));
@@ -215,7 +217,7 @@ private slots:
         ports_.ports[3] = {"3", "COM3", "Bench", "3", "9600", "0", "2"};
         TInstructionLbl w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         choosePrinter(w, "Bench");
         w.btnPrintClick();
         w.btnClearClick();
@@ -230,10 +232,81 @@ private slots:
         w.edtLine[0]->setFocus();
         QTest::keyClicks(w.edtLine[0], QString(27, QChar('x')));
         QCOMPARE(w.edtLine[0]->text().size(), 26);
-        // The double quote is reported on leaving the field.
-        w.edtTitle->setText("a\"b");
-        emit w.edtTitle->editingFinished();
-        QCOMPARE(ui_.boxes, QStringList{"The double quote (\") is a reserved character and is not permitted."});
+    }
+
+    // The double quote is reported each time the field is left, not when
+    // it is typed; Print names the field and sends nothing.
+    void quoteOnEveryLeavingAndAtPrint() {
+        TInstructionLbl w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
+        choosePrinter(w, "INST");
+        typeInto(w.edtLine[2], "a\"b");
+        QVERIFY(ui_.boxes.isEmpty());
+        const QString leaving = "The double quote (\") is a reserved character and is not permitted.";
+        for (int left = 1; left <= 2; ++left) {
+            pressTab();
+            QCOMPARE(ui_.boxes, QStringList(left, leaving));
+            QVERIFY(w.edtLine[2]->hasFocus());
+        }
+        ui_.boxes.clear();
+        click(w.btnPrint);
+        QCOMPARE(ui_.boxes,
+                 QStringList{"The double quote (\") is a reserved character and is not permitted in the Line 3."});
+        QVERIFY(w.edtLine[2]->hasFocus());
+        QVERIFY(ports_.sent.empty());
+        QCOMPARE(w.edtLine[2]->text(), QStringLiteral("a\"b"));  // the text is kept
+    }
+
+    // The offsets: refused each time an edit is left, and "Set" checks them
+    // as the main window's does, so the server never gets a text it would
+    // refuse without naming the edit.
+    void offsetsOnEveryLeavingAndAtSet_data() {
+        QTest::addColumn<QString>("x");
+        QTest::addColumn<QString>("y");
+        QTest::addColumn<QString>("refused");  // "x", "y" or "" (sent)
+        QTest::newRow("1000") << "1000" << "" << "x";
+        QTest::newRow("-1000") << "" << "-1000" << "y";
+        QTest::newRow("three decimals") << "1.234" << "0" << "x";
+        QTest::newRow("two points") << "0" << "1.2.3" << "y";
+        QTest::newRow("sign last") << "5-" << "" << "x";
+        QTest::newRow("sign alone") << "-" << "" << "x";
+        QTest::newRow("limits") << "999.99" << "-999.99" << "";
+        QTest::newRow("plus and point") << "+5" << ".5" << "";
+    }
+    void offsetsOnEveryLeavingAndAtSet() {
+        QFETCH(QString, x);
+        QFETCH(QString, y);
+        QFETCH(QString, refused);
+        TInstructionLbl w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
+        choosePrinter(w, "INST");
+        // The edit under test is typed last and left twice.
+        const bool yTested = refused == "y";
+        QLineEdit *tested = yTested ? w.edtYOffset : w.edtXOffset;
+        typeInto(yTested ? w.edtXOffset : w.edtYOffset, yTested ? x : y);
+        typeInto(tested, yTested ? y : x);
+        if (!refused.isEmpty()) {
+            for (int left = 1; left <= 2; ++left) {
+                pressTab();
+                QCOMPARE(ui_.boxes, QStringList(left, kOffsetRangeMessage));
+                QCOMPARE(ui_.sounds, left);
+                QVERIFY(tested->hasFocus());
+            }
+            ui_.clear();
+        }
+        click(w.btnSetXYOffest);
+        if (refused.isEmpty()) {
+            QCOMPARE(ports_.sent, (std::vector<std::string>{"SXY,\"2\",\"" + x.toStdString() + "\",\"" +
+                                                            y.toStdString() + "\""}));
+            QCOMPARE(ui_.boxes, QStringList{"The X and Y Offsets have been set"});
+            return;
+        }
+        QCOMPARE(ui_.boxes, QStringList{kOffsetRangeMessage});
+        QCOMPARE(ui_.sounds, 1);
+        QVERIFY(tested->hasFocus());
+        QVERIFY(ports_.sent.empty());
     }
 
     // The demo folder's form-2 port is the demo printer.

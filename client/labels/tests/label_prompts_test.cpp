@@ -2,7 +2,7 @@
 // dialogs, without windows.
 #include <gtest/gtest.h>
 
-#include "client/labels/core/label_prompts.h"
+#include "client/model/label_prompts.h"
 #include "client/labels/core/special_test_messages.h"
 
 using namespace cv::client;

@@ -116,5 +116,44 @@ TEST(PrintFrame, RightsHideOnAnythingButZero) {
     EXPECT_FALSE(rightShown(u"0000000000", kRightPrinterSetUp)) << "a short rights string denies";
 }
 
+// A field's rule on leaving it (field "") and at Print (its caption named).
+TEST(PrintFrame, FieldRules) {
+    const std::u16string quote = u"The double quote (\") is a reserved character and is not permitted.";
+    const struct {
+        const char *name;
+        FieldRule rule;
+        const char16_t *text;
+        const char16_t *leaving, *atPrint;  // "": kept
+    } cases[] = {
+        {"8 digits, empty", minimumDigits(8), u"", u"", u""},
+        {"8 digits, 7", minimumDigits(8), u"0123456",
+         u"The number entered is invalid it must contain at least 8 digits.",
+         u"The Registration Number entered is invalid it must contain at least 8 digits."},
+        {"8 digits, 8", minimumDigits(8), u"01234567", u"", u""},
+        {"3 digits, 2", minimumDigits(3), u"12", u"The number entered is invalid it must contain at least 3 digits.",
+         u"The Registration Number entered is invalid it must contain at least 3 digits."},
+        {"5 digits, 4", minimumDigits(5), u"1234", u"The number entered is invalid it must contain at least 5 digits.",
+         u"The Registration Number entered is invalid it must contain at least 5 digits."},
+        {"exactly 7, 6", minimumDigits(7, true), u"123456", u"The number entered is invalid it must contain 7 digits.",
+         u"The Registration Number entered is invalid it must contain 7 digits."},
+        {"self-named length", minimumLength(2, u"Two, please."), u"1", u"Two, please.", u"Two, please."},
+        {"self-named length, empty", minimumLength(2, u"Two, please."), u"", u"", u""},
+        {"quote", noDoubleQuote(), u"a\"b", quote.c_str(),
+         u"The double quote (\") is a reserved character and is not permitted in the Registration Number."},
+        {"no quote", noDoubleQuote(), u"ab", u"", u""},
+        {"self-named rule", selfNamed([](std::u16string_view t) -> std::optional<std::u16string> {
+             if (t == u"x") return u"x is not valid.";
+             return std::nullopt;
+         }),
+         u"x", u"x is not valid.", u"x is not valid."},
+    };
+    // A kept text gives no message; every refusal has one.
+    auto shown = [](const std::optional<std::u16string> &m) { return narrow(m.value_or(u"")); };
+    for (const auto &c : cases) {
+        EXPECT_EQ(shown(c.rule(c.text, u"")), narrow(c.leaving)) << c.name;
+        EXPECT_EQ(shown(c.rule(c.text, u"Registration Number")), narrow(c.atPrint)) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace cv::client::frame

@@ -5,14 +5,15 @@
 
 #include "client/labels/uRCATestText.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
+#include "client/model/client_context.h"
 #include "common/rca_test_text.h"
 #include "protocol/wire.h"
+#include "testsupport/operator_input.h"
 #include "testsupport/scripted_server.h"
 #include "testsupport/ui_capture.h"
 
 using namespace cv::client;
-using cv::client::test::ScriptedServer;
+using namespace cv::client::test;
 
 namespace {
 
@@ -165,12 +166,13 @@ private slots:
     void maintenanceSavesTheEditedRow() {
         Ds12Server s;
         TRCATestTextBuilder w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         QCOMPARE(w.sgTestText->rowCount(), 134);
-        w.selectRow(2);  // DS12 order: "Antigen 3"
+        clickCell(w.sgTestText, 2, kTcName);  // DS12 order: "Antigen 3"
         QCOMPARE(w.edtName->text(), QStringLiteral("Antigen 3"));
-        w.edtAlsoKnownAs->setText(QStringLiteral("Other|name"));
-        emit w.edtAlsoKnownAs->textEdited(QStringLiteral("Other|name"));
-        w.btnSaveClick();
+        typeInto(w.edtAlsoKnownAs, QStringLiteral("Other|name"));
+        click(w.btnSave);
         QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
         QCOMPARE(s.changes, std::vector<std::string>{std::string("RCH,\"DS12TestText\",\"") + kNames +
                                                      "\",\"|Antigen 3|Other\\|name|3|1|0|2|3456789|T||A3+|A3-|||132|3|;^|T\""});

@@ -53,7 +53,11 @@ TEST(PrintOrder, SeparatorChoiceAndDrag) {
     EXPECT_EQ(utf8(m.rows()[0][kDS12PrintOrder]), "1");  // sorted by print order
     EXPECT_FALSE(m.changed());
 
-    EXPECT_EQ(utf8(m.setSeparator(u"^").value_or(u"")), utf8(kCaretSeparator));
+    // "^" stands for a blank in the stored separator: any typed one is refused.
+    for (const char16_t *refused : {u"^", u";^", u"^;", u"^^"}) {
+        EXPECT_EQ(utf8(m.setSeparator(refused).value_or(u"")), utf8(kCaretSeparator)) << utf8(refused);
+        EXPECT_EQ(utf8(m.rows()[0][kDS12Separator]), "^;") << utf8(refused);
+    }
     EXPECT_FALSE(m.changed());
     EXPECT_FALSE(m.setSeparator(u" :"));
     for (const auto &r : m.rows()) EXPECT_EQ(utf8(r[kDS12Separator]), "^:");
@@ -122,9 +126,67 @@ TEST(TestTexts, GridRowsAndEditing) {
     ASSERT_EQ(rec.sent.size(), 1u);
     EXPECT_EQ(rec.sent[0].size(), static_cast<size_t>(kDS12ColumnCount));
     EXPECT_EQ(utf8(rec.sent[0][kDS12AKA]), "Other");
-    // compared with the rows as read: a second Save sends the row again
+    // the row saved is the row as read now: a second Save sends nothing
     EXPECT_EQ(utf8(m.save(std::ref(rec))), "");
-    EXPECT_EQ(rec.sent.size(), 2u);
+    EXPECT_EQ(rec.sent.size(), 1u);
+}
+
+// What was saved stays saved: a search or Clear shows it, and the next Save
+// of another text of that row sends the saved text with it, not the one it
+// replaced.  A row the server refused stays unsaved.
+TEST(TestTexts, SavedRowsOutliveSearchAndClear) {
+    const struct {
+        const char *name;
+        std::function<void(TestTextModel &)> between;
+    } cases[] = {
+        {"search", [](TestTextModel &m) { EXPECT_TRUE(m.search(u"antigen 0")); }},
+        {"clear", [](TestTextModel &m) { m.clear(); }},
+    };
+    for (const auto &c : cases) {
+        TestTextModel m;
+        m.load(table());
+        ASSERT_TRUE(m.setText(0, kTcPos, u"C POS A"));
+        Recorder rec;
+        ASSERT_EQ(utf8(m.save(std::ref(rec))), "");
+        c.between(m);
+        EXPECT_FALSE(m.changed()) << c.name;
+        EXPECT_EQ(utf8(m.rows()[0][kDS12TextPos]), "C POS A") << c.name;
+        ASSERT_TRUE(m.setText(0, kTcNeg, u"C NEG A"));
+        ASSERT_EQ(utf8(m.save(std::ref(rec))), "");
+        ASSERT_EQ(rec.sent.size(), 2u) << c.name;
+        EXPECT_EQ(utf8(rec.sent[1][kDS12TextPos]), "C POS A") << c.name;
+        EXPECT_EQ(utf8(rec.sent[1][kDS12TextNeg]), "C NEG A") << c.name;
+    }
+    // Two rows changed, the second refused: only the first counts as saved.
+    TestTextModel m;
+    m.load(table());
+    ASSERT_TRUE(m.setText(0, kTcAKA, u"one"));
+    ASSERT_TRUE(m.setText(1, kTcAKA, u"two"));
+    Recorder refusing{{}, 1};
+    EXPECT_EQ(utf8(m.save(std::ref(refusing))), "Row locked");
+    EXPECT_TRUE(m.changed());
+    Recorder rec;
+    EXPECT_EQ(utf8(m.save(std::ref(rec))), "");
+    ASSERT_EQ(rec.sent.size(), 1u);
+    EXPECT_EQ(utf8(rec.sent[0][kDS12AKA]), "two");
+}
+
+// The grid's cells take as many characters as the table's columns hold.
+TEST(TestTexts, CellLimitsAreTheTableWidths) {
+    const std::string definition = kDS12TestTextDefinition;
+    auto width = [&](const std::string &column) {
+        const size_t at = definition.find("\n" + column + ",C,");
+        if (at == std::string::npos) return -1;
+        return std::stoi(definition.substr(at + column.size() + 4));
+    };
+    const struct {
+        int gridColumn;
+        const char *tableColumn;
+    } cases[] = {{kTcAKA, "AKA"}, {kTcPos, "TextPos"}, {kTcNeg, "TextNeg"}, {kTcNT, "TextNT"}, {kTcNI, "TextNI"}};
+    for (const auto &c : cases) EXPECT_EQ(testTextLimit(c.gridColumn), width(c.tableColumn)) << c.tableColumn;
+    EXPECT_EQ(testTextLimit(kTcAKA), 30);
+    EXPECT_EQ(testTextLimit(kTcPos), 20);
+    EXPECT_EQ(testTextLimit(kTcName), 0);
 }
 
 TEST(TestTexts, SearchAndSort) {

@@ -6,13 +6,26 @@
 #include "client/labels/uSpecialTestDS.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/session.h"
-#include "client/main/client_context.h"
-#include "client/main/label_preview_core.h"
+#include "client/model/client_context.h"
+#include "client/model/label_preview_core.h"
 #include "common/rca_test_text.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/operator_input.h"
 #include "testsupport/ui_capture.h"
 
 using namespace cv::client;
+using namespace cv::client::test;
+
+namespace {
+
+// The demo table's row of a DS12Order as the print server holds it now.
+TStringArray storedRow(int ds12Order) {
+    for (const TStringArray &row : readDS12Table())
+        if (row[cv::kDS12Order] == fromWire(std::to_string(ds12Order))) return row;
+    return {};
+}
+
+}  // namespace
 
 class SpecialTestingDialogsTest : public QObject {
     Q_OBJECT
@@ -167,6 +180,115 @@ private slots:
         QCOMPARE(us(d.memoTestMessage->toPlainText()), readDS12DefaultText(d.code()));
         QVERIFY(label.gDefaultTestMsgActive);
     }
+    // What the maintenance window saved stays saved: a search (or Clear)
+    // after a Save shows the saved texts, and the next Save of another text
+    // of the same row does not write the old one back.
+    void maintenanceKeepsWhatWasSaved() {
+        cv::test::DemoSite site;
+        QVERIFY(site.start("rcasaved"));
+        QVERIFY(site.logIn());
+        TRCATestTextBuilder w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
+        QCOMPARE(w.sgTestText->item(0, kTcName)->text(), QStringLiteral("C"));  // DS12 order 1
+        clickCell(w.sgTestText, 0, kTcName);
+        QCOMPARE(w.edtPositive->text(), QStringLiteral("C+"));
+        typeInto(w.edtPositive, QStringLiteral("C POS A"));
+        click(w.btnSave);
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+
+        typeInto(w.edtSearch, QStringLiteral("rh'"));
+        click(w.btnSearch);
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));  // no question: nothing unsaved
+        QCOMPARE(w.sgTestText->item(0, kTcName)->text(), QStringLiteral("C"));
+        QCOMPARE(w.sgTestText->item(0, kTcPos)->text(), QStringLiteral("C POS A"));
+        clickCell(w.sgTestText, 0, kTcName);
+        QCOMPARE(w.edtPositive->text(), QStringLiteral("C POS A"));
+        typeInto(w.edtNegative, QStringLiteral("C NEG A"));
+        click(w.btnSave);
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        TStringArray stored = storedRow(1);
+        QCOMPARE(qs(stored[cv::kDS12TextPos]), QStringLiteral("C POS A"));
+        QCOMPARE(qs(stored[cv::kDS12TextNeg]), QStringLiteral("C NEG A"));
+
+        click(w.Button1);  // Clear: every row, as saved
+        QCOMPARE(w.sgTestText->item(0, kTcPos)->text(), QStringLiteral("C POS A"));
+        QCOMPARE(w.sgTestText->item(0, kTcNeg)->text(), QStringLiteral("C NEG A"));
+        click(w.btnSave);  // nothing changed: the row is not sent again
+        QCOMPARE(qs(storedRow(1)[cv::kDS12TextPos]), QStringLiteral("C POS A"));
+    }
+
+    // A grid cell takes the characters its table column holds: 30 for the
+    // other name, 20 for a text; the edit, the cell and what is saved agree.
+    void maintenanceCellsTakeTheTableWidths() {
+        cv::test::DemoSite site;
+        QVERIFY(site.start("rcacells"));
+        QVERIFY(site.logIn());
+        TRCATestTextBuilder w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
+        const QString typed = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+        QVERIFY(typeIntoCell(w.sgTestText, 1, kTcAKA, typed));
+        QVERIFY(typeIntoCell(w.sgTestText, 1, kTcNeg, typed));
+        QCOMPARE(w.sgTestText->item(1, kTcAKA)->text(), typed.left(30));
+        QCOMPARE(w.sgTestText->item(1, kTcNeg)->text(), typed.left(20));
+        QCOMPARE(w.edtNegative->text(), typed.left(20));
+        click(w.btnSave);
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        const TStringArray stored = storedRow(2);
+        QCOMPARE(qs(stored[cv::kDS12AKA]), typed.left(30));
+        QCOMPARE(qs(stored[cv::kDS12TextNeg]), typed.left(20));
+    }
+
+    // The separator refuses "^" anywhere in it, also beside another
+    // character, and Save stores nothing while it is there.
+    void separatorRefusesAnyCaret() {
+        cv::test::DemoSite site;
+        QVERIFY(site.start("rcacaret"));
+        QVERIFY(site.logIn());
+        const QString caret = QString::fromUtf16(kCaretSeparator.data(), kCaretSeparator.size());
+        TRCATestTextPrintOrderSettings order;
+        order.show();
+        QVERIFY(QTest::qWaitForWindowActive(&order, cv::test::kGenerousWaitMs));
+        typeInto(order.edtSeparatorCharacters, QStringLiteral(";^"));
+        QCOMPARE(ui_.boxes, QStringList{caret});
+        ui_.boxes.clear();
+        click(order.btnSave);
+        QCOMPARE(ui_.boxes, QStringList{caret});
+        QVERIFY(order.edtSeparatorCharacters->hasFocus());
+        for (const TStringArray &row : readDS12Table()) QCOMPARE(qs(row[cv::kDS12Separator]), QStringLiteral(";^"));
+    }
+
+    // "Get Default Message" builds the text even where the site switched
+    // default texts off; the automatic text follows the switch.
+    void getDefaultMessageWhateverTheSwitch() {
+        cv::test::DemoSite site;
+        QVERIFY(site.start("rcaoff"));
+        QVERIFY(site.logIn());
+        {
+            TRCATestTextPrintOrderSettings order;
+            order.show();
+            QVERIFY(QTest::qWaitForWindowActive(&order, cv::test::kGenerousWaitMs));
+            click(order.rbDoNotPrint);
+            click(order.btnSave);
+            QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        }
+        LabelState &label = clientContext().label;
+        QVERIFY(!label.gPrintDefaultTestMsg);
+        TSpecialTestDS12 d(nullptr);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d, cv::test::kGenerousWaitMs));
+        chooseItem(d.lists[0], 4);
+        QVERIFY(d.memoTestMessage->toPlainText().isEmpty());  // switched off: nothing automatic
+        QVERIFY(readDS12DefaultText(d.code()).empty());
+        click(d.btnUseDefault);
+        const std::u16string built = ds12TextFromRows(readDS12Table(), d.code(), DS12Switch::kIgnored);
+        QVERIFY(!built.empty());
+        QVERIFY2(built.starts_with(u"C+; c+; E+; e+"), toWire(built).c_str());
+        QCOMPARE(us(d.memoTestMessage->toPlainText()), built);
+        QVERIFY(!label.gPrintDefaultTestMsg);  // printing stays off
+    }
+
     // The maintenance windows against the demo table: a search, an edited
     // other name saved and read again, the separator and print switch of
     // every row.
@@ -176,6 +298,8 @@ private slots:
         QVERIFY(site.logIn());
         {
             TRCATestTextBuilder w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
             const int all = w.sgTestText->rowCount();
             QVERIFY(all > 0);
             w.edtSearch->setText(QStringLiteral("fy"));
@@ -189,11 +313,10 @@ private slots:
             QCOMPARE(w.sgTestText->rowCount(), 2);
             w.btnClearClick();
             QCOMPARE(w.sgTestText->rowCount(), all);
-            w.selectRow(0);
-            w.edtAlsoKnownAs->setText(QStringLiteral("Other name"));
-            emit w.edtAlsoKnownAs->textEdited(QStringLiteral("Other name"));
+            clickCell(w.sgTestText, 0, 0);
+            typeInto(w.edtAlsoKnownAs, QStringLiteral("Other name"));
             QCOMPARE(w.sgTestText->item(0, 1)->text(), QStringLiteral("Other name"));
-            w.btnSaveClick();
+            click(w.btnSave);
             QVERIFY(!w.model.changed());
         }
         TRCATestTextBuilder again;

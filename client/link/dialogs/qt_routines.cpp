@@ -45,20 +45,7 @@ bool checkReservedChar(QLineEdit *edit, QChar character, const QString &name) {
     return false;
 }
 
-bool validOffsetText(const QString &text) {
-    if (text.isEmpty()) return true;
-    if (text.count(QLatin1Char('.')) > 1) return false;
-    int dot = text.indexOf(QLatin1Char('.'));
-    if (dot >= 0 && text.size() - dot - 1 > 2) return false;
-    QChar first = text[0];
-    if (!(first.isDigit() || first == u'+' || first == u'-' || first == u'.')) return false;
-    for (int i = 1; i < text.size(); ++i)
-        if (!text[i].isDigit() && text[i] != u'.') return false;
-    bool ok = false;
-    double value = text.toDouble(&ok);
-    // A sign or a point alone is no number.
-    return ok && value < 1000 && value > -1000;
-}
+bool validOffsetText(const QString &text) { return checkDecimalRange(text.toStdU16String()); }
 
 bool checkDecimalRange(QLineEdit *edit) {
     if (validOffsetText(edit->text())) return true;

@@ -333,10 +333,11 @@ TEST_F(LinkRequests, CheckDigitMismatchIsReportedAsCrcError) {
         r.raw = true;
         return r;
     });
+    // Reported without waiting out the whole reply time.
+    gReplyTimeoutMs = 120000;
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(show(DeleteProduct(u"E0001")), "[ERROR][ERR(CRC) CRC mismatch]");
-    // Reported without waiting out the whole reply time.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 TEST_F(LinkRequests, RepliesInManySmallPiecesAreReadWhole) {
@@ -367,7 +368,8 @@ TEST_F(LinkRequests, ReplyAfterTheWaitCountsAsNone) {
     });
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(GetServerVersion(), u"No response from the print server.");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    // Ended by the wait set here, not the 20 s of the default.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
 }
 
 TEST_F(LinkRequests, ReplyReadIsBoundedInSize) {
@@ -377,11 +379,12 @@ TEST_F(LinkRequests, ReplyReadIsBoundedInSize) {
         return r;
     });
     server_.pieces = 10;
-    gReplyTimeoutMs = 5000;
+    // Stops at the size bound rather than waiting out the reply time.
+    gReplyTimeoutMs = 120000;
     auto start = std::chrono::steady_clock::now();
     std::u16string v = GetServerVersion();
     EXPECT_EQ(v.size(), wire::kMaxMessageBytes);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 TEST(LinkAddress, NormalisedOrRefused) {
@@ -450,7 +453,8 @@ TEST(LinkConnect, ConnectTimeIsBounded) {
     auto took = std::chrono::steady_clock::now() - start;
     gConnectTimeoutMs = 10000;
     EXPECT_FALSE(opened);
-    EXPECT_LT(took, std::chrono::seconds(3));
+    // Ended by the wait set here, not the system's own connect time-out.
+    EXPECT_LT(took, std::chrono::seconds(60));
     for (int f : fillers) ::close(f);
     ::close(listener);
 }

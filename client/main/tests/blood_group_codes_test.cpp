@@ -15,8 +15,8 @@
 #include <set>
 #include <sstream>
 
-#include "client/main/label_preview_core.h"
-#include "client/main/tests/demo_label.h"
+#include "client/model/label_preview_core.h"
+#include "client/model/tests/demo_label.h"
 #include "common/prot_ini.h"
 #include "testsupport/render_helpers.h"
 

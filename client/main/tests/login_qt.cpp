@@ -11,9 +11,10 @@
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/login_rules.h"
 #include "client/link/session.h"
-#include "client/main/startup.h"
+#include "client/model/startup.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 
@@ -148,7 +149,7 @@ private slots:
         QVERIFY(!t.isActive());
         QSignalSpy spy(&t, &IdleTimer::expired);
         t.setIntervalMsForTesting(20);
-        QVERIFY(spy.wait(1000));
+        QVERIFY(spy.wait(cv::test::kGenerousWaitMs));
     }
 };
 

@@ -14,12 +14,13 @@
 #include "client/link/requests.h"
 #include "client/link/session.h"
 #include "client/main/menu_table.h"
-#include "client/main/startup.h"
+#include "client/model/startup.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "common/prot_ini.h"
 #include "testsupport/loopback.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/scripted_server.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 using cv::test::DemoSite;
@@ -353,7 +354,7 @@ private slots:
         registerOpener(QStringLiteral("TChangePassword"), nullptr);
         w.LogOut1Click();
         QCOMPARE(boxes_, QStringList{notAvailableMessage(QStringLiteral("TChangePassword"))});
-        QTRY_VERIFY(!w.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), cv::test::kGenerousWaitMs);
     }
 
     void closingSendsOneLogOut() {

@@ -14,7 +14,7 @@
 #include "client/link/requests.h"
 #include "client/link/session.h"
 #include "client/main/label_preview.h"
-#include "client/main/label_preview_core.h"
+#include "client/model/label_preview_core.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/ui_capture.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "client/main/menu_table.h"
-#include "client/main/rights.h"
+#include "client/model/rights.h"
 
 namespace cv::client {
 namespace {

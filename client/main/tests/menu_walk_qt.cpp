@@ -22,6 +22,7 @@
 #include "client/main/uCVSolvaneClientMain.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/ui_capture.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 using cv::test::DemoSite;
@@ -92,8 +93,8 @@ private:
         logInAs(QStringLiteral("ADMIN"));
         w.FormCreate();
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY(!gSecurityLvl.empty() && w.logInTimer->intervalMs() > 0);
+        QVERIFY(QTest::qWaitForWindowExposed(&w, cv::test::kGenerousWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!gSecurityLvl.empty() && w.logInTimer->intervalMs() > 0, cv::test::kGenerousWaitMs);
     }
 
 private slots:
@@ -191,7 +192,7 @@ private slots:
         w.FormCreate();
         w.FormActivate();
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, cv::test::kGenerousWaitMs));
         realWindows_ = true;
         for (size_t i = 0; i < kMainMenu.size(); ++i) {
             const MenuItemSpec &spec = kMainMenu[i];
@@ -278,7 +279,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         w.menuItem(QStringLiteral("Set To Scan Mode"))->setChecked(true);
         w.edtXOffset->setFocus();
-        QTRY_VERIFY(w.edtXOffset->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(w.edtXOffset->hasFocus(), cv::test::kGenerousWaitMs);
         w.logInTimer->stop();
         if (item.isEmpty()) {
             QMenu *menu = menuTitled(w, title);
@@ -312,7 +313,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         w.menuItem(QStringLiteral("Set To Scan Mode"))->setChecked(scanMode);
         w.edtXOffset->setFocus();
-        QTRY_VERIFY(w.edtXOffset->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(w.edtXOffset->hasFocus(), cv::test::kGenerousWaitMs);
         w.logInTimer->stop();
         QWidget *target = nullptr;
         for (QLabel *l : w.findChildren<QLabel *>())
@@ -347,7 +348,7 @@ private slots:
                          : from == "cbSelectLabel" ? static_cast<QWidget *>(w.cbSelectLabel)
                                                    : static_cast<QWidget *>(w.edtXOffset);
         start->setFocus();
-        QTRY_VERIFY(start->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(start->hasFocus(), cv::test::kGenerousWaitMs);
         QTest::keyClick(start, Qt::Key_Tab);
         QCOMPARE(w.edtScan->hasFocus(), scanMode);
         w.close();

@@ -12,6 +12,7 @@
 #include "client/main/label_preview.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 using cv::test::DemoSite;
@@ -21,7 +22,7 @@ namespace {
 // Runs fn on the maintenance window once the menu has opened it.
 void whenBuilderShows(std::function<void(TRCATestTextBuilder &)> fn) {
     QTimer::singleShot(0, [fn] {
-        for (int i = 0; i < 300 && !QApplication::activeModalWidget(); ++i) QTest::qWait(10);
+        (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, cv::test::kGenerousWaitMs);
         auto *w = qobject_cast<TRCATestTextBuilder *>(QApplication::activeModalWidget());
         if (!w) {
             if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();

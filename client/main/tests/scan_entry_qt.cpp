@@ -14,6 +14,7 @@
 #include "client/main/scan_entry.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 using cv::test::DemoSite;
@@ -36,7 +37,7 @@ private:
         w.show();
         w.FormActivate();
         QApplication::setActiveWindow(&w);
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         QVERIFY(!w.scanEntry->ScanningOptions1->isVisible());
         w.scanEntry->ChkBoxScan->click();
         QVERIFY(w.scanEntry->ScanningOptions1->isVisible());

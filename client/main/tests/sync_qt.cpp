@@ -11,7 +11,7 @@
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
-#include "client/main/startup.h"
+#include "client/model/startup.h"
 #include "client/main/sync.h"
 #include "client/main/uSync.h"
 #include "common/prot_ini.h"

@@ -11,7 +11,7 @@
 
 #include "client/link/requests.h"
 #include "client/link/session.h"
-#include "client/main/startup.h"
+#include "client/model/startup.h"
 #include "common/prot_ini.h"
 #include "protocol/wire.h"
 #include "testsupport/scripted_server.h"

@@ -14,7 +14,7 @@
 
 #include "client/link/requests.h"
 #include "client/link/session.h"
-#include "client/main/startup.h"
+#include "client/model/startup.h"
 #include "client/main/sync.h"
 #include "common/command_line.h"
 #include "platform/cp1252.h"

@@ -89,10 +89,9 @@ protected:
 
     // The job that arrived since `from`, without the LPD trailer.
     std::string job(size_t from) {
-        std::string all = lpd_.output("CVPRINTER", from + 10);
-        // wait until the job's trailer arrived
-        for (int i = 0; i < 100 && all.find("^XZ\r\n\f", from) == std::string::npos; ++i)
-            all = lpd_.output("CVPRINTER", all.size() + 1, std::chrono::milliseconds(100));
+        // once the job's trailer arrived
+        const std::string all = lpd_.outputWhen(
+            "CVPRINTER", [from](const std::string &a) { return a.find("^XZ\r\n\f", from) != std::string::npos; });
         size_t end = all.find("^XZ\r\n\f", from);
         return end == std::string::npos ? std::string() : all.substr(from, end + 3 - from);
     }

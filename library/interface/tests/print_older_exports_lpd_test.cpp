@@ -112,9 +112,9 @@ protected:
     }
     // The next whole job in the queue after `from` bytes.
     std::string job(size_t from) {
-        std::string all = lpd_.output("CVPRINTER", from + 10);
-        for (int i = 0; i < 100 && all.find("^XZ", from) == std::string::npos; ++i)
-            all = lpd_.output("CVPRINTER", all.size() + 1, std::chrono::milliseconds(100));
+        // once the job's trailer arrived
+        const std::string all = lpd_.outputWhen(
+            "CVPRINTER", [from](const std::string &a) { return a.find("^XZ", from) != std::string::npos; });
         const size_t end = all.find("^XZ", from);
         return end == std::string::npos ? std::string() : all.substr(from, end + 3 - from);
     }

@@ -41,8 +41,10 @@ protected:
                            {"SerialByteDelayUs", "0"},
                            {"SerialPauseMs", "0"},
                            {"SerialGapMs", "15"},
-                           {"SerialEnqTimeoutMs", "40"},
-                           {"SerialJobAckTimeoutMs", "200"},
+                           // The acknowledging printer here always answers:
+                           // waited for as long as a busy machine could need.
+                           {"SerialEnqTimeoutMs", "60000"},
+                           {"SerialJobAckTimeoutMs", "60000"},
                            {"LPDConnectTimeoutMs", "300"},
                            {"LPDAckTimeoutMs", "300"}});
         settings = TransportSettings::fromConf(conf, "");

@@ -16,6 +16,7 @@
 
 #include "library/printing/dispatch.h"
 #include "library/printing/lpd.h"
+#include "platform/event_log.h"
 #include "testsupport/loopback.h"
 #include "testsupport/lpd_peer.h"
 
@@ -51,6 +52,31 @@ TEST(LpdRealServer, JobsArriveWhole) {
     EXPECT_EQ(lpd.output("CVPRINTER", want.size()), want);
 }
 
+TEST(LpdRealServer, AFullQueueRefusesTheJobAndSaysWhy) {
+    // A queue that cannot write its jobs out (its output is a pipe nobody
+    // reads) keeps every job it takes.  LPRng holds 1,000; the job numbers
+    // wrap from 999 to 001 on the way there without a refusal, since the
+    // queue numbers a job anew when it already holds its number.
+    test::LpdPeer lpd;
+    ASSERT_TRUE(lpd.started());
+    ASSERT_TRUE(lpd.stall("CVPRINTER"));
+    std::vector<std::string> warnings;
+    setEventSinkForTesting([&](const std::string &w) { warnings.push_back(w); });
+    LpdSettings s = testSettings(lpd.port);
+    s.connectTimeoutMs = 30000;
+    s.ackTimeoutMs = 30000;
+    setJobCounter(0);
+    int taken = 0;
+    int32_t r = kLpdOk;
+    while (taken < 1100 && (r = LPD_Print("127.0.0.1", "^XA^XZ", s)) == kLpdOk) ++taken;
+    setEventSinkForTesting(nullptr);
+    EXPECT_EQ(taken, 1000);
+    EXPECT_EQ(r, kLpdControlRefused);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "The LPD queue CVPRINTER at 127.0.0.1 refused job 002: Maximum number of jobs in queue. "
+                           "Delete some and retry");
+}
+
 TEST(LpdRealServer, UnknownQueueIsRefused) {
     test::LpdPeer lpd("OTHERQUEUE");
     ASSERT_TRUE(lpd.started());
@@ -80,7 +106,9 @@ TEST(LpdConnect, HostThatNeverAcceptsTimesOut) {
         connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a);
         fillers.push_back(c);
     }
-    std::this_thread::sleep_for(100ms);
+    // The first filler is taken into the full queue; the rest wait unanswered.
+    pollfd first{fillers[0], POLLOUT, 0};
+    ASSERT_EQ(poll(&first, 1, 60000), 1);
     EXPECT_EQ(LPD_Print("127.0.0.1", "^XA^XZ", testSettings(ntohs(a.sin_port))), kLpdConnectTimeout);
     for (int c : fillers) close(c);
     close(l);
@@ -119,6 +147,8 @@ public:
     int port = 0;
     // What the client sent, one entry per step.
     std::string command, controlCommand, control, dataCommand, data;
+    // A silent step: the client closed the connection of its own accord.
+    bool clientHungUp = false;
 
 private:
     void serve() {
@@ -135,9 +165,15 @@ private:
         const Answer &a = answers_[static_cast<std::size_t>(step)];
         if (a.kind == Answer::Close) return false;
         if (a.kind == Answer::Silent) {
+            // Wait for the client to give up; a client that keeps no time of
+            // its own would leave this peer waiting out its long patience.
+            timeval patience{120, 0};
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
             char c;
-            while (recv(fd, &c, 1, 0) > 0) {
+            ssize_t n;
+            while ((n = recv(fd, &c, 1, 0)) > 0) {
             }
+            clientHungUp = n == 0;
             return false;
         }
         ::send(fd, a.bytes.data(), a.bytes.size(), MSG_NOSIGNAL);
@@ -213,10 +249,51 @@ TEST(LpdProtocol, AnswersAndTheirResults) {
     };
     for (const auto &c : cases) {
         ScriptedLpd peer(c.answers);
-        auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(LPD_Print("127.0.0.1", "^XA^XZ", testSettings(peer.port)), c.result) << c.name;
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s) << c.name;
+        peer.finish();
+        // A wait the peer never answers ends by the client's own time-out.
+        const bool silent =
+            std::any_of(c.answers.begin(), c.answers.end(), [](const Answer &a) { return a.kind == Answer::Silent; });
+        if (silent) {
+            EXPECT_TRUE(peer.clientHungUp) << c.name;
+        }
     }
+}
+
+TEST(LpdProtocol, AQueueRefusingTheJobHasItsReasonLogged) {
+    std::vector<std::string> warnings;
+    setEventSinkForTesting([&](const std::string &w) { warnings.push_back(w); });
+    const std::string full = "\x03Maximum number of jobs in queue. Delete some and retry\n";
+    struct Case {
+        const char *name;
+        std::vector<Answer> answers;
+        int32_t result;
+        std::string reason;  // in the warning; empty: no warning
+    } cases[] = {
+        {"job number refused", {zero(), send(full)}, kLpdJobNumberRefused,
+         ": Maximum number of jobs in queue. Delete some and retry"},
+        {"control file refused", {zero(), zero(), send(full)}, kLpdControlRefused,
+         ": Maximum number of jobs in queue. Delete some and retry"},
+        {"control file refused without a word", {zero(), zero(), send("\x01")}, kLpdControlRefused,
+         " without a reason"},
+        {"control characters dropped", {zero(), zero(), send(std::string("\x01no\x07 room\x1b[0m\nmore", 17))},
+         kLpdControlRefused, ": no room[0m"},
+        {"data file refused: not a job-number refusal", {zero(), zero(), zero(), zero(), send(full)},
+         kLpdDataRefused, ""},
+    };
+    for (const Case &c : cases) {
+        warnings.clear();
+        setJobCounter(41);
+        ScriptedLpd peer(c.answers);
+        EXPECT_EQ(LPD_Print("127.0.0.1", "^XA^XZ", testSettings(peer.port)), c.result) << c.name;
+        if (c.reason.empty()) {
+            EXPECT_TRUE(warnings.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u) << c.name;
+        EXPECT_EQ(warnings[0], "The LPD queue CVPRINTER at 127.0.0.1 refused job 042" + c.reason) << c.name;
+    }
+    setEventSinkForTesting(nullptr);
 }
 
 TEST(LpdJobNumbers, FirstIsOneAndTheyWrapAfter999) {

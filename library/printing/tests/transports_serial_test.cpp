@@ -18,22 +18,28 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits long enough that a loaded machine still answers within them; the
-// silent cases cost 11 of the ENQ waits.
-SerialSettings testSettings() {
+// How long the transport waits for the scripted printer's replies.  A reply
+// that comes is waited for as long as a busy machine could ever need, so
+// that a late one is never taken for silence; silence costs each wait in
+// full, so a printer that never answers is waited for briefly, and one that
+// keeps silent before it answers in between.
+enum class Waits { kLong, kShort, kBetween };
+
+SerialSettings testSettings(Waits waits = Waits::kLong) {
+    const int ms = waits == Waits::kLong ? 60000 : waits == Waits::kShort ? 150 : 2000;
     SerialSettings s;
     s.openAttempts = 2;
     s.openRetryMs = 10;
     s.byteDelayUs = 0;
-    s.statusTimeoutMs = 200;
-    s.ackTimeoutMs = 200;
+    s.statusTimeoutMs = ms;
+    s.ackTimeoutMs = ms;
     s.ackGapMs = 20;
     s.gapMs = 40;
     s.busyWaitMs = 2;
     s.busyRetries = 5;
-    s.enqTimeoutMs = 150;
+    s.enqTimeoutMs = ms;
     s.pauseMs = 0;
-    s.jobAckTimeoutMs = 200;
+    s.jobAckTimeoutMs = ms;
     return s;
 }
 
@@ -126,6 +132,7 @@ struct ZebraCase {
     int32_t result;
     int polls;   // status requests the printer saw
     int frames;  // data frames the printer saw
+    Waits waits = Waits::kLong;
 };
 
 TEST_F(SerialTransport, ZebraAcknowledged) {
@@ -148,12 +155,12 @@ TEST_F(SerialTransport, ZebraAcknowledged) {
          ack, 10, kPrtOk, 2, 1},
         {"partial format for ever", [](int) { return zebraStatus({21}, {}); }, ack, 10, kPrtCommErrors, 6, 0},
         {"bad CRC in status", [](int) { return zebraStatus({}, {}, true); }, ack, 10, kPrtCommErrors, 1, 0},
-        {"status silent", [](int) { return std::string(); }, ack, 10, kPrtCommErrors, 1, 0},
+        {"status silent", [](int) { return std::string(); }, ack, 10, kPrtCommErrors, 1, 0, Waits::kShort},
         {"status too short", [](int) { return kZebraAck + "S"; }, ack, 10, kPrtCommErrors, 1, 0},
         {"data frame NAK", ready, [](int) { return kZebraNak; }, 10, kPrtCommErrors, 1, 1},
-        {"data frame silent", ready, [](int) { return std::string(); }, 10, kPrtNotResponding, 1, 1},
+        {"data frame silent", ready, [](int) { return std::string(); }, 10, kPrtNotResponding, 1, 1, Waits::kBetween},
         {"second frame silent", ready, [](int f) { return f == 0 ? kZebraAck : std::string(); }, 2000,
-         kPrtNotResponding, 1, 2},
+         kPrtNotResponding, 1, 2, Waits::kBetween},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,9 +170,7 @@ TEST_F(SerialTransport, ZebraAcknowledged) {
             return c.ack(frames++);
         });
         std::string job(c.jobBytes, 'z');
-        auto t0 = std::chrono::steady_clock::now();
-        EXPECT_EQ(PrtToZEBRA(target(true), job, settings), c.result);
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+        EXPECT_EQ(PrtToZEBRA(target(true), job, testSettings(c.waits)), c.result);
         auto got = printer.finish();
         EXPECT_EQ(polls, c.polls);
         EXPECT_EQ(frames, c.frames);
@@ -217,6 +222,7 @@ struct SatoCase {
     int32_t result;
     int enqs;        // ENQs the printer saw
     bool jobSent;
+    Waits waits = Waits::kLong;
 };
 
 TEST_F(SerialTransport, SatoAcknowledged) {
@@ -231,13 +237,14 @@ TEST_F(SerialTransport, SatoAcknowledged) {
         {"bad CRC every time", [](int) { return satoReply("000", true); }, good, kPrtCommErrors, 12, false},
         {"not accepted every time", [](int) { return satoReply("100"); }, good, kPrtCommErrors, 12, false},
         {"short replies", [](int) { return std::string("\x02" "000"); }, good, kPrtCommErrors, 12, false},
-        {"silent", [](int) { return std::string(); }, good, kPrtNotResponding, 11, false},
-        {"silent, then answers", [](int p) { return p < 10 ? std::string() : satoReply("000"); }, good, kPrtOk, 11, true},
+        {"silent", [](int) { return std::string(); }, good, kPrtNotResponding, 11, false, Waits::kShort},
+        {"silent, then answers", [](int p) { return p < 10 ? std::string() : satoReply("000"); }, good, kPrtOk, 11,
+         true, Waits::kBetween},
         {"busy, then ready", [](int p) { return satoReply(p < 4 ? "090" : "000"); }, good, kPrtOk, 5, true},
         // busyRetries is 5: a printer busy for ever is given up on.
         {"busy for ever", [](int) { return satoReply("090"); }, good, kPrtCommErrors, 6, false},
         {"job reply short", ready, satoReply("000", false, 8), kPrtCrcErrors, 1, true},
-        {"job reply missing", ready, "", kPrtCrcErrors, 1, true},
+        {"job reply missing", ready, "", kPrtCrcErrors, 1, true, Waits::kBetween},
         {"job reply bad CRC", ready, satoReply("000", true, 9), kPrtCrcErrors, 1, true},
         {"job reply NAK", ready, bytes({kNAK}) + satoReply("000", false, 9).substr(1), kPrtCrcErrors, 1, true},
         {"job reply labels out", ready, satoReply("00A", false, 9), kPrtOutOfLabels, 1, true},
@@ -255,9 +262,7 @@ TEST_F(SerialTransport, SatoAcknowledged) {
             return c.jobReply;
         });
         int32_t confirmed = 0;
-        auto t0 = std::chrono::steady_clock::now();
-        EXPECT_EQ(PrtToSATO(target(true), lines, 2, confirmed, settings), c.result);
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+        EXPECT_EQ(PrtToSATO(target(true), lines, 2, confirmed, testSettings(c.waits)), c.result);
         printer.finish();
         EXPECT_EQ(enqs, c.enqs);
         EXPECT_EQ(job, c.jobSent ? frame : std::string());

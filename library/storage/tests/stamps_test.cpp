@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -104,13 +105,15 @@ TEST_F(Stamps, WriterWaitsForAnotherWritersLock) {
     fl.l_whence = SEEK_SET;
     fl.l_len = 2;
     ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &fl), 0);
-    std::thread release([fd] {
+    // The other writer holds its lock a while; this one may finish only after.
+    std::atomic<bool> released{false};
+    std::thread release([fd, &released] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        released = true;
         close(fd);
     });
-    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(setFileStamp((dir_ / "Data").string(), "L.tbl"), kOk);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    EXPECT_TRUE(released) << "wrote while another writer held the lock";
     release.join();
     EXPECT_EQ(read(path), "20240305070809010\r\n");
 }

@@ -286,7 +286,7 @@ TEST_F(Rows, RowLockBetweenProcesses) {
     EXPECT_EQ(PliSAM_GetLastError(), ROW_LOCK_FAILED);
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_GT(secs, 0.8);
-    EXPECT_LT(secs, 3.0);
+    EXPECT_LT(secs, 60.0) << "ended by its own time-out";
     // Searches and reads do not wait for row locks.
     EXPECT_EQ(PliSAM_RowRead(h), PL_NOERROR);
     if (write(toChild[1], "x", 1) != 1) FAIL();

@@ -96,14 +96,13 @@ private:
 };
 
 // A print server on a free loopback port holding a data folder, stopped
-// when this goes.  held() tells whether it opened the folder within 10 s.
+// when this goes.  held() tells whether it opened the folder.
 class PrintServer {
 public:
     explicit PrintServer(const std::string &root) {
         pid_ = cv::test::startProgram({CV_SERVER_PROGRAM, "--data", root, "--port",
                                        std::to_string(cv::test::freeTcpPort()), "--bind", "127.0.0.1"});
-        for (int i = 0; pid_ > 0 && i < 500 && !(held_ = printServerHolds(root)); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        held_ = pid_ > 0 && cv::test::waitUntil([&] { return printServerHolds(root); });
     }
     ~PrintServer() { stop(); }
     PrintServer(const PrintServer &) = delete;

@@ -6,6 +6,7 @@
 #include "testsupport/screenshot_path.h"
 #include "tools/migrate/tests/migrate_fixture.h"
 #include "tools/migrate/uTessaryn.h"
+#include "testsupport/wait.h"
 
 using namespace cv::migrate;
 using cv::migrate::testing::DemoFolder;
@@ -38,8 +39,8 @@ void TessarynWindowTest::migratesOnActivationAndShowsEachStep() {
     Window win;
     win.w.closeWhenDone = false;
     win.w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&win.w));
-    QTRY_COMPARE(win.w.lbProgress->count(), 5);
+    QVERIFY(QTest::qWaitForWindowExposed(&win.w, cv::test::kGenerousWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(win.w.lbProgress->count(), 5, cv::test::kGenerousWaitMs);
     QCOMPARE(win.w.outcome(), Outcome::kCompleted);
     QVERIFY(win.messages.isEmpty());
     for (const QString &line : lines(win.w.lbProgress)) QVERIFY2(line.endsWith(" completed"), qPrintable(line));
@@ -56,7 +57,7 @@ void TessarynWindowTest::summaryBoxAndClosing() {
     qputenv("CORVANTA_INSTALLATION", QByteArray::fromStdString(d.installationFile()));
     Window win;
     win.w.show();
-    QTRY_VERIFY(!win.w.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!win.w.isVisible(), cv::test::kGenerousWaitMs);
     QCOMPARE(win.messages, QStringList{"1 file copy or conversion has failed, 2 files were missing."});
     QCOMPARE(win.w.outcome(), Outcome::kFailed);
     QVERIFY(lines(win.w.lbProgress)[2].endsWith("AltPCode.i01 file missing"));
@@ -67,7 +68,7 @@ void TessarynWindowTest::noInstallationKey() {
     qputenv("CORVANTA_INSTALLATION", QByteArray::fromStdString(dir.path() + "/none.ini"));
     Window win;
     win.w.show();
-    QTRY_VERIFY(!win.w.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!win.w.isVisible(), cv::test::kGenerousWaitMs);
     QCOMPARE(win.messages, QStringList{kRegistryMissing});
     QCOMPARE(win.w.lbProgress->count(), 0);
 }

@@ -12,6 +12,7 @@
 #include "tools/settings/tests/settings_fixture.h"
 #include "tools/settings/uCVPrtSrvrSettings.h"
 #include "tools/settings/uLogOn.h"
+#include "testsupport/wait.h"
 
 using namespace cv::settings;
 using cv::settings::testing::fileText;
@@ -227,7 +228,7 @@ void SettingsWindowTest::logOnRefusesAndEndsAtTheThirdFailure() {
         tryLogOn(logOn, "ADMIN1", "Wrong77");
     });
     win.w.show();
-    QTRY_VERIFY(!win.w.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!win.w.isVisible(), cv::test::kGenerousWaitMs);
     QCOMPARE(statuses, QStringList({LogOnRule::kNotFound, LogOnRule::kNotFound}));
     QVERIFY(!win.w.administratorLoggedOn());
 }
@@ -238,7 +239,7 @@ void SettingsWindowTest::administratorLogsOn() {
     Window win;
     onLogOn([](TfLogOn *logOn) { tryLogOn(logOn, "ADMIN1", kPassword); });
     win.w.show();
-    QTRY_VERIFY(win.w.administratorLoggedOn());
+    QTRY_VERIFY_WITH_TIMEOUT(win.w.administratorLoggedOn(), cv::test::kGenerousWaitMs);
     QTest::qWait(50);
     QVERIFY(win.w.isVisible());
 }
@@ -280,12 +281,12 @@ void SettingsWindowTest::grabWindows() {
     win.w.edAltRhNeg->setText("RhD NEGATIVE");
     win.w.edAltRhPos->setText("RhD POSITIVE");
     win.w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+    QVERIFY(QTest::qWaitForWindowExposed(&win.w, cv::test::kGenerousWaitMs));
     QVERIFY(win.w.grab().save(cv::test::screenshotPath("settings-window.png")));
     LogOnRule rule(folder.config());
     TfLogOn logOn(rule);
     logOn.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&logOn));
+    QVERIFY(QTest::qWaitForWindowExposed(&logOn, cv::test::kGenerousWaitMs));
     tryLogOn(&logOn, "SUPER1", kPassword);
     QVERIFY(logOn.grab().save(cv::test::screenshotPath("settings-logon.png")));
 }

@@ -1,16 +1,18 @@
-// The shared widgets headless: routines, typing filter, grid menu, opener
-// registry.
+// The shared widgets headless: routines, typing filter, field leaving, grid
+// menu, opener registry.
 #include <QtTest/QtTest>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QVBoxLayout>
 
+#include "client/link/dialogs/field_leaving.h"
 #include "client/link/dialogs/grid_menu.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/qt_routines.h"
 #include "client/link/dialogs/typing_filter.h"
 #include "client/link/dialogs/ui_services.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 
@@ -32,6 +34,58 @@ private slots:
     void init() {
         boxes_.clear();
         sounds_ = 0;
+    }
+
+    // A field's check runs on every leaving by the operator, a second one
+    // without a change too; a refusal's focus back, another field's focus
+    // set by a check and a move to another window are no leaving.
+    void checksRunOnEveryLeaving() {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *a = new QLineEdit(&window), *b = new QLineEdit(&window);
+        layout->addWidget(a);
+        layout->addWidget(b);
+        int aLeft = 0, bLeft = 0, afterRefusal = 0;
+        bool refuse = true;
+        onLeaving(a, [&] {
+            ++aLeft;
+            if (!refuse) return true;
+            a->setFocus();  // the focus back, as a refusal gives it
+            return false;
+        });
+        onLeaving(a, [&] {
+            if (refuse) ++afterRefusal;
+            return true;
+        });
+        onLeaving(b, [&] {
+            ++bLeft;
+            return true;
+        });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window, cv::test::kGenerousWaitMs));
+        a->setFocus();
+        QTest::keyClicks(a, "x");
+        for (int left = 1; left <= 2; ++left) {
+            QTest::keyClick(a, Qt::Key_Tab);
+            QCOMPARE(aLeft, left);
+            QVERIFY(a->hasFocus());
+        }
+        QCOMPARE(afterRefusal, 0);  // a refusal ends the field's checks
+        QCOMPARE(bLeft, 0);        // the focus went back before b had it
+        focusForCheck(b);
+        QCOMPARE(aLeft, 2);
+        QVERIFY(b->hasFocus());
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other, cv::test::kGenerousWaitMs));
+        QCOMPARE(bLeft, 0);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window, cv::test::kGenerousWaitMs));
+        refuse = false;
+        QTest::keyClick(b, Qt::Key_Tab);
+        QCOMPARE(bLeft, 1);
+        QVERIFY(a->hasFocus());
     }
 
     void fillComboBoxAddsNothingForAFailedOrEmptyRead() {
@@ -100,7 +154,7 @@ private slots:
         digits->setCursorPosition(2);
         QTest::keyClicks(digits, QStringLiteral("34"));
         QCOMPARE(digits->text(), QStringLiteral("1234"));
-        QTRY_VERIFY(next->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(next->hasFocus(), cv::test::kGenerousWaitMs);
         // Filled by the program: it stays.
         digits->setFocus();
         digits->setText(QStringLiteral("9876"));

@@ -1,0 +1,158 @@
+#pragma once
+// The label being composed, printed as one of the ten full-face and partial
+// label types on a chosen printer; and the printer list, offsets and label
+// count of the main window's left panel.  Widget-free: the panel passes the
+// texts its controls hold, tests drive it against a scripted or a real
+// print server.
+//
+// A print, in this order:
+//   no printer chosen           -> kNoPrinter, nothing sent
+//   the type's data check fails -> kNothingToPrint, nothing sent
+//   the split volume is added to gProductRec (types with the product group)
+//   the fields are filled, each variable volume asked through askVolume
+//   the fields go to the type's verb, whose table lays out what it sends;
+//   the split volume is taken out of gProductRec again however the print
+//   ends.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "client/link/containers.h"
+#include "client/link/requests.h"
+#include "client/model/label_state.h"
+#include "client/model/session_setup.h"
+
+namespace cv::client {
+
+// ---- Printers and offsets ---------------------------------------------------
+
+// The ports of a label form code (column 6 compared as text).  A port list
+// that failed (an "ERROR" row) or holds no port gives no row, so that
+// nothing can be chosen from it.
+TStringArray2D printersOfForm(const TStringArray2D &portList, std::u16string_view formCode);
+// The printer descriptions (column 2) of those rows, in port order.
+TStringArray printerNames(const TStringArray2D &ports);
+// The port number (column 0) of the printer described so, letter case
+// ignored, last match; "" when none.
+std::u16string portOfPrinter(const TStringArray2D &ports, std::u16string_view description);
+
+struct PortOffsets {
+    std::u16string x, y;
+};
+// Columns 1 and 2 of the port's row of the offset list; empty when the port
+// has none or the list failed.
+PortOffsets offsetsOfPort(const TStringArray2D &offsetList, std::u16string_view port);
+
+// "Set": both texts must pass checkDecimalRange again (leaving an edit can be
+// bypassed, by pressing "Set" with the keyboard's access key for one).
+enum class OffsetEdit { kNone, kX, kY };
+OffsetEdit firstBadOffset(std::u16string_view x, std::u16string_view y);
+// The "SXY" record: an empty offset is sent as "0"; an empty port as it is
+// (the server refuses it).
+PortStruct offsetsRecord(std::u16string_view port, std::u16string_view x, std::u16string_view y);
+
+// ---- Number of labels ------------------------------------------------------
+
+struct LabelCount {
+    std::u16string edit;  // what the edit shows after "Print"
+    std::u16string sent;  // NmbrOfLbls: one to four digits, never empty
+};
+// Leading zeros dropped ("0000" leaves the edit empty and sends "1").  In
+// scan mode the edit may hold other characters: only its digits count, and
+// at most four of them.
+LabelCount normaliseCount(std::u16string_view text);
+
+// ---- Field rules -----------------------------------------------------------
+
+// A code of an identifier and 18 characters is sent whole with its
+// ISO 7064 MOD 37-2 check character over the 18; any other loses its
+// two-character identifier.
+std::u16string testCodeField(std::u16string_view testCode);
+
+struct DateFields {
+    std::u16string month, day, year, hour, minute, timeFlag;
+};
+DateFields collectionFields(const LabelState &label);
+// A date without time gets 23:59 in the US date-time format.
+DateFields expirationFields(const LabelState &label, bool usDateTimeFormat);
+
+// Facility, year, sequence number, flag characters and check character
+// joined; empty without a sequence number.
+std::u16string unitNumber(const LabelState &label);
+// The two division characters when divided, else "00".
+std::u16string unitDivCode(const LabelState &label);
+
+// ---- Label types -----------------------------------------------------------
+
+enum class PrintType {
+    kABORh,
+    kABORhDateTime,
+    kDate,
+    kFacility,
+    kFacilityProd,
+    kFullFace,
+    kFullFace2D,
+    kFullFace2DTrans,
+    kProduct,
+    kProductDate,
+};
+// The type of a label-type name; nullopt for any other text.
+std::optional<PrintType> printTypeNamed(std::u16string_view name);
+std::u16string_view verbOf(PrintType type);
+
+// Whether a divided unit of the current product needs its split volume.
+bool splitApplies(const LabelState &label, PrintType type);
+
+inline constexpr std::u16string_view kSplitVolumeCode = u"2";
+inline constexpr std::u16string_view kSplitVolumePrompt = u"Split volume in mLs";
+
+// Adds the split volume as the first unused volume group of gProductRec
+// for its lifetime and takes it out again when it ends, however the print
+// ends.  Does nothing when no split applies or every group is in use.
+class SplitVolume {
+public:
+    SplitVolume(LabelState &label, bool applies);
+    ~SplitVolume();
+    SplitVolume(const SplitVolume &) = delete;
+    SplitVolume &operator=(const SplitVolume &) = delete;
+    // Record index of the added group's code; 0 when none was added.
+    int codeColumn() const { return column_; }
+
+private:
+    LabelState &label_;
+    int column_ = 0;
+};
+
+// Asks the operator the value of the volume group whose code column is in
+// gUnknownVolumeField and leaves it in gUnknownVolume.
+using AskVolume = std::function<void(LabelState &)>;
+
+struct PrintInputs {
+    PrintInputs(LabelState &l, const SessionData &s, const TStringArray2D &facilities)
+        : label(l), session(s), facilityRows(facilities) {}
+    LabelState &label;
+    const SessionData &session;
+    // Rows of table "Facility" (the collection facility's row is taken
+    // from them).
+    const TStringArray2D &facilityRows;
+    bool usDateTimeFormat = false;
+    std::u16string printer;  // the chosen printer's description; "" none
+    std::u16string count;    // NmbrOfLbls as normaliseCount gives it
+    AskVolume askVolume;
+};
+
+// Every field the type's record carries, by name, as it will be sent.  Asks
+// the variable volumes (the split volume must be in place).
+NamedFields printFields(PrintType type, PrintInputs &in);
+
+inline constexpr std::u16string_view kNoPrinterMessage = u"A Printer must be selected";
+
+enum class PrintStatus { kNoPrinter, kNothingToPrint, kSent };
+struct PrintOutcome {
+    PrintStatus status = PrintStatus::kNothingToPrint;
+    std::u16string result;  // the sender's result when sent ("ACK" printed)
+};
+PrintOutcome printLabel(PrintType type, PrintInputs &in);
+
+}  // namespace cv::client

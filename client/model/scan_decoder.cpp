@@ -1,0 +1,215 @@
+#include "client/model/scan_decoder.h"
+
+#include "client/link/list_requests.h"
+#include "client/link/requests.h"
+#include "client/link/session.h"
+#include "client/model/scan_text.h"
+#include "common/check_char.h"
+#include "common/date_proc.h"
+
+namespace cv::client {
+
+using namespace std::chrono;
+using scan::allDigits;
+using scan::isDigit;
+using scan::number;
+
+TStringArray2D ServerScanPorts::productInfo(std::u16string_view code) {
+    return GetProductInfoList({{std::u16string(code)}});
+}
+
+TStringArray2D ServerScanPorts::tableRows(std::u16string_view table) {
+    return GetTableRows(table, {u"NCode"}, {u""}, {0});
+}
+
+std::optional<TStringArray2D> ServerScanPorts::dataFile(std::u16string_view name, std::u16string *error) {
+    return loadDataFile(name, gClientDir, error);
+}
+
+namespace {
+
+bool isUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
+bool isLower(char16_t c) { return c >= u'a' && c <= u'z'; }
+
+// Donation number: "=" and the facility code's first character, then twelve
+// digits, then (16 characters) two flag digits.
+void refuseNumber(std::u16string_view s, ScanPorts &ports) {
+    ports.message(ScanBox::kError, true, std::u16string(s.substr(1)) + u" is not a valid Donation Identification Number.");
+}
+
+}  // namespace
+
+void decodeDonationNumber(std::u16string_view s, LabelState &label, ScanPorts &ports) {
+    if (s.size() != 16 && s.size() != 14) return refuseNumber(s, ports);
+    if (!allDigits(s.substr(2, 12))) return refuseNumber(s, ports);
+    // Flag characters of a scanned number are digits; a letter there is a
+    // misread, not a flag.
+    if (s.size() == 16 && !allDigits(s.substr(14, 2))) return refuseNumber(s, ports);
+    label.gFacilityCode = s.substr(1, 5);
+    label.gCollectionYear = s.substr(6, 2);
+    label.gSequenceNmbr = s.substr(8, 6);
+    label.gFlagCharacters = s.size() == 16 ? std::u16string(s.substr(14, 2)) : std::u16string();
+    std::u16string din(s.substr(1, 13));
+    label.gCheckDigit = std::u16string(1, char16_t(isoMod37_2(toWire(din), 13, 1)));
+    label.gDIN = din + label.gCheckDigit;
+}
+
+std::optional<ScanDate> scanDate(std::u16string_view d, sys_days today) {
+    if (d.size() < 6 || !allDigits(d.substr(0, 6))) return std::nullopt;
+    const int todayYear = int(year_month_day(today).year());
+    int millennium = todayYear / 1000;
+    const int hundreds = todayYear / 100 % 10;
+    if (hundreds == 0 && d[0] == u'9') --millennium;
+    if (hundreds == 9 && d[0] == u'0') ++millennium;
+    ScanDate out;
+    out.year = millennium * 1000 + number(d.substr(0, 3));
+    if (!JulianDayToCalendar(number(d.substr(3, 3)), out.year, &out.month, &out.day)) return std::nullopt;
+    std::string eyeReadable;
+    intToDateStr(out.month, out.day, out.year, &eyeReadable);
+    out.text = fromWire(eyeReadable);
+    return out;
+}
+
+void decodeDate(std::u16string_view s, bool collection, LabelState &label, ScanPorts &ports) {
+    const std::u16string d(s.substr(std::min<size_t>(2, s.size())));
+    auto refuse = [&] { ports.message(ScanBox::kError, true, d + u" is not a valid Date."); };
+    if ((s.size() != 8 && s.size() != 12) || !allDigits(d)) return refuse();
+    const std::optional<ScanDate> date = scanDate(d, ports.today());
+    if (!date) return refuse();
+    std::u16string text = date->text;
+    const bool timed = d.size() == 10;
+    minutes time{};
+    if (timed) {
+        // The time is checked before anything is stored: "2460" is no time.
+        const int hh = number(d.substr(6, 2)), mm = number(d.substr(8, 2));
+        if (hh > 23 || mm > 59) return refuse();
+        time = hours{hh} + minutes{mm};
+        text += u" " + d.substr(6, 2) + u":" + d.substr(8, 2);
+    }
+    const sys_days day{year{date->year} / month{unsigned(date->month)} / std::chrono::day{unsigned(date->day)}};
+    struct DateFields {
+        bool &timeSet, &dateOnly;
+        std::u16string &code, &text;
+        sys_days &date;
+        minutes &time;
+    };
+    const DateFields f = collection ? DateFields{label.gCollTimeSet, label.gCollDateOnly, label.gCollDateCode,
+                                                 label.gCollDateText, label.gCollDate, label.gCollTime}
+                                    : DateFields{label.gExpTimeSet, label.gExpDateOnly, label.gExpDateCode,
+                                                 label.gExpDateText, label.gExpDate, label.gExpTime};
+    f.timeSet = timed;
+    f.dateOnly = !timed;
+    f.code = d;
+    f.text = text;
+    f.date = day;
+    if (timed) f.time = time;
+}
+
+void donorTypeFromGroup(LabelState &label, const TStringArray2D &donationTypes, bool autologousDonor) {
+    label.gDonorTypeText = lookUpValue(donationTypes, label.gDonationType, 0, 5);
+    if (autologousDonor && lookUpValue(donationTypes, label.gDonationType, 0, 4) == u"AUTOLOGOUS")
+        label.gDonorTypeText = u"AUTOLOGOUS DONOR";
+}
+
+void donationTypeFromProduct(LabelState &label, const TStringArray2D &donationTypes, bool autologousDonor) {
+    if (label.gDonTypeIntUseCode.empty()) return;
+    label.gABOOffset.clear();
+    label.gProdDonationType = lookUpValueCase(donationTypes, label.gDonTypeIntUseCode, 1, 0, true);
+    label.gDonorTypeText = lookUpValue(donationTypes, label.gProdDonationType, 0, 5);
+    if (autologousDonor && lookUpValue(donationTypes, label.gProdDonationType, 0, 4) == u"AUTOLOGOUS")
+        label.gDonorTypeText = u"AUTOLOGOUS DONOR";
+}
+
+bool productCodeValid(std::u16string_view s) {
+    static constexpr std::u16string_view kDonationTypes = u"!012345ADELPRSTVXdrs";
+    if (s.size() != 10 || !isUpper(s[2])) return false;
+    for (size_t i = 3; i <= 6; ++i)
+        if (!isDigit(s[i]) && !isUpper(s[i])) return false;
+    return kDonationTypes.find(s[7]) != std::u16string_view::npos && (s[8] == u'0' || isUpper(s[8])) &&
+           (s[9] == u'0' || isLower(s[9]));
+}
+
+void decodeProduct(std::u16string_view s, const ScanOptions &options, LabelState &label, ScanPorts &ports) {
+    if (!productCodeValid(s)) {
+        ports.message(ScanBox::kError, false, std::u16string(s) + u" is not a valid product code");
+        return;
+    }
+    TStringArray2D rows = ports.productInfo(s.substr(2, 5));
+    if (!rows.empty() && rows[0].size() > 1 && rows[0][0] == kError) {
+        ports.message(ScanBox::kInformation, false, rows[0][1]);
+        return;
+    }
+    // A reply without a record is no product: the label keeps the one it had.
+    if (rows.empty() || rows[0].empty() || rows[0][0].empty()) {
+        ports.message(ScanBox::kInformation, false, std::u16string(kProductNotFound));
+        return;
+    }
+    TStringArray record = rows[0];
+    record.resize(kProductRecFields);
+    label.gProductRec.assign(1, record);
+    label.gProductCode = record[0];
+    // The statements and the test message of the previous product must not
+    // stay with this one when its caution code asks nothing.
+    label.gStmtText.clear();
+    label.gOtherStmtText.clear();
+    label.gAffQuestCode.clear();
+    label.gProdTestMessage = record[9];
+    if (!record[7].empty()) ports.promptSpecialStatements(label);
+    label.gDonTypeIntUseCode = s.substr(7, 1);
+    donationTypeFromProduct(label, ports.donationTypes(), options.autologousDonor);
+    label.divUnit = false;
+    label.divided1 = u"0";
+    label.divided2 = u"0";
+    if (s[8] != u'0') {
+        label.divUnit = true;
+        label.divided1 = s.substr(8, 1);
+    }
+    if (s[9] != u'0') {
+        label.divUnit = true;
+        label.divided2 = s.substr(9, 1);
+    }
+}
+
+std::vector<std::u16string_view> scanStructures(std::u16string_view scan) {
+    std::vector<std::u16string_view> out;
+    if (scan.empty() || (scan[0] != u'=' && scan[0] != u'&')) return out;
+    for (size_t start = 0; start < scan.size();) {
+        size_t next = scan.find_first_of(u"=&", start + 1);
+        if (next == std::u16string_view::npos) next = scan.size();
+        out.push_back(scan.substr(start, next - start));
+        start = next;
+    }
+    return out;
+}
+
+int decodeScan(std::u16string_view scan, const ScanOptions &options, LabelState &label, ScanPorts &ports) {
+    const int n = countChar(scan, u'=') + countChar(scan, u'&');
+    if (n == 0 || (scan[0] != u'=' && scan[0] != u'&')) {
+        if (!scan.empty()) ports.message(ScanBox::kError, false, std::u16string(scan) + u" is not a valid Data Structure.");
+        return n;
+    }
+    for (const std::u16string_view s : scanStructures(scan)) {
+        const std::u16string_view id = s.substr(0, 2);
+        if (id.size() == 2 && id[0] == u'=' && (isDigit(id[1]) || isUpper(id[1])))
+            decodeDonationNumber(s, label, ports);
+        else if (id == u"=*" || id == u"&*")
+            decodeDate(s, true, label, ports);
+        else if (id == u"=>" || id == u"&>")
+            decodeDate(s, false, label, ports);
+        else if (id == u"=%")
+            decodeBloodGroup(s, options, label, ports);
+        else if (id == u"=<")
+            decodeProduct(s, options, label, ports);
+        else if (id == u"&(")
+            decodeNCode(s, label, ports);
+        else if (id == u"=\\")
+            decodeRedCellAntigens(s, label, ports);
+        else if (id == u"&{")
+            decodeHLA(s, label, ports);
+        else if (id != u"=+")
+            ports.message(ScanBox::kWarning, false, std::u16string(scan) + u" is an unknown data structure.");
+    }
+    return n;
+}
+
+}  // namespace cv::client

@@ -1,0 +1,64 @@
+#pragma once
+// The operator's hands in the window tests: typing into a field, leaving it
+// with Tab, choosing from a list with the keys and clicking a button, each
+// through real key and mouse events (QTest), so that focus changes and the
+// widgets' own signals happen as they do for an operator.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTableWidget>
+#include <QtTest/QtTest>
+
+#include "testsupport/wait.h"
+
+namespace cv::client::test {
+
+// Puts the caret into the field (the focus leaves where it was) and types
+// text over what it held.
+inline void typeInto(QLineEdit *field, const QString &text) {
+    field->setFocus(Qt::MouseFocusReason);
+    field->selectAll();
+    if (text.isEmpty()) QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, text);
+}
+
+// Tab out of the widget that has the focus.
+inline void pressTab() {
+    QWidget *at = QApplication::focusWidget();
+    if (at) QTest::keyClick(at, Qt::Key_Tab);
+}
+
+// A click on a button, or into a field (which takes the focus).
+inline void click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+
+// Chooses item index of a list with the arrow keys, as an operator does.
+inline void chooseItem(QComboBox *list, int index) {
+    list->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int i = 0; i < index; ++i) QTest::keyClick(list, Qt::Key_Down);
+}
+
+inline void chooseItem(QComboBox *list, const QString &text) { chooseItem(list, list->findText(text)); }
+
+// A click on a grid's cell, scrolled into sight first.
+inline void clickCell(QTableWidget *grid, int row, int column) {
+    grid->scrollToItem(grid->item(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, column)).center());
+}
+
+// Types text over a grid cell's text in place (F2 opens the cell's editor,
+// Enter stores it) and waits until the grid has stored it; false when it
+// never did.
+[[nodiscard]] inline bool typeIntoCell(QTableWidget *grid, int row, int column, const QString &text) {
+    clickCell(grid, row, column);
+    QTest::keyClick(grid, Qt::Key_F2);
+    QWidget *editor = QApplication::focusWidget();
+    if (auto *edit = qobject_cast<QLineEdit *>(editor)) edit->selectAll();
+    QTest::keyClicks(editor, text);
+    QPointer<QWidget> open(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The grid stores the text and closes the editor on its next turn.
+    return QTest::qWaitFor([&open] { return !open || !open->isVisible(); }, cv::test::kGenerousWaitMs);
+}
+
+}  // namespace cv::client::test
