@@ -5,12 +5,18 @@
 // demo data folder (cv_make_demo_data) whose printer is a loopback LPD
 // queue; the goal is at least half the bare rate ("VER" side by side).
 //
-// BM_SiteLoad is a busy site: CV_LOAD_CLIENTS workstations (32) for
-// CV_LOAD_SECONDS (60; the 10-minute run is CV_LOAD_SECONDS=600), each
-// reading rows and log records and printing ABO/Rh labels with a think time
-// of about CV_LOAD_THINK_MS (200) between requests, and logging in again
-// every CV_LOAD_LOGIN_SECONDS (180).  Goals: no error, p99 of reads at most
-// 10 ms and of prints at most 50 ms, the server's memory flat.
+// BM_SiteLoad is a busy site with a jammed printer: CV_LOAD_CLIENTS
+// workstations (32), each from a loopback address of its own, for
+// CV_LOAD_SECONDS (30; the 10-minute run is CV_LOAD_SECONDS=600).
+// CV_LOAD_JAMMED of them (16) print ABO/Rh labels to a printer that takes
+// every connection and never answers; the others read rows and log records
+// and print to a working printer.  All think about CV_LOAD_THINK_MS (200)
+// between requests and log in again every CV_LOAD_LOGIN_SECONDS (180); every
+// reply is waited for as long as the client waits (20 s).  Goals: the
+// working workstations see no error, reads p99 at most 10 ms over the whole
+// run; every print to the jammed printer is answered "printer busy" before
+// the client stops waiting, and none of them reaches that printer, also once
+// it answers again; the server's memory flat.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -30,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include <cstdio>
 #include <fstream>
 #include <latch>
 #include <mutex>
@@ -44,10 +51,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int connectTo(int port) {
+// A connection to the server from `from` (any when empty) whose reads give
+// up after the client's reply wait.
+int connectTo(int port, const std::string &from = "") {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    timeval wait{cv::wire::kReplyWaitMs / 1000, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    if (!from.empty()) {
+        sockaddr_in src{};
+        src.sin_family = AF_INET;
+        if (inet_pton(AF_INET, from.c_str(), &src.sin_addr) != 1 ||
+            bind(fd, reinterpret_cast<sockaddr *>(&src), sizeof src) != 0) {
+            close(fd);
+            return -1;
+        }
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
@@ -81,9 +101,10 @@ void sendAll(int fd, const std::string &s) {
     }
 }
 
-// One request on a fresh connection, as the client does it.
-std::string exchange(int port, const std::string &user, const std::string &request) {
-    int fd = connectTo(port);
+// One request on a fresh connection, as the client does it; "" when no
+// reply came within the client's wait.
+std::string exchange(int port, const std::string &user, const std::string &request, const std::string &from = "") {
+    int fd = connectTo(port, from);
     if (fd < 0) return {};
     readUntil(fd, [](const std::string &b) { return b.find('\n') != std::string::npos; });
     sendAll(fd, *cv::wire::buildRequestFrame(user, request, "Ab"));
@@ -95,13 +116,18 @@ std::string exchange(int port, const std::string &user, const std::string &reque
 // The print server on a demo folder, started once for the program.
 struct ServerProcess {
     cv::test::LoopbackQueue printer;  // the demo folder's port 1
+    // Port 9: a printer at another address, the same LPD port, that takes
+    // every connection and answers nothing until released.
+    cv::test::LoopbackQueue jammed{{.address = "127.0.0.2", .port = printer.port, .held = true}};
     cv::test::DemoSite site;
     int port = 0;
     ServerProcess() {
         site.printerPort = printer.port;
         bool up = site.start("serverbench", "", false);
         port = site.serverPort;
-        if (up) exchange(port, "ADMIN", "LGI,\"ADMIN\",\"Demo2025\"");
+        if (!up) return;
+        exchange(port, "ADMIN", "LGI,\"ADMIN\",\"Demo2025\"");
+        exchange(port, "ADMIN", "SPT,\"9\",\"127.0.0.2\",\"Jammed Zebra, ABO/Rh stock\",\"3\",\"9600\",\"0\",\"2\"");
     }
 };
 
@@ -253,18 +279,33 @@ double percentile(std::vector<double> &v, int p) {
 struct SiteResults {
     std::mutex m;
     std::vector<double> readsMs, printsMs, logInsMs;
-    std::atomic<long> errors{0};
+    std::atomic<long> errors{0};  // of the workstations at the working printer
+    // The prints to the jammed printer: how long each took to be answered,
+    // and what the answers were.
+    std::vector<double> jammedMs;
+    std::atomic<long> jammedBusy{0}, jammedOther{0};
+    std::string firstError;
     void add(std::vector<double> &to, Clock::time_point since) {
         double ms = std::chrono::duration<double, std::milli>(Clock::now() - since).count();
         std::lock_guard<std::mutex> lock(m);
         to.push_back(ms);
     }
+    void fail(std::atomic<long> &count, const std::string &what) {
+        ++count;
+        std::lock_guard<std::mutex> lock(m);
+        if (firstError.empty()) firstError = what;
+    }
 };
 
-// One workstation: a log-in, then (once every workstation has logged in)
-// reads and prints from `start` until `end`.
-void workstation(int index, int port, std::latch &loggedIn, std::latch &go, const Clock::time_point &start,
-                 const Clock::time_point &end, SiteResults &out) {
+const std::string kPrintAboTo1 = "PAB,\"1\",\"2\",\"V\",\"0\",\"0\",\"0\",\"0\",\"1\"";
+const std::string kPrintAboTo9 = "PAB,\"9\",\"2\",\"V\",\"0\",\"0\",\"0\",\"0\",\"1\"";
+
+// One workstation, from 127.0.1.<index + 1>: a log-in, then (once every
+// workstation has logged in) reads and prints from `start` until `end`.
+// A jammed workstation only prints, to the jammed printer.
+void workstation(int index, bool jammed, int port, std::latch &loggedIn, std::latch &go,
+                 const Clock::time_point &start, const Clock::time_point &end, SiteResults &out) {
+    const std::string from = "127.0.1." + std::to_string(index + 1);
     const std::string user = "SUPER", logIn = "LGI,\"SUPER\",\"Demo2025\"";
     const auto think = std::chrono::milliseconds(envNumber("CV_LOAD_THINK_MS", 200));
     const auto relogin = std::chrono::seconds(envNumber("CV_LOAD_LOGIN_SECONDS", 180));
@@ -277,7 +318,7 @@ void workstation(int index, int port, std::latch &loggedIn, std::latch &go, cons
     std::mt19937 rng(static_cast<unsigned>(index) * 7919u + 1u);
     std::uniform_int_distribution<int> pick(0, 99), record(1, 32);
     std::uniform_real_distribution<double> wait(0.0, 2.0);
-    if (exchange(port, user, logIn) != "ACK") ++out.errors;
+    if (exchange(port, user, logIn, from) != "ACK") out.fail(out.errors, from + " log-in");
     loggedIn.count_down();
     go.wait();
     // Log-ins of the site spread over the interval.
@@ -288,20 +329,30 @@ void workstation(int index, int port, std::latch &loggedIn, std::latch &go, cons
         t0 = Clock::now();
         if (t0 >= nextLogIn) {
             nextLogIn += relogin;
-            if (exchange(port, user, logIn) != "ACK") ++out.errors;
+            if (exchange(port, user, logIn, from) != "ACK") out.fail(jammed ? out.jammedOther : out.errors, from + " log-in");
             out.add(out.logInsMs, t0);
+            continue;
+        }
+        if (jammed) {
+            const std::string reply = exchange(port, user, kPrintAboTo9, from);
+            out.add(out.jammedMs, t0);
+            if (reply.rfind("ERR,\"705\",\"Printer busy", 0) == 0)
+                ++out.jammedBusy;
+            else
+                out.fail(out.jammedOther, "jammed print: " + (reply.empty() ? "no reply in time" : reply));
             continue;
         }
         int what = pick(rng);
         if (what < 20) {
-            if (exchange(port, user, "PAB,\"1\",\"2\",\"V\",\"0\",\"0\",\"0\",\"0\",\"1\"") != "ACK") ++out.errors;
+            const std::string reply = exchange(port, user, kPrintAboTo1, from);
+            if (reply != "ACK") out.fail(out.errors, "print: " + reply);
             out.add(out.printsMs, t0);
             continue;
         }
         std::string request = what < 60 ? kRowRequest
                                          : "LFR,\"" + month + "\",\"" + std::to_string(record(rng)) + "\"";
-        std::string reply = exchange(port, user, request);
-        if (reply.empty() || reply.rfind("ERR", 0) == 0) ++out.errors;
+        std::string reply = exchange(port, user, request, from);
+        if (reply.empty() || reply.rfind("ERR", 0) == 0) out.fail(out.errors, "read: " + reply);
         out.add(out.readsMs, t0);
     }
 }
@@ -309,7 +360,8 @@ void workstation(int index, int port, std::latch &loggedIn, std::latch &go, cons
 void BM_SiteLoad(benchmark::State &state) {
     ServerProcess &s = server();
     const int clients = static_cast<int>(envNumber("CV_LOAD_CLIENTS", 32));
-    const auto duration = std::chrono::seconds(envNumber("CV_LOAD_SECONDS", 60));
+    const int jammedClients = static_cast<int>(std::min<long>(clients, envNumber("CV_LOAD_JAMMED", 16)));
+    const auto duration = std::chrono::seconds(envNumber("CV_LOAD_SECONDS", 30));
     for (auto _ : state) {
         SiteResults results;
         // Warm-up: enough log records for every log read.
@@ -321,7 +373,9 @@ void BM_SiteLoad(benchmark::State &state) {
         std::latch loggedIn(clients), go(1);
         std::vector<std::thread> threads;
         for (int i = 0; i < clients; ++i)
-            threads.emplace_back([&, i] { workstation(i, s.port, loggedIn, go, start, end, results); });
+            threads.emplace_back([&, i] {
+                workstation(i, i < jammedClients, s.port, loggedIn, go, start, end, results);
+            });
         loggedIn.wait();
         start = Clock::now();
         end = start + duration;
@@ -331,6 +385,13 @@ void BM_SiteLoad(benchmark::State &state) {
         rssMid = residentKb(s.site.serverPid());
         for (auto &t : threads) t.join();
         const long rssAfter = residentKb(s.site.serverPid());
+        // The jammed printer answers again: a print to it now is the first
+        // job it gets whole, so no job its operators were told had failed
+        // comes out after them.
+        const long jammedDataDuringRun = s.jammed.dataBegun;
+        s.jammed.release();
+        const bool printsAgain = exchange(s.port, "ADMIN", kPrintAboTo9) == "ACK";
+        const long jammedJobsAfter = s.jammed.jobs;
         state.counters["clients"] = clients;
         state.counters["errors"] = static_cast<double>(results.errors);
         state.counters["reads"] = static_cast<double>(results.readsMs.size());
@@ -339,13 +400,27 @@ void BM_SiteLoad(benchmark::State &state) {
         state.counters["logins"] = static_cast<double>(results.logInsMs.size());
         state.counters["read_p50_ms"] = percentile(results.readsMs, 50);
         state.counters["read_p99_ms"] = percentile(results.readsMs, 99);
+        state.counters["read_max_ms"] = percentile(results.readsMs, 100);
         state.counters["print_p50_ms"] = percentile(results.printsMs, 50);
         state.counters["print_p99_ms"] = percentile(results.printsMs, 99);
         state.counters["login_p99_ms"] = percentile(results.logInsMs, 99);
+        state.counters["jammed_clients"] = jammedClients;
+        state.counters["jammed_prints"] = static_cast<double>(results.jammedMs.size());
+        state.counters["jammed_busy"] = static_cast<double>(results.jammedBusy);
+        state.counters["jammed_other"] = static_cast<double>(results.jammedOther);
+        state.counters["jammed_reply_min_ms"] = percentile(results.jammedMs, 0);
+        state.counters["jammed_reply_p50_ms"] = percentile(results.jammedMs, 50);
+        state.counters["jammed_reply_max_ms"] = percentile(results.jammedMs, 100);
+        state.counters["jammed_data_in_run"] = static_cast<double>(jammedDataDuringRun);
+        state.counters["jammed_jobs_after"] = static_cast<double>(jammedJobsAfter);
         state.counters["rss_kb_start"] = static_cast<double>(rssBefore);
         state.counters["rss_kb_half"] = static_cast<double>(rssMid);
         state.counters["rss_kb_end"] = static_cast<double>(rssAfter);
-        if (results.errors > 0) state.SkipWithError("requests failed");
+        if (!results.firstError.empty()) std::fprintf(stderr, "BM_SiteLoad: first failure: %s\n", results.firstError.c_str());
+        if (results.errors > 0) state.SkipWithError("requests of the working workstations failed");
+        else if (results.jammedOther > 0) state.SkipWithError("a print to the jammed printer was not answered \"printer busy\" in time");
+        else if (jammedDataDuringRun > 0 || !printsAgain || jammedJobsAfter != 1)
+            state.SkipWithError("a job reported as failed reached the jammed printer");
     }
 }
 

@@ -7,6 +7,16 @@
 // find, find miss, range scan of 100 rows, full scan, durable insert,
 // update and delete.  After the runs the engine / SQLite ratio of each pair
 // is printed (scans per row).
+//
+// The exports walk rows in key order as their callers do: find
+// greater-or-equal, then read-next with the key of the row just read.
+// SQLite reads the same rows three ways ("sqlite" is the one the engine is
+// held to):
+//   sqlite          one prepared cursor stepped over the rows: a range as
+//                   "k >= ? ORDER BY k LIMIT 100", a full scan "ORDER BY k"
+//   sqlite_open     a range as "k >= ? ORDER BY k" (no limit), stepped 100 rows
+//   sqlite_reseek   a search per row for the key after the last one read,
+//                   "k > ? ORDER BY k LIMIT 1", as the exports are called
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -200,23 +210,49 @@ int sqliteRows(sqlite3_stmt *s, int limit) {
     return rows;
 }
 
-enum class Side { Engine, SQLite };
+enum class Side { Engine, SQLite, SQLiteOpen, SQLiteReseek };
+const char *kSideNames[] = {"exports", "sqlite", "sqlite_open", "sqlite_reseek"};
 enum class Work { FindHit, FindMiss, RangeScan, FullScan, Insert, Update, Delete };
 const char *kWorkNames[] = {"find_hit", "find_miss", "range_scan_100", "full_scan", "durable_insert", "durable_update", "durable_delete"};
 
 struct Statements {
-    sqlite3_stmt *find, *range, *all, *ins, *upd, *del;
+    sqlite3_stmt *find, *range, *rangeOpen, *after, *all, *ins, *upd, *del;
     explicit Statements(DataSet &d)
         : find(d.prepare("SELECT k, a, b, n FROM t WHERE k = ?")),
-          range(d.prepare("SELECT k, a, b, n FROM t WHERE k >= ? ORDER BY k")),
+          range(d.prepare("SELECT k, a, b, n FROM t WHERE k >= ? ORDER BY k LIMIT 100")),
+          rangeOpen(d.prepare("SELECT k, a, b, n FROM t WHERE k >= ? ORDER BY k")),
+          after(d.prepare("SELECT k, a, b, n FROM t WHERE k > ? ORDER BY k LIMIT 1")),
           all(d.prepare("SELECT k, a, b, n FROM t ORDER BY k")),
           ins(d.prepare("INSERT INTO t VALUES(?, ?, ?, ?)")),
           upd(d.prepare("UPDATE t SET a = ?2, b = ?3, n = ?4 WHERE k = ?1")),
           del(d.prepare("DELETE FROM t WHERE k = ?")) {}
     ~Statements() {
-        for (auto *s : {find, range, all, ins, upd, del}) sqlite3_finalize(s);
+        for (auto *s : {find, range, rangeOpen, after, all, ins, upd, del}) sqlite3_finalize(s);
     }
 };
+
+// Walks from key by a search per row: the first row at or above key, then
+// each time the first row above the key just read, up to limit rows.
+int sqliteReseek(Statements &st, const std::string &key, int limit) {
+    std::string out, last = key;
+    int rows = 0;
+    sqlite3_stmt *s = st.rangeOpen;
+    while (rows < limit) {
+        sqlite3_bind_text(s, 1, last.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(s) != SQLITE_ROW) {
+            sqlite3_reset(s);
+            break;
+        }
+        out.clear();
+        for (int c = 0; c < 4; ++c) out += reinterpret_cast<const char *>(sqlite3_column_text(s, c));
+        benchmark::DoNotOptimize(out.data());
+        last.assign(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+        sqlite3_reset(s);
+        s = st.after;
+        ++rows;
+    }
+    return rows;
+}
 
 int64_t findOrScan(Side side, Work work, DataSet &d, Statements &st, int n) {
     static char names[kTextMax], values[kTextMax];
@@ -226,11 +262,20 @@ int64_t findOrScan(Side side, Work work, DataSet &d, Statements &st, int n) {
         sqlite3_bind_text(st.find, 1, k.c_str(), -1, SQLITE_TRANSIENT);
         return sqliteRows(st.find, 1);
     }
-    if (work == Work::FullScan) return side == Side::Engine ? exportScan(d.table, "", n + 1) : sqliteRows(st.all, n + 1);
-    const std::string &k = d.keys[d.rng() % d.keys.size()];
-    if (side == Side::Engine) return exportScan(d.table, k, 100);
-    sqlite3_bind_text(st.range, 1, k.c_str(), -1, SQLITE_TRANSIENT);
-    return sqliteRows(st.range, 100);
+    std::string k = work == Work::FullScan ? std::string() : d.keys[d.rng() % d.keys.size()];
+    int limit = work == Work::FullScan ? n + 1 : 100;
+    switch (side) {
+    case Side::Engine: return exportScan(d.table, k, limit);
+    case Side::SQLiteReseek: return sqliteReseek(st, k, limit);
+    case Side::SQLite:
+        if (work == Work::FullScan) return sqliteRows(st.all, limit);
+        sqlite3_bind_text(st.range, 1, k.c_str(), -1, SQLITE_TRANSIENT);
+        return sqliteRows(st.range, limit);
+    case Side::SQLiteOpen:
+        sqlite3_bind_text(st.rangeOpen, 1, k.c_str(), -1, SQLITE_TRANSIENT);
+        return sqliteRows(st.rangeOpen, limit);
+    }
+    return 0;
 }
 
 void removeRow(Side side, DataSet &d, Statements &st, const std::string &k) {
@@ -285,12 +330,16 @@ void run(benchmark::State &state, Side side, Work work, int n) {
 void registerAll() {
     for (int n : {10000, 100000}) {
         for (Work w : {Work::FindHit, Work::FindMiss, Work::RangeScan, Work::FullScan, Work::Insert, Work::Update, Work::Delete}) {
-            for (Side side : {Side::Engine, Side::SQLite}) {
-                std::string name = std::string(side == Side::Engine ? "exports/" : "sqlite/") +
+            for (Side side : {Side::Engine, Side::SQLite, Side::SQLiteOpen, Side::SQLiteReseek}) {
+                bool scan = w == Work::RangeScan || w == Work::FullScan;
+                if ((side == Side::SQLiteReseek && !scan) || (side == Side::SQLiteOpen && w != Work::RangeScan)) continue;
+                std::string name = std::string(kSideNames[static_cast<int>(side)]) + "/" +
                                    kWorkNames[static_cast<int>(w)] + "/" + std::to_string(n);
                 auto *b = benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State &s) { run(s, side, w, n); });
                 b->Unit(benchmark::kMicrosecond);
-                if (w == Work::FullScan) b->Iterations(n >= 100000 ? 3 : 20);
+                // Scans run for a second each: a shorter run on a busy
+                // machine measures its neighbours as much as itself.
+                if (scan) b->MinTime(1.0);
                 else if (w > Work::FullScan) b->Iterations(200);
             }
         }

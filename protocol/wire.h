@@ -64,6 +64,10 @@ inline constexpr size_t kMaxRequestText = kMaxEnciphered - kUserFieldLength - kC
 inline constexpr size_t kMaxReplyText = kMaxEnciphered - kCheckLength;
 // Most bytes a receiver reads for one reply or request.
 inline constexpr size_t kMaxMessageBytes = 32768;
+// How long the client waits for a reply once its request is sent.  The
+// server answers within less (its bound on a print's wait for the printer
+// stays below this), so that no request the client gave up on goes on.
+inline constexpr int kReplyWaitMs = 20000;
 inline constexpr char kEndOfText = '\x03';
 inline constexpr char kFrameMark = 'Z';
 

@@ -31,6 +31,8 @@ Reply serverError(int code) {
     case kBadField: text = "Bad field value"; break;
     case kLogInFailed: text = "Log in failed"; break;
     case kNotAllowed: text = "Not allowed"; break;
+    case kPrinterBusy: text = "Printer busy"; break;
+    case kServerBusy: text = "Server busy"; break;
     case kNotLoggedIn: text = "User not logged in"; break;
     }
     return Reply::error(code, text);
@@ -250,7 +252,13 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     if (!permitted(*spec, call)) return serverError(kNotAllowed);
     for (size_t i = 0; i < req.fields.size(); ++i)
         if (!wire::fieldFits(spec->table->fields[i].limit, req.fields[i])) return serverError(kBadField);
-    Reply reply = spec->handler(call);
+    const auto arrived = caller.arrived == std::chrono::steady_clock::time_point{} ? std::chrono::steady_clock::now()
+                                                                                   : caller.arrived;
+    Reply reply = [&] {
+        PrintWaitScope printWait({arrived + std::chrono::milliseconds(settings_.printWaitMs), caller.connection,
+                                  static_cast<size_t>(settings_.printQueueLength), caller.atPrinter});
+        return spec->handler(call);
+    }();
     // Reads of sessions that ended (log-out, time-out) are finished here,
     // where the library may be called.
     for (int32_t handle : sessions_.takeOrphanReads()) CVFRFinish(handle);

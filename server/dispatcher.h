@@ -11,8 +11,12 @@
 //   permission of the verb        704 not allowed
 //   field limits (verb's table)   702 bad field value
 //   field values (handler)        702, or the library's code
+// A print whose job got no turn at its printer within the print's wait
+// (PrintWaitMs), or whose client had gone, is answered 705 "Printer busy".
 // A handler that succeeds and whose verb has an activity code writes one
 // log record under the acting user; passwords never reach the log.
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -34,6 +38,8 @@ inline constexpr int kUnknownVerb = 701;
 inline constexpr int kBadField = 702;
 inline constexpr int kLogInFailed = 703;
 inline constexpr int kNotAllowed = 704;
+inline constexpr int kPrinterBusy = 705;  // the printer took no job within the print's wait
+inline constexpr int kServerBusy = 706;   // a connection refused at the caps (in place of the greeting)
 inline constexpr int kNotLoggedIn = 824;
 
 // What a handler answers: "ACK", data, or an error code with its text.
@@ -58,6 +64,13 @@ Reply libraryResult(int code); // "ACK" for 0, else libraryError(code)
 struct Caller {
     std::string user;  // the frame's user field, padding removed
     std::string peer;  // the peer's address
+    // The request's connection, when it came over one: the time its request
+    // had arrived whole (the start of its print's wait), its socket (a job
+    // whose client has closed it is dropped), and the flag the listener
+    // reads to leave connections waiting on a printer out of its caps.
+    std::chrono::steady_clock::time_point arrived{};
+    int connection = -1;
+    std::atomic<bool> *atPrinter = nullptr;
 };
 
 // The acting user as stored (looked up under the library lock).

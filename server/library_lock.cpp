@@ -1,42 +1,71 @@
 #include "server/library_lock.h"
 
-#include <map>
-#include <memory>
 #include <string>
 
 #include "CorvantaLIB.h"
+#include "server/printer_turns.h"
 
 namespace cv::server {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // This thread holds the library lock through a LibraryLock; and it let go
 // of it for a wait.  A thread that calls the library without the lock (a
 // tool, a test) is left alone by the hooks.
 thread_local bool tHolding = false;
 thread_local bool tReleased = false;
+// The request this thread answers (null: none), and the printer whose turn
+// it holds ("" : none).
+thread_local const PrintWait *tRequest = nullptr;
+thread_local std::string tTurn;
 
-std::mutex &printerMutex(const std::string &printer) {
-    static std::mutex mapMutex;
-    static std::map<std::string, std::unique_ptr<std::mutex>> printers;
-    std::lock_guard<std::mutex> lock(mapMutex);
-    auto &m = printers[printer];
-    if (!m) m = std::make_unique<std::mutex>();
-    return *m;
+void giveTurn() {
+    if (tTurn.empty()) return;
+    printerTurns().give(tTurn);
+    tTurn.clear();
 }
 
-// Lets go of the library lock before waiting for the printer's, and lets go
-// of the printer's before taking the library lock again: no thread ever
-// waits for one while holding the other.
-void enterWait(const char *resource, void *) {
-    if (!tHolding || tReleased) return;
+// The printer's turn for this thread; what the library may spend there (see
+// CVSetWaitHooks).
+int32_t takeTurn(const std::string &printer) {
+    if (tTurn == printer) {
+        if (!tRequest) return -1;
+    } else {
+        giveTurn();
+        if (!tRequest) {
+            // Not a request (start-up, tools): no bound, but still one job
+            // at a time.
+            printerTurns().take(printer, Clock::time_point::max(), -1, SIZE_MAX);
+            tTurn = printer;
+            return -1;
+        }
+        if (tRequest->atPrinter) *tRequest->atPrinter = true;
+        if (printerTurns().take(printer, tRequest->deadline, tRequest->clientFd, tRequest->queueLength) !=
+            Turn::kGranted)
+            return 0;
+        tTurn = printer;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(tRequest->deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int32_t>(left.count()) : 0;
+}
+
+// Lets go of the library lock before waiting for the printer's turn, and
+// never waits for a turn while holding the library lock, so that no two
+// threads wait for each other.
+int32_t enterWait(const char *resource, void *) {
+    if (!tHolding || tReleased) return -1;
     tReleased = true;
     libraryMutex().unlock();
-    if (resource && *resource) printerMutex(resource).lock();
+    if (!resource || !*resource) return -1;
+    return takeTurn(resource);
 }
 
-void leaveWait(const char *resource, void *) {
+void leaveWait(const char *, void *) {
     if (!tReleased) return;
-    if (resource && *resource) printerMutex(resource).unlock();
+    // A request keeps its turn until it is answered; any other wait gives it
+    // back here.
+    if (!tRequest) giveTurn();
     libraryMutex().lock();
     tReleased = false;
 }
@@ -59,5 +88,13 @@ LibraryLock::~LibraryLock() {
 }
 
 void installWaitHooks() { CVSetWaitHooks(enterWait, leaveWait, nullptr); }
+
+PrintWaitScope::PrintWaitScope(const PrintWait &wait) : wait_(wait) { tRequest = &wait_; }
+
+PrintWaitScope::~PrintWaitScope() {
+    giveTurn();
+    if (wait_.atPrinter) *wait_.atPrinter = false;
+    tRequest = nullptr;
+}
 
 }  // namespace cv::server

@@ -6,9 +6,20 @@
 // The lock covers the library's shared state, not its waits: with the wait
 // hooks installed (installWaitHooks) a call that holds it through a
 // LibraryLock lets go of it while the library waits on a printer or derives
-// a password key, and takes it again after.  Waits on one printer take that
-// printer's own lock meanwhile, so that jobs to one printer go one at a
-// time and a printer that never answers holds up only jobs to itself.
+// a password key, and takes it again after.  A wait on a printer takes that
+// printer's turn meanwhile (printer_turns.h), so that jobs to one printer go
+// one at a time and a printer that never answers holds up only jobs to
+// itself.
+//
+// A request's printer waits are bounded (PrintWaitScope): its turn is waited
+// for only until the request's deadline and while its client is connected,
+// and the library is told how much of the deadline is left for the printer
+// itself.  A job that gets no turn is dropped before any byte of it is sent.
+// The turn, once had, stays with the request until it is answered, so the
+// labels of one request are never split by another's.
+#include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <mutex>
 
 namespace cv::server {
@@ -28,5 +39,26 @@ private:
 
 // Sets the library's wait hooks (once per process is enough; again is harmless).
 void installWaitHooks();
+
+// What bounds the printer waits of the request this thread answers.
+struct PrintWait {
+    std::chrono::steady_clock::time_point deadline;  // the request's whole wait for its printer ends here
+    int clientFd = -1;                               // the requester's connection; -1: none
+    std::size_t queueLength = 0;                     // jobs that may wait for one printer
+    std::atomic<bool> *atPrinter = nullptr;          // set from the first printer wait to the reply
+};
+
+// Bounds this thread's printer waits by `wait` until destroyed; then gives
+// back the printer's turn the request holds.
+class PrintWaitScope {
+public:
+    explicit PrintWaitScope(const PrintWait &wait);
+    ~PrintWaitScope();
+    PrintWaitScope(const PrintWaitScope &) = delete;
+    PrintWaitScope &operator=(const PrintWaitScope &) = delete;
+
+private:
+    PrintWait wait_;
+};
 
 }  // namespace cv::server

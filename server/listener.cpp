@@ -115,6 +115,14 @@ void Listener::spawnWorker() {
     workers_.emplace_back([this] { work(); });
 }
 
+void Listener::refuse(int fd) {
+    // A fresh socket's buffer takes the short reply at once; the accepting
+    // worker never waits on a refused client.
+    if (auto busy = wire::frameReply(serverError(kServerBusy).wireText(), frameKey()))
+        (void)::send(fd, busy->data(), busy->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::close(fd);
+}
+
 void Listener::work() {
     while (!stopping_) {
         // The system wakes one waiting worker per connection.
@@ -131,11 +139,11 @@ void Listener::work() {
         Connection *c = owned.get();
         c->fd = fd;
         c->peer = peerAddress(sa);
-        c->idleSince = std::chrono::steady_clock::now().time_since_epoch().count();
+        c->quietSince = std::chrono::steady_clock::now().time_since_epoch().count();
         {
             std::lock_guard<std::mutex> lock(m_);
             if (!makeRoom(c->peer)) {
-                ::close(fd);
+                refuse(fd);
                 continue;
             }
             connections_.push_back(std::move(owned));
@@ -163,35 +171,39 @@ void Listener::work() {
 }
 
 bool Listener::makeRoom(const std::string &peer) {
+    using namespace std::chrono;
+    const int64_t quietEnough =
+        (steady_clock::now() - seconds(options_.evictIdleSeconds)).time_since_epoch().count();
     int total = 0, fromPeer = 0;
-    Connection *oldest = nullptr, *oldestOfPeer = nullptr;
+    Connection *quietest = nullptr, *quietestOfPeer = nullptr;
     for (auto &c : connections_) {
-        if (c->evicted) continue;
+        // Connections waiting on a printer are bounded by the printer turns.
+        if (c->state == Connection::kEvicted || c->atPrinter) continue;
         ++total;
         bool same = c->peer == peer;
         fromPeer += same;
-        // A connection whose request has begun to arrive is not idle.
-        char b;
-        if (!c->idle || ::recv(c->fd, &b, 1, MSG_PEEK | MSG_DONTWAIT) > 0) continue;
-        if (!oldest || c->idleSince < oldest->idleSince) oldest = c.get();
-        if (same && (!oldestOfPeer || c->idleSince < oldestOfPeer->idleSince)) oldestOfPeer = c.get();
+        const int64_t since = c->quietSince;
+        if (c->state != Connection::kOpen || since > quietEnough) continue;
+        if (!quietest || since < quietest->quietSince) quietest = c.get();
+        if (same && (!quietestOfPeer || since < quietestOfPeer->quietSince)) quietestOfPeer = c.get();
     }
     Connection *victim = nullptr;
     if (fromPeer >= options_.maxPerPeer) {
-        if (!oldestOfPeer) return false;
-        victim = oldestOfPeer;
+        victim = quietestOfPeer;
     } else if (total >= options_.maxConnections) {
-        if (!oldest) return false;
-        victim = oldest;
+        victim = quietest;
+    } else {
+        return true;
     }
-    if (victim) {
-        victim->evicted = true;
-        ::shutdown(victim->fd, SHUT_RDWR);
-    }
+    // A victim whose request has just arrived whole is answered, not closed.
+    int open = Connection::kOpen;
+    if (!victim || !victim->state.compare_exchange_strong(open, Connection::kEvicted)) return false;
+    ::shutdown(victim->fd, SHUT_RDWR);
     return true;
 }
 
 void Listener::serve(Connection *c) {
+    using Clock = std::chrono::steady_clock;
     const int fd = c->fd;
     if (sendAll(fd, wire::greetingLine())) {
         std::string buf;
@@ -199,11 +211,11 @@ void Listener::serve(Connection *c) {
         bool open = true;
         while (open && !stopping_) {
             buf.clear();
-            // One request must arrive whole within the idle time.
-            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options_.idleSeconds);
+            // A request must begin within the idle time and, once begun,
+            // arrive whole within the read time.
+            auto deadline = Clock::now() + std::chrono::seconds(options_.idleSeconds);
             while (true) {
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                 std::chrono::steady_clock::now());
+                auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
                 if (left.count() <= 0) {
                     open = false;
                     break;
@@ -211,17 +223,20 @@ void Listener::serve(Connection *c) {
                 pollfd p{fd, POLLIN, 0};
                 int n = ::poll(&p, 1, static_cast<int>(left.count()));
                 if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) {
+                if (n < 0) {
                     open = false;
                     break;
                 }
+                if (n == 0) continue;
                 ssize_t r = ::recv(fd, chunk, sizeof chunk, 0);
                 if (r < 0 && errno == EINTR) continue;
                 if (r <= 0) {
                     open = false;
                     break;
                 }
-                c->idle = false;
+                const auto now = Clock::now();
+                if (buf.empty()) deadline = now + std::chrono::seconds(options_.requestReadSeconds);
+                c->quietSince = now.time_since_epoch().count();
                 buf.append(chunk, static_cast<size_t>(r));
                 if (buf.size() > kMaxRequestFrame) {
                     open = false;
@@ -229,20 +244,21 @@ void Listener::serve(Connection *c) {
                 }
                 if (wire::requestComplete(buf)) break;
             }
-            if (!open) break;
+            int state = Connection::kOpen;
+            if (!open || !c->state.compare_exchange_strong(state, Connection::kAnswering)) break;
             wire::RequestFrame frame;
             std::string reply;
             if (wire::parseRequestFrame(buf, &frame) == wire::FrameStatus::kOk)
-                reply = dispatcher_.handle(Caller{frame.user, c->peer}, frame.request);
+                reply = dispatcher_.handle(Caller{frame.user, c->peer, Clock::now(), fd, &c->atPrinter}, frame.request);
             else
                 reply = serverError(kMalformed).wireText();
             auto framed = wire::frameReply(reply, frameKey());
             if (!framed) framed = wire::frameReply(serverError(kMalformed).wireText(), frameKey());
             if (!framed || !sendAll(fd, *framed)) break;
-            // Idle again from here; a new connection is idle from its accept,
-            // so that connections are aged in the order they came.
-            c->idleSince = std::chrono::steady_clock::now().time_since_epoch().count();
-            c->idle = true;
+            // Quiet again from here; a new connection is quiet from its
+            // accept, so that connections are aged in the order they came.
+            c->quietSince = Clock::now().time_since_epoch().count();
+            c->state = Connection::kOpen;
         }
     }
     ::shutdown(fd, SHUT_RDWR);

@@ -6,12 +6,18 @@
 // that finds twice kSpareWorkers waiting besides itself ends.
 //
 // Bounds: a request frame over 4,101 bytes ("Z", key, 4,095 enciphered
-// bytes, CR LF CR) closes the connection, as does a connection that brings
-// no complete request within the idle time.  Connections are capped in total
-// and per peer address: at a cap, the longest idle connection under that cap
-// (one waiting for a request, none begun) is closed to make room, and the
-// new connection is closed at once only when none is idle.  So one address
-// can neither take every place nor hold places with idle connections.
+// bytes, CR LF CR) closes the connection, as does a connection on which no
+// request begins within the idle time, or whose request, once begun, does
+// not arrive whole within the read time.  Connections are capped in total and
+// per peer address; a connection whose request waits on a printer does not
+// count (the printer turns bound those: printer_turns.h).  At a cap, the
+// connection under that cap that has been quiet longest -- nothing received
+// for more than the eviction time, and no request being answered -- is
+// closed to make room; when none has been quiet that long, the new
+// connection gets the framed reply 706 "Server busy" in place of the
+// greeting and is closed.  So one address can neither take every place nor
+// hold places with idle or half-sent requests for long, and a client that has
+// just been greeted is never closed under its request.
 #include <atomic>
 #include <list>
 #include <memory>
@@ -30,8 +36,15 @@ struct ListenerOptions {
     std::string bindAddress = "127.0.0.1";
     int port = 0;  // 0: any free port (see port())
     int idleSeconds = 60;
+    int requestReadSeconds = 5;
     int maxConnections = 64;
     int maxPerPeer = 32;
+    int evictIdleSeconds = 3;
+
+    static ListenerOptions of(const ServerSettings &s) {
+        return {s.bindAddress, s.port, s.idleSeconds, s.requestReadSeconds, s.maxConnections,
+                s.maxConnectionsPerPeer, s.evictIdleSeconds};
+    }
 };
 
 class Listener {
@@ -51,15 +64,22 @@ public:
 
 private:
     struct Connection {
+        enum State : int {
+            kOpen,       // waiting for a request, or reading one
+            kAnswering,  // its request has arrived whole and is being answered
+            kEvicted,    // closed to make room; it never answers
+        };
         int fd = -1;
         std::string peer;
-        std::atomic<bool> idle{true};       // waiting for a request, no byte of it read
-        std::atomic<int64_t> idleSince{0};  // steady-clock ticks
-        bool evicted = false;               // under m_: closed to make room
+        std::atomic<int> state{kOpen};
+        std::atomic<int64_t> quietSince{0};  // steady-clock ticks: the last byte received, greeting or reply sent
+        std::atomic<bool> atPrinter{false};  // its request waits on a printer
     };
     // Makes room for a connection from peer; false when there is none.
     // Call under m_.
     bool makeRoom(const std::string &peer);
+    // Refuses a connection at the caps with the framed "server busy".
+    static void refuse(int fd);
     // Starts a worker; call under m_.
     void spawnWorker();
     void work();

@@ -79,9 +79,7 @@ int main(int argc, char **argv) {
     if (!error.empty()) std::fprintf(stderr, "cvprintserver: %s\n", error.c_str());
     error.clear();
     Dispatcher dispatcher(settings);
-    Listener listener(dispatcher, ListenerOptions{settings.bindAddress, settings.port, settings.idleSeconds,
-                                                  settings.maxConnections,
-                                                  settings.maxConnectionsPerPeer});
+    Listener listener(dispatcher, ListenerOptions::of(settings));
     if (!listener.start(&error)) {
         std::fprintf(stderr, "cvprintserver: %s\n", error.c_str());
         CVClose();

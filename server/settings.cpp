@@ -1,5 +1,7 @@
 #include "server/settings.h"
 
+#include <algorithm>
+
 #include "common/prot_ini.h"
 #include "platform/paths.h"
 #include "platform/server_conf.h"
@@ -23,8 +25,12 @@ ServerSettings loadSettings(const std::string &dataPath) {
     s.bindSessionToPeer = conf.flag("BindSessionToPeer", true);
     s.bindAddress = conf.text("BindAddress", "0.0.0.0");
     s.idleSeconds = static_cast<int>(std::max(1L, conf.number("ConnectionIdleSeconds", 60)));
+    s.requestReadSeconds = static_cast<int>(std::max(1L, conf.number("RequestReadSeconds", 5)));
     s.maxConnections = static_cast<int>(std::max(1L, conf.number("MaxConnections", 64)));
     s.maxConnectionsPerPeer = static_cast<int>(std::max(1L, conf.number("MaxConnectionsPerAddress", 32)));
+    s.evictIdleSeconds = static_cast<int>(std::max(1L, conf.number("EvictIdleSeconds", 3)));
+    s.printWaitMs = static_cast<int>(std::clamp(conf.number("PrintWaitMs", 12000), 1L, long{kMaxPrintWaitMs}));
+    s.printQueueLength = static_cast<int>(std::clamp(conf.number("PrintQueueLength", 64), 0L, 1024L));
     s.logInFailDelayMs = static_cast<int>(std::max(0L, conf.number("LogInFailDelayMs", 500)));
     s.templatePassword = conf.text("TemplatePassword");
     s.exportFiles = conf.flag("ExportFiles", false);

@@ -8,10 +8,24 @@
 //   SessionTimeout=60          minutes a log-in lasts without requests
 //   BindSessionToPeer=true     a session is valid only from its peer address
 //   BindAddress=0.0.0.0        listening address
-//   ConnectionIdleSeconds=60   a connection with no complete request closes
-//   MaxConnections=64          connections in total; over this the longest
-//                              idle one is closed, or the new one when none is idle
+//   ConnectionIdleSeconds=60   a connection on which no request begins closes
+//   RequestReadSeconds=5       a request must arrive whole within this after
+//                              its first byte, or its connection closes
+//   MaxConnections=64          connections in total, not counting those
+//                              waiting on a printer; over this the longest
+//                              quiet one is closed, or the new one is refused
+//                              with "server busy" when none is quiet enough
 //   MaxConnectionsPerAddress=32  the same, for the connections of one peer address
+//   EvictIdleSeconds=3         only a connection that has received nothing
+//                              for longer than this is closed to make room
+//   PrintWaitMs=12000          a print's whole wait for its printer, from its
+//                              request's arrival: its turn, connecting and
+//                              every exchange with the printer; a job with no
+//                              turn by then is dropped unsent ("printer
+//                              busy").  At most the client's reply wait less
+//                              5 s, so that the client always hears the answer
+//   PrintQueueLength=64        jobs that may wait for one printer's turn;
+//                              more get "printer busy" at once
 //   LogInFailDelayMs=500       first delay after repeated failed log-ins
 //   TemplatePassword=...       the site's template users' password, made at
 //                              the site's first start and written into the
@@ -21,9 +35,15 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/wire.h"
+
 namespace cv::server {
 
 inline constexpr const char *kIniSection = "CVPrtSrvr";
+
+// The longest PrintWaitMs: the client's reply wait less what answering takes
+// besides the printer (the library lock, composing, the reply's way back).
+inline constexpr int kMaxPrintWaitMs = wire::kReplyWaitMs - 5000;
 
 struct ServerSettings {
     std::string dataPath;
@@ -32,8 +52,12 @@ struct ServerSettings {
     int sessionTimeoutSeconds = 60 * 60;
     bool bindSessionToPeer = true;
     int idleSeconds = 60;
+    int requestReadSeconds = 5;
     int maxConnections = 64;
     int maxConnectionsPerPeer = 32;
+    int evictIdleSeconds = 3;
+    int printWaitMs = 12000;
+    int printQueueLength = 64;
     int logInFailDelayMs = 500;
     std::string templatePassword;  // empty until the site's is settled
     bool exportFiles = false;

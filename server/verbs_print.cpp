@@ -33,31 +33,45 @@
 namespace cv::server {
 namespace {
 
-// The event-log line of a print the library refused.
-void logPrintFailure(const Call &call, uint16_t port, int rc) {
+// The printer of a port as its interface names it ("unknown" when the port
+// cannot be read).
+std::string printerOf(uint16_t port) {
     PortStruct p{};
     p.PortNmbr = port;
-    std::string address = "unknown";
-    if (CVGetPort(&p) == 0) address = std::string(p.PortIntr, strnlen(p.PortIntr, sizeof p.PortIntr));
-    const char *cause = CVGetErrDesc(static_cast<uint16_t>(rc));
-    cv::logWarning("Print " + std::string(call.verb()) + " for " + call.caller.user + " failed on port " +
-                   std::to_string(port) + " (printer " + address + "): " + std::to_string(rc) + " " +
-                   (cause ? cause : ""));
+    if (CVGetPort(&p) != 0) return "unknown";
+    return std::string(p.PortIntr, strnlen(p.PortIntr, sizeof p.PortIntr));
 }
 
-// The reply to a print function's result; a refusal is logged.  A queue
-// that refuses the job at its job number is most often full (LPRng holds
-// 1,000 jobs): the operator is told that rather than the step's name, which
-// stays in the text for whoever reads the log.
+// The event-log line of a print that failed.
+void logPrintFailure(const Call &call, uint16_t port, const std::string &printer, int code,
+                     const std::string &cause) {
+    cv::logWarning("Print " + std::string(call.verb()) + " for " + call.caller.user + " failed on port " +
+                   std::to_string(port) + " (printer " + printer + "): " + std::to_string(code) + " " + cause);
+}
+
+// The reply to a print function's result; a failure is logged.  A job
+// dropped unsent for want of a turn at its printer within the print's wait is
+// "printer busy", naming the port and its printer.  A queue that refuses the
+// job at its job number is most often full (LPRng holds 1,000 jobs): the
+// operator is told that rather than the step's name, which stays in the text
+// for whoever reads the log.
 Reply printed(const Call &call, uint16_t port, int rc) {
-    if (rc != 0) logPrintFailure(call, port, rc);
+    if (rc == 0) return Reply::ack();
+    const std::string printer = printerOf(port);
+    if (rc == CV_PRINT_NO_TIME) {
+        Reply busy = Reply::error(kPrinterBusy, serverError(kPrinterBusy).text + ": port " + std::to_string(port) +
+                                                    " (" + printer + ")");
+        logPrintFailure(call, port, printer, busy.code, busy.text);
+        return busy;
+    }
+    const char *cause = CVGetErrDesc(static_cast<uint16_t>(rc));
+    logPrintFailure(call, port, printer, rc, cause ? cause : "");
     constexpr int kQueueRefusedJobNumber = 113, kQueueRefusedControlFile = 118;  // the LPD steps
     if (rc == kQueueRefusedJobNumber || rc == kQueueRefusedControlFile) {
-        const char *step = CVGetErrDesc(static_cast<uint16_t>(rc));
         return Reply::error(rc, "The printer's queue refused the label; it may be full: print again once its "
-                                "waiting labels have printed (" + std::string(step ? step : "") + ")");
+                                "waiting labels have printed (" + std::string(cause ? cause : "") + ")");
     }
-    return libraryResult(rc);
+    return libraryError(rc);
 }
 
 // The printer port: "PortNmbr", or "PortNumber" of the Codabar product label.

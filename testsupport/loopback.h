@@ -37,21 +37,34 @@ inline bool tcpListening(int port) {
     return ok;
 }
 
-// A socket listening on a free loopback port (-1 on failure); `port`
+// A socket listening on `address` (a loopback address, 127.x.y.z, stands
+// for another host) at `port`, a free one when 0 (-1 on failure); `port`
 // becomes its port.
-inline int listenOnLoopback(int backlog, int &port) {
+inline int listenOn(const std::string &address, int backlog, int &port) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
     socklen_t len = sizeof a;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, backlog) != 0 ||
+    // Another peer may take the address and port again at once, whatever
+    // connections of this one linger.
+    int one = 1;
+    if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (fd < 0 || inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1 ||
+        bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, backlog) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
         if (fd >= 0) close(fd);
         return -1;
     }
     port = ntohs(a.sin_port);
     return fd;
+}
+
+// A socket listening on a free loopback port (-1 on failure); `port`
+// becomes its port.
+inline int listenOnLoopback(int backlog, int &port) {
+    port = 0;
+    return listenOn("127.0.0.1", backlog, port);
 }
 
 // Reads up to and including the next LF (less when the connection ends).

@@ -34,10 +34,15 @@ public:
         char tmpl[] = "/tmp/cv_lpd_XXXXXX";
         if (!mkdtemp(tmpl)) return;
         dir = tmpl;
-        port = freeTcpPort();
-        std::string cmd = script() + " start " + dir + " " + std::to_string(port) + " " + queues +
-                          " >" + dir + ".log 2>&1";
-        started_ = std::system(cmd.c_str()) == 0;
+        // A port found free may be taken by another program before the
+        // server binds it: then another port.
+        for (int attempt = 0; attempt < 5 && !started_; ++attempt) {
+            port = freeTcpPort();
+            std::string cmd = script() + " start " + dir + " " + std::to_string(port) + " " + queues +
+                              " >" + dir + ".log 2>&1";
+            started_ = std::system(cmd.c_str()) == 0;
+            if (!started_) (void)std::system((script() + " stop " + dir + " >/dev/null 2>&1").c_str());
+        }
     }
     ~LpdPeer() {
         if (!dir.empty()) {

@@ -3,12 +3,16 @@
 // its shared-memory objects) after each test.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "library/interface/public/CorvantaLIB.h"
+#include "library/storage/engine_table_access.h"
 #include "library/storage/global_state.h"
 
 class OpenLibraryTest : public ::testing::Test {
@@ -32,6 +36,20 @@ protected:
                 if (e.path().filename().string().rfind(scope_, 0) == 0) std::filesystem::remove(e.path());
         std::filesystem::remove_all(dir_);
     }
+    // Runs fn in another process of the same library, on open files of its
+    // own (the tables this one keeps open are closed there first); fails
+    // the test unless fn answers true.
+    static void elsewhere(const std::function<bool()> &fn) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            cv::closeKeptTables();
+            _exit(fn() ? 0 : 1);
+        }
+        int st = 0;
+        waitpid(pid, &st, 0);
+        ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    }
+
     std::filesystem::path dir_;
     std::string scope_;
 };

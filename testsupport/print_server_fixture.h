@@ -90,8 +90,7 @@ protected:
         s.port = 0;
         adjust(s);
         dispatcher = std::make_unique<Dispatcher>(s);
-        listener = std::make_unique<Listener>(
-            *dispatcher, ListenerOptions{s.bindAddress, 0, s.idleSeconds, s.maxConnections, s.maxConnectionsPerPeer});
+        listener = std::make_unique<Listener>(*dispatcher, ListenerOptions::of(s));
         std::string error;
         ASSERT_TRUE(listener->start(&error)) << error;
         port = listener->port();

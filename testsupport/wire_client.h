@@ -28,7 +28,8 @@ public:
     WireClient(const WireClient &) = delete;
     WireClient &operator=(const WireClient &) = delete;
 
-    // Connects to 127.0.0.1:port; true when the greeting came.
+    // Connects to 127.0.0.1:port; true when the greeting came.  Else
+    // `refusal` holds what came in its place (decoded), "" for nothing.
     bool connect(int port, int timeoutMs = kGenerousWaitMs);
     // Sends bytes as they are (for malformed input).
     bool sendRaw(std::string_view bytes);
@@ -45,6 +46,7 @@ public:
     // Local address to connect from (another loopback address stands for
     // another workstation); empty: any.
     std::string sourceAddress;
+    std::string refusal;
 
 private:
     int fd_ = -1;
@@ -52,6 +54,7 @@ private:
 
 inline bool WireClient::connect(int port, int connectTimeoutMs) {
     close();
+    refusal.clear();
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) return false;
     int one = 1;
@@ -78,6 +81,7 @@ inline bool WireClient::connect(int port, int connectTimeoutMs) {
     std::string greeting = readReply();
     timeoutMs = saved;
     if (greeting != wire::kGreeting) {
+        refusal = greeting;
         close();
         return false;
     }

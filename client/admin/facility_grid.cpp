@@ -4,6 +4,7 @@
 
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/grid_menu.h"
+#include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/ui_services.h"
 
 namespace cv::client {
@@ -19,6 +20,7 @@ QTableWidget *facilityGrid(QWidget *parent, const char *name) {
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->setVisible(false);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    fitColumns(grid);
     new GridMenu(grid);
     return grid;
 }

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 
 #include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/ui_services.h"
 
 namespace cv::client {
@@ -12,7 +13,7 @@ QTableWidget *reportGrid(int rows, int columns) {
     g->verticalHeader()->setVisible(false);
     g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 4);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setWordWrap(false);
+    fitColumns(g);
     QPalette p = g->palette();
     p.setColor(QPalette::Highlight, p.color(QPalette::Base));
     p.setColor(QPalette::HighlightedText, p.color(QPalette::Text));

@@ -16,7 +16,8 @@ QPushButton *namedButton(QWidget *parent, const char *name, const QString &capti
 QLineEdit *namedEdit(QWidget *parent, const char *name, int maxLength, bool masked = false);
 
 // A read-only grid of the report windows: no row numbers, rows of one
-// text line, selected cells drawn in the grid's normal colours.
+// text line unless a column must wrap (fitColumns), selected cells drawn in
+// the grid's normal colours.
 QTableWidget *reportGrid(int rows, int columns);
 
 // A check on leaving an edit failed: its error boxes in order, then the

@@ -40,8 +40,6 @@ TLogWindow::TLogWindow(QWidget *parent, bool audit) : QDialog(parent), audit_(au
     sgData = reportGrid(kGridRows, 5);
     sgData->setHorizontalHeaderLabels({QStringLiteral("User Name"), QStringLiteral("Date"), QStringLiteral("Time"),
                                        QStringLiteral("Activity"), QStringLiteral("Activity Message")});
-    const int widths[] = {68, 62, 51, 162, 408};
-    for (int c = 0; c < 5; ++c) sgData->setColumnWidth(c, widths[c]);
     new GridMenu(sgData);
 
     controls = new QGridLayout;

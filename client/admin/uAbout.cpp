@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QGridLayout>
 #include <QImage>
 #include <QPixmap>
 #include <QUrl>
@@ -62,16 +63,19 @@ TAbout::TAbout(QWidget *parent) : QDialog(parent) {
         restartIdleTimer();
         QDesktopServices::openUrl(QUrl(kWebAddress));
     });
-    // Takes the focus so that no caret shows in the text boxes.
+    // Behind the version lines, it takes the focus so that no caret shows
+    // in the text boxes.
     Edit1 = new QLineEdit;
-    Edit1->setFixedSize(1, 1);
     Edit1->setFrame(false);
+    auto *versionLines = new QGridLayout;
+    versionLines->addWidget(Edit1, 0, 0);
+    versionLines->addWidget(reVersionInfo, 0, 0);
+    reVersionInfo->raise();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
     layout->addWidget(Image1);
-    layout->addWidget(Edit1);
-    layout->addWidget(reVersionInfo);
+    layout->addLayout(versionLines);
     layout->addWidget(reInfo);
     layout->addWidget(reCopywrite);
     auto *link = new QHBoxLayout;

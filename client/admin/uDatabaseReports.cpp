@@ -86,8 +86,6 @@ TDatabaseReports::TDatabaseReports(QWidget *parent) : QDialog(parent) {
     lblSelectFacility = new QLabel(QStringLiteral("Select a Facility"));
     sgFacility = reportGrid(kFacilityRows, 2);
     sgFacility->setHorizontalHeaderLabels({QStringLiteral("Facility World Code"), QStringLiteral("Facility Name")});
-    sgFacility->setColumnWidth(0, 110);
-    sgFacility->setColumnWidth(1, 260);
     sgFacility->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgFacility->setSelectionMode(QAbstractItemView::SingleSelection);
     new GridMenu(sgFacility, false);

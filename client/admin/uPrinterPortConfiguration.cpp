@@ -10,6 +10,7 @@
 
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/grid_menu.h"
+#include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/qt_routines.h"
 #include "client/link/dialogs/ui_services.h"
@@ -59,10 +60,9 @@ TPrinterPortConfiguration::TPrinterPortConfiguration(QWidget *parent) : QDialog(
     sgPrinterPorts->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgPrinterPorts->verticalHeader()->hide();
     sgPrinterPorts->horizontalHeader()->setStretchLastSection(true);
-    sgPrinterPorts->setColumnWidth(2, 240);
-    sgPrinterPorts->setColumnWidth(6, 200);
     for (int r = 0; r < kGridRows; ++r)
         for (int c = 0; c < kGridColumns; ++c) sgPrinterPorts->setItem(r, c, new QTableWidgetItem);
+    fitColumns(sgPrinterPorts);
     new GridMenu(sgPrinterPorts);
 
     cbPortNumbers = new QComboBox(this);

@@ -9,6 +9,7 @@
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/qt_routines.h"
+#include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
 #include "client/link/session.h"
@@ -35,15 +36,13 @@ TProductLookUp::TProductLookUp(QWidget *parent) : ProductFinder(parent) {
     cbLicProdFilter = new QCheckBox(QStringLiteral("Show Only Licensed Products by Selected Facility:"), this);
     sgFacility = new QTableWidget(kFacilityRowsShown, 2, this);
     sgFacility->setHorizontalHeaderLabels({QStringLiteral("Facility World Code"), QStringLiteral("Facility Name")});
-    // Wide enough for its header in the font in use.
-    sgFacility->setColumnWidth(0, std::max(102, sgFacility->horizontalHeader()->sectionSizeHint(0)));
-    sgFacility->setColumnWidth(1, 308);
     sgFacility->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgFacility->setSelectionMode(QAbstractItemView::SingleSelection);
     sgFacility->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgFacility->verticalHeader()->hide();
     sgFacility->horizontalHeader()->setStretchLastSection(true);
     sgFacility->verticalHeader()->setDefaultSectionSize(sgFacility->fontMetrics().height() + 6);
+    fitColumns(sgFacility);
     btnSelvix = new QPushButton(QStringLiteral("Selvix List"), this);
     btnEdit = new QPushButton(QStringLiteral("Edit"), this);
 

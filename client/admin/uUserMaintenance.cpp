@@ -11,6 +11,7 @@
 #include "client/admin/core/password_rules.h"
 #include "client/admin/form_widgets.h"
 #include "client/link/dialogs/grid_menu.h"
+#include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/address_edits.h"  // qs, us
@@ -60,6 +61,7 @@ TUserMaintenance::TUserMaintenance(QWidget *parent) : QDialog(parent) {
     grdUsers->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdUsers->verticalHeader()->hide();
     grdUsers->setMinimumWidth(620);
+    fitColumns(grdUsers);
     new GridMenu(grdUsers);
     btnAddUpdate = namedButton(this, "btnAddUpdate", QStringLiteral("Add/Update"));
     btnDisable = namedButton(this, "btnDisable", QStringLiteral("Disable"));

@@ -10,6 +10,7 @@
 #include "client/admin/report_output.h"
 #include "client/model/label_prompts.h"
 #include "client/link/dialogs/grid_menu.h"
+#include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
@@ -132,6 +133,7 @@ TVerification::TVerification(QWidget *parent) : QDialog(parent) {
     sgVerificationTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgVerificationTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgVerificationTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    fitColumns(sgVerificationTable);
     new GridMenu(sgVerificationTable);
 
     auto *scanRow = new QHBoxLayout;

@@ -10,6 +10,7 @@
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/field_leaving.h"
 #include "client/link/dialogs/idle_timer.h"
+#include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
@@ -65,6 +66,7 @@ TDIN_ColFac::TDIN_ColFac(QWidget *parent) : QDialog(parent) {
     edtCollectionYear->setMaxLength(2);
     edtSerialNumber->setMaxLength(6);
     edtFlagCharacters->setMaxLength(2);
+    for (QLineEdit *e : {edtFIN, edtCollectionYear, edtSerialNumber, edtFlagCharacters}) fitCharacters(e);
     chkBoxCheckDigit = named(new QCheckBox(QStringLiteral("Include Check Digit"), this), "chkBoxCheckDigit");
     chkBoxCheckDigit->setChecked(true);
     chkBoxCheckDigit->setEnabled(false);
@@ -89,6 +91,7 @@ TDIN_ColFac::TDIN_ColFac(QWidget *parent) : QDialog(parent) {
         m->setLineWrapMode(QPlainTextEdit::NoWrap);
         m->setMinimumWidth(260);
     }
+    fitLines(memoFacilityData);
     chkboxIncldFDANo = named(new QCheckBox(QStringLiteral("Include FDA License Number"), this), "chkboxIncldFDANo");
     btnFindFacility = named(new QPushButton(QStringLiteral("Find Facility"), this), "btnFindFacility");
     btnFacilityMaintenance =

@@ -11,6 +11,7 @@
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/field_leaving.h"
 #include "client/link/dialogs/idle_timer.h"
+#include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
@@ -162,6 +163,7 @@ QGroupBox *TExpDateTime::facilityGroup() {
     memoFacilityFields->document()->setDefaultTextOption(QTextOption(Qt::AlignRight));
     memoFacilityData = readOnlyMemo(box, "memoFacilityData", false);
     for (QPlainTextEdit *m : {memoFacilityFields, memoFacilityData}) m->setMinimumSize(250, 230);
+    fitLines(memoFacilityData);
     chkboxIncldFDANo = new QCheckBox(QStringLiteral("Include FDA License Number"), box);
     chkboxIncldFDANo->setObjectName(QStringLiteral("chkboxIncldFDANo"));
     btnClearFacility = new QPushButton(QStringLiteral("Clear"), box);

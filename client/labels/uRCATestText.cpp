@@ -12,6 +12,7 @@
 
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/grid_menu.h"
+#include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/ui_services.h"
@@ -76,8 +77,7 @@ TRCATestTextPrintOrderSettings::TRCATestTextPrintOrderSettings(QWidget *parent) 
     sgTestText->setObjectName(QStringLiteral("sgTestText"));
     sgTestText->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Also Known As"),
                                            QStringLiteral("Print Order"), QString()});
-    sgTestText->horizontalHeader()->setMinimumSectionSize(2);  // the key column stays out of sight
-    sgTestText->setColumnWidth(3, 2);
+    sgTestText->setColumnHidden(3, true);  // the key column stays out of sight
     sgTestText->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgTestText->setSelectionMode(QAbstractItemView::SingleSelection);
     sgTestText->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -85,6 +85,7 @@ TRCATestTextPrintOrderSettings::TRCATestTextPrintOrderSettings(QWidget *parent) 
     sgTestText->setAcceptDrops(true);
     sgTestText->setDragDropMode(QAbstractItemView::InternalMove);
     sgTestText->verticalHeader()->setVisible(false);
+    fitColumns(sgTestText);
     new GridMenu(sgTestText, false);
     grid->moved = [this](int from, int to) { dragRow(from, to); };
     connect(sgTestText, &QTableWidget::cellClicked, this, [] { restartIdleTimer(); });
@@ -199,6 +200,7 @@ TRCATestTextBuilder::TRCATestTextBuilder(QWidget *parent) : QDialog(parent) {
     sgTestText->horizontalHeader()->setSectionsMovable(true);
     sgTestText->verticalHeader()->setVisible(false);
     sgTestText->setItemDelegate(new CellLimits(sgTestText));
+    fitColumns(sgTestText);
     new GridMenu(sgTestText, false);
     auto *sortBox = new QGroupBox(QStringLiteral("Sort"), this);
     rbAlphabetical = new QRadioButton(QStringLiteral("Alphabetical"), sortBox);

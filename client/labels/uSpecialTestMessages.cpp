@@ -10,6 +10,7 @@
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"
+#include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
 #include "client/model/client_context.h"
@@ -30,6 +31,7 @@ QTableWidget *makeGrid(QWidget *parent, const QStringList &headers, int rows) {
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->setVisible(false);
+    fitColumns(grid);
     return grid;
 }
 

@@ -6,6 +6,7 @@
 
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/idle_timer.h"
+#include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/print_requests.h"
 
@@ -46,6 +47,7 @@ TWalletID::TWalletID(QWidget *parent) : TLabelPrintFrame(parent, {QStringLiteral
         edits[i] = new QLineEdit(this);
         edits[i]->setObjectName(QString::fromLatin1(kFields[i].name));
         makeFreeText(edits[i], QString::fromLatin1(kFields[i].caption), kFields[i].length);
+        fitCharacters(edits[i]);
         (i < 10 ? card : donor)->addRow(QString::fromLatin1(kFields[i].caption), edits[i]);
     }
     cbDonorBloodType = new QComboBox(this);

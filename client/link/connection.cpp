@@ -130,8 +130,11 @@ bool Connection::openConnection(std::u16string_view address, std::u16string_view
 }
 
 bool Connection::connectToServer() {
+    refusal_.clear();
     if (!openConnection(gRemoteIP, gRemotePort)) return false;
-    if (toWire(receiveReply()) == wire::kGreeting) return true;
+    const std::string first = toWire(receiveReply());
+    if (first == wire::kGreeting) return true;
+    refusal_ = fromWire(wire::replyErrorText(first));
     closeConnection();
     return false;
 }

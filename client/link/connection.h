@@ -38,8 +38,11 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     // Connects to gRemoteIP:gRemotePort and checks the greeting (trimmed,
-    // exact).  False leaves nothing open.
+    // exact).  False leaves nothing open; refusal() then holds the server's
+    // error text when it answered with an error in place of the greeting
+    // (a server at its connection caps: "ERR(706) Server busy").
     bool connectToServer();
+    const std::u16string &refusal() const { return refusal_; }
     // Connects the socket alone.  Refuses bad addresses and ports.
     bool openConnection(std::u16string_view address, std::u16string_view port);
     // Frames request for gUserID and sends it.  The frame's length when every
@@ -59,6 +62,7 @@ private:
     // Reads until complete in mode, the deadline or the size bound.
     std::string receiveRaw(Mode mode);
     int fd_ = -1;
+    std::u16string refusal_;
 };
 
 }  // namespace cv::client

@@ -63,7 +63,7 @@ template <typename KeysOf, typename Accept>
 void walkTable(TableBuilder &out, std::u16string_view table, const std::u16string &namesField,
                const std::u16string &startField, KeysOf keysOf, Accept accept) {
     RequestChannel channel;
-    if (!channel.open()) return out.fail(kConnectionFailed);
+    if (!channel.open()) return out.fail(channel.openFailure());
     auto request = makeRequest(u"RGE", {{"TableName", std::u16string(table)}, {"ColumnNames", namesField}, {"Values", startField}});
     Result r = channel.exchange(request, messagesFor(u"RGE"), true);
     bool first = true;
@@ -147,7 +147,7 @@ TStringArray rowChanges(std::u16string_view verb, std::u16string_view table,
                         const TStringArray &names, const TStringArray2D &rows) {
     if (rows.empty()) return {u"", u""};
     RequestChannel channel;
-    if (!channel.open()) return errorRow(kConnectionFailed);
+    if (!channel.open()) return errorRow(channel.openFailure());
     std::u16string firstError, lastReply;
     auto namesField = joinEscapedList(names);
     for (const auto &row : rows) {
@@ -211,7 +211,7 @@ TStringArray ReplaceTableRows(std::u16string_view table, const TStringArray &col
 TStringArray SetProducts(const TStringArray2D &productRows) {
     if (productRows.empty()) return {u"", u""};
     RequestChannel channel;
-    if (!channel.open()) return errorRow(kConnectionFailed);
+    if (!channel.open()) return errorRow(channel.openFailure());
     std::u16string lastReply;
     for (const auto &row : productRows) {
         // Every cell goes whole, the sixth volume group's low range (cell 33)
@@ -239,7 +239,7 @@ namespace {
 template <typename Requests, typename Step>
 void requestLoop(TableBuilder &out, std::u16string_view verb, Requests nextRequest, Step step) {
     RequestChannel channel;
-    if (!channel.open()) return out.fail(kConnectionFailed);
+    if (!channel.open()) return out.fail(channel.openFailure());
     std::u16string request;
     while (nextRequest(&request)) {
         Result r = channel.exchange(request, messagesFor(verb), true);
@@ -347,7 +347,7 @@ TStringArray2D GetUserList() {
 
 TStringArray FileReadData(std::u16string_view handle) {
     RequestChannel channel;
-    if (!channel.open()) return errorRow(kConnectionFailed);
+    if (!channel.open()) return errorRow(channel.openFailure());
     TStringArray lines;
     std::u16string pending;
     auto request = makeRequest(u"FRD", {{"Handle", std::u16string(handle)}});
@@ -403,7 +403,7 @@ TStringArray2D ReadServerLogs(const TStringArray2D &logNames) {
     RequestChannel channel;
     if (!channel.open()) {
         failed = true;
-        failure = kConnectionFailed;
+        failure = channel.openFailure();
     }
     bool firstRequest = true;
     for (size_t log = 0; log < logNames.size() && !failed; ++log) {

@@ -15,7 +15,7 @@ std::u16string sendPrintRequest(std::u16string_view verb, const NamedFields &fie
         if (value.find(u'"') != std::u16string::npos && table && table->find(name))
             return std::u16string(kQuoteRefused);
     RequestChannel channel;
-    if (!channel.open()) return std::u16string(kConnectionFailed);
+    if (!channel.open()) return channel.openFailure();
     RequestChannel::Result r = channel.exchange(makeRequest(verb, fields), messages, true);
     channel.close();
     if (!r.ok) return r.message;

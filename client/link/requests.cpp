@@ -14,7 +14,7 @@ Result failure(std::u16string_view message) { return {false, {}, std::u16string(
 // One connection, one exchange, closed before returning.
 Result single(std::u16string_view request, const RequestMessages &messages, bool relogin = true) {
     RequestChannel channel;
-    if (!channel.open()) return failure(kConnectionFailed);
+    if (!channel.open()) return failure(channel.openFailure());
     Result r = channel.exchange(request, messages, relogin);
     channel.close();
     return r;
@@ -91,6 +91,10 @@ RequestMessages messagesFor(std::u16string_view verb) {
 
 bool RequestChannel::open() { return conn_.connectToServer(); }
 
+std::u16string RequestChannel::openFailure() const {
+    return conn_.refusal().empty() ? std::u16string(kConnectionFailed) : conn_.refusal();
+}
+
 RequestChannel::Result RequestChannel::exchange(std::u16string_view request,
                                                 const RequestMessages &messages, bool relogin) {
     return exchangeBlock(request, messages, relogin, nullptr);
@@ -122,7 +126,7 @@ RequestChannel::Result RequestChannel::exchangeBlock(std::u16string_view request
         if (relogin && attempt == 0 && isNotLoggedIn(reply)) {
             conn_.closeConnection();
             LogInUser(gUserID, gUserPassword);  // its outcome shows in the second reply
-            if (!conn_.connectToServer()) return failure(kConnectionFailed);
+            if (!conn_.connectToServer()) return failure(openFailure());
             continue;
         }
         return {true, reply, {}};

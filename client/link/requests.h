@@ -41,8 +41,11 @@ RequestMessages messagesFor(std::u16string_view verb);
 // list reads use it request after request on one connection.
 class RequestChannel {
 public:
-    // Opens the connection; false: kConnectionFailed.
+    // Opens the connection; false: openFailure() tells why.
     bool open();
+    // The message of a failed open: the server's refusal ("ERR(706) Server
+    // busy"), else kConnectionFailed.
+    std::u16string openFailure() const;
     void close() { conn_.closeConnection(); }
     Connection &connection() { return conn_; }
 

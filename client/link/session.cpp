@@ -1,5 +1,7 @@
 #include "client/link/session.h"
 
+#include "protocol/wire.h"
+
 namespace cv::client {
 
 std::u16string gRemoteIP = u"127.000.000.001";
@@ -24,7 +26,7 @@ bool gLastBlock = false;
 std::u16string gFormatHelpTopic;
 
 int gConnectTimeoutMs = 10000;
-int gReplyTimeoutMs = 20000;
+int gReplyTimeoutMs = wire::kReplyWaitMs;
 
 bool gAutologousDonor = false;
 bool gNotRxOnlyPrint = false;

@@ -1,11 +1,14 @@
 #include "client/main/label_preview.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"
@@ -119,6 +122,17 @@ int lineHeight(int pointSize, bool bold) {
     QFont f(QStringLiteral("Arial"), pointSize);
     f.setBold(bold);
     return QFontMetrics(f).height() + 2;
+}
+
+// The lines a rich edit shows its text in, the ones its width wraps
+// counted too (a long facility name takes two).
+int shownLines(QTextEdit *e) {
+    QTextDocument *doc = e->document();
+    doc->setTextWidth(e->width());
+    doc->documentLayout()->documentSize();  // lays the lines out
+    int lines = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) lines += std::max(1, b.layout()->lineCount());
+    return lines;
 }
 
 void boxed(QLabel *l) {
@@ -235,10 +249,12 @@ TLabelPreview::TLabelPreview(LabelState &label, SessionData &session, QWidget *p
     connect(btn4quadpanels, &QPushButton::clicked, this, [this] {
         restartIdleTimer();
         showLinear();
+        emit buttonPressed();
     });
     connect(btn3sectionpanels, &QPushButton::clicked, this, [this] {
         restartIdleTimer();
         show2D();
+        emit buttonPressed();
     });
     for (TPreviewPanel *p : quad) connect(p, &TPreviewPanel::clicked, this, &TLabelPreview::openFor);
     for (TPreviewPanel *p : section) connect(p, &TPreviewPanel::clicked, this, &TLabelPreview::openFor);
@@ -249,12 +265,23 @@ TLabelPreview::TLabelPreview(LabelState &label, SessionData &session, QWidget *p
 void TLabelPreview::showLinear() {
     linear_->raise();
     linearFront_ = true;
+    emit frontChanged(true);
 }
 
 void TLabelPreview::show2D() {
     sections_->raise();
     linearFront_ = false;
     for (TPlaceholder *shape : sections_->findChildren<TPlaceholder *>()) shape->update();
+    emit frontChanged(false);
+}
+
+void TLabelPreview::showTransitionPicture(bool shown) {
+    // An empty quadrant shows its caption alone; in a drawn one the symbol
+    // takes the aim spot's place.
+    const bool drawn = quad[1]->caption->isHidden();
+    img2dTransitionBarCode->setVisible(shown && drawn);
+    img2dTransitionBarCode->raise();
+    stAimSpot->setVisible(!shown && drawn && gCheckAimSpot);
 }
 
 void TLabelPreview::buildLinear(QWidget *host) {
@@ -287,7 +314,7 @@ void TLabelPreview::buildLinear(QWidget *host) {
     MemoFacilityInfo = text(q1, "MemoFacilityInfo", {5, 78, 252, 95}, tahoma9, din, Qt::AlignHCenter | Qt::AlignTop);
     memoQuadOnePIIRRx =
         text(q1, "memoQuadOnePIIRRx", {4, 165, 252, 77}, tahoma9, din, Qt::AlignHCenter | Qt::AlignTop);
-    lblCollDateTimeDonorType = text(q1, "lblCollDateTimeDonorType", {1, 241, 258, 18}, f17, din, Qt::AlignHCenter);
+    lblCollDateTimeDonorType = text(q1, "lblCollDateTimeDonorType", {1, 240, 258, 19}, f17, din, Qt::AlignHCenter);
     imgCollectionDateTime =
         picture(q1, "imgCollectionDateTime", {67, 171, 153, 49}, QStringLiteral(":/preview/coll_date.png"), din);
     lblCollectionDateTimeDesc = text(q1, "lblCollectionDateTimeDesc", {4, 179, 62, 30}, pixelFont(arial, 9, true), din);
@@ -330,7 +357,8 @@ void TLabelPreview::buildLinear(QWidget *host) {
     shpChkDigitSpcTest = text(q4, "lblSpcTestChkDigit", {154, 136, 17, 17}, pixelFont(arial, 12, true), exp);
     boxed(shpChkDigitSpcTest);
     rchEditSmall = rich(q4, "rchEditSmall", {7, 153, 246, 106}, exp);
-    rchEditLarge = rich(q4, "rchEditLarge", {7, 91, 250, 172}, exp);
+    // 168 high: the quadrant ends 259 pixels down.
+    rchEditLarge = rich(q4, "rchEditLarge", {7, 91, 250, 168}, exp);
 }
 
 TLabelPreview::GroupControls TLabelPreview::buildGroup(QWidget *parent, const char *suffix, const GroupLayout &l) {
@@ -647,10 +675,7 @@ void TLabelPreview::quadIIRefresh() {
     donorTypeFromGroup(s, session_.gDonationTypes);
     setText(lblProductEyeReadable, q(productEyeReadable(s)));
     showGroup(group_, QStringLiteral("Data/Images/ABO-Rh"), session_.gDonationTypes);
-    const bool transition = o.labelType == QStringLiteral("Full Face 2D Transition");
-    img2dTransitionBarCode->setVisible(transition);
-    if (transition) img2dTransitionBarCode->raise();
-    stAimSpot->setVisible(!transition && gCheckAimSpot);
+    showTransitionPicture(o.labelType == QStringLiteral("Full Face 2D Transition"));
 }
 
 void TLabelPreview::quadIIIRefresh() {
@@ -790,9 +815,8 @@ void TLabelPreview::section2Refresh() {
         y += w->height() + 6;
     };
     auto placeText = [&](QTextEdit *e, const std::u16string &t) {
-        const std::u16string shown = ReplaceStr(t, u"|", u"\n");
-        e->resize(e->width(), (countChar(shown, u'\n') + 1) * lineHeight(7, true));
-        showRuns(e, {{shown, 7, true, false}}, QStringLiteral("Arial"));
+        showRuns(e, {{ReplaceStr(t, u"|", u"\n"), 7, true, false}}, QStringLiteral("Arial"));
+        e->resize(e->width(), shownLines(e) * lineHeight(7, true));
         place(e);
     };
     const std::u16string productText = ReplaceStr(s.gAddAttributes2D, u"?", u"____");

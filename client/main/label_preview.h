@@ -80,6 +80,10 @@ public:
     void showLinear();
     void show2D();
     bool linearInFront() const { return linearFront_; }
+    // The 2-D symbol of the "Full Face 2D Transition" label in front of
+    // quadrant II, or gone: it follows the label type as soon as it is
+    // chosen, not at the next redraw.
+    void showTransitionPicture(bool shown);
     // Opens the dialog of a click target and redraws.
     void openFor(PreviewClick target);
 
@@ -88,6 +92,15 @@ public:
     std::function<void()> afterClick;
 
     QPushButton *btn4quadpanels, *btn3sectionpanels;
+
+signals:
+    // The linear quadrants or the 2-D sections came to the front (the
+    // window shows the clear group that goes with them).
+    void frontChanged(bool linearInFront);
+    // A preview button was pressed (an operator action of the window).
+    void buttonPressed();
+
+public:
     TPreviewPanel *quad[4];
     TPreviewPanel *section[3];
 

@@ -51,7 +51,7 @@ PrintPanel::PrintPanel(QWidget *window, const Controls &controls, LabelState &la
         e->setMaxLength(kOffsetLength);
         connect(e, &QLineEdit::textEdited, this, [this, e] { scanModeEdit(e, kOffsetLength); });
     }
-    askVolume = [window](LabelState &l) { askVolumeInBox(window, l); };
+    askVolume = [window](LabelState &l) { return askVolumeInBox(window, l); };
 }
 
 QWidget *PrintPanel::buildCountAndPrint(QWidget *parent) {
@@ -193,9 +193,11 @@ void PrintPanel::btnPrintClick() {
     focusScanBoxInScanMode();
 }
 
-void askVolumeInBox(QWidget *parent, LabelState &label) {
+bool askVolumeInBox(QWidget *parent, LabelState &label) {
     const TStringArray record = label.gProductRec.empty() ? TStringArray() : label.gProductRec[0];
-    label.gUnknownVolume = askUnknownVolume(parent, record, label.gUnknownVolumeField).value_or(std::u16string());
+    const std::optional<std::u16string> value = askUnknownVolume(parent, record, label.gUnknownVolumeField);
+    label.gUnknownVolume = value.value_or(std::u16string());
+    return value.has_value();
 }
 
 }  // namespace cv::client

@@ -73,7 +73,8 @@ private:
     SessionData &session_;
 };
 
-// The value of a variable volume, asked with the unknown-volume prompt.
-void askVolumeInBox(QWidget *parent, LabelState &label);
+// The value of a variable volume, asked with the unknown-volume prompt;
+// false when the prompt closed without an answer.
+bool askVolumeInBox(QWidget *parent, LabelState &label);
 
 }  // namespace cv::client

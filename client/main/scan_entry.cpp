@@ -8,6 +8,7 @@
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"
+#include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
 #include "client/model/client_context.h"
@@ -71,11 +72,12 @@ ScanEntry::ScanEntry(TCVSolvaneClientMain *window, std::function<void()> redraw)
     btnScan = new QPushButton(QStringLiteral("Scan Enter"), edtScan->parentWidget());
     btnScan->setObjectName(QStringLiteral("btnScan"));
     btnScan->setFocusPolicy(Qt::NoFocus);
+    fitToCaption(btnScan);
     auto *row = new QHBoxLayout;
     row->addWidget(ChkBoxScan);
     row->addWidget(btnScan);
     if (auto *layout = qobject_cast<QBoxLayout *>(edtScan->parentWidget()->layout()))
-        layout->insertLayout(layout->indexOf(edtScan) + 1, row);
+        layout->insertLayout(layout->indexOf(edtScan), row);
     for (QAction *a : window->menuBar()->actions())
         if (a->text() == QStringLiteral("Scanning &Options")) ScanningOptions1 = a;
     scanModeItem = window->menuItem(QStringLiteral("Set To Scan Mode"));

@@ -44,7 +44,7 @@ void setSpecialStatementsPrompt(SpecialStatementsPrompt prompt);
 class ScanEntry : public QObject {
     Q_OBJECT
 public:
-    // Adds the switch and the button beside the window's scan box and
+    // Adds the switch and the button above the window's scan box and
     // takes over the "Scanning &Options" menu; redraw shows the label.
     ScanEntry(TCVSolvaneClientMain *window, std::function<void()> redraw);
 

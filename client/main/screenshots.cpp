@@ -11,7 +11,10 @@
 #include <cstdio>
 #include <functional>
 
+#include "client/admin/core/product_editor.h"
 #include "client/admin/uChangePassword.h"
+#include "client/admin/uProductLookUpEdit.h"
+#include "client/admin/uProductPreview.h"
 #include "client/admin/uSecurityLvlDefaults.h"
 #include "client/admin/uUserMaintenance.h"
 #include "client/admin/uVerification.h"
@@ -43,36 +46,57 @@
 #include "client/labels/uDIN_ColFac.h"
 #include "client/labels/uExpDateTime.h"
 #include "client/labels/uInstructionLabel.h"
+#include "client/labels/uLabelPrompts.h"
+#include "client/labels/uSpecialTestMessages.h"
 #include "client/labels/uRCATestText.h"
 #include "client/labels/uSpecialTestDS.h"
-#include "client/labels/uSpecialTestMessages.h"
 #include "client/link/dialogs/opener.h"
+#include "client/link/dialogs/uConnectionSettings.h"
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/dialogs/ui_services.h"
+#include "client/link/list_requests.h"
 #include "client/link/session.h"
 #include "client/main/scan_entry.h"
 #include "client/model/client_context.h"
 #include "client/main/label_preview.h"
 #include "client/model/startup.h"
+#include "client/main/uAboRh.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "client/main/uOtherRegText.h"
 #include "client/main/uSync.h"
 #include "common/command_line.h"
+#include "testsupport/layout_check.h"
 
 using namespace cv::client;
 
 namespace {
 
-void grabDialog(QDialog &dialog, const QDir &out, const char *file) {
+// Where the pictures go; with checkLayout every window drawn is also
+// looked over for text that does not find its room, and what is found is
+// kept in problems.
+struct Pictures {
+    QDir dir;
+    bool checkLayout = false;
+    QStringList problems;
+
+    QString filePath(const QString &name) const { return dir.filePath(name); }
+    void save(QWidget &window, const QString &file) {
+        window.grab().save(dir.filePath(file));
+        if (!checkLayout) return;
+        for (const QString &problem : cv::test::layoutProblems(&window)) problems << file + ": " + problem;
+    }
+};
+
+void grabDialog(QDialog &dialog, Pictures &out, const char *file) {
     dialog.show();
     QApplication::processEvents();
-    dialog.grab().save(out.filePath(QString::fromLatin1(file)));
+    out.save(dialog, QString::fromLatin1(file));
     dialog.hide();
 }
 
 // The user windows: user maintenance and the rights editor (for an
 // administrator, "_User" chosen), and the password change.
-void saveUserWindows(const QDir &out) {
+void saveUserWindows(Pictures &out) {
     if (gSecurityLvl == u"3") {
         TUserMaintenance users;
         grabDialog(users, out, "user-maintenance.png");
@@ -87,7 +111,7 @@ void saveUserWindows(const QDir &out) {
 
 // The main window with the label type "Full Face" and the first printer of
 // its stock chosen.
-void grabLabelAndPrinterChosen(TCVSolvaneClientMain &window, const QDir &out) {
+void grabLabelAndPrinterChosen(TCVSolvaneClientMain &window, Pictures &out) {
     const int type = window.cbSelectLabel->findText(QStringLiteral("Full Face"));
     if (type < 0) return;
     window.cbSelectLabel->setCurrentIndex(type);
@@ -97,12 +121,12 @@ void grabLabelAndPrinterChosen(TCVSolvaneClientMain &window, const QDir &out) {
         emit window.cbSelectPrinter->activated(0);
     }
     QApplication::processEvents();
-    window.grab().save(out.filePath(QStringLiteral("main-window-printing.png")));
+    out.save(window, QStringLiteral("main-window-printing.png"));
 }
 
 // The product finder after a search for red cells, the pick list and its
 // maintenance window, as the demo data fills them.
-void saveProductWindows(const QDir &out) {
+void saveProductWindows(Pictures &out) {
     TProductLookUp finder;
     finder.FormActivate();
     const int redCells = finder.group->cbProductCategory->findText(QStringLiteral("Red Blood Cells"));
@@ -119,7 +143,7 @@ void saveProductWindows(const QDir &out) {
 
 // Facility maintenance with the first facility in the edits, the facility
 // finder and the licensed products of the first facility.
-void saveFacilityWindows(const QDir &out) {
+void saveFacilityWindows(Pictures &out) {
     TFacilityMaintenance maintenance;
     maintenance.FormActivate();
     maintenance.sgFacilityClick(0);
@@ -134,13 +158,13 @@ void saveFacilityWindows(const QDir &out) {
 
 // Product maintenance on demo product E0006 (one unknown volume), its
 // label page shown: "product-maintenance.png".
-void saveProductMaintenance(const QDir &out) {
+void saveProductMaintenance(Pictures &out) {
     clientContext().label.gFoundProductCode = u"E0006";
     TProductEdit editor;
     editor.show();
     editor.pcProdEdit->setCurrentIndex(1);
     QApplication::processEvents();
-    editor.grab().save(out.filePath(QStringLiteral("product-maintenance.png")));
+    out.save(editor, QStringLiteral("product-maintenance.png"));
     editor.hide();
     clientContext().label.gFoundProductCode.clear();
 }
@@ -152,14 +176,18 @@ void scanMode(TCVSolvaneClientMain &window) {
 
 // The label after "Clear All" and the demo scan (donation number,
 // expiration, blood group and product in one line, ended by TAB):
-// "label-scanned.png".
-void saveScannedLabel(TCVSolvaneClientMain &window, const QDir &out) {
+// "label-scanned.png"; then the same label in the 2-D preview, with the
+// "Clear Info" group that comes with it: "main-window-2d.png".
+void saveScannedLabel(TCVSolvaneClientMain &window, Pictures &out) {
     for (QPushButton *b : window.findChildren<QPushButton *>())
         if (b->text() == QStringLiteral("Clear All")) b->click();
     scanMode(window);
     window.edtScan->setText(QStringLiteral("=W00002600000100&>0260601430=%5100=<E0001V00"));
     window.scanEntry->btnScanClick();
-    window.grab().save(out.filePath(QStringLiteral("label-scanned.png")));
+    out.save(window, QStringLiteral("label-scanned.png"));
+    window.preview->btn3sectionpanels->click();
+    out.save(window, QStringLiteral("main-window-2d.png"));
+    window.preview->btn4quadpanels->click();
 }
 
 // A label window that opens by class name, acting for the operator once it
@@ -179,7 +207,7 @@ void operatorConfirms(const char *name, std::function<void(Dialog &)> act) {
 // message is left to its default text, then the other regulatory text
 // typed in its editor.  Saves label-linear.png and label-2d.png (the preview
 // alone).
-void saveLabelScreens(TCVSolvaneClientMain &window, const QDir &out) {
+void saveLabelScreens(TCVSolvaneClientMain &window, Pictures &out) {
     operatorConfirms<TTestMessage>("TTestMessage", [](TTestMessage &d) { d.btnOKClick(); });
     operatorConfirms<TOtherRegText>("TOtherRegText", [](TOtherRegText &d) {
         d.memoOtherRegText->setPlainText(QStringLiteral("Collected in Northfield, NF"));
@@ -192,15 +220,15 @@ void saveLabelScreens(TCVSolvaneClientMain &window, const QDir &out) {
     window.preview->openFor(PreviewClick::kOtherText);
     window.preview->refresh();
     window.preview->showLinear();
-    window.preview->grab().save(out.filePath(QStringLiteral("label-linear.png")));
+    out.save(*window.preview, QStringLiteral("label-linear.png"));
     window.preview->show2D();
-    window.preview->grab().save(out.filePath(QStringLiteral("label-2d.png")));
+    out.save(*window.preview, QStringLiteral("label-2d.png"));
     window.preview->showLinear();
 }
 
 // The first page of a report written as PDF, drawn by poppler's pdftoppm
 // as <name>.png.
-void saveFirstPage(const QString &pdf, const QDir &out, const QString &name) {
+void saveFirstPage(const QString &pdf, Pictures &out, const QString &name) {
     if (pdf.isEmpty()) return;
     QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
                                                    QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
@@ -210,7 +238,7 @@ void saveFirstPage(const QString &pdf, const QDir &out, const QString &name) {
 
 // The report windows over the last two months of the log, and the first
 // page of each log report (written as PDF, drawn by poppler's pdftoppm).
-void saveReportScreens(const QDir &out) {
+void saveReportScreens(Pictures &out) {
     const QDate today = QDate::currentDate();
     const QDate start = today.addMonths(-1).addDays(1 - today.addMonths(-1).day());
     const QString pdfDir = out.filePath(QStringLiteral("reports-pdf"));
@@ -222,7 +250,7 @@ void saveReportScreens(const QDir &out) {
         window.btnSearchClick();
         window.show();
         QApplication::processEvents();
-        window.grab().save(out.filePath(png));
+        out.save(window, png);
         firstPage(runReport(nullptr, report, window.reportData()), page);
     };
     TActivityLog activity;
@@ -237,12 +265,12 @@ void saveReportScreens(const QDir &out) {
     TAbout about;
     about.show();
     QApplication::processEvents();
-    about.grab().save(out.filePath(QStringLiteral("about.png")));
+    out.save(about, QStringLiteral("about.png"));
 }
 
 // The verification window with the demo scan decoded, and the first page of
 // its report for that scan.
-void saveVerificationScreens(const QDir &out) {
+void saveVerificationScreens(Pictures &out) {
     TVerification w(nullptr);
     w.edtScan->setText(QStringLiteral("=W123426123456=%5100&>0261252359"));
     w.btnEnterClick();
@@ -257,7 +285,7 @@ void saveVerificationScreens(const QDir &out) {
 
 // The database report window listing every product, and the first page
 // of each report it prints (licensed products of W0001).
-void saveDatabaseScreens(const QDir &out) {
+void saveDatabaseScreens(Pictures &out) {
     const QString pdfDir = out.filePath(QStringLiteral("database-pdf"));
     QDir(pdfDir).removeRecursively();
     qputenv("CORVANTA_REPORT_DIR", pdfDir.toUtf8());
@@ -281,16 +309,16 @@ void saveDatabaseScreens(const QDir &out) {
     printed(DatabaseList::kAltPCodes, "report-database-products");
     window.show();
     QApplication::processEvents();
-    window.grab().save(out.filePath(QStringLiteral("database-reports.png")));
+    out.save(window, QStringLiteral("database-reports.png"));
     QDir(pdfDir).removeRecursively();
 }
 
 // The printer port window and the instruction label dialog, as opened.
-void savePortAndInstructionScreens(const QDir &out) {
+void savePortAndInstructionScreens(Pictures &out) {
     TPrinterPortConfiguration ports;
     ports.show();
     QApplication::processEvents();
-    ports.grab().save(out.filePath(QStringLiteral("printer-port-configuration.png")));
+    out.save(ports, QStringLiteral("printer-port-configuration.png"));
     TInstructionLbl instruction;
     instruction.show();
     QApplication::processEvents();
@@ -301,19 +329,19 @@ void savePortAndInstructionScreens(const QDir &out) {
         instruction.cbPrintersChange();
     }
     QApplication::processEvents();
-    instruction.grab().save(out.filePath(QStringLiteral("instruction-label.png")));
+    out.save(instruction, QStringLiteral("instruction-label.png"));
 }
 
 template <typename Dialog>
-void saveDialog(const QDir &out, const char *file) {
-    Dialog dialog;
+void saveDialog(Pictures &out, const char *file) {
+    Dialog dialog(nullptr);
     dialog.show();
     QApplication::processEvents();
-    dialog.grab().save(out.filePath(QString::fromLatin1(file)));
+    out.save(dialog, QString::fromLatin1(file));
 }
 
 // The five Codabar label dialogs and the time pattern help.
-void saveCodabarScreens(const QDir &out) {
+void saveCodabarScreens(Pictures &out) {
     saveDialog<TcbABORhDateTime>(out, "codabar-abo-rh.png");
     saveDialog<TcbAutologous>(out, "codabar-autologous.png");
     saveDialog<TCBProduct>(out, "codabar-product.png");
@@ -325,7 +353,7 @@ void saveCodabarScreens(const QDir &out) {
 
 // The six additional label dialogs; the unit ID set and the wristband as an
 // operator fills them with the demo folder's "UNIT1" and "WB1".
-void saveAdditionalLabelScreens(const QDir &out) {
+void saveAdditionalLabelScreens(Pictures &out) {
     saveDialog<TintendedRecInfo>(out, "intended-recipient.png");
     TunitIDSet unit;
     unit.FormActivate();
@@ -349,7 +377,7 @@ void saveAdditionalLabelScreens(const QDir &out) {
 
 // The donation-number dialog filled with facility W1234's number (its
 // name takes two lines); the label is left as it was.
-void saveManualEntryScreens(const QDir &out) {
+void saveManualEntryScreens(Pictures &out) {
     LabelState &label = clientContext().label;
     const LabelState kept = label;
     label.gFacilityCode = u"W1234";
@@ -366,7 +394,7 @@ void saveManualEntryScreens(const QDir &out) {
 
 // The expiration dialog for product E0010 (its own test message), expiring
 // 12 December 2026 09:05, processed by W1234; the label is left as it was.
-void saveExpirationScreens(const QDir &out) {
+void saveExpirationScreens(Pictures &out) {
     LabelState &label = clientContext().label;
     const LabelState kept = label;
     label.gProductCode = u"E0010";
@@ -383,7 +411,7 @@ void saveExpirationScreens(const QDir &out) {
 // The red-cell-antigen and HLA structure builders, filled from a code each
 // (the red-cell one with its default text), and the two windows of the
 // red-cell-antigen default text; the label is left as it was.
-void saveSpecialTestingScreens(const QDir &out) {
+void saveSpecialTestingScreens(Pictures &out) {
     LabelState &label = clientContext().label;
     const LabelState kept = label;
     label.gTestCode = u"=\\084756418300230201";
@@ -403,22 +431,61 @@ void saveSpecialTestingScreens(const QDir &out) {
     saveDialog<TRCATestTextPrintOrderSettings>(out, "rca-print-order.png");
 }
 
+// The entry windows the label opens and the prompts of a scan or a print,
+// each as an operator meets it on the demo data: the ABO/Rh window, the
+// other regulatory text, the intended-use and volume prompts (product
+// E0006's "Unit volume in mL"), the N-code windows on "N0001", the free
+// test message, the product editor's look-up and label preview (E0001),
+// and the remote log-in and server connection windows.  The label is left
+// as it was.
+void saveEntryAndPromptWindows(Pictures &out) {
+    LabelState &label = clientContext().label;
+    const LabelState kept = label;
+    saveDialog<TAboRh>(out, "abo-rh.png");
+    label.gOtherRegText = u"Store at 1-6 C|Do not freeze";
+    saveDialog<TOtherRegText>(out, "other-regulatory-text.png");
+    label.gABOOffset = u"0";
+    saveDialog<TDonationTypePrompt>(out, "intended-use-prompt.png");
+    const TStringArray2D e0006 = GetProductInfoList({{u"E0006"}});
+    if (!e0006.empty() && e0006[0].size() >= size_t(kProductRecFields)) {
+        TUnknownVolumePrompt prompt(nullptr, e0006[0], 11);
+        grabDialog(prompt, out, "unknown-volume-prompt.png");
+    }
+    label.gNCode = u"N0001";
+    label.gTestCode = u"&(N0001";
+    saveDialog<TNCodeEdit>(out, "ncode-edit.png");
+    saveDialog<TSpecialTestNCodes>(out, "special-testing-ncodes.png");
+    label.gTestMessage = u"CMV NEG|HbS NEG";
+    saveDialog<TSpecialTestGen>(out, "special-test-message.png");
+    saveDialog<TTestMessage>(out, "test-message.png");
+    label = kept;
+    saveDialog<TProductLookUpEdit>(out, "find-product-edit.png");
+    const TStringArray2D e0001 = GetProductInfoList({{u"E0001"}});
+    if (!e0001.empty()) productPreview().gPreviewProductRec = e0001[0];
+    saveDialog<TproductPreview>(out, "product-preview.png");
+    saveDialog<TlogInClient>(out, "login-client-dialog.png");
+    saveDialog<TconnectionSettings>(out, "server-connections.png");
+}
+
 // The synchronisation window as it copies a table, drawn without being
 // shown: showing it would start a run.
-void saveSyncWindow(const QDir &out) {
+void saveSyncWindow(Pictures &out) {
     Tsync sync;
     sync.Label1->setText(QStringLiteral("Synchronizing: Facility.tbl"));
-    sync.grab().save(out.filePath(QStringLiteral("database-synchronization.png")));
+    out.save(sync, QStringLiteral("database-synchronization.png"));
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
     std::string outDir, user, password, labelName;
+    bool checkLayout = false;
     cv::CommandLine cl("cvclient_screenshots",
                        "Logs in as USER against the print server of the installation settings and saves the\n"
                        "log-in dialog and the main window as PNG files in the folder OUTDIR.");
     cl.text("--label", "demo", &labelName, "also draw the demo label (label-linear.png, label-2d.png)");
+    cl.flag("--check-layout", &checkLayout,
+            "look over every window drawn for text wider than its room; list what is found and end with 3");
     cl.positional("OUTDIR", &outDir);
     cl.positional("USER", &user);
     cl.positional("PASSWORD", &password);
@@ -435,7 +502,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cvclient_screenshots: box answered: %s\n", qPrintable(text));
         return buttons == BoxButtons::kYesNo ? BoxAnswer::kNo : BoxAnswer::kOk;
     };
-    QDir out(QString::fromLocal8Bit(outDir.c_str()));
+    Pictures out{QDir(QString::fromLocal8Bit(outDir.c_str())), checkLayout, {}};
     if (loadConfiguration() != ConfigResult::kOk) {
         std::fprintf(stderr, "cvclient_screenshots: no usable configuration (installation settings %s)\n",
                      cv::installationFile().c_str());
@@ -446,7 +513,7 @@ int main(int argc, char **argv) {
     login.edtPassword->setText(QString::fromLocal8Bit(password.c_str()));
     login.show();
     app.processEvents();
-    login.grab().save(out.filePath(QStringLiteral("login-dialog.png")));
+    out.save(login, QStringLiteral("login-dialog.png"));
     login.btnOKClick();
     if (gSecurityLvl.empty()) {
         std::fprintf(stderr, "log-in failed\n");
@@ -461,7 +528,7 @@ int main(int argc, char **argv) {
     window.show();
     QTimer::singleShot(300, [&] {
         if (labelName == "demo") saveLabelScreens(window, out);
-        window.grab().save(out.filePath(QStringLiteral("main-window.png")));
+        out.save(window, QStringLiteral("main-window.png"));
         grabLabelAndPrinterChosen(window, out);
         saveScannedLabel(window, out);
         saveReportScreens(out);
@@ -473,9 +540,12 @@ int main(int argc, char **argv) {
         saveManualEntryScreens(out);
         saveExpirationScreens(out);
         saveSpecialTestingScreens(out);
+        saveEntryAndPromptWindows(out);
         saveSyncWindow(out);
         std::printf("%s\n", qPrintable(window.windowTitle()));
         app.quit();
     });
-    return app.exec();
+    const int rc = app.exec();
+    for (const QString &problem : out.problems) std::fprintf(stderr, "layout: %s\n", qPrintable(problem));
+    return rc != 0 ? rc : out.problems.isEmpty() ? 0 : 3;
 }

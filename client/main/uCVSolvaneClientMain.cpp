@@ -2,6 +2,8 @@
 
 #include "client/main/menu_refresh.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -10,6 +12,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenuBar>
+#include <QStackedWidget>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -18,6 +22,7 @@
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/qt_routines.h"
+#include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/uConnectionSettings.h"
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/dialogs/ui_services.h"
@@ -39,6 +44,7 @@
 #include "client/model/startup.h"
 #include "client/main/uAboRh.h"
 #include "client/main/uOtherRegText.h"
+#include "platform/paths.h"
 
 namespace cv::client {
 
@@ -60,6 +66,69 @@ protected:
 
 private:
     std::function<void()> pressed_;
+};
+
+// The inner margin of the left panel's groups: the panel is narrow.
+constexpr int kGroupMargin = 4;
+// The characters a list of the left panel shows at least.
+constexpr int kListCharacters = 6;
+
+// A radio button whose caption breaks between words (or after a "/") to fit
+// the width the layout gives it, so that a long caption stays whole in the
+// narrow left panel.  Its height follows the lines of the caption shown.
+class WrappingRadioButton : public QRadioButton {
+public:
+    WrappingRadioButton(const QString &caption, QWidget *parent) : QRadioButton(caption, parent), caption_(caption) {
+        setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+    }
+    // As narrow as its longest word.
+    QSize minimumSizeHint() const override {
+        int widest = 0;
+        for (const QString &word : words()) widest = std::max(widest, widthFor(word.trimmed()));
+        return {widest, QRadioButton::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override {
+        if (const QString text = wrapped(width()); text != this->text()) setText(text);
+        QRadioButton::resizeEvent(e);
+    }
+
+private:
+    // The button's width for a caption (its indicator and spacing with it).
+    int widthFor(const QString &caption) const {
+        QStyleOptionButton opt;
+        opt.initFrom(this);
+        opt.text = caption;
+        return style()
+            ->sizeFromContents(QStyle::CT_RadioButton, &opt, fontMetrics().size(Qt::TextShowMnemonic, caption), this)
+            .width();
+    }
+    // The caption's pieces: each word with its blank, a "/" closing one.
+    QStringList words() const {
+        QStringList out;
+        QString word;
+        for (QChar c : caption_) {
+            word += c;
+            if (c == u' ' || c == u'/') {
+                out << word;
+                word.clear();
+            }
+        }
+        if (!word.isEmpty()) out << word;
+        return out;
+    }
+    QString wrapped(int width) const {
+        QStringList lines{QString()};
+        for (const QString &word : words()) {
+            const QString longer = lines.back() + word;
+            if (!lines.back().isEmpty() && widthFor(longer.trimmed()) > width) lines << word;
+            else lines.back() = longer;
+        }
+        for (QString &line : lines) line = line.trimmed();
+        return lines.join(u'\n');
+    }
+    QString caption_;
 };
 
 // The window's side of the session set-up.
@@ -187,8 +256,7 @@ void TCVSolvaneClientMain::runMenuCommand(const MenuItemSpec &spec) {
         return;
     }
     if (spec.caption == u"&Corvanta Client User Guide") {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(
-            QDir(q(gClientDir)).filePath(QStringLiteral("Data/UsersGuide/CorvantaClientUserGuide.pdf"))));
+        openUserGuide();
         return;
     }
     if (spec.opens.empty()) return;
@@ -196,6 +264,18 @@ void TCVSolvaneClientMain::runMenuCommand(const MenuItemSpec &spec) {
     refreshAfterMenuDialog(spec.after, label, session);
     // The dialog may have changed the label.
     refreshLabel();
+}
+
+void TCVSolvaneClientMain::openUserGuide() {
+    const std::string path = cv::resolvePath(toWire(gClientDir), kUserGuideFile);
+    const QString shown = QString::fromLocal8Bit(path.c_str());
+    if (!cv::fileExists(path)) {
+        errorBox(this, QStringLiteral("The Corvanta Client User Guide was not found (%1).").arg(shown));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(shown)))
+        errorBox(this, QStringLiteral("No program could be started to show the Corvanta Client User Guide (%1).")
+                           .arg(shown));
 }
 
 bool TCVSolvaneClientMain::scanMode() const { return menuItem(QStringLiteral("Set To Scan Mode"))->isChecked(); }
@@ -213,33 +293,59 @@ bool TCVSolvaneClientMain::focusNextPrevChild(bool next) {
     return QMainWindow::focusNextPrevChild(next);
 }
 
+// The left panel, top to bottom: the label type and the printer under
+// their captions, the group "Offsets", the divided-unit lists, the group
+// "Number of Labels" with "Print", scan mode with the scan box, and the
+// clear group of the preview in front.  Laid out from the captions, so
+// that each stays whole at any font and scale.
 QWidget *TCVSolvaneClientMain::buildLeftPanel() {
     auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("leftPanel"));
     auto *box = new QVBoxLayout(panel);
-    auto *select = new QGroupBox(QStringLiteral("Label and Printer"), panel);
-    auto *grid = new QGridLayout(select);
-    cbSelectLabel = new QComboBox(select);
+    box->setContentsMargins(0, 2, 0, 2);
+    box->setSpacing(3);
+    cbSelectLabel = new QComboBox(panel);
     cbSelectLabel->setObjectName(QStringLiteral("cbSelectLabel"));
-    cbSelectPrinter = new QComboBox(select);
+    cbSelectPrinter = new QComboBox(panel);
     cbSelectPrinter->setObjectName(QStringLiteral("cbSelectPrinter"));
-    edtXOffset = new QLineEdit(select);
-    edtYOffset = new QLineEdit(select);
-    btnSetOffsets = new QPushButton(QStringLiteral("Set"), select);
-    auto *selectLabelCaption = new QLabel(QStringLiteral("Select Label"), select);
-    auto *selectPrinterCaption = new QLabel(QStringLiteral("Select Printer"), select);
-    grid->addWidget(selectLabelCaption, 0, 0);
-    grid->addWidget(cbSelectLabel, 0, 1, 1, 3);
-    grid->addWidget(selectPrinterCaption, 1, 0);
-    grid->addWidget(cbSelectPrinter, 1, 1, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("X / Y Offset"), select), 2, 0);
-    grid->addWidget(edtXOffset, 2, 1);
-    grid->addWidget(edtYOffset, 2, 2);
-    grid->addWidget(btnSetOffsets, 2, 3);
+    // The lists take the panel's width, whatever their longest item.
+    for (QComboBox *list : {cbSelectLabel, cbSelectPrinter}) {
+        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        list->setMinimumContentsLength(kListCharacters);
+    }
+    auto *selectLabelCaption = new QLabel(QStringLiteral("Select Label"), panel);
+    auto *selectPrinterCaption = new QLabel(QStringLiteral("Select Printer"), panel);
+    box->addWidget(selectLabelCaption);
+    box->addWidget(cbSelectLabel);
+    box->addWidget(selectPrinterCaption);
+    box->addWidget(cbSelectPrinter);
+
+    auto *offsets = new QGroupBox(QStringLiteral("Offsets"), panel);
+    offsets->setObjectName(QStringLiteral("grpOffsets"));
+    auto *offsetRow = new QHBoxLayout(offsets);
+    offsetRow->setContentsMargins(kGroupMargin, kGroupMargin, kGroupMargin, kGroupMargin);
+    edtXOffset = new QLineEdit(offsets);
+    edtXOffset->setObjectName(QStringLiteral("edtXOffset"));
+    edtYOffset = new QLineEdit(offsets);
+    edtYOffset->setObjectName(QStringLiteral("edtYOffset"));
+    btnSetOffsets = new QPushButton(QStringLiteral("Set"), offsets);
+    btnSetOffsets->setObjectName(QStringLiteral("btnSetXYOffest"));
+    fitToCaption(btnSetOffsets);
+    offsetRow->addWidget(new QLabel(QStringLiteral("X:"), offsets));
+    offsetRow->addWidget(edtXOffset, 1);
+    offsetRow->addWidget(new QLabel(QStringLiteral("Y:"), offsets));
+    offsetRow->addWidget(edtYOffset, 1);
+    offsetRow->addWidget(btnSetOffsets);
+    box->addWidget(offsets);
     for (QLineEdit *e : {edtXOffset, edtYOffset})
         connect(e, &QLineEdit::editingFinished, this, [e] { checkDecimalRange(e); });
-    cbDivUnit = new QCheckBox(QStringLiteral("Divided Unit"), select);
-    cbDivided1 = new QComboBox(select);
-    cbDivided2 = new QComboBox(select);
+
+    cbDivUnit = new QCheckBox(QStringLiteral("Divided Unit"), panel);
+    cbDivUnit->setObjectName(QStringLiteral("cbDivUnit"));
+    cbDivided1 = new QComboBox(panel);
+    cbDivided1->setObjectName(QStringLiteral("cbDivided1"));
+    cbDivided2 = new QComboBox(panel);
+    cbDivided2->setObjectName(QStringLiteral("cbDivided2"));
     cbDivided1->addItem(QStringLiteral("0"));
     cbDivided2->addItem(QStringLiteral("0"));
     for (char c = 'A'; c <= 'Z'; ++c) cbDivided1->addItem(QString(QChar(c)));
@@ -248,6 +354,7 @@ QWidget *TCVSolvaneClientMain::buildLeftPanel() {
     // sections.
     const auto refreshDivision = [this] {
         preview->refresh(TLabelPreview::kQ3 | TLabelPreview::kS1 | TLabelPreview::kS2);
+        focusScanBox();
     };
     connect(cbDivUnit, &QCheckBox::toggled, this, [this, refreshDivision](bool on) {
         label.divUnit = on;
@@ -261,13 +368,23 @@ QWidget *TCVSolvaneClientMain::buildLeftPanel() {
         label.divided2 = t.toStdU16String();
         refreshDivision();
     });
-    auto *div1Caption = new QLabel(QStringLiteral("Div. 1"), select);
-    auto *div2Caption = new QLabel(QStringLiteral("Div. 2"), select);
-    grid->addWidget(cbDivUnit, 3, 0);
-    grid->addWidget(div1Caption, 3, 1);
-    grid->addWidget(cbDivided1, 3, 2);
-    grid->addWidget(div2Caption, 4, 1);
-    grid->addWidget(cbDivided2, 4, 2);
+    for (QComboBox *list : {cbDivided1, cbDivided2}) {
+        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        list->setMinimumContentsLength(1);
+        connect(list, &QComboBox::activated, this, [this] { operatorActed(); });
+    }
+    auto *div1Caption = new QLabel(QStringLiteral("Div. 1"), panel);
+    auto *div2Caption = new QLabel(QStringLiteral("Div. 2"), panel);
+    auto *division = new QGridLayout;
+    division->setHorizontalSpacing(4);
+    division->setVerticalSpacing(2);
+    division->addWidget(cbDivUnit, 0, 0);
+    division->addWidget(div1Caption, 0, 1, Qt::AlignRight);
+    division->addWidget(cbDivided1, 0, 2);
+    division->addWidget(div2Caption, 1, 1, Qt::AlignRight);
+    division->addWidget(cbDivided2, 1, 2);
+    box->addLayout(division);
+
     edtScan = new QLineEdit(panel);
     edtScan->setObjectName(QStringLiteral("edtScan"));
     printPanel = new PrintPanel(this, {cbSelectLabel, cbSelectPrinter, edtXOffset, edtYOffset, btnSetOffsets, edtScan},
@@ -275,42 +392,56 @@ QWidget *TCVSolvaneClientMain::buildLeftPanel() {
     printPanel->showLabelType = [this](const QString &name) { showLabelType(name); };
     printPanel->facilityRows = readFacilityRows;
     QWidget *countGroup = printPanel->buildCountAndPrint(panel);
-    box->addWidget(select);
     box->addWidget(countGroup);
+    for (QLineEdit *e : {edtXOffset, edtYOffset, printPanel->edtNumberOfLabels}) fitCharacters(e);
+    fitToCaption(printPanel->btnPrint);
     // A press on a caption or either group box is the operator's too.
     auto *presses = new PressWatcher(this, [this] { operatorActed(); });
     for (QWidget *w : {static_cast<QWidget *>(selectLabelCaption), static_cast<QWidget *>(selectPrinterCaption),
                        static_cast<QWidget *>(div1Caption), static_cast<QWidget *>(div2Caption),
-                       static_cast<QWidget *>(select), countGroup}) {
+                       static_cast<QWidget *>(offsets), countGroup}) {
         w->installEventFilter(presses);
     }
-    box->addWidget(new QLabel(QStringLiteral("Scan"), panel));
+    // Scan mode's switch and button go above the box (ScanEntry).
     box->addWidget(edtScan);
-    box->addWidget(buildClearInfo());
-    box->addWidget(buildClearQuadrants());
+    clearGroups = new QStackedWidget(panel);
+    clearGroups->setObjectName(QStringLiteral("clearGroups"));
+    clearGroups->addWidget(buildClearQuadrants());
+    clearGroups->addWidget(buildClearInfo());
+    box->addWidget(clearGroups);
     box->addStretch();
     return panel;
 }
 
 QGroupBox *TCVSolvaneClientMain::buildClearInfo() {
     auto *group = new QGroupBox(QStringLiteral("Clear Info"), this);
+    group->setObjectName(QStringLiteral("grpClearInfo"));
     auto *grid = new QGridLayout(group);
-    const std::pair<const char *, std::function<void(LabelState &)>> buttons[] = {
-        {"Clear DIN", [](LabelState &s) { clearDIN(s); }},
-        {"Clear Coll Date", [](LabelState &s) { clearCollDate(s); }},
-        {"Clear ABO/Rh", [](LabelState &s) { clearABORh(s); }},
-        {"Clear Product", [](LabelState &s) { clearProduct(s); }},
-        {"Clear Exp Date", [](LabelState &s) { clearExpDate(s); }},
-        {"Clear Test Msg", [](LabelState &s) { clearTestMsg(s); }},
-        {"Clear Proc Facility", [](LabelState &s) { clearProcFacility(s); }},
-        {"Clear Other Text", [](LabelState &s) { clearOtherText(s); }},
-        {"Clear All", [](LabelState &s) { clearAll(s); }},
+    grid->setContentsMargins(kGroupMargin, kGroupMargin, kGroupMargin, kGroupMargin);
+    grid->setSpacing(3);
+    const struct {
+        const char *name, *caption;
+        std::function<void(LabelState &)> clear;
+    } buttons[] = {
+        {"btnDINClear", "Clear DIN", [](LabelState &s) { clearDIN(s); }},
+        {"btnCollDateClear", "Clear Coll Date", [](LabelState &s) { clearCollDate(s); }},
+        {"btnABOClear", "Clear ABO/Rh", [](LabelState &s) { clearABORh(s); }},
+        {"btnProductClear", "Clear Product", [](LabelState &s) { clearProduct(s); }},
+        {"btnExpDateClear", "Clear Exp Date", [](LabelState &s) { clearExpDate(s); }},
+        {"btnTestMsgClear", "Clear Test Msg", [](LabelState &s) { clearTestMsg(s); }},
+        {"btnProcFacilityClear", "Clear Proc Facility", [](LabelState &s) { clearProcFacility(s); }},
+        {"btnClearOtherText", "Clear Other Text", [](LabelState &s) { clearOtherText(s); }},
+        {"btnClearAll", "Clear All", [](LabelState &s) { clearAll(s); }},
     };
+    // Two columns; "Clear All" alone across both.
     int i = 0;
-    for (const auto &[caption, clear] : buttons) {
-        auto *b = new QPushButton(QString::fromUtf8(caption), group);
-        connect(b, &QPushButton::clicked, this, [this, clear] { clearLabel(clear); });
-        grid->addWidget(b, i / 3, i % 3);
+    for (const auto &b : buttons) {
+        auto *button = new QPushButton(QString::fromUtf8(b.caption), group);
+        button->setObjectName(QString::fromUtf8(b.name));
+        fitToCaption(button);
+        connect(button, &QPushButton::clicked, this, [this, clear = b.clear] { clearLabel(clear); });
+        if (i < 8) grid->addWidget(button, i / 2, i % 2);
+        else grid->addWidget(button, i / 2, 0, 1, 2);
         ++i;
     }
     return group;
@@ -318,15 +449,24 @@ QGroupBox *TCVSolvaneClientMain::buildClearInfo() {
 
 QGroupBox *TCVSolvaneClientMain::buildClearQuadrants() {
     auto *group = new QGroupBox(QStringLiteral("Clear Quadrants"), this);
+    group->setObjectName(QStringLiteral("grpClearQuadrants"));
     auto *grid = new QGridLayout(group);
+    grid->setContentsMargins(kGroupMargin, kGroupMargin, kGroupMargin, kGroupMargin);
+    grid->setVerticalSpacing(2);
+    const char *names[] = {"rbQ1", "rbQ2", "rbQ3", "rbQ4", "rbAll"};
     const char *captions[] = {"Quadrant I (DIN/Facility)", "Quadrant II (ABO-Rh)", "Quadrant III (Product)",
                               "Quadrant IV (Date && Time/Spec Testing)", "All Quadrants"};
     for (int i = 0; i < 5; ++i) {
-        rbQuadrants[i] = new QRadioButton(QString::fromUtf8(captions[i]), group);
-        connect(rbQuadrants[i], &QRadioButton::clicked, this, [] { restartIdleTimer(); });
-        grid->addWidget(rbQuadrants[i], i, 0);
+        rbQuadrants[i] = new WrappingRadioButton(QString::fromUtf8(captions[i]), group);
+        rbQuadrants[i]->setObjectName(QString::fromUtf8(names[i]));
+        // Picking one changes nothing yet: the idle time starts again.
+        connect(rbQuadrants[i], &QRadioButton::clicked, this, [this] { operatorActed(); });
+        if (i < 4) grid->addWidget(rbQuadrants[i], i, 0, 1, 2);
+        else grid->addWidget(rbQuadrants[i], i, 0);
     }
     auto *clear = new QPushButton(QStringLiteral("Clear"), group);
+    clear->setObjectName(QStringLiteral("btnClear"));
+    fitToCaption(clear);
     connect(clear, &QPushButton::clicked, this, &TCVSolvaneClientMain::clearQuadrantsClick);
     grid->addWidget(clear, 4, 1);
     return group;
@@ -343,21 +483,21 @@ QWidget *TCVSolvaneClientMain::buildPreview() {
         o.labelType = cbSelectLabel->currentText();
         return o;
     };
-    preview->afterClick = [this] {
-        if (menuItem(QStringLiteral("Set To Scan Mode"))->isChecked()) edtScan->setFocus();
-    };
+    preview->afterClick = [this] { focusScanBox(); };
+    // The clear group of the preview in front comes to the front with it.
+    connect(preview, &TLabelPreview::frontChanged, this,
+            [this](bool linear) { clearGroups->setCurrentIndex(linear ? 0 : 1); });
+    connect(preview, &TLabelPreview::buttonPressed, this, [this] { focusScanBox(); });
     return preview;
 }
 
 void TCVSolvaneClientMain::buildPanels() {
     auto *central = new QWidget(this);
     auto *row = new QHBoxLayout(central);
-    QWidget *left = buildLeftPanel();
-    left->setFixedWidth(250);
     row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(4);
-    row->addWidget(left);
-    row->addWidget(buildPreview());
+    row->addWidget(buildLeftPanel(), 1);
+    row->addWidget(buildPreview(), 0, Qt::AlignTop);
     setCentralWidget(central);
 }
 
@@ -365,6 +505,7 @@ void TCVSolvaneClientMain::clearLabel(const std::function<void(LabelState &)> &c
     restartIdleTimer();
     clear(label);
     refreshLabel();
+    focusScanBox();
 }
 
 void TCVSolvaneClientMain::clearQuadrantsClick() {
@@ -382,6 +523,7 @@ void TCVSolvaneClientMain::clearQuadrantsClick() {
         rb->setAutoExclusive(true);
     }
     refreshLabel();
+    focusScanBox();
 }
 
 void TCVSolvaneClientMain::refreshLabel() { preview->refresh(); }
@@ -389,6 +531,7 @@ void TCVSolvaneClientMain::refreshLabel() { preview->refresh(); }
 void TCVSolvaneClientMain::showLabelType(const QString &labelType) {
     if (labelType == QStringLiteral("Full Face 2D")) preview->show2D();
     else preview->showLinear();
+    preview->showTransitionPicture(labelType == QStringLiteral("Full Face 2D Transition"));
 }
 
 void TCVSolvaneClientMain::hideLabel() { preview->clearAll(); }
@@ -428,6 +571,14 @@ void TCVSolvaneClientMain::applyRights() {
     cbSelectLabel->setCurrentIndex(-1);
     for (size_t i = 0; i < kMainMenu.size(); ++i)
         menuItems[static_cast<int>(i)]->setVisible(menuItemShown(kMainMenu[i], {gServerType, gSecurityLvl, gMenuSet}));
+    // A menu that would open on nothing is not offered (the set-up menu
+    // stays hidden, the scanning options follow scan mode).
+    for (QAction *title : menuBar()->actions()) {
+        QMenu *menu = title->menu();
+        if (!menu || menu == mnuSetup || title->text() == QStringLiteral("Scanning &Options")) continue;
+        const QList<QAction *> items = menu->actions();
+        title->setVisible(std::any_of(items.begin(), items.end(), [](QAction *a) { return a->isVisible(); }));
+    }
     const bool offsets = rightAllowed(gMenuSet, 12);
     btnSetOffsets->setVisible(offsets);
     edtXOffset->setReadOnly(!offsets);
@@ -476,6 +627,7 @@ void TCVSolvaneClientMain::LogOut1Click() {
     WindowSetupUi ui(this, [this] { applyRights(); });
     settle(setUpSession(session, label, optionsFor(false), ui));
     refreshLabel();
+    focusScanBox();
 }
 
 void TCVSolvaneClientMain::logInTimerTimer() {

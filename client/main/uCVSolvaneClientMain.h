@@ -15,7 +15,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <functional>
+#include <string_view>
 
 #include "client/model/client_context.h"
 
@@ -26,6 +28,9 @@ class PrintPanel;
 class ScanEntry;
 class TLabelPreview;
 struct MenuItemSpec;
+
+// The user guide, below the client's start folder (gClientDir).
+inline constexpr std::string_view kUserGuideFile = "Data/UsersGuide/CorvantaClientUserGuide.pdf";
 
 class TCVSolvaneClientMain : public QMainWindow {
     Q_OBJECT
@@ -66,6 +71,9 @@ public:
     ScanEntry *scanEntry;  // scan mode, the scan box and its options
     TLabelPreview *preview;
     QRadioButton *rbQuadrants[5];  // I, II, III, IV, All
+    // "Clear Quadrants" (with the linear preview in front) or "Clear Info"
+    // (with the 2-D preview), in one place.
+    QStackedWidget *clearGroups;
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -83,6 +91,9 @@ private:
     // focus returns to the scan box in scan mode.
     void menuCommand(const MenuItemSpec &spec);
     void runMenuCommand(const MenuItemSpec &spec);
+    // The user guide below the start folder, in the desktop's PDF viewer; a
+    // missing guide or viewer is said in a box.
+    void openUserGuide();
     bool scanMode() const;
     void focusScanBox();
     // An operator action: the idle time starts again and, in scan mode, the

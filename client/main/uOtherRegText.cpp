@@ -28,7 +28,9 @@ TOtherRegText::TOtherRegText(QWidget *parent) : QDialog(parent) {
     memoOtherRegText = new QPlainTextEdit(this);
     memoOtherRegText->setObjectName(QStringLiteral("memoOtherRegText"));
     memoOtherRegText->installEventFilter(this);
-    memoOtherRegText->setFixedSize(360, 90);
+    // Room for a line of fifty characters, four lines high.
+    const QFontMetrics fm = memoOtherRegText->fontMetrics();
+    memoOtherRegText->setMinimumSize(fm.horizontalAdvance(QString(50, QLatin1Char('0'))), fm.lineSpacing() * 5);
     box->addWidget(memoOtherRegText);
     lblCharCount = new QLabel(QStringLiteral("Message Length: 0/255"), this);
     box->addWidget(lblCharCount);
@@ -86,10 +88,12 @@ void TOtherRegText::memoChange() {
 void TOtherRegText::btnOKClick() {
     restartIdleTimer();
     QString text = memoOtherRegText->toPlainText();
-    if (text.contains(QLatin1Char('"'))) {
-        // The print request carries the text in double quotes.
+    // The print request carries the text in double quotes, and the print
+    // server refuses a tilde in any print field.
+    for (const auto &[character, name] : {std::pair{u'"', "double quote"}, std::pair{u'~', "tilde"}}) {
+        if (!text.contains(QChar(character))) continue;
         playCloseSound();
-        errorBox(this, reservedCharMessage(QLatin1Char('"'), QStringLiteral("double quote")));
+        errorBox(this, reservedCharMessage(QChar(character), QString::fromLatin1(name)));
         memoOtherRegText->setFocus();
         return;
     }

@@ -147,8 +147,9 @@ void addBloodGroup(NamedFields &f, const PrintInputs &in) {
                        {"MiltTestCode", l.gMiltTestCode}});
 }
 
-// PROD: asks each variable volume of the product in group order.
-void addProduct(NamedFields &f, PrintInputs &in) {
+// PROD: asks each variable volume of the product in group order; false at
+// the first one left unanswered.
+bool addProduct(NamedFields &f, PrintInputs &in) {
     LabelState &l = in.label;
     f.insert(f.end(), {{"ICCBBAProdCode", l.gProductCode},
                        {"DonTypeIntUseCode", l.gDonTypeIntUseCode},
@@ -160,15 +161,18 @@ void addProduct(NamedFields &f, PrintInputs &in) {
     for (int g = 0; g < kVolumeGroups; ++g) {
         const std::u16string code = productRow(l)[size_t(volumeCodeColumn(g))];
         std::u16string value;
+        bool answered = true;
         if (!code.empty()) {
             l.gUnknownVolumeField = volumeCodeColumn(g);
-            if (in.askVolume) in.askVolume(l);
+            answered = !in.askVolume || in.askVolume(l);
             value = l.gUnknownVolume;
         }
         l.gUnknownVolume.clear();
+        if (!answered) return false;
         f.emplace_back(names[size_t(2 * g)], code);
         f.emplace_back(names[size_t(2 * g + 1)], value);
     }
+    return true;
 }
 
 }  // namespace
@@ -315,7 +319,7 @@ SplitVolume::~SplitVolume() {
     rec[size_t(column_) + 1].clear();
 }
 
-NamedFields printFields(PrintType type, PrintInputs &in) {
+std::optional<NamedFields> printFields(PrintType type, PrintInputs &in) {
     const TypeSpec &spec = specOf(type);
     const LabelState &l = in.label;
     NamedFields f{{"PortNmbr", portOfPrinter(in.session.gPortList, in.printer)},
@@ -331,11 +335,12 @@ NamedFields printFields(PrintType type, PrintInputs &in) {
     addDate(f, kCollectionNames, collectionFields(l));
     addDate(f, kExpirationNames, expirationFields(l, in.usDateTimeFormat));
     addBloodGroup(f, in);
-    if (spec.product)
-        addProduct(f, in);
-    else
+    if (spec.product) {
+        if (!addProduct(f, in)) return std::nullopt;
+    } else {
         f.emplace_back("ICCBBAProdCode",
                        spec.codeWithFallback && l.gProductCode.empty() ? l.gEnteredProductCode : l.gProductCode);
+    }
     return f;
 }
 
@@ -345,9 +350,11 @@ PrintOutcome printLabel(PrintType type, PrintInputs &in) {
     if (!dataPresent(spec.check, in.label)) return {PrintStatus::kNothingToPrint, {}};
     // Decided before any field is filled; undone on every way out.
     SplitVolume split(in.label, spec.product && splitApplies(in.label, type));
+    const std::optional<NamedFields> fields = printFields(type, in);
+    if (!fields) return {PrintStatus::kCancelled, {}};
     // The fields go straight to the verb's table, which lays out what the
     // verb sends and passes over the rest.
-    return {PrintStatus::kSent, sendPrintRequest(spec.verb, printFields(type, in), messagesFor(spec.verb))};
+    return {PrintStatus::kSent, sendPrintRequest(spec.verb, *fields, messagesFor(spec.verb))};
 }
 
 }  // namespace cv::client

@@ -9,7 +9,9 @@
 //   no printer chosen           -> kNoPrinter, nothing sent
 //   the type's data check fails -> kNothingToPrint, nothing sent
 //   the split volume is added to gProductRec (types with the product group)
-//   the fields are filled, each variable volume asked through askVolume
+//   the fields are filled, each variable volume asked through askVolume;
+//   a prompt left unanswered (closed, or dropped by the idle time-out)
+//                               -> kCancelled, nothing sent
 //   the fields go to the type's verb, whose table lays out what it sends;
 //   the split volume is taken out of gProductRec again however the print
 //   ends.
@@ -125,8 +127,11 @@ private:
 };
 
 // Asks the operator the value of the volume group whose code column is in
-// gUnknownVolumeField and leaves it in gUnknownVolume.
-using AskVolume = std::function<void(LabelState &)>;
+// gUnknownVolumeField and leaves it in gUnknownVolume.  False when the
+// operator gave no answer (the prompt was closed or the idle time-out
+// dropped it): the print is cancelled, since whoever logs in next did not
+// ask for it.
+using AskVolume = std::function<bool(LabelState &)>;
 
 struct PrintInputs {
     PrintInputs(LabelState &l, const SessionData &s, const TStringArray2D &facilities)
@@ -143,12 +148,13 @@ struct PrintInputs {
 };
 
 // Every field the type's record carries, by name, as it will be sent.  Asks
-// the variable volumes (the split volume must be in place).
-NamedFields printFields(PrintType type, PrintInputs &in);
+// the variable volumes (the split volume must be in place); nullopt when a
+// volume was left unanswered.
+std::optional<NamedFields> printFields(PrintType type, PrintInputs &in);
 
 inline constexpr std::u16string_view kNoPrinterMessage = u"A Printer must be selected";
 
-enum class PrintStatus { kNoPrinter, kNothingToPrint, kSent };
+enum class PrintStatus { kNoPrinter, kNothingToPrint, kCancelled, kSent };
 struct PrintOutcome {
     PrintStatus status = PrintStatus::kNothingToPrint;
     std::u16string result;  // the sender's result when sent ("ACK" printed)

@@ -19,6 +19,8 @@ int composePrint(uint16_t portNumber, const LabelFrame &frame, const ComposeLabe
     return compose(lines, index, port);
 }
 
+static_assert(int{kPrinterResultBase} + int{kPrtNoTime} == CV_PRINT_NO_TIME);
+
 int printFunctionResult(int printerResult) {
     if (printerResult <= 0) return kOk;
     if (printerResult <= 18) return kPrinterResultBase + printerResult;

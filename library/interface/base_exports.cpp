@@ -62,7 +62,7 @@ CV_API const char *CVGetPliSAMVersion(void) {
     });
 }
 
-CV_API void CVSetWaitHooks(CVWaitHook enter, CVWaitHook leave, void *context) {
+CV_API void CVSetWaitHooks(CVWaitEnter enter, CVWaitLeave leave, void *context) {
     guarded(__func__, [&] { setWaitHooks(enter, leave, context); });
 }
 

@@ -30,18 +30,20 @@ public:
     }
 
     // A SATO job: the translator's lines, framed for the transport.
-    int32_t sendSato(std::span<const std::string> lines, int32_t quantity, int32_t &confirmed) const {
-        if (serial_) return PrtToSATO(*serial_, lines, quantity, confirmed, settings_.serial);
+    int32_t sendSato(std::span<const std::string> lines, int32_t quantity, int32_t &confirmed,
+                     const PrintDeadline &deadline) const {
+        if (serial_) return PrtToSATO(*serial_, lines, quantity, confirmed, settings_.serial, deadline);
         std::string job;
         if (int32_t r = buildSatoFrame(lines, false, false, job); r != kPrtOk) return r;
-        return LPD_Print(lpdAddress_, job, settings_.lpd);
+        return LPD_Print(lpdAddress_, job, settings_.lpd, deadline);
     }
 
     // A Zebra job: the translator's lines, joined.
-    int32_t sendZebra(std::span<const std::string> lines) const {
+    int32_t sendZebra(std::span<const std::string> lines, const PrintDeadline &deadline) const {
         std::string job;
         if (int32_t r = joinZebraJob(lines, job); r != kPrtOk) return r;
-        return serial_ ? PrtToZEBRA(*serial_, job, settings_.serial) : LPD_Print(lpdAddress_, job, settings_.lpd);
+        return serial_ ? PrtToZEBRA(*serial_, job, settings_.serial, deadline)
+                       : LPD_Print(lpdAddress_, job, settings_.lpd, deadline);
     }
 
 private:
@@ -57,6 +59,12 @@ private:
 
 // The one-line job that switches a SATO printer's label-length check off.
 const std::vector<std::string> kLengthCheckOff = {"\x1b" "A\r\n\x1b" "EX0\r\n\x1b" "Z\r\n"};
+
+// The printer's turn, as the host gives it (wait_gate.h): the time the jobs
+// may take there, or none at all.
+PrintDeadline deadlineOf(const WaitGate &gate, const TransportSettings &settings) {
+    return PrintDeadline(gate.allowedMs(), settings.answerReserveMs);
+}
 
 }  // namespace
 
@@ -78,15 +86,18 @@ int32_t PrintLabelOn(const PortStruct &port, double W, double H, std::span<const
     if (isSatoModel(model)) {
         if (PILF_Sato(model, offsets, W, H, lines, output, last) != kTranslateOk) return kPrtSatoTranslation;
         WaitGate wait(printer);
+        if (wait.allowedMs() == 0) return kPrtNoTime;
+        const PrintDeadline deadline = deadlineOf(wait, settings);
         if (W > kSatoLongLabel || H > kSatoLongLabel) {
             int32_t ignored = 0;
-            if (int32_t r = transport->sendSato(kLengthCheckOff, 1, ignored); r != kPrtOk) return r;
+            if (int32_t r = transport->sendSato(kLengthCheckOff, 1, ignored, deadline); r != kPrtOk) return r;
         }
-        return transport->sendSato(job(), quantity, confirmed);
+        return transport->sendSato(job(), quantity, confirmed, deadline);
     }
     if (PILF_Zebra(model, offsets, W, H, lines, output, last) != kTranslateOk) return kPrtZebraTranslation;
     WaitGate wait(printer);
-    return transport->sendZebra(job());
+    if (wait.allowedMs() == 0) return kPrtNoTime;
+    return transport->sendZebra(job(), deadlineOf(wait, settings));
 }
 
 bool readPrinterPort(int32_t port, PortStruct &record) {

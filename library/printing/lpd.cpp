@@ -40,27 +40,23 @@ enum class Wait { Ready, TimedOut, Failed };
 using Clock = std::chrono::steady_clock;
 
 // Waits for `events` on the socket until `deadline`; a signal does not
-// start the wait again from its full length.
+// start the wait again from its full length, and the wait never times out
+// before the deadline (poll counts whole milliseconds).
 Wait waitUntil(int fd, short events, Clock::time_point deadline, short *revents = nullptr) {
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd p{fd, events, 0};
         int r = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
         if (revents) *revents = p.revents;
         if (r > 0) return Wait::Ready;
-        if (r == 0) return Wait::TimedOut;
-        if (errno != EINTR) return Wait::Failed;
+        if (r == 0 && Clock::now() >= deadline) return Wait::TimedOut;
+        if (r < 0 && errno != EINTR) return Wait::Failed;
     }
 }
 
-Wait waitReadable(int fd, int timeoutMs) {
-    return waitUntil(fd, POLLIN, Clock::now() + std::chrono::milliseconds(timeoutMs));
-}
-
-// Sends as much of `bytes` as the connection takes within `timeoutMs`; the
-// count sent.
-std::size_t sendAll(int fd, std::string_view bytes, int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+// Sends as much of `bytes` as the connection takes by `deadline`; the count
+// sent.
+std::size_t sendAll(int fd, std::string_view bytes, Clock::time_point deadline) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -78,25 +74,57 @@ std::size_t sendAll(int fd, std::string_view bytes, int timeoutMs) {
     return done;
 }
 
-bool sendWhole(int fd, std::string_view bytes, const LpdSettings &settings) {
-    return sendAll(fd, bytes, settings.ackTimeoutMs) == bytes.size();
-}
-
-// Sends a file and the zero byte that ends it in one write: notSent when the
-// file did not go whole, zeroNotSent when only its zero byte failed.
-int32_t sendFile(int fd, std::string file, const LpdSettings &settings, int32_t notSent, int32_t zeroNotSent) {
-    file.push_back('\0');
-    const std::size_t sent = sendAll(fd, file, settings.ackTimeoutMs);
-    if (sent == file.size()) return kLpdOk;
-    return sent < file.size() - 1 ? notSent : zeroNotSent;
-}
-
 ssize_t receive(int fd, char *buf, std::size_t size) {
     for (;;) {
         ssize_t n = recv(fd, buf, size, 0);
         if (n < 0 && errno == EINTR) continue;
         return n;
     }
+}
+
+// One job's conversation with its queue: every send and every wait is its
+// setting cut to what is left of the job's deadline.  A step that runs out of
+// the job's time before the data file has gone gives kPrtNoTime: nothing of
+// the job reached the printer.
+class Exchange {
+public:
+    Exchange(int fd, const LpdSettings &settings, const PrintDeadline &deadline)
+        : fd_(fd), settings_(settings), deadline_(deadline) {}
+
+    int fd() const { return fd_; }
+    const PrintDeadline &deadline() const { return deadline_; }
+    int slowestAnswerMs() const { return slowestMs_; }
+
+    bool sendWhole(std::string_view bytes) const { return sendPart(bytes) == bytes.size(); }
+    std::size_t sendPart(std::string_view bytes) const {
+        return sendAll(fd_, bytes, deadline_.end(settings_.ackTimeoutMs));
+    }
+    // Waits for the queue's answer; the slowest answer is kept.
+    Wait awaitAnswer() {
+        const auto t0 = Clock::now();
+        const Wait w = waitUntil(fd_, POLLIN, deadline_.end(settings_.ackTimeoutMs));
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+        if (w == Wait::Ready) slowestMs_ = std::max(slowestMs_, static_cast<int>(ms));
+        return w;
+    }
+    // `code`, or kPrtNoTime when the job's time has run out: a step that
+    // failed for want of time before the data file went out.
+    int32_t beforeData(int32_t code) const { return deadline_.passed() ? kPrtNoTime : code; }
+
+private:
+    int fd_;
+    const LpdSettings &settings_;
+    const PrintDeadline &deadline_;
+    int slowestMs_ = 0;
+};
+
+// Sends a file and the zero byte that ends it in one write: notSent when the
+// file did not go whole, zeroNotSent when only its zero byte failed.
+int32_t sendFile(const Exchange &x, std::string file, int32_t notSent, int32_t zeroNotSent) {
+    file.push_back('\0');
+    const std::size_t sent = x.sendPart(file);
+    if (sent == file.size()) return kLpdOk;
+    return sent < file.size() - 1 ? notSent : zeroNotSent;
 }
 
 // What a queue says after its refusing byte (LPRng: "\3Maximum number of
@@ -109,19 +137,19 @@ std::string refusalText(const char *buf, std::size_t n) {
     return text;
 }
 
-// One acknowledgement of a subcommand or file: the codes for a failing wait,
-// a closed connection and a refusal; a failing read and a missing answer
-// give 108.  `single`: the answer must be exactly one zero byte.  A refusal's
-// text goes to `reason` when given.
-int32_t readAck(int fd, int timeoutMs, int32_t waitFailed, int32_t closed, int32_t refused, bool single,
+// One acknowledgement of a subcommand or of the control file: the codes for
+// a failing wait, a closed connection and a refusal; a failing read and a
+// missing answer give 108.  `single`: the answer must be exactly one zero
+// byte.  A refusal's text goes to `reason` when given.
+int32_t readAck(Exchange &x, int32_t waitFailed, int32_t closed, int32_t refused, bool single,
                 std::string *reason = nullptr) {
-    switch (waitReadable(fd, timeoutMs)) {
+    switch (x.awaitAnswer()) {
         case Wait::Failed: return waitFailed;
-        case Wait::TimedOut: return kLpdReadFailed;
+        case Wait::TimedOut: return x.beforeData(kLpdReadFailed);
         case Wait::Ready: break;
     }
     char buf[8192];
-    ssize_t n = receive(fd, buf, sizeof buf);
+    ssize_t n = receive(x.fd(), buf, sizeof buf);
     if (n == 0) return closed;
     if (n < 0) return kLpdReadFailed;
     if (buf[0] != 0 || (single && n > 1)) {
@@ -131,7 +159,8 @@ int32_t readAck(int fd, int timeoutMs, int32_t waitFailed, int32_t closed, int32
     return kLpdOk;
 }
 
-int32_t connectTo(LpdSocket &sock, const std::string &address, const LpdSettings &settings) {
+int32_t connectTo(LpdSocket &sock, const std::string &address, const LpdSettings &settings,
+                  const PrintDeadline &deadline) {
     sock.fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (sock.fd < 0) return kLpdSocketCreate;
     int on = 1;
@@ -151,10 +180,9 @@ int32_t connectTo(LpdSocket &sock, const std::string &address, const LpdSettings
     if (connect(sock.fd, reinterpret_cast<sockaddr *>(&peer), sizeof peer) != 0) {
         if (errno != EINPROGRESS && errno != EINTR) return kLpdConnectFailed;
         short revents = 0;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(settings.connectTimeoutMs);
-        switch (waitUntil(sock.fd, POLLIN | POLLOUT, deadline, &revents)) {
+        switch (waitUntil(sock.fd, POLLIN | POLLOUT, deadline.end(settings.connectTimeoutMs), &revents)) {
             case Wait::Failed: return kLpdConnectWait;
-            case Wait::TimedOut: return kLpdConnectTimeout;
+            case Wait::TimedOut: return deadline.passed() ? kPrtNoTime : kLpdConnectTimeout;
             case Wait::Ready: break;
         }
         // A failed connect also reports the socket writable: only SO_ERROR
@@ -210,15 +238,15 @@ void setJobCounter(uint16_t value) {
 namespace {
 
 // The receive-a-printer-job command and the queue's one-byte answer.
-int32_t requestJob(int fd, const LpdSettings &settings) {
-    if (!sendWhole(fd, "\x02" + std::string(kLpdQueue) + "\n", settings)) return kLpdRequestSend;
-    switch (waitReadable(fd, settings.ackTimeoutMs)) {
+int32_t requestJob(Exchange &x) {
+    if (!x.sendWhole("\x02" + std::string(kLpdQueue) + "\n")) return x.beforeData(kLpdRequestSend);
+    switch (x.awaitAnswer()) {
         case Wait::Failed: return kLpdRequestWait;
-        case Wait::TimedOut: return kLpdRequestEmpty;
+        case Wait::TimedOut: return x.beforeData(kLpdRequestEmpty);
         case Wait::Ready: break;
     }
     char answer = 0;
-    ssize_t n = receive(fd, &answer, 1);
+    ssize_t n = receive(x.fd(), &answer, 1);
     if (n == 0) return kLpdRequestEmpty;
     if (n < 0) return kLpdReadFailed;
     return answer == 0 ? kLpdOk : kLpdRequestRefused;
@@ -226,35 +254,37 @@ int32_t requestJob(int fd, const LpdSettings &settings) {
 
 // The control file under its job number.  A queue that refuses the job here
 // names its reason in `reason` (a full queue, a job number it holds).
-int32_t sendControlFile(int fd, const std::string &control, const std::string &jobNumber,
-                        const LpdSettings &settings, std::string &reason) {
+int32_t sendControlFile(Exchange &x, const std::string &control, const std::string &jobNumber,
+                        std::string &reason) {
     const std::string subcommand = "\x02" + std::to_string(control.size()) + " cfA" + jobNumber + "\n";
-    if (!sendWhole(fd, subcommand, settings)) return kLpdJobNumberSend;
-    int32_t r = readAck(fd, settings.ackTimeoutMs, kLpdJobNumberWait, kLpdJobNumberEmpty, kLpdJobNumberRefused,
-                        false, &reason);
+    if (!x.sendWhole(subcommand)) return x.beforeData(kLpdJobNumberSend);
+    int32_t r = readAck(x, kLpdJobNumberWait, kLpdJobNumberEmpty, kLpdJobNumberRefused, false, &reason);
     if (r != kLpdOk) return r;
-    r = sendFile(fd, control, settings, kLpdControlSend, kLpdControlEorSend);
-    if (r != kLpdOk) return r;
-    return readAck(fd, settings.ackTimeoutMs, kLpdControlWait, kLpdControlEmpty, kLpdControlRefused, true, &reason);
+    r = sendFile(x, control, kLpdControlSend, kLpdControlEorSend);
+    if (r != kLpdOk) return x.beforeData(r);
+    return readAck(x, kLpdControlWait, kLpdControlEmpty, kLpdControlRefused, true, &reason);
 }
 
 // The data file: the job with CR LF FF after it.  `name` is the job number
-// and the host text.
-int32_t sendDataFile(int fd, std::string_view job, const std::string &name, const LpdSettings &settings) {
+// and the host text.  The file goes out only while the job's time covers
+// the queue's answer to it; a queue dropped before its data file prints
+// nothing.
+int32_t sendDataFile(Exchange &x, std::string_view job, const std::string &name) {
     const std::string subcommand = "\x03" + std::to_string(job.size() + 3) + " dfA" + name + "\n";
-    if (!sendWhole(fd, subcommand, settings)) return kLpdDataNameSend;
-    int32_t r = readAck(fd, settings.ackTimeoutMs, kLpdDataNameWait, kLpdDataNameEmpty, kLpdDataNameRefused, true);
+    if (!x.sendWhole(subcommand)) return x.beforeData(kLpdDataNameSend);
+    int32_t r = readAck(x, kLpdDataNameWait, kLpdDataNameEmpty, kLpdDataNameRefused, true);
     if (r != kLpdOk) return r;
+    if (!x.deadline().coversAnswer(x.slowestAnswerMs())) return kPrtNoTime;
     std::string data;
     data.reserve(job.size() + 4);
     data.append(job);
     data += "\r\n\f";
-    r = sendFile(fd, std::move(data), settings, kLpdDataSend, kLpdDataEorSend);
+    r = sendFile(x, std::move(data), kLpdDataSend, kLpdDataEorSend);
     if (r != kLpdOk) return r;
 
-    if (waitReadable(fd, settings.ackTimeoutMs) != Wait::Ready) return kLpdDataWait;
+    if (x.awaitAnswer() != Wait::Ready) return kLpdDataWait;
     char buf[8192];
-    ssize_t n = receive(fd, buf, sizeof buf);
+    ssize_t n = receive(x.fd(), buf, sizeof buf);
     // A server that closes without a word has taken the job; one that
     // answers anything but 0 has refused the data file.
     if (n > 0 && buf[0] != 0) return kLpdDataRefused;
@@ -263,18 +293,22 @@ int32_t sendDataFile(int fd, std::string_view job, const std::string &name, cons
 
 }  // namespace
 
-int32_t LPD_Print(const std::string &address, std::string_view job, const LpdSettings &settings) {
+int32_t LPD_Print(const std::string &address, std::string_view job, const LpdSettings &settings,
+                  const PrintDeadline &deadline) {
+    // Too little time to see the job through: the printer is not even asked.
+    if (deadline.passed() || !deadline.coversAnswer()) return kPrtNoTime;
     LpdSocket sock;
-    int32_t r = connectTo(sock, address, settings);
+    int32_t r = connectTo(sock, address, settings, deadline);
     if (r != kLpdOk) return r;
     const std::string host = localHost(sock.fd);
-    r = requestJob(sock.fd, settings);
+    Exchange x(sock.fd, settings, deadline);
+    r = requestJob(x);
     if (r != kLpdOk) return r;
     // The job number is drawn only once the queue has taken the job, so a
     // refused job uses up none.
     const std::string jobNumber = GetJobNumber(settings.jobLockFile);
     std::string reason;
-    r = sendControlFile(sock.fd, lpdControlFile(host, jobNumber), jobNumber, settings, reason);
+    r = sendControlFile(x, lpdControlFile(host, jobNumber), jobNumber, reason);
     if (r == kLpdJobNumberRefused || r == kLpdControlRefused) {
         // The operator is told the queue refused the job (lpdRefusedJob); the
         // administrator needs the queue's own words to clear it.
@@ -282,7 +316,7 @@ int32_t LPD_Print(const std::string &address, std::string_view job, const LpdSet
                    (reason.empty() ? std::string(" without a reason") : ": " + reason));
     }
     if (r != kLpdOk) return r;
-    return sendDataFile(sock.fd, job, jobNumber + host, settings);
+    return sendDataFile(x, job, jobNumber + host);
 }
 
 }  // namespace cv

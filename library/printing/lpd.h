@@ -15,13 +15,18 @@
 //
 // NNN is the job number, "001".."999" then "001" again, taken only once the
 // queue has accepted the job.  <host> is the local address of the connection.
-// Every wait and every send is bounded by the LPD settings.  The socket sends
+// Every wait and every send is bounded by the LPD settings, each cut to what
+// is left of the job's deadline.  Under a deadline the data file goes out only
+// while what is left covers the queue's answer to it (print_deadline.h); a
+// job that runs out of time before then gives kPrtNoTime and leaves the queue
+// with no data file, so it prints nothing.  The socket sends
 // without delay (TCP_NODELAY) and each file goes out with its zero byte in one
 // write, so no step waits on the queue's delayed acknowledgements.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "library/printing/print_deadline.h"
 #include "library/printing/printer_results.h"
 #include "library/printing/transport_settings.h"
 
@@ -29,9 +34,11 @@ namespace cv {
 
 inline constexpr const char *kLpdQueue = "CVPRINTER";
 
-// Delivers `job` (its bytes unchanged) to the queue at `address`.  Returns
-// kLpdOk or one of the kLpd codes of PrinterResult.
-int32_t LPD_Print(const std::string &address, std::string_view job, const LpdSettings &settings);
+// Delivers `job` (its bytes unchanged) to the queue at `address` within
+// `deadline`.  Returns kLpdOk, one of the kLpd codes of PrinterResult, or
+// kPrtNoTime.
+int32_t LPD_Print(const std::string &address, std::string_view job, const LpdSettings &settings,
+                  const PrintDeadline &deadline = {});
 
 // The next job number as three digits, under the job-number lock (a flock on
 // `lockFile` when given, so that no two senders draw the same number).

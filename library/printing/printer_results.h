@@ -34,6 +34,8 @@ enum PrinterResult : int32_t {
     kPrtInvalidModel = 2,        // "NONE", "SCANNER" or unknown model: never printed to
     kPrtCrcErrors = 3,           // SATO: reply to the job missing, short or corrupt
     kPrtCommTimeout = 4,         // Zebra, plain: writing the job failed
+    kPrtNoTime = 7,              // the host's time for the job ran out (or it allowed none) before
+                                 // any of the job's data was sent: the print server's "printer busy"
     kPrtNotResponding = 9,       // no reply to a Zebra data frame, or to eleven ENQs
     kPrtPaused = 10,             // paused or off line
     kPrtOutOfLabels = 11,

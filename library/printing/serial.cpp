@@ -100,16 +100,41 @@ int judgeZebraStatus(std::string r, ZebraStatus &st, const SerialSettings &s) {
     return kPrtOk;
 }
 
-int32_t zebraAcknowledged(SerialLine &line, std::string_view job, const SerialSettings &s) {
+// The time a job of `bytes` takes to go out on the line: the line time at
+// the baud rate (ten bits a byte) and the pause after each byte written.
+long long sendingMs(std::size_t bytes, int32_t baud, const SerialSettings &s) {
+    const long long bits = static_cast<long long>(bytes) * 10;
+    return (baud > 0 ? bits * 1000 / baud : 0) + static_cast<long long>(bytes) * s.byteDelayUs / 1000;
+}
+
+// True when the job may start: what is left of the deadline covers its
+// sending and, when the printer answers it, the reserve for that answer.
+bool timeForJob(std::size_t bytes, const SerialTarget &target, const SerialSettings &s,
+                const PrintDeadline &deadline, bool answered) {
+    return deadline.leaves(sendingMs(bytes, target.baudRate, s) + (answered ? deadline.reserveMs() : 0));
+}
+
+// Asks again after a busy answer, unless the deadline has passed by then.
+bool pauseForBusy(const SerialSettings &s, const PrintDeadline &deadline) {
+    if (deadline.passed()) return false;
+    pauseMs(std::min(s.busyWaitMs, deadline.leftMs()));
+    return !deadline.passed();
+}
+
+int32_t zebraAcknowledged(SerialLine &line, const SerialTarget &target, std::string_view job,
+                          const SerialSettings &s, const PrintDeadline &deadline) {
     const std::string request = zebraStatusRequest();
     ZebraStatus st;
     for (;;) {
         if (!line.sendStr(request, s)) return kPrtCommErrors;
-        int r = judgeZebraStatus(line.getStr(1024, s.statusTimeoutMs, s.gapMs), st, s);
+        std::string reply = line.getStr(1024, deadline.cut(s.statusTimeoutMs), s.gapMs);
+        if (reply.empty() && deadline.passed()) return kPrtNoTime;
+        int r = judgeZebraStatus(reply, st, s);
         if (r == 0) break;
         if (r > 0) return r;
-        pauseMs(s.busyWaitMs);
+        if (!pauseForBusy(s, deadline)) return kPrtNoTime;
     }
+    if (!timeForJob(job.size(), target, s, deadline, true)) return kPrtNoTime;
     int seq = 0;
     for (std::size_t off = 0; off < job.size(); off += 1024) {
         std::string frame = zebraDataFrame(job.substr(off, 1024), off == 0, seq);
@@ -123,17 +148,17 @@ int32_t zebraAcknowledged(SerialLine &line, std::string_view job, const SerialSe
 }
 
 // Polls a SATO printer until it reports ready.
-int32_t satoPoll(SerialLine &line, const SerialSettings &s) {
+int32_t satoPoll(SerialLine &line, const SerialSettings &s, const PrintDeadline &deadline) {
     int failed = 0;
     int busy = 0;
     const std::string enq(1, static_cast<char>(kENQ));
     for (;;) {
         std::string r;
-        for (int i = 0; i < 11 && r.empty(); ++i) {
+        for (int i = 0; i < 11 && r.empty() && !deadline.passed(); ++i) {
             if (!line.sendStr(enq, s)) return kPrtCommErrors;
-            r = line.getStr(1025, s.enqTimeoutMs, s.gapMs);
+            r = line.getStr(1025, deadline.cut(s.enqTimeoutMs), s.gapMs);
         }
-        if (r.empty()) return kPrtNotResponding;
+        if (r.empty()) return deadline.passed() ? kPrtNoTime : kPrtNotResponding;
         if (!satoReplyCrcOk(r) || r[1] != '0') {
             if (++failed >= 12) return kPrtCommErrors;
             continue;
@@ -142,7 +167,7 @@ int32_t satoPoll(SerialLine &line, const SerialSettings &s) {
             // Busy does not count as a failure, but a printer that stays
             // busy must not hold the caller for ever.
             if (++busy > s.busyRetries) return kPrtCommErrors;
-            pauseMs(s.busyWaitMs);
+            if (!pauseForBusy(s, deadline)) return kPrtNoTime;
             continue;
         }
         if (r[3] == '0') return kPrtOk;
@@ -150,10 +175,12 @@ int32_t satoPoll(SerialLine &line, const SerialSettings &s) {
     }
 }
 
-int32_t satoAcknowledged(SerialLine &line, const std::string &frame, int32_t quantity,
-                         int32_t &confirmed, const SerialSettings &s) {
-    int32_t r = satoPoll(line, s);
+int32_t satoAcknowledged(SerialLine &line, const SerialTarget &target, const std::string &frame,
+                         int32_t quantity, int32_t &confirmed, const SerialSettings &s,
+                         const PrintDeadline &deadline) {
+    int32_t r = satoPoll(line, s, deadline);
     if (r != kPrtOk) return r;
+    if (!timeForJob(frame.size(), target, s, deadline, true)) return kPrtNoTime;
     pauseMs(s.pauseMs);
     if (!line.sendStr(frame, s)) return kPrtCommErrors;
     std::string reply = line.getStr(1024, s.jobAckTimeoutMs, s.gapMs);
@@ -247,12 +274,15 @@ std::string SerialLine::getStr(std::size_t max, int firstMs, int gapMs) {
     return out;
 }
 
-bool openWithRetries(SerialLine &line, const SerialTarget &target, const SerialSettings &s) {
+int32_t openWithRetries(SerialLine &line, const SerialTarget &target, const SerialSettings &s,
+                        const PrintDeadline &deadline) {
     for (int attempt = 1; attempt <= s.openAttempts; ++attempt) {
-        if (line.open(target.device, target.baudRate)) return true;
-        if (attempt < s.openAttempts) pauseMs(s.openRetryMs);
+        if (line.open(target.device, target.baudRate)) return kPrtOk;
+        if (attempt == s.openAttempts) break;
+        if (deadline.passed()) return kPrtNoTime;
+        pauseMs(std::min(s.openRetryMs, deadline.leftMs()));
     }
-    return false;
+    return deadline.passed() ? kPrtNoTime : kPrtCommErrors;
 }
 
 int32_t SATO_Status(uint8_t c) {
@@ -291,21 +321,24 @@ std::string zebraDataFrame(std::string_view chunk, bool first, int seq) {
     return f;
 }
 
-int32_t PrtToZEBRA(const SerialTarget &target, std::string_view job, const SerialSettings &settings) {
+int32_t PrtToZEBRA(const SerialTarget &target, std::string_view job, const SerialSettings &settings,
+                   const PrintDeadline &deadline) {
     SerialLine line;
-    if (!openWithRetries(line, target, settings)) return kPrtCommErrors;
-    if (!target.crc) return line.sendStr(job, settings) ? kPrtOk : kPrtCommTimeout;
-    return zebraAcknowledged(line, job, settings);
+    if (int32_t r = openWithRetries(line, target, settings, deadline); r != kPrtOk) return r;
+    if (target.crc) return zebraAcknowledged(line, target, job, settings, deadline);
+    if (!timeForJob(job.size(), target, settings, deadline, false)) return kPrtNoTime;
+    return line.sendStr(job, settings) ? kPrtOk : kPrtCommTimeout;
 }
 
 int32_t PrtToSATO(const SerialTarget &target, std::span<const std::string> lines, int32_t quantity,
-                  int32_t &confirmed, const SerialSettings &settings) {
+                  int32_t &confirmed, const SerialSettings &settings, const PrintDeadline &deadline) {
     std::string frame;
     int32_t r = buildSatoFrame(lines, true, target.crc, frame);
     if (r != kPrtOk) return r;
     SerialLine line;
-    if (!openWithRetries(line, target, settings)) return kPrtCommErrors;
-    if (target.crc) return satoAcknowledged(line, frame, quantity, confirmed, settings);
+    if (r = openWithRetries(line, target, settings, deadline); r != kPrtOk) return r;
+    if (target.crc) return satoAcknowledged(line, target, frame, quantity, confirmed, settings, deadline);
+    if (!timeForJob(frame.size(), target, settings, deadline, false)) return kPrtNoTime;
     pauseMs(settings.pauseMs);
     return line.sendStr(frame, settings) ? kPrtOk : kPrtCommErrors;
 }

@@ -23,12 +23,21 @@
 // A serial port is held with an exclusive flock from open to close, so a
 // second job on the same device waits (by the bounded open attempts) until
 // the first is done.  Every wait is bounded by a setting (transport_settings.h).
+//
+// Under a deadline (print_deadline.h) the waits before the job -- the open
+// attempts, the status polls and their busy pauses -- are cut to what is
+// left, and the job starts only while what is left covers its time on the
+// line and, when the printer answers it, the reserve for that answer;
+// otherwise the result is kPrtNoTime and nothing of the job was sent.  Once
+// the job is going out its waits keep their own settings: a job half sent is
+// never abandoned for want of time.
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "library/printing/job.h"
+#include "library/printing/print_deadline.h"
 #include "library/printing/printer_results.h"
 #include "library/printing/transport_settings.h"
 
@@ -68,8 +77,10 @@ private:
     int fd_ = -1;
 };
 
-// Opens a line with the bounded attempts of the settings.
-bool openWithRetries(SerialLine &line, const SerialTarget &target, const SerialSettings &s);
+// Opens a line with the bounded attempts of the settings: kPrtOk, kPrtNoTime
+// when the deadline passed first, else kPrtCommErrors.
+int32_t openWithRetries(SerialLine &line, const SerialTarget &target, const SerialSettings &s,
+                        const PrintDeadline &deadline);
 
 // Meaning of a SATO status character (0 ready, else a printer result).
 int32_t SATO_Status(uint8_t c);
@@ -79,12 +90,13 @@ std::string zebraStatusRequest();
 std::string zebraDataFrame(std::string_view chunk, bool first, int seq);
 
 // A Zebra job (already joined, degree signs already mapped).
-int32_t PrtToZEBRA(const SerialTarget &target, std::string_view job, const SerialSettings &settings);
+int32_t PrtToZEBRA(const SerialTarget &target, std::string_view job, const SerialSettings &settings,
+                   const PrintDeadline &deadline = {});
 
 // A SATO job: lines 0..last of the translator's output, framed here (job.h).
 // `confirmed` becomes the quantity when an acknowledged printer confirms the
 // job.
 int32_t PrtToSATO(const SerialTarget &target, std::span<const std::string> lines, int32_t quantity,
-                  int32_t &confirmed, const SerialSettings &settings);
+                  int32_t &confirmed, const SerialSettings &settings, const PrintDeadline &deadline = {});
 
 }  // namespace cv

@@ -57,7 +57,12 @@ std::string serialDevicePath(int comNumber, const ServerConf &conf) {
 namespace cv {
 
 TransportSettings TransportSettings::fromConf(const ServerConf &conf, const std::string &dataPath) {
-    return {SerialSettings::fromConf(conf), LpdSettings::fromConf(conf, dataPath), conf};
+    TransportSettings s;
+    s.serial = SerialSettings::fromConf(conf);
+    s.lpd = LpdSettings::fromConf(conf, dataPath);
+    s.answerReserveMs = setting(conf, "PrintAnswerReserveMs", s.answerReserveMs);
+    s.conf = conf;
+    return s;
 }
 
 TransportSettings TransportSettings::current() { return fromConf(serverConf(), globals().gHomeDir); }

@@ -2,7 +2,9 @@
 // Settings of the printer transports, read from "Config/cvprintserver.conf"
 // (plain Name=Value lines, see platform/server_conf.h).  Every wait of the
 // transports is bounded by one of them, so that no printer can hold the print
-// server for ever and tests can run with short waits.
+// server for ever and tests can run with short waits.  The print server bounds
+// a job's whole time at its printer besides (PrintWaitMs, server/settings.h);
+// each wait is then cut to what is left of it (print_deadline.h).
 //
 //   COMn=/dev/...             device of serial port "COMn" (default /dev/ttyS<n-1>)
 //   SerialOpenAttempts=11     attempts to open (and lock) a serial port
@@ -25,6 +27,11 @@
 //   LPDAckTimeoutMs=30000     LPD: time for each answer (and for each send)
 //   LPDJobLockFile=...        lock file of the job-number counter
 //                             (default <data folder>Config/lpdjob.lck)
+//   PrintAnswerReserveMs=3000 under a bound: a job's data goes out only while
+//                             this much of the bound (at most half of it) is
+//                             left for the printer's answer (LPD: and no less
+//                             than its slowest answer so far); else nothing of
+//                             it is sent
 #include <string>
 
 #include "platform/server_conf.h"
@@ -70,6 +77,7 @@ namespace cv {
 struct TransportSettings {
     SerialSettings serial;
     LpdSettings lpd;
+    int answerReserveMs = 3000;
     ServerConf conf;  // for the device mapping "COMn=..."
 
     // The device of serial port "COMn".

@@ -65,7 +65,10 @@ std::string CheckResult::text() const {
 }
 
 bool rebuildLocked(int dataFd, const TableHeader &h, const std::vector<int> &indexFds, ChangeMarker &marker) {
-    bool cutShort = marker.generation() & 1;
+    // Odd while the files are rewritten, so that no reader keeps what it
+    // reads meanwhile (a change cut short left it odd already); even again,
+    // and so a step on, once they are whole.
+    if (!(marker.generation() & 1)) marker.bumpGeneration();
     if (!putBackUndo(dataFd, h, marker)) return false;
     std::vector<IndexFile> files;
     std::vector<Entries> entries(indexFds.size());
@@ -124,9 +127,7 @@ bool rebuildLocked(int dataFd, const TableHeader &h, const std::vector<int> &ind
     io::syncData(dataFd);
     for (int fd : indexFds) io::syncData(fd);
     marker.clearUndo();
-    // Even again, and a step on, so that every reader drops what it kept.
     marker.bumpGeneration();
-    if (!cutShort) marker.bumpGeneration();
     return marker.markClean();
 }
 

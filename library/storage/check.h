@@ -31,7 +31,8 @@ int rebuildTable(const std::string &path, const std::string &name);
 // The rebuild itself, for an open table whose change lock the caller
 // holds: puts back a saved row image when a change was cut short, relinks
 // the deleted rows, rebuilds every index, syncs, and leaves the marker
-// clean with an even generation.  False with errno on failure.
+// clean with an even generation.  False with errno on failure; the
+// generation then stays odd, so that the next locker rebuilds again.
 bool rebuildLocked(int dataFd, const TableHeader &h, const std::vector<int> &indexFds,
                    ChangeMarker &marker);
 

@@ -284,6 +284,17 @@ int IndexFile::next(const IndexPos &hint, int32_t curRow, const uint8_t *curKey,
     return upperBound(curKey, row, found, at);
 }
 
+int entryAfter(const uint8_t *leaf, int keyLen, const IndexPos &at, int32_t *row, uint8_t *key, IndexPos *next) {
+    BlockHeader bh = blockHeaderOf(leaf);
+    int pos = at.pos + 1;
+    if (bh.level != 0 || at.pos < 0 || pos >= bh.count) return 0;
+    const uint8_t *e = leaf + INDEX_BLK_HDR_SIZE + static_cast<size_t>(pos) * static_cast<size_t>(keyLen + 4);
+    *row = getLE32(e);
+    std::memcpy(key, e + 4, static_cast<size_t>(keyLen));
+    *next = IndexPos{at.block, pos};
+    return 1;
+}
+
 // ---------------------------------------------------------------- changing
 
 bool IndexFile::loadBlock(int32_t b, Block *out) {

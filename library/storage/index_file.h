@@ -94,6 +94,11 @@ struct BlockCache {
         haveHeader = false;
         blocks.clear();
     }
+    // A kept block, or nullptr.
+    const uint8_t *block(int32_t b) const {
+        auto it = blocks.find(b);
+        return it == blocks.end() ? nullptr : it->second.data();
+    }
 };
 
 // A position on a level-0 entry.
@@ -101,6 +106,11 @@ struct IndexPos {
     int32_t block = 0;
     int pos = 0;
 };
+
+// The entry after the one at `at` in its level-0 block, whose entries
+// carry keys of keyLen bytes: 1 with its row, key and place, 0 when at is
+// the block's last entry (or no entry of it).
+int entryAfter(const uint8_t *leaf, int keyLen, const IndexPos &at, int32_t *row, uint8_t *key, IndexPos *next);
 
 // One index file, for the span of one operation.  The caller holds the
 // index-header lock, or reads through a cache that the table's change

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -51,6 +50,19 @@ struct RowChunks {
     }
 };
 
+// Where the slot's last search or step stopped: a level-0 entry of index
+// idx, found while the generation was gen.  For as long as the generation
+// is still gen no change has moved any entry, so a search that would land
+// on this entry again, and a step on from it, start here without a descent.
+struct ReadPosition {
+    bool valid = false;  // the current row came from this entry
+    int idx = 0;
+    uint64_t gen = 1;    // odd: found while a change was under way
+    IndexPos at;         // block and place of the entry
+    std::vector<uint8_t> key;  // the entry's whole key
+    bool firstOfKey = false;   // no entry before it holds the same key columns
+};
+
 struct TblHndlStruct {
     int FileHndl = -1;
     int BOF_Flag = 0;
@@ -78,20 +90,18 @@ struct TblHndlStruct {
     std::vector<int> idxFd;
     std::vector<IndexHeader> idxHdr;
     std::vector<bool> idxHdrLoaded;
+    std::vector<int> idxKeyLen;  // each loaded header's key length
     std::vector<BlockCache> caches;
     ChangeMarker marker;
     std::string folder, name;
-    IndexPos hint;
-    // The current row came from a search of index posIdx while the
-    // generation was posGen: its key must be CurKey.
-    bool posFromIndex = false;
-    int posIdx = 0;
-    uint64_t posGen = 1;
+    // When valid, the current row's key must be CurKey.
+    ReadPosition pos;
     bool changed = false;
     bool undoSaved = false;
     std::vector<uint8_t> image;  // a row read from the data file, status byte first
-    std::vector<uint8_t> found, lastFound;  // a search's key; the key the last search found
+    std::vector<uint8_t> found;  // a search's key
     std::string namesText;                  // the column names as row texts
+    size_t valuesRoom = 0;                  // the most characters of the values as row texts
     RowChunks chunks;
 
     ~TblHndlStruct() {
@@ -139,6 +149,7 @@ int indexFd(TblHndlStruct &s, int k) {
             return -1;
         }
         s.idxHdr[kk] = f.header();
+        s.idxKeyLen[kk] = f.keyLength();
         s.idxHdrLoaded[kk] = true;
     }
     return s.idxFd[kk];
@@ -248,7 +259,7 @@ int searchIndex(TblHndlStruct &s, int k, F &&fn) {
     return r;
 }
 
-int keyLen(TblHndlStruct &s, int k) { return s.idxHdr[static_cast<size_t>(k)].keyLength(); }
+int keyLen(const TblHndlStruct &s, int k) { return s.idxKeyLen[static_cast<size_t>(k)]; }
 bool isDups(TblHndlStruct &s, int k) { return s.idxHdr[static_cast<size_t>(k)].dups != 0; }
 
 // True when a row other than self holds key in unique index k.
@@ -356,12 +367,12 @@ int readCurrentRow(TblHndlStruct &s, bool kept, const uint8_t **img) {
     if (r != PL_NOERROR) return r;
     if (!*img) *img = s.image.data();
     if ((*img)[0] != ROW_LIVE) return DELETED_ROW;
-    if (!s.posFromIndex) return PL_NOERROR;
+    if (!s.pos.valid) return PL_NOERROR;
     std::vector<uint8_t> &key = s.found;
-    key.resize(static_cast<size_t>(s.idxHdr[static_cast<size_t>(s.posIdx)].keyLength()));
-    buildKey(s.idxHdr[static_cast<size_t>(s.posIdx)], *img + 1, s.CurRowNmbr, key.data());
+    key.resize(static_cast<size_t>(keyLen(s, s.pos.idx)));
+    keyOf(s, s.pos.idx, *img + 1, s.CurRowNmbr, key.data());
     if (std::memcmp(key.data(), s.CurKey.data(), key.size()) == 0) return PL_NOERROR;
-    bool moved = (s.posGen & 1) || s.marker.generation() != s.posGen;
+    bool moved = (s.pos.gen & 1) || s.marker.generation() != s.pos.gen;
     return moved ? DELETED_ROW : KEY_NOT_MATCHED;
 }
 
@@ -594,6 +605,7 @@ int PliSAM_TableOpen(const std::string &path, const std::string &name) {
     s->idxFd.assign(static_cast<size_t>(s->IdxCnt), -1);
     s->idxHdr.resize(static_cast<size_t>(s->IdxCnt));
     s->idxHdrLoaded.assign(static_cast<size_t>(s->IdxCnt), false);
+    s->idxKeyLen.assign(static_cast<size_t>(s->IdxCnt), 0);
     s->caches.resize(static_cast<size_t>(s->IdxCnt));
     for (int k = 0; k < s->IdxCnt; ++k) indexFd(*s, k);
     recoverIfAbandoned(*s, kHeaderLockWait);
@@ -696,26 +708,36 @@ int PliSAM_SetColumn(int h, std::string_view column, std::string_view value) {
 }
 
 namespace {
-// Column cc of the row buffer as text: up to its first zero byte, without
-// trailing blanks; an integer column's sign character and digits as a
-// plain decimal number (other text as stored).
-void appendColumnText(const TblHndlStruct &s, size_t cc, std::string *out) {
+// Column cc of the row buffer as text, written at out (at most the
+// column's width): up to its first zero byte, without trailing blanks; an
+// integer column's sign character and digits as a plain decimal number
+// (other text as stored).  Answers the end of the text.
+char *putColumnText(const TblHndlStruct &s, size_t cc, char *out) {
     const char *p = reinterpret_cast<const char *>(s.Row.data() + s.ColOffset[cc]);
     size_t n = strnlen(p, static_cast<size_t>(s.ColWidth[cc]));
     while (n > 0 && p[n - 1] == ' ') --n;
     if (s.ColType[cc] == 'I' && n > 0) {
+        // Digits after an optional "-": the number without leading zeros
+        // (and without a sign when it is 0).
         bool neg = p[0] == '-';
-        std::string_view body(p + (neg ? 1 : 0), n - (neg ? 1 : 0));
-        if (!body.empty() && body.size() <= 18 &&
-            std::all_of(body.begin(), body.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
-            long long v = 0;
-            for (char ch : body) v = v * 10 + (ch - '0');
-            char text[24];
-            out->append(text, std::to_chars(text, text + sizeof text, neg ? -v : v).ptr);
-            return;
+        size_t from = neg ? 1 : 0, lead = n;
+        bool digits = from < n;
+        for (size_t i = from; i < n && digits; ++i) {
+            digits = p[i] >= '0' && p[i] <= '9';
+            if (lead == n && p[i] != '0') lead = i;
+        }
+        if (digits) {
+            if (lead == n) {
+                *out = '0';
+                return out + 1;
+            }
+            if (neg) *out++ = '-';
+            std::memcpy(out, p + lead, n - lead);
+            return out + (n - lead);
         }
     }
-    out->append(p, n);
+    std::memcpy(out, p, n);
+    return out + n;
 }
 }  // namespace
 
@@ -732,8 +754,9 @@ std::string PliSAM_GetColumn(int h, std::string_view column) {
         return {};
     }
     gLastError = 0;
-    std::string v;
-    appendColumnText(*s, static_cast<size_t>(c), &v);
+    auto cc = static_cast<size_t>(c);
+    std::string v(static_cast<size_t>(s->ColWidth[cc]), '\0');
+    v.resize(static_cast<size_t>(putColumnText(*s, cc, v.data()) - v.data()));
     return v;
 }
 
@@ -742,16 +765,23 @@ int PliSAM_RowTexts(int h, std::string *names, std::string *values) {
     if (!s) return PL_ERROR;
     if (s->CurRowNmbr <= 0) return fail(GET_COL_ON_EMPTY_ROW);
     if (s->namesText.empty()) {
-        for (int i = 0; i < s->ColCnt; ++i)
-            s->namesText.append(i ? ",\"" : "\"").append(s->ColName[static_cast<size_t>(i)]).append(1, '"');
+        for (int i = 0; i < s->ColCnt; ++i) {
+            auto cc = static_cast<size_t>(i);
+            s->namesText.append(i ? ",\"" : "\"").append(s->ColName[cc]).append(1, '"');
+            s->valuesRoom += static_cast<size_t>(s->ColWidth[cc]) + 3;
+        }
     }
     *names = s->namesText;
-    values->clear();
+    // Written in place: a row's texts are made for every row a walk reads.
+    values->resize(s->valuesRoom);
+    char *o = values->data();
     for (int i = 0; i < s->ColCnt; ++i) {
-        values->append(i ? ",\"" : "\"");
-        appendColumnText(*s, static_cast<size_t>(i), values);
-        values->push_back('"');
+        if (i) *o++ = ',';
+        *o++ = '"';
+        o = putColumnText(*s, static_cast<size_t>(i), o);
+        *o++ = '"';
     }
+    values->resize(static_cast<size_t>(o - values->data()));
     gLastError = 0;
     return s->ColCnt;
 }
@@ -777,36 +807,63 @@ void buildSearchKey(TblHndlStruct &s) {
 }
 
 // The slot on the entry (row, key) that a search of index k found while
-// the generation was gen.
+// the generation was gen; firstOfKey: no entry before it holds the same key
+// columns.
 void positionOn(TblHndlStruct &s, int k, uint64_t gen, int32_t row, const std::vector<uint8_t> &key,
-                const IndexPos &at) {
+                const IndexPos &at, bool firstOfKey) {
     s.CurRowNmbr = row;
     s.CurKeyLeng = static_cast<int>(key.size());
     std::memcpy(s.CurKey.data(), key.data(), key.size());
-    s.lastFound = key;
-    s.hint = at;
-    s.posFromIndex = true;
-    s.posIdx = k;
-    s.posGen = gen;
+    ReadPosition &p = s.pos;
+    p.valid = true;
+    p.idx = k;
+    p.gen = gen;
+    p.at = at;
+    p.key = key;
+    p.firstOfKey = firstOfKey;
     s.BOF_Flag = s.EOF_Flag = 0;
     gLastError = 0;
 }
 
-// True when a unique index k's search key (in CurKey) is the key the last
-// search found, in the same generation: the search lands where it did then
-// (a walk by read-next asks for the key it was given last).
-bool stillOn(TblHndlStruct &s, int k) {
-    if (!s.posFromIndex || s.posIdx != k || s.CurRowNmbr <= 0 || (s.posGen & 1) || s.marker.generation() != s.posGen)
+// True when a search of index k for the first cmp bytes of CurKey would
+// land on the slot's position: the generation has not moved since the
+// position was found, and it is the first entry holding those key columns.
+// (A walk by read-next asks for the key of the row it was given last.)  The
+// slot is then left as that search would leave it.
+bool landsOnPosition(TblHndlStruct &s, int k, int cmp) {
+    const ReadPosition &p = s.pos;
+    if (!p.valid || p.idx != k || !p.firstOfKey || s.CurRowNmbr <= 0 || (p.gen & 1) ||
+        s.marker.generation() != p.gen)
         return false;
     size_t len = static_cast<size_t>(keyLen(s, k));
-    if (s.lastFound.size() != len || std::memcmp(s.lastFound.data(), s.CurKey.data(), len) != 0) return false;
+    if (p.key.size() != len || std::memcmp(p.key.data(), s.CurKey.data(), static_cast<size_t>(cmp)) != 0)
+        return false;
+    std::memcpy(s.CurKey.data(), p.key.data(), len);
+    s.CurKeyLeng = static_cast<int>(len);
     s.BOF_Flag = s.EOF_Flag = 0;
     gLastError = 0;
     return true;
 }
 
+// A step on from the slot's position (the current key must still be its
+// key), found in this generation (gen), within the level-0 block the slot
+// keeps from it: the blocks kept for a generation are what the index held
+// then, so the entry after the position there is the next one.  False when
+// the step needs the index file (another generation, a block not kept, the
+// block's last entry).
+bool stepInKeptBlock(TblHndlStruct &s, int k, uint64_t gen, int32_t *row, uint8_t *key, IndexPos *at) {
+    const ReadPosition &p = s.pos;
+    const BlockCache &c = s.caches[static_cast<size_t>(k)];
+    auto len = static_cast<size_t>(keyLen(s, k));
+    if (!p.valid || p.idx != k || (gen & 1) || p.gen != gen || c.generation != gen || s.CurRowNmbr <= 0 ||
+        p.key.size() != len || std::memcmp(p.key.data(), s.CurKey.data(), len) != 0)
+        return false;
+    const uint8_t *leaf = c.block(p.at.block);
+    return leaf && entryAfter(leaf, static_cast<int>(len), p.at, row, key, at) == 1;
+}
+
 void notFound(TblHndlStruct &s, bool both) {
-    s.posFromIndex = false;
+    s.pos.valid = false;
     s.CurRowNmbr = 0;
     s.EOF_Flag = 1;
     if (both) s.BOF_Flag = 1;
@@ -823,7 +880,7 @@ int findFrom(int h, bool exact) {
     buildSearchKey(*s);
     bool dups = isDups(*s, k);
     int len = keyLen(*s, k), cmp = dups ? len - 4 : len;
-    if (!dups && stillOn(*s, k)) return 0;
+    if (landsOnPosition(*s, k, cmp)) return 0;
     int32_t row = 0;
     std::vector<uint8_t> &found = s->found;
     found.resize(static_cast<size_t>(len));
@@ -844,7 +901,7 @@ int findFrom(int h, bool exact) {
         notFound(*s, false);
         return PL_ERROR;
     }
-    positionOn(*s, k, gen, row, found, at);
+    positionOn(*s, k, gen, row, found, at, true);
     return equal ? 0 : 1;
 }
 }  // namespace
@@ -868,7 +925,7 @@ int PliSAM_FindFirst(int h) {
         notFound(*s, true);
         return PL_ERROR;
     }
-    positionOn(*s, k, gen, row, found, at);
+    positionOn(*s, k, gen, row, found, at, true);
     return PL_NOERROR;
 }
 
@@ -898,10 +955,12 @@ int PliSAM_FindNext(int h) {
     IndexPos at;
     bool empty = false;
     uint64_t gen = s->marker.generation();
-    int r = searchIndex(*s, k, [&](IndexFile &f) {
-        empty = f.header().root == 0;
-        return f.next(s->hint, s->CurRowNmbr, s->CurKey.data(), &row, found.data(), &at);
-    });
+    int r = stepInKeptBlock(*s, k, gen, &row, found.data(), &at)
+                ? 1
+                : searchIndex(*s, k, [&](IndexFile &f) {
+                      empty = f.header().root == 0;
+                      return f.next(s->pos.at, s->CurRowNmbr, s->CurKey.data(), &row, found.data(), &at);
+                  });
     if (r == -2) return PL_ERROR;
     if (r == 0) {
         notFound(*s, empty);
@@ -914,7 +973,9 @@ int PliSAM_FindNext(int h) {
         notFound(*s, false);
         return fail(INDEX_BLOCK_HEADER_READ_ERROR);
     }
-    positionOn(*s, k, gen, row, found, at);
+    int cmp = isDups(*s, k) ? len - 4 : len;
+    bool firstOfKey = std::memcmp(found.data(), s->CurKey.data(), static_cast<size_t>(cmp)) != 0;
+    positionOn(*s, k, gen, row, found, at, firstOfKey);
     return 1;
 }
 
@@ -1049,7 +1110,7 @@ int writeOverRow(TblHndlStruct &s, const std::vector<uint8_t> &img) {
 // The current row's place after a change of it: no search position.
 void leaveRow(TblHndlStruct &s, char journalCode) {
     releaseRowLock(s);
-    s.posFromIndex = false;
+    s.pos.valid = false;
     s.BOF_Flag = s.EOF_Flag = 0;
     s.TableMode = TABLE_MODE_UNDEFINED;
     if (s.Jrnl == 'T') journal(s, journalCode);
@@ -1088,7 +1149,7 @@ int PliSAM_RowAdd(int h) {
     }
     endChange(*s, true);
     s->CurRowNmbr = row;
-    s->posFromIndex = false;
+    s->pos.valid = false;
     s->TableMode = TABLE_MODE_UNDEFINED;
     s->BOF_Flag = s->EOF_Flag = 0;
     if (s->Jrnl == 'T') journal(*s, 'A');
@@ -1190,7 +1251,7 @@ int PliSAM_RowDelete(int h) {
     endChange(*s, r == PL_NOERROR);
     releaseRowLock(*s);
     s->CurRowNmbr = 0;
-    s->posFromIndex = false;
+    s->pos.valid = false;
     s->TableMode = TABLE_MODE_UNDEFINED;
     if (r != PL_NOERROR) return fail(r);
     if (s->Jrnl == 'T') journal(*s, 'D');

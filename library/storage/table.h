@@ -11,6 +11,14 @@
 // All are open-file-description locks, so slots exclude each other even
 // within one process.
 //
+// A slot remembers where its last search or step stopped: the index entry,
+// and the table's change generation at the time.  While the generation has
+// not moved, a search that would land on that entry again (a walk by
+// read-next asks for the key of the row it was given last) and a step on
+// from it start there, without a descent; any change, by this slot,
+// another or another process, moves the generation and so sends the next
+// search down from the root.
+//
 // Every change (add, update, delete, change) runs under the change lock
 // between two steps of the marker's generation (engine_marker.h), and puts
 // everything back when a step fails: an add that an index refuses leaves no

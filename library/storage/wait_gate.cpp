@@ -6,8 +6,8 @@ namespace cv {
 namespace {
 
 struct Hooks {
-    CVWaitHook enter = nullptr;
-    CVWaitHook leave = nullptr;
+    CVWaitEnter enter = nullptr;
+    CVWaitLeave leave = nullptr;
     void *context = nullptr;
 };
 std::mutex gHooksMutex;
@@ -15,7 +15,7 @@ Hooks gHooks;
 
 }  // namespace
 
-void setWaitHooks(CVWaitHook enter, CVWaitHook leave, void *context) {
+void setWaitHooks(CVWaitEnter enter, CVWaitLeave leave, void *context) {
     std::lock_guard<std::mutex> lock(gHooksMutex);
     // Both or neither: a gate that enters must be able to leave.
     gHooks = enter && leave ? Hooks{enter, leave, context} : Hooks{};
@@ -28,7 +28,7 @@ WaitGate::WaitGate(std::string resource) : resource_(std::move(resource)) {
         h = gHooks;
     }
     if (!h.enter) return;
-    h.enter(resource_.c_str(), h.context);
+    allowedMs_ = h.enter(resource_.c_str(), h.context);
     leave_ = h.leave;
     context_ = h.context;
 }

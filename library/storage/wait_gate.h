@@ -9,13 +9,14 @@
 //
 // Open a WaitGate only where the code holds nothing of the library: no file,
 // no table handle, no shared map; only values of its own.
+#include <cstdint>
 #include <string>
 
 #include "library/interface/public/cv_base.h"
 
 namespace cv {
 
-void setWaitHooks(CVWaitHook enter, CVWaitHook leave, void *context);
+void setWaitHooks(CVWaitEnter enter, CVWaitLeave leave, void *context);
 
 // enter(resource) when made, leave(resource) when destroyed.  `resource`
 // names what is waited for: a printer's interface text, "" for computing.
@@ -26,10 +27,16 @@ public:
     WaitGate(const WaitGate &) = delete;
     WaitGate &operator=(const WaitGate &) = delete;
 
+    // What enter allowed: the milliseconds the wait may take from the
+    // gate's making, 0 when it must not begin, less than 0 for no bound
+    // (also without hooks).
+    int32_t allowedMs() const { return allowedMs_; }
+
 private:
     std::string resource_;
-    CVWaitHook leave_ = nullptr;
+    CVWaitLeave leave_ = nullptr;
     void *context_ = nullptr;
+    int32_t allowedMs_ = -1;
 };
 
 }  // namespace cv

@@ -107,51 +107,138 @@ TEST_F(ShortIdleTest, ConnectionsOverTheMaximumAreClosed) {
     EXPECT_TRUE(again);
 }
 
+const std::string kServerBusy = "ERR,\"706\",\"Server busy\"";
+
+// What a connection holding a place does: nothing since its greeting, or
+// half a request.
+struct Holder {
+    const char *what;
+    const char *sends;
+};
+const Holder kHolders[] = {{"just greeted", ""}, {"half a request", "Z"}};
+
+// Opens a connection from `from` that then sends `sends`.
+std::unique_ptr<WireClient> holdPlace(int port, const char *from, const char *sends) {
+    auto c = std::make_unique<WireClient>();
+    c->sourceAddress = from;
+    if (!c->connect(port)) return nullptr;
+    if (*sends && !c->sendRaw(sends)) return nullptr;
+    return c;
+}
+
 class ConnectionCapTest : public ServerTest {
+protected:
+    // Waits for the server to have seen every connection end.
+    bool allConnectionsEnded() {
+        return cv::test::waitUntil([&] { return listener->activeConnections() == 0; });
+    }
     void adjust(ServerSettings &s) override {
         s.idleSeconds = 30;
         s.maxConnections = 4;
         s.maxConnectionsPerPeer = 2;
+        s.evictIdleSeconds = 30;  // no connection here is ever quiet long enough to be closed
     }
 };
 
-// One address that opens many idle connections holds only its own share,
-// and its idle connections make way for new ones.
-TEST_F(ConnectionCapTest, OneAddressCannotLockOthersOut) {
-    std::vector<std::unique_ptr<WireClient>> flood;
-    for (int i = 0; i < 6; ++i) {
-        flood.push_back(std::make_unique<WireClient>());
-        flood.back()->sourceAddress = "127.0.0.9";
-        EXPECT_TRUE(flood.back()->connect(port)) << i;
-    }
-    // The older idle ones were closed to make room.
-    EXPECT_TRUE(flood[0]->closedByPeer(2000));
-    EXPECT_TRUE(flood[3]->closedByPeer(2000));
-    for (const char *from : {"127.0.0.10", "127.0.0.11"}) {
-        WireClient other;
-        other.sourceAddress = from;
-        ASSERT_TRUE(other.connect(port)) << from;
-        std::string version = other.request("", "VER");
-        EXPECT_FALSE(version.empty() || version.rfind("ERR", 0) == 0) << version;
+// At the caps, connections that have just been greeted or are sending a
+// request are never closed to make room: the new connection is refused with
+// "server busy" in place of the greeting.
+TEST_F(ConnectionCapTest, BusyConnectionsAreNotClosedToMakeRoom) {
+    for (const Holder &h : kHolders) {
+        ASSERT_TRUE(allConnectionsEnded()) << h.what;
+        std::vector<std::unique_ptr<WireClient>> busy;
+        for (const char *from : {"127.0.0.12", "127.0.0.12", "127.0.0.13", "127.0.0.13"}) {
+            busy.push_back(holdPlace(port, from, h.sends));
+            ASSERT_TRUE(busy.back()) << h.what;
+        }
+        WireClient late;
+        late.sourceAddress = "127.0.0.14";
+        EXPECT_FALSE(late.connect(port, 2000)) << h.what << ": every place is busy";
+        EXPECT_EQ(late.refusal, kServerBusy) << h.what;
+        WireClient same;
+        same.sourceAddress = "127.0.0.12";
+        EXPECT_FALSE(same.connect(port, 2000)) << h.what << ": the address's places are busy";
+        EXPECT_EQ(same.refusal, kServerBusy) << h.what;
+        for (auto &b : busy) EXPECT_FALSE(b->closedByPeer(100)) << h.what;
+        for (auto &b : busy) b->close();
+        // The places free up as the connections end.
+        ASSERT_TRUE(allConnectionsEnded()) << h.what;
+        WireClient next;
+        next.sourceAddress = "127.0.0.12";
+        ASSERT_TRUE(next.connect(port)) << h.what << ": " << next.refusal;
+        EXPECT_EQ(next.request("", "VER").rfind("Corvanta", 0), 0u) << h.what;
     }
 }
 
-TEST_F(ConnectionCapTest, BusyConnectionsAreNotClosedToMakeRoom) {
-    std::vector<std::unique_ptr<WireClient>> busy;
-    for (const char *from : {"127.0.0.12", "127.0.0.12", "127.0.0.13", "127.0.0.13"}) {
-        busy.push_back(std::make_unique<WireClient>());
-        busy.back()->sourceAddress = from;
-        ASSERT_TRUE(busy.back()->connect(port));
-        ASSERT_TRUE(busy.back()->sendRaw("Z"));
+class QuietConnectionCapTest : public ConnectionCapTest {
+    void adjust(ServerSettings &s) override {
+        ConnectionCapTest::adjust(s);
+        s.evictIdleSeconds = 1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    WireClient late;
-    late.sourceAddress = "127.0.0.14";
-    EXPECT_FALSE(late.connect(port, 2000)) << "every place is busy";
-    WireClient same;
-    same.sourceAddress = "127.0.0.12";
-    EXPECT_FALSE(same.connect(port, 2000)) << "the address's places are busy";
-    for (auto &b : busy) EXPECT_FALSE(b->closedByPeer(100));
+};
+
+// One address that opens many connections holds only its own share, and
+// those that have received nothing for longer than the eviction time make
+// way for new ones, the quietest first.
+TEST_F(QuietConnectionCapTest, OneAddressCannotLockOthersOut) {
+    for (const Holder &h : kHolders) {
+        ASSERT_TRUE(allConnectionsEnded()) << h.what;
+        auto first = holdPlace(port, "127.0.0.9", h.sends);
+        auto second = holdPlace(port, "127.0.0.9", h.sends);
+        ASSERT_TRUE(first && second) << h.what;
+        // Refused while both are fresh (BusyConnectionsAreNotClosedToMakeRoom);
+        // once quiet long enough, the first makes way.
+        WireClient third;
+        third.sourceAddress = "127.0.0.9";
+        ASSERT_TRUE(cv::test::waitUntil([&] { return third.connect(port); })) << h.what
+                                                                                << ": quiet connections never made way";
+        EXPECT_TRUE(first->closedByPeer(cv::test::kGenerousWaitMs)) << h.what << ": the quietest one goes";
+        for (const char *from : {"127.0.0.10", "127.0.0.11"}) {
+            WireClient other;
+            other.sourceAddress = from;
+            ASSERT_TRUE(other.connect(port)) << h.what << " " << from << " " << other.refusal;
+            std::string version = other.request("", "VER");
+            EXPECT_FALSE(version.empty() || version.rfind("ERR", 0) == 0) << version;
+        }
+    }
+}
+
+class ShortReadTest : public ServerTest {
+    void adjust(ServerSettings &s) override {
+        s.idleSeconds = 30;
+        s.requestReadSeconds = 1;
+    }
+};
+
+// A request, once begun, must arrive whole within the read time, however
+// long the idle time is and however often its bytes trickle in.
+TEST_F(ShortReadTest, RequestMustArriveWholeWithinTheReadTime) {
+    const std::string frame = *cv::wire::buildRequestFrame("", "VER", "Ab");
+    const size_t half = frame.size() / 2;
+    struct Case {
+        const char *what;
+        size_t bytesAtOnce;
+    } cases[] = {{"half a frame, then nothing", half}, {"a byte now and then", 1}};
+    for (const Case &c : cases) {
+        WireClient w;
+        ASSERT_TRUE(w.connect(port)) << c.what;
+        const auto t0 = std::chrono::steady_clock::now();
+        bool closed = false;
+        for (size_t sent = 0; !closed && sent < half;) {
+            const size_t n = std::min(c.bytesAtOnce, half - sent);
+            if (!w.sendRaw(frame.substr(sent, n))) break;
+            sent += n;
+            closed = w.closedByPeer(300);
+        }
+        if (!closed) closed = w.closedByPeer(cv::test::kGenerousWaitMs);
+        EXPECT_TRUE(closed) << c.what;
+        // The idle time is 30 s.
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(25)) << c.what << ": not the read time";
+    }
+    // A whole request in good time is answered.
+    WireClient w;
+    ASSERT_TRUE(w.connect(port));
+    EXPECT_EQ(w.request("", "VER").rfind("Corvanta", 0), 0u);
 }
 
 TEST_F(ServerTest, LogInAndSessionBoundToPeer) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "client/link/dialogs/idle_timer.h"
+#include "client/link/dialogs/text_room.h"
 #include "client/link/login_rules.h"
 
 namespace cv::client {
@@ -20,6 +21,7 @@ AddressEdits::AddressEdits(QWidget *parent, QWidget *next, bool restartsIdleTime
     port = new QLineEdit(parent);
     port->setMaxLength(5);
     port->setObjectName(QStringLiteral("edtServerPortNumber"));
+    for (QLineEdit *e : {octets[0], octets[1], octets[2], octets[3], port}) fitCharacters(e);
     for (int i = 0; i < 4; ++i) {
         QWidget *after = i < 3 ? static_cast<QWidget *>(octets[i + 1]) : port;
         connect(octets[i], &QLineEdit::textEdited, this, [this, i, after] { filter(octets[i], after, 3); });

@@ -10,3 +10,7 @@ endif()
 if(TARGET client_main_blood_group_codes_test)
   add_dependencies(client_main_blood_group_codes_test cvscan)
 endif()
+# The Help menu's test opens the user guide the build makes.
+if(TARGET client_main_menu_walk_qt)
+  add_dependencies(client_main_menu_walk_qt client_user_guide)
+endif()

@@ -1,5 +1,8 @@
 // The on-screen label and its two dialogs, headless, against a real print
 // server on loopback over a demo data folder.
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest/QtTest>
 
 #include <arpa/inet.h>
@@ -23,6 +26,7 @@
 #include "client/main/uOtherRegText.h"
 #include "common/prot_ini.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/operator_input.h"
 #include "testsupport/ui_capture.h"
 
 using namespace cv::client;
@@ -342,17 +346,89 @@ private slots:
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
     }
 
-    void otherTextEditorRefusesADoubleQuoteAndStaysOpen() {
+    // The print request carries the text in double quotes and the print
+    // server refuses a tilde: both are refused at "OK" with the reserved
+    // character message, and the editor stays open on the text.
+    void otherTextEditorRefusesReservedCharacters_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("double quote") << "say \"x\""
+                                      << "The double quote (\") is a reserved character and is not permitted.";
+        QTest::newRow("tilde") << "keep ~4 C" << "The tilde (~) is a reserved character and is not permitted.";
+    }
+    void otherTextEditorRefusesReservedCharacters() {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
         window_->label.gOtherRegText = u"kept";
         TOtherRegText dlg(window_);
         dlg.show();
         QCOMPARE(dlg.memoOtherRegText->toPlainText(), QStringLiteral("kept"));
-        dlg.memoOtherRegText->setPlainText(QStringLiteral("say \"x\""));
-        dlg.btnOKClick();
-        QCOMPARE(boxes_, QStringList{QStringLiteral("The double quote (\") is a reserved character and is not permitted.")});
+        dlg.memoOtherRegText->setFocus();
+        QTest::keyClick(dlg.memoOtherRegText, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dlg.memoOtherRegText, typed);
+        QCOMPARE(dlg.memoOtherRegText->toPlainText(), typed);
+        QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+        QCOMPARE(boxes_, QStringList{message});
+        QCOMPARE(sounds_, 1);
         QVERIFY(dlg.isVisible());
         QCOMPARE(q(window_->label.gOtherRegText), QStringLiteral("kept"));
         dlg.reject();
+    }
+
+    // The 2-D symbol of the transition label comes and goes as the label
+    // type is chosen, not at the next redraw of quadrant II; an empty
+    // quadrant II shows its caption alone.
+    void transitionPictureFollowsTheLabelType() {
+        LabelState &s = window_->label;
+        s.gABORhCode = u"51";
+        s.gDonationType = u"Volunteer Allogeneic Donation";
+        preview()->refresh();
+        auto *picture = control<QLabel>("img2dTransitionBarCode");
+        const struct {
+            const char *type;
+            bool shown;
+        } choices[] = {{"Full Face 2D Transition", true}, {"Full Face", false}, {"Full Face 2D Transition", true},
+                       {"ABO-Rh", false}};
+        for (const auto &c : choices) {
+            cv::client::test::chooseItem(window_->cbSelectLabel, QString::fromLatin1(c.type));
+            QVERIFY2(picture->isVisibleTo(preview()->quad[1]) == c.shown, c.type);
+        }
+        clearABORh(s);
+        preview()->refresh();
+        cv::client::test::chooseItem(window_->cbSelectLabel, QStringLiteral("Full Face 2D Transition"));
+        QVERIFY(!picture->isVisibleTo(preview()->quad[1]));
+        QVERIFY(preview()->quad[1]->caption->isVisibleTo(preview()->quad[1]));
+    }
+
+    // Section 2's facility block is as high as the lines it shows: a long
+    // facility name wraps at the section's width, and its last line is
+    // still inside the block (demo facilities W0001, one line each, and
+    // W1234, a name of two lines that wrap again, with its licensee).
+    void sectionTwoFacilityBlockHoldsItsWrappedLines_data() {
+        QTest::addColumn<QString>("facility");
+        QTest::addColumn<bool>("licensed");
+        QTest::newRow("short name") << "W0001" << false;
+        QTest::newRow("long name") << "W1234" << false;
+        QTest::newRow("long name, licensed") << "W1234" << true;
+    }
+    void sectionTwoFacilityBlockHoldsItsWrappedLines() {
+        QFETCH(QString, facility);
+        QFETCH(bool, licensed);
+        LabelState &s = window_->label;
+        s.gFacilityCode = facility.toStdU16String();
+        s.gInclCollFDALicNmbr = licensed;
+        preview()->refresh(TLabelPreview::kS2);
+        auto *block = control<QTextEdit>("rchEdtFacilitySection2");
+        QVERIFY(block->isVisibleTo(preview()->section[1]));
+        QTextDocument *doc = block->document();
+        doc->setTextWidth(block->width());
+        const QTextBlock last = doc->lastBlock();
+        const QTextLine lastLine = last.layout()->lineAt(last.layout()->lineCount() - 1);
+        const qreal bottom = doc->documentLayout()->blockBoundingRect(last).top() + lastLine.y() + lastLine.height();
+        QVERIFY2(bottom <= block->height(), qPrintable(QStringLiteral("the last line ends at %1 of %2: %3")
+                                                           .arg(bottom)
+                                                           .arg(block->height())
+                                                           .arg(block->toPlainText())));
     }
 
     void otherTextShowsInSectionTwo() {

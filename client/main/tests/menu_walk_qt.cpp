@@ -4,6 +4,9 @@
 // command does to the idle time and the focus.
 #include <QGroupBox>
 #include <QLabel>
+#include <QDesktopServices>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest/QtTest>
 
 #include <QMenuBar>
@@ -21,6 +24,7 @@
 #include "client/main/menu_table.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/pdf_text.h"
 #include "testsupport/ui_capture.h"
 #include "testsupport/wait.h"
 
@@ -49,6 +53,15 @@ QMenu *menuTitled(const TCVSolvaneClientMain &w, const QString &title) {
 
 const QStringList kAdminOnly{QStringLiteral("&Security Level Defaults and Custom User Settings"),
                              QStringLiteral("&User Maintenance")};
+
+// Stands for the desktop's viewer: notes what it was asked to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
 
 }  // namespace
 
@@ -252,6 +265,92 @@ private slots:
         w.close();
     }
 
+    // A menu that would open on nothing is not offered: CLERK has no
+    // maintenance or report item, FULLFACE no item of the label menus
+    // either.  The next operator after a log-out gets his menus back.
+    void aMenuWithNothingToOpenIsHidden_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::newRow("administrator") << "ADMIN" << QStringList();
+        QTest::newRow("user") << "CLERK" << QStringList{"&Maintenance", "&Reports"};
+        QTest::newRow("custom") << "FULLFACE"
+                                << QStringList{"&Maintenance", "&CodaBar Labels", "&Additional Labels", "&Reports"};
+    }
+    void aMenuWithNothingToOpenIsHidden() {
+        QFETCH(QString, user);
+        QFETCH(QStringList, hidden);
+        useServerType(QStringLiteral("Standalone"));
+        logInAs(user);
+        TCVSolvaneClientMain w;
+        w.FormCreate();
+        w.FormActivate();
+        auto hiddenMenus = [&w] {
+            QStringList out;
+            for (QAction *title : w.menuBar()->actions()) {
+                if (title->isVisible() || !title->menu()) continue;
+                if (title->menu() == w.mnuSetup || title->text() == QStringLiteral("Scanning &Options")) continue;
+                out << title->text();
+                for (QAction *item : title->menu()->actions())
+                    if (item->isVisible()) out << title->text() + QStringLiteral(" hides ") + item->text();
+            }
+            return out;
+        };
+        QCOMPARE(hiddenMenus(), hidden);
+        logInAs(QStringLiteral("ADMIN"));
+        w.mnuLogOut->trigger();
+        QCOMPARE(hiddenMenus(), QStringList());
+        w.close();
+    }
+
+    // "&Corvanta Client User Guide" opens the guide the build made below the
+    // client's start folder in the desktop's viewer; without it a box says
+    // so and nothing is opened.
+    void userGuideOpensFromHelpOrIsMissedInABox() {
+        UrlCatcher viewer;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &viewer, "open");
+        TCVSolvaneClientMain w;
+        showLoggedIn(w);
+        if (QTest::currentTestFailed()) return;
+        const std::u16string kept = gClientDir;
+        gClientDir = QStringLiteral(CV_BINARY_DIR "/client/main").toStdU16String();
+        w.menuItem(QStringLiteral("&Corvanta Client User Guide"))->trigger();
+        QCOMPARE(viewer.opened.size(), 1);
+        QVERIFY2(viewer.opened[0].toLocalFile().endsWith(QStringLiteral("/Data/UsersGuide/CorvantaClientUserGuide.pdf")),
+                 qPrintable(viewer.opened[0].toString()));
+        QVERIFY(QFileInfo::exists(viewer.opened[0].toLocalFile()));
+        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        QTemporaryDir empty;
+        gClientDir = empty.path().toStdU16String();
+        w.menuItem(QStringLiteral("&Corvanta Client User Guide"))->trigger();
+        QCOMPARE(viewer.opened.size(), 1);
+        QCOMPARE(boxes_.size(), 1);
+        QVERIFY2(boxes_[0].startsWith(QStringLiteral("The Corvanta Client User Guide was not found")),
+                 qPrintable(boxes_[0]));
+        gClientDir = kept;
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        w.close();
+    }
+
+    // The guide the build made: a few pages with the sections of the
+    // operator's work, and every picture its source names drawn in it.
+    void userGuideHoldsItsSectionsAndPictures() {
+        const QString guide = QStringLiteral(CV_BINARY_DIR "/client/main/Data/UsersGuide/CorvantaClientUserGuide.pdf");
+        QVERIFY2(QFileInfo::exists(guide), qPrintable(guide));
+        QVERIFY(cv::test::pdfPages(guide) >= 4);
+        const QString text = cv::test::pdfText(guide);
+        for (const char *section : {"Corvanta Client User Guide", "Logging in", "The main window", "Scan mode",
+                                    "Label types", "Printing", "Other labels", "Administration"})
+            QVERIFY2(text.contains(QString::fromLatin1(section)), section);
+        QFile source(QStringLiteral(CV_SOURCE_DIR "/docs/user-guide.md"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const int named = int(QString::fromUtf8(source.readAll()).count(QRegularExpression(QStringLiteral(R"(!\[)"))));
+        QVERIFY(named >= 5);
+        // pdfimages lists one picture a line below its two header lines.
+        const QStringList images = cv::test::programOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), guide})
+                                       .split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(images.size() - 2, named);
+    }
+
     // Every command and opening "&Maintenance", "&Reports" or "&Help"
     // restart the idle time and leave the focus in the scan box in scan
     // mode; "&Options" does neither.
@@ -300,8 +399,7 @@ private slots:
     void pressesOnCaptionsAndGroupsRestartTheIdleTime_data() {
         QTest::addColumn<QString>("caption");  // a QLabel's text or a QGroupBox's title
         QTest::addColumn<bool>("scanMode");
-        for (const char *c : {"Select Label", "Select Printer", "Div. 1", "Div. 2", "Label and Printer",
-                              "Number of Labels"})
+        for (const char *c : {"Select Label", "Select Printer", "Div. 1", "Div. 2", "Offsets", "Number of Labels"})
             QTest::newRow(c) << c << true;
         QTest::newRow("Div. 1, not scan mode") << "Div. 1" << false;
     }

@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
 # The screenshot program draws every window it knows, against a print server
 # of its own, without hanging on a box or crashing; a few of the pictures
-# are checked to be there.
+# are checked to be there.  Every window it draws is also looked over for
+# text that does not find its room (--check-layout): at the default scale
+# and at 125 % and 150 % (QT_SCALE_FACTOR).
 #   screenshots_run.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-CV_BUILD=$2 timeout 240 "$1/scripts/make-screenshots" "$out" >"$out.log" 2>&1 || {
-  cat "$out.log"; rm -f "$out.log"; echo "FAIL: make-screenshots ended with an error" >&2; exit 1; }
-rm -f "$out.log"
-for picture in login-dialog.png main-window.png label-linear.png facility-maintenance.png verification.png \
-               database-reports.png product-maintenance.png expiration-date-time.png donation-number.png; do
-  [ -s "$out/$picture" ] || { echo "FAIL: $picture was not drawn" >&2; ls "$out" >&2; exit 1; }
+for scale in 1 1.25 1.5; do
+  shots="$out/$scale"
+  QT_SCALE_FACTOR=$scale CV_BUILD=$2 timeout 240 "$1/scripts/make-screenshots" "$shots" --check-layout \
+    >"$out/$scale.log" 2>&1 || {
+    cat "$out/$scale.log"
+    echo "FAIL: make-screenshots at scale $scale ended with an error (layout: lines name what does not fit)" >&2
+    exit 1
+  }
+  for picture in login-dialog.png main-window.png main-window-2d.png label-linear.png facility-maintenance.png \
+                 verification.png database-reports.png product-maintenance.png expiration-date-time.png \
+                 donation-number.png; do
+    [ -s "$shots/$picture" ] || { echo "FAIL: $picture was not drawn at scale $scale" >&2; ls "$shots" >&2; exit 1; }
+  done
 done
-echo "every picture drawn"
+echo "every picture drawn, every text whole at every scale"

@@ -60,11 +60,12 @@ std::string jobText(const std::string &job) {
 }
 
 // Answers a variable volume as an operator would: the middle of its range.
-void answerVolume(LabelState &label) {
+bool answerVolume(LabelState &label) {
     const TStringArray &rec = label.gProductRec.at(0);
     const size_t code = static_cast<size_t>(label.gUnknownVolumeField);
     const int low = std::atoi(toWire(rec.at(code + 2)).c_str()), high = std::atoi(toWire(rec.at(code + 3)).c_str());
     label.gUnknownVolume = fromWire(std::to_string(high > low ? (low + high) / 2 : low));
+    return true;
 }
 
 class LabelPrintDemo : public ::testing::Test {

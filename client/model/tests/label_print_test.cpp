@@ -276,12 +276,26 @@ protected:
         in.askVolume = [this](LabelState &l) {
             asked_.push_back(l.gUnknownVolumeField);
             l.gUnknownVolume = u"V" + fromWire(std::to_string(l.gUnknownVolumeField));
+            return true;
         };
         return print(type, in);
     }
     PrintOutcome print(PrintType type, PrintInputs &in) { return printLabel(type, in); }
 
     std::vector<std::string> sent() { return server_.texts(); }
+
+    // Product E0010 made whole blood with two variable volumes (groups 1
+    // and 2); its record as it stands.
+    TStringArray wholeBloodOfTwoVolumes() {
+        label_.gProductCode = u"E0010";
+        TStringArray &rec = label_.gProductRec[0];
+        rec[4] = u"WHOLE BLOOD";
+        rec[11] = u"A";
+        rec[12] = u"Volume";
+        rec[15] = u"F";
+        rec[16] = u"Anticoagulant";
+        return rec;
+    }
 
     static size_t fieldCount(const std::string &request) {
         size_t quotes = 0;
@@ -356,7 +370,7 @@ TEST_F(PrintRequestTest, FullFace2DSendsTheOtherTextAndAnEmptyQRCode) {
     label_.gOtherRegText = u"Static|text";
     PrintInputs in{label_, session_, facilities_};
     in.printer = u"zebra f";
-    NamedFields f = printFields(PrintType::kFullFace2D, in);
+    NamedFields f = printFields(PrintType::kFullFace2D, in).value();
     EXPECT_EQ(bytes(field(f, "OthrRegStaticText")), "Static|text");
     EXPECT_EQ(bytes(field(f, "QRCode")), "");
     EXPECT_EQ(bytes(field(f, "PortNmbr")), "4");
@@ -372,7 +386,7 @@ TEST_F(PrintRequestTest, FacilitiesLicencesAndTheProductCodeFallback) {
     label_.gEnteredProductCode = u"E0002";
     PrintInputs in{label_, session_, facilities_};
     in.printer = u"Zebra A";
-    NamedFields f = printFields(PrintType::kFullFace, in);
+    NamedFields f = printFields(PrintType::kFullFace, in).value();
     EXPECT_EQ(bytes(field(f, "FacilityName1") + u"|" + field(f, "FacCSZ1") + u"|" + field(f, "RegNumber1") + u"|" +
                     field(f, "LicName1") + u"|" + field(f, "LicNumber1")),
               "Demo Blood Centre|Demo, DM 10000|1234567||");
@@ -380,7 +394,7 @@ TEST_F(PrintRequestTest, FacilitiesLicencesAndTheProductCodeFallback) {
               "Proc Name|7654321|");
     label_.gInclCollFDALicNmbr = true;
     label_.gInclProcFDALicNmbr = true;
-    f = printFields(PrintType::kFullFace, in);
+    f = printFields(PrintType::kFullFace, in).value();
     EXPECT_EQ(bytes(field(f, "LicName1") + u"|" + field(f, "LicCSZ1") + u"|" + field(f, "LicNumber1")),
               "Demo Health|Demo, DM 10001|99");
     EXPECT_EQ(bytes(field(f, "LicName2") + u"|" + field(f, "LicCSZ2") + u"|" + field(f, "LicNumber2")),
@@ -388,10 +402,10 @@ TEST_F(PrintRequestTest, FacilitiesLicencesAndTheProductCodeFallback) {
     // The full face takes the product code itself; the date labels fall
     // back on the one typed in the expiration dialog.
     EXPECT_EQ(bytes(field(f, "ICCBBAProdCode")), "");
-    EXPECT_EQ(bytes(field(printFields(PrintType::kABORhDateTime, in), "ICCBBAProdCode")), "E0002");
-    EXPECT_EQ(bytes(field(printFields(PrintType::kDate, in), "ICCBBAProdCode")), "E0002");
+    EXPECT_EQ(bytes(field(printFields(PrintType::kABORhDateTime, in).value(), "ICCBBAProdCode")), "E0002");
+    EXPECT_EQ(bytes(field(printFields(PrintType::kDate, in).value(), "ICCBBAProdCode")), "E0002");
     label_.gProcFacRow.clear();
-    EXPECT_EQ(bytes(field(printFields(PrintType::kDate, in), "FacilityName2")), "");
+    EXPECT_EQ(bytes(field(printFields(PrintType::kDate, in).value(), "FacilityName2")), "");
 }
 
 TEST_F(PrintRequestTest, DataChecksSendNothing) {
@@ -425,17 +439,10 @@ TEST_F(PrintRequestTest, NoPrinterSendsNothing) {
 }
 
 TEST_F(PrintRequestTest, DividedWholeBloodAsksTheSplitVolumeThirdAndKeepsTheProduct) {
-    label_.gProductCode = u"E0010";
+    const TStringArray before = wholeBloodOfTwoVolumes();
     label_.divUnit = true;
     label_.divided1 = u"A";
     label_.divided2 = u"b";
-    TStringArray &rec = label_.gProductRec[0];
-    rec[4] = u"WHOLE BLOOD";
-    rec[11] = u"A";
-    rec[12] = u"Volume";
-    rec[15] = u"F";
-    rec[16] = u"Anticoagulant";
-    const TStringArray before = rec;
     label_.gUnknownVolume = u"left over";
     ASSERT_EQ(print(PrintType::kProduct).status, PrintStatus::kSent);
     EXPECT_EQ(asked_, (std::vector<int>{11, 15, 19}));
@@ -443,6 +450,49 @@ TEST_F(PrintRequestTest, DividedWholeBloodAsksTheSplitVolumeThirdAndKeepsTheProd
                                                R"("","","","","","","","1")"});
     EXPECT_EQ(label_.gProductRec[0], before);
     EXPECT_EQ(bytes(label_.gUnknownVolume), "");
+}
+
+// A volume left unanswered (the prompt closed, or dropped by the idle
+// time-out before somebody else logs in) cancels the print: nothing is
+// sent, nothing more is asked, and the label keeps its product record.
+TEST_F(PrintRequestTest, AnUnansweredVolumeCancelsThePrint) {
+    const struct {
+        const char *name;
+        int unanswered;  // the group left unanswered: 0 first, 2 the split volume
+        bool divided;
+        std::vector<int> asked;
+    } cases[] = {
+        {"first of three", 0, false, {11}},
+        {"second of three", 1, false, {11, 15}},
+        {"the split volume", 2, true, {11, 15, 19}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        label_ = LabelState();
+        wholeBloodOfTwoVolumes();
+        TStringArray &rec = label_.gProductRec[0];
+        if (!c.divided) {
+            rec[19] = u"2";
+            rec[20] = u"Another";
+        }
+        label_.divUnit = c.divided;
+        label_.divided1 = c.divided ? u"A" : u"0";
+        const TStringArray before = rec;
+        std::vector<int> asked;
+        PrintInputs in{label_, session_, facilities_};
+        in.printer = u"Zebra A";
+        in.askVolume = [&](LabelState &l) {
+            asked.push_back(l.gUnknownVolumeField);
+            const bool answered = int(asked.size()) <= c.unanswered;
+            l.gUnknownVolume = answered ? u"250" : u"";
+            return answered;
+        };
+        EXPECT_EQ(printLabel(PrintType::kProduct, in).status, PrintStatus::kCancelled);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(label_.gProductRec[0], before);
+        EXPECT_EQ(bytes(label_.gUnknownVolume), "");
+    }
+    EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(PrintRequestTest, ASplitVolumeIsTakenOutWhenThePromptFails) {
@@ -454,7 +504,7 @@ TEST_F(PrintRequestTest, ASplitVolumeIsTakenOutWhenThePromptFails) {
     const TStringArray before = label_.gProductRec[0];
     PrintInputs in{label_, session_, facilities_};
     in.printer = u"Zebra F";
-    in.askVolume = [](LabelState &) { throw std::runtime_error("no prompt"); };
+    in.askVolume = [](LabelState &) -> bool { throw std::runtime_error("no prompt"); };
     EXPECT_THROW(printLabel(PrintType::kFullFace, in), std::runtime_error);
     EXPECT_EQ(label_.gProductRec[0], before);
     EXPECT_TRUE(sent().empty());

@@ -65,9 +65,18 @@ CV_API uint16_t CVGetDonationUseTypes(DonationUseTypeStruct *types);
    thread when hooks are set, so that a caller that serialises its calls
    under a lock of its own may release that lock meanwhile.  `resource` is
    the printer's interface text ("COM1", an address), or "" for computing.
-   Both hooks or neither; NULL (the default) does nothing. */
-typedef void (*CVWaitHook)(const char *resource, void *context);
-CV_API void CVSetWaitHooks(CVWaitHook enter, CVWaitHook leave, void *context);
+   For a printer, enter also tells how long the job may take there, in
+   milliseconds from its return: more than 0 bounds every wait of the
+   transport (the job's data goes out only while enough of it is left for
+   the printer's answer); 0 drops the job before any byte of it is sent.  A
+   job dropped so, or whose time ran out before any of its data was sent,
+   makes the print function report CV_PRINT_NO_TIME.  Less than 0 sets no
+   bound.  leave follows every enter.  Both hooks or neither; NULL (the
+   default) does nothing. */
+#define CV_PRINT_NO_TIME 87
+typedef int32_t (*CVWaitEnter)(const char *resource, void *context);
+typedef void (*CVWaitLeave)(const char *resource, void *context);
+CV_API void CVSetWaitHooks(CVWaitEnter enter, CVWaitLeave leave, void *context);
 
 CV_API const char *CVEncrypt(const char *key, const char *text);
 CV_API const char *CVDecrypt(const char *key, const char *text);

@@ -2,31 +2,16 @@
 // does to them: changed rows, a drop, a table made anew (emptied, or with
 // another definition).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <functional>
 
 #include "library/interface/public/CorvantaLIB.h"
-#include "library/storage/engine_table_access.h"
 #include "testsupport/open_library_fixture.h"
 
 namespace {
 
 class KeptTables : public OpenLibraryTest {
 protected:
-    // Runs fn in another process, on its own open files.
-    void elsewhere(const std::function<bool()> &fn) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            cv::closeKeptTables();
-            _exit(fn() ? 0 : 1);
-        }
-        int st = 0;
-        waitpid(pid, &st, 0);
-        ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-    }
     static uint16_t put(uint16_t (*fn)(const char *, const char *const *, const char *const *, int32_t),
                         const char *code, const char *txt) {
         const char *n[] = {"Code", "Txt"}, *v[] = {code, txt};

@@ -16,8 +16,9 @@ namespace {
 
 std::vector<std::string> gCalls;
 
-void enter(const char *resource, void *context) {
+int32_t enter(const char *resource, void *context) {
     gCalls.push_back(std::string("enter ") + resource + (context == &gCalls ? "" : " (wrong context)"));
+    return -1;
 }
 void leave(const char *resource, void *context) {
     gCalls.push_back(std::string("leave ") + resource + (context == &gCalls ? "" : " (wrong context)"));
@@ -77,7 +78,8 @@ TEST_F(WaitHooks, AroundKeyDerivationsAndPrinterWaitsOnly) {
 TEST_F(WaitHooks, NoneOrOnlyOneIsNeverCalled) {
     struct Case {
         const char *what;
-        CVWaitHook enter, leave;
+        CVWaitEnter enter;
+        CVWaitLeave leave;
     } cases[] = {{"none", nullptr, nullptr}, {"enter only", enter, nullptr}, {"leave only", nullptr, leave}};
     for (const Case &c : cases) {
         gCalls.clear();

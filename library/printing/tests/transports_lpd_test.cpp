@@ -19,6 +19,7 @@
 #include "platform/event_log.h"
 #include "testsupport/loopback.h"
 #include "testsupport/lpd_peer.h"
+#include "testsupport/lpd_queue.h"
 
 namespace cv {
 namespace {
@@ -257,6 +258,58 @@ TEST(LpdProtocol, AnswersAndTheirResults) {
         if (silent) {
             EXPECT_TRUE(peer.clientHungUp) << c.name;
         }
+    }
+}
+
+// Under a deadline every wait is cut to what is left, and the data file goes
+// out only while what is left covers the answer to it: a job that runs out
+// of time before then is kPrtNoTime and its data never reaches the queue.
+TEST(LpdDeadline, WaitsAreCutAndTheDataFileNeedsTimeForItsAnswer) {
+    struct Case {
+        const char *name;
+        std::vector<Answer> answers;
+        int allowedMs, reserveMs;
+        int32_t result;
+        bool dataSent;
+    };
+    LpdSettings slowSteps = testSettings(0);
+    slowSteps.ackTimeoutMs = 60000;  // the steps' own time-outs far beyond the deadline
+    const std::vector<Case> cases = {
+        {"within the deadline", {}, 3000, 100, kLpdOk, true},
+        {"job command unanswered", {silent()}, 300, 100, kPrtNoTime, false},
+        {"control file unanswered", {zero(), zero(), silent()}, 300, 100, kPrtNoTime, false},
+        {"data subcommand unanswered", {zero(), zero(), zero(), silent()}, 300, 100, kPrtNoTime, false},
+        // Sent: the queue may print it, so the missing answer is no "busy".
+        {"data file unanswered", {zero(), zero(), zero(), zero(), silent()}, 2000, 100, kLpdDataWait, true},
+        // The refusals stay what they are.
+        {"job refused", {send("\x01")}, 3000, 100, kLpdRequestRefused, false},
+    };
+    for (const auto &c : cases) {
+        ScriptedLpd peer(c.answers);
+        LpdSettings s = slowSteps;
+        s.port = peer.port;
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(LPD_Print("127.0.0.1", "^XA^XZ", s, PrintDeadline(c.allowedMs, c.reserveMs)), c.result) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s) << c.name;
+        peer.finish();
+        EXPECT_EQ(!peer.data.empty(), c.dataSent) << c.name;
+    }
+}
+
+// A job allowed no time asks no printer; a short bound keeps at most half
+// of itself for the answer to the data, so a prompt printer still prints.
+TEST(LpdDeadline, ShortBoundsAndNone) {
+    struct Case {
+        int allowedMs;
+        int32_t result;
+        long connections;
+    } cases[] = {{0, kPrtNoTime, 0}, {2000, kLpdOk, 1}};
+    for (const Case &c : cases) {
+        test::LoopbackQueue queue;
+        EXPECT_EQ(LPD_Print("127.0.0.1", "^XA^XZ", testSettings(queue.port), PrintDeadline(c.allowedMs, 60000)),
+                  c.result)
+            << c.allowedMs;
+        EXPECT_EQ(queue.connections.load(), c.connections) << c.allowedMs;
     }
 }
 

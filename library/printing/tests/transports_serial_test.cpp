@@ -270,6 +270,65 @@ TEST_F(SerialTransport, SatoAcknowledged) {
     }
 }
 
+// ---- Under a deadline ------------------------------------------------------
+
+// The waits before a job end with the deadline, and a job starts only while
+// what is left covers its time on the line (and, acknowledged, the reserve
+// for its answer): otherwise kPrtNoTime, and the printer got nothing of it.
+TEST_F(SerialTransport, DeadlineEndsTheWaitsBeforeTheJob) {
+    SerialSettings patient = settings;
+    patient.busyRetries = 100000;  // only the deadline ends a busy printer's polls
+    patient.busyWaitMs = 20;
+    patient.openAttempts = 100000;
+    const std::vector<std::string> satoLines = {"\x1b" "A", "\x1bQ1\x1bZ\x03"};
+    struct Case {
+        const char *name;
+        bool sato, crc;
+        std::size_t jobBytes;  // Zebra
+        std::function<std::string(const std::string &)> printer;
+        int allowedMs;
+        int32_t result;
+    };
+    auto zebraBusy = [](const std::string &m) { return isStatusRequest(m) ? zebraStatus({17}, {}) : kZebraAck; };
+    auto zebraReady = [](const std::string &m) { return isStatusRequest(m) ? zebraStatus({}, {}) : kZebraAck; };
+    auto satoBusy = [](const std::string &m) { return m[0] == static_cast<char>(kENQ) ? satoReply("090") : std::string(); };
+    auto silent = [](const std::string &) { return std::string(); };
+    const std::vector<Case> cases = {
+        {"Zebra ready, time enough", false, true, 100, zebraReady, 3000, kPrtOk},
+        {"Zebra buffer full past the deadline", false, true, 100, zebraBusy, 300, kPrtNoTime},
+        {"SATO busy past the deadline", true, true, 0, satoBusy, 300, kPrtNoTime},
+        {"SATO silent past the deadline", true, true, 0, silent, 200, kPrtNoTime},
+        // 2,000 bytes at 9600 baud take about 2 s on the line.
+        {"Zebra plain, too long for what is left", false, false, 2000, silent, 1000, kPrtNoTime},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedPrinter printer(pty.b, c.printer);
+        int32_t confirmed = 0;
+        const PrintDeadline deadline(c.allowedMs, 100);
+        const auto t0 = std::chrono::steady_clock::now();
+        const int32_t r = c.sato ? PrtToSATO(target(c.crc), satoLines, 1, confirmed, patient, deadline)
+                                 : PrtToZEBRA(target(c.crc), std::string(c.jobBytes, 'z'), patient, deadline);
+        EXPECT_EQ(r, c.result);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+        std::string job;
+        for (const std::string &m : printer.finish())
+            if (!isStatusRequest(m) && m[0] != static_cast<char>(kENQ)) job += m;
+        EXPECT_EQ(job.empty(), r != kPrtOk) << "the printer got a job reported as not sent";
+    }
+}
+
+// A port another job holds is waited for only until the deadline.
+TEST_F(SerialTransport, HeldPortIsWaitedForUntilTheDeadline) {
+    SerialLine holder;
+    ASSERT_TRUE(holder.open(pty.a, 9600));
+    SerialSettings patient = settings;
+    patient.openAttempts = 100000;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(PrtToZEBRA(target(false), "^XA^XZ", patient, PrintDeadline(200, 0)), kPrtNoTime);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+}
+
 // ---- Opening the port ------------------------------------------------------
 
 TEST_F(SerialTransport, PortHeldByAnotherJobIsNotOpened) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 
 #include "library/storage/check.h"
 #include "library/storage/tests/engine_test_util.h"
@@ -152,6 +153,83 @@ TEST_F(Rows, SearchesAndEndOfTable) {
     EXPECT_EQ(PliSAM_EOF(h), 1);
     EXPECT_EQ(PliSAM_RowReadWithLock(h), PL_ERROR);
     EXPECT_EQ(PliSAM_GetLastError(), INVALID_CUR_ROW_NMBR);
+}
+
+// A search on one index never carries on from where a search on another
+// stopped, even for a key of the same bytes.
+TEST(Positions, ASearchOfAnotherIndexStartsAfresh) {
+    test::TempDir dir;
+    ASSERT_EQ(PliSAM_TableCreate(dir.path, "S: A,C,2, B,C,2; AIdx: A; BIdx: B;"), PL_NOERROR);
+    int h = PliSAM_TableOpen(dir.path, "S");
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(test::addRow(h, {{"A", "05"}, {"B", "99"}}), PL_NOERROR);
+    ASSERT_EQ(test::addRow(h, {{"A", "50"}, {"B", "05"}}), PL_NOERROR);
+    auto findGE = [h](const char *col, const char *value) {
+        PliSAM_NewRow(h);
+        PliSAM_SetColumn(h, col, value);
+        return PliSAM_FindGtrEqu(h);
+    };
+    ASSERT_EQ(findGE("A", "05"), 0);
+    ASSERT_EQ(PliSAM_UseIndex(h, "BIdx"), PL_NOERROR);
+    ASSERT_EQ(findGE("B", "05"), 0);
+    ASSERT_EQ(PliSAM_RowRead(h), PL_NOERROR);
+    EXPECT_EQ(PliSAM_GetColumn(h, "A"), "50");
+    ASSERT_EQ(PliSAM_FindNext(h), 1);
+    ASSERT_EQ(PliSAM_RowRead(h), PL_NOERROR);
+    EXPECT_EQ(PliSAM_GetColumn(h, "A"), "05");
+    EXPECT_EQ(PliSAM_FindNext(h), PL_ERROR);
+    PliSAM_TableClose(h);
+}
+
+// A walk by find-next carries on within the index block it keeps only
+// while nobody changed the table: after a change by another handle the next
+// step answers as a fresh step from the current key.
+TEST(Positions, AStepOnSeesWhatAnotherHandleChanged) {
+    struct Case {
+        const char *what;
+        std::function<int(int)> change;  // on the other handle
+        const char *next;                // the code of the next step's row
+        const char *num;                 // and its number
+    };
+    auto lockRow = [](int h, const char *code) {
+        return test::findRow(h, {{"Code", code}}) == 0 ? PliSAM_RowReadWithLock(h) : PL_ERROR;
+    };
+    const std::vector<Case> cases = {
+        {"adds a row after the current one",
+         [](int h) { return test::addRow(h, {{"Code", "c"}, {"Name", "n"}, {"Num", "9"}}); }, "c", "9"},
+        {"deletes the next row", [&](int h) { return lockRow(h, "d") == PL_NOERROR ? PliSAM_RowDelete(h) : PL_ERROR; },
+         "f", "4"},
+        {"deletes the current row", [&](int h) { return lockRow(h, "b") == PL_NOERROR ? PliSAM_RowDelete(h) : PL_ERROR; },
+         "d", "3"},
+        {"updates the next row",
+         [&](int h) {
+             if (lockRow(h, "d") != PL_NOERROR || PliSAM_SetColumn(h, "Num", "33") != PL_NOERROR) return PL_ERROR;
+             return PliSAM_RowUpdate(h);
+         },
+         "d", "33"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        ASSERT_EQ(PliSAM_TableCreate(dir.path, kDef), PL_NOERROR);
+        int h = PliSAM_TableOpen(dir.path, "T"), other = PliSAM_TableOpen(dir.path, "T");
+        ASSERT_GT(h, 0);
+        ASSERT_GT(other, 0);
+        int num = 0;
+        for (const char *code : {"a", "b", "d", "f"})
+            ASSERT_EQ(test::addRow(h, {{"Code", code}, {"Name", "n"}, {"Num", std::to_string(++num)}}), PL_NOERROR);
+        ASSERT_EQ(PliSAM_FindFirst(h), PL_NOERROR);
+        ASSERT_EQ(PliSAM_FindNext(h), 1);
+        ASSERT_EQ(PliSAM_RowRead(h), PL_NOERROR);
+        ASSERT_EQ(PliSAM_GetColumn(h, "Code"), "b");
+        ASSERT_EQ(c.change(other), PL_NOERROR) << PliSAM_GetLastError();
+        ASSERT_EQ(PliSAM_FindNext(h), 1);
+        ASSERT_EQ(PliSAM_RowRead(h), PL_NOERROR);
+        EXPECT_EQ(PliSAM_GetColumn(h, "Code"), c.next);
+        EXPECT_EQ(PliSAM_GetColumn(h, "Num"), c.num);
+        PliSAM_TableClose(other);
+        PliSAM_TableClose(h);
+    }
 }
 
 TEST_F(Rows, DuplicateUniqueKeyWritesNothing) {

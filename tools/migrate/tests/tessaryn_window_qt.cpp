@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "testsupport/layout_check.h"
 #include "testsupport/screenshot_path.h"
 #include "tools/migrate/tests/migrate_fixture.h"
 #include "tools/migrate/uTessaryn.h"
@@ -47,6 +48,7 @@ void TessarynWindowTest::migratesOnActivationAndShowsEachStep() {
     QVERIFY(!win.w.btnOK->isEnabled());
     QCOMPARE(win.w.windowTitle(), QString("Tessaryn"));
     QVERIFY(win.w.grab().save(cv::test::screenshotPath("tessaryn-window.png")));
+    QVERIFY2(cv::test::layoutProblems(&win.w).isEmpty(), qPrintable(cv::test::layoutProblems(&win.w).join('\n')));
     QCOMPARE(cv::migrate::testing::tableRows(d.data()).size(), size_t{2});
 }
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "testsupport/layout_check.h"
 #include "testsupport/screenshot_path.h"
 #include "common/prot_ini.h"
 #include "tools/settings/tests/settings_fixture.h"
@@ -283,12 +284,14 @@ void SettingsWindowTest::grabWindows() {
     win.w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&win.w, cv::test::kGenerousWaitMs));
     QVERIFY(win.w.grab().save(cv::test::screenshotPath("settings-window.png")));
+    QVERIFY2(cv::test::layoutProblems(&win.w).isEmpty(), qPrintable(cv::test::layoutProblems(&win.w).join('\n')));
     LogOnRule rule(folder.config());
     TfLogOn logOn(rule);
     logOn.show();
     QVERIFY(QTest::qWaitForWindowExposed(&logOn, cv::test::kGenerousWaitMs));
     tryLogOn(&logOn, "SUPER1", kPassword);
     QVERIFY(logOn.grab().save(cv::test::screenshotPath("settings-logon.png")));
+    QVERIFY2(cv::test::layoutProblems(&logOn).isEmpty(), qPrintable(cv::test::layoutProblems(&logOn).join('\n')));
 }
 
 QTEST_MAIN(SettingsWindowTest)

@@ -1,0 +1,196 @@
+#include "client/link/dialogs/text_room.h"
+
+#include <QAbstractItemModel>
+#include <QEvent>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QStyleOptionViewItem>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
+
+namespace cv::client {
+
+namespace {
+
+// The rows looked at for a column's widths (as Qt's own column sizing).
+constexpr int kRowsMeasured = 1000;
+// A column of long texts keeps this many characters a line when it wraps.
+constexpr int kWrappedCharacters = 16;
+// The grid asks for room for all its columns up to this width; a grid of
+// more columns than that scrolls sideways.
+constexpr int kWidestGrid = 1200;
+
+// The width of the widest word of a text.
+int longestWord(const QFontMetrics &fm, QStringView text) {
+    int widest = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !text[i].isSpace()) continue;
+        if (i > start) widest = std::max(widest, fm.horizontalAdvance(text.mid(start, i - start).toString()));
+        start = i + 1;
+    }
+    return widest;
+}
+
+class ColumnFitter : public QObject {
+public:
+    static constexpr const char *kName = "columnFitter";
+    explicit ColumnFitter(QTableView *grid) : QObject(grid), grid_(grid) {
+        setObjectName(QString::fromLatin1(kName));
+        grid->setWordWrap(true);
+        grid->viewport()->installEventFilter(this);
+        QAbstractItemModel *model = grid->model();
+        connect(model, &QAbstractItemModel::modelReset, this, &ColumnFitter::schedule);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &ColumnFitter::schedule);
+        connect(model, &QAbstractItemModel::dataChanged, this, &ColumnFitter::schedule);
+        connect(model, &QAbstractItemModel::headerDataChanged, this, &ColumnFitter::schedule);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &ColumnFitter::schedule);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &ColumnFitter::schedule);
+        connect(model, &QAbstractItemModel::columnsInserted, this, &ColumnFitter::schedule);
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Resize && watched == grid_->viewport()) fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // A burst of cell changes (a grid being filled) is fitted once.
+    void schedule() {
+        if (pending_) return;
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            fit();
+        });
+    }
+
+    // The width the columns share: the grid's inside less a vertical scroll
+    // bar, kept whether or not one shows so that rows growing or shrinking
+    // never change it.
+    int room() const {
+        int width = grid_->width() - 2 * grid_->frameWidth();
+        if (!grid_->verticalHeader()->isHidden()) width -= grid_->verticalHeader()->width();
+        if (grid_->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+            width -= grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid_);
+        return width;
+    }
+
+    void fit() {
+        const QAbstractItemModel *model = grid_->model();
+        QHeaderView *header = grid_->horizontalHeader();
+        const int columns = model->columnCount(), rows = std::min(model->rowCount(), kRowsMeasured);
+        if (columns == 0) return;
+        // A shown grid line takes a pixel of each cell.
+        const int line = grid_->showGrid() ? 1 : 0;
+        const int margin = 2 * (grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1) + line;
+        const QFontMetrics fm = grid_->fontMetrics();
+        std::vector<int> need(size_t(columns), 0), floor(size_t(columns), 0);
+        for (int c = 0; c < columns; ++c) {
+            if (grid_->isColumnHidden(c)) continue;
+            int &n = need[size_t(c)], &f = floor[size_t(c)];
+            n = f = header->isHidden() ? 0 : header->sectionSizeHint(c);
+            for (int r = 0; r < rows; ++r) {
+                const QModelIndex index = model->index(r, c);
+                const QString text = index.data(Qt::DisplayRole).toString();
+                if (text.isEmpty() || grid_->indexWidget(index)) continue;
+                QStyleOptionViewItem opt;
+                opt.initFrom(grid_);
+                opt.font = grid_->font();
+                opt.fontMetrics = fm;
+                n = std::max(n, grid_->itemDelegate()->sizeHint(opt, index).width() + line);
+                f = std::max(f, longestWord(fm, text) + margin);
+            }
+            f = std::min(std::max(f, fm.averageCharWidth() * kWrappedCharacters + margin), n);
+        }
+        // The window holds every column at its floor (up to the widest grid).
+        const int chrome = grid_->width() - room();
+        int floors = 0;
+        for (int f : floor) floors += f;
+        grid_->setMinimumWidth(std::min(floors + chrome, kWidestGrid));
+        // The widest columns give way first: every column gets at most
+        // `cap`, never less than its floor, with cap as large as fits.
+        const int space = room();
+        auto total = [&](int cap) {
+            int sum = 0;
+            for (int c = 0; c < columns; ++c) sum += std::max(floor[size_t(c)], std::min(need[size_t(c)], cap));
+            return sum;
+        };
+        int cap = *std::max_element(need.begin(), need.end());
+        if (total(cap) > space) {
+            int low = 0, high = cap;
+            while (low < high) {
+                const int mid = (low + high + 1) / 2;
+                if (total(mid) <= space) low = mid;
+                else high = mid - 1;
+            }
+            cap = low;
+        }
+        bool wraps = false;
+        for (int c = 0; c < columns; ++c) {
+            if (grid_->isColumnHidden(c)) continue;
+            const int width = std::max(floor[size_t(c)], std::min(need[size_t(c)], cap));
+            wraps = wraps || width < need[size_t(c)];
+            header->resizeSection(c, width);
+        }
+        if (wraps || wrapped_) grid_->resizeRowsToContents();
+        wrapped_ = wraps;
+    }
+
+    QTableView *grid_;
+    bool pending_ = false;
+    bool wrapped_ = false;  // rows were grown to wrapped cells
+};
+
+}  // namespace
+
+void fitCharacters(QLineEdit *edit, int characters) {
+    const int n = std::min(characters > 0 ? characters : edit->maxLength(), kWidestEdit);
+    // Short fields hold codes whose every character may be a wide one.
+    const QChar sample = n <= 6 ? QLatin1Char('W') : QLatin1Char('0');
+    QStyleOptionFrame opt;
+    opt.initFrom(edit);
+    opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+    opt.state |= QStyle::State_Sunken;
+    const QMargins text = edit->textMargins(), contents = edit->contentsMargins();
+    // QLineEdit keeps two pixels clear on each side of its text.
+    const int width = edit->fontMetrics().horizontalAdvance(QString(n, sample)) + 4 + text.left() + text.right() +
+                      contents.left() + contents.right();
+    edit->setMinimumWidth(
+        edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(width, edit->fontMetrics().height()), edit)
+            .width());
+}
+
+void fitLines(QPlainTextEdit *box) {
+    const auto fit = [box] {
+        const QFontMetrics fm = box->fontMetrics();
+        int widest = 0;
+        for (const QString &line : box->toPlainText().split(u'\n'))
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        widest = std::min(widest, fm.averageCharWidth() * kWidestLine);
+        const int margins = 2 * (box->frameWidth() + int(box->document()->documentMargin())) +
+                            box->contentsMargins().left() + box->contentsMargins().right() + 2;
+        box->setMinimumWidth(std::max(box->minimumWidth(), widest + margins));
+    };
+    QObject::connect(box, &QPlainTextEdit::textChanged, box, fit);
+    fit();
+}
+
+void fitToCaption(QPushButton *button) {
+    const QStyle *style = button->style();
+    button->setMinimumWidth(button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width() +
+                            style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                            2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
+}
+
+void fitColumns(QTableView *grid) {
+    if (!grid->findChild<QObject *>(QString::fromLatin1(ColumnFitter::kName), Qt::FindDirectChildrenOnly))
+        new ColumnFitter(grid);
+}
+
+}  // namespace cv::client

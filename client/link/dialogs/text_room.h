@@ -1,0 +1,40 @@
+#pragma once
+// Room for texts, measured from the texts and the font in use, never in
+// fixed pixels, so that a window holds its texts whole at any font and
+// scale.
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace cv::client {
+
+// The most characters an edit is made wide for; a longer text scrolls.
+inline constexpr int kWidestEdit = 40;
+
+// The edit is never narrower than `characters` characters (its maximum
+// length when 0), at most kWidestEdit.
+void fitCharacters(QLineEdit *edit, int characters = 0);
+
+// The most characters a line of a read-only text box is made wide for.
+inline constexpr int kWidestLine = 70;
+
+// A read-only text box asks for the width of its longest line (up to
+// kWidestLine characters) whenever its text changes, so that what it only
+// shows is never cut at its side.
+void fitLines(QPlainTextEdit *box);
+
+// A push button may be as narrow as its caption: the style's usual least
+// width gives way when a narrow panel is short of room.
+void fitToCaption(QPushButton *button);
+
+// The grid's columns follow their headers and cells: each as wide as its
+// header and its widest cell while the grid has the room; otherwise the
+// widest columns give way, down to their header, their longest word and a
+// few words a line, their cells wrapping between words and their rows
+// growing to the lines.  The grid asks its window for room for every
+// column so given (a grid of very many columns scrolls sideways instead).
+// Fitted again whenever the grid's size or its cells change.
+void fitColumns(QTableView *grid);
+
+}  // namespace cv::client

@@ -1,0 +1,249 @@
+// A print's whole wait for its printer is bounded below the client's reply
+// wait: every print either prints and answers ACK in time, or answers
+// "printer busy" and never reaches the printer.  Jobs queued for a printer
+// that never answers are dropped when their time is up or their client has
+// gone, and the connections waiting on it keep no other workstation out.
+//
+// The printers are the test queues of testsupport/lpd_queue.h, each on a
+// loopback address of its own at the one LPD port of the process.
+#include <future>
+
+#include "protocol/wire.h"
+#include "server/printer_turns.h"
+#include "testsupport/lpd_queue.h"
+#include "testsupport/print_server_fixture.h"
+#include "testsupport/wait.h"
+
+using namespace cv::server;
+using namespace cv::server::testing;
+using cv::test::LoopbackQueue;
+using cv::test::waitUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+int gLpdPort = 0;
+// The least time a print keeps for its printer's answer to the job's data.
+constexpr int kAnswerReserveMs = 500;
+
+class QueuePortEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        gLpdPort = cv::test::freeTcpPort();
+        LibraryEnvironment::extraConf["LPDPort"] = std::to_string(gLpdPort);
+        LibraryEnvironment::extraConf["PrintAnswerReserveMs"] = std::to_string(kAnswerReserveMs);
+    }
+};
+::testing::Environment *const kQueuePort = ::testing::AddGlobalTestEnvironment(new QueuePortEnvironment);
+::testing::Environment *const kLibrary = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
+
+const std::string kPrintAbo = "PAB,\"1\",\"2\",\"V\",\"0\",\"0\",\"0\",\"0\",\"1\"";
+
+// A test queue at `address`, the LPD port of the process.
+cv::test::QueueBehaviour at(const std::string &address, std::chrono::milliseconds answerAfter = 0ms,
+                            bool held = false) {
+    return {address, gLpdPort, answerAfter, held};
+}
+
+bool isBusy(const std::string &reply) { return reply.rfind("ERR,\"705\",\"Printer busy", 0) == 0; }
+
+class PrinterWaitTest : public ServerTest {
+protected:
+    // The whole wait of a print here; short, so that the tests are.
+    int waitMs = 4000;
+    int queueLength = 16;
+    void adjust(ServerSettings &s) override {
+        s.printWaitMs = waitMs;
+        s.printQueueLength = queueLength;
+    }
+    void SetUp() override {
+        ServerTest::SetUp();
+        ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    }
+    // Port 1 prints on the Zebra at `address`.
+    void pointPortAt(const std::string &address) {
+        ASSERT_EQ(ask(kAdmin, "SPT,\"1\",\"" + address + "\",\"test queue\",\"3\",\"9600\",\"0\",\"2\""), "ACK");
+    }
+    // One print as the client sends it, from `from` (logged in there first),
+    // waiting for the reply as long as the client does.
+    std::string print(const std::string &from = "") {
+        WireClient c;
+        c.sourceAddress = from;
+        c.timeoutMs = cv::wire::kReplyWaitMs;
+        if (!c.connect(port)) return "<no connection: " + c.refusal + ">";
+        return c.request(kAdmin, kPrintAbo);
+    }
+    std::future<std::string> printLater(const std::string &from = "") {
+        return std::async(std::launch::async, [this, from] { return print(from); });
+    }
+};
+
+// A printer that answers every step late: either the whole job goes through
+// with time left for the answer to its data, or it is dropped before its
+// data file and answered "printer busy".  (In the field: 25 s a step against
+// a client that waits 20 s.)
+TEST_F(PrinterWaitTest, SlowPrinterPrintsInTimeOrNotAtAll) {
+    struct Case {
+        const char *what;
+        const char *address;
+        std::chrono::milliseconds answerAfter;
+        bool prints;
+    } cases[] = {
+        {"prompt", "127.0.0.31", 0ms, true},
+        {"slow, all five answers within the wait", "127.0.0.32", 400ms, true},
+        {"four answers leave less than the reserve for the fifth", "127.0.0.33", 900ms, false},
+        {"four answers leave the reserve, but less than its own pace", "127.0.0.34", 850ms, false},
+        {"no answer within the whole wait", "127.0.0.35", 6000ms, false},
+    };
+    for (const Case &c : cases) {
+        LoopbackQueue printer(at(c.address, c.answerAfter));
+        pointPortAt(c.address);
+        const std::string reply = print();
+        ASSERT_FALSE(reply.empty()) << c.what << ": no reply within the client's wait";
+        if (c.prints) {
+            EXPECT_EQ(reply, "ACK") << c.what;
+            EXPECT_EQ(printer.jobs.load(), 1) << c.what;
+        } else {
+            EXPECT_EQ(reply, "ERR,\"705\",\"Printer busy: port 1 (" + std::string(c.address) + ")\"") << c.what;
+            EXPECT_EQ(printer.dataBegun.load(), 0) << c.what << ": the printer got data of a job reported failed";
+        }
+    }
+}
+
+// Operators printing to a printer that takes connections and never answers
+// hear "printer busy" before their client gives up, and none of their jobs
+// prints when the printer comes back.
+TEST_F(PrinterWaitTest, JammedPrinterAnswersBusyAndPrintsNothingLater) {
+    LoopbackQueue printer(at("127.0.0.36", 0ms, true));
+    pointPortAt("127.0.0.36");
+    std::vector<std::future<std::string>> prints;
+    for (int i = 0; i < 4; ++i) prints.push_back(printLater());
+    for (auto &p : prints) EXPECT_TRUE(isBusy(p.get())) << "every operator hears the printer is busy";
+    EXPECT_GE(printer.connections.load(), 1);
+    printer.release();
+    // The printer is back: the next print is the first job it gets whole.
+    EXPECT_EQ(print(), "ACK");
+    EXPECT_EQ(printer.jobs.load(), 1);
+    EXPECT_EQ(printer.dataBegun.load(), 1);
+}
+
+class LongPrinterWaitTest : public PrinterWaitTest {
+protected:
+    void adjust(ServerSettings &s) override {
+        waitMs = kMaxPrintWaitMs;
+        queueLength = 2;
+        PrinterWaitTest::adjust(s);
+    }
+};
+
+// Beyond the jobs a printer may queue, a print is "printer busy" at once,
+// while the queued ones go on waiting and print once the printer answers.
+TEST_F(LongPrinterWaitTest, FullQueueAnswersBusyAtOnce) {
+    LoopbackQueue printer(at("127.0.0.37", 0ms, true));
+    pointPortAt("127.0.0.37");
+    auto first = printLater();
+    ASSERT_TRUE(waitUntil([&] { return printer.connections.load() == 1; }));
+    auto second = printLater(), third = printLater();
+    ASSERT_TRUE(waitUntil([&] { return printerTurns().waiting("127.0.0.37") == 2; }));
+    EXPECT_TRUE(isBusy(print()));
+    for (auto *queued : {&first, &second, &third})
+        EXPECT_EQ(queued->wait_for(0s), std::future_status::timeout) << "a queued job gave up early";
+    printer.release();
+    for (auto *queued : {&first, &second, &third}) EXPECT_EQ(queued->get(), "ACK");
+    EXPECT_EQ(printer.jobs.load(), 3);
+}
+
+// A job whose client closes its connection while the job waits for the
+// printer is dropped at once and never sent.
+TEST_F(LongPrinterWaitTest, QueuedJobOfAClientThatLeftIsNeverSent) {
+    LoopbackQueue printer(at("127.0.0.38", 0ms, true));
+    pointPortAt("127.0.0.38");
+    auto first = printLater();
+    ASSERT_TRUE(waitUntil([&] { return printer.connections.load() == 1; }));
+    {
+        WireClient leaving;
+        ASSERT_TRUE(leaving.connect(port));
+        ASSERT_TRUE(leaving.sendRaw(*cv::wire::buildRequestFrame(kAdmin, kPrintAbo, "Ab")));
+        ASSERT_TRUE(waitUntil([&] { return printerTurns().waiting("127.0.0.38") == 1; }));
+    }
+    // Well before its time is up (kMaxPrintWaitMs).
+    EXPECT_TRUE(waitUntil([&] { return printerTurns().waiting("127.0.0.38") == 0; }, 8s))
+        << "the job of a client that left still waits";
+    printer.release();
+    EXPECT_EQ(first.get(), "ACK");
+    EXPECT_EQ(print(), "ACK");
+    EXPECT_EQ(printer.connections.load(), 2) << "the job of the client that left reached the printer";
+    EXPECT_EQ(printer.jobs.load(), 2);
+}
+
+class CappedPrinterWaitTest : public PrinterWaitTest {
+protected:
+    void adjust(ServerSettings &s) override {
+        waitMs = kMaxPrintWaitMs;
+        s.maxConnections = 4;
+        s.maxConnectionsPerPeer = 2;
+        PrinterWaitTest::adjust(s);
+    }
+};
+
+// Connections whose prints wait on a printer do not count against the
+// connection caps: with more of them waiting than the caps allow, every
+// workstation, those printing included, is still served.
+TEST_F(CappedPrinterWaitTest, ConnectionsWaitingOnAPrinterKeepNobodyOut) {
+    LoopbackQueue printer(at("127.0.0.39", 0ms, true));
+    pointPortAt("127.0.0.39");
+    const std::vector<std::string> stations = {"127.0.0.41", "127.0.0.42", "127.0.0.43"};
+    for (const std::string &s : stations) {
+        WireClient c;
+        c.sourceAddress = s;
+        ASSERT_TRUE(c.connect(port)) << s;
+        ASSERT_EQ(c.request(kAdmin, std::string("LGI,\"") + kAdmin + "\",\"" + kAdminPassword + "\""), "ACK");
+    }
+    // One after another, each on its way to the printer before the next
+    // connects: six prints, more than the caps hold.
+    std::vector<std::future<std::string>> prints;
+    for (const std::string &s : stations) {
+        for (int i = 0; i < 2; ++i) {
+            prints.push_back(printLater(s));
+            const size_t atPrinter = prints.size();
+            ASSERT_TRUE(waitUntil([&] {
+                return printer.connections.load() + static_cast<long>(printerTurns().waiting("127.0.0.39")) ==
+                       static_cast<long>(atPrinter);
+            })) << s;
+        }
+    }
+    for (const std::string &s : {stations[0], stations[1], stations[2], std::string("127.0.0.44")}) {
+        WireClient other;
+        other.sourceAddress = s;
+        ASSERT_TRUE(other.connect(port)) << s << ": " << other.refusal;
+        EXPECT_EQ(other.request("", "VER").rfind("Corvanta", 0), 0u) << s;
+    }
+    printer.release();
+    for (auto &p : prints) EXPECT_EQ(p.get(), "ACK");
+    EXPECT_EQ(printer.jobs.load(), 6);
+}
+
+// The bound itself stays below the client's reply wait whatever the setting
+// says, so the client always hears how its print ended.
+TEST(PrintWaitSetting, StaysBelowTheClientsReplyWait) {
+    struct Case {
+        const char *value;  // nullptr: no line
+        int ms;
+    } cases[] = {
+        {nullptr, 12000}, {"3000", 3000}, {"600000", kMaxPrintWaitMs}, {"0", 1}, {"-5", 1}, {"soon", 12000},
+    };
+    for (const Case &c : cases) {
+        char tmpl[] = "/tmp/cv_printwait_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        DataFolderOptions o;
+        if (c.value) o.conf["PrintWaitMs"] = c.value;
+        std::string error;
+        ASSERT_TRUE(writeDataFolder(tmpl, o, &error)) << error;
+        const int ms = loadSettings(tmpl).printWaitMs;
+        EXPECT_EQ(ms, c.ms) << (c.value ? c.value : "(none)");
+        EXPECT_LT(ms, cv::wire::kReplyWaitMs);
+        std::filesystem::remove_all(tmpl);
+    }
+}
+
+}  // namespace
