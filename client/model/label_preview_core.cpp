@@ -177,11 +177,8 @@ std::u16string aboEyeReadableFor(const LabelState &s, const SessionData &session
     // The library's blood types 1 to 24 carry the typing results; pooled
     // groups and special messages print a fixed code, and the FDA's wording
     // prints none.
-    const std::u16string printerCode = cell(*group, 11);
-    const int bloodType = printerCode.size() <= 2 && !printerCode.empty() && isDigit(printerCode[0]) &&
-                                  (printerCode.size() == 1 || isDigit(printerCode[1]))
-                              ? std::stoi(toWire(printerCode))
-                              : 0;
+    int bloodType = 0;  // the printer code; anything but a number reads as none
+    for (char16_t c : cell(*group, 11)) bloodType = isDigit(c) && bloodType < 1000 ? bloodType * 10 + (c - u'0') : 1000;
     const bool typed = !gFDAComplianceAuthority && bloodType >= 1 && bloodType <= 24;
     return aboEyeReadable(s.gABORhCode, cell(*group, 10), cell(*group, 3), offset,
                           typed ? phenotypeChar(s, session.gAntiKCE) : u"0");

@@ -11,6 +11,7 @@
 #include "client/link/requests.h"
 #include "client/model/client_context.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/operator_input.h"
 #include "testsupport/pdf_text.h"
 
 using namespace cv::client;
@@ -130,8 +131,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         for (const char *code : {"=%5100", "=%9900"}) {
-            w.edtScan->setFocus();
-            QTest::keyClicks(w.edtScan, QString::fromLatin1(code));
+            cv::client::test::typeInto(w.edtScan, QString::fromLatin1(code));
             QTest::keyClick(w.edtScan, Qt::Key_Return);
             if (boxes_.isEmpty()) QCOMPARE(w.scanned().groupFactor, u"O Pos");
         }

@@ -193,10 +193,8 @@ private slots:
             if (number.isEmpty()) continue;
             ++numbers;
             ui_.clear();
-            reg->clear();
-            reg->setFocus();
-            QTest::keyClicks(reg, number);
-            w.licensee->edtProcessingMsg->setFocus();
+            cv::client::test::typeInto(reg, number);
+            cv::client::test::click(w.licensee->edtProcessingMsg);
             QVERIFY2(ui_.boxes.isEmpty(), qPrintable(number + ": " + ui_.boxes.join('|')));
             QCOMPARE(ui_.sounds, 0);
             QCOMPARE(reg->text(), number);

@@ -16,20 +16,14 @@
 #include "client/main/scan_entry.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/operator_input.h"
 #include "testsupport/render_helpers.h"
 #include "testsupport/ui_capture.h"
 
 using namespace cv::client;
+using namespace cv::client::test;
 
 namespace {
-
-// The operator chooses an entry of a list with the keyboard.
-void choose(QComboBox *box, const QString &text) {
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_Home);
-    for (int i = 0; i < box->count() && box->currentText() != text; ++i) QTest::keyClick(box, Qt::Key_Down);
-    QCOMPARE(box->currentText(), text);
-}
 
 // Answers each volume prompt that opens as the operator would: the middle
 // of the range the label's product gives the group asked, typed, then OK.
@@ -44,8 +38,8 @@ public:
             const size_t code = static_cast<size_t>(label.gUnknownVolumeField);
             const int low = QString::fromStdU16String(rec.at(code + 2)).toInt();
             const int high = QString::fromStdU16String(rec.at(code + 3)).toInt();
-            QTest::keyClicks(prompt->edtUnknownVolume, QString::number(high > low ? (low + high) / 2 : low));
-            QTest::mouseClick(prompt->btnOK, Qt::LeftButton);
+            typeInto(prompt->edtUnknownVolume, QString::number(high > low ? (low + high) / 2 : low));
+            click(prompt->btnOK);
         });
         timer->start(20);
     }
@@ -71,8 +65,7 @@ private:
     }
 
     void scan(const QString &structures) {
-        window_->edtScan->setFocus();
-        QTest::keyClicks(window_->edtScan, structures);
+        typeInto(window_->edtScan, structures);
         QTest::keyClick(window_->edtScan, Qt::Key_Return);
     }
 
@@ -90,10 +83,12 @@ private slots:
         window_->FormActivate();
         QVERIFY(QTest::qWaitForWindowExposed(window_));
         QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
-        QTest::mouseClick(window_->scanEntry->ChkBoxScan, Qt::LeftButton);
+        click(window_->scanEntry->ChkBoxScan);
         QVERIFY(window_->scanEntry->ChkBoxScan->isChecked());
-        choose(window_->cbSelectLabel, QStringLiteral("Full Face"));
-        choose(window_->cbSelectPrinter, QStringLiteral("Demo Zebra, full-face stock"));
+        chooseItem(window_->cbSelectLabel, QStringLiteral("Full Face"));
+        QCOMPARE(window_->cbSelectLabel->currentText(), QStringLiteral("Full Face"));
+        chooseItem(window_->cbSelectPrinter, QStringLiteral("Demo Zebra, full-face stock"));
+        QCOMPARE(window_->cbSelectPrinter->currentText(), QStringLiteral("Demo Zebra, full-face stock"));
     }
 
     void cleanupTestCase() {
@@ -128,7 +123,7 @@ private slots:
 
         // What prints.
         auto *answers = new VolumeAnswers(this, window_->label);
-        QTest::mouseClick(window_->printPanel->btnPrint, Qt::LeftButton);
+        click(window_->printPanel->btnPrint);
         delete answers;
         QVERIFY2(ui_.boxes.size() <= 1, qPrintable(ui_.boxes.join('|')));
         static int jobs = 0;
