@@ -119,7 +119,7 @@ std::string TProtIniFile::Encipher(std::vector<std::string> entries) {
 }
 
 bool TProtIniFile::UpdateFile() {
-    if (list_.empty()) return true;
+    if (list_.empty() && !(changed_ && fileExists(fileName_))) return true;
     if (!writeFileAtomic(fileName_, Encipher(list_))) return false;
     changed_ = false;
     return true;
@@ -168,6 +168,14 @@ void TProtIniFile::WriteString(const std::string &section, const std::string &na
     if (i >= 0) list_.erase(list_.begin() + i);
     list_.push_back(probe + oneLine(value));
     changed_ = true;
+}
+
+void TProtIniFile::DeleteKey(const std::string &section, const std::string &name) {
+    const std::string probe = "[" + oneLine(section) + "]" + oneLine(name) + "=";
+    for (int i = PartMatch(probe); i >= 0; i = PartMatch(probe)) {
+        list_.erase(list_.begin() + i);
+        changed_ = true;
+    }
 }
 
 void TProtIniFile::WriteBool(const std::string &section, const std::string &name, bool value) {

@@ -34,9 +34,13 @@ public:
     void WriteBool(const std::string &section, const std::string &name, bool value);
     void WriteInteger(const std::string &section, const std::string &name, int value);
     void WriteString(const std::string &section, const std::string &name, const std::string &value);
+    // Removes the key; the file is written without it, even when it was
+    // the last one.
+    void DeleteKey(const std::string &section, const std::string &name);
 
     // Writes the file now (atomically: the old file stays whole on failure).
-    // An empty list writes nothing.  False when the file cannot be written.
+    // An empty list writes nothing, unless a key was deleted: the file is
+    // then emptied.  False when the file cannot be written.
     bool UpdateFile();
     bool Changed() const { return changed_; }
     const std::vector<std::string> &Entries() const { return list_; }

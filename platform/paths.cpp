@@ -135,10 +135,17 @@ bool makeDirs(const std::string &path) {
     return mkdir(path.c_str(), 0775) == 0 || errno == EEXIST ? dirExists(path) : false;
 }
 
-bool writeFileAtomic(const std::string &path, std::string_view content) {
+bool writeFileAtomic(const std::string &path, std::string_view content, unsigned mode) {
     std::string tmp = path + ".tmp~";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return false;
+    // A temporary file left by an earlier failure keeps its own mode: a
+    // file for its owner alone is set to it whatever was there.
+    if ((mode & 077) == 0 && fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+        close(fd);
+        unlink(tmp.c_str());
+        return false;
+    }
     size_t done = 0;
     while (done < content.size()) {
         ssize_t n = write(fd, content.data() + done, content.size() - done);

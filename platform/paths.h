@@ -36,8 +36,10 @@ bool dirExists(const std::string &path);
 // Creates the folder and its parents; true when it exists afterwards.
 bool makeDirs(const std::string &path);
 // Replaces path's content atomically: writes a temporary file beside it,
-// syncs it and renames it over path.
-bool writeFileAtomic(const std::string &path, std::string_view content);
+// syncs it and renames it over path.  The new file has mode (before the
+// umask); a file that holds a secret is written with 0600, so it is never
+// readable by others, not even while it is being written.
+bool writeFileAtomic(const std::string &path, std::string_view content, unsigned mode = 0664);
 bool readFile(const std::string &path, std::string *content);
 
 }  // namespace cv

@@ -13,8 +13,11 @@
 //   Optional        a text that may be left off the end of the request
 //   Num(lo, hi)     a whole number in lo..hi; empty is 0
 //   NumReq(lo, hi)  a whole number in lo..hi; empty is refused
+//   Digits(n, hi)   at most n digits (leading zeros allowed, nothing else)
+//                   of a number in 0..hi; empty is 0
 //   Port            a printer port, 1..64
-//   Count           a label count, 1..999; empty is one label
+//   Count           a label count, 1..9999 (the client's four-digit field);
+//                   empty is one label
 //   Flag            "T" or "F" (also "1"/"0", "True"/"False"); empty is "F"
 
 // ---- Groups shared by the print verbs ----------------------------------------
@@ -157,7 +160,9 @@
 #define CV_VERB_PRODUCT_CODE(X) X(ProductCode, Text)
 // The 12-character search key; "?" matches any character.
 #define CV_VERB_FPM(X) X(SearchKey, Text)
-// The columns of the product table "AltPCode", in order.
+// The columns of the product table "AltPCode", in order.  ProdLife is
+// stored as a number: the product editor's digits, or a stored value padded
+// with "0" to 11 characters; the print side reads it as a 32-bit number.
 #define CV_VERB_SPD(X)                                                                                         \
     X(ICCBBAProdCode, Text) X(CorvProdCode, Text) X(ProdDescription, Text) X(Modifier, Text)                  \
     X(ComponentClass, Text) X(AdditiveSolution, Text) X(Attributes, Text) X(MfrCaution, Text)                 \
@@ -166,7 +171,8 @@
     X(VolRngHigh2, Text) X(VolCode3, Text) X(VolPrompt3, Text) X(VolRngLow3, Text) X(VolRngHigh3, Text)       \
     X(VolCode4, Text) X(VolPrompt4, Text) X(VolRngLow4, Text) X(VolRngHigh4, Text) X(VolCode5, Text)          \
     X(VolPrompt5, Text) X(VolRngLow5, Text) X(VolRngHigh5, Text) X(VolCode6, Text) X(VolPrompt6, Text)        \
-    X(VolRngLow6, Text) X(VolRngHigh6, Text) X(ProdLife, Text) X(ProdLifeUnit, Text) X(RequiredDateCode, Text)
+    X(VolRngLow6, Text) X(VolRngHigh6, Text) X(ProdLife, Digits(11, INT32_MAX)) X(ProdLifeUnit, Text)  \
+    X(RequiredDateCode, Text)
 
 // ---- Every verb and its list -----------------------------------------------------------
 

@@ -36,13 +36,18 @@ FieldLimit Num(int64_t lo, int64_t hi, int64_t empty = 0) {
     l.emptyValue = empty;
     return l;
 }
+FieldLimit Digits(size_t n, int64_t hi) {
+    FieldLimit l = Num(0, hi);
+    l.maxLength = n;
+    return l;
+}
 const FieldLimit Text = make(FieldLimit::kText);
 const FieldLimit Escaped = make(FieldLimit::kText, FieldForm::kEscaped);
 const FieldLimit List = make(FieldLimit::kText, FieldForm::kEscapedList);
 const FieldLimit Rest = make(FieldLimit::kText, FieldForm::kRest);
 const FieldLimit Flag = make(FieldLimit::kFlag);
 const FieldLimit Port = NumReq(1, 64);
-const FieldLimit Count = Num(1, 999, 1);
+const FieldLimit Count = Num(1, 9999, 1);
 FieldLimit optionalText() {
     FieldLimit l = Text;
     l.optional = true;
@@ -110,6 +115,9 @@ bool fieldFits(const FieldLimit &limit, std::string_view text, int64_t *number) 
     case FieldLimit::kNumber: break;
     }
     int64_t v = 0;
+    if (limit.maxLength != 0 &&
+        (text.size() > limit.maxLength || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })))
+        return false;
     if (text.empty()) {
         if (!limit.emptyValue) return false;
         v = *limit.emptyValue;

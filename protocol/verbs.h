@@ -28,6 +28,8 @@ struct FieldLimit {
         kFlag,    // "T"/"F", "1"/"0", "True"/"False"; empty is false
     } kind = kText;
     FieldForm form = FieldForm::kPlain;
+    // kText: at most this many bytes; kNumber: digits only, at most this
+    // many (0: no bound of its own).
     size_t maxLength = 0;
     int64_t lo = 0, hi = 0;
     // The value of an empty number field; nullopt: an empty field is refused.

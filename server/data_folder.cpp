@@ -1,12 +1,18 @@
 #include "server/data_folder.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 #include <random>
 
 #include "common/prot_ini.h"
+#include "platform/event_log.h"
 #include "platform/paths.h"
 #include "platform/server_conf.h"
+#include "cv_tables.h"
 #include "cv_users.h"
+#include "protocol/work_tables.h"
 #include "server/library_lock.h"
 #include "server/rights.h"
 #include "server/settings.h"
@@ -28,7 +34,7 @@ bool writeDataFolder(const std::string &dir, const DataFolderOptions &o, std::st
     }
     std::string conf = "# Settings of the print server that CVPrintServer.ini does not hold.\n";
     for (const auto &[k, v] : o.conf) conf += k + "=" + v + "\n";
-    if (!writeFileAtomic(joinPath(dir, "Config/cvprintserver.conf"), conf))
+    if (!writeFileAtomic(joinPath(dir, "Config/cvprintserver.conf"), conf, kServerConfMode))
         return fail("cannot write cvprintserver.conf");
     std::string dnr = joinPath(dir, "Data/DnrTyp.txt");
     if (!fileExists(dnr) && !writeFileAtomic(dnr, o.donationTypes)) return fail("cannot write DnrTyp.txt");
@@ -45,13 +51,27 @@ constexpr const char *kTemplatePasswordKey = "TemplatePassword";
 
 std::string clientIniPath(const std::string &dir) { return resolvePath(dir, "Config/CVClient.ini"); }
 
+std::string serverConfPath(const std::string &dir) { return resolvePath(dir, "Config/cvprintserver.conf"); }
+
 // Appends one Name=Value line to cvprintserver.conf, keeping its other lines.
 bool appendConfLine(const std::string &dir, const std::string &name, const std::string &value) {
-    const std::string path = resolvePath(dir, "Config/cvprintserver.conf");
+    const std::string path = serverConfPath(dir);
     std::string text;
     if (fileExists(path) && !readFile(path, &text)) return false;
     if (!text.empty() && text.back() != '\n') text += '\n';
-    return writeFileAtomic(path, text + name + "=" + value + "\n");
+    return writeFileAtomic(path, text + name + "=" + value + "\n", kServerConfMode);
+}
+
+// A folder made before the file held a secret may have it readable by
+// others.  A file this process may not change is reported, not fatal: the
+// server runs on as it did.
+void keepServerConfPrivate(const std::string &dir) {
+    const std::string path = serverConfPath(dir);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && ((st.st_mode & 077) == 0 || chmod(path.c_str(), kServerConfMode) == 0))
+        return;
+    logWarning(path + " holds the template password and could not be made readable by its owner alone: " +
+               std::strerror(errno));
 }
 }  // namespace
 
@@ -64,7 +84,7 @@ std::string makeTemplatePassword() {
     return pw;
 }
 
-std::string settleTemplatePassword(const std::string &dir, std::string *error) {
+std::string settleTemplatePassword(const std::string &dir, bool clientInstallation, std::string *error) {
     auto fail = [&](const std::string &what) {
         if (error) *error = what;
         return std::string();
@@ -77,9 +97,13 @@ std::string settleTemplatePassword(const std::string &dir, std::string *error) {
         password = clientValue.empty() ? makeTemplatePassword() : clientValue;
         if (!appendConfLine(dir, kTemplatePasswordKey, password)) return fail("cannot write cvprintserver.conf");
     }
-    if (clientValue != password) {
+    keepServerConfPrivate(dir);
+    if (clientInstallation && clientValue != password) {
         client.WriteString(kIniSection, kTemplatePasswordKey, password);
         if (!client.UpdateFile()) return fail("cannot write CVClient.ini");
+    } else if (!clientInstallation && !clientValue.empty()) {
+        client.DeleteKey(kIniSection, kTemplatePasswordKey);
+        if (!client.UpdateFile()) return fail("cannot remove the template password from CVClient.ini");
     }
     return password;
 }
@@ -108,6 +132,19 @@ std::vector<std::string> addMissingTemplateUsers(const std::string &password, st
         }
         added.push_back(t.id);
     }
+    return added;
+}
+
+std::vector<std::string> addMissingWorkTables(std::string *error) {
+    constexpr int kTableExists = 220;
+    std::vector<std::string> added;
+    const std::string name(wire::kVerificationTable), definition(wire::kVerificationDefinition);
+    LibraryLock lock(libraryMutex());
+    int rc = CVTableCreate(name.c_str(), definition.c_str());
+    if (rc == 0)
+        added.push_back(name);
+    else if (rc != kTableExists && error)
+        *error = "table " + name + " not made (" + std::to_string(rc) + ")";
     return added;
 }
 

@@ -42,20 +42,32 @@ bool writeDataFolder(const std::string &dir, const DataFolderOptions &options, s
 // source, none that reads like another ("0"/"O", "1"/"l").
 std::string makeTemplatePassword();
 
-// The site's template password, made to agree in the server's settings
-// (TemplatePassword of "Config/cvprintserver.conf") and the site's client
-// settings (TemplatePassword of "Config/CVClient.ini", enciphered).  The
-// server's value wins; a site without one (its first start) takes the value
-// its client settings already name, so that template users an older client
-// made with it still log in, else a new one.  Call with the cipher tables
-// loaded.  Empty, with *error, when the value could not be written.
-std::string settleTemplatePassword(const std::string &dir, std::string *error);
+// The mode of "Config/cvprintserver.conf": it holds the template password.
+inline constexpr unsigned kServerConfMode = 0600;
+
+// The site's template password, kept in the server's settings
+// (TemplatePassword of "Config/cvprintserver.conf", made readable by its
+// owner alone) and, on a "Client" installation only, in the site's client
+// settings (TemplatePassword of "Config/CVClient.ini", enciphered), where
+// the synchronisation reads it; any other installation has it removed from
+// there, since every workstation reads that file.  The server's value wins;
+// a site without one (its first start) takes the value its client settings
+// already name, so that template users an older client made with it still
+// log in, else a new one.  Call with the cipher tables loaded.  Empty, with
+// *error, when a file could not be written.
+std::string settleTemplatePassword(const std::string &dir, bool clientInstallation, std::string *error);
 
 // With the library open: adds every template user ("@Admin", "@Super",
 // "@User") that is missing, with the password given, level "0" and the
 // default rights of its template.  The IDs added; *error names one that
 // could not be added.
 std::vector<std::string> addMissingTemplateUsers(const std::string &password, std::string *error);
+
+// With the library open: makes every work table the client saves into
+// that is missing ("Verification", protocol/work_tables.h), so that a user
+// with the right to save into it never needs an administrator to make it.
+// The tables made; *error names one that could not be made.
+std::vector<std::string> addMissingWorkTables(std::string *error);
 
 // With the library open (CVOpen) and its user exports present: adds a user
 // with the given level and rights; 0 or the library's code (-1 when the

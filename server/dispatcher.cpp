@@ -8,6 +8,7 @@
 #include "CorvantaLIB.h"
 #include "cv_log.h"
 #include "cv_users.h"
+#include "platform/event_log.h"
 #include "protocol/wire.h"
 #include "server/library_lock.h"
 #include "server/rights.h"
@@ -185,6 +186,8 @@ bool Dispatcher::permitted(const VerbSpec &spec, const Call &call) const {
     if (!spec.needsSession) return true;
     const Actor &a = call.actor;
     if (!a.found) return false;
+    if (isTemplateUser(a.id) && !templateSessionMay(spec.verb, call.caller.peer, settings_.clientInstallation))
+        return false;
     switch (spec.permission.kind) {
     case Permission::kAnyUser:
     case Permission::kHandler: return true;
@@ -241,15 +244,27 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     const VerbSpec *spec = verbs_.find(req.verb);
     if (!spec) return serverError(kUnknownVerb);
     if (auto refused = refusal(*spec, caller, req.fields)) return *refused;
+    // A log-in waits for its turn off the library lock; it counts as failed
+    // unless its handler answers ACK.
+    std::optional<LogInThrottle::Attempt> attempt;
     if (req.verb == "LGI") {
         auto user = spec->table->indexOf("UserID");
-        auto delay = throttle_.delayFor(caller.peer, user && *user < req.fields.size() ? req.fields[*user] : "");
-        if (delay.count() > 0) std::this_thread::sleep_for(delay);
+        attempt.emplace(throttle_.admit(caller.peer, user && *user < req.fields.size() ? req.fields[*user] : ""));
+        if (!attempt->admitted()) return serverError(kLogInFailed);
+        std::this_thread::sleep_until(attempt->turn());
     }
     LibraryLock lock(libraryMutex());
     Call call{*this, caller, *spec->table, req.fields, Actor{}, false, std::string()};
     if (spec->needsSession) call.actor = lookUpActor(caller.user);
-    if (!permitted(*spec, call)) return serverError(kNotAllowed);
+    // The template password is known to every workstation of a client site:
+    // a template session asking for more than the synchronisation does is
+    // worth an entry in the event log.
+    auto notAllowed = [&] {
+        if (isTemplateUser(caller.user))
+            logWarning("Template user " + caller.user + " from " + caller.peer + " refused: " + req.verb);
+        return serverError(kNotAllowed);
+    };
+    if (!permitted(*spec, call)) return notAllowed();
     for (size_t i = 0; i < req.fields.size(); ++i)
         if (!wire::fieldFits(spec->table->fields[i].limit, req.fields[i])) return serverError(kBadField);
     const auto arrived = caller.arrived == std::chrono::steady_clock::time_point{} ? std::chrono::steady_clock::now()
@@ -259,6 +274,8 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
                                   static_cast<size_t>(settings_.printQueueLength), caller.atPrinter});
         return spec->handler(call);
     }();
+    if (reply.failed() && reply.code == kNotAllowed) reply = notAllowed();
+    if (attempt && !reply.failed()) attempt->succeeded();
     // Reads of sessions that ended (log-out, time-out) are finished here,
     // where the library may be called.
     for (int32_t handle : sessions_.takeOrphanReads()) CVFRFinish(handle);

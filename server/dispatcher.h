@@ -8,7 +8,12 @@
 //   field count (verb's table)    700
 //   "~" in a print verb's field   702 bad field value
 //   session (all but LGI, VER)    824 "User not logged in"
-//   permission of the verb        704 not allowed
+//   log-in's turn (LGI)           703, unchecked, when it cannot come
+//                                 within the longest wait (sessions.h)
+//   permission of the verb        704 not allowed (a template session:
+//                                 only what the synchronisation does,
+//                                 see server/rights.h; each refusal of
+//                                 one goes to the event log)
 //   field limits (verb's table)   702 bad field value
 //   field values (handler)        702, or the library's code
 // A print whose job got no turn at its printer within the print's wait
@@ -157,7 +162,6 @@ public:
 
     const ServerSettings &settings() const { return settings_; }
     SessionTable &sessions() { return sessions_; }
-    LogInThrottle &throttle() { return throttle_; }
     const VerbTable &verbs() const { return verbs_; }
 
     // Looks the acting user up; call under the library lock.

@@ -46,13 +46,15 @@ int main(int argc, char **argv) {
     }
     cv::loadCipherTables(data);
     std::string error;
+    const bool clientInstallation = inst && inst->serverType() == "Client";
     // The site's template password exists before anything can log in.
-    if (settleTemplatePassword(data, &error).empty()) {
+    if (settleTemplatePassword(data, clientInstallation, &error).empty()) {
         std::fprintf(stderr, "cvprintserver: no template password: %s\n", error.c_str());
         return 1;
     }
     ServerSettings settings = loadSettings(data);
     if (inst) settings.buildNumber = inst->value("BuildNumber");
+    settings.clientInstallation = clientInstallation;
     if (port >= 0) settings.port = port;
     if (!bind.empty()) settings.bindAddress = bind;
 
@@ -76,6 +78,10 @@ int main(int argc, char **argv) {
     // made here, so that no request ever has to create one.
     for (const std::string &id : addMissingTemplateUsers(settings.templatePassword, &error))
         std::fprintf(stderr, "cvprintserver: template user %s added\n", id.c_str());
+    if (!error.empty()) std::fprintf(stderr, "cvprintserver: %s\n", error.c_str());
+    error.clear();
+    for (const std::string &table : addMissingWorkTables(&error))
+        std::fprintf(stderr, "cvprintserver: table %s made\n", table.c_str());
     if (!error.empty()) std::fprintf(stderr, "cvprintserver: %s\n", error.c_str());
     error.clear();
     Dispatcher dispatcher(settings);

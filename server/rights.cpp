@@ -1,6 +1,10 @@
 #include "server/rights.h"
 
+#include <arpa/inet.h>
 #include <strings.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace cv::server {
 
@@ -22,6 +26,39 @@ std::optional<std::string> templateForLevel(std::string_view level) {
 
 bool isTemplateUser(std::string_view id) {
     return id == kTemplateAdmin || id == kTemplateSuper || id == kTemplateUser;
+}
+
+bool templateSessionMay(std::string_view verb, std::string_view peer, bool clientInstallation) {
+    // The synchronisation's requests (client/main/sync.cpp and the request
+    // layer under it): listings and stamps, definitions, row walks, product
+    // records, user records, settings, format files, log-out ...
+    static constexpr std::string_view kReads[] = {"DIR", "GDT", "TDF", "RGE", "RNX", "GPD",
+                                                  "UFR", "PSS", "FRB", "FRD", "FRF", "LGO"};
+    // ... and what it writes on this machine's server: tables made, dropped
+    // and refilled, products, stamps, users.
+    static constexpr std::string_view kWrites[] = {"TCR", "TRM", "RAD", "RDE", "SPD",
+                                                   "SDT", "UAD", "UCH", "UDE", "URE"};
+    if (std::find(std::begin(kReads), std::end(kReads), verb) != std::end(kReads)) return true;
+    return clientInstallation && isLoopbackPeer(peer) &&
+           std::find(std::begin(kWrites), std::end(kWrites), verb) != std::end(kWrites);
+}
+
+bool isLoopbackPeer(std::string_view peer) {
+    const std::string text(peer);
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, text.c_str(), &v6) != 1) return false;
+    if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+}
+
+bool isReservedUserId(std::string_view id) {
+    if (!id.empty() && id[0] == '@') return true;
+    const std::string t(id);
+    for (const char *shown : {"_Administrator", "_Supervisor", "_User"})
+        if (strcasecmp(shown, t.c_str()) == 0) return true;
+    return false;
 }
 
 std::string defaultTemplateRights(std::string_view templateId) {

@@ -9,6 +9,15 @@
 //
 // An administrator is a user of level "3" or the template user "@Admin",
 // which the start-up synchronisation acts as.
+//
+// Template sessions ("@Admin", "@Super", "@User"): every workstation of a
+// "Client" installation can read the site's template password, so such a
+// session is worth no more than the synchronisation needs.  It may read
+// what the synchronisation reads (listings, stamps, table definitions and
+// rows, products, users, settings, format files) and log itself out on
+// every server; it may write what the synchronisation writes only on the
+// print server of a "Client" installation, from that machine's own
+// (loopback) address.  Everything else is refused, whatever its rights.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +35,16 @@ bool isAdministrator(std::string_view userId, std::string_view level);
 // (and for anything that is no level: such a user gets no rights at all).
 std::optional<std::string> templateForLevel(std::string_view level);
 bool isTemplateUser(std::string_view userId);
+// True when a template session may send verb from peer: its reads
+// anywhere, its writes only on a "Client" installation's server from
+// loopback.
+bool templateSessionMay(std::string_view verb, std::string_view peer, bool clientInstallation);
+// 127.0.0.0/8, ::1 and IPv4-mapped loopback.
+bool isLoopbackPeer(std::string_view peer);
+// A user ID no one may be given: a template's ID or anything else that
+// begins with "@", or a template's name as the rights editor shows it
+// ("_Administrator", "_Supervisor", "_User", in any letter case).
+bool isReservedUserId(std::string_view userId);
 // The rights string a new template user is created with.
 std::string defaultTemplateRights(std::string_view templateId);
 

@@ -28,8 +28,10 @@
 //                              more get "printer busy" at once
 //   LogInFailDelayMs=500       first delay after repeated failed log-ins
 //   TemplatePassword=...       the site's template users' password, made at
-//                              the site's first start and written into the
-//                              site's "CVClient.ini" as well
+//                              the site's first start; a "Client"
+//                              installation also keeps it in "CVClient.ini"
+//                              for the synchronisation.  The file is the
+//                              service user's alone (mode 0600).
 //   ExportFiles=false          the export-file flag handed to CVOpen
 #include <string>
 #include <utility>
@@ -62,6 +64,9 @@ struct ServerSettings {
     std::string templatePassword;  // empty until the site's is settled
     bool exportFiles = false;
     std::string buildNumber;  // from the installation settings, may be empty
+    // The installation's ServerType is "Client": this is a workstation's own
+    // server, which the synchronisation fills as "@Admin" from loopback.
+    bool clientInstallation = false;
 };
 
 std::string iniFilePath(const std::string &dataPath);

@@ -4,7 +4,8 @@
 //   GPD  code             the product's 38 values as data fields, unescaped
 //   FPM  12-char key      the matching product codes as escaped data fields,
 //                         ">MORE" last when not all of them fit one reply
-//   SPD  38 values        the product record, in the order of its columns
+//   SPD  38 values        the product record, in the order of its columns;
+//                         ProdLife a whole number (at most 11 digits)
 //   DPR  code             removes the product
 //
 // The sub-folder the exports take is never read from a request: every verb
@@ -103,8 +104,13 @@ Reply spd(Call &call) {
     // The verb's fields are the table's columns, in order.
     std::vector<std::string> columns;
     for (const wire::FieldSpec &f : call.table.fields) columns.emplace_back(f.name);
-    std::string names = rowText(columns), values = rowText(call.fields);
-    int rc = CVSetProdInfo(kCurrentLayout, names.c_str(), values.c_str());
+    // The life goes to the table as the number it is: the table keeps a
+    // sign and ten digits, so eleven digits with leading zeros would lose
+    // the last one ("00000000042" read back as 4).
+    std::vector<std::string> values = call.fields;
+    values[*call.table.indexOf("ProdLife")] = std::to_string(call.number("ProdLife"));
+    std::string names = rowText(columns), valueText = rowText(values);
+    int rc = CVSetProdInfo(kCurrentLayout, names.c_str(), valueText.c_str());
     if (rc == 0) {
         std::vector<std::string> logged;
         for (const wire::FieldSpec &f : call.table.fields)

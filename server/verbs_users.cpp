@@ -10,9 +10,13 @@
 //     administrators only (the synchronisation sends stored values back);
 //   - user replies carry the password and its history to administrators
 //     only;
-//   - every "@Admin" log-in is logged with the peer it came from.
+//   - a new user's ID is never a template's, nor anything that begins
+//     with "@", nor a template's shown name ("_Administrator", ...);
+//   - every "@Admin" log-in is logged, activity log and event log, with
+//     the peer it came from.
 #include <cstring>
 
+#include "platform/event_log.h"
 #include "protocol/wire.h"
 #include "server/dispatcher.h"
 #include "cv_users.h"
@@ -74,21 +78,25 @@ Reply lgi(Call &call) {
         char rights[129] = {};
         ok = CVUserLogIn(id.c_str(), pw.c_str(), timeoutMinutes(call), &level, rights) == 0;
     }
-    if (!ok) {
-        s.throttle().failed(call.caller.peer, id);
-        return serverError(kLogInFailed);
-    }
-    s.throttle().succeeded(call.caller.peer, id);
+    if (!ok) return serverError(kLogInFailed);
     s.sessions().logIn(id, call.caller.peer);
-    // "@Admin" acts as an administrator from any workstation that knows the
-    // site's password: the log names where each such log-in came from.
-    call.setLogText(id == kTemplateAdmin ? id + " from " + call.caller.peer : id);
+    // Every workstation of a client site can read the template password:
+    // the activity log and the event log name where each "@Admin" log-in
+    // came from.
+    if (id == kTemplateAdmin) {
+        call.setLogText(id + " from " + call.caller.peer);
+        cv::logNotice("Template user " + id + " logged in from " + call.caller.peer);
+    } else {
+        call.setLogText(id);
+    }
     return Reply::ack();
 }
 
 Reply lgo(Call &call) {
     std::string target = call.field("UserID").empty() ? call.caller.user : call.field("UserID");
-    if (target != call.caller.user && !call.actor.admin) return serverError(kNotAllowed);
+    // A template session logs out itself only.
+    if (target != call.caller.user && (!call.actor.admin || isTemplateUser(call.caller.user)))
+        return serverError(kNotAllowed);
     if (target == call.caller.user)
         call.server.sessions().logOut(target, call.caller.peer);
     else
@@ -138,6 +146,9 @@ std::string userLogText(const Call &call) {
 
 Reply uad(Call &call) {
     UserRecStruct rec{};
+    // The template users are the server's own, and a user named as the rights
+    // editor shows a template would be taken for it.
+    if (isReservedUserId(call.field("UserID"))) return serverError(kBadField);
     if (!fill(&rec, call)) return serverError(kBadField);
     int rc = CVUserAdd(rec);
     if (rc != 0) return libraryError(rc);

@@ -9,6 +9,7 @@
 //   site.start("tag");                   // folder, printer and server; false when a part failed
 //   site.start("tag", "--templates no"); // more arguments for cv_make_demo_data
 //   site.start("tag", "", false);        // no demo printer: nothing takes the printers' jobs
+//   site.serverType = "Client";          // before make(): the installation's type (default Standalone)
 //   site.make("tag"); ...; site.run();   // the same in two steps, to change the folder (or the
 //                                        // client settings, writeTemplatePassword) before the server reads it
 //   site.pointClient(u"CLERK");          // the client's requests go to the server as CLERK
@@ -46,12 +47,14 @@
 
 namespace cv::test {
 
-// Starts argv[0] with the arguments; the child's process id.  The child
-// ends with the test program, even when the test aborts.
-inline pid_t startProgram(const std::vector<std::string> &argv) {
+// Starts argv[0] with the arguments (and the environment variables env,
+// "NAME=value", besides this program's); the child's process id.  The
+// child ends with the test program, even when the test aborts.
+inline pid_t startProgram(const std::vector<std::string> &argv, const std::vector<std::string> &env = {}) {
     pid_t pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
+        for (const std::string &e : env) putenv(const_cast<char *>(e.c_str()));
         std::vector<char *> args;
         for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
         args.push_back(nullptr);
@@ -82,6 +85,9 @@ class DemoSite {
 public:
     std::string dir;
     int serverPort = 0, printerPort = 0;
+    // The installation's ServerType, written by make(); the server reads it
+    // ("Client": a workstation's own server, which the synchronisation fills).
+    std::string serverType = "Standalone";
 
     DemoSite() = default;
     DemoSite(const DemoSite &) = delete;
@@ -106,7 +112,7 @@ public:
                           makeArgs + " > /dev/null";
         if (std::system(cmd.c_str()) != 0) return false;
         std::ofstream(installationFile()) << "PatchNumber=0\nBuildNumber=1\nDataPath=" << dir << "\nPath=" << dir
-                                          << "\nServerType=Standalone\n";
+                                          << "\nServerType=" << serverType << "\n";
         return true;
     }
 
@@ -116,7 +122,8 @@ public:
         if (printer)
             printer_ = startProgram(
                 {bin() + "/tools/demoprinter/cvdemoprinter", dir + "/Printed", std::to_string(printerPort), "CVPRINTER"});
-        server_ = startProgram({bin() + "/server/cvprintserver", "--data", dir, "--port", std::to_string(serverPort)});
+        server_ = startProgram({bin() + "/server/cvprintserver", "--data", dir, "--port", std::to_string(serverPort)},
+                               {"CORVANTA_INSTALLATION=" + installationFile()});
         auto up = [&] { return tcpListening(serverPort) && (!printer || tcpListening(printerPort)); };
         return waitUntil(up);
     }
@@ -182,8 +189,9 @@ namespace cv::test {
 // The template password writeTemplatePassword() gives the client.
 inline constexpr const char *kTemplatePassword = "Qt7test9pw";
 
-// The client's settings of the site hold kTemplatePassword, the password an
-// administrator's log-in gives the template users it creates.
+// The client's settings of the site hold kTemplatePassword: a folder whose
+// server settings have no template password yet takes it at the server's
+// first start and makes its template users with it.
 inline void writeTemplatePassword(const DemoSite &site) {
     TProtIniFile client(site.dir + "/Config/CVClient.ini");
     client.WriteString("CVPrtSrvr", "TemplatePassword", kTemplatePassword);

@@ -14,14 +14,18 @@
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
+#include "client/model/rights.h"
 
 namespace cv::client {
 
 namespace {
 
 const QString kSettingsUpdated = QStringLiteral("The settings have been updated");
-const std::u16string_view kAdministratorEntry = u"_Administrator";
 }  // namespace
+
+std::u16string TSecurityLvlDefaults::chosenUserId() const {
+    return us(cbSecurityLevel->currentData().toString());
+}
 
 TSecurityLvlDefaults::TSecurityLvlDefaults(QWidget *parent)
     : QDialog(parent), model_(gServerType == u"Nonproduction") {
@@ -122,13 +126,13 @@ void TSecurityLvlDefaults::FormActivate() {
     users_ = GetUserList();
     QSignalBlocker quiet(cbSecurityLevel);  // nothing is chosen yet
     cbSecurityLevel->clear();
-    for (const auto &entry : rightsEditorEntries(users_)) cbSecurityLevel->addItem(qs(entry));
+    for (const RightsEntry &entry : rightsEditorEntries(users_)) cbSecurityLevel->addItem(qs(entry.shown), qs(entry.userId));
     cbSecurityLevel->setCurrentIndex(-1);
 }
 
 void TSecurityLvlDefaults::cbSecurityLevelChange() {
     if (cbSecurityLevel->currentIndex() < 0) return;
-    model_.load(storedRightsOf(users_, userIdOfEntry(cbSecurityLevel->currentText().toStdU16String())));
+    model_.load(storedRightsOf(users_, chosenUserId()));
     showModel();
 }
 
@@ -139,9 +143,8 @@ void TSecurityLvlDefaults::showModel() {
 
 void TSecurityLvlDefaults::btnSaveClick() {
     if (cbSecurityLevel->currentIndex() < 0) return;
-    const std::u16string entry = cbSecurityLevel->currentText().toStdU16String();
-    const std::u16string id = userIdOfEntry(entry);
-    std::u16string reply = ChangeUser(rightsChangeRecord(users_, id, model_.save(entry == kAdministratorEntry)));
+    const std::u16string id = chosenUserId();
+    std::u16string reply = ChangeUser(rightsChangeRecord(users_, id, model_.save(id == kTemplateAdmin)));
     if (reply != u"ACK") {
         // A refused save must not look like a saved one.
         errorBox(this, qs(reply));

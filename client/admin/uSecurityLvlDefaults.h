@@ -41,6 +41,8 @@ protected:
 
 private:
     QWidget *buildGroup(RightsGroup group, const QString &title);
+    // The user the chosen entry stands for (its item data).
+    std::u16string chosenUserId() const;
     void showModel();
     RightsModel model_;
     TStringArray2D users_;

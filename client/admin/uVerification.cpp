@@ -203,9 +203,14 @@ bool TVerification::loadRows() {
     readFailed_ = false;
     const std::u16string definition = GetTableDefinition(kVerificationTable);
     if (definition == kNoTableDefinition) {
-        CreateTable(kVerificationTable, kVerificationDefinition);
+        // The server makes the table at start; it is missing only when it
+        // was dropped since, and only an administrator may make it again.
+        // Save stays refused until it exists: nothing can be stored.
+        const std::u16string created = CreateTable(kVerificationTable, verificationDefinition());
+        readFailed_ = !ReplyErrorText(created).empty();
+        if (readFailed_) errorBox(this, QStringLiteral("The verification table could not be created: ") + qtext(created));
         refreshGrid();
-        return true;
+        return !readFailed_;
     }
     TStringArray2D read = GetTableRows(kVerificationTable, {u"Index"}, {u"0"}, {0});
     if (!read.empty() && !read[0].empty() && read[0][0] == kError) {

@@ -66,16 +66,4 @@ TStringArray offeredLabelTypes(const TStringArray2D &labelTypes);
 // "2"), the code the printers of the type hold.
 std::u16string labelFormCode(std::u16string_view typeCode);
 
-// The template users the client creates when one is missing.
-struct TemplateUser {
-    std::u16string_view id;
-    std::u16string_view firstName;
-    char16_t rightsFill;
-};
-inline constexpr std::array<TemplateUser, 3> kTemplateUsers{{
-    {kTemplateAdmin, u"Admin", u'0'},
-    {kTemplateSuper, u"Supervisor", u'1'},
-    {kTemplateUser, u"User", u'1'},
-}};
-
 }  // namespace cv::client

@@ -22,34 +22,6 @@ TStringArray2D readWholeTable(std::u16string_view table, const TStringArray &key
     return GetTableRows(table, keyNames, TStringArray(keyNames.size(), u"00"), columns);
 }
 
-bool userListed(const TStringArray2D &users, std::u16string_view id) {
-    for (const auto &row : users)
-        if (row.size() > kUserColId && upperCase(row[kUserColId]) == upperCase(id)) return true;
-    return false;
-}
-
-// Creates the template users missing from the list.  The server makes them
-// itself; this is the fallback for an older data folder, and only an
-// administrator may do it, with the site's template password.
-bool addMissingTemplates(const TStringArray2D &users) {
-    if (gSecurityLvl != u"3" || gTemplatePassword.empty()) return false;
-    if (!users.empty() && !users[0].empty() && users[0][0] == kError) return false;
-    bool added = false;
-    for (const TemplateUser &t : kTemplateUsers) {
-        if (userListed(users, t.id)) continue;
-        UserRecStruct rec;
-        rec.UserID = t.id;
-        rec.UserPassword = gTemplatePassword;
-        rec.LastName = u"Defaults";
-        rec.FirstName = t.firstName;
-        rec.SecurityLvl = u"0";
-        rec.MenuSet = std::u16string(kRightsLength, t.rightsFill);
-        AddUser(rec);
-        added = true;
-    }
-    return added;
-}
-
 // "PSS": false when the set-up stops here.
 bool readServerSettings(bool firstActivation, SetupUi &ui) {
     std::u16string reply = GetServerSettings();
@@ -131,7 +103,6 @@ SetupOutcome setUpSession(SessionData &session, LabelState &label, const SetupOp
     session.userList = GetUserList();
     session.gPortList = GetPortList();
     session.gPortOffsets = GetPortOffsetList();
-    if (options.firstActivation && addMissingTemplates(session.userList)) session.userList = GetUserList();
     gMenuSet = effectiveRights(gSecurityLvl, gMenuSet, session.userList);
     session.gLabelTypes = labelTypesFor(gMenuSet);
     ui.applyRights(session);

@@ -6,9 +6,8 @@
 //
 // Order (every request of one step before the next step):
 //   user list, printers, X/Y offsets;
-//   missing template users (first activation, administrators only) and the
-//     user list again when one was added;
-//   effective rights, label types, menu items (SetupUi::applyRights);
+//   effective rights, label types, menu items (SetupUi::applyRights): the
+//     print server makes the template users, a missing one gives no rights;
 //   "PSS" and the statement texts;
 //   password lease (every log-in outside local mode);
 //   statement tables AnTable, QnTable, SnTable, SSTable; the ABO/Rh lookup

@@ -50,7 +50,10 @@ ConfigResult loadConfiguration(const std::optional<Installation> &installation) 
     }
     gServerType = text("ServerType");
     TProtIniFile client(resolvePath(config, "CVClient.ini"));
-    gTemplatePassword = cp1252ToUtf16(client.ReadString("CVPrtSrvr", "TemplatePassword", ""));
+    // Only the synchronisation of a "Client" installation logs in as a template.
+    gTemplatePassword = gServerType == u"Client"
+                            ? cp1252ToUtf16(client.ReadString("CVPrtSrvr", "TemplatePassword", ""))
+                            : std::u16string();
     if (usesRemoteLogIn(gServerType)) {
         gRemoteIP = cp1252ToUtf16(client.ReadString("CVPrtSrvr", "RemoteIP", ""));
         gRemotePort = cp1252ToUtf16(client.ReadString("CVPrtSrvr", "RemotePort", ""));

@@ -2,7 +2,8 @@
 // The client's configuration at start-up, Log Out and idle time-out: the
 // installation settings, "Config/CVPrintServer.ini" (Port, MaxIdle) and, on
 // "Client" and "Server" installations, "Config/CVClient.ini" (RemoteIP,
-// RemotePort) and, on every installation, its TemplatePassword.  Widget-free: the main window calls it, tests drive it.
+// RemotePort) and, on "Client" installations, its TemplatePassword.
+// Widget-free: the main window calls it, tests drive it.
 #include <optional>
 #include <string>
 
@@ -22,9 +23,9 @@ enum class ConfigResult {
 ConfigResult loadConfiguration(const std::optional<Installation> &installation);
 inline ConfigResult loadConfiguration() { return loadConfiguration(readInstallation()); }
 
-// The template users' password: TemplatePassword of "CVClient.ini",
-// generated for each site when its data folder is made.  Empty when the
-// file has none; the client then creates no template user.
+// The template users' password, for the synchronisation: TemplatePassword
+// of "CVClient.ini" on a "Client" installation (no other installation's
+// file holds it), generated for each site when its data folder is made.
 extern std::u16string gTemplatePassword;
 
 // True for the installation types that log in through the remote dialog.

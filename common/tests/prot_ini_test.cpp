@@ -184,6 +184,31 @@ TEST_F(ProtIni, RewritingAKeyReplacesItAndMovesItLast) {
     EXPECT_TRUE(ini.Changed());
 }
 
+// A deleted key leaves the file, also when it was the file's last one.
+TEST_F(ProtIni, DeletedKeysAreWrittenOut) {
+    struct Case {
+        const char *what;
+        std::vector<std::string> keys;  // written before, "Secret" deleted
+        std::vector<std::string> left;
+    } cases[] = {
+        {"among others", {"RemoteIP", "Secret", "RemotePort"}, {"[S]RemoteIP=v", "[S]RemotePort=v"}},
+        {"the last key", {"Secret"}, {}},
+        {"not there", {"RemoteIP"}, {"[S]RemoteIP=v"}},
+    };
+    for (const Case &c : cases) {
+        fs::remove(file_);
+        {
+            TProtIniFile ini(file_);
+            for (const std::string &k : c.keys) ini.WriteString("S", k, "v");
+        }
+        TProtIniFile ini(file_);
+        ini.DeleteKey("S", "Secret");
+        ASSERT_TRUE(ini.UpdateFile()) << c.what;
+        EXPECT_EQ(TProtIniFile(file_).Entries(), c.left) << c.what;
+        EXPECT_EQ(fileText().find('\0'), std::string::npos) << c.what;
+    }
+}
+
 TEST_F(ProtIni, ValuesBeforeAnySectionKeepTheirPlace) {
     std::string k1 = "ab", k2 = "cd", k3 = "ef";
     writePlain(k1 + encrypt(k1, "Loose=1") + "\r\n" + k2 + encrypt(k2, "[S]") + "\r\n" + k3 +

@@ -7,7 +7,9 @@
 
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
+#include "common/prot_ini.h"
 #include "cv_tables.h"
+#include "platform/server_conf.h"
 #include "testsupport/print_server_fixture.h"
 
 using namespace cv::server;
@@ -18,8 +20,9 @@ namespace {
 
 std::string gDemo;
 
-bool runTool(const std::string &dir) {
-    std::string cmd = std::string(CV_BINARY_DIR) + "/tools/demodata/cv_make_demo_data " + dir + " > /dev/null";
+bool runTool(const std::string &dir, const std::string &more = "") {
+    std::string cmd =
+        std::string(CV_BINARY_DIR) + "/tools/demodata/cv_make_demo_data " + more + " " + dir + " > /dev/null";
     return std::system(cmd.c_str()) == 0;
 }
 
@@ -73,6 +76,29 @@ TEST(DemoData, StatementsComeFromTheCreatedTables) {
     CVGetStmts(def, other, "A4", "");
     EXPECT_STREQ(def, "CAUTION: FOR LABORATORY RESEARCH USE ONLY");
     EXPECT_STREQ(other, "");
+}
+
+// The server's settings hold the template password for their owner alone;
+// the client settings, which every workstation reads, hold it only in a
+// client installation's own folder, where the synchronisation needs it.
+TEST(DemoData, TemplatePasswordOnlyWhereItIsNeeded) {
+    const std::string clientSite = gDemo + "-client";
+    ASSERT_TRUE(runTool(clientSite, "--port 5599 --central-site " + gDemo));
+    const std::string password = cv::ServerConf::load(gDemo).text("TemplatePassword");
+    ASSERT_EQ(password.size(), 10u);
+    struct Case {
+        std::string dir, clientValue;
+    } cases[] = {{gDemo, ""}, {clientSite, password}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(cv::ServerConf::load(c.dir).text("TemplatePassword"), password) << c.dir;
+        EXPECT_EQ(std::filesystem::status(c.dir + "/Config/cvprintserver.conf").permissions() &
+                      std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << c.dir;
+        cv::TProtIniFile client(c.dir + "/Config/CVClient.ini");
+        EXPECT_EQ(client.ReadString(kIniSection, "TemplatePassword", ""), c.clientValue) << c.dir;
+    }
+    std::filesystem::remove_all(clientSite);
 }
 
 TEST_F(ServerTest, TheClientReadsTheSessionTables) {

@@ -143,6 +143,38 @@ TEST_F(ProductTest, BadRecordsAreRefused) {
     EXPECT_EQ(ask(kKeeper, "FPM,\"0404\"").rfind("ERR,\"035\"", 0), 0u);
 }
 
+// Every label's expiry comes from the product life: it is stored as the
+// number sent, with or without leading zeros, and anything that is not a
+// whole number of at most 11 digits is refused before anything is stored.
+TEST_F(ProductTest, ProductLifeIsStoredAsTheNumberSent) {
+    actAs(kKeeper, kKeeperPassword);
+    const TStringArray badField = {u"ERROR", u"ERR(702) Bad field value"};
+    struct Case {
+        const char16_t *sent;
+        const char16_t *readBack;  // nullptr: refused
+    } cases[] = {
+        {u"42", u"42"},          {u"00000000042", u"42"}, {u"042", u"42"},   {u"0", u"0"},
+        {u"", u"0"},             {u"2147483647", u"2147483647"},
+        {u"000000000042", nullptr}, {u"12345678901", nullptr}, {u"x5", nullptr}, {u"000000000x5", nullptr},
+        {u"-5", nullptr},        {u"4.5", nullptr},       {u" 42", nullptr},
+    };
+    for (const Case &c : cases) {
+        const std::string what = "ProdLife \"" + bytes(c.sent) + "\"";
+        TStringArray row = product("E0300", "0505AB1CC2D0", "Life");
+        row[35] = c.sent;
+        if (!c.readBack) {
+            EXPECT_EQ(cv::client::SetProduct(row), badField) << what;
+            EXPECT_EQ(cv::client::GetProductInfoList({{u"E0300"}})[0][0], u"ERROR") << what << ": nothing stored";
+            continue;
+        }
+        ASSERT_EQ(cv::client::SetProduct(row)[0], u"ACK") << what;
+        TStringArray2D stored = cv::client::GetProductInfoList({{u"E0300"}});
+        ASSERT_EQ(stored.size(), 1u) << what;
+        EXPECT_EQ(stored[0][35], c.readBack) << what;
+        ASSERT_EQ(cv::client::DeleteProduct(u"E0300")[0], u"ACK") << what;
+    }
+}
+
 TEST_F(ProductTest, LongSearchResultsEndWithMore) {
     actAs(kKeeper, kKeeperPassword);
     TStringArray2D rows;

@@ -90,6 +90,21 @@ TEST_F(Paths, FilesAndFolders) {
     EXPECT_FALSE(readFile((dir_ / "missing").string(), &back));
 }
 
+// A file for its owner alone is never readable by others: not when an
+// older file was, nor when a temporary file left by a failed write was.
+TEST_F(Paths, PrivateFilesStayPrivate) {
+    const std::string f = (dir_ / "secret.conf").string();
+    std::ofstream(f) << "old\n";
+    fs::permissions(f, fs::perms(0644));
+    std::ofstream(f + ".tmp~") << "left over\n";
+    fs::permissions(f + ".tmp~", fs::perms(0666));
+    ASSERT_TRUE(writeFileAtomic(f, "TemplatePassword=x\n", 0600));
+    EXPECT_EQ(fs::status(f).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    std::string back;
+    ASSERT_TRUE(readFile(f, &back));
+    EXPECT_EQ(back, "TemplatePassword=x\n");
+}
+
 TEST_F(Paths, InstallationAndServerSettings) {
     auto values = parseNameValueLines("# comment\n; other\n DataPath = /srv/cv \r\nEmpty=\nNoEquals\n=x\nInstalling\n");
     EXPECT_EQ(values.at("DataPath"), "/srv/cv");

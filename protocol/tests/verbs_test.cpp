@@ -63,6 +63,8 @@ TEST(VerbTables, Limits) {
         {"PAB", "PortNmbr", "65", false, 0},     {"PAB", "PortNmbr", "", false, 0},
         {"PAB", "PortNmbr", "1x", false, 0},     {"PAB", "NmbrOfLbls", "", true, 1},
         {"PAB", "NmbrOfLbls", "0", false, 0},    {"PAB", "NmbrOfLbls", "999", true, 999},
+        {"PAB", "NmbrOfLbls", "1000", true, 1000}, {"PAB", "NmbrOfLbls", "9999", true, 9999},
+        {"PAB", "NmbrOfLbls", "10000", false, 0}, {"PCA", "NumbLabls", "9999", true, 9999},
         {"PAB", "KellTestCode", "", true, 0},    {"PAB", "KellTestCode", "3", false, 0},
         {"PIN", "Justify", "-1", true, -1},      {"PIR", "ProductCode", "7", false, 0},
         {"SPT", "Prtr", "", false, 0},           {"SPT", "BaudRate", "", true, 0},
@@ -71,6 +73,14 @@ TEST(VerbTables, Limits) {
         {"SDT", "Stamp", "123456789012345678", false, 0},
         {"SPT", "CRC", "T", true, 0},            {"SPT", "CRC", "F", true, 0},
         {"SPT", "CRC", "1", true, 0},            {"SPT", "CRC", "2", false, 0},
+        // The product life: digits only, at most 11, leading zeros allowed.
+        {"SPD", "ProdLife", "42", true, 42},     {"SPD", "ProdLife", "00000000042", true, 42},
+        {"SPD", "ProdLife", "", true, 0},        {"SPD", "ProdLife", "2147483647", true, 2147483647},
+        {"SPD", "ProdLife", "000000000042", false, 0}, {"SPD", "ProdLife", "2147483648", false, 0},
+        {"SPD", "ProdLife", "x5", false, 0},     {"SPD", "ProdLife", "000000000x5", false, 0},
+        {"SPD", "ProdLife", "-5", false, 0},     {"SPD", "ProdLife", "-0", false, 0},
+        {"SPD", "ProdLife", "+5", false, 0},     {"SPD", "ProdLife", " 42", false, 0},
+        {"SPD", "ProdLife", "4.5", false, 0},
     };
     for (const Case &c : cases) {
         int64_t v = 0;

@@ -2,7 +2,12 @@
 // network.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "server/print_fields.h"
 #include "server/rights.h"
@@ -103,6 +108,102 @@ TEST(LogInThrottle, AnotherAccountsLogInClearsNothing) {
     t.failed("m", "TWO", t0);
     t.succeeded("m", "TWO");
     EXPECT_EQ(t.delayFor("m", "THREE", t0), 200ms);
+}
+
+// Guesses sent in parallel are checked no sooner than the same guesses
+// sent one after the other: once the free failures are used up, each waits
+// until the one before it was answered, and then for its delay.  Lower
+// bounds only, which a busy machine never breaks.
+TEST(LogInThrottle, ParallelGuessesTakeTurnsLikeSequentialOnes) {
+    struct Case {
+        const char *what;
+        std::function<std::string(int)> peer, user;
+    } cases[] = {
+        {"one peer at one user ID", [](int) { return "p"; }, [](int) { return "U"; }},
+        {"many peers at one user ID", [](int i) { return "p" + std::to_string(i); }, [](int) { return "U"; }},
+        {"one peer at many user IDs", [](int) { return "p"; }, [](int i) { return "U" + std::to_string(i); }},
+    };
+    constexpr int kGuesses = 7;
+    for (const Case &c : cases) {
+        LogInThrottle t(20ms);
+        struct Check {
+            Clock::time_point turn, answered;
+            bool admitted = false;
+        };
+        std::vector<Check> checks(kGuesses);
+        std::atomic<int> checking{0}, mostChecking{0};
+        std::vector<std::thread> guessers;
+        for (int i = 0; i < kGuesses; ++i)
+            guessers.emplace_back([&, i] {
+                LogInThrottle::Attempt a = t.admit(c.peer(i), c.user(i));
+                checks[i].admitted = a.admitted();
+                checks[i].turn = a.turn();
+                int now = ++checking;
+                for (int most = mostChecking; now > most && !mostChecking.compare_exchange_weak(most, now);) {
+                }
+                std::this_thread::sleep_until(a.turn());
+                --checking;
+                checks[i].answered = Clock::now();
+                a.failed(checks[i].answered);
+            });
+        for (std::thread &g : guessers) g.join();
+        std::sort(checks.begin(), checks.end(), [](const Check &a, const Check &b) { return a.turn < b.turn; });
+        EXPECT_LE(mostChecking.load(), LogInThrottle::kFreeFailures) << c.what;
+        auto wait = 20ms;
+        for (int k = LogInThrottle::kFreeFailures; k < kGuesses; ++k, wait *= 2) {
+            ASSERT_TRUE(checks[k].admitted) << c.what << " " << k;
+            EXPECT_GE(checks[k].turn - checks[k - 1].answered, wait) << c.what << ": guess " << k;
+        }
+    }
+}
+
+// Log-ins that succeed wait only for each other's checks, never for a
+// delay: a site's workstations logging in together as one user.
+TEST(LogInThrottle, ParallelSuccessesAreNotSlowed) {
+    LogInThrottle t(1000ms);
+    std::vector<std::thread> workstations;
+    std::atomic<int> slowed{0}, refused{0};
+    for (int i = 0; i < 16; ++i)
+        workstations.emplace_back([&] {
+            LogInThrottle::Attempt a = t.admit("127.0.0.1", "SUPER");
+            if (!a.admitted()) ++refused;
+            if (a.turn() > Clock::now()) ++slowed;
+            a.succeeded();
+        });
+    for (std::thread &w : workstations) w.join();
+    EXPECT_EQ(refused.load(), 0);
+    EXPECT_EQ(slowed.load(), 0);
+    EXPECT_EQ(t.delayFor("127.0.0.1", "SUPER"), 0ms);
+}
+
+// An attempt that could not be checked within the longest wait is answered
+// at once, unchecked: behind an attempt still being checked, or with a
+// delay beyond the wait.
+TEST(LogInThrottle, AFloodIsRefusedNotQueued) {
+    LogInThrottle t(100ms, 300ms);
+    for (int i = 0; i < 3; ++i) t.failed("p", "U");
+    {
+        LogInThrottle::Attempt held = t.admit("p", "U");
+        ASSERT_TRUE(held.admitted());
+        EXPECT_FALSE(t.admit("q", "U").admitted()) << "behind an attempt being checked";
+        EXPECT_FALSE(t.admit("p", "V").admitted()) << "the peer too";
+        EXPECT_TRUE(t.admit("q", "V").admitted()) << "others are not held up";
+    }
+    // Four failures now: a delay of 400 ms is beyond the longest wait.
+    EXPECT_FALSE(t.admit("p", "U").admitted());
+}
+
+// An attempt that ends unanswered counts as failed; a success forgets the
+// failures.
+TEST(LogInThrottle, AttemptsCountWhenTheyEnd) {
+    LogInThrottle t(100ms);
+    { LogInThrottle::Attempt dropped = t.admit("p", "U"); }
+    { LogInThrottle::Attempt dropped = t.admit("p", "U"); }
+    EXPECT_EQ(t.delayFor("p", "U"), 100ms) << "attempts that ended unanswered failed";
+    LogInThrottle::Attempt ok = t.admit("p", "U");
+    ASSERT_TRUE(ok.admitted());
+    ok.succeeded();
+    EXPECT_EQ(t.delayFor("p", "U"), 0ms);
 }
 
 TEST(Rights, OnlyZeroAllows) {

@@ -6,6 +6,7 @@
 
 #include "common/cipher.h"
 #include "common/prot_ini.h"
+#include "platform/event_log.h"
 #include "platform/paths.h"
 #include "platform/server_conf.h"
 #include "protocol/wire.h"
@@ -77,6 +78,26 @@ TEST_F(TemplateTest, OnlyTheServerMakesTemplateUsers) {
     EXPECT_TRUE(isError(ask(kClerk, addUserRequest("NEWADMIN", "Passw0rd1", "3", denied)), "704"));
 }
 
+// A user ID the rights editor would show as a template's, or one of the
+// templates' own kind, is never given to a new user, not even by an
+// administrator.
+TEST_F(TemplateTest, ReservedUserIdsAreRefusedAtAdd) {
+    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    const std::string rights(kRightsLength, '1');
+    struct Case {
+        const char *id;
+        bool refused;
+    } cases[] = {{"_User", true},  {"_USER", true},  {"_user", true}, {"@Spare", true}, {"@Admin", true},
+                 {"_Users", false}, {"User_", false}, {"A@b1", false}};
+    for (const Case &c : cases) {
+        const std::string reply = ask(kAdmin, addUserRequest(c.id, "Passw0rd1", "0", rights));
+        if (c.refused)
+            EXPECT_EQ(reply, "ERR,\"702\",\"Bad field value\"") << c.id;
+        else
+            EXPECT_EQ(reply, "ACK") << c.id;
+    }
+}
+
 // No one but an administrator changes a template, and a template user
 // cannot change its own password: it is the site's.
 TEST_F(TemplateTest, TemplatesAreChangedByAdministratorsOnly) {
@@ -106,14 +127,19 @@ TEST_F(TemplateTest, TemplatesAreChangedByAdministratorsOnly) {
         << "the password history holds for templates too";
 }
 
+// In the activity log and in the event log.
 TEST_F(TemplateTest, AdminTemplateLogInsNameTheirPeer) {
     std::string error;
     addMissingTemplateUsers(kTemplatePassword, &error);
+    std::vector<std::string> events;
+    cv::setEventSinkForTesting([&events](const std::string &text) { events.push_back(text); });
     WireClient w;
     w.sourceAddress = "127.0.0.9";
     ASSERT_TRUE(w.connect(port));
     ASSERT_EQ(w.request(kTemplateAdmin, "LGI,\"@Admin\",\"" + std::string(kTemplatePassword) + "\""), "ACK");
     ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    cv::setEventSinkForTesting(nullptr);
+    EXPECT_EQ(events, std::vector<std::string>{"Template user @Admin logged in from 127.0.0.9"});
     std::vector<std::string> log = thisMonthsLog(kAdmin);
     ASSERT_GE(log.size(), 2u);
     // "@Admin"'s log-in, then the administrator's own.
@@ -125,17 +151,24 @@ TEST_F(TemplateTest, AdminTemplateLogInsNameTheirPeer) {
 }
 
 // The site's password: the server's settings win, a site without one takes
-// its client settings' value, else a new one; afterwards both agree.
-TEST(TemplatePassword, ServerAndClientSettingsAgree) {
+// its client settings' value, else a new one.  Only a "Client"
+// installation keeps it in its client settings, which every workstation
+// reads; elsewhere it is taken out of them.  The server's file is its
+// owner's alone, also when an older one was not.
+TEST(TemplatePassword, KeptInTheClientSettingsOfClientInstallationsOnly) {
     struct Case {
         const char *what;
+        bool clientInstallation;
         std::string conf, client;  // "" = not there
         std::string expected;      // "" = a new one
     } cases[] = {
-        {"new site", "", "", ""},
-        {"older site: the client's value", "", "Older1pass", "Older1pass"},
-        {"client settings missing it", "Conf2value", "", "Conf2value"},
-        {"the server's value wins", "Conf2value", "Other3pass", "Conf2value"},
+        {"new client site", true, "", "", ""},
+        {"older client site: the client's value", true, "", "Older1pass", "Older1pass"},
+        {"client settings missing it", true, "Conf2value", "", "Conf2value"},
+        {"the server's value wins", true, "Conf2value", "Other3pass", "Conf2value"},
+        {"new server site", false, "", "", ""},
+        {"older server site: taken out of the client settings", false, "", "Older1pass", "Older1pass"},
+        {"server site, both settings", false, "Conf2value", "Other3pass", "Conf2value"},
     };
     std::string previousNew;
     for (const Case &c : cases) {
@@ -143,14 +176,18 @@ TEST(TemplatePassword, ServerAndClientSettingsAgree) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir + "/Config");
         cv::loadCipherTables(dir);
-        if (!c.conf.empty())
-            std::ofstream(dir + "/Config/cvprintserver.conf") << "Port=1\nTemplatePassword=" << c.conf << "\n";
-        if (!c.client.empty()) {
+        const std::string confPath = dir + "/Config/cvprintserver.conf";
+        if (!c.conf.empty()) {
+            std::ofstream(confPath) << "Port=1\nTemplatePassword=" << c.conf << "\n";
+            std::filesystem::permissions(confPath, std::filesystem::perms(0644));
+        }
+        {
             cv::TProtIniFile client(dir + "/Config/CVClient.ini");
-            client.WriteString(kIniSection, "TemplatePassword", c.client);
+            client.WriteString(kIniSection, "RemoteIP", "010.000.000.001");
+            if (!c.client.empty()) client.WriteString(kIniSection, "TemplatePassword", c.client);
         }
         std::string error;
-        std::string pw = settleTemplatePassword(dir, &error);
+        std::string pw = settleTemplatePassword(dir, c.clientInstallation, &error);
         EXPECT_EQ(error, "") << c.what;
         if (c.expected.empty()) {
             EXPECT_EQ(pw.size(), 10u) << c.what;
@@ -160,15 +197,124 @@ TEST(TemplatePassword, ServerAndClientSettingsAgree) {
             EXPECT_EQ(pw, c.expected) << c.what;
         }
         EXPECT_EQ(cv::ServerConf::load(dir).text("TemplatePassword"), pw) << c.what;
-        cv::TProtIniFile client(dir + "/Config/CVClient.ini");
-        EXPECT_EQ(client.ReadString(kIniSection, "TemplatePassword", ""), pw) << c.what;
-        EXPECT_EQ(settleTemplatePassword(dir, &error), pw) << c.what << ": settled once, kept";
+        EXPECT_EQ(std::filesystem::status(confPath).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << c.what;
+        {
+            cv::TProtIniFile client(dir + "/Config/CVClient.ini");
+            EXPECT_EQ(client.ReadString(kIniSection, "TemplatePassword", ""), c.clientInstallation ? pw : "")
+                << c.what;
+            EXPECT_EQ(client.ReadString(kIniSection, "RemoteIP", ""), "010.000.000.001") << c.what;
+        }
+        EXPECT_EQ(settleTemplatePassword(dir, c.clientInstallation, &error), pw) << c.what << ": settled once, kept";
         if (!c.conf.empty()) {
             EXPECT_EQ(cv::ServerConf::load(dir).text("Port"), "1") << c.what << ": other lines kept";
         }
     }
     // Two new sites never share a password.
     EXPECT_NE(makeTemplatePassword(), makeTemplatePassword());
+}
+
+// A template session, whose password every workstation of a client site
+// can read, may read what the synchronisation reads on any server, and
+// write what it writes only on a "Client" installation's own server from
+// that machine.  The dispatcher is driven directly, so that a peer need not
+// be a real address of this machine.
+class TemplateSessionTest : public TemplateTest {
+protected:
+    void SetUp() override {
+        TemplateTest::SetUp();
+        std::string error;
+        addMissingTemplateUsers(kTemplatePassword, &error);
+        cv::setEventSinkForTesting([this](const std::string &text) { events_.push_back(text); });
+    }
+    void TearDown() override {
+        cv::setEventSinkForTesting(nullptr);
+        TemplateTest::TearDown();
+    }
+    // One request of user from peer to a server of the installation kind.
+    std::string send(Dispatcher &d, const std::string &user, const std::string &peer, const std::string &request) {
+        return d.handle(Caller{user, peer}, request);
+    }
+    std::unique_ptr<Dispatcher> server(bool clientInstallation) {
+        ServerSettings s = loadSettings(LibraryEnvironment::dir);
+        s.clientInstallation = clientInstallation;
+        return std::make_unique<Dispatcher>(s);
+    }
+    std::vector<std::string> events_;
+};
+
+TEST_F(TemplateSessionTest, ReadsEverywhereWritesOnlyOnAClientInstallationFromLoopback) {
+    const std::string level3 = addUserRequest("INTRUDER", "Intrud3r1", "3", std::string(kRightsLength, '1'));
+    const std::string allowed = "allowed", refused = "refused";
+    struct Case {
+        const char *what;
+        std::string request;
+        bool clientInstallation;
+        const char *peer;
+        std::string expected;  // allowed: answered as an administrator's would be
+    } cases[] = {
+        // The synchronisation's reads, on every server.
+        {"listing", "DIR,\"Data\"", false, "10.1.2.3", allowed},
+        {"stamps", "GDT,\"Config\",\"paswrd\"", false, "10.1.2.3", allowed},
+        {"definition", "TDF,\"Facility\"", false, "10.1.2.3", allowed},
+        {"users", "UFR,\"1\"", false, "10.1.2.3", allowed},
+        {"settings", "PSS", false, "10.1.2.3", allowed},
+        // The attack: a level-3 user made at the central server.
+        {"user added at a central server", level3, false, "10.1.2.3", refused},
+        {"user added at a central server from its own machine", level3, false, "127.0.0.1", refused},
+        {"user added at a client's server from elsewhere", level3, true, "10.1.2.3", refused},
+        {"table made at a central server", "TCR,\"Evil\",\"Evil:|A,C,2;|K: A;\"", false, "10.1.2.3", refused},
+        {"stamp set at a central server", "SDT,\"Data\",\"Facility\",\"20250101120000000\"", false,
+         "127.0.0.1", refused},
+        // Never, not even on a client's server: what the synchronisation
+        // does not do.
+        {"port changed", "SPT,\"9\",\"COM1\",\"x\",\"3\",\"9600\",\"F\",\"2\"", true, "127.0.0.1", refused},
+        {"label printed", "PAB,\"1\",\"51\",\"\",\"\",\"\",\"\",\"\",\"1\"", true, "127.0.0.1", refused},
+        {"log read", "LFR,\"202501\",\"1\"", true, "127.0.0.1", refused},
+        {"another user logged out", "LGO,\"ADMIN\"", true, "127.0.0.1", refused},
+        // The synchronisation's writes on this machine's own server.
+        {"user added by the synchronisation", level3, true, "127.0.0.1", "ACK"},
+        {"stamp set by the synchronisation", "SDT,\"Data\",\"Facility\",\"20250101120000000\"", true,
+         "127.0.0.1", "ACK"},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<Dispatcher> d = server(c.clientInstallation);
+        ASSERT_EQ(send(*d, kTemplateAdmin, c.peer, "LGI,\"@Admin\",\"" + std::string(kTemplatePassword) + "\""),
+                  "ACK")
+            << c.what;
+        events_.clear();
+        const std::string reply = send(*d, kTemplateAdmin, c.peer, c.request);
+        if (c.expected == refused) {
+            EXPECT_TRUE(isError(reply, "704")) << c.what << ": " << reply;
+            EXPECT_EQ(events_, std::vector<std::string>{"Template user @Admin from " + std::string(c.peer) +
+                                                        " refused: " + c.request.substr(0, 3)})
+                << c.what;
+        } else if (c.expected == allowed) {
+            EXPECT_FALSE(isError(reply, "704")) << c.what << ": " << reply;
+            EXPECT_TRUE(events_.empty()) << c.what;
+        } else {
+            EXPECT_EQ(reply, c.expected) << c.what;
+        }
+    }
+    // "@Super" and "@User" are held to the same rule.
+    for (const char *id : {kTemplateSuper, kTemplateUser}) {
+        std::unique_ptr<Dispatcher> d = server(false);
+        ASSERT_EQ(send(*d, id, "10.1.2.3", "LGI,\"" + std::string(id) + "\",\"" + kTemplatePassword + "\""), "ACK");
+        EXPECT_FALSE(isError(send(*d, id, "10.1.2.3", "UFR,\"1\""), "704")) << id;
+        EXPECT_TRUE(isError(send(*d, id, "10.1.2.3", "PAB,\"1\",\"51\",\"\",\"\",\"\",\"\",\"\",\"1\""), "704"))
+            << id;
+    }
+}
+
+TEST(TemplateSessionRule, LoopbackPeers) {
+    struct Case {
+        const char *peer;
+        bool loopback;
+    } cases[] = {{"127.0.0.1", true},  {"127.255.0.9", true}, {"::1", true},         {"::ffff:127.0.0.1", true},
+                 {"10.0.0.1", false},  {"128.0.0.1", false},  {"::ffff:10.0.0.1", false}, {"::2", false},
+                 {"", false},          {"localhost", false}};
+    for (const Case &c : cases) EXPECT_EQ(isLoopbackPeer(c.peer), c.loopback) << c.peer;
 }
 
 }  // namespace

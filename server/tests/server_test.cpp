@@ -415,6 +415,36 @@ TEST_F(ServerTest, LogInSlowDownPerPeerAndPerUser) {
     EXPECT_GE(guess.second, std::chrono::milliseconds(300));
 }
 
+// Guesses sent at once gain nothing over guesses sent one after the other:
+// each waits its turn behind the one before it.  A lower bound on the time
+// taken, which a busy machine only makes longer.
+class QuickThrottleTest : public ServerTest {
+protected:
+    void adjust(ServerSettings &s) override { s.logInFailDelayMs = 20; }
+};
+
+TEST_F(QuickThrottleTest, ParallelGuessesTakeAsLongAsSequentialOnes) {
+    constexpr int kGuesses = 8;
+    // The waits of the same guesses sent one after the other.
+    std::chrono::milliseconds sequential{0}, wait{20};
+    for (int i = LogInThrottle::kFreeFailures; i < kGuesses; ++i, wait *= 2) sequential += wait;
+    ASSERT_LT(wait, LogInThrottle::kMaxDelay);
+    std::vector<std::string> replies(kGuesses);
+    std::vector<std::thread> guessers;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kGuesses; ++i)
+        guessers.emplace_back([&, i] {
+            WireClient w;
+            w.sourceAddress = "127.0.0.8";
+            replies[i] = w.connect(port) ? w.request(kAdmin, "LGI,\"ADMIN\",\"guess" + std::to_string(i) + "\"")
+                                         : "<no connection>";
+        });
+    for (std::thread &g : guessers) g.join();
+    const auto took = std::chrono::steady_clock::now() - t0;
+    for (const std::string &r : replies) EXPECT_EQ(r, kLogInFailed);
+    EXPECT_GE(took, sequential);
+}
+
 TEST_F(ServerTest, NamesThatBecomePathsAreConfined) {
     ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
     EXPECT_NE(ask(kAdmin, "DIR,\"Data\"").find("DnrTyp.txt"), std::string::npos);

@@ -11,8 +11,9 @@
 // ("AnTable", "NCodes" empty, "DS12TestText" with 134 synthetic rows; the statement tables
 // "QnTable", "SnTable", "SSTable" holding the built-in statements), the
 // template users with a password made for this folder (TemplatePassword of
-// "cvprintserver.conf" and of the client's "CVClient.ini"; "--templates no"
-// leaves out both, which the print server then makes at its first start),
+// "cvprintserver.conf", and with --central-site of the client's
+// "CVClient.ini" too; "--templates no" leaves out both, which the print
+// server then makes at its first start),
 // the administrator "ADMIN" and the users of the other levels (demoUsers
 // below), all with the password "Demo2025", two facilities and three processing messages, and printer
 // port 1: a Zebra printer reached through the LPD queue "CVPRINTER" on
@@ -256,8 +257,9 @@ int main(int argc, char **argv) {
         return 1;
     }
     cv::loadCipherTables(dir);
-    // The client settings of the site get the same password.
-    if (!templatePassword.empty() && settleTemplatePassword(dir, &error).empty()) {
+    // A client installation's own folder also keeps the password in its
+    // client settings, for the synchronisation; no other folder does.
+    if (!templatePassword.empty() && settleTemplatePassword(dir, centralSite.has_value(), &error).empty()) {
         std::fprintf(stderr, "cv_make_demo_data: %s\n", error.c_str());
         return 1;
     }

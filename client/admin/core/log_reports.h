@@ -67,7 +67,10 @@ struct LogSearchResult {
 using LogReader = std::function<TStringArray2D(const TStringArray2D &months)>;
 // Checks the range, reads its months (reader is not called for a bad
 // range) and keeps the entries the query wants, in log order.  "@Admin"
-// entries are never kept.
+// entries are never kept: on a central server a template session can only
+// read, so its entries are its log-ins and log-outs (each log-in also in
+// the event log with its address), and on a workstation's own server they
+// are the synchronisation's copies, not an operator's work.
 LogSearchResult searchLogs(const LogQuery &query, const LogReader &reader);
 
 // The report connections of a search: "RvCustomConnectionActivityLog" and

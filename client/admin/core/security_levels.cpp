@@ -24,31 +24,32 @@ std::u16string shownNameOf(std::u16string_view userId) {
     return std::u16string(userId);
 }
 
-std::u16string userIdOfEntry(std::u16string_view entry) {
+bool isReservedUserId(std::u16string_view userId) {
+    if (!userId.empty() && userId[0] == u'@') return true;
     for (const auto &[id, shown] : kTemplateNames)
-        if (shown == entry) return std::u16string(id);
-    return std::u16string(entry);
+        if (upperCase(shown) == upperCase(userId)) return true;
+    return false;
 }
 
-TStringArray rightsEditorEntries(const TStringArray2D &users) {
-    TStringArray out;
+std::vector<RightsEntry> rightsEditorEntries(const TStringArray2D &users) {
+    std::vector<RightsEntry> out;
     if (userListUnreadable(users)) return out;
     TStringArray2D sorted = users;
     arraySort(sorted, kColUserId, false);
     for (const TStringArray &row : sorted)
         if (userCell(row, kColLevel) == u"0" && upperCase(userCell(row, kColMemo)) != u"INACTIVE DELETED")
-            out.push_back(shownNameOf(userCell(row, kColUserId)));
+            out.push_back({shownNameOf(userCell(row, kColUserId)), userCell(row, kColUserId)});
     return out;
 }
 
 std::u16string storedRightsOf(const TStringArray2D &users, std::u16string_view userId) {
-    const TStringArray *row = lastUserRow(users, userId);
+    const TStringArray *row = exactUserRow(users, userId);
     return row ? userCell(*row, kColRights) : std::u16string();
 }
 
 UserRecStruct rightsChangeRecord(const TStringArray2D &users, std::u16string_view userId,
                                  std::u16string_view rights) {
-    const TStringArray *row = lastUserRow(users, userId);
+    const TStringArray *row = exactUserRow(users, userId);
     UserRecStruct rec = row ? userRecordOf(*row) : UserRecStruct{};
     rec.UserID = std::u16string(userId);
     rec.MenuSet = std::u16string(rights);

@@ -1,6 +1,7 @@
 #include "client/admin/core/user_maintenance.h"
 
 #include "client/admin/core/password_rules.h"
+#include "client/admin/core/security_levels.h"
 #include "client/model/rights.h"
 #include "common/str_funcs.h"
 
@@ -99,6 +100,8 @@ UserDecision decideAddUpdate(const UserForm &f, const TStringArray2D &users) {
         }
         d.kind = UserDecision::Kind::kUpdate;
         rec.MenuSet = userCell(*row, kColRights);
+    } else if (isReservedUserId(f.userId)) {
+        return refuse(std::u16string(kReservedUserId), UserField::kUserId);
     } else {
         // New users start with every right denied; a custom user gets his
         // in the rights editor.

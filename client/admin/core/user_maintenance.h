@@ -55,6 +55,9 @@ inline constexpr std::u16string_view kDisabledUserChange =
 inline constexpr std::u16string_view kSelectUser = u"A User must be selected";
 inline constexpr std::u16string_view kOwnAccount = u"You can not deactivate your own account.";
 inline constexpr std::u16string_view kUserIdMinimum = u"The User ID must contain at least 4 characters";
+inline constexpr std::u16string_view kReservedUserId =
+    u"The User ID may not begin with \"@\" nor be \"_Administrator\", \"_Supervisor\" or \"_User\": these "
+    u"names stand for the security level defaults.";
 
 // Checks, in order: user ID, password, last name, first name, level
 // entered; the user ID free of control characters, double quote, "|" and
@@ -62,7 +65,8 @@ inline constexpr std::u16string_view kUserIdMinimum = u"The User ID must contain
 // (one box per other character).  A held verifier counts as a password
 // only for the user it belongs to.  Then: an exact-case match in the list
 // is an update (refused for a disabled user; the stored rights kept),
-// anything else an add with every right denied.
+// anything else an add with every right denied, refused for a reserved
+// user ID (isReservedUserId).
 UserDecision decideAddUpdate(const UserForm &form, const TStringArray2D &users);
 
 // The error box of "Disable" ("" when the request may go); the own account

@@ -4,8 +4,11 @@
 
 #include "client/admin/core/database_reports.h"
 #include "client/model/scan_text.h"
+#include "protocol/work_tables.h"
 
 namespace cv::client {
+
+std::u16string verificationDefinition() { return u"\"" + fromWire(wire::kVerificationDefinition) + u"\""; }
 
 TStringArray verificationColumns() {
     return {u"Index",        u"UnitNumber",  u"FacilityName", u"ABORhCode",   u"GroupFactor",

@@ -12,11 +12,10 @@
 namespace cv::client {
 
 inline constexpr std::u16string_view kVerificationTable = u"Verification";
-// What CreateTable is sent when the table is missing.
-inline constexpr std::u16string_view kVerificationDefinition =
-    u"\"Verification:|Index,C,7,|UnitNumber,C,15,|FacilityName,C,100,|ABORhCode,C,4,|GroupFactor,C,100,|"
-    u"IntendedUse1,C,100,|ProductCode,C,8,|ProductDesc,C,128,|IntendedUse2,C,100,|ExpDateCode,C,10,|"
-    u"ExpDateText,C,17,|ColDateCode,C,10,|ColDateText,C,17,|TestCode,C,20,|TestDesc,C,128;|VerificationIdx: Index;\"";
+// What CreateTable is sent when the table is missing: the definition the
+// print server makes the table with at start (protocol/work_tables.h), in
+// double quotes.
+std::u16string verificationDefinition();
 inline constexpr std::u16string_view kNoTableDefinition = u"ERR(221) Table definition not found";
 inline constexpr std::u16string_view kNoDataToSave = u"There is no data to save.";
 inline constexpr std::u16string_view kVerificationPrintedQuestion =

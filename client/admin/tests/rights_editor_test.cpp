@@ -157,24 +157,44 @@ TEST(RightsEditorList, LevelZeroUsersNotDeletedSortedUnderTheirNames) {
     struct Case {
         const char *what;
         TStringArray2D users;
-        TStringArray entries;
+        std::vector<RightsEntry> entries;
     };
     const Case cases[] = {
         {"the issue's list",
          {row(u"boss", u"3", u""), row(u"kdoe", u"0", u"DEACTIVATED"), row(u"jsmith", u"0", u"inactive deleted"),
           row(u"@Admin", u"0", u"User added")},
-         {u"_Administrator", u"kdoe"}},
+         {{u"_Administrator", u"@Admin"}, {u"kdoe", u"kdoe"}}},
         {"templates and custom users sorted ignoring case",
          {row(u"zed1", u"0", u""), row(u"@User", u"0", u""), row(u"Anna", u"0", u"REACTIVATED"),
           row(u"@Super", u"0", u""), row(u"bob1", u"0", u"Inactive Deleted ")},
-         {u"_Supervisor", u"_User", u"Anna", u"bob1", u"zed1"}},
+         {{u"_Supervisor", u"@Super"}, {u"_User", u"@User"}, {u"Anna", u"Anna"}, {u"bob1", u"bob1"},
+          {u"zed1", u"zed1"}}},
+        // A custom user an older system let through under a template's
+        // shown name is its own entry, standing for itself.
+        {"a custom user named as a template is shown",
+         {row(u"@User", u"0", u""), row(u"_User", u"0", u"")},
+         {{u"_User", u"@User"}, {u"_User", u"_User"}}},
         {"failed read", {TStringArray{u"ERROR", u"Connection to Corvanta Print Server failed."}}, {}},
         {"empty", {TStringArray{u""}}, {}},
     };
-    for (const Case &c : cases) EXPECT_EQ(rightsEditorEntries(c.users), c.entries) << c.what;
-    EXPECT_EQ(userIdOfEntry(u"_Administrator"), u"@Admin");
-    EXPECT_EQ(userIdOfEntry(u"_User"), u"@User");
-    EXPECT_EQ(userIdOfEntry(u"kdoe"), u"kdoe");
+    for (const Case &c : cases) {
+        const std::vector<RightsEntry> got = rightsEditorEntries(c.users);
+        ASSERT_EQ(got.size(), c.entries.size()) << c.what;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].shown, c.entries[i].shown) << c.what << " " << i;
+            EXPECT_EQ(got[i].userId, c.entries[i].userId) << c.what << " " << i;
+        }
+    }
+}
+
+TEST(RightsEditorList, ReservedUserIds) {
+    struct Case {
+        const char16_t *id;
+        bool reserved;
+    } cases[] = {{u"@Admin", true},  {u"@Other", true}, {u"@", true},           {u"_Administrator", true},
+                 {u"_Supervisor", true}, {u"_User", true}, {u"_user", true},  {u"_USER", true},
+                 {u"_Users", false}, {u"User", false},  {u"A@dmin", false},     {u"_", false}};
+    for (const Case &c : cases) EXPECT_EQ(isReservedUserId(c.id), c.reserved) << toWire(c.id);
 }
 
 TEST(RightsEditorList, SaveRecordSendsEveryStoredFieldBackWithTheNewRights) {
@@ -182,9 +202,14 @@ TEST(RightsEditorList, SaveRecordSendsEveryStoredFieldBackWithTheNewRights) {
         {u"1", u"CUSTOM1", u"$old000000", u"Old", u"Row", u"", u"", u"0", u"", u"", u"", u"", u"", u"000"},
         {u"2", u"Custom1", u"$abcdefghi", u"Doe", u"Jane", u"Q", u"U7", u"0", u"", u"", u"", u"", u"", u"010"},
     };
-    UserRecStruct rec = rightsChangeRecord(users, u"CUSTOM1", u"0101");
-    // The last row of that ID, letter case ignored.
-    EXPECT_EQ(fieldsOf(rec), (TStringArray{u"CUSTOM1", u"$abcdefghi", u"Doe", u"Jane", u"Q", u"U7", u"0", u"0101"}));
-    EXPECT_EQ(storedRightsOf(users, u"custom1"), u"010");
+    // The user file's key is exact: "CUSTOM1" and "Custom1" are two users,
+    // and each keeps his own record, his password verifier above all.
+    EXPECT_EQ(fieldsOf(rightsChangeRecord(users, u"CUSTOM1", u"0101")),
+              (TStringArray{u"CUSTOM1", u"$old000000", u"Old", u"Row", u"", u"", u"0", u"0101"}));
+    EXPECT_EQ(fieldsOf(rightsChangeRecord(users, u"Custom1", u"0101")),
+              (TStringArray{u"Custom1", u"$abcdefghi", u"Doe", u"Jane", u"Q", u"U7", u"0", u"0101"}));
+    EXPECT_EQ(storedRightsOf(users, u"CUSTOM1"), u"000");
+    EXPECT_EQ(storedRightsOf(users, u"Custom1"), u"010");
+    EXPECT_EQ(storedRightsOf(users, u"custom1"), u"");
     EXPECT_EQ(storedRightsOf(users, u"nobody"), u"");
 }

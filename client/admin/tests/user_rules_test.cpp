@@ -86,6 +86,15 @@ TEST(UserDecision, ChecksInOrderFirstFailureOnly) {
         {"a verifier of another user is no password",
          [](UserForm &f) { f.password = u"$verifier1", f.passwordHeldFor = u"ADMIN"; },
          {u"The User Password must be entered"}, UserField::kPassword},
+        // A template's ID, or its shown name, for a new user.
+        {"a template's shown name", [](UserForm &f) { f.userId = u"_User"; }, {std::u16string(kReservedUserId)},
+         UserField::kUserId},
+        {"a template's shown name in capitals", [](UserForm &f) { f.userId = u"_ADMINISTRATOR"; },
+         {std::u16string(kReservedUserId)}, UserField::kUserId},
+        {"a template's ID", [](UserForm &f) { f.userId = u"@Super"; }, {std::u16string(kReservedUserId)},
+         UserField::kUserId},
+        {"any ID beginning with @", [](UserForm &f) { f.userId = u"@jdoe"; }, {std::u16string(kReservedUserId)},
+         UserField::kUserId},
     };
     for (const Case &c : cases) {
         UserForm f = filledForm(u"jdoe");

@@ -414,6 +414,66 @@ private slots:
         QVERIFY(w.box(1)->isChecked());  // the boxes stay as they were
     }
 
+    // A custom user an older system let through under a template's shown
+    // name: the editor lists him beside the template, and saving his rights
+    // changes his record alone.
+    void aUserNamedAsATemplateKeepsToHisOwnRights() {
+        Scripted server;
+        serve(server);
+        struct Restore {
+            std::vector<std::string> &list, kept;
+            ~Restore() { list = kept; }
+        } restore{list_, list_};
+        const std::string own = "00" + std::string(125, '1');
+        list_.push_back(userListReply(7, "@User", "$UsrTmpl1x", "0", "", std::string(127, '1')));
+        list_.push_back(userListReply(8, "_User", "$UndUser1x", "0", "", own));
+        TSecurityLvlDefaults w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // Sorted by user ID, letter case ignored: "KDOE" before "_USER".
+        QCOMPARE(entries(w), (QStringList{QStringLiteral("_Administrator"), QStringLiteral("_User"),
+                                          QStringLiteral("kdoe"), QStringLiteral("_User")}));
+        // The operator picks the second "_User" with the keyboard.
+        w.cbSecurityLevel->setFocus();
+        for (int i = 0; i < 10 && w.cbSecurityLevel->currentIndex() < 3; ++i)
+            QTest::keyClick(w.cbSecurityLevel, Qt::Key_Down);
+        QCOMPARE(w.cbSecurityLevel->currentIndex(), 3);
+        QVERIFY(w.box(1)->isChecked());  // his own rights, not the template's
+        QVERIFY(w.box(2)->isChecked());
+        QVERIFY(!w.box(3)->isChecked());
+        QTest::mouseClick(w.btnUncheckAll, Qt::LeftButton);
+        w.box(6)->setFocus();
+        QTest::keyClick(w.box(6), Qt::Key_Space);
+        QVERIFY(w.box(6)->isChecked());
+        QTest::mouseClick(w.btnSave, Qt::LeftButton);
+        std::string saved(127, '1');
+        saved[5] = '0';
+        QCOMPARE(writes(server),
+                 std::vector<std::string>{"UCH,\"_User\",\"$UndUser1x\",\"Last\",\"First\",\"\",\"\",\"0\",\"" +
+                                          saved + "\""});
+        QCOMPARE(boxes_, QStringList{QStringLiteral("The settings have been updated")});
+    }
+
+    // User maintenance never gives a new user a template's ID or shown name.
+    void reservedUserIdsAreRefusedBeforeSending() {
+        Scripted server;
+        serve(server);
+        TUserMaintenance m;
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        // "_Supervisor" and "_Administrator" are longer than a user ID.
+        for (const char *id : {"_User", "_uSER", "@Admin2"}) {
+            boxes_.clear();
+            fill(m, "", "pass1");
+            m.edtUserID->setFocus();
+            QTest::keyClicks(m.edtUserID, QString::fromUtf8(id));
+            QTest::mouseClick(m.btnAddUpdate, Qt::LeftButton);
+            QCOMPARE(boxes_, QStringList{q(std::u16string(kReservedUserId))});
+            QVERIFY(m.edtUserID->hasFocus());
+        }
+        QVERIFY(writes(server).empty());
+    }
+
     void addUpdateChecksBeforeSending_data() {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("password");

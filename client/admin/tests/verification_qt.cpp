@@ -163,6 +163,46 @@ private slots:
         QVERIFY(DeleteTableRow(kVerificationTable, {u"Index"}, {u"99"})[0] != kError);
     }
 
+    // A supervisor (right 30) saves on a site where no administrator has
+    // opened the window: the server made the table at its start.  When the
+    // table was dropped since, the window says it cannot be made (only an
+    // administrator may) and Save stores nothing.
+    void aSupervisorSavesOnAFreshSite() {
+        cv::test::DemoSite fresh;
+        QVERIFY(fresh.start("verifyfresh", "", false));
+        QVERIFY(fresh.logIn(u"SUPER"));
+        auto scanAndSave = [](TVerification &w) {
+            w.edtScan->setFocus();
+            QTest::keyClicks(w.edtScan, QStringLiteral("=W123426123456"));
+            QTest::keyClick(w.edtScan, Qt::Key_Return);
+            QCOMPARE(w.scanned().DIN, u"W123426123456");
+            QTest::mouseClick(w.btnSave, Qt::LeftButton);
+        };
+        {
+            TVerification w(nullptr);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            scanAndSave(w);
+            QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+            QCOMPARE(gridColumn(w, 1), QStringList{QStringLiteral("W123426123456")});
+        }
+        QVERIFY(fresh.logIn(u"ADMIN"));
+        QCOMPARE(DropTable(kVerificationTable), std::u16string(u"ACK"));
+        QVERIFY(fresh.logIn(u"SUPER"));
+        {
+            TVerification w(nullptr);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            const QString refused = QStringLiteral("The verification table could not be created: ERR(704) Not allowed");
+            QCOMPARE(boxes_, QStringList{refused});
+            scanAndSave(w);
+            QCOMPARE(boxes_, (QStringList{refused, refused}));
+            QCOMPARE(GetTableDefinition(kVerificationTable), std::u16string(kNoTableDefinition));
+        }
+        fresh.stop();
+        QVERIFY(site_.logIn());
+    }
+
     void indexTenIsListedAfterNineAndTheGridGrows() {
         for (int i = 1; i <= 11; ++i) {
             const std::u16string index = fromWire(std::to_string(i));

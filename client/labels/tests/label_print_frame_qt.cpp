@@ -98,6 +98,7 @@ private slots:
         QTest::newRow("leading zeros") << "0007" << "7" << "7";
         QTest::newRow("zeros only") << "0000" << "" << "1";
         QTest::newRow("empty") << "" << "" << "1";
+        QTest::newRow("four digits") << "9999" << "9999" << "9999";
     }
     void numberOfLabels() {
         QFETCH(QString, typed);
@@ -307,6 +308,39 @@ private slots:
         QCOMPARE(ui_.sounds, 1);
         QVERIFY(tested->hasFocus());
         QVERIFY(ports_.sent.empty());
+    }
+
+    // A count of four digits, typed and printed as an operator does, reaches
+    // the printer as that many labels.
+    void fourDigitCountsPrintThatManyLabels() {
+        cv::test::DemoSite site;
+        QVERIFY(site.start("count"));
+        QVERIFY(site.logIn());
+        const struct {
+            const char *typed;
+            const char *quantity;
+        } cases[] = {{"1000", "^PQ1000^"}, {"9999", "^PQ9999^"}};
+        int job = 0;
+        for (const auto &c : cases) {
+            TInstructionLbl w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QCOMPARE(w.cbPrinters->count(), 1);
+            w.cbPrinters->setFocus();
+            QTest::keyClick(w.cbPrinters, Qt::Key_Down);
+            QCOMPARE(w.cbPrinters->currentIndex(), 0);
+            w.edtTitle->setFocus();
+            QTest::keyClicks(w.edtTitle, "KEEP REFRIGERATED");
+            w.edtNumberOfLabels->setFocus();
+            QTest::keyClicks(w.edtNumberOfLabels, c.typed);
+            QCOMPARE(w.edtNumberOfLabels->text(), QString::fromUtf8(c.typed));
+            QTest::mouseClick(w.btnPrint, Qt::LeftButton);
+            QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+            const std::string text = site.job(++job);
+            QVERIFY2(text.find(c.quantity) != std::string::npos, text.c_str());
+        }
+        site.stop();
+        server_.useFromClient();
     }
 
     // The demo folder's form-2 port is the demo printer.

@@ -154,6 +154,8 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(central_.start("synccentral"));
+        // This machine's server takes the synchronisation's writes.
+        local_.serverType = "Client";
         QVERIFY(local_.start("synclocal"));
         uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {
             boxes_ << text;

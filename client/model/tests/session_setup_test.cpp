@@ -48,7 +48,6 @@ protected:
         gMenuSet = std::u16string(kRightsLength, u'1');
         gLocalMode = false;
         gPasswordExpired = false;
-        gTemplatePassword = u"Tmpl5678xy";
         gClientDir = fromWire(CV_SOURCE_DIR "/client");
         users_ = {user("ADMIN", "3", "20261201", std::string(127, '1'))};
         server_.setHandler([this](const ScriptedServer::Request &q) { return answer(q); });
@@ -69,27 +68,19 @@ protected:
             return {wire::dataReply(f, true)};
         }
         if (t.rfind("GPT,", 0) == 0 || t.rfind("GXY,", 0) == 0) return {wire::errorReply(71, "Port not defined")};
-        if (t.rfind("UAD,", 0) == 0) {
-            std::vector<std::string> f;
-            for (size_t at = 4; at < t.size();) {
-                size_t end = t.find('"', at + 1);
-                f.push_back(t.substr(at + 1, end - at - 1));
-                at = end + 2;
-            }
-            users_.push_back(user(f[0], f[6], "20261213", f[7]));
-            return {wire::ackReply()};
-        }
         if (t == "PSS") return {pss_};
         return {wire::errorReply(211, "ISAM - Read past end of file")};
     }
 
-    // Each request as its verb (and table), runs of the same one counted once.
-    std::vector<std::string> steps() {
+    // Each request from the from-th on as its verb (and table), runs of the
+    // same one counted once.
+    std::vector<std::string> steps(size_t from = 0) {
         std::vector<std::string> out;
-        for (const std::string &t : server_.texts()) {
+        const std::vector<std::string> texts = server_.texts();
+        for (size_t i = from; i < texts.size(); ++i) {
+            const std::string &t = texts[i];
             std::string step = t.substr(0, 3);
             if (step == "RGE" || step == "RNX") step += " " + t.substr(5, t.find('"', 5) - 5);
-            if (step == "UAD") step += " " + t.substr(5, t.find('"', 5) - 5);
             if (out.empty() || out.back() != step) out.push_back(step);
         }
         return out;
@@ -109,33 +100,29 @@ protected:
     LabelState label_;
 };
 
-TEST_F(SessionSetupTest, AdministratorCreatesMissingTemplatesInOrderAndReadsTheUsersAgain) {
-    RecordingUi ui;
-    ASSERT_EQ(run(true, ui), SetupOutcome::kReady);
-    EXPECT_EQ(steps(), (std::vector<std::string>{"UFR", "GPT", "GXY", "UAD @Admin", "UAD @Super", "UAD @User",
-                                                 "UFR", "PSS", "RGE AnTable", "RGE QnTable", "RGE SnTable",
-                                                 "RGE SSTable", "RGE License", "RGE DS12TestText"}));
-    std::vector<std::string> texts = server_.texts();
-    std::string uad = *std::find_if(texts.begin(), texts.end(), [](const std::string &t) { return t[0] == 'U' && t[1] == 'A'; });
-    EXPECT_EQ(uad, "UAD,\"@Admin\",\"Tmpl5678xy\",\"Defaults\",\"Admin\",\"\",\"\",\"0\",\"" +
-                       std::string(127, '0') + "\"");
-    // The rights are those of the template just created.
-    EXPECT_EQ(gMenuSet, std::u16string(127, u'0'));
-    EXPECT_EQ(offeredLabelTypes(session_.gLabelTypes).size(), 10u);
-    EXPECT_EQ(ui.rightsApplied, 1);
-    EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_FALSE(session_.gABORhGroups.empty());
-}
-
-TEST_F(SessionSetupTest, OnlyAnAdministratorCreatesTemplatesAndAMissingTemplateGivesNoRights) {
-    users_ = {user("CLERK", "1", "20261201", std::string(127, '0'))};
-    gSecurityLvl = u"1";
-    gMenuSet = std::u16string(127, u'0');
-    RecordingUi ui;
-    ASSERT_EQ(run(true, ui), SetupOutcome::kReady);
-    for (const std::string &s : steps()) EXPECT_NE(s.substr(0, 3), "UAD");
-    EXPECT_TRUE(gMenuSet.empty());
-    EXPECT_TRUE(offeredLabelTypes(session_.gLabelTypes).empty());
+// The print server makes the template users and refuses them to anyone
+// else: a session never sends one, and a level whose template is missing
+// gets no rights, an administrator's included.
+TEST_F(SessionSetupTest, TemplatesAreNeverCreatedAndAMissingOneGivesNoRights) {
+    struct Case {
+        const char *user, *level;
+    } cases[] = {{"ADMIN", "3"}, {"CLERK", "1"}};
+    for (const Case &c : cases) {
+        users_ = {user(c.user, c.level, "20261201", std::string(127, '0'))};
+        gSecurityLvl = fromWire(c.level);
+        gMenuSet = std::u16string(127, u'0');
+        const size_t sent = server_.texts().size();
+        RecordingUi ui;
+        ASSERT_EQ(run(true, ui), SetupOutcome::kReady) << c.user;
+        EXPECT_EQ(steps(sent), (std::vector<std::string>{"UFR", "GPT", "GXY", "PSS", "RGE AnTable", "RGE QnTable",
+                                                     "RGE SnTable", "RGE SSTable", "RGE License",
+                                                     "RGE DS12TestText"}))
+            << c.user;
+        EXPECT_TRUE(gMenuSet.empty()) << c.user;
+        EXPECT_TRUE(offeredLabelTypes(session_.gLabelTypes).empty()) << c.user;
+        EXPECT_EQ(ui.rightsApplied, 1) << c.user;
+        EXPECT_TRUE(ui.boxes.empty()) << c.user;
+    }
 }
 
 TEST_F(SessionSetupTest, SettingsErrorAtFirstActivationStopsBeforeTheTables) {
@@ -206,7 +193,6 @@ TEST_F(SessionSetupTest, LeaseWithoutTheUserOrWithABadDateStopsWithABox) {
         {{user("ADMIN", "3", "2026120", "")},
          u"The password change date \"2026120\" of the user ADMIN is not a valid date."},
     };
-    gTemplatePassword.clear();
     for (const Case &c : cases) {
         users_ = c.users;
         RecordingUi ui;
