@@ -9,16 +9,31 @@
 
 namespace cv::server {
 
+inline constexpr const char *kDonationTypes =
+    "VOLUNTEER ALLOGENEIC=V,0\r\n"
+    "VOLUNTEER RESEARCH=R,0\r\n"
+    "VOLUNTEER SOURCE=S,0\r\n"
+    "PAID ALLOGENEIC=P,0\r\n"
+    "AUTOLOGOUS CROSSOVER ELIGIBLE=A,3,AUTOLOGOUS|CROSSOVER ELIGIBLE,AUTOLOGOUS\r\n"
+    "FOR AUTOLOGOUS USE ONLY=1,1,FOR AUTOLOGOUS|USE ONLY,AUTOLOGOUS\r\n"
+    "DIRECTED DONATION=D,-1,DIRECTED DONATION,DIRECTED\r\n"
+    "DIRECTED RECIPIENT ONLY=2,-4,FOR DIRECTED|RECIPIENT ONLY,DIRECTED\r\n"
+    "NOT SPECIFIED=0,0\r\n";
+
 struct DataFolderOptions {
     int port = 5500;
     std::map<std::string, std::string> ini;   // more "CVPrtSrvr" keys
     std::map<std::string, std::string> conf;  // cvprintserver.conf lines
-    // "Data/DnrTyp.txt": a volunteer and an autologous donation type.  A
-    // line reads "code,ABO number,intended-use text,product text": the
-    // autologous type's intended use prints in two lines ("|") under the
-    // group, and its product text is the one short word that fits after the
-    // product code.
-    std::string donationTypes = "VOLUNTEER=V,0\r\nAUTOLOGOUS=A,-4,FOR AUTOLOGOUS|USE ONLY,AUTOLOGOUS\r\n";
+    // "Data/DnrTyp.txt": the donation types the client offers (its lookup
+    // list "ABORh/DonationType.txt"), with the same ABO numbers and texts.
+    // A line reads "description=code,ABO number,intended-use text,product
+    // text": the intended use prints under the group ("|" breaks the line)
+    // and the product text after the product code.  The ABO number selects
+    // the group code: 0 the plain one, -4 directed recipient only, -1
+    // directed (eligible for crossover), 1 autologous use only, 3 autologous
+    // (eligible for crossover).  A "PAID" or "AUTOLOGOUS" in the line makes
+    // its donor paid or autologous.
+    std::string donationTypes = kDonationTypes;
 };
 
 bool writeDataFolder(const std::string &dir, const DataFolderOptions &options, std::string *error);

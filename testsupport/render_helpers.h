@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -38,11 +39,54 @@ inline const std::filesystem::path kNodeModules = std::filesystem::path(CV_BINAR
 inline const std::filesystem::path kRenderScript =
     std::filesystem::path(CV_SOURCE_DIR) / "testsupport/render/render_zpl.js";
 
-// Renders a ZPL job of width x height mm at 12 dots/mm into `png`.
+// The data a scanner reads from the Code 128 field data of ^BC: ">0" is the
+// character ">", the other invocation codes choose subsets and read as
+// nothing.
+inline std::string code128Data(std::string_view coded) {
+    std::string data;
+    for (size_t i = 0; i < coded.size(); ++i) {
+        if (coded[i] == '>' && i + 1 < coded.size()) {
+            if (coded[++i] == '0') data += '>';
+            continue;
+        }
+        data += coded[i];
+    }
+    return data;
+}
+
+// A job as the renderer can draw it.  The renderer draws a Code 128 subset
+// switch (">5") as a symbol value and stays in subset B, so a field that
+// changes subset comes out wider than a printer draws it, across its
+// neighbours.  Each ^BC field is given to it in automatic mode with its
+// plain data instead, which it draws at the printer's width: the same
+// symbols, the subsets chosen alike for the data the library writes.
+inline std::string zplForRenderer(std::string job) {
+    for (size_t at = job.find("^BC"); at != std::string::npos; at = job.find("^BC", at + 3)) {
+        const size_t fd = job.find("^FD", at), fs = job.find("^FS", at);
+        if (fd == std::string::npos || fs == std::string::npos || fd > fs) continue;
+        std::vector<std::string> params;
+        std::stringstream list(job.substr(at + 3, fd - at - 3));
+        for (std::string p; std::getline(list, p, ',');) params.push_back(p);
+        params.resize(6);
+        params[5] = "A";
+        std::string head = "^BC";
+        for (size_t i = 0; i < params.size(); ++i) head += (i ? "," : "") + params[i];
+        job.replace(at, fs - at, head + "^FD" + code128Data(job.substr(fd + 3, fs - fd - 3)));
+    }
+    return job;
+}
+
+// Renders a ZPL job of width x height mm at 12 dots/mm into `png` (as
+// zplForRenderer gives it; the job file is left as it is).
 inline Command renderZpl(const std::filesystem::path &zpl, const std::filesystem::path &png, double width,
                          double height) {
+    std::ifstream in(zpl, std::ios::binary);
+    std::stringstream job;
+    job << in.rdbuf();
+    const std::filesystem::path drawn = png.string() + ".zpl";
+    std::ofstream(drawn, std::ios::binary) << zplForRenderer(job.str());
     return run("node '" + kRenderScript.string() + "' '" + kNodeModules.string() + "' " + std::to_string(width) +
-               " " + std::to_string(height) + " 12 '" + zpl.string() + ":" + png.string() + "' 2>&1");
+               " " + std::to_string(height) + " 12 '" + drawn.string() + ":" + png.string() + "' 2>&1");
 }
 
 // Every "^BK" Codabar field of a Zebra job: start character, data, stop
@@ -80,13 +124,6 @@ inline std::vector<std::string> sortedLines(const std::string &text) {
     return lines;
 }
 
-// A job with every occurrence of one element (e.g. a whole "^BY..^FS"
-// field) left out.
-inline std::string zplWithout(std::string job, const std::string &element) {
-    for (size_t at; !element.empty() && (at = job.find(element)) != std::string::npos;) job.erase(at, element.size());
-    return job;
-}
-
 // The modules a Zebra printer draws for Code 128 field data of ^BC (no
 // mode): start, one symbol per character (per digit pair in subset C, per
 // invocation code), check character (11 modules each) and stop (13).
@@ -111,6 +148,91 @@ inline int code128Modules(std::string_view data) {
         }
     }
     return 11 * (symbols + 1) + 13;  // the start code is counted among the symbols
+}
+
+// One field of a Zebra job as the printer places it, in dots.
+struct ZplField {
+    bool barCode = false;  // a Code 128 symbol (^BC), else a text (^A)
+    int x = 0, y = 0;
+    bool turned = false;   // ^FWR or ^FWB: it runs down the label
+    int height = 0;        // of the characters or the bars
+    int width = 0;         // of a character (^A) or a module (^BY)
+    std::string data;      // the text, or what a scanner reads
+    std::string coded;     // a bar code's field data as sent
+};
+
+// The texts and Code 128 symbols of a job that carry an ^FO position (an
+// ^FT glyph, boxes and 2-D symbols are left out).
+inline std::vector<ZplField> zplFields(const std::string &job) {
+    std::vector<ZplField> fields;
+    bool turned = false;
+    int module = 2, barHeight = 100;
+    auto number = [](const std::string &s, size_t at) { return std::atoi(s.c_str() + at); };
+    size_t from = 0;
+    for (size_t end; (end = job.find("^FS", from)) != std::string::npos; from = end + 3) {
+        const std::string chunk = job.substr(from, end - from);
+        for (size_t fw = chunk.find("^FW"); fw != std::string::npos; fw = chunk.find("^FW", fw + 3))
+            turned = fw + 3 < chunk.size() && (chunk[fw + 3] == 'R' || chunk[fw + 3] == 'B');
+        if (const size_t by = chunk.find("^BY"); by != std::string::npos) {
+            module = number(chunk, by + 3);
+            const size_t c1 = chunk.find(',', by), c2 = c1 == std::string::npos ? c1 : chunk.find(',', c1 + 1);
+            if (c2 != std::string::npos) barHeight = number(chunk, c2 + 1);
+        }
+        const size_t fo = chunk.find("^FO"), fd = chunk.find("^FD");
+        if (fo == std::string::npos || fd == std::string::npos) continue;
+        ZplField f;
+        f.x = number(chunk, fo + 3);
+        f.y = number(chunk, chunk.find(',', fo) + 1);
+        f.turned = turned;
+        const std::string value = chunk.substr(fd + 3);
+        if (const size_t bc = chunk.find("^BC"); bc != std::string::npos) {
+            f.barCode = true;
+            f.width = module;
+            f.height = barHeight;
+            f.coded = value;
+            f.data = code128Data(value);
+        } else if (const size_t a = chunk.find("^A"); a != std::string::npos && a < fd) {
+            const size_t c1 = chunk.find(',', a), c2 = c1 == std::string::npos ? c1 : chunk.find(',', c1 + 1);
+            if (c2 == std::string::npos) continue;
+            f.height = number(chunk, c1 + 1);
+            f.width = number(chunk, c2 + 1);
+            f.data = value;
+        } else {
+            continue;
+        }
+        fields.push_back(f);
+    }
+    return fields;
+}
+
+// The texts that stand on a Code 128 symbol or in the quiet zone of 10
+// modules before and after it: one line each, "<text> beside <data>".
+// textWidth gives a text's width in dots from its character width in dots.
+inline std::vector<std::string> quietZoneIntruders(const std::string &job,
+                                                   const std::function<int(int, const std::string &)> &textWidth) {
+    struct Box {
+        int x0, y0, x1, y1;  // [x0, x1) x [y0, y1)
+        bool meets(const Box &o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    };
+    // Along the label, or down it when turned.
+    auto box = [](const ZplField &f, int length, int depth) {
+        return f.turned ? Box{f.x, f.y, f.x + depth, f.y + length} : Box{f.x, f.y, f.x + length, f.y + depth};
+    };
+    const std::vector<ZplField> fields = zplFields(job);
+    std::vector<std::string> out;
+    for (const ZplField &bar : fields) {
+        if (!bar.barCode) continue;
+        const int zone = 10 * bar.width, length = code128Modules(bar.coded) * bar.width;
+        Box reach = box(bar, length + 2 * zone, bar.height);
+        (bar.turned ? reach.y0 : reach.x0) -= zone;
+        (bar.turned ? reach.y1 : reach.x1) -= zone;
+        for (const ZplField &text : fields) {
+            if (text.barCode || text.data.empty()) continue;
+            if (box(text, textWidth(text.width, text.data), text.height).meets(reach))
+                out.push_back(text.data + " beside " + bar.data);
+        }
+    }
+    return out;
 }
 
 }  // namespace cv::test

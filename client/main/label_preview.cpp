@@ -151,12 +151,6 @@ bool collectionTimeless(const LabelState &s) {
     return hasProduct(s) && (code == u"0" || code == u"2");
 }
 
-// Character 11 of the product's search key (its intended-use part) is "0".
-bool intendedUseKeyIsZero(const LabelState &s) {
-    const std::u16string key = cell(productRecord(s), 1);
-    return key.size() > 10 && key[10] == u'0';
-}
-
 QString collectionCaption(const LabelState &s) {
     return s.gCollTimeSet && gUSDateTimeFormat ? QStringLiteral("Collection Date/Time")
                                                : QStringLiteral("Collection Date");
@@ -363,7 +357,8 @@ void TLabelPreview::buildLinear(QWidget *host) {
     shpChkDigitSpcTest = text(q4, "lblSpcTestChkDigit", {154, 136, 17, 17}, pixelFont(arial, 12, true), exp);
     boxed(shpChkDigitSpcTest);
     rchEditSmall = rich(q4, "rchEditSmall", {7, 153, 246, 106}, exp);
-    rchEditLarge = rich(q4, "rchEditLarge", {7, 91, 250, 172}, exp);
+    // 168 high: the quadrant ends 259 pixels down.
+    rchEditLarge = rich(q4, "rchEditLarge", {7, 91, 250, 168}, exp);
 }
 
 TLabelPreview::GroupControls TLabelPreview::buildGroup(QWidget *parent, const char *suffix, const GroupLayout &l) {
@@ -590,16 +585,19 @@ void TLabelPreview::quadIRefresh() {
         memoQuadOnePIIRRx->setText(q(statementText(gPIIRRxText, block.n)));
         memoQuadOnePIIRRx->show();
         donorTypeFromProduct(s, session_.gDonationTypes, true);
-        setText(lblCollDateTimeDonorType, s.gDonorTypeText.empty() ? QStringLiteral("VOLUNTEER DONOR")
-                                                                   : q(s.gDonorTypeText));
+        // The donor line as the full face prints it from both donation types.
+        s.gDonorTypeText = printedDonorText(s, session_.gDonationTypes);
+        setText(lblCollDateTimeDonorType, q(s.gDonorTypeText));
         lblCollDateTimeDonorType->show();
         shown = true;
     }
-    const bool product = hasProduct(s);
     if (collectionTimeless(s)) s.gCollTimeSet = s.gCollDateOnly = false;
-    const bool productLayout = !product || intendedUseKeyIsZero(s);
+    // As the full face: a product without a caution code keeps the
+    // statements and the donor type, with the collection date as text
+    // beside them; a caution code gives the date with its bar code instead.
+    const bool statements = !cautionCoded(s);
     const bool date = s.gCollTimeSet || s.gCollDateOnly;
-    if (productLayout && date && product) {
+    if (statements && date) {
         memoQuadOnePIIRRx->hide();
         memoQuadOnePIIRRx2->setText(q(gPIIRRxText));
         setText(lblCollDateTime, q(s.gCollDateText));
@@ -616,7 +614,7 @@ void TLabelPreview::quadIRefresh() {
                                                            lblCollectionDateTimeCode, lblCollDateTimeDonorType})
             w->show();
         shown = true;
-    } else if (!productLayout) {
+    } else if (!statements) {
         memoQuadOnePIIRRx->hide();
         lblCollDateTimeDonorType->hide();
     }
@@ -688,9 +686,8 @@ void TLabelPreview::quadIIIRefresh() {
     }
     quad[2]->caption->hide();
     updateIntendedUseCode(s, session_.gDonationTypes);
-    const std::u16string &type = s.gProdDonationType.empty() ? s.gDonationType : s.gProdDonationType;
     setText(lblProductEyeReadable, q(productEyeReadable(s)));
-    setText(lblProductEyeReadable2, q(lookUpValue(session_.gDonationTypes, type, 0, 4)));
+    setText(lblProductEyeReadable2, q(donationShortText(s, session_.gDonationTypes)));
     showRuns(rchEdtProductInfo, productRuns(s, gFDAComplianceAuthority), QStringLiteral("Arial"));
     s.gRequiredDateCode = cell(productRecord(s), 37);
     for (QWidget *w : std::initializer_list<QWidget *>{imgProduct, lblProductEyeReadable, lblProductEyeReadable2})
@@ -755,9 +752,7 @@ void TLabelPreview::section1Refresh() {
     if (hasProduct(s)) {
         for (QWidget *w : std::initializer_list<QWidget *>{shpProduct1, shpProduct2, shpProduct3}) w->hide();
         updateIntendedUseCode(s, session_.gDonationTypes);
-        const std::u16string &type = s.gProdDonationType.empty() ? s.gDonationType : s.gProdDonationType;
-        showRuns(rchEdtProductInfo2d,
-                 productRuns2D(s, type.empty() ? std::u16string() : lookUpValue(session_.gDonationTypes, type, 0, 4)),
+        showRuns(rchEdtProductInfo2d, productRuns2D(s, donationShortText(s, session_.gDonationTypes)),
                  QStringLiteral("Arial"));
         // A product without a volume leaves the volume label empty.
         Volume2D v = splitVolume2D(additionalText2D(s, gFDAComplianceAuthority));
@@ -791,16 +786,16 @@ void TLabelPreview::section1Refresh() {
 void TLabelPreview::section2Refresh() {
     clearSection2();
     LabelState &s = label_;
-    std::u16string p = gPIIRRxText, facility, donor;
+    std::u16string facility;
     if (!s.gFacilityCode.empty()) {
-        FacilityBlock block = *collectionFacility(false);
-        facility = block.text;
-        p = statementText(gPIIRRxText, block.n);
+        facility = collectionFacility(false)->text;
         donorTypeFromProduct(s, session_.gDonationTypes, false);
-        donor = s.gDonorTypeText.empty() ? u"VOLUNTEER DONOR" : s.gDonorTypeText;
     }
     if (collectionTimeless(s)) s.gCollTimeSet = s.gCollDateOnly = false;
-    if (!hasProduct(s) || intendedUseKeyIsZero(s)) p = gPIIRRxText2D;
+    // As the 2-D face prints them: the statements in their 2-D lines unless
+    // the product has a caution code, then the donor line.
+    const std::u16string p = cautionCoded(s) ? std::u16string() : gPIIRRxText2D;
+    const std::u16string donor = printedDonorText(s, session_.gDonationTypes);
     const bool date = s.gCollTimeSet || s.gCollDateOnly;
     if (date) {
         lblColDateTimeDesc2d->setText(collectionCaption(s));
@@ -829,8 +824,8 @@ void TLabelPreview::section2Refresh() {
         placeText(rchEdtProductSection2, productText);
     else
         place(shpProduct3);
-    if (!p.empty() && (!productText.empty() || !facility.empty()))
-        placeText(rchEdtPIIRRxSection2, ReplaceStr(p, u"\r\n", u"\n") + u"\n" + donor);
+    if (!productText.empty() || !facility.empty())
+        placeText(rchEdtPIIRRxSection2, (p.empty() ? u"" : ReplaceStr(p, u"\r\n", u"\n") + u"\n") + donor);
     if (!s.gOtherRegText.empty())
         placeText(rchEdtOtherRegTextSection2, s.gOtherRegText);
     else

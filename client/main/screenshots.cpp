@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 
 #include "client/admin/core/product_editor.h"
 #include "client/admin/uChangePassword.h"
@@ -49,6 +50,7 @@
 #include "client/labels/uSpecialTestMessages.h"
 #include "client/labels/uRCATestText.h"
 #include "client/labels/uSpecialTestDS.h"
+#include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/uConnectionSettings.h"
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/dialogs/ui_services.h"
@@ -167,12 +169,19 @@ void saveProductMaintenance(Pictures &out) {
     clientContext().label.gFoundProductCode.clear();
 }
 
-// The label after the demo scan (donation number, expiration, blood group
-// and product in one line, ended by TAB): "label-scanned.png"; then the
-// same label in the 2-D preview, with the "Clear Info" group that comes
-// with it: "main-window-2d.png".
+// Scan mode on, as the operator's check box sets it.
+void scanMode(TCVSolvaneClientMain &window) {
+    if (!window.scanEntry->ChkBoxScan->isChecked()) window.scanEntry->ChkBoxScan->click();
+}
+
+// The label after "Clear All" and the demo scan (donation number,
+// expiration, blood group and product in one line, ended by TAB):
+// "label-scanned.png"; then the same label in the 2-D preview, with the
+// "Clear Info" group that comes with it: "main-window-2d.png".
 void saveScannedLabel(TCVSolvaneClientMain &window, Pictures &out) {
-    window.scanEntry->ChkBoxScan->click();
+    for (QPushButton *b : window.findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("Clear All")) b->click();
+    scanMode(window);
     window.edtScan->setText(QStringLiteral("=W00002600000100&>0260601430=%5100=<E0001V00"));
     window.scanEntry->btnScanClick();
     out.save(window, QStringLiteral("label-scanned.png"));
@@ -181,40 +190,34 @@ void saveScannedLabel(TCVSolvaneClientMain &window, Pictures &out) {
     window.preview->btn4quadpanels->click();
 }
 
-// The demo label: a donation number of the demo's first facility, both
-// dates, O Pos, a product with attributes and a volume, and a red-cell-
-// antigen code with its default test text.  Saves label-linear.png and
-// label-2d.png (the preview alone).
+// A label window that opens by class name, acting for the operator once it
+// shows: the real dialog, filled and confirmed by act.
+template <typename Dialog>
+void operatorConfirms(const char *name, std::function<void(Dialog &)> act) {
+    registerOpener(QString::fromLatin1(name), [act](QWidget *parent) {
+        Dialog dialog(parent);
+        QTimer::singleShot(0, &dialog, [&dialog, act] { act(dialog); });
+        return dialog.exec();
+    });
+}
+
+// The demo label as an operator makes it: one scan of a donation number of
+// the demo's first facility, both dates, O Pos, the demo's product E0001 (its
+// statement question answered No) and a red-cell-antigen code whose test
+// message is left to its default text, then the other regulatory text
+// typed in its editor.  Saves label-linear.png and label-2d.png (the preview
+// alone).
 void saveLabelScreens(TCVSolvaneClientMain &window, Pictures &out) {
-    LabelState &s = window.label;
-    s.gFacilityCode = u"W0001";
-    s.gCollectionYear = u"25";
-    s.gSequenceNmbr = u"123456";
-    s.gFlagCharacters = u"00";
-    s.gCheckDigit = u"J";
-    s.gDIN = u"W000125123456" u"00" u"J";
-    s.gCollDateOnly = true;
-    s.gCollDateCode = u"025045";
-    s.gCollDateText = u"14 FEB 2025";
-    s.gABORhCode = u"51";
-    s.gDonationType = u"Volunteer Allogeneic Donation";
-    s.gProductCode = u"E0001";
-    TStringArray &rec = s.gProductRec[0];
-    rec[0] = u"E0001";
-    rec[1] = u"RBCCPD100011";
-    rec[3] = u"Leukocytes Reduced";
-    rec[4] = u"RED BLOOD CELLS";
-    rec[5] = u"AS-1";
-    rec[6] = u"Irradiated|Open";
-    rec[8] = u"250 mL|from 500 mL whole blood";
-    rec[37] = u"C";
-    s.gExpDateOnly = true;
-    s.gExpDateCode = u"025087";
-    s.gExpDateText = u"28 MAR 2025";
-    s.gTestCode = u"=\\100000000000000000";
-    s.gTestType = u"12";
-    s.gPrintDefaultTestMsg = true;
-    s.gOtherRegText = u"Store at 1-6 C";
+    operatorConfirms<TTestMessage>("TTestMessage", [](TTestMessage &d) { d.btnOKClick(); });
+    operatorConfirms<TOtherRegText>("TOtherRegText", [](TOtherRegText &d) {
+        d.memoOtherRegText->setPlainText(QStringLiteral("Collected in Northfield, NF"));
+        d.btnOKClick();
+    });
+    scanMode(window);
+    window.edtScan->setText(
+        QStringLiteral("=W00012512345600=*025045=%5100=<E0001V00=>025087=\\100000000000000000"));
+    window.scanEntry->btnScanClick();
+    window.preview->openFor(PreviewClick::kOtherText);
     window.preview->refresh();
     window.preview->showLinear();
     out.save(*window.preview, QStringLiteral("label-linear.png"));

@@ -30,6 +30,12 @@ std::u16string decimal(int v) {
 }
 std::u16string questionMarksAsBlanks(std::u16string_view t) { return ReplaceStr(t, u"?", u"____"); }
 
+// The current product record (one row of empty texts when there is none).
+const TStringArray &product(const LabelState &s) {
+    static const TStringArray empty(kProductRecFields);
+    return s.gProductRec.empty() ? empty : s.gProductRec[0];
+}
+
 // Lines of a block; a name of two lines adds both.
 void addSplit(std::vector<std::u16string> &lines, std::u16string_view text) {
     TwoLines l = splitInTwoLines(text);
@@ -168,8 +174,14 @@ std::u16string aboEyeReadableFor(const LabelState &s, const SessionData &session
     if (!group) return {};
     const TStringArray *type = findRow(session.gDonationTypes, 0, s.gDonationType);
     int offset = type ? donationOffset(cell(*type, 2)) : 0;
+    // The library's blood types 1 to 24 carry the typing results; pooled
+    // groups and special messages print a fixed code, and the FDA's wording
+    // prints none.
+    int bloodType = 0;  // the printer code; anything but a number reads as none
+    for (char16_t c : cell(*group, 11)) bloodType = isDigit(c) && bloodType < 1000 ? bloodType * 10 + (c - u'0') : 1000;
+    const bool typed = !gFDAComplianceAuthority && bloodType >= 1 && bloodType <= 24;
     return aboEyeReadable(s.gABORhCode, cell(*group, 10), cell(*group, 3), offset,
-                          phenotypeChar(s, session.gAntiKCE));
+                          typed ? phenotypeChar(s, session.gAntiKCE) : u"0");
 }
 
 RhBand rhBand(std::u16string_view rhText, bool altEnabled, std::u16string_view altNeg, std::u16string_view altPos) {
@@ -265,6 +277,37 @@ void donorTypeFromGroup(LabelState &s, const TStringArray2D &donationTypes) {
     if (row && gAutologousDonor && cell(*row, 4) == u"AUTOLOGOUS") s.gDonorTypeText = u"AUTOLOGOUS DONOR";
 }
 
+std::u16string printedDonorText(const LabelState &s, const TStringArray2D &donationTypes) {
+    // The type whose character is code (the last such row); the group's is
+    // the character its request sends, the product's its type of donation.
+    auto typeOf = [&](std::u16string_view code) -> const TStringArray * {
+        if (code.empty()) return nullptr;
+        const TStringArray *found = nullptr;
+        for (const auto &row : donationTypes)
+            if (cell(row, 1) == code) found = &row;
+        return found;
+    };
+    const TStringArray *groupRow = findRow(donationTypes, 0, s.gDonationType);
+    const TStringArray *group = typeOf(groupRow ? cell(*groupRow, 1) : std::u16string());
+    const TStringArray *product = typeOf(ReplaceStr(s.gDonTypeIntUseCode, u"!", u"V"));
+    auto autologous = [](const TStringArray *row) { return row && cell(*row, 4) == u"AUTOLOGOUS"; };
+    auto paid = [](const TStringArray *row) { return row && contains(upperCase(cell(*row, 5)), u"PAID"); };
+    if (autologous(group) || autologous(product))
+        return gAutologousDonor ? u"AUTOLOGOUS DONOR" : u"VOLUNTEER DONOR";
+    if (paid(group) || paid(product)) return u"PAID DONOR";
+    for (const TStringArray *row : {product, group})
+        if (row && !cell(*row, 5).empty()) return cell(*row, 5);
+    return u"VOLUNTEER DONOR";
+}
+
+std::u16string donationShortText(const LabelState &s, const TStringArray2D &donationTypes) {
+    if (!gFDAComplianceAuthority) return {};
+    const std::u16string &type = s.gProdDonationType.empty() ? s.gDonationType : s.gProdDonationType;
+    return type.empty() ? std::u16string() : lookUpValue(donationTypes, type, 0, 4);
+}
+
+bool cautionCoded(const LabelState &s) { return !s.gProductCode.empty() && !trimmed(cell(product(s), 7)).empty(); }
+
 void resolveIntendedUse(LabelState &s, bool resolveOnProduct, bool promptDonationType) {
     if (resolveOnProduct && !promptDonationType && !s.gProdDonationType.empty()) s.gDonationType = s.gProdDonationType;
 }
@@ -285,11 +328,6 @@ void updateIntendedUseCode(LabelState &s, const TStringArray2D &donationTypes) {
 }
 
 namespace {
-
-const TStringArray &product(const LabelState &s) {
-    static const TStringArray empty(kProductRecFields);
-    return s.gProductRec.empty() ? empty : s.gProductRec[0];
-}
 
 void add(TextRuns &runs, std::u16string_view text, int size, bool bold) {
     runs.push_back({ReplaceStr(text, u"|", u"\n"), size, bold, false});

@@ -87,13 +87,15 @@ int donationOffset(std::u16string_view text);
 // The phenotype character: "0", the single AntiKCE row matching the three
 // result indexes, or "U"/"V" for a Miltenberger result.
 std::u16string phenotypeChar(const LabelState &s, const TStringArray2D &antiKCE);
-// The eye-readable blood-group code: code (or the letter code when the
+// The eye-readable blood-group code: code (or the base letter code when the
 // offset is not 0 and one is given), offset applied when offsetFlag is "T",
 // then the phenotype character and "0".
 std::u16string aboEyeReadable(std::u16string_view code, std::u16string_view letterCode,
                               std::u16string_view offsetFlag, int offset, std::u16string_view phenotype);
-// The same for the label: the group's row in groups, the donation type's
-// offset.  "" without a matching group row.
+// The same for the label, as the library prints it: the group's row in
+// groups, the donation type's offset; the phenotype character only where
+// the printed code carries one (a group of one RhD type, not under the
+// FDA's wording), else "0".  "" without a matching group row.
 std::u16string aboEyeReadableFor(const LabelState &s, const SessionData &session);
 
 struct RhBand {
@@ -135,6 +137,19 @@ std::optional<std::string> groupPicturePath(std::u16string_view clientDir, std::
 void donorTypeFromProduct(LabelState &s, const TStringArray2D &donationTypes, bool autologousRule);
 // The donor-type text from gDonationType, with the "AUTOLOGOUS DONOR" rule.
 void donorTypeFromGroup(LabelState &s, const TStringArray2D &donationTypes);
+// The donor line the full faces print for the group's and the product's
+// donation types: "AUTOLOGOUS DONOR" when either is marked "AUTOLOGOUS"
+// (column 4) and autologous donors are named (else "VOLUNTEER DONOR"),
+// else "PAID DONOR" when either donor text (column 5) is paid, else the
+// product's donor text, else the group's, else "VOLUNTEER DONOR".
+std::u16string printedDonorText(const LabelState &s, const TStringArray2D &donationTypes);
+// The product's short donation text after its eye-readable code (column 4
+// of its donation type), which prints under the FDA's wording only.
+std::u16string donationShortText(const LabelState &s, const TStringArray2D &donationTypes);
+// The product carries a caution code: the full faces then print the
+// collection date with its bar code in place of the statements and the
+// donor type.
+bool cautionCoded(const LabelState &s);
 // "Unknown Intended Use Resolved on Product Code Scan" without the prompt:
 // the product's donation type becomes the group's.
 void resolveIntendedUse(LabelState &s, bool resolveOnProduct, bool promptDonationType);

@@ -12,16 +12,13 @@ namespace {
 using scan::isDigit;
 
 // Columns of "ABORh\ABORhGroups.txt".
-constexpr int kGroupCode = 1, kGroupOffsetFlag = 3, kGroupLetterCode = 10;
-
-struct GroupMatch {
-    std::u16string code;
-    int offset = 0;
-};
+constexpr int kGroupCode = 1, kGroupOffsetFlag = 3, kGroupBaseLetterCode = 10;
 
 std::u16string cell(const TStringArray &row, int column) {
     return column < static_cast<int>(row.size()) ? row[column] : std::u16string();
 }
+
+bool isLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
 // The offset of a digit against a reference digit; a row whose reference
 // is no digit cannot give one and does not match.
@@ -30,44 +27,38 @@ std::optional<int> offsetOf(char16_t scanned, char16_t reference) {
     return scanned - reference;
 }
 
-// Letter match: a row offering offsets whose letter code begins with the
-// group's first character; the first such row that gives an offset.
-std::optional<GroupMatch> letterMatch(std::u16string_view g, const TStringArray2D &groups) {
-    for (const auto &row : groups) {
-        const std::u16string letter = cell(row, kGroupLetterCode);
-        if (upperCase(cell(row, kGroupOffsetFlag)) != u"T" || letter.size() < 2 || letter[0] != g[0]) continue;
-        if (auto off = offsetOf(g[1], letter[1])) return GroupMatch{cell(row, kGroupCode), *off};
-    }
-    return std::nullopt;
-}
+bool takesOffsets(const TStringArray &row) { return upperCase(cell(row, kGroupOffsetFlag)) == u"T"; }
 
-// Rows offering offsets without a letter code: a letter-and-digit code of
-// the same letter, or a two-digit code within -3..4 of the group's number.
-// Later rows win.
-std::optional<GroupMatch> codeMatch(std::u16string_view g, const TStringArray2D &groups) {
-    std::optional<GroupMatch> found;
-    const bool twoDigits = isDigit(g[0]) && isDigit(g[1]);
+// A row offering offsets whose base letter code begins with the group's
+// first character; the last such row that gives an offset.
+std::optional<BloodGroupMatch> baseLetterMatch(std::u16string_view g, const TStringArray2D &groups) {
+    std::optional<BloodGroupMatch> found;
     for (const auto &row : groups) {
-        if (upperCase(cell(row, kGroupOffsetFlag)) != u"T" || !cell(row, kGroupLetterCode).empty()) continue;
-        const std::u16string code = cell(row, kGroupCode);
-        if (code.size() != 2) continue;
-        const bool letter = (code[0] >= u'A' && code[0] <= u'Z') || (code[0] >= u'a' && code[0] <= u'z');
-        const bool letterDigit = letter && isDigit(code[1]);
-        if (letterDigit && code[0] == g[0]) {
-            if (auto off = offsetOf(g[1], code[1])) found = GroupMatch{code, *off};
-        } else if (twoDigits && isDigit(code[0]) && isDigit(code[1])) {
-            const int diff = ((code[0] - u'0') * 10 + (code[1] - u'0')) - ((g[0] - u'0') * 10 + (g[1] - u'0'));
-            if (diff >= -3 && diff <= 4) found = GroupMatch{code, -diff};
-        }
+        const std::u16string base = cell(row, kGroupBaseLetterCode);
+        if (!takesOffsets(row) || base.size() < 2 || base[0] != g[0]) continue;
+        if (auto off = offsetOf(g[1], base[1])) found = BloodGroupMatch{cell(row, kGroupCode), *off};
     }
     return found;
 }
 
-std::optional<GroupMatch> matchGroup(std::u16string_view g, const TStringArray2D &groups) {
-    for (const auto &row : groups)
-        if (cell(row, kGroupCode) == g) return GroupMatch{std::u16string(g), 0};
-    if (auto m = letterMatch(g, groups)) return m;
-    return codeMatch(g, groups);
+// Rows offering offsets without a base letter code: a letter-and-digit code
+// of the same letter, or a two-digit code within -3..4 of the group's
+// number.  Later rows win.
+std::optional<BloodGroupMatch> codeMatch(std::u16string_view g, const TStringArray2D &groups) {
+    std::optional<BloodGroupMatch> found;
+    const bool twoDigits = isDigit(g[0]) && isDigit(g[1]);
+    for (const auto &row : groups) {
+        if (!takesOffsets(row) || !cell(row, kGroupBaseLetterCode).empty()) continue;
+        const std::u16string code = cell(row, kGroupCode);
+        if (code.size() != 2) continue;
+        if (isLetter(code[0]) && isDigit(code[1]) && code[0] == g[0]) {
+            if (auto off = offsetOf(g[1], code[1])) found = BloodGroupMatch{code, *off};
+        } else if (twoDigits && isDigit(code[0]) && isDigit(code[1])) {
+            const int diff = ((code[0] - u'0') * 10 + (code[1] - u'0')) - ((g[0] - u'0') * 10 + (g[1] - u'0'));
+            if (diff >= -3 && diff <= 4) found = BloodGroupMatch{code, -diff};
+        }
+    }
+    return found;
 }
 
 // The intended use the offset names, or the offset the prompt must settle.
@@ -92,11 +83,23 @@ void donationTypeFromOffset(int offset, LabelState &label, const TStringArray2D 
 
 }  // namespace
 
+std::optional<BloodGroupMatch> matchBloodGroup(std::u16string_view g, const TStringArray2D &groups) {
+    if (g.size() != 2) return std::nullopt;
+    for (const auto &row : groups)
+        if (cell(row, kGroupCode) == g) return BloodGroupMatch{std::u16string(g), 0};
+    if (auto m = baseLetterMatch(g, groups)) return m;
+    return codeMatch(g, groups);
+}
+
+std::u16string notABloodGroupMessage(std::u16string_view s) {
+    return std::u16string(s.substr(std::min<size_t>(2, s.size()))) + u" is not a valid Blood Group.";
+}
+
 void decodeBloodGroup(std::u16string_view s, const ScanOptions &options, LabelState &label, ScanPorts &ports) {
     label.gABOOffset.clear();
-    if (s.size() != 6) return;
-    const auto match = matchGroup(s.substr(2, 2), ports.aboRhGroups());
-    if (!match) return;
+    const auto match = s.size() == 6 ? matchBloodGroup(s.substr(2, 2), ports.aboRhGroups()) : std::nullopt;
+    // A code the list cannot read is said so: the label keeps its group.
+    if (!match) return ports.message(ScanBox::kError, true, notABloodGroupMessage(s));
     label.gDonationType.clear();
     label.gABORhCode = match->code;
     const TStringArray2D &types = ports.donationTypes();

@@ -103,6 +103,22 @@ void decodeNCode(std::u16string_view s, LabelState &label, ScanPorts &ports);
 void decodeRedCellAntigens(std::u16string_view s, LabelState &label, ScanPorts &ports);
 void decodeHLA(std::u16string_view s, LabelState &label, ScanPorts &ports);
 
+// The group row of a blood-group code g (the two characters after "=%")
+// in "ABORh\ABORhGroups.txt" and the donation-type offset the code
+// carries: a row whose code is g (offset 0); else a row offering offsets
+// (column 3 "T") whose base letter code (column 10, a letter and the digit
+// of offset 0) begins with g's letter, the offset being g's digit less the
+// base digit; else, among the rows offering offsets without a base letter
+// code, a letter-and-digit code of g's letter, or a two-digit code that g's
+// number lies 4 below to 3 above.  Later rows win.  nullopt when none.
+struct BloodGroupMatch {
+    std::u16string code;  // column 1 of the row
+    int offset = 0;
+};
+std::optional<BloodGroupMatch> matchBloodGroup(std::u16string_view g, const TStringArray2D &groups);
+// What a blood-group structure s that no row reads says.
+std::u16string notABloodGroupMessage(std::u16string_view s);
+
 // The donation type of the label taken from the product code's type of
 // donation (gDonTypeIntUseCode): gABOOffset emptied, gProdDonationType and
 // gDonorTypeText set.

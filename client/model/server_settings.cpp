@@ -2,6 +2,7 @@
 
 #include "client/link/containers.h"
 #include "client/link/session.h"
+#include "common/str_funcs.h"
 
 namespace cv::client {
 
@@ -83,47 +84,44 @@ SettingsParse parseServerSettings(std::u16string_view reply) {
 
 namespace {
 
-std::u16string joinLines(std::initializer_list<std::u16string_view> lines) {
-    std::u16string out;
-    bool first = true;
-    for (std::u16string_view l : lines) {
-        if (!first) out += u"\r\n";
-        out += l;
-        first = false;
-    }
-    return out;
+// The statement lines the library prints: lines 1 to 5 of the circular's
+// own up to the first empty one when they are enabled, else the four
+// standard lines.
+std::vector<std::u16string> statementLines(const PrintServerSettings &s) {
+    if (!s.gAltPIIRSeeCircularEnabled)
+        return {u"Properly identify intended recipient.", u"See circular of information for indications,",
+                u"contraindications, cautions, and methods of infusion.",
+                u"This product may transmit infectious agents."};
+    std::vector<std::u16string> lines;
+    for (int i = 0; i < 5 && !s.gAltPIIRSeeCircularLine[i].empty(); ++i) lines.push_back(s.gAltPIIRSeeCircularLine[i]);
+    return lines;
 }
 
-std::u16string circularLines(const PrintServerSettings &s) {
-    const auto &l = s.gAltPIIRSeeCircularLine;
-    return joinLines({l[0], l[1], l[2], l[3], l[4], l[5]});
-}
-
-// The circular's own lines when they are enabled, else the standard lines;
-// "Rx only" after rxSeparator unless it is suppressed.
-std::u16string statement(const PrintServerSettings &s, std::initializer_list<std::u16string_view> standard,
-                         std::u16string_view rxSeparator) {
-    std::u16string text = s.gAltPIIRSeeCircularEnabled ? circularLines(s) : joinLines(standard);
-    if (!s.gNotRxOnlyPrint) text += std::u16string(rxSeparator) + u"Rx only";
-    return text;
-}
+// "Rx only" prints under the FDA's wording unless it is switched off.
+bool rxOnly(const PrintServerSettings &s) { return s.gFDAComplianceAuthority && !s.gNotRxOnlyPrint; }
 
 }  // namespace
 
 std::u16string statementText(const PrintServerSettings &s) {
-    return statement(s,
-                     {u"Properly identify intended recipient.", u"See circular of information for indications,",
-                      u"contradictions, cautions, and methods of infusion.",
-                      u"This product may transmit infectious agents."},
-                     u"\r\n");
+    std::vector<std::u16string> lines = statementLines(s);
+    if (rxOnly(s)) lines.push_back(u"Rx only");
+    std::u16string out;
+    for (size_t i = 0; i < lines.size(); ++i) out += (i ? u"\r\n" : u"") + lines[i];
+    return out;
 }
 
 std::u16string statementText2D(const PrintServerSettings &s) {
-    return statement(s,
-                     {u"Properly identify intended recipient. See", u"circular of information for indications,",
-                      u"contradictions, cautions, and methods of", u"infusion. This product may transmit",
-                      u"infectious agents. "},
-                     u"");
+    std::string text;
+    for (const std::u16string &line : statementLines(s)) text += trimBoth(toWire(line)) + " ";
+    if (rxOnly(s)) text += "Rx only";
+    text = trimBoth(text);
+    std::u16string out;
+    std::string line;
+    for (bool more = !text.empty(); more;) {
+        more = wrapLine(&text, &line, 45);
+        out += (out.empty() ? u"" : u"\r\n") + fromWire(line);
+    }
+    return out;
 }
 
 void applyServerSettings(const PrintServerSettings &s) {

@@ -47,7 +47,10 @@ SettingsParse parseServerSettings(std::u16string_view reply);
 // Stores settings in the session and builds gPIIRRxText and gPIIRRxText2D.
 void applyServerSettings(const PrintServerSettings &settings);
 
-// The intended-recipient statement of the linear and of the 2-D label.
+// The intended-recipient statement as the linear label prints it (its
+// lines, then "Rx only" under the FDA's wording unless switched off) and as
+// the 2-D label prints it (the same joined by blanks, in lines of at most 45
+// characters).
 std::u16string statementText(const PrintServerSettings &s);
 std::u16string statementText2D(const PrintServerSettings &s);
 

@@ -90,20 +90,26 @@ struct Decoder {
     }
 
     void bloodGroup(std::u16string_view s) {
-        const std::optional<VerificationGroup> g =
-            s.size() == 6 ? verificationGroup(s.substr(2, 2), ports.aboRhGroups()) : std::nullopt;
-        if (g) {
-            state.groupIntendedUse.clear();
-            state.pendingUseOffset.clear();
-            info.groupFactor = lookUpValueCase(ports.aboRhGroups(), g->code, 1, 0, true);
-            const std::u16string offset = fromWire(std::to_string(g->offset));
-            if (g->offset == -3 || g->offset == -2 || (g->offset >= 1 && g->offset <= 3)) {
-                state.groupIntendedUse = lookUpValue(ports.donationTypes(), offset, 2, 0);
-            } else {
-                state.pendingUseOffset = offset;
-                state.groupIntendedUse = u"Intended Use Not Specified";
-                if (options.promptDonationType) ports.intendedUsePrompt(state);
-            }
+        const std::optional<BloodGroupMatch> g =
+            s.size() == 6 ? matchBloodGroup(s.substr(2, 2), ports.aboRhGroups()) : std::nullopt;
+        state.groupIntendedUse.clear();
+        state.pendingUseOffset.clear();
+        if (!g) {
+            // A code the list cannot read leaves no group of an earlier scan
+            // beside it: the fields are emptied, and the operator told.
+            info.ABORhCode.clear();
+            info.groupFactor.clear();
+            info.intendedUse1.clear();
+            return error(true, notABloodGroupMessage(s));
+        }
+        info.groupFactor = lookUpValueCase(ports.aboRhGroups(), g->code, 1, 0, true);
+        const std::u16string offset = fromWire(std::to_string(g->offset));
+        if (g->offset == -3 || g->offset == -2 || (g->offset >= 1 && g->offset <= 3)) {
+            state.groupIntendedUse = lookUpValue(ports.donationTypes(), offset, 2, 0);
+        } else {
+            state.pendingUseOffset = offset;
+            state.groupIntendedUse = u"Intended Use Not Specified";
+            if (options.promptDonationType) ports.intendedUsePrompt(state);
         }
         info.ABORhCode = s.substr(2, 4);
         info.intendedUse1 =
@@ -150,34 +156,6 @@ struct Decoder {
 };
 
 }  // namespace
-
-std::optional<VerificationGroup> verificationGroup(std::u16string_view g, const TStringArray2D &groups) {
-    if (g.size() != 2) return std::nullopt;
-    for (const TStringArray &row : groups)
-        if (row.size() > 1 && row[1] == g) return VerificationGroup{row[1], 0};
-    auto offerings = [&](const TStringArray &row) { return row.size() > 3 && sameIgnoringCase(row[3], u"T"); };
-    auto col = [](const TStringArray &row, size_t c) { return c < row.size() ? row[c] : std::u16string(); };
-    std::optional<VerificationGroup> found;
-    // Base code: its second character is a digit; the scanned digit's
-    // distance from it is the offset.  The last such row wins.
-    for (const TStringArray &row : groups) {
-        const std::u16string base = col(row, 10);
-        if (!offerings(row) || base.size() < 2 || base[0] != g[0]) continue;
-        if (isDigit(g[1]) && isDigit(base[1])) found = VerificationGroup{col(row, 1), g[1] - base[1]};
-    }
-    if (found) return found;
-    for (const TStringArray &row : groups) {
-        const std::u16string code = col(row, 1);
-        if (!offerings(row) || !col(row, 10).empty() || code.size() != 2) continue;
-        if (code[0] == g[0] && (isUpper(code[0]) || (code[0] >= u'a' && code[0] <= u'z')) && isDigit(code[1])) {
-            if (isDigit(g[1])) found = VerificationGroup{code, g[1] - code[1]};
-        } else if (digitsAt(code, 0, 2) && digitsAt(g, 0, 2)) {
-            const int scanned = scan::number(g), listed = scan::number(code);
-            if (scanned - listed >= -4 && scanned - listed <= 3) found = VerificationGroup{code, scanned - listed};
-        }
-    }
-    return found;
-}
 
 void decodeVerificationScan(std::u16string_view scan, const VerificationOptions &options, VerificationState &state,
                             VerificationPorts &ports) {

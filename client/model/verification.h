@@ -64,12 +64,4 @@ public:
 void decodeVerificationScan(std::u16string_view scan, const VerificationOptions &options, VerificationState &state,
                             VerificationPorts &ports);
 
-// The group code and donation-type offset of a blood group structure's
-// first two characters, by the verification rules; nullopt when none.
-struct VerificationGroup {
-    std::u16string code;
-    int offset = 0;
-};
-std::optional<VerificationGroup> verificationGroup(std::u16string_view g1g2, const TStringArray2D &groups);
-
 }  // namespace cv::client

@@ -64,10 +64,9 @@ TEST(DemoData, StatementsComeFromTheCreatedTables) {
         std::vector<char> def(4097, 0);
         EXPECT_EQ(CVTableDefinition(t, def.data()), 0) << t;
     }
-    // The statement tables hold the built-in statements, except that the
-    // demo products' caution code "01" brings its own question and two
-    // statements in place of Q1, S1 and S3; the library answers from them.
-    EXPECT_STREQ(CVGetSnText("S1"), "Default stmt");
+    // The statement tables hold the built-in statements and rules, which the
+    // demo products' caution codes use.
+    EXPECT_STREQ(CVGetSnText("S1"), "CAUTION: FOR MANUFACTURING USE ONLY");
     EXPECT_STREQ(CVGetSnText("S2"), "CAUTION: FOR USE IN MANUFACTURING NONINJECTABLE PRODUCTS ONLY");
     EXPECT_STREQ(CVGetSnText("S9"), "");
     char def[513] = "untouched", other[513] = "untouched";
@@ -109,12 +108,12 @@ TEST_F(ServerTest, TheClientReadsTheSessionTables) {
     };
     TStringArray2D sn = rows(u"SnTable", u"SnCode", u"00");
     ASSERT_EQ(sn.size(), 6u);
-    EXPECT_EQ(sn[1], (cv::client::TStringArray{u"S1", u"Default stmt"}));
+    EXPECT_EQ(sn[1], (cv::client::TStringArray{u"S1", u"CAUTION: FOR MANUFACTURING USE ONLY"}));
     EXPECT_EQ(rows(u"QnTable", u"QnCode", u"00").size(), 2u);
     TStringArray2D ss = rows(u"SSTable", u"AnCode", u"00");
-    ASSERT_EQ(ss.size(), 6u);
-    EXPECT_EQ(ss[0], (cv::client::TStringArray{u"01", u"S1", u"", u"Q1/S3", u""}));
-    EXPECT_EQ(ss[4], (cv::client::TStringArray{u"A5", u"S2", u"S0", u"Q1/S3", u"Q2/S5"}));
+    ASSERT_EQ(ss.size(), 5u);
+    EXPECT_EQ(ss[1], (cv::client::TStringArray{u"A3", u"S2", u"", u"Q1/S3", u""}));
+    EXPECT_EQ(ss[3], (cv::client::TStringArray{u"A5", u"S2", u"S0", u"Q1/S3", u"Q2/S5"}));
     // Empty tables read as one row of two empty cells, not as an error.
     const TStringArray2D empty = {{u"", u""}};
     EXPECT_EQ(rows(u"AnTable", u"AnCode", u"00"), empty);

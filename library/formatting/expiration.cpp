@@ -76,8 +76,10 @@ std::string writeDate(LineWriter &out, const DateTimeStruct &d, const GlobalStru
         out.put("~RX3.5~RY1~BSCODE128~BW.25($B=>^C" + data + ")~RY11.5~CW1.8~CH2~CP" + pitch + "{" + data + "}");
         structure = "=>" + data;
     }
-    out.put("~RX35.5~RY2~CW1.6~CH1.8~CP" + pitch + "{Expiration}" +
-            (d.TimeFlag != 0 ? "~RX36.0~RY4.8{Date/Time}" : "~RX38.5~RY4.8{Date}"));
+    // The captions keep the quiet zone of 10 modules (2.5 mm) right of the
+    // longest date bar code, which ends at 34.25 mm.
+    out.put("~RX37.0~RY2~CW1.6~CH1.8~CP" + pitch + "{Expiration}" +
+            (d.TimeFlag != 0 ? "~RX37.5~RY4.8{Date/Time}" : "~RX40.0~RY4.8{Date}"));
     std::string text;
     intToDateStr(d.Month, d.Day, d.Year, &text);
     if (d.TimeFlag != 0) text += " " + digits(d.Hour, 2) + ":" + digits(d.Minute, 2);

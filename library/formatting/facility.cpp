@@ -116,7 +116,9 @@ int FmtColl(double x, double y, int rotation, int quantity, PilfLineList &lines,
     } else {
         out.put("~RX1.6~RY6.3~CH2.0~CW1.7~CP.2{Date/Time}");
         code += digits(date.Hour, 2) + digits(date.Minute, 2);
-        out.put("~RX14~RY.1~BSCODE128~BW.25($B&*^C" + code + ")~RY10.5~CW2~CH2~CP.2{" + code + "}");
+        // The bar code keeps the quiet zone of 10 modules (2.5 mm) right of
+        // the caption "Date/Time", which ends near 12.5 mm.
+        out.put("~RX16~RY.1~BSCODE128~BW.25($B&*^C" + code + ")~RY10.5~CW2~CH2~CP.2{" + code + "}");
         structure = "&*" + code;
     }
     std::string text;

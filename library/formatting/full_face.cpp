@@ -241,7 +241,7 @@ int compose2DFullFace(PilfLineList &lines, int &index, const FullFaceRecords &r,
                            port.YOffset))
         return e;
     if (int e = Fmt2dQuad3(0, 51, 0, 0, lines, index, *r.collectionFacility, *r.collection, twoD, *r.abo, product,
-                           texts.rest, g, port.Prtr))
+                           &texts.rest, g, port.Prtr))
         return e;
     if (int e = Fmt2dQuad4(port.Prtr, 51, 51, 0, 0, lines, index, *r.expiration, *r.processingFacility, code, g))
         return e;

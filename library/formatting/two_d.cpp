@@ -357,7 +357,7 @@ int Fmt2dQuad2(double x, double y, int rotation, int quantity, PilfLineList &lin
 
 int Fmt2dQuad3(double x, double y, int rotation, int /*quantity*/, PilfLineList &lines, int &index,
                const FacilityStruct &facility, DateTimeStruct &collection, const New2DFullFaceStruct &twoD,
-               const ABOStruct &abo, const NewProdStruct &prod, const std::string &addInfo, GlobalStruct &g,
+               const ABOStruct &abo, const NewProdStruct &prod, const std::string *addInfo, GlobalStruct &g,
                uint16_t /*printerModel*/) {
     LineWriter out(lines, index);
     out.origin(rotation, x, y);
@@ -367,7 +367,7 @@ int Fmt2dQuad3(double x, double y, int rotation, int /*quantity*/, PilfLineList 
 
     // Additional information, then room for a therapeutic exchange donor's
     // diagnosis.
-    std::string t = addInfo.empty() ? rtrim(recordText(prod.AddAttributes)) : addInfo;
+    const std::string t = addInfo ? *addInfo : rtrim(recordText(prod.AddAttributes));
     cy = writeAdditionalInfo(out, t, cy, step);
     if (isUS(g) && recordText(prod.DonationCode) == "T") cy = writeDiagnosisLines(out, cy, step);
     cy += step;

@@ -45,10 +45,14 @@ inline std::string getDonorType(char aboCode, char productCode, const GlobalStru
 }
 
 // Result 0; 27, 26, 25 after the origin line; 98 line list full.  Sets
-// CollDateFlag of the collection record once its date is valid.
+// CollDateFlag of the collection record once its date is valid.  addInfo:
+// the additional information as the export made it (answers filled in, the
+// volume of the upper section taken off; empty when nothing is left); null
+// prints the record's AddAttributes.  The export always gives its text: the
+// record's would print an unanswered "?" or the volume a second time.
 int Fmt2dQuad3(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,
                const FacilityStruct &facility, DateTimeStruct &collection, const New2DFullFaceStruct &twoD,
-               const ABOStruct &abo, const NewProdStruct &prod, const std::string &addInfo, GlobalStruct &g,
+               const ABOStruct &abo, const NewProdStruct &prod, const std::string *addInfo, GlobalStruct &g,
                uint16_t printerModel);
 
 // Result 0; before any line 60 (SATO model) or 61 for a special-testing

@@ -25,7 +25,7 @@ bool findUser(const char *id, UserRecStruct *user, int32_t *index) {
 
 void addCentralSiteChanges() {
     addFacility({"W0099", "Central Blood Bank", "Capital City, CC 10099", "Central Blood Bank",
-                 "Capital City, CC 10099", "9999999", "9999"});
+                 "Capital City, CC 10099", "1000999999", "9999"});
     UserRecStruct user;
     int32_t index = -1;
     if (findUser("CLERK", &user, &index)) {

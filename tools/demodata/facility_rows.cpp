@@ -4,7 +4,7 @@
 namespace cv::demo {
 
 void addFacilityRows() {
-    addFacility({"W4321", "Hillcrest Donor Centre", "Hillcrest, HC 40004", "", "", "3456789", ""});
+    addFacility({"W4321", "Hillcrest Donor Centre", "Hillcrest, HC 40004", "", "", "1000345621", ""});
     addFacility({"W5555", "", "", "", "", "", ""});
     addRow("License", {"FacWrldCode", "ProdCode"}, {"W1234", "E0001"});
 }

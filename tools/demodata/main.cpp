@@ -4,9 +4,9 @@
 //                     [--central | --central-site CENTRALDIR] DIR
 //
 // What it holds: the settings files (server on port N, default 5500, bound
-// to loopback), two donation types (a volunteer one and an autologous one
-// whose intended-use text prints "FOR AUTOLOGOUS" and "USE ONLY" under the
-// blood group), the built-in tables (CVOpen creates
+// to loopback), the donation types the client offers ("Data/DnrTyp.txt",
+// with the ABO numbers and texts of the client's "ABORh/DonationType.txt"),
+// the built-in tables (CVOpen creates
 // them), the tables the client reads that the library does not create
 // ("AnTable", "NCodes" empty, "DS12TestText" with 134 synthetic rows; the statement tables
 // "QnTable", "SnTable", "SSTable" holding the built-in statements), the
@@ -110,7 +110,7 @@ bool makeOldAltPCode(const std::string &dir) {
     const std::vector<std::vector<std::pair<const char *, const char *>>> rows = {
         {{"ICCBBAProdCode", "E0001"}, {"CorvProdCode", "RBCCPD100011"}, {"ProdDescription", "RED BLOOD CELLS"},
          {"Modifier", "Leukocytes Reduced"}, {"ComponentClass", "RED BLOOD CELLS"}, {"AdditiveSolution", "AS-1"},
-         {"Attributes", "Open"}, {"MfrCaution", "01"}, {"AddAttributes", "Irradiated"}, {"VolCode1", "A"},
+         {"Attributes", "Open"}, {"MfrCaution", "A3"}, {"AddAttributes", "Irradiated"}, {"VolCode1", "A"},
          {"VolPrompt1", "Volume"}, {"VolRngLow1", "100"}, {"VolRngHigh1", "400"}, {"ProdLife", "42"},
          {"ProdLifeUnit", "D"}, {"RequiredDateCode", "C"}},
         {{"ICCBBAProdCode", "E0002"}, {"CorvProdCode", "PLTCPD200020"}, {"ProdDescription", "APHERESIS PLATELETS"},
@@ -170,13 +170,13 @@ void addDemoPortAndRows() {
     cv::demo::setDemoPort(1, 2, "Demo Zebra via LPD queue CVPRINTER");  // ABO/Rh stock
 
     addFacility({"W0001", "Northfield Blood Centre", "Northfield, NF 10001", "Northfield Blood Centre",
-                  "Northfield, NF 10001", "1234567", "1234"});
+                  "Northfield, NF 10001", "1000123401", "1234"});
     // W0000: the facility of the donation numbers in the examples and the
     // demo scan.
     addFacility({"W0000", "Community Blood Center", "Springfield, IL 62701", "Community Blood Center",
-                  "Springfield, IL 62701", "1234567", "0000"});
+                  "Springfield, IL 62701", "1000123400", "0000"});
     addFacility({"W0002", "Southbank Transfusion Service", "Southbank, SB 20002", "Southbank Health",
-                  "Southbank, SB 20002", "7654321", "4321"});
+                  "Southbank, SB 20002", "1000765402", "4321"});
     addRow("ProcMsg", {"Item_No", "Processing_Message"}, {"01", "Irradiated"});
     addRow("ProcMsg", {"Item_No", "Processing_Message"}, {"02", "Leukocytes reduced"});
     addRow("ProcMsg", {"Item_No", "Processing_Message"}, {"03", "Washed"});

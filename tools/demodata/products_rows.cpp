@@ -1,7 +1,9 @@
 // Demo products: ten rows of the product table whose search keys use the
-// codes of the client's attribute lists (client/data), the statement rule
-// of caution code "01" with its question and statements, the products
-// licensed per facility and a pick list of three.
+// codes of the client's attribute lists (client/data), the products
+// licensed per facility and a pick list of three.  Every product
+// prints on every label with a product part: each names its volume and
+// storage in its additional information, four ask a volume when printed
+// ("?"), and some require a collection date or both dates.
 #include <cstdio>
 #include <vector>
 
@@ -12,30 +14,42 @@ namespace {
 
 struct DemoProduct {
     const char *code, *key, *description, *modifier, *name, *additive, *attributes, *caution, *addAttributes,
-        *testMessage, *life, *lifeUnit;
+        *testMessage, *life, *lifeUnit, *requiredDate;
     const char *volCode = "", *volPrompt = "", *volLow = "", *volHigh = "";
 };
 
 // The codes of the search key: category, modifier, anticoagulant, additive,
-// storage, draw volume, intended use, irradiated/opened digit.  Two keys of
-// red cells differ only in letter case, one is washed and one irradiated,
-// so that the licensed filter has something to tell apart.
+// storage, draw volume, intended use, irradiated/opened digit.  The intended
+// use of the key and the caution code agree ("M" for further manufacturing
+// is caution "A3", whose built-in rule asks whether a required disease test
+// was positive; "T" for transfusion has none).  Two keys of red cells
+// differ only in letter case, one is washed and one irradiated, so that the
+// licensed filter has something to tell apart.  Required date: "0" none,
+// "1" collection date, "3" collection and expiration date.
 const DemoProduct kProducts[] = {
-    {"E0001", "RBNMCPARF5M0", "RED BLOOD CELLS for further manufacturing", "", "RED BLOOD CELLS", "AS-1", "", "01",
-     "", "", "42", "D"},
-    {"E0002", "RBNMCPART5T0", "Red Blood Cells CPD AS-1", "", "RED BLOOD CELLS", "AS-1", "", "", "", "", "42", "D"},
-    {"E0003", "rbnmcpart5t0", "Red Blood Cells CPD AS-1 (second site)", "", "RED BLOOD CELLS", "AS-1", "", "", "",
-     "", "42", "D"},
-    {"E0004", "RBWACPART5T0", "Washed Red Blood Cells", "Washed", "RED BLOOD CELLS", "", "", "", "", "", "24", "H"},
-    {"E0005", "RBNMCPART5T2", "Irradiated Red Blood Cells", "Irradiated+", "RED BLOOD CELLS", "AS-1", "", "", "",
-     "", "28", "D"},
+    {"E0001", "RBNMCPARF5M0", "RED BLOOD CELLS for further manufacturing", "", "RED BLOOD CELLS", "AS-1", "", "A3",
+     "350 mL|From 500 mL CPD Whole Blood|Store at 1 to 6 C", "", "42", "D", "1"},
+    {"E0002", "RBNMCPART5T0", "Red Blood Cells CPD AS-1", "", "RED BLOOD CELLS", "AS-1", "", "",
+     "350 mL|From 500 mL CPD Whole Blood|Store at 1 to 6 C", "", "42", "D", "1"},
+    {"E0003", "rbnmcpart5t0", "Red Blood Cells CPD AS-1 (second site)", "", "RED BLOOD CELLS", "AS-1", "", "",
+     "350 mL|From 500 mL CPD Whole Blood|Store at 1 to 6 C", "", "42", "D", "0"},
+    {"E0004", "RBWACPART5T0", "Washed Red Blood Cells", "Washed", "RED BLOOD CELLS", "", "", "",
+     "Approx ? mL|In 0.9% Sodium Chloride|Store at 1 to 6 C", "", "24", "H", "1", "V", "Unit volume in mL", "100",
+     "500"},
+    {"E0005", "RBNMCPART5T2", "Irradiated Red Blood Cells", "Irradiated+", "RED BLOOD CELLS", "AS-1", "", "",
+     "350 mL|From 500 mL CPD Whole Blood|Store at 1 to 6 C", "", "28", "D", "0"},
     {"E0006", "RBLRCPARF5T0", "Red Blood Cells Leukocytes Reduced", "Leukocytes Reduced", "RED BLOOD CELLS", "AS-1",
-     "", "", "Approx ? mL", "", "42", "D", "V", "Unit volume in mL", "100", "500"},
-    {"E0007", "PLAPACNRTXT0", "Apheresis Platelets", "Apheresis", "PLATELETS", "", "", "", "", "", "5", "D"},
-    {"E0008", "PSNMCPNFZ5T0", "Fresh Frozen Plasma", "Fresh Frozen", "PLASMA", "", "", "", "", "", "1", "Y"},
-    {"E0009", "CRNMCPNFZ5T0", "Cryoprecipitate", "", "CRYOPRECIPITATE", "", "", "", "", "", "1", "Y"},
-    {"E0010", "WBNMCPNRF5T0", "Whole Blood", "", "WHOLE BLOOD", "", "", "", "", "Hemoglobin S negative", "21",
-     "D"},
+     "", "", "Approx ? mL|Store at 1 to 6 C", "", "42", "D", "0", "V", "Unit volume in mL", "100", "500"},
+    {"E0007", "PLAPACNRTXT0", "Apheresis Platelets", "Apheresis", "PLATELETS", "", "", "",
+     "Approx ? mL|ACD-A|Store at 20 to 24 C with agitation", "", "5", "D", "1", "V", "Unit volume in mL", "100",
+     "500"},
+    {"E0008", "PSNMCPNFZ5T0", "Fresh Frozen Plasma", "Fresh Frozen", "PLASMA", "", "", "",
+     "250 mL|From 500 mL CPD Whole Blood|Store at -18 C or colder", "", "1", "Y", "3"},
+    {"E0009", "CRNMCPNFZ5T0", "Cryoprecipitate", "", "CRYOPRECIPITATE", "", "", "",
+     "Approx ? mL|From 500 mL CPD Whole Blood|Store at -18 C or colder", "", "1", "Y", "0", "V",
+     "Unit volume in mL", "5", "50"},
+    {"E0010", "WBNMCPNRF5T0", "Whole Blood", "", "WHOLE BLOOD", "", "", "", "500 mL|CPD|Store at 1 to 6 C",
+     "Hemoglobin S negative", "21", "D", "1"},
 };
 
 void report(const char *what, int rc) {
@@ -56,21 +70,8 @@ void addProductRows() {
                        "RequiredDateCode"},
                       {p.code, p.key, p.description, p.modifier, p.name, p.additive, p.attributes, p.caution,
                        p.addAttributes, p.testMessage, "F", p.volCode, p.volPrompt, p.volLow, p.volHigh, p.life,
-                       p.lifeUnit, "0"}));
+                       p.lifeUnit, p.requiredDate}));
     }
-    // Caution "01": the default statement, or statement three when the unit
-    // is irradiated.  The question and the two statements take the places
-    // of the built-in Q1, S1 and S3 in this folder.
-    report("statement rule 01", addRow("SSTable", {"AnCode", "SnDefault", "SnOther", "QS1", "QS2"},
-                                       {"01", "S1", "", "Q1/S3", ""}));
-    const std::initializer_list<const char *> qn = {"QnCode", "QnText"}, sn = {"SnCode", "SnText"};
-    report("question Q1", CVRowChange("QnTable", qn.begin(),
-                                      std::initializer_list<const char *>{"Q1", "Is the unit irradiated?"}.begin(), 2));
-    report("statement S1",
-           CVRowChange("SnTable", sn.begin(), std::initializer_list<const char *>{"S1", "Default stmt"}.begin(), 2));
-    report("statement S3",
-           CVRowChange("SnTable", sn.begin(), std::initializer_list<const char *>{"S3", "Stmt three"}.begin(), 2));
-
     const std::vector<std::pair<const char *, const char *>> licences = {
         {"W0001", "E0001"}, {"W0001", "E0002"}, {"W0001", "E0003"}, {"W0001", "E0004"},
         {"W0001", "E0005"}, {"W0002", "E0007"}, {"W0002", "E0008"}};

@@ -151,10 +151,10 @@ private slots:
         QTest::addColumn<bool>("yes");
         QTest::addColumn<QString>("stmt");
         QTest::addColumn<QString>("quest");
-        QTest::newRow("finder, yes") << false << true << "Stmt three" << "Q1";
-        QTest::newRow("finder, no") << false << false << "Default stmt" << "";
-        QTest::newRow("pick list, yes") << true << true << "Stmt three" << "Q1";
-        QTest::newRow("pick list, no") << true << false << "Default stmt" << "";
+        QTest::newRow("finder, yes") << false << true << cv::test::kDemoCautionStatementOnYes << "Q1";
+        QTest::newRow("finder, no") << false << false << cv::test::kDemoCautionStatement << "";
+        QTest::newRow("pick list, yes") << true << true << cv::test::kDemoCautionStatementOnYes << "Q1";
+        QTest::newRow("pick list, no") << true << false << cv::test::kDemoCautionStatement << "";
     }
     void answersSelectTheStatements() {
         QFETCH(bool, pickList);
@@ -164,14 +164,14 @@ private slots:
         LabelState &label = clientContext().label;
         label.gOtherStmtText = u"left from before";
         answers_ = {yes ? BoxAnswer::kYes : BoxAnswer::kNo};
-        // E0001 (caution "01") is the pick list's first line.
+        // E0001 (caution "A3") is the pick list's first line.
         if (pickList) {
             chooseInPickList(0);
             QCOMPARE(q(label.gSelvixProductCode), QStringLiteral("E0001"));
         } else {
             chooseInFinder(QStringLiteral("E0001"));
         }
-        QCOMPARE(boxes_, QStringList{QStringLiteral("Is the unit irradiated?")});
+        QCOMPARE(boxes_, QStringList{QString::fromLatin1(cv::test::kDemoCautionQuestion)});
         QCOMPARE(q(label.gProductCode), QStringLiteral("E0001"));
         QCOMPARE(q(label.gStmtText), stmt);
         QCOMPARE(q(label.gAffQuestCode), quest);

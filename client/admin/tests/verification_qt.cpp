@@ -11,6 +11,7 @@
 #include "client/link/requests.h"
 #include "client/model/client_context.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/operator_input.h"
 #include "testsupport/pdf_text.h"
 
 using namespace cv::client;
@@ -121,6 +122,25 @@ private slots:
         // The other row was saved before Print read the table: it printed and
         // went with the others.
         QCOMPARE(gridColumn(w, 0), QStringList{});
+    }
+
+    // A blood group the list cannot read leaves no group of an earlier scan
+    // beside its code: the group fields are emptied and the operator told.
+    void aGroupThatDoesNotDecodeEmptiesTheGroup() {
+        TVerification w(nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        for (const char *code : {"=%5100", "=%9900"}) {
+            cv::client::test::typeInto(w.edtScan, QString::fromLatin1(code));
+            QTest::keyClick(w.edtScan, Qt::Key_Return);
+            if (boxes_.isEmpty()) QCOMPARE(w.scanned().groupFactor, u"O Pos");
+        }
+        QCOMPARE(boxes_, QStringList{QStringLiteral("9900 is not a valid Blood Group.")});
+        QCOMPARE(w.scanned().ABORhCode, u"");
+        QCOMPARE(w.scanned().groupFactor, u"");
+        QCOMPARE(w.scanned().intendedUse1, u"");
+        QVERIFY(!w.memoData->toPlainText().contains(QStringLiteral("O Pos")));
+        w.close();
     }
 
     void aRowSavedDuringThePrintSurvives() {

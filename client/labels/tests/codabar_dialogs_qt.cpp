@@ -17,6 +17,7 @@
 #include "client/labels/uCBProduct.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/ui_services.h"
+#include "client/link/list_requests.h"
 #include "client/link/session.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/operator_input.h"
@@ -171,6 +172,36 @@ private slots:
         w.licensee->edtProcessingMsg->setFocus();
         QCOMPARE(ui_.boxes, QStringList{"The number entered is invalid it must contain at least 8 digits."});
         QVERIFY(reg->hasFocus());
+    }
+
+    // The registration number of each demo facility, typed into the ABO/Rh
+    // dialog, is taken whole: digits only, a first digit "0" or "1", 8 to 11
+    // of them.
+    void demoFacilitiesRegistrationNumbersAreTaken() {
+        cv::test::DemoSite site;
+        QVERIFY(site.start("codabarreg", "", false));
+        QVERIFY(site.logIn());
+        const TStringArray2D facilities = GetTableRows(u"Facility", {u"CollFacWrldCode"}, {u"00000"}, {0});
+        QVERIFY(facilities.size() >= 6);
+        TcbABORhDateTime w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QLineEdit *reg = w.licensee->edtRegistrationNumber;
+        int numbers = 0;
+        for (const TStringArray &row : facilities) {
+            const QString number = QString::fromStdU16String(row.at(5));
+            if (number.isEmpty()) continue;
+            ++numbers;
+            ui_.clear();
+            cv::client::test::typeInto(reg, number);
+            cv::client::test::click(w.licensee->edtProcessingMsg);
+            QVERIFY2(ui_.boxes.isEmpty(), qPrintable(number + ": " + ui_.boxes.join('|')));
+            QCOMPARE(ui_.sounds, 0);
+            QCOMPARE(reg->text(), number);
+        }
+        QVERIFY(numbers >= 6);
+        site.stop();
+        server_.useFromClient();
     }
 
     void missingBloodTypesLeaveThePrinters() {

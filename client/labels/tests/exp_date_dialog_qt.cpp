@@ -300,12 +300,12 @@ private slots:
     }
 
     // Another code for the current product asks the new product's
-    // statement question (demo caution "01").
+    // statement question (demo caution "A3").
     void changedProductAsksItsQuestion() {
         ClientContext &ctx = clientContext();
         ctx.session.gQnTable = {{u"Q1", u"Is the unit irradiated?"}};
         ctx.session.gSnTable = {{u"S1", u"Default stmt"}, {u"S3", u"Irradiated stmt"}};
-        ctx.session.gSSTable = {{u"01", u"S1", u"", u"Q1/S3", u""}};
+        ctx.session.gSSTable = {{u"A3", u"S1", u"", u"Q1/S3", u""}};
         ctx.label.gProductCode = u"E0002";
         answer_ = BoxAnswer::kYes;
         TExpDateTime dlg;

@@ -218,7 +218,9 @@ TEST_F(CvScanVerification, ScansAndTheFieldsTheyFill) {
         {"", "=%5100\n", {"groupFactor=O Pos", "intendedUse1=Intended Use Not Specified"}},
         {"", "=%5000\n", {"groupFactor=O Pos", "intendedUse1=Intended Use Not Specified"}},
         {"--prompt-intended-use", "=%5000\n", {"dialog intended-use-prompt"}},
-        {"", "=%X100\n", {"ABORhCode=X100", "groupFactor=", "intendedUse1="}},
+        // A code no row reads empties the group an earlier scan left.
+        {"--keep", "=%5100\n=%X100\n",
+         {"message error sound X100 is not a valid Blood Group.", "ABORhCode=", "groupFactor=", "intendedUse1="}},
         // A bad structure among good ones: the others are still decoded.
         {"", "=W123426123456=>02A001=<E0001V00\n",
          {"message error sound >02A001 is not a valid Expiration Date.", "DIN=W123426123456", "productCode=E0001",

@@ -12,6 +12,10 @@ if(TARGET client_main_sync_kill_test)
   target_link_libraries(client_main_sync_kill_test PRIVATE cv_storage)
   add_dependencies(client_main_sync_kill_test cvprintserver cv_make_demo_data)
 endif()
+# The blood-group table decodes every printed code with the scan tool too.
+if(TARGET client_main_blood_group_codes_test)
+  add_dependencies(client_main_blood_group_codes_test cvscan)
+endif()
 # The Help menu's test opens the user guide the build makes.
 if(TARGET client_main_menu_walk_qt)
   add_dependencies(client_main_menu_walk_qt client_user_guide)

@@ -157,7 +157,7 @@ private slots:
             QCOMPARE(q(w.label.*s.field), QString::fromLatin1(s.value));
             focusIsInTheScanBox(s.data);
         }
-        QCOMPARE(ui_.boxes, QStringList{QStringLiteral("Is the unit irradiated?")});
+        QCOMPARE(ui_.boxes, QStringList{QString::fromLatin1(cv::test::kDemoCautionQuestion)});
 
         // "Clear All" sits with the 2-D preview.
         QTest::mouseClick(w.preview->btn3sectionpanels, Qt::LeftButton);

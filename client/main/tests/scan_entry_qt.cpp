@@ -70,10 +70,10 @@ private slots:
         openInScanMode(w);
         QTest::keyClicks(w.edtScan, QStringLiteral("=W00002600000100&>0260601430=%5100=<E0001VAb"));
         QTest::keyClick(w.edtScan, Qt::Key_Tab);
-        // The demo's E0001 (caution "01") asks its statement question; No
+        // The demo's E0001 (caution "A3") asks its statement question; No
         // leaves the default statement.
-        QCOMPARE(boxes_, QStringList{QStringLiteral("Is the unit irradiated?")});
-        QCOMPARE(text(w.label.gStmtText), QStringLiteral("Default stmt"));
+        QCOMPARE(boxes_, QStringList{QString::fromLatin1(cv::test::kDemoCautionQuestion)});
+        QCOMPARE(text(w.label.gStmtText), QString::fromLatin1(cv::test::kDemoCautionStatement));
         boxes_.clear();
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.edtScan));
         QVERIFY(w.edtScan->text().isEmpty());

@@ -34,32 +34,45 @@ TEST(LabelPreviewCore, BloodGroupEyeReadableAppliesOffsetPerCodeShape) {
             << int(c.offset[0]);
 }
 
+// The phenotype character of a group of one RhD type, as the library
+// prints it: none under the FDA's wording, none for a pooled group.
 TEST(LabelPreviewCore, PhenotypeCharacterNeedsExactlyOneMatchingRow) {
+    const TStringArray oPos = {u"O Pos", u"51", u"1", u"T", u"O_Pos.png", u"", u"O", u"+Rh POSITIVE", u"O",
+                               u"28", u"", u"2"};
+    const TStringArray pooledA = {u"Pooled A", u"A0", u"2", u"F", u"", u"", u"A", u"+POOLED Rh", u"", u"", u"",
+                                  u"83"};
     struct Case {
+        TStringArray group;
         TStringArray2D rows;
-        const char16_t *kell, *milt, *want;
+        const char16_t *kell, *milt;
+        bool fda;
+        const char16_t *want;
     } cases[] = {
-        {{kceRow(u"K")}, u"1", u"", u"51K0"},
-        {{kceRow(u"K"), kceRow(u"J")}, u"1", u"", u"5100"},
-        {{}, u"1", u"", u"5100"},
-        {{kceRow(u"K")}, u"0", u"1", u"51U0"},
-        {{kceRow(u"K")}, u"", u"2", u"51V0"},
+        {oPos, {kceRow(u"K")}, u"1", u"", false, u"51K0"},
+        {oPos, {kceRow(u"K"), kceRow(u"J")}, u"1", u"", false, u"5100"},
+        {oPos, {}, u"1", u"", false, u"5100"},
+        {oPos, {kceRow(u"K")}, u"0", u"1", false, u"51U0"},
+        {oPos, {kceRow(u"K")}, u"", u"2", false, u"51V0"},
+        {oPos, {kceRow(u"K")}, u"1", u"", true, u"5100"},
+        {oPos, {kceRow(u"K")}, u"", u"2", true, u"5100"},
+        {pooledA, {kceRow(u"K")}, u"1", u"", false, u"A000"},
     };
     for (const Case &c : cases) {
         SessionData session;
-        session.gABORhGroups = {{u"O Pos", u"51", u"1", u"T", u"O_Pos.png", u"", u"O", u"+Rh POSITIVE", u"O",
-                                 u"28", u"", u"51"}};
+        session.gABORhGroups = {c.group};
         session.gDonationTypes = {{u"Volunteer", u"V", u"0"}};
         session.gAntiKCE = c.rows;
         LabelState s;
-        s.gABORhCode = u"51";
+        s.gABORhCode = c.group[1];
         s.gDonationType = u"Volunteer";
         s.gKellTestCode = c.kell;
         s.gAntiCcCode = u"0";
         s.gAntiEeCode = u"0";
         s.gMiltTestCode = c.milt;
-        EXPECT_EQ(aboEyeReadableFor(s, session), c.want);
+        gFDAComplianceAuthority = c.fda;
+        EXPECT_EQ(aboEyeReadableFor(s, session), c.want) << toWire(c.want);
     }
+    gFDAComplianceAuthority = false;
 }
 
 TEST(LabelPreviewCore, RhBandTextAndColours) {

@@ -215,8 +215,9 @@ TEST(ScanDate, CenturyDayOfYearAndTime) {
     }
 }
 
-// Groups: the direct code, a letter code, a letter-and-digit code and a
-// two-digit code within -3..4, and the donation type the offset names.
+// Groups: the direct code, a base letter code, a letter-and-digit code and a
+// two-digit code within -3..4, and the donation type the offset names; a
+// code none of them reads.
 TEST(ScanBloodGroup, MatchesAndDonationTypes) {
     const TStringArray2D groups = {
         groupRow(u"51", u"T", u""),    // O pos: direct, and 48..55 by number
@@ -249,7 +250,12 @@ TEST(ScanBloodGroup, MatchesAndDonationTypes) {
         LabelState label;
         label.gABOOffset = u"stale";
         decodeScan(c.scan, {}, label, ports);
-        EXPECT_TRUE(ports.said.empty()) << utf8(c.scan);
+        // A code no row reads is said so; the label keeps its group.
+        if (c.code.empty())
+            EXPECT_EQ(ports.said, std::vector<std::u16string>{u"error+sound: " + c.scan.substr(2) +
+                                                              u" is not a valid Blood Group."});
+        else
+            EXPECT_TRUE(ports.said.empty()) << utf8(c.scan);
         EXPECT_EQ(label.gABORhCode, c.code) << utf8(c.scan);
         EXPECT_EQ(label.gABOOffset, c.offset) << utf8(c.scan);
         EXPECT_EQ(label.gDonationType, c.donationType) << utf8(c.scan);

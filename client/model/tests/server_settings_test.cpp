@@ -78,26 +78,35 @@ TEST(ServerSettingsParse, KeysMatchWholeLinesAndTheFirstOccurrence) {
     EXPECT_EQ(lookUpSetting(u"K=a=b", u"K"), u"a=b");
 }
 
+// The statements as the library prints them: its standard lines, "Rx only"
+// under the FDA's wording unless switched off, the circular's own lines 1 to
+// 5 up to the first empty one; the 2-D form in lines of at most 45.
 TEST(StatementTexts, StandardAlternativeAndRxOnly) {
     PrintServerSettings s;
+    s.gFDAComplianceAuthority = true;
     EXPECT_EQ(statementText(s),
               u"Properly identify intended recipient.\r\nSee circular of information for indications,\r\n"
-              u"contradictions, cautions, and methods of infusion.\r\nThis product may transmit infectious "
+              u"contraindications, cautions, and methods of infusion.\r\nThis product may transmit infectious "
               u"agents.\r\nRx only");
     EXPECT_EQ(statementText2D(s),
               u"Properly identify intended recipient. See\r\ncircular of information for indications,\r\n"
-              u"contradictions, cautions, and methods of\r\ninfusion. This product may transmit\r\n"
+              u"contraindications, cautions, and methods of\r\ninfusion. This product may transmit\r\n"
               u"infectious agents. Rx only");
     s.gNotRxOnlyPrint = true;
     EXPECT_EQ(statementText(s).find(u"Rx only"), std::u16string::npos);
-    EXPECT_EQ(statementText2D(s).substr(statementText2D(s).size() - 19), u"infectious agents. ");
-    s.gAltPIIRSeeCircularEnabled = true;
-    EXPECT_EQ(statementText(s), u"\r\n\r\n\r\n\r\n\r\n");
+    EXPECT_EQ(statementText2D(s).substr(statementText2D(s).size() - 18), u"infectious agents.");
     s.gNotRxOnlyPrint = false;
+    s.gFDAComplianceAuthority = false;
+    EXPECT_EQ(statementText(s).find(u"Rx only"), std::u16string::npos) << "the neutral wording has none";
+    s.gFDAComplianceAuthority = true;
+    s.gAltPIIRSeeCircularEnabled = true;
+    EXPECT_EQ(statementText(s), u"Rx only");
     s.gAltPIIRSeeCircularLine[0] = u"One";
+    s.gAltPIIRSeeCircularLine[1] = u"Two";
+    s.gAltPIIRSeeCircularLine[3] = u"Four";
     s.gAltPIIRSeeCircularLine[5] = u"Six";
-    EXPECT_EQ(statementText(s), u"One\r\n\r\n\r\n\r\n\r\nSix\r\nRx only");
-    EXPECT_EQ(statementText2D(s), u"One\r\n\r\n\r\n\r\n\r\nSixRx only");
+    EXPECT_EQ(statementText(s), u"One\r\nTwo\r\nRx only");
+    EXPECT_EQ(statementText2D(s), u"One Two Rx only");
 }
 
 TEST(PasswordLease, WholeDaysInEitherDirection) {

@@ -62,7 +62,7 @@ TEST_F(ExpirationFixture, NewExpirationLabel) {
     EXPECT_EQ(lines,
               (Lines{"~RT0~AO51.00,51.00",
                      "~RX3.5~RY1~BSCODE128~BW.25($B&>^C0240052359)~RY11.5~CW2~CH2~CP0.16666666{0240052359}",
-                     "~RX35.5~RY2~CW1.6~CH1.8~CP0.16666666{Expiration}~RX36.0~RY4.8{Date/Time}",
+                     "~RX37.0~RY2~CW1.6~CH1.8~CP0.16666666{Expiration}~RX37.5~RY4.8{Date/Time}",
                      "~CW2.0~CH2.2~CP.2~RY14.5~RX.1~CB50{05 JAN 2024 23:59}~CE",
                      "~RY18.0~RX3.5~BSCODE128~BW.25($B&(N0001)~RY28.5~CH1.9~CW1.9~CP0.16666666{N0001}",
                      "~RY31~RX.1~CW1.4~CH1.7~CP0.16666666{Tested negative for HbS and CMV;}",
@@ -84,7 +84,7 @@ TEST_F(ExpirationFixture, OldExpirationLabel) {
     EXPECT_EQ(
         lines,
         (Lines{"~RT0~AO51.00,51.00", "~RX3.5~RY1~BSCODE128~BW.25($B&>^C0240052359)~RY11.5~CW2~CH2~CP.2{0240052359}",
-               "~RX35.5~RY2~CW1.6~CH1.8~CP.2{Expiration}~RX36.0~RY4.8{Date/Time}",
+               "~RX37.0~RY2~CW1.6~CH1.8~CP.2{Expiration}~RX37.5~RY4.8{Date/Time}",
                "~CW2.0~CH2.2~CP.2~RY14.5~RX.1~CB50{05 JAN 2024 23:59}~CE",
                "~RY18.0~RX3.5~BSCODE128~BW.25($B&(N0001)~RY28.5~CH1.9~CW1.9~CP.2{N0001}",
                "~RY31~RX.1~CW1.40~CH1.7~CP.35~CB50{" + std::string(36, 'm') + "}~CE",
@@ -136,7 +136,7 @@ TEST_F(ExpirationFixture, DateFormsAndNoDate) {
     date.TimeFlag = 0;
     ASSERT_EQ(runNew(&lines), kOk);
     EXPECT_EQ(lines[1], "~RX3.5~RY1~BSCODE128~BW.25($B=>^C024005)~RY11.5~CW1.8~CH2~CP0.16666666{024005}");
-    EXPECT_EQ(lines[2], "~RX35.5~RY2~CW1.6~CH1.8~CP0.16666666{Expiration}~RX38.5~RY4.8{Date}");
+    EXPECT_EQ(lines[2], "~RX37.0~RY2~CW1.6~CH1.8~CP0.16666666{Expiration}~RX40.0~RY4.8{Date}");
     EXPECT_EQ(lines[3], "~CW2.0~CH2.2~CP.2~RY14.5~RX.1~CB50{05 JAN 2024}~CE");
     EXPECT_EQ(g.gExpDateTimeBC, "=>024005");
 

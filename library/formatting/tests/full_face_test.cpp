@@ -100,7 +100,7 @@ const Lines kLinearFace = {
     "~RX.1~RY35~CH4~CW4~CB50{Rh POSITIVE}~CE",
     "~RT0~AO51.00,51.00",
     "~RX3.5~RY1~BSCODE128~BW.25($B&>^C0250052359)~RY11.5~CW2~CH2~CP0.16666666{0250052359}",
-    "~RX35.5~RY2~CW1.6~CH1.8~CP0.16666666{Expiration}~RX38.5~RY4.8{Date}",
+    "~RX37.0~RY2~CW1.6~CH1.8~CP0.16666666{Expiration}~RX40.0~RY4.8{Date}",
     "~CW2.0~CH2.2~CP.2~RY14.5~RX.1~CB50{05 JAN 2025}~CE",
     "~RT0~AO7.50,0.50",
     "~RY1.00~RX1.50~BH10.0~BW.25~BSCODE128($B=W^C12342412345600)",
@@ -163,6 +163,54 @@ TEST_F(FullFace, TwoDGolden) {
         "~RT0~AO45.8,0~BSDataMatrix~BH0.25~BW0.25",
         "~RX0~RY19.0(=+05000=W12342412345600=%5100=<E0001V00&>0250052359&*0240051430)",
     }));
+}
+
+// The 2-D face prints the volume once, in the upper section, and never an
+// unanswered "?": the collection section gets what is left of the answered
+// text, also when nothing is left.
+TEST_F(FullFace, TwoDVolumeOnceAndNoQuestionMark) {
+    const struct {
+        const char *addAttributes, *answer, *volume;
+        Lines rest;  // the collection section's additional information lines
+    } cases[] = {
+        {"Approx ? mL", "300", "Approx 300 mL", {}},
+        {"Approx ? mL", "", "Approx _____ mL", {}},
+        {"450 mL", "", "450 mL", {}},
+        {"Approx ? mL|Store at 1 to 6 C", "300", "Approx 300 mL", {"Store at 1 to 6 C"}},
+        {"From ? mL Whole Blood", "500", "", {"From 500 mL Whole Blood"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.addAttributes);
+        Unit u;
+        setField(u.prod.AddAttributes, c.addAttributes);
+        if (std::strchr(c.addAttributes, '?')) {
+            setField(u.prod.VolPrompts[0].VolCode, "V");
+            setField(u.prod.VolPrompts[0].Response, c.answer);
+        }
+        PilfLineList lines(PilfLineList::kFullFaceLines);
+        int index = 1;
+        ASSERT_EQ(compose2DFullFace(lines, index, u.records(), port, g), 0);
+        const Lines all = written(lines, index);
+        Lines texts, volumes, rest;
+        bool collection = false;
+        for (const std::string &line : all) {
+            if (line == "~RT0~AO0.00,51.00") collection = true;
+            if (line == "~RT0~AO51.00,51.00") collection = false;
+            const size_t open = line.find('{');
+            if (open == std::string::npos) continue;
+            const std::string text = line.substr(open + 1, line.find('}', open) - open - 1);
+            EXPECT_EQ(text.find('?'), std::string::npos) << line;
+            if (text.find("mL") != std::string::npos) volumes.push_back(text);
+            if (collection && line.rfind("~RX1~RY", 0) == 0 && line.find("~CW") == std::string::npos)
+                rest.push_back(text);
+        }
+        EXPECT_EQ(volumes.size(), 1u) << ::testing::PrintToString(volumes);
+        if (*c.volume) {
+            EXPECT_NE(std::find(all.begin(), all.end(), std::string("~RY36.5~RX6.3{") + c.volume + "}"), all.end())
+                << ::testing::PrintToString(all);
+        }
+        EXPECT_EQ(rest, c.rest);
+    }
 }
 
 TEST_F(FullFace, NoTextOfAnEarlierUnitLeaks) {

@@ -139,7 +139,7 @@ TEST_F(TwoDFixture, CollectionSection) {
     DateTimeStruct coll = date(1, 5, 2024, 14, 30, true);
     PilfLineList lines;
     int index = 1;
-    ASSERT_EQ(Fmt2dQuad3(0, 51, 0, 0, lines, index, fac, coll, twoD, abo, prod, "", g, 3), 0);
+    ASSERT_EQ(Fmt2dQuad3(0, 51, 0, 0, lines, index, fac, coll, twoD, abo, prod, nullptr, g, 3), 0);
     EXPECT_EQ(written(lines, index),
               (Lines{"~RT0~AO0.00,51.00", "~Rx1~RY1~CH1.5~CW1.5~CP.2{Collection}",
                      "~RX1~RY3.2~CH1.5~CW1.5~CP.2{Date/Time}", "~RY2~RX12~CW1.9~CH1.9~CP.2{05 JAN 2024 14:30}",
@@ -154,7 +154,7 @@ TEST_F(TwoDFixture, CollectionSection) {
 
     g.gEDTFmt = 1;
     index = 1;
-    ASSERT_EQ(Fmt2dQuad3(0, 51, 0, 0, lines, index, fac, coll, twoD, abo, prod, "", g, 3), 0);
+    ASSERT_EQ(Fmt2dQuad3(0, 51, 0, 0, lines, index, fac, coll, twoD, abo, prod, nullptr, g, 3), 0);
     EXPECT_EQ(lines[3], "~RX1~RY3.2~CH1.5~CW1.5~CP.2{Date}");
     EXPECT_EQ(lines[4], "~RY2~RX12~CW1.9~CH1.9~CP.2{05 JAN 2024 14:30}");
     EXPECT_EQ(g.gCollDateTimeBC, "=*024005");
@@ -166,14 +166,14 @@ TEST_F(TwoDFixture, CollectionSection) {
                     {date(1, 5, 2024, 10, 60, true), kInvalidTime}, {date(3, 1, 2024), 0}};
     for (auto c : refusals) {
         index = 1;
-        EXPECT_EQ(Fmt2dQuad3(0, 51, 0, 0, lines, index, fac, c.d, twoD, abo, prod, "", g, 3), c.result);
+        EXPECT_EQ(Fmt2dQuad3(0, 51, 0, 0, lines, index, fac, c.d, twoD, abo, prod, nullptr, g, 3), c.result);
     }
     // Required date code 2: no date block, no check.
     setField(prod.RequiredDateCode, "2");
     g.gCollDateTimeBC.clear();
     DateTimeStruct future = date(3, 2, 2024);
     index = 1;
-    ASSERT_EQ(Fmt2dQuad3(0, 51, 0, 0, lines, index, fac, future, twoD, abo, prod, "", g, 3), 0);
+    ASSERT_EQ(Fmt2dQuad3(0, 51, 0, 0, lines, index, fac, future, twoD, abo, prod, nullptr, g, 3), 0);
     EXPECT_EQ(lines[3], "~RX1~RY1.00{From 450 mL CPD Whole Blood}");
     EXPECT_EQ(g.gCollDateTimeBC, "");
 }

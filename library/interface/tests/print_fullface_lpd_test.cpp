@@ -119,14 +119,9 @@ protected:
         return n;
     }
 
-    // Every Code 128 symbol of a linear face reads back exactly.  The renderer
-    // cannot show the donation number and the ABO/Rh code side by side: it
-    // draws the subset switch ">5" as the value 100 and stays in subset B, so
-    // the number's digits take a symbol each and its bars run 222 modules
-    // (55.5 mm) instead of 145, across the ABO/Rh code (the same field alone
-    // renders and scans; zint draws the same data in 145 modules).  So the two
-    // fields are checked as ZPL text, their real widths must leave a quiet zone
-    // between them, and each is read from a rendering without the other.
+    // Every Code 128 symbol of a linear face reads back exactly, the donation
+    // number beside the ABO/Rh code with a quiet zone of 10 modules between
+    // them.
     void expectLinearCodes(const std::string &zpl, const std::string &name, bool matrix) {
         ASSERT_NE(zpl.find(kDINField), std::string::npos) << zpl;
         ASSERT_NE(zpl.find(kABOField), std::string::npos) << zpl;
@@ -135,10 +130,8 @@ protected:
         EXPECT_GE(654 - dinEnd, 3 * 10) << "no quiet zone of 10 modules between the number and the blood group";
 
         const std::string message = std::string("=+06000") + kDIN + kABO + kProduct + kExp + kColl + kTest;
-        auto [symbol, withoutABO] = scan(test::zplWithout(zpl, kABOField), name + "_din", matrix);
-        EXPECT_EQ(withoutABO, code128({kDIN, kProduct, kColl, kExp, kTest}));
-        auto [none, withoutDIN] = scan(test::zplWithout(zpl, kDINField), name + "_abo", false);
-        EXPECT_EQ(withoutDIN, code128({kABO, kProduct, kColl, kExp, kTest}));
+        auto [symbol, linear] = scan(zpl, name, matrix);
+        EXPECT_EQ(linear, code128({kDIN, kABO, kProduct, kColl, kExp, kTest}));
         if (matrix) {
             EXPECT_EQ(symbol, message);
             EXPECT_EQ(countStructures(symbol), 6);

@@ -132,22 +132,17 @@ protected:
 
 TEST_F(PrintOlderExportsLpd, EachLabelReachesTheQueueAndScans) {
     const Case cases[] = {
-        // The renderer draws the donation number's subset switch wrongly and
-        // runs it across the ABO/Rh code beside it (see the full-face test):
-        // those two are held by their field data only.
         {"CVPrintOldFullFace", 6, 101.6, 101.6,
          [](Records &r, uint16_t port) {
              return CVPrintOldFullFace(&r.unit, &r.facility, &r.abo, &r.product, &r.expiration, &r.facility, 1,
                                        port);
          },
          {">:=<E0003V00", ">:=%5100", ">:&>0>50990052359", ">:=W>512342412345600"},
-         {"CODE-128:&>0990052359", "CODE-128:=<E0003V00"}},
-        // The renderer's drawing of the collection date does not scan: it is
-        // held by its field data.
+         {"CODE-128:&>0990052359", "CODE-128:=%5100", "CODE-128:=<E0003V00", "CODE-128:=W12342412345600"}},
         {"CVPrintOldFacProd", 3, 50.8, 82.6,
          [](Records &r, uint16_t port) { return CVPrintOldFacProd(&r.collection, &r.facility, &r.product, 1, port); },
          {">:&*>50240051430", ">:=<E0003V00"},
-         {"CODE-128:=<E0003V00"}},
+         {"CODE-128:&*0240051430", "CODE-128:=<E0003V00"}},
         {"CVPrintOldProduct", 2, 50.8, 50.8,
          [](Records &r, uint16_t port) { return CVPrintOldProduct(&r.product, 1, port); },
          {">:=<E0003V00"},

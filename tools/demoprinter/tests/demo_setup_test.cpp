@@ -43,11 +43,11 @@ TEST_F(DemoSetup, DemoAccountPrintsToTheDemoPrinter) {
     EXPECT_NE(job.find("=%5100"), std::string::npos) << job;
 }
 
-// The demo's autologous donation type: its intended-use text prints in two
-// lines under the group, with the autologous group code.
+// The demo's donation type "for autologous use only": its intended-use text
+// prints in two lines under the group, with the group code of that use.
 TEST_F(DemoSetup, AutologousLabelCarriesItsIntendedUse) {
-    std::string job = printAboRh(u"A");
-    EXPECT_NE(job.find("=%4700"), std::string::npos) << job;
+    std::string job = printAboRh(u"1");
+    EXPECT_NE(job.find("=%5200"), std::string::npos) << job;
     EXPECT_NE(job.find("FOR AUTOLOGOUS"), std::string::npos) << job;
     EXPECT_NE(job.find("USE ONLY"), std::string::npos) << job;
     EXPECT_EQ(job.find("FOR AUTOLOGOUS|USE ONLY"), std::string::npos) << job;

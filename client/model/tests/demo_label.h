@@ -1,0 +1,138 @@
+#pragma once
+// A label composed and printed as the operator's window does it, against
+// the demo installation (demo data folder, demo printer, print server): the
+// session set up from the shipped lookup lists, scans decoded by the scan
+// decoder with the print server behind it, and each label type printed
+// through the window's print requests on the first printer of its stock.
+// For the print-and-scan tests; the window itself is not shown.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/model/special_statements.h"
+#include "client/link/list_requests.h"
+#include "client/link/requests.h"
+#include "client/link/session.h"
+#include "client/model/label_print.h"
+#include "client/model/rights.h"
+#include "client/model/scan_decoder.h"
+#include "client/model/session_setup.h"
+#include "testsupport/demo_site.h"
+
+namespace cv::client::test {
+
+// Boxes of the session set-up, kept for the test to look at.
+struct QuietUi : SetupUi {
+    std::vector<std::u16string> boxes;
+    void errorBox(const std::u16string &text) override { boxes.push_back(text); }
+    bool openChangePassword() override { return false; }
+};
+
+// The scan decoder's ports as the window has them, with the session's
+// lists; questions are answered No, dialogs noted, boxes kept.
+class DemoScanPorts : public ServerScanPorts {
+public:
+    explicit DemoScanPorts(const SessionData &session) : session_(session) {}
+    std::vector<std::u16string> said, dialogs;
+
+    void message(ScanBox, bool, const std::u16string &text) override { said.push_back(text); }
+    bool ask(ScanBox, bool, const std::u16string &text) override {
+        said.push_back(text);
+        return false;
+    }
+    const TStringArray2D &donationTypes() override { return session_.gDonationTypes; }
+    const TStringArray2D &aboRhGroups() override { return session_.gABORhGroups; }
+    std::chrono::sys_days today() override { return std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()); }
+    void promptSpecialStatements(LabelState &label) override {
+        struct No : StatementQuestions {
+            bool ask(const std::u16string &) override { return false; }
+        } no;
+        PromptSpecialStatements(StatementVariant::kPickList, label,
+                                {session_.gQnTable, session_.gSnTable, session_.gSSTable}, no);
+    }
+    void intendedUsePrompt(LabelState &) override { dialogs.push_back(u"intended use"); }
+    void nCodeEdit(LabelState &) override { dialogs.push_back(u"N-code"); }
+    void testMessage(LabelState &) override { dialogs.push_back(u"test message"); }
+
+private:
+    const SessionData &session_;
+};
+
+// The demo installation with a session of ADMIN on it.
+class DemoLabel {
+public:
+    cv::test::DemoSite site;
+    SessionData session;
+    int jobs = 0;
+
+    // Starts the site (makeArgs for cv_make_demo_data; settings, when given,
+    // changes the folder before its server starts) and points the client
+    // at it, its lookup lists those shipped in client/data.
+    bool start(const std::string &tag, const std::function<void(const std::string &dir)> &settings = {}) {
+        if (!site.make(tag)) return false;
+        if (settings) settings(site.dir);
+        if (!site.run()) return false;
+        gRemoteIP = u"127.000.000.001";
+        gRemotePort = fromWire(std::to_string(site.serverPort));
+        gClientDir = fromWire(CV_SOURCE_DIR "/client");
+        return true;
+    }
+
+    // Logs ADMIN in and sets the session and label up as the window's first
+    // activation does; boxes of the set-up fail the test.
+    void logIn(LabelState &label) {
+        TStringArray login = LogInUser(u"ADMIN", u"Demo2025");
+        ASSERT_NE(login.at(0), u"ERROR") << toWire(login.at(1));
+        gUserID = u"ADMIN";
+        gUserPassword = u"Demo2025";
+        gSecurityLvl = u"3";
+        SetupOptions options;
+        options.today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+        QuietUi ui;
+        ASSERT_EQ(setUpSession(session, label, options, ui), SetupOutcome::kReady);
+        ASSERT_TRUE(ui.boxes.empty()) << toWire(ui.boxes.front());
+    }
+
+    // Decodes a scan into label as the scan box does; what it said.
+    std::vector<std::u16string> scan(const std::u16string &text, LabelState &label, const ScanOptions &options = {}) {
+        DemoScanPorts ports(session);
+        decodeScan(text, options, label, ports);
+        return ports.said;
+    }
+
+    // Prints label as the type named on the first printer of its stock,
+    // answering each variable volume with answer(label); the sender's
+    // result and the job's text ("" when it printed nothing).
+    struct Printed {
+        std::u16string result;
+        std::string job;
+    };
+    Printed print(std::u16string_view typeName, LabelState &label, const AskVolume &answer = {}) {
+        const LabelType *type = nullptr;
+        for (const LabelType &t : kLabelTypes)
+            if (t.name == typeName) type = &t;
+        if (!type) {
+            ADD_FAILURE() << "no label type " << toWire(typeName);
+            return {};
+        }
+        session.gPortList = printersOfForm(GetPortList(), labelFormCode(type->code));
+        const TStringArray printers = printerNames(session.gPortList);
+        if (printers.empty()) {
+            ADD_FAILURE() << "no printer for " << toWire(typeName);
+            return {};
+        }
+        const TStringArray2D facilities = GetTableRows(u"Facility", {u"CollFacWrldCode"}, {u"00000"}, {0});
+        PrintInputs in{label, session, facilities};
+        in.printer = printers[0];
+        in.count = u"1";
+        in.askVolume = answer;
+        const PrintOutcome out = printLabel(*printTypeNamed(typeName), in);
+        if (out.result != u"ACK") return {out.result, {}};
+        return {out.result, site.job(++jobs)};
+    }
+};
+
+}  // namespace cv::client::test

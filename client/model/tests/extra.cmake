@@ -1,0 +1,4 @@
+# The demo print test measures texts with the printer's font widths.
+if(TARGET client_model_label_print_demo_test)
+  target_link_libraries(client_model_label_print_demo_test PRIVATE cv_printing)
+endif()
