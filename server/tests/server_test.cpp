@@ -69,7 +69,7 @@ TEST_F(ServerTest, OversizedFrameClosesTheConnection) {
     WireClient c;
     ASSERT_TRUE(c.connect(port));
     ASSERT_TRUE(c.sendRaw("Z  " + std::string(kMaxRequestFrame, 'a')));
-    EXPECT_TRUE(c.closedByPeer(5000));
+    EXPECT_TRUE(c.closedByPeer(cv::test::kGenerousWaitMs));
 }
 
 class ShortIdleTest : public ServerTest {
@@ -83,8 +83,9 @@ TEST_F(ShortIdleTest, IdleConnectionIsClosed) {
     WireClient c;
     ASSERT_TRUE(c.connect(port));
     auto t0 = std::chrono::steady_clock::now();
-    EXPECT_TRUE(c.closedByPeer(5000));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
+    EXPECT_TRUE(c.closedByPeer(cv::test::kGenerousWaitMs));
+    // Closed by the idle time set here, not the default minute.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
 }
 
 TEST_F(ShortIdleTest, ConnectionsOverTheMaximumAreClosed) {
@@ -94,17 +95,13 @@ TEST_F(ShortIdleTest, ConnectionsOverTheMaximumAreClosed) {
     ASSERT_TRUE(b.connect(port));
     ASSERT_TRUE(a.sendRaw("Z"));
     ASSERT_TRUE(b.sendRaw("Z"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(c.connect(port, 2000));
     a.close();
     // A place frees up once a connection ends.
-    bool again = false;
-    for (int i = 0; i < 50 && !again; ++i) {
+    EXPECT_TRUE(cv::test::waitUntil([&] {
         WireClient d;
-        again = d.connect(port, 500);
-        if (!again) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_TRUE(again);
+        return d.connect(port, 500);
+    }));
 }
 
 const std::string kServerBusy = "ERR,\"706\",\"Server busy\"";

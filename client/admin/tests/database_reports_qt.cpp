@@ -271,7 +271,7 @@ private slots:
     void productCodesOnASiteWithoutTheOlderTable() {
         TDatabaseReports w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, cv::test::kGenerousWaitMs));
         choose(w, DatabaseList::kPCodes);
         w.edtStart2->setFocus();
         QTest::keyClicks(w.edtStart2, QStringLiteral("E0000"));

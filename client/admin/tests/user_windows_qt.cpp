@@ -20,6 +20,7 @@
 #include "testsupport/demo_site.h"
 #include "testsupport/operator_input.h"
 #include "testsupport/scripted_server.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 using Scripted = cv::client::test::ScriptedServer;
@@ -430,7 +431,7 @@ private slots:
         list_.push_back(userListReply(8, "_User", "$UndUser1x", "0", "", own));
         TSecurityLvlDefaults w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, cv::test::kGenerousWaitMs));
         // Sorted by user ID, letter case ignored: "KDOE" before "_USER".
         QCOMPARE(entries(w), (QStringList{QStringLiteral("_Administrator"), QStringLiteral("_User"),
                                           QStringLiteral("kdoe"), QStringLiteral("_User")}));
@@ -502,7 +503,7 @@ private slots:
         serve(server);
         TUserMaintenance m;
         m.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        QVERIFY(QTest::qWaitForWindowExposed(&m, cv::test::kGenerousWaitMs));
         // "_Supervisor" and "_Administrator" are longer than a user ID.
         for (const char *id : {"_User", "_uSER", "@Admin2"}) {
             boxes_.clear();

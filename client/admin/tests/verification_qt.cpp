@@ -13,6 +13,7 @@
 #include "testsupport/demo_site.h"
 #include "testsupport/operator_input.h"
 #include "testsupport/pdf_text.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 
@@ -129,7 +130,7 @@ private slots:
     void aGroupThatDoesNotDecodeEmptiesTheGroup() {
         TVerification w(nullptr);
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         for (const char *code : {"=%5100", "=%9900"}) {
             cv::client::test::typeInto(w.edtScan, QString::fromLatin1(code));
             QTest::keyClick(w.edtScan, Qt::Key_Return);
@@ -181,7 +182,7 @@ private slots:
         {
             TVerification w(nullptr);
             w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(QTest::qWaitForWindowExposed(&w, cv::test::kGenerousWaitMs));
             scanAndSave(w);
             QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
             QCOMPARE(gridColumn(w, 1), QStringList{QStringLiteral("W123426123456")});
@@ -192,7 +193,7 @@ private slots:
         {
             TVerification w(nullptr);
             w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(QTest::qWaitForWindowExposed(&w, cv::test::kGenerousWaitMs));
             const QString refused = QStringLiteral("The verification table could not be created: ERR(704) Not allowed");
             QCOMPARE(boxes_, QStringList{refused});
             scanAndSave(w);
@@ -209,7 +210,7 @@ private slots:
     void aRecordTakesAFewLinesOfTheReport() {
         TVerification w(nullptr);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, cv::test::kGenerousWaitMs));
         for (int i = 0; i < 42; ++i) {
             w.edtScan->setFocus();
             QTest::keyClicks(w.edtScan, QStringLiteral("=W12342610%1=%5100&>0261252359").arg(i, 4, 10, QLatin1Char('0')));

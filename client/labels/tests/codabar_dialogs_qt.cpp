@@ -185,7 +185,7 @@ private slots:
         QVERIFY(facilities.size() >= 6);
         TcbABORhDateTime w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         QLineEdit *reg = w.licensee->edtRegistrationNumber;
         int numbers = 0;
         for (const TStringArray &row : facilities) {

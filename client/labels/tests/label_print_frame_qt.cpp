@@ -324,7 +324,7 @@ private slots:
         for (const auto &c : cases) {
             TInstructionLbl w;
             w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(QTest::qWaitForWindowExposed(&w, cv::test::kGenerousWaitMs));
             QCOMPARE(w.cbPrinters->count(), 1);
             w.cbPrinters->setFocus();
             QTest::keyClick(w.cbPrinters, Qt::Key_Down);

@@ -20,6 +20,7 @@
 #include "client/main/uCVSolvaneClientMain.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/ui_capture.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 
@@ -53,11 +54,11 @@ void chooseWithMouse(QComboBox *list, const QString &item) {
     QVERIFY2(index >= 0, qPrintable(item));
     QTest::mouseClick(list, Qt::LeftButton);
     QAbstractItemView *view = list->view();
-    QTRY_VERIFY(view->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), cv::test::kGenerousWaitMs);
     QTest::keyClick(view, Qt::Key_Home);
     for (int i = 0; i < list->count() && view->currentIndex().row() != index; ++i) QTest::keyClick(view, Qt::Key_Down);
     QTest::keyClick(view, Qt::Key_Return);
-    QTRY_VERIFY(!view->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), cv::test::kGenerousWaitMs);
     QCOMPARE(list->currentText(), item);
 }
 
@@ -92,8 +93,8 @@ private:
         w.FormCreate();
         w.show();
         QApplication::setActiveWindow(&w);
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        QTRY_VERIFY(!gSecurityLvl.empty() && w.logInTimer->intervalMs() > 0);
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!gSecurityLvl.empty() && w.logInTimer->intervalMs() > 0, cv::test::kGenerousWaitMs);
         QCOMPARE(q(gUserID), user);
         QTest::mouseClick(w.scanEntry->ChkBoxScan, Qt::LeftButton);
         QVERIFY(w.scanEntry->ChkBoxScan->isChecked());
@@ -260,7 +261,7 @@ private slots:
         // The label was kept; CLERK chooses the label type and printer again
         // (the log-in emptied both lists) and prints it, answering the prompt.
         QApplication::setActiveWindow(&w);
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         QCOMPARE(w.cbSelectLabel->currentIndex(), -1);
         chooseWithMouse(w.cbSelectLabel, QStringLiteral("Full Face"));
         chooseWithMouse(w.cbSelectPrinter, QStringLiteral("Demo Zebra, full-face stock"));

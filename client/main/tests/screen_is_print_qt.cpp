@@ -19,6 +19,7 @@
 #include "testsupport/operator_input.h"
 #include "testsupport/render_helpers.h"
 #include "testsupport/ui_capture.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 using namespace cv::client::test;
@@ -81,7 +82,7 @@ private slots:
         window_->FormCreate();
         window_->show();
         window_->FormActivate();
-        QVERIFY(QTest::qWaitForWindowExposed(window_));
+        QVERIFY(QTest::qWaitForWindowExposed(window_, cv::test::kGenerousWaitMs));
         QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
         click(window_->scanEntry->ChkBoxScan);
         QVERIFY(window_->scanEntry->ChkBoxScan->isChecked());

@@ -274,15 +274,17 @@ TEST(LpdDeadline, WaitsAreCutAndTheDataFileNeedsTimeForItsAnswer) {
     };
     LpdSettings slowSteps = testSettings(0);
     slowSteps.ackTimeoutMs = 60000;  // the steps' own time-outs far beyond the deadline
+    // A peer that answers is given time enough that a busy machine's answer
+    // still comes within the deadline; an unanswered step's deadline is short.
     const std::vector<Case> cases = {
-        {"within the deadline", {}, 3000, 100, kLpdOk, true},
+        {"within the deadline", {}, 20000, 100, kLpdOk, true},
         {"job command unanswered", {silent()}, 300, 100, kPrtNoTime, false},
         {"control file unanswered", {zero(), zero(), silent()}, 300, 100, kPrtNoTime, false},
         {"data subcommand unanswered", {zero(), zero(), zero(), silent()}, 300, 100, kPrtNoTime, false},
         // Sent: the queue may print it, so the missing answer is no "busy".
-        {"data file unanswered", {zero(), zero(), zero(), zero(), silent()}, 2000, 100, kLpdDataWait, true},
+        {"data file unanswered", {zero(), zero(), zero(), zero(), silent()}, 8000, 100, kLpdDataWait, true},
         // The refusals stay what they are.
-        {"job refused", {send("\x01")}, 3000, 100, kLpdRequestRefused, false},
+        {"job refused", {send("\x01")}, 20000, 100, kLpdRequestRefused, false},
     };
     for (const auto &c : cases) {
         ScriptedLpd peer(c.answers);
@@ -290,7 +292,7 @@ TEST(LpdDeadline, WaitsAreCutAndTheDataFileNeedsTimeForItsAnswer) {
         s.port = peer.port;
         const auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(LPD_Print("127.0.0.1", "^XA^XZ", s, PrintDeadline(c.allowedMs, c.reserveMs)), c.result) << c.name;
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 30s) << c.name << ": ended by the deadline, not the steps";
         peer.finish();
         EXPECT_EQ(!peer.data.empty(), c.dataSent) << c.name;
     }

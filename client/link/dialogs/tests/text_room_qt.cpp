@@ -19,6 +19,7 @@
 
 #include "client/link/dialogs/text_room.h"
 #include "testsupport/layout_check.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 using cv::test::layoutProblems;
@@ -140,7 +141,7 @@ private slots:
             QWidget *control = build(&window, cut);
             control->setObjectName(QStringLiteral("control"));
             window.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(QTest::qWaitForWindowExposed(&window, cv::test::kGenerousWaitMs));
             const QStringList problems = layoutProblems(&window);
             if (cut) {
                 QVERIFY2(!problems.isEmpty(), "a cut text went unnoticed");
@@ -167,7 +168,7 @@ private slots:
         for (QWidget *w : std::initializer_list<QWidget *>{offset, count, set, clear}) row->addWidget(w);
         window.show();
         window.resize(window.minimumSizeHint());
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, cv::test::kGenerousWaitMs));
         QVERIFY2(layoutProblems(&window).isEmpty(), qPrintable(layoutProblems(&window).join('\n')));
         // The style's usual least width of a button gave way.
         QVERIFY(set->width() < set->sizeHint().width());
@@ -194,7 +195,7 @@ private slots:
         fitColumns(grid);
         window.resize(1200, 300);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, cv::test::kGenerousWaitMs));
         QTRY_VERIFY2(layoutProblems(&window).isEmpty(), qPrintable(layoutProblems(&window).join('\n')));
         const int oneLine = grid->rowHeight(1);
 
