@@ -8,6 +8,7 @@
 #include <QLabel>
 
 #include "client/link/dialogs/address_edits.h"
+#include "client/model/label_print.h"
 #include "client/link/dialogs/field_leaving.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"
@@ -189,7 +190,7 @@ void TLabelPrintFrame::btnSetXYOffestClick() {
         fail(bad == OffsetEdit::kX ? edtXOffset : edtYOffset, kOffsetRangeMessage);
         return;
     }
-    std::u16string result = SetPortOffsets(frame::offsetRecord(selectedPort(), x, y));
+    std::u16string result = SetPortOffsets(offsetsRecord(selectedPort(), x, y));
     if (!result.empty()) {
         fail(edtXOffset, qs(result));
         return;

@@ -36,13 +36,6 @@ Offsets offsetsOfPort(const TStringArray2D &offsetList, std::u16string_view port
     return {lookUpValue(offsetList, port, 0, 1), lookUpValue(offsetList, port, 0, 2)};
 }
 
-PortStruct offsetRecord(std::u16string_view port, std::u16string_view x, std::u16string_view y) {
-    PortStruct p;
-    p.PortNmbr = std::u16string(port);
-    p.XOffset = x.empty() ? u"0" : std::u16string(x);
-    p.YOffset = y.empty() ? u"0" : std::u16string(y);
-    return p;
-}
 
 std::u16string normalisedCount(std::u16string_view text) {
     size_t first = text.find_first_not_of(u'0');

@@ -37,8 +37,6 @@ struct Offsets {
 };
 // The stored offsets of a port (empty texts when it has none).
 Offsets offsetsOfPort(const TStringArray2D &offsetList, std::u16string_view port);
-// What "Set" sends: an empty edit stores "0".  The port may be empty.
-PortStruct offsetRecord(std::u16string_view port, std::u16string_view x, std::u16string_view y);
 
 // "Number of Labels" with its leading zeros dropped ("0000" gives "").
 std::u16string normalisedCount(std::u16string_view text);

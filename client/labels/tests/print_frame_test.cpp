@@ -2,6 +2,7 @@
 // reselection after the port window, offsets, the number of labels, the
 // format-file list and the rights 11 and 12.
 #include "client/labels/core/print_frame.h"
+#include "client/model/label_print.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -59,9 +60,10 @@ TEST(PrintFrame, Offsets) {
     EXPECT_EQ(offsetsOfPort(offsets, u"2").y, u"-2");
     EXPECT_EQ(offsetsOfPort(offsets, u"9").x, u"");
     EXPECT_EQ(offsetsOfPort(offsets, u"").y, u"");
-    EXPECT_EQ(fieldsOf(offsetRecord(u"3", u"", u"")),
+    // What "Set" sends: an empty edit stores "0"; the port may be empty.
+    EXPECT_EQ(fieldsOf(offsetsRecord(u"3", u"", u"")),
               (TStringArray{u"3", u"", u"", u"", u"", u"", u"0", u"0", u""}));
-    EXPECT_EQ(offsetRecord(u"", u"1.25", u"-3").XOffset, u"1.25");
+    EXPECT_EQ(offsetsRecord(u"", u"1.25", u"-3").XOffset, u"1.25");
 }
 
 TEST(PrintFrame, NumberOfLabels) {
