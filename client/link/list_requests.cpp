@@ -53,6 +53,15 @@ std::u16string cellAt(const TStringArray &row, int column) {
     return column >= 0 && static_cast<size_t>(column) < row.size() ? row[column] : u"";
 }
 
+// False for no rows and for the read of an empty table (one row of empty
+// cells): there is nothing to write.
+bool anyCell(const TStringArray2D &rows) {
+    for (const auto &row : rows)
+        for (const auto &c : row)
+            if (!c.empty()) return true;
+    return false;
+}
+
 TStringArray keyCells(const TStringArray &row, const TIntegerArray &keyColumns) {
     TStringArray out;
     for (int c : keyColumns) out.push_back(cellAt(row, c));
@@ -202,10 +211,7 @@ TStringArray ReplaceTableRows(std::u16string_view table, const TStringArray &col
         last = DeleteTableRows(table, keyNames, keyRows);
         if (last[0] == kError) return last;
     }
-    bool anyCell = false;
-    for (const auto &row : newRows)
-        for (const auto &c : row) anyCell = anyCell || !c.empty();
-    if (anyCell) last = AddTableRows(table, columnNames, newRows);
+    if (anyCell(newRows)) last = AddTableRows(table, columnNames, newRows);
     if (last[0] == kError) return last;
     return {last[0], u""};
 }
@@ -229,19 +235,17 @@ TStringArray ReplaceWholeTable(std::u16string_view table, std::u16string_view de
     const std::u16string side = fromWire(std::string(wire::kSideTable));
     const std::u16string sideDefinition = renamedDefinition(definition, side);
     if (sideDefinition.empty()) return errorRow(u"The table definition of " + std::u16string(table) + u" is not usable.");
-    bool anyCell = false;
-    for (const auto &row : rows)
-        for (const auto &c : row) anyCell = anyCell || !c.empty();
-    const size_t count = anyCell ? rows.size() : 0;
+    const size_t count = anyCell(rows) ? rows.size() : 0;
 
     RequestChannel channel;
-    if (!channel.open()) return errorRow(kConnectionFailed);
+    if (!channel.open()) return errorRow(channel.openFailure());
     // One request; its error row, or nothing when it was accepted.
     auto refused = [&](std::u16string_view verb, const NamedFields &fields) -> std::optional<TStringArray> {
         Result r = channel.exchange(makeRequest(verb, fields), messagesFor(verb), true);
         if (!r.ok) return errorRow(r.message);
-        if (r.reply != u"ACK") return errorRow(ReplyErrorText(r.reply).empty() ? r.reply : ReplyErrorText(r.reply));
-        return std::nullopt;
+        if (r.reply == u"ACK") return std::nullopt;
+        const std::u16string err = ReplyErrorText(r.reply);
+        return errorRow(err.empty() ? r.reply : err);
     };
     std::optional<TStringArray> stop = refused(u"TRM", {{"TableName", side}});
     if (!stop) stop = refused(u"TCR", {{"TableName", side}, {"Definition", sideDefinition}});

@@ -203,6 +203,25 @@ TEST_F(LinkListRequests, ReplaceWholeTableFillsTheSideTableThenPutsItInPlace) {
     EXPECT_TRUE(sentSince(before).empty());
 }
 
+// A server at its connection caps answers with its refusal in place of the
+// greeting: every request of one connection says so rather than that the
+// connection failed, and sends nothing.
+TEST_F(LinkListRequests, ARefusedConnectionSaysWhy) {
+    server_.greeting = *wire::frameReply("ERR,\"706\",\"Server busy\"", "ab");
+    const struct {
+        const char *what;
+        std::string (*call)();
+    } cases[] = {
+        {"GetTableRows", [] { return show(GetTableRows(u"T", {u"K"}, {u"0"}, {0})); }},
+        {"AddTableRows", [] { return show(AddTableRows(u"T", {u"K"}, {{u"1"}})); }},
+        {"ReplaceWholeTable",
+         [] { return show(ReplaceWholeTable(u"T", u"\"T:|K,C,8;|KIdx: K;\"", {u"K"}, {{u"1"}})); }},
+        {"SetProducts", [] { return show(SetProducts({TStringArray(38, u"c")})); }},
+    };
+    for (const auto &c : cases) EXPECT_EQ(c.call(), "[ERROR][ERR(706) Server busy]") << c.what;
+    EXPECT_TRUE(server_.texts().empty());
+}
+
 TEST_F(LinkListRequests, SetProductsSendsEveryCellWhole) {
     TStringArray row(38);
     for (size_t i = 0; i < row.size(); ++i) row[i] = fromWire("c" + std::to_string(i));
