@@ -264,33 +264,33 @@ private:
         }
     }
 
-    // A definition that "TDF" answered whole.
-    static bool usableDefinition(const std::u16string &definition) {
-        return ReplyErrorText(definition).empty() && definition.size() < kDefinitionLimit &&
-               parseTableLayout(definition).has_value();
+    // The layout of a definition that "TDF" answered whole.
+    static std::optional<TableLayout> usableLayout(const std::u16string &definition) {
+        if (!ReplyErrorText(definition).empty() || definition.size() >= kDefinitionLimit) return std::nullopt;
+        return parseTableLayout(definition);
     }
 
     // Reads the central rows completely, then replaces the local table by
     // them in one step; the local table keeps its own definition (one
     // missing here is made from the central one).
     static bool copyTable(const std::u16string &name, const std::u16string &definition) {
-        if (!usableDefinition(definition)) return false;
+        const std::optional<TableLayout> layout = usableLayout(definition);
+        if (!layout) return false;
         TStringArray columns;
         TStringArray2D rows;
         if (upperCase(name) == u"ALTPCODE") {
             if (!centralProducts(&columns, &rows)) return false;
         } else {
-            TableLayout layout = *parseTableLayout(definition);
             TStringArray keyNames;
-            for (int c : layout.keyColumns) keyNames.push_back(layout.columns[static_cast<size_t>(c)]);
-            rows = GetTableRows(name, keyNames, TStringArray(keyNames.size(), u""), layout.keyColumns);
+            for (int c : layout->keyColumns) keyNames.push_back(layout->columns[static_cast<size_t>(c)]);
+            rows = GetTableRows(name, keyNames, TStringArray(keyNames.size(), u""), layout->keyColumns);
             if (isError(rows)) return false;
-            columns = layout.columns;
+            columns = layout->columns;
         }
         SessionGuard::local();
         std::u16string own = GetTableDefinition(name);
         if (own == kNoTableDefinition) own = definition;
-        if (!usableDefinition(own)) return false;
+        if (!usableLayout(own)) return false;
         return !isError(ReplaceWholeTable(name, own, columns, rows));
     }
 
