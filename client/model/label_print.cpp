@@ -31,17 +31,22 @@ std::u16string number(unsigned value, int width) {
     return fromWire(buf);
 }
 
-// Month "M", day "d", year "yyyy" of a date; hour "hh" and minute "nn" of a
-// time of day.
-void putDate(DateFields &f, std::chrono::sys_days date) {
-    const std::chrono::year_month_day ymd{date};
-    f.month = number(unsigned(ymd.month()), 1);
-    f.day = number(unsigned(ymd.day()), 1);
-    f.year = number(unsigned(int(ymd.year())), 4);
-}
-void putTime(DateFields &f, std::chrono::minutes time) {
-    f.hour = number(unsigned(time.count() / 60 % 24), 2);
-    f.minute = number(unsigned(time.count() % 60), 2);
+// A date set with its time of day (flag "T"), alone, or not at all (flag
+// "F"): month "M", day "d", year "yyyy"; hour "hh" and minute "nn".
+DateFields dateFields(bool timeSet, bool dateOnly, std::chrono::sys_days date, std::chrono::minutes time) {
+    DateFields f;
+    f.timeFlag = timeSet ? u"T" : u"F";
+    if (timeSet || dateOnly) {
+        const std::chrono::year_month_day ymd{date};
+        f.month = number(unsigned(ymd.month()), 1);
+        f.day = number(unsigned(ymd.day()), 1);
+        f.year = number(unsigned(int(ymd.year())), 4);
+    }
+    if (timeSet) {
+        f.hour = number(unsigned(time.count() / 60 % 24), 2);
+        f.minute = number(unsigned(time.count() % 60), 2);
+    }
+    return f;
 }
 
 // The six volume groups of a product record: code, prompt, low, high.
@@ -240,31 +245,14 @@ std::u16string testCodeField(std::u16string_view testCode) {
 }
 
 DateFields collectionFields(const LabelState &l) {
-    DateFields d;
-    d.timeFlag = u"F";
-    if (l.gCollTimeSet) {
-        putDate(d, l.gCollDate);
-        putTime(d, l.gCollTime);
-        d.timeFlag = u"T";
-    } else if (l.gCollDateOnly) {
-        putDate(d, l.gCollDate);
-    }
-    return d;
+    return dateFields(l.gCollTimeSet, l.gCollDateOnly, l.gCollDate, l.gCollTime);
 }
 
 DateFields expirationFields(const LabelState &l, bool usDateTimeFormat) {
-    DateFields d;
-    d.timeFlag = u"F";
-    if (l.gExpTimeSet) {
-        putDate(d, l.gExpDate);
-        putTime(d, l.gExpTime);
-        d.timeFlag = u"T";
-    } else if (l.gExpDateOnly) {
-        putDate(d, l.gExpDate);
-        if (usDateTimeFormat) {
-            d.hour = u"23";
-            d.minute = u"59";
-        }
+    DateFields d = dateFields(l.gExpTimeSet, l.gExpDateOnly, l.gExpDate, l.gExpTime);
+    if (!l.gExpTimeSet && l.gExpDateOnly && usDateTimeFormat) {
+        d.hour = u"23";
+        d.minute = u"59";
     }
     return d;
 }
