@@ -507,13 +507,16 @@ std::u16string ds12TextFromRows(const TStringArray2D &rows, std::u16string_view 
                                                         : cv::buildDS12TestText(toWire(code), table));
 }
 
-std::u16string readDS12DefaultText(std::u16string_view code) {
-    return ds12TextFromRows(GetTableRows(u"DS12TestText", {u"DS12Order"}, {u"0"}, {kDS12Order}), code);
-}
+namespace {
+
+TStringArray2D readDS12Rows() { return GetTableRows(u"DS12TestText", {u"DS12Order"}, {u"0"}, {kDS12Order}); }
+
+}  // namespace
+
+std::u16string readDS12DefaultText(std::u16string_view code) { return ds12TextFromRows(readDS12Rows(), code); }
 
 std::u16string readDS12TextWhateverTheSwitch(std::u16string_view code) {
-    return ds12TextFromRows(GetTableRows(u"DS12TestText", {u"DS12Order"}, {u"0"}, {kDS12Order}), code,
-                            DS12Switch::kIgnored);
+    return ds12TextFromRows(readDS12Rows(), code, DS12Switch::kIgnored);
 }
 
 std::u16string testMessage(LabelState &s, const std::function<std::u16string(std::u16string_view)> &defaultText) {

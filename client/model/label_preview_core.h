@@ -213,7 +213,7 @@ TextRuns markedRuns(std::u16string_view text, int pointSize, bool bold);
 enum class DS12Switch { kFollowed, kIgnored };
 std::u16string ds12TextFromRows(const TStringArray2D &rows, std::u16string_view code,
                                 DS12Switch useBuilder = DS12Switch::kFollowed);
-// The same read through the print server.
+// The same read through the print server, following the switch or not.
 std::u16string readDS12DefaultText(std::u16string_view code);
 std::u16string readDS12TextWhateverTheSwitch(std::u16string_view code);
 // Steps 1 and 2 of quadrant IV: the default text when due, then the
