@@ -141,12 +141,9 @@ TEST_F(SyncKill, TheLocalTableIsOldOrNewAfterEveryKill) {
     QuietUi first;
     runLocalSync(first);
     ASSERT_TRUE(first.boxes.empty()) << toWire(first.boxes[0]);
-    // Labels verified here in local mode.
+    // Labels verified here in local mode, into the work table the server
+    // made at its start.
     ASSERT_TRUE(local_.logIn(u"ADMIN"));
-    if (GetTableDefinition(u"Verification") == kNoTableDefinition) {
-        ASSERT_EQ(CreateTable(u"Verification", u"\"Verification:|Index,C,7,|UnitNumber,C,15;|VerificationIdx: Index;\""),
-                  u"ACK");
-    }
     ASSERT_EQ(AddTableRows(u"Verification", {u"Index", u"UnitNumber"}, {{u"1", u"W1234LOCAL001"}})[0], u"ACK");
     const TStringArray2D verified = verifications();
     TStringArray2D localRows = facilities();

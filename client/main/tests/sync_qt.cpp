@@ -59,19 +59,11 @@ TStringArray2D facilityRows() {
     return layout ? allRows(u"Facility", layout->columns, layout->keyColumns[0]) : TStringArray2D{};
 }
 
-// The work table of the verification window, as the window makes it.
-const std::u16string kVerificationDefinition =
-    u"\"Verification:|Index,C,7,|UnitNumber,C,15,|FacilityName,C,100,|ABORhCode,C,4,|GroupFactor,C,100,|"
-    u"IntendedUse1,C,100,|ProductCode,C,8,|ProductDesc,C,128,|IntendedUse2,C,100,|ExpDateCode,C,10,|"
-    u"ExpDateText,C,17,|ColDateCode,C,10,|ColDateText,C,17,|TestCode,C,20,|TestDesc,C,128;|VerificationIdx: Index;\"";
 const TStringArray kVerificationColumns{u"Index", u"UnitNumber"};
 
 // Saves verification rows [Index, unit number] on the server the session
-// names, making the table as the window does when it is missing.
+// names, into the work table every print server makes at its start.
 bool saveVerifications(const TStringArray2D &rows) {
-    if (GetTableDefinition(u"Verification") == kNoTableDefinition &&
-        !ReplyErrorText(CreateTable(u"Verification", kVerificationDefinition)).empty())
-        return false;
     return AddTableRows(u"Verification", kVerificationColumns, rows)[0] != kError;
 }
 
