@@ -7,7 +7,6 @@
 #include "client/link/session.h"
 #include "client/model/rights.h"
 #include "client/model/server_settings.h"
-#include "client/model/startup.h"
 
 namespace cv::client {
 
