@@ -270,10 +270,8 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     if (!permitted(*spec, call)) return notAllowed();
     for (size_t i = 0; i < req.fields.size(); ++i)
         if (!wire::fieldFits(spec->table->fields[i].limit, req.fields[i])) return serverError(kBadField);
-    const auto arrived = caller.arrived == std::chrono::steady_clock::time_point{} ? std::chrono::steady_clock::now()
-                                                                                   : caller.arrived;
     Reply reply = [&] {
-        PrintWaitScope printWait({arrived + std::chrono::milliseconds(settings_.printWaitMs), caller.connection,
+        PrintWaitScope printWait({caller.arrived + std::chrono::milliseconds(settings_.printWaitMs), caller.connection,
                                   static_cast<size_t>(settings_.printQueueLength), caller.atPrinter});
         return spec->handler(call);
     }();

@@ -69,11 +69,12 @@ Reply libraryResult(int code); // "ACK" for 0, else libraryError(code)
 struct Caller {
     std::string user;  // the frame's user field, padding removed
     std::string peer;  // the peer's address
-    // The request's connection, when it came over one: the time its request
-    // had arrived whole (the start of its print's wait), its socket (a job
+    // The time the request had arrived whole: the start of its print's wait
+    // (a caller without a connection is made as its request arrives).
+    std::chrono::steady_clock::time_point arrived = std::chrono::steady_clock::now();
+    // The request's connection, when it came over one: its socket (a job
     // whose client has closed it is dropped), and the flag the listener
     // reads to leave connections waiting on a printer out of its caps.
-    std::chrono::steady_clock::time_point arrived{};
     int connection = -1;
     std::atomic<bool> *atPrinter = nullptr;
 };

@@ -19,6 +19,7 @@
 #include "server/listener.h"
 #include "server/rights.h"
 #include "server/settings.h"
+#include "testsupport/lpd_queue.h"
 #include "testsupport/wire_client.h"
 
 namespace cv::server::testing {
@@ -78,6 +79,23 @@ public:
         }
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
+    }
+};
+
+// A jammed printer for the whole program: it takes a job's connection and
+// answers nothing until released.  Register it before the
+// LibraryEnvironment, so that the data folder's LPD port is its own.
+inline cv::test::LoopbackQueue *gJammedPrinter = nullptr;
+
+class JammedPrinterEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        gJammedPrinter = new cv::test::LoopbackQueue({.held = true});
+        LibraryEnvironment::extraConf["LPDPort"] = std::to_string(gJammedPrinter->port);
+    }
+    void TearDown() override {
+        delete gJammedPrinter;
+        gJammedPrinter = nullptr;
     }
 };
 

@@ -5,7 +5,6 @@
 #include "client/link/print_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
-#include "testsupport/lpd_queue.h"
 #include "testsupport/print_server_fixture.h"
 
 using namespace cv::server;
@@ -13,17 +12,6 @@ using namespace cv::server::testing;
 
 namespace {
 
-// A printer that takes the job's connection and never answers.
-cv::test::LoopbackQueue *gJammed = nullptr;
-
-class JammedPrinterEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        gJammed = new cv::test::LoopbackQueue({.held = true});
-        LibraryEnvironment::extraConf["LPDPort"] = std::to_string(gJammed->port);
-    }
-    void TearDown() override { delete gJammed; }
-};
 ::testing::Environment *const kPrinter = ::testing::AddGlobalTestEnvironment(new JammedPrinterEnvironment);
 ::testing::Environment *const kLibrary = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
 
@@ -56,7 +44,7 @@ TEST_F(ClientBusyTest, ClientHearsPrinterBusyBeforeItStopsWaiting) {
     abo.KellTestCode = abo.AntiCcCode = abo.AntiEeCode = abo.MiltTestCode = u"0";
     abo.NmbrOfLbls = u"1";
     EXPECT_EQ(cv::client::SendPrintABORh(abo), u"ERR(705) Printer busy: port 1 (127.0.0.1)");
-    EXPECT_EQ(gJammed->dataBegun.load(), 0);
+    EXPECT_EQ(gJammedPrinter->dataBegun.load(), 0);
 }
 
 // A connection refused at the caps tells the operator why.

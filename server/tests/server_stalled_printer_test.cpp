@@ -3,7 +3,6 @@
 // every other session's requests go on while the print waits.
 #include <future>
 
-#include "testsupport/lpd_queue.h"
 #include "testsupport/print_server_fixture.h"
 #include "testsupport/wait.h"
 
@@ -12,18 +11,7 @@ using namespace cv::server::testing;
 
 namespace {
 
-// An LPD "printer" that takes connections and says nothing until released.
-cv::test::LoopbackQueue *gPrinter = nullptr;
-
-class SilentPrinterEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        gPrinter = new cv::test::LoopbackQueue({.held = true});
-        LibraryEnvironment::extraConf["LPDPort"] = std::to_string(gPrinter->port);
-    }
-    void TearDown() override { delete gPrinter; }
-};
-::testing::Environment *const kPrinter = ::testing::AddGlobalTestEnvironment(new SilentPrinterEnvironment);
+::testing::Environment *const kPrinter = ::testing::AddGlobalTestEnvironment(new JammedPrinterEnvironment);
 ::testing::Environment *const kLibrary = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
 
 class StalledPrinterTest : public ServerTest {
@@ -36,7 +24,7 @@ TEST_F(StalledPrinterTest, StalledPrinterHoldsUpOnlyItsOwnJobs) {
     ASSERT_EQ(ask(kAdmin, "SPT,\"1\",\"127.0.0.1\",\"silent\",\"3\",\"9600\",\"0\",\"2\""), "ACK");
     const std::string pab = "PAB,\"1\",\"2\",\"V\",\"0\",\"0\",\"0\",\"0\",\"1\"";
     auto first = std::async(std::launch::async, [&] { return ask(kAdmin, pab); });
-    ASSERT_TRUE(cv::test::waitUntil([] { return gPrinter->connections >= 1; })) << "the job never reached the printer";
+    ASSERT_TRUE(cv::test::waitUntil([] { return gJammedPrinter->connections >= 1; })) << "the job never reached the printer";
     // A second job to the same printer waits for the first.
     auto second = std::async(std::launch::async, [&] { return ask(kAdmin, pab); });
 
@@ -64,11 +52,11 @@ TEST_F(StalledPrinterTest, StalledPrinterHoldsUpOnlyItsOwnJobs) {
     EXPECT_EQ(second.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
 
     // The printer comes back: the first job prints, then the second.
-    gPrinter->release();
+    gJammedPrinter->release();
     EXPECT_EQ(first.get(), "ACK");
     EXPECT_EQ(second.get(), "ACK");
-    EXPECT_EQ(gPrinter->connections.load(), 2);
-    EXPECT_EQ(gPrinter->jobs.load(), 2);
+    EXPECT_EQ(gJammedPrinter->connections.load(), 2);
+    EXPECT_EQ(gJammedPrinter->jobs.load(), 2);
     EXPECT_EQ(ask(kAdmin, "VER").rfind("Corvanta", 0), 0u);
 }
 
