@@ -5,6 +5,8 @@
 // table is never left half filled.  A work table is never replaced whole.
 #include <string_view>
 
+#include "protocol/work_tables.h"
+
 namespace cv::wire {
 
 // The library's side table (CV_SIDE_TABLE of cv_tables.h).
@@ -13,7 +15,7 @@ inline constexpr std::string_view kSideTable = "_SyncCopy";
 // Tables that hold a site's own work rather than reference data: the
 // labels verified by scan.  Local mode saves them on this machine's print
 // server, so a copy from the central server would lose them.
-inline constexpr std::string_view kWorkTables[] = {"Verification"};
+inline constexpr std::string_view kWorkTables[] = {kVerificationTable};
 
 // Names of tables compare without regard to case (ASCII, as the engine
 // resolves them).

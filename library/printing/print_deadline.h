@@ -26,7 +26,6 @@ public:
         reserveMs_ = std::min(reserveMs_, allowedMs / 2);
     }
 
-    bool bounded() const { return at_.has_value(); }
     // Less than a millisecond left: no wait can be cut to anything.
     bool passed() const { return at_ && leftMs() == 0; }
     // Whole milliseconds left (INT_MAX without a bound, 0 once passed).

@@ -117,7 +117,7 @@ bool timeForJob(std::size_t bytes, const SerialTarget &target, const SerialSetti
 // Asks again after a busy answer, unless the deadline has passed by then.
 bool pauseForBusy(const SerialSettings &s, const PrintDeadline &deadline) {
     if (deadline.passed()) return false;
-    pauseMs(std::min(s.busyWaitMs, deadline.leftMs()));
+    pauseMs(deadline.cut(s.busyWaitMs));
     return !deadline.passed();
 }
 
@@ -280,7 +280,7 @@ int32_t openWithRetries(SerialLine &line, const SerialTarget &target, const Seri
         if (line.open(target.device, target.baudRate)) return kPrtOk;
         if (attempt == s.openAttempts) break;
         if (deadline.passed()) return kPrtNoTime;
-        pauseMs(std::min(s.openRetryMs, deadline.leftMs()));
+        pauseMs(deadline.cut(s.openRetryMs));
     }
     return deadline.passed() ? kPrtNoTime : kPrtCommErrors;
 }

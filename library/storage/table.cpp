@@ -845,19 +845,26 @@ void positionOn(TblHndlStruct &s, int k, uint64_t gen, int32_t row, const std::v
     gLastError = 0;
 }
 
-// True when a search of index k for the first cmp bytes of CurKey would
-// land on the slot's position: the generation has not moved since the
-// position was found, and it is the first entry holding those key columns.
-// (A walk by read-next asks for the key of the row it was given last.)  The
-// slot is then left as that search would leave it.
-bool landsOnPosition(TblHndlStruct &s, int k, int cmp) {
+// True when the slot's position is an entry of index k that still stands
+// in generation gen (the table's now): it was found in gen, no change was
+// under way, and the current row came from it.
+bool positionHolds(const TblHndlStruct &s, int k, uint64_t gen) {
     const ReadPosition &p = s.pos;
-    if (!p.valid || p.idx != k || !p.firstOfKey || s.CurRowNmbr <= 0 || (p.gen & 1) ||
-        s.marker.generation() != p.gen)
+    return p.valid && p.idx == k && !(gen & 1) && p.gen == gen && s.CurRowNmbr > 0 &&
+           p.key.size() == static_cast<size_t>(keyLen(s, k));
+}
+
+// True when a search of index k for the first cmp bytes of CurKey, in
+// generation gen, would land on the slot's position: the position holds,
+// and it is the first entry holding those key columns.  (A walk by
+// read-next asks for the key of the row it was given last.)  The slot is
+// then left as that search would leave it.
+bool landsOnPosition(TblHndlStruct &s, int k, uint64_t gen, int cmp) {
+    const ReadPosition &p = s.pos;
+    if (!p.firstOfKey || !positionHolds(s, k, gen) ||
+        std::memcmp(p.key.data(), s.CurKey.data(), static_cast<size_t>(cmp)) != 0)
         return false;
-    size_t len = static_cast<size_t>(keyLen(s, k));
-    if (p.key.size() != len || std::memcmp(p.key.data(), s.CurKey.data(), static_cast<size_t>(cmp)) != 0)
-        return false;
+    size_t len = p.key.size();
     std::memcpy(s.CurKey.data(), p.key.data(), len);
     s.CurKeyLeng = static_cast<int>(len);
     s.BOF_Flag = s.EOF_Flag = 0;
@@ -874,12 +881,11 @@ bool landsOnPosition(TblHndlStruct &s, int k, int cmp) {
 bool stepInKeptBlock(TblHndlStruct &s, int k, uint64_t gen, int32_t *row, uint8_t *key, IndexPos *at) {
     const ReadPosition &p = s.pos;
     const BlockCache &c = s.caches[static_cast<size_t>(k)];
-    auto len = static_cast<size_t>(keyLen(s, k));
-    if (!p.valid || p.idx != k || (gen & 1) || p.gen != gen || c.generation != gen || s.CurRowNmbr <= 0 ||
-        p.key.size() != len || std::memcmp(p.key.data(), s.CurKey.data(), len) != 0)
+    if (!positionHolds(s, k, gen) || c.generation != gen ||
+        std::memcmp(p.key.data(), s.CurKey.data(), p.key.size()) != 0)
         return false;
     const uint8_t *leaf = c.block(p.at.block);
-    return leaf && entryAfter(leaf, static_cast<int>(len), p.at, row, key, at) == 1;
+    return leaf && entryAfter(leaf, static_cast<int>(p.key.size()), p.at, row, key, at) == 1;
 }
 
 void notFound(TblHndlStruct &s, bool both) {
@@ -900,13 +906,13 @@ int findFrom(int h, bool exact) {
     buildSearchKey(*s);
     bool dups = isDups(*s, k);
     int len = keyLen(*s, k), cmp = dups ? len - 4 : len;
-    if (landsOnPosition(*s, k, cmp)) return 0;
+    uint64_t gen = s->marker.generation();
+    if (landsOnPosition(*s, k, gen, cmp)) return 0;
     int32_t row = 0;
     std::vector<uint8_t> &found = s->found;
     found.resize(static_cast<size_t>(len));
     IndexPos at;
     bool empty = false;
-    uint64_t gen = s->marker.generation();
     int r = searchIndex(*s, k, [&](IndexFile &f) {
         empty = f.header().root == 0;
         return f.lowerBound(s->CurKey.data(), cmp, &row, found.data(), &at);
@@ -955,8 +961,9 @@ int PliSAM_FindNext(int h) {
     int k = s->CurIdx;
     if (indexFd(*s, k) < 0) return PL_ERROR;
     int len = keyLen(*s, k);
+    bool dups = isDups(*s, k);
     s->CurKeyLeng = len;
-    if (isDups(*s, k)) {
+    if (dups) {
         if (s->CurRowNmbr == 0) {
             notFound(*s, false);
             s->BOF_Flag = 0;
@@ -993,7 +1000,7 @@ int PliSAM_FindNext(int h) {
         notFound(*s, false);
         return fail(INDEX_BLOCK_HEADER_READ_ERROR);
     }
-    int cmp = isDups(*s, k) ? len - 4 : len;
+    int cmp = dups ? len - 4 : len;
     bool firstOfKey = std::memcmp(found.data(), s->CurKey.data(), static_cast<size_t>(cmp)) != 0;
     positionOn(*s, k, gen, row, found, at, firstOfKey);
     return 1;

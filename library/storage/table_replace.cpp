@@ -1,5 +1,6 @@
 #include "library/storage/table_replace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sstream>
 #include <vector>
@@ -100,8 +101,7 @@ int finishTableReplacement(const std::string &path) {
     for (const std::string &ext : intent.extensions)
         if (fileExists(from + ext) && !io::renameOver(from + ext, to + ext)) return lastErrno();
     for (const std::string &ext : tableExtensions()) {
-        bool moved = false;
-        for (const std::string &e : intent.extensions) moved = moved || e == ext;
+        bool moved = std::find(intent.extensions.begin(), intent.extensions.end(), ext) != intent.extensions.end();
         if (!moved && !io::removeFile(to + ext)) return lastErrno();
     }
     removeFileStamp(path, kSideTable);
