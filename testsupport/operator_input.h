@@ -13,6 +13,15 @@
 
 namespace cv::client::test {
 
+// The control of that object name below parent; the test ends at once
+// when there is none (the window has changed under it).
+template <typename W>
+W *namedControl(const QWidget *parent, const char *name) {
+    W *found = parent->findChild<W *>(QString::fromUtf8(name));
+    if (!found) qFatal("no control %s", name);
+    return found;
+}
+
 // Puts the caret into the field (the focus leaves where it was) and types
 // text over what it held.
 inline void typeInto(QLineEdit *field, const QString &text) {

@@ -8,7 +8,7 @@
 namespace cv::test {
 
 inline constexpr std::chrono::seconds kGenerousWait{60};
-inline constexpr int kGenerousWaitMs = 60000;
+inline constexpr int kGenerousWaitMs = int(std::chrono::milliseconds(kGenerousWait).count());
 
 // Polls `done` until it holds or `bound` has passed; whether it holds.
 template <class Condition>

@@ -179,8 +179,7 @@ void scanMode(TCVSolvaneClientMain &window) {
 // "label-scanned.png"; then the same label in the 2-D preview, with the
 // "Clear Info" group that comes with it: "main-window-2d.png".
 void saveScannedLabel(TCVSolvaneClientMain &window, Pictures &out) {
-    for (QPushButton *b : window.findChildren<QPushButton *>())
-        if (b->text() == QStringLiteral("Clear All")) b->click();
+    window.findChild<QPushButton *>(QStringLiteral("btnClearAll"))->click();
     scanMode(window);
     window.edtScan->setText(QStringLiteral("=W00002600000100&>0260601430=%5100=<E0001V00"));
     window.scanEntry->btnScanClick();
@@ -335,9 +334,7 @@ void savePortAndInstructionScreens(Pictures &out) {
 template <typename Dialog>
 void saveDialog(Pictures &out, const char *file) {
     Dialog dialog(nullptr);
-    dialog.show();
-    QApplication::processEvents();
-    out.save(dialog, QString::fromLatin1(file));
+    grabDialog(dialog, out, file);
 }
 
 // The five Codabar label dialogs and the time pattern help.

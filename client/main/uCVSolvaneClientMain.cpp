@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/field_leaving.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/qt_routines.h"
@@ -44,7 +45,6 @@
 #include "client/model/startup.h"
 #include "client/main/uAboRh.h"
 #include "client/main/uOtherRegText.h"
-#include "client/link/dialogs/field_leaving.h"
 #include "platform/paths.h"
 
 namespace cv::client {
@@ -575,7 +575,7 @@ void TCVSolvaneClientMain::applyRights() {
     // stays hidden, the scanning options follow scan mode).
     for (QAction *title : menuBar()->actions()) {
         QMenu *menu = title->menu();
-        if (!menu || menu == mnuSetup || title->text() == QStringLiteral("Scanning &Options")) continue;
+        if (!menu || menu == mnuSetup || title == scanEntry->ScanningOptions1) continue;
         const QList<QAction *> items = menu->actions();
         title->setVisible(std::any_of(items.begin(), items.end(), [](QAction *a) { return a->isVisible(); }));
     }

@@ -85,9 +85,7 @@ private:
     TLabelPreview *preview() { return window_->preview; }
     template <typename W>
     W *control(const char *name) {
-        W *w = preview()->findChild<W *>(QString::fromUtf8(name));
-        if (!w) qFatal("no control %s", name);
-        return w;
+        return cv::client::test::namedControl<W>(preview(), name);
     }
     // Opens a dialog class through the preview's click with fill() acting
     // for the operator while it is open.

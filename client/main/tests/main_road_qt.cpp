@@ -19,6 +19,7 @@
 #include "client/main/scan_entry.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/operator_input.h"
 #include "testsupport/ui_capture.h"
 #include "testsupport/wait.h"
 
@@ -41,7 +42,8 @@ void typedLogIn(const QString &user, std::function<void()> before = {}) {
             QTest::keyClicks(dlg.edtPassword, QString::fromStdU16String(cv::test::kDemoPassword));
             QTest::keyClick(dlg.edtPassword, Qt::Key_Return);
         });
-        QTimer::singleShot(10000, &dlg, &QDialog::reject);  // a failed log-in must not hang the test
+        // A failed log-in must not hang the test.
+        QTimer::singleShot(cv::test::kGenerousWaitMs, &dlg, &QDialog::reject);
         return dlg.exec();
     });
 }
@@ -68,13 +70,6 @@ void scan(TCVSolvaneClientMain &w, const QString &data) {
     QTest::keyClicks(QApplication::focusWidget(), data);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QVERIFY(w.edtScan->text().isEmpty());
-}
-
-template <typename W>
-W *named(const QWidget &w, const char *name) {
-    W *found = w.findChild<W *>(QString::fromLatin1(name));
-    if (!found) qFatal("no control %s", name);
-    return found;
 }
 
 }  // namespace
@@ -163,7 +158,7 @@ private slots:
         // "Clear All" sits with the 2-D preview.
         QTest::mouseClick(w.preview->btn3sectionpanels, Qt::LeftButton);
         focusIsInTheScanBox("2D Bar Code Preview");
-        QTest::mouseClick(named<QPushButton>(w, "btnClearAll"), Qt::LeftButton);
+        QTest::mouseClick(cv::client::test::namedControl<QPushButton>(&w, "btnClearAll"), Qt::LeftButton);
         focusIsInTheScanBox("Clear All");
         for (const auto &s : scans) QCOMPARE(q(w.label.*s.field), QString());
         QTest::mouseClick(w.preview->btn4quadpanels, Qt::LeftButton);
@@ -235,7 +230,7 @@ private slots:
             if (!modal || (!modals.isEmpty() && modals.back() == name)) return;
             modals << name;
             if (name == QStringLiteral("TUnknownVolumePrompt") && !answer.isEmpty()) {
-                auto *edit = named<QLineEdit>(*modal, "edtUnknownVolume");
+                auto *edit = cv::client::test::namedControl<QLineEdit>(modal, "edtUnknownVolume");
                 edit->setFocus();
                 QTest::keyClicks(edit, answer);
                 QTest::keyClick(edit, Qt::Key_Return);

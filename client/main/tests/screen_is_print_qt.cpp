@@ -60,9 +60,7 @@ private:
 
     template <typename W>
     W *control(const char *name) {
-        W *w = window_->preview->findChild<W *>(QString::fromUtf8(name));
-        if (!w) qFatal("no control %s", name);
-        return w;
+        return namedControl<W>(window_->preview, name);
     }
 
     void scan(const QString &structures) {

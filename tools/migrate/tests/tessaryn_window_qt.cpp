@@ -5,9 +5,9 @@
 
 #include "testsupport/layout_check.h"
 #include "testsupport/screenshot_path.h"
+#include "testsupport/wait.h"
 #include "tools/migrate/tests/migrate_fixture.h"
 #include "tools/migrate/uTessaryn.h"
-#include "testsupport/wait.h"
 
 using namespace cv::migrate;
 using cv::migrate::testing::DemoFolder;

@@ -9,11 +9,11 @@
 
 #include "testsupport/layout_check.h"
 #include "testsupport/screenshot_path.h"
+#include "testsupport/wait.h"
 #include "common/prot_ini.h"
 #include "tools/settings/tests/settings_fixture.h"
 #include "tools/settings/uCVPrtSrvrSettings.h"
 #include "tools/settings/uLogOn.h"
-#include "testsupport/wait.h"
 
 using namespace cv::settings;
 using cv::settings::testing::fileText;
