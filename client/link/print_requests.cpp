@@ -8,12 +8,16 @@ namespace cv::client {
 std::u16string sendPrintRequest(std::u16string_view verb, const NamedFields &fields,
                                 const RequestMessages &messages) {
     // Fields travel inside double quotes unescaped: a quote would end one
-    // early and shift every field after it.  A field the verb's table lacks
-    // is not sent and cannot.
+    // early and shift every field after it.  The print server refuses a
+    // tilde, the printers' command prefix, in any print field; said here it
+    // names the character instead of a bare bad-field error.  A field the
+    // verb's table lacks is not sent and cannot.
     const wire::VerbFields *table = wire::verbFields(toWire(verb));
-    for (const auto &[name, value] : fields)
-        if (value.find(u'"') != std::u16string::npos && table && table->find(name))
-            return std::u16string(kQuoteRefused);
+    for (const auto &[name, value] : fields) {
+        if (!table || !table->find(name)) continue;
+        if (value.find(u'"') != std::u16string::npos) return std::u16string(kQuoteRefused);
+        if (value.find(u'~') != std::u16string::npos) return std::u16string(kTildeRefused);
+    }
     RequestChannel channel;
     if (!channel.open()) return channel.openFailure();
     RequestChannel::Result r = channel.exchange(makeRequest(verb, fields), messages, true);

@@ -43,11 +43,13 @@ std::u16string SendPrintWalletID(const PrintWalletIDStruct &r);
 
 inline constexpr std::u16string_view kQuoteRefused =
     u"The double quote (\") is a reserved character and is not permitted.";
+inline constexpr std::u16string_view kTildeRefused =
+    u"The tilde (~) is a reserved character and is not permitted.";
 
 // The request of any print verb: its fields by name, laid out once by the
 // verb's table, quoted, unescaped; names the table lacks are passed over.  A
-// field the verb sends holding a double quote is refused: nothing is sent
-// and the result is kQuoteRefused.
+// field the verb sends holding a double quote or a tilde is refused: nothing
+// is sent and the result is kQuoteRefused or kTildeRefused.
 std::u16string sendPrintRequest(std::u16string_view verb, const NamedFields &fields,
                                 const RequestMessages &messages);
 

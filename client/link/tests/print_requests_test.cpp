@@ -142,6 +142,27 @@ TEST_F(LinkPrintRequests, ADoubleQuoteInAnyFieldSendsNothing) {
     EXPECT_EQ(server_.connections(), 0);
 }
 
+// The print server refuses a tilde in any print field with a bare 702; the
+// client names the character and sends nothing.
+TEST_F(LinkPrintRequests, ATildeInAFieldTheVerbSendsIsNamedAndNothingIsSent) {
+    PrintWBStruct wb;
+    wb.WBData = u"DOE~JOHN";
+    PrintFullFaceStruct ff;
+    ff.TestMessage = u"~JA";
+    PrintCBProductStruct cb;
+    cb.PortNumber = u"~";
+    PrintUnitIDStruct unit;  // FlagCharacters is not sent: its tilde harms nothing
+    unit.PortNmbr = u"2";
+    unit.FlagCharacters = u"~";
+    server_.script({"ACK"});
+    EXPECT_EQ(SendPrintWB(wb), kTildeRefused);
+    EXPECT_EQ(SendPrintFullFace(ff), kTildeRefused);
+    EXPECT_EQ(SendPrintCBProduct(cb), kTildeRefused);
+    EXPECT_EQ(SendPrintUnitID(unit), u"ACK");
+    EXPECT_EQ(kTildeRefused, u"The tilde (~) is a reserved character and is not permitted.");
+    EXPECT_EQ(server_.connections(), 1);
+}
+
 TEST_F(LinkPrintRequests, SenderMessages) {
     PrintCBABORhStruct pca;
     PrintCustLblStruct cust;

@@ -528,14 +528,13 @@ TEST_F(PrintRequestTest, RefusalsComeBackAsText) {
     ASSERT_EQ(sent().size(), 1u);
 }
 
-// The label state fills every field of every type; a quote only matters in
-// a field the type's verb sends, so a test message with quotes keeps
-// neither the ABO/Rh nor the product label from printing.
-TEST_F(PrintRequestTest, AQuoteStopsOnlyTheTypesWhoseVerbSendsItsField) {
+// The label state fills every field of every type; a quote or a tilde only
+// matters in a field the type's verb sends, so a test message holding one
+// keeps neither the ABO/Rh nor the product label from printing.
+TEST_F(PrintRequestTest, AReservedCharacterStopsOnlyTheTypesWhoseVerbSendsItsField) {
     label_.gFacilityCode = u"W0000";
     label_.gProductCode = u"E0001";
     label_.gABORhCode = u"51";
-    label_.gTestMessage = u"CMV \"NEG\"";
     const struct {
         PrintType type;
         bool refused;
@@ -545,14 +544,17 @@ TEST_F(PrintRequestTest, AQuoteStopsOnlyTheTypesWhoseVerbSendsItsField) {
         {PrintType::kFullFace2D, true},      {PrintType::kFullFace2DTrans, true}, {PrintType::kProduct, false},
         {PrintType::kProductDate, true},
     };
-    for (const auto &c : cases) {
-        const std::string verb = bytes(std::u16string(verbOf(c.type)));
-        const size_t before = sent().size();
-        const PrintOutcome out = print(c.type);
-        EXPECT_EQ(bytes(out.result), c.refused ? bytes(std::u16string(kQuoteRefused)) : "ACK") << verb;
-        ASSERT_EQ(sent().size(), before + (c.refused ? 0 : 1)) << verb;
-        if (!c.refused) {
-            EXPECT_EQ(sent().back().find("NEG"), std::string::npos) << sent().back();
+    for (const auto &[message, refusal] : {std::pair{u"CMV \"NEG\"", kQuoteRefused}, std::pair{u"CMV ~NEG", kTildeRefused}}) {
+        label_.gTestMessage = message;
+        for (const auto &c : cases) {
+            const std::string verb = bytes(std::u16string(verbOf(c.type)));
+            const size_t before = sent().size();
+            const PrintOutcome out = print(c.type);
+            EXPECT_EQ(bytes(out.result), c.refused ? bytes(std::u16string(refusal)) : "ACK") << verb;
+            ASSERT_EQ(sent().size(), before + (c.refused ? 0 : 1)) << verb;
+            if (!c.refused) {
+                EXPECT_EQ(sent().back().find("NEG"), std::string::npos) << sent().back();
+            }
         }
     }
 }
