@@ -61,7 +61,6 @@ TUserMaintenance::TUserMaintenance(QWidget *parent) : QDialog(parent) {
     grdUsers->setSelectionMode(QAbstractItemView::SingleSelection);
     grdUsers->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdUsers->verticalHeader()->hide();
-    grdUsers->setMinimumWidth(620);
     fitColumns(grdUsers);
     new GridMenu(grdUsers);
     btnAddUpdate = namedButton(this, "btnAddUpdate", QStringLiteral("Add/Update"));
