@@ -36,9 +36,11 @@ QLineEdit *namedEdit(QWidget *parent, const char *name, int maxLength, bool mask
     return e;
 }
 
-void refuseLeaving(QLineEdit *edit, const std::vector<std::u16string> &messages) {
+bool refuseLeaving(QLineEdit *edit, const std::vector<std::u16string> &messages) {
     for (const auto &m : messages) errorBox(edit->window(), qs(m));
-    if (!messages.empty()) edit->setFocus();
+    if (messages.empty()) return true;
+    edit->setFocus();
+    return false;
 }
 
 }  // namespace cv::client

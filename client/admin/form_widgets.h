@@ -21,7 +21,8 @@ QLineEdit *namedEdit(QWidget *parent, const char *name, int maxLength, bool mask
 QTableWidget *reportGrid(int rows, int columns);
 
 // A check on leaving an edit failed: its error boxes in order, then the
-// focus back in the edit.  No messages: nothing happens.
-void refuseLeaving(QLineEdit *edit, const std::vector<std::u16string> &messages);
+// focus back in the edit.  No messages: nothing happens.  True when there
+// were none (the edit is left), as a check of onLeaving returns.
+bool refuseLeaving(QLineEdit *edit, const std::vector<std::u16string> &messages);
 
 }  // namespace cv::client

@@ -42,25 +42,16 @@ TChangePassword::TChangePassword(QWidget *parent) : QDialog(parent) {
 
     connect(btnOK, &QPushButton::clicked, this, &TChangePassword::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    onLeaving(edtNewPassword, [this] {
-        edtNewPasswordExit();
-        return true;
-    });
-    onLeaving(edtReEnter, [this] {
-        edtReEnterExit();
-        return true;
-    });
+    onLeaving(edtNewPassword, [this] { return edtNewPasswordExit(); });
+    onLeaving(edtReEnter, [this] { return edtReEnterExit(); });
 }
 
-void TChangePassword::checkOnLeaving(QLineEdit *edit, std::u16string_view tooShortText) {
-    if (checking_) return;
-    checking_ = true;
-    refuseLeaving(edit, passwordLeaveMessages(us(edit->text()), tooShortText));
-    checking_ = false;
+bool TChangePassword::checkOnLeaving(QLineEdit *edit, std::u16string_view tooShortText) {
+    return refuseLeaving(edit, passwordLeaveMessages(us(edit->text()), tooShortText));
 }
 
-void TChangePassword::edtNewPasswordExit() { checkOnLeaving(edtNewPassword, kPasswordTooShot); }
-void TChangePassword::edtReEnterExit() { checkOnLeaving(edtReEnter, kPasswordMinimum); }
+bool TChangePassword::edtNewPasswordExit() { return checkOnLeaving(edtNewPassword, kPasswordTooShot); }
+bool TChangePassword::edtReEnterExit() { return checkOnLeaving(edtReEnter, kPasswordMinimum); }
 
 void TChangePassword::btnOKClick() {
     const std::u16string newPassword = us(edtNewPassword->text());

@@ -23,13 +23,12 @@ public:
 
     void btnOKClick();
     // Leaving an edit: one box per character that is no letter or digit,
-    // else the length box; the focus goes back.
-    void edtNewPasswordExit();
-    void edtReEnterExit();
+    // else the length box; the focus goes back and the result is false.
+    bool edtNewPasswordExit();
+    bool edtReEnterExit();
 
 private:
-    void checkOnLeaving(QLineEdit *edit, std::u16string_view tooShortText);
-    bool checking_ = false;  // a box of the leaving check is up
+    bool checkOnLeaving(QLineEdit *edit, std::u16string_view tooShortText);
 };
 
 }  // namespace cv::client

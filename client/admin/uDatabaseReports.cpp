@@ -25,18 +25,6 @@ void fill(QTableWidget *g, const TStringArray2D &rows, int least) {
             g->setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(qtext(rows[r][c])));
 }
 
-// The grid's column widths per list, in pixels.
-std::vector<int> columnWidths(DatabaseList list) {
-    switch (list) {
-        case DatabaseList::kFacilities:
-            return {100, 106, 122, 106, 122, 105, 92};
-        case DatabaseList::kNCodes:
-            return {80, 170, 205, 300};
-        default:
-            return {80, 675};
-    }
-}
-
 void uncheck(QRadioButton *b) {
     b->setAutoExclusive(false);
     b->setChecked(false);
@@ -187,13 +175,11 @@ void TDatabaseReports::cbDatabaseListChange() {
     sgFacility->hide();
     const DatabaseList l = list();
     const TStringArray captions = gridCaptions(l);
-    const std::vector<int> widths = columnWidths(l);
     sgData->clear();
     sgData->setColumnCount(static_cast<int>(std::max<size_t>(captions.size(), 2)));
     QStringList labels;
     for (const auto &c : captions) labels << qtext(c);
     sgData->setHorizontalHeaderLabels(labels);
-    for (size_t c = 0; c < widths.size(); ++c) sgData->setColumnWidth(static_cast<int>(c), widths[c]);
     sgData->setRowCount(kDataRows);
     switch (l) {
         case DatabaseList::kNone:

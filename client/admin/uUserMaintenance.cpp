@@ -61,7 +61,6 @@ TUserMaintenance::TUserMaintenance(QWidget *parent) : QDialog(parent) {
     grdUsers->setSelectionMode(QAbstractItemView::SingleSelection);
     grdUsers->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdUsers->verticalHeader()->hide();
-    grdUsers->setMinimumWidth(620);
     fitColumns(grdUsers);
     new GridMenu(grdUsers);
     btnAddUpdate = namedButton(this, "btnAddUpdate", QStringLiteral("Add/Update"));
@@ -72,14 +71,8 @@ TUserMaintenance::TUserMaintenance(QWidget *parent) : QDialog(parent) {
 
     buildLayout();
 
-    onLeaving(edtUserID, [this] {
-        edtUserIDExit();
-        return true;
-    });
-    onLeaving(edtPassword, [this] {
-        edtPasswordExit();
-        return true;
-    });
+    onLeaving(edtUserID, [this] { return edtUserIDExit(); });
+    onLeaving(edtPassword, [this] { return edtPasswordExit(); });
     // Typing replaces a held verifier: from now on the edit holds a password.
     connect(edtPassword, &QLineEdit::textEdited, this, [this] { passwordHeldFor_.clear(); });
     connect(cbSecurityLevel, &QComboBox::activated, this, [] { restartIdleTimer(); });
@@ -186,19 +179,15 @@ void TUserMaintenance::grdUsersClick(int row) {
     grdUsers->setFocus();
 }
 
-void TUserMaintenance::edtUserIDExit() {
-    if (checking_) return;
-    checking_ = true;
-    qsizetype n = edtUserID->text().size();
-    if (n > 0 && n < 4) refuseLeaving(edtUserID, {std::u16string(kUserIdMinimum)});
-    checking_ = false;
+bool TUserMaintenance::edtUserIDExit() {
+    const qsizetype n = edtUserID->text().size();
+    return n == 0 || n >= 4 || refuseLeaving(edtUserID, {std::u16string(kUserIdMinimum)});
 }
 
-void TUserMaintenance::edtPasswordExit() {
-    if (checking_ || !passwordHeldFor_.empty()) return;
-    checking_ = true;
-    refuseLeaving(edtPassword, passwordLeaveMessages(us(edtPassword->text()), kPasswordMinimum));
-    checking_ = false;
+bool TUserMaintenance::edtPasswordExit() {
+    // An edit holding a user's stored verifier holds no typed password.
+    return !passwordHeldFor_.empty() ||
+           refuseLeaving(edtPassword, passwordLeaveMessages(us(edtPassword->text()), kPasswordMinimum));
 }
 
 UserForm TUserMaintenance::form() const {

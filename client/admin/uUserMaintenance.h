@@ -49,8 +49,10 @@ public:
     void FormActivate();
     void fillGrid();
     void grdUsersClick(int row);
-    void edtUserIDExit();
-    void edtPasswordExit();
+    // Leaving the user ID or the password: false after the refusal's boxes
+    // (the focus is back in the edit).
+    bool edtUserIDExit();
+    bool edtPasswordExit();
     void btnAddUpdateClick();
     void btnDisableClick();
     void btnActivateClick();
@@ -68,7 +70,6 @@ private:
     UserFilter filter_ = UserFilter::kAll;
     std::u16string passwordHeldFor_;  // whose stored verifier the password edit holds
     bool activated_ = false;
-    bool checking_ = false;  // a box of a leaving check is up
 };
 
 }  // namespace cv::client

@@ -8,7 +8,6 @@
 #include <QLabel>
 
 #include "client/link/dialogs/address_edits.h"
-#include "client/model/label_print.h"
 #include "client/link/dialogs/field_leaving.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"

@@ -155,14 +155,19 @@ std::vector<double> shareWidths(const std::vector<Need> &needs, double room) {
     std::vector<bool> set(n, false);
     double left = room;
     size_t open = n;
-    for (bool more = true; more && open > 0;) {
-        more = false;
-        const double fair = left / static_cast<double>(open);
-        for (size_t i = 0; i < n; ++i)
-            if (!set[i] && needs[i].most <= fair) {
-                w[i] = needs[i].most, set[i] = true, left -= w[i], --open, more = true;
-            }
-    }
+    // Every open column whose measure fits its fair share (what is left,
+    // divided by the columns left) gets it, until no more does.
+    auto settle = [&](double Need::*measure) {
+        for (bool more = true; more && open > 0;) {
+            more = false;
+            const double fair = left / static_cast<double>(open);
+            for (size_t i = 0; i < n; ++i)
+                if (!set[i] && needs[i].*measure <= fair) {
+                    w[i] = needs[i].*measure, set[i] = true, left -= w[i], --open, more = true;
+                }
+        }
+    };
+    settle(&Need::most);
     if (open == 0) {
         double values = 0;
         for (size_t i = 0; i < n; ++i) values += needs[i].label ? 0 : w[i];
@@ -179,14 +184,7 @@ std::vector<double> shareWidths(const std::vector<Need> &needs, double room) {
         return w;
     }
     // Even the widest words do not fit: the narrowest keep theirs.
-    for (bool more = true; more && open > 0;) {
-        more = false;
-        const double fair = left / static_cast<double>(open);
-        for (size_t i = 0; i < n; ++i)
-            if (!set[i] && needs[i].least <= fair) {
-                w[i] = needs[i].least, set[i] = true, left -= w[i], --open, more = true;
-            }
-    }
+    settle(&Need::least);
     for (size_t i = 0; i < n; ++i)
         if (!set[i]) w[i] = left / static_cast<double>(open);
     return w;

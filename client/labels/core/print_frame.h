@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "client/link/containers.h"
-#include "client/link/session.h"
 
 namespace cv::client::frame {
 

@@ -48,8 +48,9 @@ bool operatorLeaves(QWidget *field, const QFocusEvent *event) {
 
 class LeavingWatch : public QObject {
 public:
+    static constexpr const char *kName = "cvLeavingWatch";
     explicit LeavingWatch(QWidget *field) : QObject(field), field_(field) {
-        setObjectName(QStringLiteral("cvLeavingWatch"));
+        setObjectName(QString::fromLatin1(kName));
         field->installEventFilter(this);
     }
     std::vector<std::function<bool()>> checks;
@@ -78,7 +79,7 @@ private:
 
 void onLeaving(QWidget *field, std::function<bool()> check) {
     auto *watch = dynamic_cast<LeavingWatch *>(
-        field->findChild<QObject *>(QStringLiteral("cvLeavingWatch"), Qt::FindDirectChildrenOnly));
+        field->findChild<QObject *>(QString::fromLatin1(LeavingWatch::kName), Qt::FindDirectChildrenOnly));
     if (!watch) watch = new LeavingWatch(field);
     watch->checks.push_back(std::move(check));
 }

@@ -9,6 +9,7 @@
 #include <QStyleOptionViewItem>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace cv::client {
@@ -62,6 +63,7 @@ protected:
 private:
     // A burst of cell changes (a grid being filled) is fitted once.
     void schedule() {
+        measured_.reset();
         if (pending_) return;
         pending_ = true;
         QTimer::singleShot(0, this, [this] {
@@ -81,33 +83,74 @@ private:
         return width;
     }
 
-    void fit() {
-        const QAbstractItemModel *model = grid_->model();
-        QHeaderView *header = grid_->horizontalHeader();
-        const int columns = model->columnCount(), rows = std::min(model->rowCount(), kRowsMeasured);
-        if (columns == 0) return;
+    // What the columns were measured for: a change of any of it, or of the
+    // cells, measures them again.
+    struct Basis {
+        QFont font;
+        int line = 0, margin = 0;
+        std::vector<bool> hidden;  // per column
+        // Per column, what its header asks (0 when the header is hidden):
+        // the header hears of a new font only after the grid.
+        std::vector<int> headers;
+        bool operator==(const Basis &) const = default;
+    };
+    // Each column's width for its header and widest cell (need) and the
+    // least it may be narrowed to (floor).
+    struct Widths {
+        Basis basis;
+        std::vector<int> need, floor;
+    };
+
+    Basis basis() const {
+        Basis b;
+        b.font = grid_->font();
         // A shown grid line takes a pixel of each cell.
-        const int line = grid_->showGrid() ? 1 : 0;
-        const int margin = 2 * (grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1) + line;
+        b.line = grid_->showGrid() ? 1 : 0;
+        b.margin = 2 * (grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1) + b.line;
+        const QHeaderView *header = grid_->horizontalHeader();
+        for (int c = 0; c < grid_->model()->columnCount(); ++c) {
+            b.hidden.push_back(grid_->isColumnHidden(c));
+            b.headers.push_back(header->isHidden() || b.hidden.back() ? 0 : header->sectionSizeHint(c));
+        }
+        return b;
+    }
+
+    Widths measure(Basis b) const {
+        const QAbstractItemModel *model = grid_->model();
+        const size_t columns = b.hidden.size();
+        const int rows = std::min(model->rowCount(), kRowsMeasured);
         const QFontMetrics fm = grid_->fontMetrics();
-        std::vector<int> need(size_t(columns), 0), floor(size_t(columns), 0);
-        for (int c = 0; c < columns; ++c) {
-            if (grid_->isColumnHidden(c)) continue;
-            int &n = need[size_t(c)], &f = floor[size_t(c)];
-            n = f = header->isHidden() ? 0 : header->sectionSizeHint(c);
+        QStyleOptionViewItem opt;
+        opt.initFrom(grid_);
+        opt.font = b.font;
+        opt.fontMetrics = fm;
+        Widths w{std::move(b), std::vector<int>(columns, 0), std::vector<int>(columns, 0)};
+        const int line = w.basis.line, margin = w.basis.margin;
+        for (int c = 0; c < int(columns); ++c) {
+            if (w.basis.hidden[size_t(c)]) continue;
+            int &n = w.need[size_t(c)], &f = w.floor[size_t(c)];
+            n = f = w.basis.headers[size_t(c)];
             for (int r = 0; r < rows; ++r) {
                 const QModelIndex index = model->index(r, c);
                 const QString text = index.data(Qt::DisplayRole).toString();
                 if (text.isEmpty() || grid_->indexWidget(index)) continue;
-                QStyleOptionViewItem opt;
-                opt.initFrom(grid_);
-                opt.font = grid_->font();
-                opt.fontMetrics = fm;
                 n = std::max(n, grid_->itemDelegate()->sizeHint(opt, index).width() + line);
                 f = std::max(f, longestWord(fm, text) + margin);
             }
             f = std::min(std::max(f, fm.averageCharWidth() * kWrappedCharacters + margin), n);
         }
+        return w;
+    }
+
+    // Shares the room out.  The cells are measured once for a run of
+    // resizes (a window being dragged wider), not at every step.
+    void fit() {
+        const int columns = grid_->model()->columnCount();
+        if (columns == 0) return;
+        Basis b = basis();
+        if (!measured_ || measured_->basis != b) measured_ = measure(std::move(b));
+        const std::vector<int> &need = measured_->need, &floor = measured_->floor;
+        QHeaderView *header = grid_->horizontalHeader();
         // The window holds every column at its floor (up to the widest grid).
         const int chrome = grid_->width() - room();
         int floors = 0;
@@ -145,6 +188,7 @@ private:
     QTableView *grid_;
     bool pending_ = false;
     bool wrapped_ = false;  // rows were grown to wrapped cells
+    std::optional<Widths> measured_;  // none until measured, and after the cells change
 };
 
 }  // namespace

@@ -208,6 +208,14 @@ private slots:
 
         grid->item(0, 2)->setText(QStringLiteral("11/01/2026 08:07:13"));
         QTRY_VERIFY2(layoutProblems(&window).isEmpty(), qPrintable(layoutProblems(&window).join('\n')));
+
+        // The cells are measured once for a run of resizes: a larger font
+        // is measured again when the grid next fits.
+        QFont larger = grid->font();
+        larger.setPointSizeF(larger.pointSizeF() * 1.5);
+        grid->setFont(larger);
+        window.resize(1400, 300);
+        QTRY_VERIFY2(layoutProblems(&window).isEmpty(), qPrintable(layoutProblems(&window).join('\n')));
     }
 };
 
