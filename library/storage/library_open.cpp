@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "library/storage/builtin_tables.h"
 #include "library/storage/table_replace.h"
@@ -11,6 +12,7 @@
 #include "common/prot_ini.h"
 #include "library/storage/result_codes.h"
 #include "library/storage/statements.h"
+#include "platform/event_log.h"
 #include "platform/paths.h"
 #include "platform/server_conf.h"
 
@@ -177,8 +179,13 @@ int openLibrary(const std::string &dataPath, unsigned printServer, bool exportFi
 
     clearDonationTypes(g);
     // A table replacement that a crash cut short is finished before any
-    // table is made or read.
-    finishTableReplacement(resolvePath(home, "Data") + "/");
+    // table is made or read.  One that cannot be finished stays recorded and
+    // refuses the next replacement; the event log names it, so that it is
+    // not found only through a refused copy.
+    const std::string data = resolvePath(home, "Data") + "/";
+    if (int r = finishTableReplacement(data))
+        logWarning("The table replacement recorded in " + data + kSideTable + ".rpl could not be finished: " +
+                   std::strerror(r) + ". Whole-table copies are refused until it is.");
     createBuiltInTables(home);
 
     std::string dnr = resolvePath(home, "Data/DnrTyp.txt");

@@ -9,15 +9,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "library/storage/check.h"
 #include "library/storage/engine_io.h"
 #include "library/storage/engine_table_access.h"
+#include "library/storage/library_open.h"
 #include "library/storage/stamps.h"
 #include "library/storage/table.h"
 #include "library/storage/tests/engine_test_util.h"
+#include "platform/event_log.h"
 #include "platform/paths.h"
 
 namespace cv {
@@ -185,6 +189,24 @@ TEST_F(TableReplace, AKillAtAnyWriteLeavesTheOldTableOrTheNewOne) {
     // Kills fell on both sides of the intent.
     EXPECT_GT(oldSeen, 1);
     EXPECT_GT(newSeen, 3);
+}
+
+// A replacement record that cannot be read (a damaged disk) cannot be
+// finished: the library opens, names the record in the event log and
+// leaves it where it is, so that nothing of it is lost.
+TEST(TableReplaceAtOpen, ARecordThatCannotBeFinishedIsNamedInTheEventLog) {
+    test::TempDir home;
+    const std::string record = home.path + "Data/" + kSideTable + ".rpl";
+    std::filesystem::create_directories(home.path + "Data");
+    std::ofstream(record) << "CVRPL1\n../outside\n.tbl\n";
+    std::vector<std::string> events;
+    setEventSinkForTesting([&events](const std::string &e) { events.push_back(e); });
+    openLibrary(home.path, 1, false);
+    closeLibrary();
+    setEventSinkForTesting({});
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NE(events[0].find(record + " could not be finished"), std::string::npos) << events[0];
+    EXPECT_TRUE(fileExists(record));
 }
 
 }  // namespace
