@@ -340,36 +340,38 @@ TEST_F(AncillaryLabelTest, BadFieldsAreRefusedBeforeAnythingIsPrinted) {
     };
     using namespace cv::client;
     const std::u16string kBad = u"ERR(702) Bad field value";
+    const std::u16string kTilde(kTildeRefused);
     const Case cases[] = {
-        // "~" anywhere in a print request.
+        // "~" anywhere in a print request: the client names it and sends
+        // nothing (the server's own refusal is a bare 702).
         {"PCA ~", kCodabarAboForm, sender(SendPrintCBABORh, with(codabarAbo(), &PrintCBABORhStruct::ProcMsg, u"~JA")),
-         kBad},
+         kTilde},
         {"LCA ~", kCodabarAboForm,
-         sender(SendPrintCBABORhDate, with(longDate(true), &PrintCBABORhDateStruct::FacName, u"A~B")), kBad},
+         sender(SendPrintCBABORhDate, with(longDate(true), &PrintCBABORhDateStruct::FacName, u"A~B")), kTilde},
         {"CAL ~", kCodabarAboForm,
-         sender(SendPrintCBAutologous, with(autologous(), &PrintCBAutologousStruct::PatientName, u"~")), kBad},
+         sender(SendPrintCBAutologous, with(autologous(), &PrintCBAutologousStruct::PatientName, u"~")), kTilde},
         {"PCD ~", kSetForm, sender(SendPrintCBDonationID, with(codabarSet(), &PrintCBDonationIDStruct::DonationNmbr,
                                                                u"12~34567")),
-         kBad},
+         kTilde},
         {"PCE ~", kCodabarExpirationForm,
          sender(SendPrintCBExpirationDate,
                 with(codabarExpiration(), &PrintCBExpirationDateStruct::EyeRead, u"~PN999")),
-         kBad},
+         kTilde},
         {"PCP ~", kCodabarProductForm,
-         sender(SendPrintCBProduct, with(codabarProduct(), &PrintCBProductStruct::InfoLine5, u"~")), kBad},
+         sender(SendPrintCBProduct, with(codabarProduct(), &PrintCBProductStruct::InfoLine5, u"~")), kTilde},
         {"PIN ~", kInstructionForm, sender(SendPrintInstrctLbl, with(instruction(), &PrintInstrctLblStruct::Line10,
                                                                    u"~")),
-         kBad},
+         kTilde},
         {"PIR ~", kIntendedRecipientForm,
-         sender(SendPrintIntendedRec, with(intendedRecipient(), &PrintIntendedRecStruct::OtherProd, u"~")), kBad},
+         sender(SendPrintIntendedRec, with(intendedRecipient(), &PrintIntendedRecStruct::OtherProd, u"~")), kTilde},
         {"MUR ~", kMatchUnitForm,
          sender(SendPrintMatchUnitIntendedRec,
                 with(matchUnit(), &PrintMatchUnitIntendedRecStruct::IntendedRec2, u"~")),
-         kBad},
-        {"PUN ~", kSetForm, sender(SendPrintUnitID, with(unitSet(), &PrintUnitIDStruct::CheckDigit, u"~")), kBad},
-        {"PWB ~", kTemplateForm, sender(SendPrintWB, with(wristband(), &PrintWBStruct::WBData, u"A|~ZP")), kBad},
+         kTilde},
+        {"PUN ~", kSetForm, sender(SendPrintUnitID, with(unitSet(), &PrintUnitIDStruct::CheckDigit, u"~")), kTilde},
+        {"PWB ~", kTemplateForm, sender(SendPrintWB, with(wristband(), &PrintWBStruct::WBData, u"A|~ZP")), kTilde},
         {"PWC ~", kWalletCardForm,
-         sender(SendPrintWalletID, with(walletCard(), &PrintWalletIDStruct::Footer, u"~")), kBad},
+         sender(SendPrintWalletID, with(walletCard(), &PrintWalletIDStruct::Footer, u"~")), kTilde},
         // Values that do not fit their record.
         {"PCA long registration", kCodabarAboForm,
          sender(SendPrintCBABORh, with(codabarAbo(), &PrintCBABORhStruct::RegNmbr, u"0123456789012")), kBad},

@@ -132,7 +132,7 @@ TEST_F(PrintLabelTest, FullFacesReachThePrinter) {
     EXPECT_EQ(cv::client::SendPrintFullFace(bad), u"ERR(702) Bad field value");
     bad = ff;
     bad.TestMessage = u"~JUNK";
-    EXPECT_EQ(cv::client::SendPrintFullFace(bad), u"ERR(702) Bad field value");
+    EXPECT_EQ(cv::client::SendPrintFullFace(bad), cv::client::kTildeRefused);
     bad = ff;
     bad.UnitNumber = u"W0001";
     EXPECT_EQ(cv::client::SendPrintFullFace(bad), u"ERR(702) Bad field value");
