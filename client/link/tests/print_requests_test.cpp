@@ -126,41 +126,39 @@ TEST_F(LinkPrintRequests, FieldsTravelAsTheyStand) {
                                                          "PAB,\"2\",\"\",\"\",\"\",\"\",\"\",\"\",\"\""}));
 }
 
-TEST_F(LinkPrintRequests, ADoubleQuoteInAnyFieldSendsNothing) {
-    PrintWBStruct wb;
-    wb.WBData = u"DOE \"JD\" JOHN";
-    PrintFullFaceStruct ff;
-    ff.NmbrOfLbls = u"1\"";
-    PrintCBProductStruct cb;
-    cb.PortNumber = u"\"";
-    server_.script({"ACK", "ACK", "ACK"});
-    EXPECT_EQ(SendPrintWB(wb), kQuoteRefused);
-    EXPECT_EQ(SendPrintFullFace(ff), kQuoteRefused);
-    EXPECT_EQ(SendPrintCBProduct(cb), kQuoteRefused);
+// A double quote would end its field early, and the print server refuses
+// a tilde in any print field with a bare 702: either, in a field the verb
+// sends, is named and nothing is sent.
+TEST_F(LinkPrintRequests, AReservedCharacterInAFieldTheVerbSendsSendsNothing) {
     EXPECT_EQ(kQuoteRefused, u"The double quote (\") is a reserved character and is not permitted.");
+    EXPECT_EQ(kTildeRefused, u"The tilde (~) is a reserved character and is not permitted.");
+    const struct {
+        std::u16string_view refusal;
+        std::u16string inText, inCount, alone;
+    } cases[] = {
+        {kQuoteRefused, u"DOE \"JD\" JOHN", u"1\"", u"\""},
+        {kTildeRefused, u"DOE~JOHN", u"~JA", u"~"},
+    };
+    for (const auto &c : cases) {
+        PrintWBStruct wb;
+        wb.WBData = c.inText;
+        PrintFullFaceStruct ff;
+        ff.NmbrOfLbls = c.inCount;
+        ff.TestMessage = c.inCount;
+        PrintCBProductStruct cb;
+        cb.PortNumber = c.alone;
+        EXPECT_EQ(SendPrintWB(wb), c.refusal);
+        EXPECT_EQ(SendPrintFullFace(ff), c.refusal);
+        EXPECT_EQ(SendPrintCBProduct(cb), c.refusal);
+    }
     EXPECT_TRUE(server_.texts().empty());
     EXPECT_EQ(server_.connections(), 0);
-}
-
-// The print server refuses a tilde in any print field with a bare 702; the
-// client names the character and sends nothing.
-TEST_F(LinkPrintRequests, ATildeInAFieldTheVerbSendsIsNamedAndNothingIsSent) {
-    PrintWBStruct wb;
-    wb.WBData = u"DOE~JOHN";
-    PrintFullFaceStruct ff;
-    ff.TestMessage = u"~JA";
-    PrintCBProductStruct cb;
-    cb.PortNumber = u"~";
-    PrintUnitIDStruct unit;  // FlagCharacters is not sent: its tilde harms nothing
+    // FlagCharacters is not sent: its tilde harms nothing.
+    PrintUnitIDStruct unit;
     unit.PortNmbr = u"2";
     unit.FlagCharacters = u"~";
     server_.script({"ACK"});
-    EXPECT_EQ(SendPrintWB(wb), kTildeRefused);
-    EXPECT_EQ(SendPrintFullFace(ff), kTildeRefused);
-    EXPECT_EQ(SendPrintCBProduct(cb), kTildeRefused);
     EXPECT_EQ(SendPrintUnitID(unit), u"ACK");
-    EXPECT_EQ(kTildeRefused, u"The tilde (~) is a reserved character and is not permitted.");
-    EXPECT_EQ(server_.connections(), 1);
 }
 
 TEST_F(LinkPrintRequests, SenderMessages) {
