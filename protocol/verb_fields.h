@@ -148,6 +148,16 @@
 #define CV_VERB_USER_RECORD(X)                                                                             \
     X(UserID, Text) X(UserPassword, Text) X(LastName, Escaped) X(FirstName, Escaped) X(MiddleInit, Escaped) \
     X(UniqueID, Escaped) X(SecurityLvl, Text) X(MenuSet, Text)
+// A user of the central server copied to a "Client" installation's own
+// server by the synchronisation: every field of the record but the
+// password and its history (dates YYYYMMDD).
+#define CV_VERB_USY(X)                                                                                    \
+    X(UserID, Text) X(LastName, Escaped) X(FirstName, Escaped) X(MiddleInit, Escaped) X(UniqueID, Escaped) \
+    X(SecurityLvl, Text) X(StartDate, TextMax(8)) X(ChangeDate, TextMax(8)) X(Memo, Escaped)             \
+    X(PassChgDate, TextMax(8)) X(MenuSet, Text)
+// The password of a log-in that the central server has just accepted,
+// handed to the workstation's own server (its verifier is kept there).
+#define CV_VERB_UPC(X) X(UserID, Text) X(UserPassword, Text)
 
 // ---- Tables and rows -----------------------------------------------------------------
 
@@ -192,4 +202,4 @@
     V(PF2, CV_VERB_PF2) V(PFT, CV_VERB_PFF) V(PPR, CV_VERB_PPR) V(PPD, CV_VERB_PPD) V(PCA, CV_VERB_PCA)     \
     V(LCA, CV_VERB_LCA) V(CAL, CV_VERB_CAL) V(PCD, CV_VERB_PCD) V(PCE, CV_VERB_PCE) V(PCP, CV_VERB_PCP)     \
     V(PIN, CV_VERB_PIN) V(PIR, CV_VERB_PIR) V(MUR, CV_VERB_MUR) V(PUN, CV_VERB_PUN) V(PWB, CV_VERB_PWB)     \
-    V(PWC, CV_VERB_PWC) V(TRP, CV_VERB_TRP)
+    V(PWC, CV_VERB_PWC) V(TRP, CV_VERB_TRP) V(USY, CV_VERB_USY) V(UPC, CV_VERB_UPC)

@@ -34,6 +34,7 @@ Reply serverError(int code) {
     case kNotAllowed: text = "Not allowed"; break;
     case kPrinterBusy: text = "Printer busy"; break;
     case kServerBusy: text = "Server busy"; break;
+    case kNoLocalPassword: text = "No password here yet: log in once while the central server is up"; break;
     case kNotLoggedIn: text = "User not logged in"; break;
     }
     return Reply::error(code, text);

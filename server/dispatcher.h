@@ -45,6 +45,9 @@ inline constexpr int kLogInFailed = 703;
 inline constexpr int kNotAllowed = 704;
 inline constexpr int kPrinterBusy = 705;  // the printer took no job within the print's wait
 inline constexpr int kServerBusy = 706;   // a connection refused at the caps (in place of the greeting)
+// A log-in at a "Client" installation's own server by a user whose password
+// it has not learnt yet (from a central log-in through this workstation).
+inline constexpr int kNoLocalPassword = 708;
 inline constexpr int kNotLoggedIn = 824;
 
 // What a handler answers: "ACK", data, or an error code with its text.

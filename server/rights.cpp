@@ -38,9 +38,11 @@ bool templateSessionMay(std::string_view verb, std::string_view table, std::stri
     static constexpr std::string_view kReads[] = {"DIR", "GDT", "TDF", "RGE", "RNX", "GPD",
                                                   "UFR", "PSS", "FRB", "FRD", "FRF", "LGO"};
     // ... and what it writes on this machine's server: the side table made
-    // anew and filled, then put in its table's place, stamps, users.
+    // anew and filled, then put in its table's place, stamps, the copies
+    // of the central users (no password among them) and the password of
+    // the operator's central log-in.
     static constexpr std::string_view kSideTableWrites[] = {"TCR", "TRM", "RAD"};
-    static constexpr std::string_view kWrites[] = {"TRP", "SDT", "UAD", "UCH", "UDE", "URE"};
+    static constexpr std::string_view kWrites[] = {"TRP", "SDT", "USY", "UPC"};
     auto in = [verb](const auto &list) { return std::find(std::begin(list), std::end(list), verb) != std::end(list); };
     if (in(kReads)) return true;
     if (!clientInstallation || !isLoopbackPeer(peer)) return false;

@@ -14,10 +14,11 @@
 // "Client" installation can read the site's template password, so such a
 // session is worth no more than the synchronisation needs.  It may read
 // what the synchronisation reads (listings, stamps, table definitions and
-// rows, products, users, settings, format files) and log itself out on
-// every server; it may write what the synchronisation writes only on the
-// print server of a "Client" installation, from that machine's own
-// (loopback) address.  Everything else is refused, whatever its rights.
+// rows, products, users without their passwords, settings, format files)
+// and log itself out on every server; it may write what the
+// synchronisation writes only on the print server of a "Client"
+// installation, from that machine's own (loopback) address.  Everything
+// else is refused, whatever its rights.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -7,13 +7,23 @@
 //     site's template password), so no one but an administrator creates or
 //     changes one, not even a template user itself;
 //   - a password verifier ("$" + 9 characters) is accepted from
-//     administrators only (the synchronisation sends stored values back);
+//     administrators only (user maintenance sends stored values back);
 //   - user replies carry the password and its history to administrators
-//     only;
+//     only, never to a template session: every workstation of a client
+//     site can read the template password, and a verifier is worth an
+//     offline guess at the password;
+//   - the synchronisation copies a central user with "USY", which carries
+//     no password: the copy keeps the verifier stored here (a user new
+//     here gets none).  It gives a "Client" installation's server a
+//     verifier only through "UPC", the password of a log-in the central
+//     server has just accepted, which no password rule refuses (it is no
+//     password change); a user without one is told at log-in to log in
+//     once while the central server is up;
 //   - a new user's ID is never a template's, nor anything that begins
 //     with "@", nor a template's shown name ("_Administrator", ...);
 //   - every "@Admin" log-in is logged, activity log and event log, with
 //     the peer it came from.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/event_log.h"
@@ -50,6 +60,10 @@ int findStored(const std::string &id, UserRecStruct *rec, int32_t *index) {
     return rc;
 }
 
+// Whether the acting user reads passwords and histories: an administrator
+// who is a person, not a template.
+bool readsPasswords(const Call &call) { return call.actor.admin && !isTemplateUser(call.actor.id); }
+
 std::vector<std::string> userFields(const UserRecStruct &u, bool admin) {
     return {text(u.UserID, sizeof u.UserID),
             admin ? text(u.Paswrd, sizeof u.Paswrd) : std::string(),
@@ -66,11 +80,22 @@ std::vector<std::string> userFields(const UserRecStruct &u, bool admin) {
             text(u.CustMenuSet, sizeof u.CustMenuSet)};
 }
 
+// On a workstation's own server: an active user the synchronisation copied
+// whose password no central log-in through this workstation has made known.
+bool lacksLocalPassword(const Call &call, const std::string &id) {
+    if (!call.server.settings().clientInstallation) return false;
+    UserRecStruct u;
+    int32_t index = 0;
+    return findStored(id, &u, &index) == 0 && !CVUserMemoInactive(text(u.Memo, sizeof u.Memo).c_str()) &&
+           text(u.Paswrd, sizeof u.Paswrd).empty();
+}
+
 Reply lgi(Call &call) {
     const std::string &id = call.field("UserID");
     const std::string &pw = call.field("UserPassword");
     Dispatcher &s = call.server;
     bool ok = false;
+    if (lacksLocalPassword(call, id)) return serverError(kNoLocalPassword);
     // No stored password begins with "$": such a text can only be an
     // attempt to log in with a verifier.
     if (!id.empty() && id.size() <= 10 && !pw.empty() && pw.size() <= 10 && pw[0] != '$') {
@@ -111,7 +136,7 @@ Reply ugt(Call &call) {
     int32_t index = 0;
     int rc = findStored(call.field("UserID"), &u, &index);
     if (rc != 0) return libraryError(rc);
-    return Reply::data(wire::dataReply(userFields(u, call.actor.admin), true));
+    return Reply::data(wire::dataReply(userFields(u, readsPasswords(call)), true));
 }
 
 Reply ufr(Call &call) {
@@ -119,7 +144,7 @@ Reply ufr(Call &call) {
     UserRecStruct u{};
     int rc = CVUserGetRec(&u, n);
     if (rc != 0) return libraryError(rc);
-    std::vector<std::string> f = userFields(u, call.actor.admin);
+    std::vector<std::string> f = userFields(u, readsPasswords(call));
     f.insert(f.begin(), std::to_string(n));
     return Reply::data(wire::dataReply(f, true));
 }
@@ -184,6 +209,56 @@ Reply uch(Call &call) {
     return Reply::ack();
 }
 
+bool isDate(const std::string &t) {
+    return t.empty() || (t.size() == 8 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }));
+}
+
+// The synchronisation's copy of a central user on a workstation's own
+// server.  A user new here is refused an ID no new user may have; the
+// template users stay active, for the synchronisation logs in as one.
+Reply usy(Call &call) {
+    if (!call.server.settings().clientInstallation) return serverError(kNotAllowed);
+    const std::string &id = call.field("UserID");
+    UserRecStruct stored;
+    int32_t index = 0;
+    const bool known = findStored(id, &stored, &index) == 0;
+    if (!known && isReservedUserId(id)) return Reply::error(kBadField, "User ID reserved for the template users");
+    if (isTemplateUser(id) && CVUserMemoInactive(call.field("Memo").c_str()))
+        return Reply::error(kBadField, "Template users stay active");
+    UserRecStruct rec{};
+    const std::string &level = call.field("SecurityLvl");
+    if (level.size() != 1 || level[0] < '0' || level[0] > '3' || !isDate(call.field("StartDate")) ||
+        !isDate(call.field("ChangeDate")) || !isDate(call.field("PassChgDate")) ||
+        !put(rec.UserID, sizeof rec.UserID, id) || !put(rec.LastName, sizeof rec.LastName, call.field("LastName")) ||
+        !put(rec.FirstName, sizeof rec.FirstName, call.field("FirstName")) ||
+        !put(rec.MiddleInitial, sizeof rec.MiddleInitial, call.field("MiddleInit")) ||
+        !put(rec.UniqueID, sizeof rec.UniqueID, call.field("UniqueID")) ||
+        !put(rec.SecLevel, sizeof rec.SecLevel, level) ||
+        !put(rec.StartDate, sizeof rec.StartDate, call.field("StartDate")) ||
+        !put(rec.ChangeDate, sizeof rec.ChangeDate, call.field("ChangeDate")) ||
+        !put(rec.Memo, sizeof rec.Memo, call.field("Memo")) ||
+        !put(rec.PassChgDate, sizeof rec.PassChgDate, call.field("PassChgDate")) ||
+        !put(rec.CustMenuSet, sizeof rec.CustMenuSet, call.field("MenuSet")))
+        return serverError(kBadField);
+    const int rc = CVUserCopy(rec);
+    if (rc != 0) return libraryError(rc);
+    call.setLogText(userLogText(call));
+    return Reply::ack();
+}
+
+// The password of a log-in that the central server has just accepted, from
+// the client of this workstation: its verifier becomes the user's here.
+// Never logged.
+Reply upc(Call &call) {
+    if (!call.server.settings().clientInstallation) return serverError(kNotAllowed);
+    const std::string &id = call.field("UserID");
+    // A template's password is the site's, kept by the server itself.
+    if (isReservedUserId(id)) return serverError(kNotAllowed);
+    const std::string &pw = call.field("UserPassword");
+    if (id.empty() || id.size() > 10 || pw.size() > 10) return serverError(kBadField);
+    return libraryResult(CVUserCachePassword(id.c_str(), pw.c_str()));
+}
+
 Reply disableOrReactivate(Call &call, bool disable) {
     const std::string &id = call.field("UserID");
     if (disable && id == call.caller.user) return serverError(kNotAllowed);
@@ -211,6 +286,9 @@ void addUserVerbs(VerbTable &t) {
     t.add({.verb = "UCH", .permission = own, .handler = uch, .logCode = "032"});
     t.add({.verb = "UDE", .permission = admin, .handler = ude, .logCode = "023"});
     t.add({.verb = "URE", .permission = admin, .handler = ure, .logCode = "034"});
+    // A copy is logged as the change of a user it is.
+    t.add({.verb = "USY", .permission = admin, .handler = usy, .logCode = "032"});
+    t.add({.verb = "UPC", .permission = admin, .handler = upc});
 }
 
 }  // namespace cv::server

@@ -307,6 +307,16 @@ std::u16string ChangeUser(const UserRecStruct &user) { return userRequest(u"UCH"
 std::u16string DisableUser(const UserRecStruct &user) { return userRequest(u"UDE", user); }
 std::u16string ActivateUser(const UserRecStruct &user) { return userRequest(u"URE", user); }
 
+std::u16string CopyUser(const UserCopyStruct &user) {
+    return ackText(single(makeRequest(u"USY", namedFieldsOf(user)), messagesFor(u"USY")));
+}
+
+std::u16string CachePassword(std::u16string_view userID, std::u16string_view password) {
+    auto request =
+        makeRequest(u"UPC", {{"UserID", std::u16string(userID)}, {"UserPassword", std::u16string(password)}});
+    return ackText(single(request, messagesFor(u"UPC")));
+}
+
 TStringArray AddTableRow(std::u16string_view table, const TStringArray &columnNames,
                          const TStringArray &values) {
     return rowRequest(u"RAD", table, columnNames, values);

@@ -103,6 +103,11 @@ std::u16string AddUser(const UserRecStruct &user);
 std::u16string ChangeUser(const UserRecStruct &user);
 std::u16string DisableUser(const UserRecStruct &user);
 std::u16string ActivateUser(const UserRecStruct &user);
+// The synchronisation's copy of a central user ("USY"), and the password of
+// the operator's central log-in handed to this machine's server ("UPC"):
+// "ACK" or the error text.
+std::u16string CopyUser(const UserCopyStruct &user);
+std::u16string CachePassword(std::u16string_view userID, std::u16string_view password);
 TStringArray AddTableRow(std::u16string_view table, const TStringArray &columnNames,
                          const TStringArray &values);
 TStringArray ChangeTableRow(std::u16string_view table, const TStringArray &columnNames,

@@ -66,6 +66,8 @@ namespace cv::client {
 
 CV_DECLARE_RECORD(PortStruct, CV_REC_PORT)
 CV_DECLARE_RECORD(UserRecStruct, CV_REC_USER)
+// A central user as the synchronisation copies it ("USY"): no password.
+CV_DECLARE_RECORD(UserCopyStruct, CV_VERB_USY)
 CV_DECLARE_RECORD(PrintABORhStruct, CV_REC_ABORH)
 CV_DECLARE_RECORD(PrintABORhDateTimeStruct, CV_REC_ABORH_DATETIME)
 CV_DECLARE_RECORD(PrintDateStruct, CV_REC_DATE)

@@ -24,6 +24,13 @@ std::u16string tableSyncFailedMessage(std::u16string_view table) {
            u"If the problem persists please contact a network administrator.";
 }
 
+std::u16string userSyncFailedMessage(std::u16string_view userId, std::u16string_view reason) {
+    return u"An error occured in the syncing process for the user " + std::u16string(userId) + u": " +
+           std::u16string(reason) +
+           u". The other users were synchronized. Please rerun the client to complete the syncing process. If the "
+           u"problem persists please contact a network administrator.";
+}
+
 std::u16string formatSyncFailedMessage(std::u16string_view name, std::u16string_view error) {
     return u"An error occured in the syncing process for the " + std::u16string(name) +
            u".fmt file. Please rerun the client to complete the syncing processes. If the problem persists "
@@ -156,6 +163,9 @@ public:
     }
     SessionGuard(const SessionGuard &) = delete;
     SessionGuard &operator=(const SessionGuard &) = delete;
+    // The operator whose central log-in the run follows.
+    const std::u16string &user() const { return user_; }
+    const std::u16string &password() const { return password_; }
     void central() {
         gRemoteIP = ip_;
         gRemotePort = port_;
@@ -201,6 +211,7 @@ public:
         LogInUserUnchecked(gUserID, gUserPassword);
         tables(guard);
         users(guard);
+        operatorPassword(guard);
         settings(guard);
         formats(guard);
     }
@@ -324,43 +335,56 @@ private:
         TStringArray2D central = GetUserList();
         SessionGuard::local();
         TStringArray2D local = GetUserList();
-        bool ok = !isError(central) && !isError(local);
-        if (!ok) ui_.errorBox(std::u16string(kUsersSyncFailed));
-        bool sent = false;
-        for (size_t i = 0; ok && i < central.size(); ++i) {
-            int result = copyUser(central[i], local);
-            if (result < 0) {
-                ui_.errorBox(std::u16string(kUsersSyncFailed));
-                ok = false;
-            }
-            sent = sent || result > 0;
+        if (isError(central) || isError(local)) {
+            ui_.errorBox(std::u16string(kUsersSyncFailed));
+            guard.central();
+            return;
         }
-        // Only once every user arrived: a stamp set earlier would hide
-        // the users still missing from the next run.
-        if (ok && sent) SetFileDateTime(u"config", u"paswrd", stamp);
+        bool allCopied = true, sent = false;
+        for (const TStringArray &user : central) {
+            if (user.size() <= kColRights || user[kColId].empty() || sameUser(user, local)) continue;
+            const std::u16string reply = CopyUser(copyOf(user));
+            if (reply != u"ACK") {
+                ui_.errorBox(userSyncFailedMessage(user[kColId], reply));
+                allCopied = false;
+            }
+            sent = true;
+        }
+        // Only once every user arrived: a stamp set earlier would hide the
+        // users still missing from the next run.
+        if (allCopied && sent) SetFileDateTime(u"config", u"paswrd", stamp);
         guard.central();
     }
 
-    // 0: nothing to do, 1: copied, -1: refused.
-    static int copyUser(const TStringArray &user, const TStringArray2D &localUsers) {
-        constexpr size_t kId = 1, kMemo = 10, kRights = 13;
-        if (user.size() <= kRights || user[kId].empty()) return 0;
-        const TStringArray *match = nullptr;
-        for (const auto &row : localUsers)
-            if (row.size() > kId && row[kId] == user[kId]) match = &row;
-        auto disabled = [&](const TStringArray &row) {
-            std::u16string m = row.size() > kMemo ? upperCase(row[kMemo]) : u"";
-            return m == u"INACTIVE DELETED" || m == u"DEACTIVATED";
-        };
-        bool same = match && std::equal(user.begin() + 1, user.end(), match->begin() + 1, match->end());
-        if (same) return 0;
-        UserRecStruct rec{user[1], user[2], user[3], user[4], user[5], user[6], user[7], user[kRights]};
-        std::u16string reply = match ? ChangeUser(rec) : AddUser(rec);
-        if (reply != u"ACK") return -1;
-        bool wasDisabled = match ? disabled(*match) : false;
-        if (disabled(user) && !wasDisabled) reply = DisableUser(rec);
-        else if (!disabled(user) && wasDisabled) reply = ActivateUser(rec);
-        return reply == u"ACK" ? 1 : -1;
+    // Columns of a user list row: the record number, then the record.
+    static constexpr size_t kColId = 1, kColPassword = 2, kColHistory = 12, kColRights = 13;
+
+    // Whether this machine holds the central user as it is: every column
+    // but the password and its history.
+    static bool sameUser(const TStringArray &user, const TStringArray2D &localUsers) {
+        for (const auto &row : localUsers) {
+            if (row.size() != user.size() || row[kColId] != user[kColId]) continue;
+            for (size_t c = kColId; c < user.size(); ++c)
+                if (c != kColPassword && c != kColHistory && row[c] != user[c]) return false;
+            return true;
+        }
+        return false;
+    }
+
+    static UserCopyStruct copyOf(const TStringArray &u) {
+        return {u[1], u[3], u[4], u[5], u[6], u[7], u[8], u[9], u[10], u[11], u[kColRights]};
+    }
+
+    // The operator's central log-in has just succeeded: its password is
+    // handed to this machine's server, which keeps its verifier for local
+    // mode (a password changed centrally replaces the one kept here).  A
+    // refusal is no error of the run: the operator then learns at a log-in
+    // in local mode what to do.
+    static void operatorPassword(SessionGuard &guard) {
+        if (guard.user().empty() || guard.user()[0] == u'@' || guard.password().empty()) return;
+        SessionGuard::local();
+        CachePassword(guard.user(), guard.password());
+        guard.central();
     }
 
     void settings(SessionGuard &guard) {

@@ -10,6 +10,14 @@
 // TemplatePassword.  A guard gives the session back its print server, user
 // ID and password and logs "@Admin" out of the central server on every way
 // out of the run.
+//
+// Users: each central user that differs from this machine's copy (every
+// field compared but the password and its history, which no template
+// session reads) is copied on its own ("USY", which carries no password),
+// so a refused one is named in its error box and the next one follows.
+// The only password this machine's server learns is the operator's, from
+// the log-in the central server has just accepted ("UPC"): local mode
+// then serves the operators who work at this machine.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +44,8 @@ inline constexpr std::u16string_view kUsersSyncFailed =
     u"An error occured in the syncing process for the users table. Please rerun the client to complete the "
     u"syncing process. If the problem persists please contact a network administrator.";
 std::u16string tableSyncFailedMessage(std::u16string_view table);
+// One central user that this machine's server refused, with its reason.
+std::u16string userSyncFailedMessage(std::u16string_view userId, std::u16string_view reason);
 std::u16string formatSyncFailedMessage(std::u16string_view name, std::u16string_view error);
 
 // The base names of a directory listing: each file name cut before its

@@ -94,6 +94,26 @@ CV_API uint16_t CVUserWrite(UserRecStruct user, int32_t number) {
     });
 }
 
+CV_API uint16_t CVUserCopy(UserRecStruct user) {
+    return guarded(__func__, kUserChangeFailed, [&]() -> uint16_t {
+        if (!libraryOpen()) return kNotInitialized;
+        makeDirs(configFolder());
+        bool written = false;
+        int r = userCopy(configFolder(), user, &written);
+        return stamped(r, written);
+    });
+}
+
+// Not stamped: the stamp tells the synchronisation what was copied from the
+// central server, and a verifier is this machine's own.
+CV_API uint16_t CVUserCachePassword(const char *userId, const char *password) {
+    return guarded(__func__, kUserChangeFailed, [&]() -> uint16_t {
+        if (!libraryOpen()) return kNotInitialized;
+        bool written = false;
+        return static_cast<uint16_t>(userCachePassword(configFolder(), str(userId), str(password), &written));
+    });
+}
+
 CV_API uint16_t CVUserFind(UserRecStruct *user, int32_t *index) {
     return guarded(__func__, kUserFindFailed, [&]() -> uint16_t {
         if (!libraryOpen()) return kNotInitialized;

@@ -186,6 +186,13 @@ int openLibrary(const std::string &dataPath, unsigned printServer, bool exportFi
     if (int r = finishTableReplacement(data))
         logWarning("The table replacement recorded in " + data + kSideTable + ".rpl could not be finished: " +
                    std::strerror(r) + ". Whole-table copies are refused until it is.");
+    // What a copy killed before its step was recorded left behind goes at
+    // the print server's start, when no copy can be under way.
+    if (g.gPrintServer)
+        for (const std::string &name : removeUnfinishedCopy(data))
+            logWarning(name == kSideTable
+                           ? "Removed the side table " + name + " of a table copy that did not finish, in " + data
+                           : "Removed " + data + name + ", the temporary file of a write that did not finish");
     createBuiltInTables(home);
 
     std::string dnr = resolvePath(home, "Data/DnrTyp.txt");

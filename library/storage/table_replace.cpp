@@ -1,5 +1,8 @@
 #include "library/storage/table_replace.h"
 
+#include <dirent.h>
+#include <strings.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <sstream>
@@ -108,6 +111,34 @@ int finishTableReplacement(const std::string &path) {
     if (setFileStamp(path, intent.target) != 0) return lastErrno();
     if (!io::syncFolder(path) || !io::removeFile(intentPath(path)) || !io::syncFolder(path)) return lastErrno();
     return 0;
+}
+
+std::vector<std::string> removeUnfinishedCopy(const std::string &path) {
+    constexpr std::string_view kTemporary = ".new~";
+    const bool recorded = fileExists(intentPath(path));
+    std::vector<std::string> temporary, side;
+    if (DIR *d = opendir(path.c_str())) {
+        while (dirent *e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (!fileExists(path + name)) continue;
+            if (name.size() > kTemporary.size() && name.ends_with(kTemporary)) {
+                temporary.push_back(name);
+                continue;
+            }
+            const std::string base = name.substr(0, name.find('.'));
+            if (!recorded && strcasecmp(base.c_str(), kSideTable) == 0) side.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(temporary.begin(), temporary.end());
+    std::vector<std::string> removed;
+    for (const std::string &name : temporary)
+        if (io::removeFile(path + name)) removed.push_back(name);
+    bool sideGone = !side.empty();
+    for (const std::string &name : side) sideGone = io::removeFile(path + name) && sideGone;
+    if (sideGone) removed.push_back(kSideTable);
+    if (!removed.empty()) io::syncFolder(path);
+    return removed;
 }
 
 }  // namespace cv

@@ -32,6 +32,7 @@
 // closes the tables it moves.  A process that still holds the old table
 // learns from its retired change marker that it must open it again.
 #include <string>
+#include <vector>
 
 namespace cv {
 
@@ -46,5 +47,14 @@ int replaceTableBySide(const std::string &path, const std::string &side, const s
 // Finishes a replacement whose intent file is in path; 0 when there was
 // none or it is finished, else an operating-system error number.
 int finishTableReplacement(const std::string &path);
+
+// What a copy that died before its step was recorded leaves in path: the
+// temporary files of writes cut short ("*.new~", which a finished write
+// never leaves), and, unless a replacement is recorded, the side table
+// (every file of kSideTable, its stamp too).  Removes them and names each
+// in the result (the side table once, as kSideTable); nothing else in path
+// is touched.  For a print server at its start, before any table is opened:
+// no one else may be filling the side table then.
+std::vector<std::string> removeUnfinishedCopy(const std::string &path);
 
 }  // namespace cv

@@ -72,6 +72,13 @@ std::string changeNote(const UserRecStruct &was, const UserRecStruct &now) {
 
 bool passwordTooShort(const std::string &pw) { return !isVerifier(pw) && pw.size() <= 3; }
 
+// The verifier of a password (or the verifier given), computed before the
+// file is held: it is slow on purpose.
+std::string verifierOffTheLock(const std::string &userId, const std::string &passwordOrVerifier) {
+    WaitGate wait("");
+    return toVerifier(userId, passwordOrVerifier);
+}
+
 // The verifier to store for a stored value that may predate verifiers.
 std::string storedVerifier(const std::string &userId, const std::string &value) {
     if (value.empty()) return value;
@@ -129,11 +136,7 @@ int userAdd(const std::string &folder, UserRecStruct user, bool *written) {
     if (id.empty() || pw.empty()) return kUserOrPasswordMissing;
     if (isRefusedPassword(pw) || passwordTooShort(pw)) return kPasswordShort;
     if (!isValidUserId(CV_FIELD(user, UserID))) return kUserAddFailed;
-    std::string verifier;
-    {
-        WaitGate wait("");  // slow: before the file is held
-        verifier = toVerifier(id, pw);
-    }
+    const std::string verifier = verifierOffTheLock(id, pw);
     if (verifier.empty()) return kUserAddFailed;
 
     std::string today = todayText();
@@ -162,11 +165,7 @@ int userChange(const std::string &folder, const UserRecStruct &oldUser, UserRecS
     std::string pw = CV_CLEAN(newUser, Paswrd);
     if (id.empty() || pw.empty()) return kUserOrPasswordMissing;
     if (isRefusedPassword(pw) || passwordTooShort(pw)) return kPasswordShort;
-    std::string newVerifier;
-    {
-        WaitGate wait("");  // slow: before the file is held
-        newVerifier = toVerifier(id, pw);
-    }
+    const std::string newVerifier = verifierOffTheLock(id, pw);
     if (newVerifier.empty()) return kUserChangeFailed;
 
     auto file = UserFile::open(folder, UserFile::Access::kWrite);
@@ -281,6 +280,55 @@ int userWrite(const std::string &folder, UserRecStruct user, int number, bool *w
     int other = file->find(id);
     if (other >= 0 && other != index) return kUserWriteFailed;  // would make a second user of that ID
     if (!file->write(index, user)) return kUserWriteFailed;
+    *written = true;
+    return kOk;
+}
+
+int userCopy(const std::string &folder, UserRecStruct user, bool *written) {
+    *written = false;
+    std::string id = CV_CLEAN(user, UserID);
+    if (id.empty()) return kUserOrPasswordMissing;
+    if (!isValidUserId(CV_FIELD(user, UserID))) return kUserAddFailed;
+    CV_SET_FIELD(user, UserID, id);
+
+    auto file = UserFile::open(folder, UserFile::Access::kWrite, true);
+    if (!file) return kUserChangeFailed;
+    UserRecStruct was;
+    const int index = file->find(id, &was);
+    if (index < 0) {
+        CV_SET_FIELD(user, Paswrd, "");
+        CV_SET_FIELD(user, OldPaswrds, "");
+        if (!file->write(file->count(), user)) return kUserAddFailed;
+        *written = true;
+        return kOk;
+    }
+    CV_SET_FIELD(user, Paswrd, CV_FIELD(was, Paswrd));
+    CV_SET_FIELD(user, OldPaswrds, CV_FIELD(was, OldPaswrds));
+    if (userRecordText(user) == userRecordText(was)) return kOk;
+    if (!file->write(index, user)) return kUserChangeFailed;
+    *written = true;
+    return kOk;
+}
+
+int userCachePassword(const std::string &folder, std::string_view userId, std::string_view password,
+                      bool *written) {
+    *written = false;
+    std::string id = trimBoth(userId);
+    std::string pw(password);
+    if (id.empty() || pw.empty()) return kUserOrPasswordMissing;
+    // A verifier is never a password: the stored value is made here only.
+    if (isVerifier(pw) || isRefusedPassword(pw) || passwordTooShort(pw)) return kPasswordShort;
+    const std::string verifier = verifierOffTheLock(id, pw);
+    if (verifier.empty()) return kUserChangeFailed;
+
+    auto file = UserFile::open(folder, UserFile::Access::kWrite);
+    if (!file) return kUserChangeFailed;
+    UserRecStruct rec;
+    const int index = file->find(id, &rec);
+    if (index < 0) return kUserFindFailed;
+    if (CV_STORED(rec, Paswrd) == verifier) return kOk;
+    CV_SET_FIELD(rec, Paswrd, verifier);
+    if (!file->write(index, rec)) return kUserChangeFailed;
     *written = true;
     return kOk;
 }

@@ -40,6 +40,19 @@ int userDelete(const std::string &folder, const UserRecStruct &user, int index, 
 int userReactivate(const std::string &folder, UserRecStruct user, int index, bool *written);         // 0 142
 int userWrite(const std::string &folder, UserRecStruct user, int number, bool *written);             // 0 153
 int userFind(const std::string &folder, UserRecStruct *user, int *index);                            // 0 136
+// A user of another print server (the central one of a "Client"
+// installation) put in place here: every field as given but the password
+// verifier and its history, which stay as stored.  A user new here is
+// appended without either and cannot log in until userCachePassword gives
+// it a verifier.  No rule of a password change applies: no password
+// changes.
+int userCopy(const std::string &folder, UserRecStruct user, bool *written);                          // 0 143 134 135
+// The verifier of password becomes the user's, as a log-in that the user's
+// central server accepted made it known.  This is no password change: the
+// history, the dates and the memo stay as stored, so no history or age
+// rule applies.
+int userCachePassword(const std::string &folder, std::string_view userId, std::string_view password,
+                      bool *written);                                                                 // 0 143 140 136 135
 int userGetRec(const std::string &folder, UserRecStruct *user, int number);                          // 0 137
 
 }  // namespace cv

@@ -8,14 +8,14 @@
 namespace cv::wire {
 namespace {
 
-TEST(VerbTables, FiftySixVerbsEachOnceWithUniqueFieldNames) {
+TEST(VerbTables, FiftyEightVerbsEachOnceWithUniqueFieldNames) {
     std::set<std::string_view> verbs;
     for (const VerbFields &v : allVerbFields()) {
         EXPECT_TRUE(verbs.insert(v.verb).second) << v.verb;
         std::set<std::string_view> names;
         for (const FieldSpec &f : v.fields) EXPECT_TRUE(names.insert(f.name).second) << v.verb << " " << f.name;
     }
-    EXPECT_EQ(verbs.size(), 56u);
+    EXPECT_EQ(verbs.size(), 58u);
     EXPECT_EQ(verbFields("XYZ"), nullptr);
 }
 
@@ -33,6 +33,7 @@ TEST(VerbTables, FieldCountsAndOrderOfTheRequests) {
         {"SPD", 38, "ICCBBAProdCode", "RequiredDateCode"}, {"UAD", 8, "UserID", "MenuSet"},
         {"RGE", 3, "TableName", "Values"},         {"TCR", 2, "TableName", "Definition"},
         {"TRP", 2, "TableName", "RowCount"},       {"VER", 0, nullptr, nullptr},
+        {"USY", 11, "UserID", "MenuSet"},          {"UPC", 2, "UserID", "UserPassword"},
     };
     for (const Case &c : cases) {
         const VerbFields *v = verbFields(c.verb);

@@ -244,6 +244,13 @@ protected:
     std::vector<std::string> events_;
 };
 
+// A central user as the synchronisation copies it: no password field.
+std::string copyRequest(const std::string &id, const std::string &last, const std::string &memo = "User added") {
+    return "USY,\"" + id + "\",\"" + last + "\",\"Carl\",\"\",\"U-7\",\"1\",\"20240101\",\"20240202\",\"" + memo +
+           "\",\"20240101\",\"" + std::string(kRightsLength, '1') + "\"";
+}
+const std::string kCopy = copyRequest("COPY1", "Copied");
+
 TEST_F(TemplateSessionTest, ReadsEverywhereWritesOnlyOnAClientInstallationFromLoopback) {
     const std::string level3 = addUserRequest("INTRUDER", "Intrud3r1", "3", std::string(kRightsLength, '1'));
     const std::string allowed = "allowed", refused = "refused";
@@ -283,7 +290,15 @@ TEST_F(TemplateSessionTest, ReadsEverywhereWritesOnlyOnAClientInstallationFromLo
         {"the side table dropped at a central server", "TRM,\"_SyncCopy\"", false, "127.0.0.1", refused},
         // The synchronisation's writes on this machine's own server.
         {"the side table dropped by the synchronisation", "TRM,\"_SyncCopy\"", true, "127.0.0.1", allowed},
-        {"user added by the synchronisation", level3, true, "127.0.0.1", "ACK"},
+        // Users only as the synchronisation copies them, without a
+        // password, and the password of the operator's central log-in.
+        {"user added on a client's server", level3, true, "127.0.0.1", refused},
+        {"user copied at a central server", kCopy, false, "127.0.0.1", refused},
+        {"user copied on a client's server from elsewhere", kCopy, true, "10.1.2.3", refused},
+        {"password handed over at a central server", "UPC,\"CLERK\",\"Clerk123\"", false, "127.0.0.1", refused},
+        {"password handed over from elsewhere", "UPC,\"CLERK\",\"Clerk123\"", true, "10.1.2.3", refused},
+        {"user copied by the synchronisation", kCopy, true, "127.0.0.1", "ACK"},
+        {"the operator's password handed over", "UPC,\"CLERK\",\"Clerk123\"", true, "127.0.0.1", "ACK"},
         {"stamp set by the synchronisation", "SDT,\"Data\",\"Facility\",\"20250101120000000\"", true,
          "127.0.0.1", "ACK"},
     };
@@ -314,6 +329,119 @@ TEST_F(TemplateSessionTest, ReadsEverywhereWritesOnlyOnAClientInstallationFromLo
         EXPECT_TRUE(isError(send(*d, id, "10.1.2.3", "PAB,\"1\",\"51\",\"\",\"\",\"\",\"\",\"\",\"1\""), "704"))
             << id;
     }
+}
+
+// No reply to a template session carries a password verifier or a
+// password history, on any server; an administrator who is a person still
+// reads them (user maintenance sends them back).
+TEST_F(TemplateSessionTest, UserRepliesCarryNoPasswordToATemplateSession) {
+    struct Case {
+        const char *who;
+        const char *password;
+        bool clientInstallation;
+        bool readsPasswords;
+    } cases[] = {
+        {kTemplateAdmin, kTemplatePassword, true, false},
+        {kTemplateAdmin, kTemplatePassword, false, false},
+        {kTemplateSuper, kTemplatePassword, false, false},
+        {kAdmin, kAdminPassword, false, true},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<Dispatcher> d = server(c.clientInstallation);
+        const std::string peer = "127.0.0.1";
+        ASSERT_EQ(send(*d, c.who, peer, "LGI,\"" + std::string(c.who) + "\",\"" + c.password + "\""), "ACK") << c.who;
+        int users = 0, verifiers = 0;
+        for (int n = 1;; ++n) {
+            const std::string reply = send(*d, c.who, peer, "UFR,\"" + std::to_string(n) + "\"");
+            if (isError(reply, "137")) break;
+            ASSERT_NE(reply.rfind("ERR", 0), 0u) << c.who << ": " << reply;
+            const std::vector<std::string> f = cv::wire::splitDataReply(reply, true);
+            ASSERT_EQ(f.size(), 14u) << reply;
+            ++users;
+            verifiers += !f[2].empty();
+            if (!c.readsPasswords) {
+                EXPECT_EQ(f[2], "") << c.who << " reads the password of " << f[1];
+                EXPECT_EQ(f[12], "") << c.who << " reads the history of " << f[1];
+            }
+        }
+        EXPECT_GE(users, 6) << c.who;
+        EXPECT_EQ(verifiers, c.readsPasswords ? users : 0) << c.who;
+        const std::string one = send(*d, c.who, peer, "UGT,\"ADMIN\"");
+        if (c.readsPasswords) {
+            EXPECT_EQ(cv::wire::splitDataReply(one, true)[1].size(), 10u) << one;
+        } else {
+            EXPECT_TRUE(isError(one, "704")) << c.who << ": " << one;
+        }
+    }
+}
+
+// A user the synchronisation copied has no password on the workstation's
+// own server until the client hands over the password of a central log-in;
+// till then the log-in says what to do.  The handed-over password needs no
+// password rule: one in the history is taken.
+TEST_F(TemplateSessionTest, ACopiedUserLogsInOnceACentralLogInMadeItsPasswordKnown) {
+    std::unique_ptr<Dispatcher> client = server(true), central = server(false);
+    const std::string here = "127.0.0.1";
+    auto sync = [&](const std::string &request) { return send(*client, kTemplateAdmin, here, request); };
+    ASSERT_EQ(sync("LGI,\"@Admin\",\"" + std::string(kTemplatePassword) + "\""), "ACK");
+    auto logIn = [&](Dispatcher &d, const std::string &id, const std::string &password) {
+        return send(d, id, here, "LGI,\"" + id + "\",\"" + password + "\"");
+    };
+    const std::string noPassword =
+        "ERR,\"708\",\"No password here yet: log in once while the central server is up\"";
+    struct Step {
+        const char *what;
+        std::string request;  // sent by the synchronisation's session; "" for none
+        std::string reply;
+        const char *password;  // then COPY2 logs in with it ...
+        std::string logIn;     // ... and gets this
+    } steps[] = {
+        {"a new user copied", copyRequest("COPY2", "Copied"), "ACK", "Copy2pass", noPassword},
+        {"its password handed over", "UPC,\"COPY2\",\"Copy2pass\"", "ACK", "Copy2pass", "ACK"},
+        {"copied again, renamed", copyRequest("COPY2", "Renamed"), "ACK", "Copy2pass", "ACK"},
+        {"a password changed centrally", "UPC,\"COPY2\",\"Copy2new1\"", "ACK", "Copy2pass",
+         "ERR,\"703\",\"Log in failed\""},
+        {"and its new one", "", "", "Copy2new1", "ACK"},
+        {"the first one again, though in the history", "UPC,\"COPY2\",\"Copy2pass\"", "ACK", "Copy2pass", "ACK"},
+        {"a template's password", "UPC,\"@Super\",\"Other1234\"", "ERR,\"704\",\"Not allowed\"", "Copy2pass",
+         "ACK"},
+        {"a verifier for a password", "UPC,\"COPY2\",\"$AAAAAAAAB\"", "ERR,\"140\",\"Password too short\"",
+         "Copy2pass", "ACK"},
+        {"a user unknown here", "UPC,\"NOBODY1\",\"Copy2pass\"", "ERR,\"136\",\"User find failed\"",
+         "Copy2pass", "ACK"},
+        {"a new user named as a template is shown", copyRequest("_User", "Older"),
+         "ERR,\"702\",\"User ID reserved for the template users\"", "Copy2pass", "ACK"},
+        {"a template disabled", copyRequest("@User", "Defaults", "Inactive deleted"),
+         "ERR,\"702\",\"Template users stay active\"", "Copy2pass", "ACK"},
+        {"disabled centrally", copyRequest("COPY2", "Renamed", "Inactive deleted"), "ACK", "Copy2pass",
+         "ERR,\"703\",\"Log in failed\""},
+    };
+    for (const Step &s : steps) {
+        if (!s.request.empty()) {
+            EXPECT_EQ(sync(s.request), s.reply) << s.what;
+        }
+        EXPECT_EQ(logIn(*client, "COPY2", s.password), s.logIn) << s.what;
+    }
+    // The stored record is the copy: the central fields, this machine's
+    // password.
+    std::vector<std::string> f;
+    for (int n = 1; f.empty() || f[1] != "COPY2"; ++n) {
+        const std::string reply = sync("UFR,\"" + std::to_string(n) + "\"");
+        ASSERT_NE(reply.rfind("ERR", 0), 0u) << reply;
+        f = cv::wire::splitDataReply(reply, true);
+    }
+    EXPECT_EQ(f[2], "") << "no password to a template session";
+    EXPECT_EQ(f[3], "Renamed");
+    EXPECT_EQ(f[8], "20240101");
+    EXPECT_EQ(f[9], "20240202");
+    EXPECT_EQ(f[10], "Inactive deleted");
+    // Only a workstation's own server copies users and says what to do.
+    ASSERT_EQ(send(*central, kAdmin, here, "LGI,\"ADMIN\",\"" + std::string(kAdminPassword) + "\""), "ACK");
+    EXPECT_TRUE(isError(send(*central, kAdmin, here, copyRequest("COPY3", "Central")), "704"));
+    EXPECT_TRUE(isError(send(*central, kAdmin, here, "UPC,\"CLERK\",\"Clerk123\""), "704"));
+    ASSERT_EQ(sync(copyRequest("COPY3", "Copied")), "ACK");
+    EXPECT_EQ(logIn(*central, "COPY3", "Copy3pass"), "ERR,\"703\",\"Log in failed\"");
+    EXPECT_EQ(logIn(*client, "COPY3", "Copy3pass"), noPassword);
 }
 
 TEST(TemplateSessionRule, LoopbackPeers) {

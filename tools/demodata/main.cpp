@@ -32,8 +32,11 @@
 // facility more, CLERK renamed and CUSTOM1 disabled (client_site_rows.cpp).
 // --central-site makes DIR that installation's own folder: the template
 // password of CENTRALDIR (both servers share the template users), the client
-// settings naming the central server's port on loopback, and no wristband
-// template (the synchronisation copies the central one).
+// settings naming the central server's port on loopback, no wristband
+// template (the synchronisation copies the central one) and no operators:
+// the synchronisation copies them without their passwords, and an
+// operator's password reaches this folder's server only with that
+// operator's log-in at the central server from this machine.
 #include <unistd.h>
 
 #include <cstdio>
@@ -139,7 +142,7 @@ std::string demoRights(std::initializer_list<std::pair<int, int>> allowed) {
 const std::string kUserRights = demoRights({{1, 8}, {14, 19}, {21, 21}, {33, 34}});
 const std::string kSuperRights = demoRights({{1, 19}, {21, 21}, {25, 30}, {32, 34}});
 
-void addDemoUsers(bool templates, const std::string &templatePassword) {
+void addDemoUsers(bool templates, const std::string &templatePassword, bool operators) {
     if (templates) {
         addUser(kTemplateAdmin, templatePassword, "0", defaultTemplateRights(kTemplateAdmin), "Defaults", "Admin");
         addUser(kTemplateSuper, templatePassword, "0", kSuperRights, "Defaults", "Supervisor");
@@ -158,6 +161,7 @@ void addDemoUsers(bool templates, const std::string &templatePassword) {
         {"FULLFACE", "0", "Custom", demoRights({{6, 6}, {33, 33}})},
     };
     for (const DemoUser &u : users) {
+        if (!operators) break;
         int rc = addUser(u.id, "Demo2025", u.level, u.rights, u.first, "Demo");
         if (rc != 0 && rc != 151)  // 151: already there
             std::fprintf(stderr, "cv_make_demo_data: %s not added (%d, kept as it was)\n", u.id, rc);
@@ -273,8 +277,12 @@ int main(int argc, char **argv) {
         return 1;
     }
     // Existing users are kept (the add then fails with "already exists").
-    addDemoUsers(templates, templatePassword);
-    cv::demo::addUserRows();
+    // A client installation's own server gets its operators from the
+    // synchronisation, and each one's password only from that operator's
+    // log-in at the central server on this machine: it starts with the
+    // template users alone.
+    addDemoUsers(templates, templatePassword, !centralSite);
+    if (!centralSite) cv::demo::addUserRows();
 
     addDemoPortAndRows();
     cv::demo::addPrintingRows();
@@ -293,7 +301,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cv_make_demo_data: the old-layout product table was not made\n");
         return 1;
     }
-    std::printf("Demo data folder: %s (server port %d, LPD port %d; ADMIN, SUPER, CLERK, FULLFACE / Demo2025)\n",
-                dir.c_str(), port, lpdPort);
+    if (centralSite)
+        std::printf("Demo data folder: %s (server port %d, LPD port %d; its operators come from the central site)\n",
+                    dir.c_str(), port, lpdPort);
+    else
+        std::printf("Demo data folder: %s (server port %d, LPD port %d; ADMIN, SUPER, CLERK, FULLFACE / Demo2025)\n",
+                    dir.c_str(), port, lpdPort);
     return 0;
 }

@@ -89,6 +89,19 @@ std::vector<std::u16string> logicalLines(std::u16string_view text) {
     return out;
 }
 
+// The widest piece of a line that wrapping keeps whole: the words, and
+// within a word the parts that end at a "|".
+double widestPiece(std::u16string_view line, const TextMetrics &m, const ReportFont &f) {
+    double widest = 0;
+    for (size_t pos = 0; pos < line.size();) {
+        size_t end = std::min(line.find_first_of(u" |", pos), line.size());
+        const size_t next = end < line.size() && line[end] == u'|' ? end + 1 : end;
+        widest = std::max(widest, m.width(line.substr(pos, next - pos), f));
+        pos = end < line.size() && line[end] == u' ' ? end + 1 : next;
+    }
+    return widest;
+}
+
 // Appends the wrapped lines of one line without breaks.
 void wrapLine(const std::u16string &line, double width, const TextMetrics &m, const ReportFont &f,
               std::vector<std::u16string> *out) {
@@ -105,10 +118,13 @@ void wrapLine(const std::u16string &line, double width, const TextMetrics &m, co
         } else {
             if (!current.empty()) out->push_back(current);
             current.clear();
-            // A word wider than the column is cut between characters.
+            // A word wider than the column breaks after its last "|" that
+            // fits (the joins of a logged list of fields), and only where
+            // none does between characters.
             while (!word.empty() && !fits(word)) {
                 size_t n = 1;
                 while (n < word.size() && fits(word.substr(0, n + 1))) ++n;
+                if (size_t bar = word.rfind(u'|', n - 1); bar != std::u16string::npos) n = bar + 1;
                 out->push_back(word.substr(0, n));
                 word.erase(0, n);
             }
@@ -243,20 +259,17 @@ private:
         y_ += 8;
     }
 
-    // What a column needs: its widest word and its widest line, over its
-    // caption and every row's text.
+    // What a column needs: its widest piece (a word, or a part of one
+    // ended by "|") and its widest line, over its caption and every row's
+    // text.
     Need need(const ReportColumn &c, const ReportTable &t) const {
         Need n;
         auto measure = [&](std::u16string_view text, const ReportFont &font) {
             for (const auto &line : logicalLines(text)) {
                 const double whole = m_.width(line, font);
                 n.most = std::max(n.most, whole);
-                if (whole <= n.least) continue;  // no word of it is wider
-                for (size_t pos = 0; pos <= line.size();) {
-                    size_t blank = std::min(line.find(u' ', pos), line.size());
-                    n.least = std::max(n.least, m_.width(std::u16string_view(line).substr(pos, blank - pos), font));
-                    pos = blank + 1;
-                }
+                if (whole <= n.least) continue;  // no piece of it is wider
+                n.least = std::max(n.least, widestPiece(line, m_, font));
             }
         };
         if (!c.below) measure(c.caption, kHeaderFont);

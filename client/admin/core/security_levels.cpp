@@ -39,6 +39,16 @@ std::vector<RightsEntry> rightsEditorEntries(const TStringArray2D &users) {
     for (const TStringArray &row : sorted)
         if (userCell(row, kColLevel) == u"0" && upperCase(userCell(row, kColMemo)) != u"INACTIVE DELETED")
             out.push_back({shownNameOf(userCell(row, kColUserId)), userCell(row, kColUserId)});
+    // A custom user that an older system let through under a template's
+    // shown name would read as the template: it is shown as a user ID.
+    for (RightsEntry &custom : out) {
+        if (custom.shown != custom.userId) continue;  // a template
+        for (const RightsEntry &other : out)
+            if (other.shown != other.userId && upperCase(other.shown) == upperCase(custom.shown)) {
+                custom.shown = std::u16string(kCustomUserShown) + custom.userId;
+                break;
+            }
+    }
     return out;
 }
 

@@ -3,7 +3,8 @@
 //
 // The list holds the users of level "0" whose memo is not "INACTIVE
 // DELETED" (any case), sorted by user ID ignoring case: the three template
-// users under their shown names, every custom user under its ID.  Users of
+// users under their shown names, every custom user under its ID (one whose
+// ID reads as a template's shown name as "User ID " and its ID).  Users of
 // levels "1" to "3" take their template's rights and are not listed.  A
 // "DEACTIVATED" custom user is still listed: his rights can be prepared
 // before he is activated again.
@@ -23,6 +24,10 @@ std::u16string shownNameOf(std::u16string_view userId);
 // "@" (the templates' own), or it is a template's shown name in any letter
 // case, which would be taken for the template in the list.
 bool isReservedUserId(std::u16string_view userId);
+
+// A custom user whose ID reads as a template's shown name (an older user
+// file may hold "_User") is shown as kCustomUserShown + its ID.
+inline constexpr std::u16string_view kCustomUserShown = u"User ID ";
 
 // An entry of the list: the name shown and the user it stands for.  The ID
 // travels with the entry; a shown name is never turned back into an ID,

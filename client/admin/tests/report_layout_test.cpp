@@ -75,8 +75,50 @@ TEST(ReportWrap, LinesBreakAtLineEndsAndWrapAtBlanks) {
         {"a\r\rb", 10, {"a", "", "b"}},
         {"abcdefghijklmnop", 5, {"abcde", "fghij", "klmno", "p"}},
         {"ab abcdefghij", 5, {"ab", "abcde", "fghij"}},
+        // A word wider than the line breaks after a "|" before it breaks
+        // between letters.
+        {"ab|cd|efgh", 6, {"ab|cd|", "efgh"}},
+        {"abcdefgh|ij", 5, {"abcde", "fgh|", "ij"}},
+        {"x ab|cdefghijk|l", 6, {"x", "ab|", "cdefgh", "ijk|l"}},
     };
     for (const Case &c : cases) EXPECT_EQ(wrap(c.text, c.chars), c.lines) << c.text;
+}
+
+// A logged list of fields is one long "|"-joined token: its lines end at a
+// "|", never between the letters of a field's name.
+TEST(ReportPages, ALoggedFieldListBreaksOnlyAfterItsBars) {
+    const char *names[] = {"ICCBBAProdCode", "DonTypeIntUseCode", "UnitDivCode", "IntendedUse1", "IntendedUse2",
+                           "ExpDateCode", "CollDateCode", "SecondaryProcessingMessage", "RequiredDateCode"};
+    std::string token;
+    for (size_t i = 0; token.size() < 300; ++i) token += (token.empty() ? "" : "|") + std::string(names[i % 9]);
+    token.resize(300);
+    ASSERT_EQ(token.size(), 300u);
+    ReportData d = activityData(1);
+    d.connections[u"RvCustomConnectionActivityLog"].rows[0][6] = wide(token);
+    FixedMetrics m;
+    for (const char *report : {"ActivityReport", "ActivityReportNoKey"}) {
+        auto pages = layOutReport(*reportDefinition(wide(report)), d, m);
+        // The lines of the cell: the texts in its column that are parts of
+        // the token.
+        const ReportText *first = nullptr;
+        for (const auto &page : pages)
+            for (const auto &t : page.texts)
+                if (!first && narrow(t.text).size() > 1 && token.rfind(narrow(t.text), 0) == 0) first = &t;
+        ASSERT_TRUE(first) << report;
+        std::vector<std::string> lines;
+        for (const auto &page : pages)
+            for (const auto &t : page.texts)
+                if (t.x == first->x && token.find(narrow(t.text)) != std::string::npos) lines.push_back(narrow(t.text));
+        ASSERT_GE(lines.size(), 2u) << report;
+        std::string joined;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            joined += lines[i];
+            if (i + 1 < lines.size()) {
+                EXPECT_EQ(lines[i].back(), '|') << report << ": " << lines[i];
+            }
+        }
+        EXPECT_EQ(joined, token) << report;
+    }
 }
 
 TEST(ReportDefinitions, EveryReportOfTheClientHasOne) {

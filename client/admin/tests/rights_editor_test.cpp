@@ -173,7 +173,11 @@ TEST(RightsEditorList, LevelZeroUsersNotDeletedSortedUnderTheirNames) {
         // shown name is its own entry, standing for itself.
         {"a custom user named as a template is shown",
          {row(u"@User", u"0", u""), row(u"_User", u"0", u"")},
-         {{u"_User", u"@User"}, {u"_User", u"_User"}}},
+         {{u"_User", u"@User"}, {u"User ID _User", u"_User"}}},
+        {"named as a template in another letter case",
+         {row(u"@Admin", u"0", u""), row(u"_administrator", u"0", u""), row(u"_Supervisor", u"0", u"")},
+         {{u"_Administrator", u"@Admin"}, {u"User ID _administrator", u"_administrator"},
+          {u"_Supervisor", u"_Supervisor"}}},
         {"failed read", {TStringArray{u"ERROR", u"Connection to Corvanta Print Server failed."}}, {}},
         {"empty", {TStringArray{u""}}, {}},
     };

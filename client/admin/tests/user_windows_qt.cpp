@@ -417,8 +417,8 @@ private slots:
     }
 
     // A custom user an older system let through under a template's shown
-    // name: the editor lists him beside the template, and saving his rights
-    // changes his record alone.
+    // name: the editor lists him beside the template under his user ID, and
+    // saving his rights changes his record alone.
     void aUserNamedAsATemplateKeepsToHisOwnRights() {
         Scripted server;
         serve(server);
@@ -434,8 +434,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w, cv::test::kGenerousWaitMs));
         // Sorted by user ID, letter case ignored: "KDOE" before "_USER".
         QCOMPARE(entries(w), (QStringList{QStringLiteral("_Administrator"), QStringLiteral("_User"),
-                                          QStringLiteral("kdoe"), QStringLiteral("_User")}));
-        // The operator picks the second "_User" with the keyboard.
+                                          QStringLiteral("kdoe"), QStringLiteral("User ID _User")}));
+        // The operator picks the custom user with the keyboard.
         w.cbSecurityLevel->setFocus();
         for (int i = 0; i < 10 && w.cbSecurityLevel->currentIndex() < 3; ++i)
             QTest::keyClick(w.cbSecurityLevel, Qt::Key_Down);

@@ -33,6 +33,12 @@ const QString kOfferLocal = QStringLiteral(
 const QString kLogInFailed =
     QStringLiteral("Log in failed. Please make sure you entered your log in information correctly.");
 const std::u16string kErr703 = u"ERR(703) Log in failed";
+// This machine's server knows a user's password only from a central log-in
+// made here (the synchronisation copies no password).
+const QString kNoLocalPassword = QStringLiteral(
+    "This workstation does not know your password yet, so local mode cannot log you in. Please log in once "
+    "while the central print server is up; from then on local mode accepts your password here.");
+const std::u16string kErr708 = u"ERR(708)";
 
 bool failed(const TStringArray &r) { return !r.empty() && r[0] == u"ERROR"; }
 std::u16string cell(const TStringArray &r, size_t i) { return i < r.size() ? r[i] : std::u16string(); }
@@ -119,6 +125,9 @@ void TlogInBase::reportFailure(const std::u16string &message, const QString &con
         warn(this, connectionText, false);
     } else if (message == kErr703) {
         warn(this, kLogInFailed, true);
+        edtUserName->setFocus();
+    } else if (message.rfind(kErr708, 0) == 0) {
+        warn(this, kNoLocalPassword, true);
         edtUserName->setFocus();
     } else {
         warn(this, qs(message), retryOnOther);

@@ -7,11 +7,14 @@ if(TARGET client_main_run_client_mode_test)
   add_dependencies(client_main_run_client_mode_test cvsync cvprintserver cv_make_demo_data cvdemoprinter)
 endif()
 # The kill test writes its central site's large table with the engine
-# before that site's server starts.
-if(TARGET client_main_sync_kill_test)
-  target_link_libraries(client_main_sync_kill_test PRIVATE cv_storage)
-  add_dependencies(client_main_sync_kill_test cvprintserver cv_make_demo_data)
-endif()
+# before that site's server starts, and holds tables' locks; the users'
+# test writes an older user into its central site's user file.
+foreach(_t client_main_sync_kill_test client_main_sync_users_test)
+  if(TARGET ${_t})
+    target_link_libraries(${_t} PRIVATE cv_storage)
+    add_dependencies(${_t} cvprintserver cv_make_demo_data)
+  endif()
+endforeach()
 # The blood-group table decodes every printed code with the scan tool too.
 if(TARGET client_main_blood_group_codes_test)
   add_dependencies(client_main_blood_group_codes_test cvscan)

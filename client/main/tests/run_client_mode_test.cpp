@@ -49,12 +49,13 @@ TEST(RunClientMode, TheLocalServerHoldsTheCentralChangesAfterTheLogIn) {
     EXPECT_EQ(readAll(local / "Format" / "WB1.fmt"), readAll(dir / "site-central" / "Format" / "WB1.fmt"));
 
     // This machine's server, started again on its folder, answers with the
-    // central site's data.
+    // central site's data, and knows the password of the operator who
+    // logged in at the central server from here.
     test::DemoSite site;
     site.dir = local.string();
     site.serverPort = localPort;
     ASSERT_TRUE(site.run(false));
-    ASSERT_TRUE(site.logIn(u"ADMIN"));
+    ASSERT_TRUE(site.logIn(u"CLERK"));
     const TStringArray2D facilities =
         GetTableRows(u"Facility", {u"CollFacWrldCode"}, {u""}, {0});
     const TStringArray *central = findRow(facilities, 0, u"W0099");
@@ -64,8 +65,10 @@ TEST(RunClientMode, TheLocalServerHoldsTheCentralChangesAfterTheLogIn) {
     const TStringArray *clerk = findRow(users, 1, u"CLERK");
     ASSERT_TRUE(clerk);
     EXPECT_EQ((*clerk)[3], u"Central");
-    EXPECT_EQ(LogInUser(u"CUSTOM1", test::kDemoPassword)[0], kError);
-    EXPECT_NE(LogInUser(u"FULLFACE", test::kDemoPassword)[0], kError);
+    EXPECT_EQ(LogInUser(u"CUSTOM1", test::kDemoPassword), (TStringArray{std::u16string(kError), u"ERR(703) Log in failed"}));
+    // An operator who never logged in here is told how to.
+    EXPECT_EQ(LogInUser(u"FULLFACE", test::kDemoPassword),
+              (TStringArray{std::u16string(kError), u"ERR(708) No password here yet: log in once while the central server is up"}));
     site.stop();
     fs::remove_all(dir);
 }

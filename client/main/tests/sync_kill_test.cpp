@@ -1,13 +1,18 @@
 // The synchronisation against two real print servers, this machine's own
-// one killed (SIGKILL) at random moments of a large copy: after every
-// restart its "Facility" table is whole, the old one or the central one,
-// never a part of either, and the labels verified here are all still there.
+// one killed (SIGKILL) in the middle of a large copy: while it fills the
+// side table, and while it puts the side table in the table's place.  Each
+// kill is made at a point the test holds the server at (it takes the lock
+// of the table the server must change next), so every kill lands where it
+// is meant to, whatever the machine's speed.  After every restart the
+// "Facility" table is whole, the old one after a kill during the fill, the
+// central one after a kill during the swap; no side table and no temporary
+// file is left; and the labels verified here are all still there.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -19,6 +24,7 @@
 #include "common/prot_ini.h"
 #include "library/storage/data_file.h"
 #include "library/storage/engine_io.h"
+#include "library/storage/engine_marker.h"
 #include "library/storage/log_files.h"
 #include "library/storage/table.h"
 #include "platform/paths.h"
@@ -29,7 +35,7 @@ namespace {
 
 // Large enough that a copy takes many moments to kill it in.
 constexpr int kFacilities = 4000;
-constexpr int kKills = 12;
+constexpr int kKills = 9;
 constexpr auto kBound = std::chrono::seconds(120);
 
 const TStringArray kFacilityColumns{u"CollFacWrldCode",     u"PrimaryFacilityName", u"PrimaryCityStateZip",
@@ -96,11 +102,52 @@ private:
     int32_t base_;
 };
 
-ino_t inodeOf(const std::string &path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+// Where a kill landed, read from the data folder while the server is held
+// (and after it is dead): the replacement recorded (the swap has begun),
+// else the side table there (the fill), else neither.
+enum class Landed { kFill, kSwap, kElsewhere };
+const char *nameOf(Landed l) { return l == Landed::kFill ? "fill" : l == Landed::kSwap ? "swap" : "elsewhere"; }
+
+Landed landedIn(const std::string &data) {
+    if (fileExists(data + "_SyncCopy.rpl")) return Landed::kSwap;
+    if (fileExists(data + "_SyncCopy.tbl")) return Landed::kFill;
+    return Landed::kElsewhere;
 }
 
+// What a copy may leave in the data folder: its side table's files and
+// temporary files of unfinished writes.
+std::vector<std::string> leftovers(const std::string &data) {
+    std::vector<std::string> out;
+    for (const auto &e : std::filesystem::directory_iterator(data)) {
+        const std::string name = e.path().filename().string();
+        if (upperCase(fromWire(name)).rfind(u"_SYNCCOPY", 0) == 0 || name.ends_with(".new~")) out.push_back(name);
+    }
+    return out;
+}
+
+// Holds a table's change lock, as a writer of that table would: the server
+// waits at its next change of the table until the hold ends.
+class TableHold {
+public:
+    bool take(const std::string &marker) {
+        release();
+        if (!fileExists(marker) || !marker_.open(marker)) return false;
+        locked_ = marker_.lock(test::kGenerousWaitMs);
+        if (!locked_) marker_.close();
+        return locked_;
+    }
+    void release() {
+        if (!marker_.isOpen()) return;
+        if (locked_) marker_.unlock();
+        locked_ = false;
+        marker_.close();
+    }
+    ~TableHold() { release(); }
+
+private:
+    ChangeMarker marker_;
+    bool locked_ = false;
+};
 class SyncKill : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -115,10 +162,11 @@ protected:
         ASSERT_FALSE(templatePassword_.empty());
     }
 
-    // The operator logged in at the central server of a "Client"
-    // installation whose own server is local_.
+    // The operator ADMIN logged in at the central server of a "Client"
+    // installation whose own server is local_ (which thereby learns ADMIN's
+    // password: the test logs in there as ADMIN too).
     void operatorSession() {
-        ASSERT_TRUE(central_.logIn(u"CLERK"));
+        ASSERT_TRUE(central_.logIn(u"ADMIN"));
         gPort = fromWire(std::to_string(local_.serverPort));
         gDataPath = fromWire(local_.dir);
         gServerType = u"Client";
@@ -129,7 +177,7 @@ protected:
     std::u16string templatePassword_;
 };
 
-TEST_F(SyncKill, TheLocalTableIsOldOrNewAfterEveryKill) {
+TEST_F(SyncKill, AKillDuringTheFillKeepsTheOldTableAndDuringTheSwapGivesTheNewOne) {
     std::random_device device;
     const unsigned seed = device();
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -147,10 +195,13 @@ TEST_F(SyncKill, TheLocalTableIsOldOrNewAfterEveryKill) {
     ASSERT_EQ(AddTableRows(u"Verification", {u"Index", u"UnitNumber"}, {{u"1", u"W1234LOCAL001"}})[0], u"ACK");
     const TStringArray2D verified = verifications();
     TStringArray2D localRows = facilities();
-    int kept = 0, copied = 0;
+    const std::string data = resolvePath(local_.dir, "Data") + "/";
+    int fills = 0, swaps = 0;
 
     for (int round = 0; round < kKills; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
+        // Two kills during the fill, then one during the swap.
+        const Landed meant = round % 3 == 2 ? Landed::kSwap : Landed::kFill;
+        SCOPED_TRACE("round " + std::to_string(round) + ", meant for the " + nameOf(meant));
         // The central site changes a facility, so the table differs again.
         ASSERT_TRUE(central_.logIn(u"ADMIN"));
         TStringArray changed{u"K0001", u"Renamed in round " + fromWire(std::to_string(round)), u"Northfield"};
@@ -160,19 +211,20 @@ TEST_F(SyncKill, TheLocalTableIsOldOrNewAfterEveryKill) {
         ASSERT_GE(centralRows.size(), size_t(kFacilities));
         ASSERT_NE(centralRows, localRows);
 
-        // Killed when this machine's server has taken a chosen number of
-        // writes of the copy (from none to all of them, a few more for the
-        // log-in and the side table), or, every fourth round, once it has
-        // begun to put the copy in place (its intent is written or the
-        // table's data file is another).
-        const bool placing = round % 4 == 3;
-        const int32_t killAt = static_cast<int32_t>(rng() % (kFacilities + 4));
+        // The swap: the table's own lock is held from the start, so the
+        // server, once it has recorded the replacement, waits before it
+        // moves a file.  The fill: once the server has added a chosen number
+        // of rows to the side table, that table's lock is taken, so the
+        // server waits before its next row.
+        TableHold hold;
+        if (meant == Landed::kSwap) {
+            ASSERT_TRUE(hold.take(data + "Facility.chg"));
+        }
+        const int32_t killAt = 10 + static_cast<int32_t>(rng() % (kFacilities / 2));
         const LogWatch writes(local_.dir);
-        const std::string data = resolvePath(local_.dir, "Data") + "/";
-        const ino_t table = inodeOf(data + "Facility.tbl");
-        auto due = [&] {
-            if (!placing) return writes.since() >= killAt;
-            return fileExists(data + "_SyncCopy.rpl") || inodeOf(data + "Facility.tbl") != table;
+        auto held = [&] {
+            if (meant == Landed::kSwap) return fileExists(data + "_SyncCopy.rpl");
+            return fileExists(data + "_SyncCopy.tbl") && writes.since() >= killAt && hold.take(data + "_SyncCopy.chg");
         };
         operatorSession();
         std::atomic<bool> done{false};
@@ -181,22 +233,31 @@ TEST_F(SyncKill, TheLocalTableIsOldOrNewAfterEveryKill) {
             runLocalSync(ui);
             done = true;
         });
-        test::waitUntil([&] { return done || due(); }, kBound);
+        const bool reached = test::waitUntil([&] { return done || held(); }, kBound);
+        const bool ended = done;
+        const Landed landed = landedIn(data);
         local_.killServer();
+        hold.release();
         sync.join();
-        ASSERT_TRUE(local_.runServer());
+        ASSERT_TRUE(reached && !ended) << "the run ended before the point of the kill";
+        EXPECT_EQ(nameOf(landed), std::string(nameOf(meant)));
+        EXPECT_EQ(nameOf(landedIn(data)), std::string(nameOf(meant))) << "as the dead server left it";
+        ++(landed == Landed::kSwap ? swaps : fills);
 
+        ASSERT_TRUE(local_.runServer());
+        EXPECT_EQ(leftovers(data), std::vector<std::string>{}) << "after the restart";
         ASSERT_TRUE(local_.logIn(u"ADMIN"));
         const TStringArray2D after = facilities();
-        EXPECT_TRUE(after == localRows || after == centralRows)
-            << (placing ? std::string("killed while put in place") : "killed after " + std::to_string(killAt) + " writes")
-            << ": " << after.size() << " rows, first "
-            << toWire(after.empty() ? u"" : after[0][0]);
+        EXPECT_TRUE(after == (meant == Landed::kSwap ? centralRows : localRows))
+            << (meant == Landed::kSwap ? "the recorded swap was not finished" : "the fill changed the table")
+            << ": " << after.size() << " rows, first " << toWire(after.empty() ? u"" : after[0][0]);
         EXPECT_EQ(verifications(), verified);
-        ++(after == centralRows ? copied : kept);
         localRows = after;
     }
-    std::printf("%d kills: %d left the old table, %d the central one\n", kKills, kept, copied);
+    std::printf("%d kills: %d during the fill (the old table kept), %d during the swap (the central table)\n",
+                kKills, fills, swaps);
+    EXPECT_GE(fills, 1);
+    EXPECT_GE(swaps, 1);
 
     // A run that is left alone brings the rest.
     operatorSession();
@@ -208,6 +269,7 @@ TEST_F(SyncKill, TheLocalTableIsOldOrNewAfterEveryKill) {
     ASSERT_TRUE(local_.logIn(u"ADMIN"));
     EXPECT_EQ(facilities(), centralRows);
     EXPECT_EQ(verifications(), verified);
+    EXPECT_EQ(leftovers(data), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -74,8 +74,9 @@ TStringArray2D verificationRows() {
 }
 
 // The local server's logged writes of this month and the last, by
-// activity code: "015" UAD, "017" RAD, "023" UDE, "027" RDE, "032" UCH,
-// "038" TCR, "042" SPD: the text of each entry, oldest first.
+// activity code: "015" UAD, "017" RAD, "023" UDE, "027" RDE, "032" UCH and
+// the synchronisation's copies of users, "038" TCR, "042" SPD: the text of
+// each entry, oldest first.
 std::map<std::u16string, TStringArray> loggedWrites() {
     TStringArray2D months;
     const QDate today = QDate::currentDate();
@@ -241,8 +242,9 @@ private slots:
         QVERIFY(clerk);
         QCOMPARE((*clerk)[3], std::u16string(u"Renamed"));
         QVERIFY(findUser(users, u"LOCAL1"));
-        // Of the operators only the two changed centrally were written (each
-        // demo site makes template users of its own, so those differ too).
+        // Of the operators only the two changed centrally were written, each
+        // as one copy that carries its state too (each demo site makes
+        // template users of its own, so those differ too).
         auto writes = loggedWrites();
         for (const auto &[code, before] : writesBefore)
             writes[code].erase(writes[code].begin(), writes[code].begin() + static_cast<long>(before.size()));
@@ -252,7 +254,7 @@ private slots:
             if (fields.size() > 3 && !fields[3].startsWith(u'@')) changed << fields[3];
         }
         QCOMPARE(changed, QStringList({QStringLiteral("CLERK"), QStringLiteral("CUSTOM1")}));
-        QCOMPARE(writes[u"023"].size(), size_t(1));
+        QCOMPARE(writes[u"023"].size(), size_t(0));
         QCOMPARE(writes[u"015"].size(), size_t(0));
         QCOMPARE(LogInUser(u"CUSTOM1", u"Demo2025")[0], std::u16string(kError));
         QVERIFY(LogInUser(u"LOCAL1", u"Local2025")[0] != kError);

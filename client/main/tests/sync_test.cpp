@@ -315,7 +315,7 @@ TEST_F(SyncScripted, ChangedTablesReplaceTheLocalOnesWholeAndLeaveTheWorkTable) 
                           "TDF,\"Facility\"", "TRM,\"_SyncCopy\"",
                           "TCR,\"_SyncCopy\",\"_SyncCopy:|Code,C,8,|Name,C,40,|Extra,C,2;|CodeIdx: Code;\"",
                           "RAD,\"_SyncCopy\",\"Code|Name\",\"W0001|Demo\"", "TRP,\"Facility\",\"1\"",
-                          "SDT,\"data\",\"Facility\",\"20250101120000000\""}));
+                          "SDT,\"data\",\"Facility\",\"20250101120000000\"", "UPC,\"CLERK\",\"Demo2025\""}));
     for (const auto &t : central_.server.texts())
         if (t.rfind("GDT", 0) != 0) {
             EXPECT_EQ(t.find("Verification"), std::string::npos) << t;
@@ -370,35 +370,102 @@ TEST_F(SyncScripted, ADownLocalServerGivesOneBox) {
     expectSessionRestored();
 }
 
-TEST_F(SyncScripted, ChangedUsersAreCopiedThenStamped) {
-    central_.replies["GDT"] = "20250101120000000";
-    for (FakeServer *s : {&central_, &local_}) s->replies["DIR"] = "\"\"";  // no tables
-    const std::string rights(127, '0');
-    auto user = [&](const std::string &n, const std::string &last, const std::string &memo) {
-        return wire::dataReply({n, "CLERK", "$abcdefghi", last, "Carl", "", "", "1", "", "", memo, "", "", rights},
-                               true);
-    };
-    int centralCalls = 0, localCalls = 0;
-    central_.server.setHandler([&](const ScriptedServer::Request &q) {
-        if (q.text.rfind("UFR", 0) == 0) return Reply{centralCalls++ ? "ERR,\"137\",\"User record read failed\""
-                                                                       : user("1", "Newname", "DEACTIVATED")};
-        return Reply{central_.answer(q.text)};
-    });
-    local_.server.setHandler([&](const ScriptedServer::Request &q) {
-        if (q.text.rfind("UFR", 0) == 0)
-            return Reply{localCalls++ ? "ERR,\"137\",\"User record read failed\"" : user("4", "Oldname", "")};
-        return Reply{local_.answer(q.text)};
-    });
+// The user lists of both servers ("UFR" 1, 2, ...): each user a record of
+// 13 fields after its number.
+class SyncScriptedUsers : public SyncScripted {
+protected:
+    void SetUp() override {
+        SyncScripted::SetUp();
+        central_.replies["GDT"] = "20250101120000000";
+        for (FakeServer *s : {&central_, &local_}) s->replies["DIR"] = "\"\"";  // no tables
+        serveUsers(central_, &centralUsers_);
+        serveUsers(local_, &localUsers_);
+    }
+    using Record = std::vector<std::string>;
+    static Record user(const std::string &id, const std::string &last, const std::string &memo = "",
+                       const std::string &password = "", const std::string &history = "") {
+        return {id, password, last, "Carl", "", "U-1", "1", "20240101", "20240202", memo, "20240101", history,
+                std::string(127, '1')};
+    }
+    void serveUsers(FakeServer &s, std::vector<Record> *users) {
+        s.server.setHandler([&s, users](const ScriptedServer::Request &q) {
+            if (q.text.rfind("UFR,\"", 0) != 0) return Reply{s.answer(q.text)};
+            const size_t n = std::stoul(q.text.substr(5, q.text.size() - 6));
+            if (n < 1 || n > users->size()) return Reply{"ERR,\"137\",\"User record read failed\""};
+            Record r = (*users)[n - 1];
+            r.insert(r.begin(), std::to_string(n));
+            return Reply{wire::dataReply(r, true)};
+        });
+    }
+    // The local server's user writes and stamps, from its from-th request.
+    std::vector<std::string> userWrites(size_t from = 0) {
+        std::vector<std::string> out;
+        const std::vector<std::string> texts = local_.server.texts();
+        for (size_t i = from; i < texts.size(); ++i)
+            for (const char *verb : {"USY", "UPC", "UAD", "UCH", "UDE", "URE", "SDT"})
+                if (texts[i].rfind(verb, 0) == 0) out.push_back(texts[i]);
+        return out;
+    }
+    static std::string copied(const std::string &id, const std::string &last, const std::string &memo = "") {
+        return "USY,\"" + id + "\",\"" + last + "\",\"Carl\",\"\",\"U-1\",\"1\",\"20240101\",\"20240202\",\"" + memo +
+               "\",\"20240101\",\"" + std::string(127, '1') + "\"";
+    }
+    std::vector<Record> centralUsers_, localUsers_;
+};
+
+// A changed user is copied with every field but the password; a disabled
+// one carries its memo; the passwords and histories that an older central
+// server might still send are neither compared nor copied.  The operator's
+// password goes to this machine's server alone, after the users.
+TEST_F(SyncScriptedUsers, ChangedUsersAreCopiedWithoutPasswordsThenStamped) {
+    centralUsers_ = {user("ANNA", "Same", "", "$centralpw", "$old1"), user("CLERK", "Newname", "DEACTIVATED"),
+                     user("NEW1", "Added")};
+    localUsers_ = {user("ANNA", "Same"), user("CLERK", "Oldname"), user("LOCAL1", "Kept")};
     RecordingUi ui;
     runLocalSync(ui);
     EXPECT_TRUE(ui.boxes.empty());
-    std::vector<std::string> changes;
-    for (const auto &t : local_.server.texts())
-        if (t.rfind("UCH", 0) == 0 || t.rfind("UDE", 0) == 0 || t.rfind("SDT", 0) == 0 || t.rfind("UAD", 0) == 0)
-            changes.push_back(t);
-    EXPECT_EQ(changes, (std::vector<std::string>{
-                           "UCH,\"CLERK\",\"$abcdefghi\",\"Newname\",\"Carl\",\"\",\"\",\"1\",\"" + rights + "\"",
-                           "UDE,\"CLERK\"", "SDT,\"config\",\"paswrd\",\"20250101120000000\""}));
+    EXPECT_EQ(userWrites(), (std::vector<std::string>{copied("CLERK", "Newname", "DEACTIVATED"),
+                                                      copied("NEW1", "Added"),
+                                                      "SDT,\"config\",\"paswrd\",\"20250101120000000\"",
+                                                      "UPC,\"CLERK\",\"Demo2025\""}));
+    for (const auto &t : central_.server.texts()) EXPECT_NE(t.rfind("UPC", 0), 0u) << t;
+    expectSessionRestored();
+}
+
+// Each user is copied on its own: a refused one is named with the reason,
+// the users after it are copied all the same, and the stamp stays, so the
+// next run compares the users again.
+TEST_F(SyncScriptedUsers, ARefusedUserIsNamedAndTheNextOneFollows) {
+    centralUsers_ = {user("ANNA", "One"), user("_User", "Older"), user("CLERK", "Three", "Inactive deleted")};
+    local_.replies[copied("_User", "Older")] = "ERR,\"702\",\"User ID reserved for the template users\"";
+    RecordingUi ui;
+    runLocalSync(ui);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(toWire(ui.boxes[0]),
+              "An error occured in the syncing process for the user _User: ERR(702) User ID reserved for the template "
+              "users. The other users were synchronized. Please rerun the client to complete the syncing process. If "
+              "the problem persists please contact a network administrator.");
+    EXPECT_EQ(userWrites(), (std::vector<std::string>{copied("ANNA", "One"), copied("_User", "Older"),
+                                                      copied("CLERK", "Three", "Inactive deleted"),
+                                                      "UPC,\"CLERK\",\"Demo2025\""}));
+    expectSessionRestored();
+}
+
+// Equal users send nothing and set no stamp; the operator's password is
+// handed over whatever the users' stamps say.
+TEST_F(SyncScriptedUsers, EqualUsersSendNothingButTheOperatorsPassword) {
+    centralUsers_ = localUsers_ = {user("ANNA", "One"), user("CLERK", "Two")};
+    RecordingUi ui;
+    runLocalSync(ui);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(userWrites(), std::vector<std::string>{"UPC,\"CLERK\",\"Demo2025\""});
+    // Equal stamps: the users are not even read.
+    central_.replies["GDT"] = local_.replies["GDT"];
+    const size_t before = local_.server.texts().size();
+    runLocalSync(ui);
+    EXPECT_EQ(userWrites(before), std::vector<std::string>{"UPC,\"CLERK\",\"Demo2025\""});
+    const std::vector<std::string> texts = local_.server.texts();
+    for (size_t i = before; i < texts.size(); ++i) EXPECT_NE(texts[i].rfind("UFR", 0), 0u) << texts[i];
     expectSessionRestored();
 }
 

@@ -69,6 +69,16 @@ CV_API uint16_t CVUserRst(UserRecStruct user, int32_t index);
 CV_API uint16_t CVUserWrite(UserRecStruct user, int32_t number);
 CV_API uint16_t CVUserFind(UserRecStruct *user, int32_t *index);
 CV_API uint16_t CVUserGetRec(UserRecStruct *user, int32_t number);
+/* The copy of another print server's user (a "Client" installation's
+   central one): every field of user but the password and its history,
+   which stay as stored here; a user new here gets neither (it cannot log in
+   until CVUserCachePassword gives it one).  0, 143, 134, 135. */
+CV_API uint16_t CVUserCopy(UserRecStruct user);
+/* The password of a log-in that the user's central server accepted becomes
+   the user's here, as a verifier; no password change (history, dates and
+   memo stay) and no new stamp.  0, 143, 140 (too short, or a "$" text),
+   136, 135. */
+CV_API uint16_t CVUserCachePassword(const char *userId, const char *password);
 
 /* Logged-in users.  timeoutMinutes 0 means entries never expire.  Buffers:
    rights at least 128 bytes, userId at least 11, displayName at least 29. */

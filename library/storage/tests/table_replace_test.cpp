@@ -209,5 +209,65 @@ TEST(TableReplaceAtOpen, ARecordThatCannotBeFinishedIsNamedInTheEventLog) {
     EXPECT_TRUE(fileExists(record));
 }
 
+// A copy killed while it filled the side table, before its step was
+// recorded, leaves the side table and the temporary files of the writes it
+// was making: a print server's start removes them, naming each in the event
+// log, and touches nothing else.  A side table that a recorded step still
+// needs stays, and only a print server clears anything.
+TEST(TableReplaceAtOpen, APrintServersStartRemovesWhatAnUnfinishedCopyLeft) {
+    struct Case {
+        const char *what;
+        unsigned printServer;
+        bool recorded;  // a step is recorded (one that cannot be finished)
+        std::vector<std::string> gone, events;
+    } cases[] = {
+        {"a print server", 1, false,
+         {"_SyncCopy.tbl", "_SyncCopy.def", "_SyncCopy.i00", "_SyncCopy.chg", "_SyncCopy.dte", "T.def.new~",
+          "_SyncCopy.rpl.new~"},
+         {"Removed DATAT.def.new~, the temporary file of a write that did not finish",
+          "Removed DATA_SyncCopy.rpl.new~, the temporary file of a write that did not finish",
+          "Removed the side table _SyncCopy of a table copy that did not finish, in DATA"}},
+        {"another program", 0, false, {}, {}},
+        {"a recorded step", 1, true, {"T.def.new~", "_SyncCopy.rpl.new~"},
+         {"Removed DATAT.def.new~, the temporary file of a write that did not finish",
+          "Removed DATA_SyncCopy.rpl.new~, the temporary file of a write that did not finish"}},
+    };
+    const std::vector<std::string> kept = {"T.tbl", "T.def", "T.i00", "T.chg", "notes.txt", "T.new~old"};
+    for (const Case &c : cases) {
+        test::TempDir home;
+        const std::string data = home.path + "Data/";
+        std::filesystem::create_directories(data);
+        engine_io::setDurable(false);
+        ASSERT_EQ(tableCreate(data, "T", kOldDefinition), 0);
+        ASSERT_EQ(tableCreate(data, kSideTable, kSideDefinition), 0);
+        fill(data, kSideTable, kNew);
+        ASSERT_EQ(setFileStamp(data, kSideTable), 0);
+        closeKeptTables();
+        engine_io::setDurable(true);
+        for (const char *name : {"T.def.new~", "_SyncCopy.rpl.new~", "notes.txt", "T.new~old"})
+            std::ofstream(data + name) << "x";
+        if (c.recorded) std::ofstream(data + kSideTable + ".rpl") << "CVRPL1\n../outside\n.tbl\n";
+        std::vector<std::string> events;
+        setEventSinkForTesting([&](const std::string &e) {
+            if (e.find("could not be finished") == std::string::npos) events.push_back(e);
+        });
+        openLibrary(home.path, c.printServer, false);
+        closeLibrary();
+        setEventSinkForTesting({});
+        std::vector<std::string> expected;
+        for (std::string e : c.events) expected.push_back(e.replace(e.find("DATA"), 4, data));
+        EXPECT_EQ(events, expected) << c.what;
+        for (const std::string &name : c.gone) EXPECT_FALSE(fileExists(data + name)) << c.what << ": " << name;
+        for (const std::string &name : kept) EXPECT_TRUE(fileExists(data + name)) << c.what << ": " << name;
+        if (c.gone.empty()) {
+            EXPECT_TRUE(fileExists(data + "_SyncCopy.tbl")) << c.what;
+            EXPECT_TRUE(fileExists(data + "T.def.new~")) << c.what;
+        }
+        if (c.recorded) {
+            EXPECT_TRUE(fileExists(data + "_SyncCopy.tbl")) << c.what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace cv

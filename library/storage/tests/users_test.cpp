@@ -343,6 +343,90 @@ TEST_F(Users, WriteResults) {
     EXPECT_EQ(CV_FIELD(get(2), Paswrd), verifier(4));
 }
 
+// The copy of a central user: every field as the central server holds it,
+// the password and its history as this machine holds them (none for a user
+// new here, whatever the copy carries).
+TEST_F(Users, ACopyBringsEveryFieldButThePasswordAndItsHistory) {
+    UserRecStruct here = makeUser("ABCD", "secret1");
+    ASSERT_EQ(add(here), kOk);
+    UserRecStruct a = get(1), n = a;
+    CV_SET_FIELD(n, Paswrd, "secret2");
+    ASSERT_EQ(change(a, n, 0), kOk);  // history "$sjP6KxaZ2"
+    const UserRecStruct stored = get(1);
+
+    auto central = [](const std::string &id) {
+        UserRecStruct u = makeUser(id, "$AAAAAAAAB", "2");
+        CV_SET_FIELD(u, LastName, "Central");
+        CV_SET_FIELD(u, StartDate, "20200101");
+        CV_SET_FIELD(u, ChangeDate, "20230607");
+        CV_SET_FIELD(u, PassChgDate, "20230101");
+        CV_SET_FIELD(u, Memo, "Inactive deleted");
+        CV_SET_FIELD(u, OldPaswrds, "$AAAAAAAAC|$AAAAAAAAD");
+        CV_SET_FIELD(u, CustMenuSet, "0101");
+        return u;
+    };
+    bool w = false;
+    ASSERT_EQ(userCopy(folder_, central("ABCD"), &w), kOk);
+    EXPECT_TRUE(w);
+    ASSERT_EQ(userCopy(folder_, central("NEW1"), &w), kOk);
+    EXPECT_TRUE(w);
+    struct Case {
+        int number;
+        std::string password, history;
+    } cases[] = {{1, CV_FIELD(stored, Paswrd), CV_FIELD(stored, OldPaswrds)}, {2, "", ""}};
+    for (const Case &c : cases) {
+        UserRecStruct s = get(c.number);
+        EXPECT_EQ(CV_FIELD(s, Paswrd), c.password) << c.number;
+        EXPECT_EQ(CV_FIELD(s, OldPaswrds), c.history) << c.number;
+        UserRecStruct expected = central(CV_FIELD(s, UserID));
+        CV_SET_FIELD(expected, Paswrd, c.password);
+        CV_SET_FIELD(expected, OldPaswrds, c.history);
+        EXPECT_EQ(userRecordText(s), userRecordText(expected)) << c.number;
+        EXPECT_TRUE(isInactiveMemo(CV_FIELD(s, Memo))) << c.number;
+    }
+    const std::string before = file();
+    EXPECT_EQ(userCopy(folder_, central("ABCD"), &w), kOk);
+    EXPECT_FALSE(w) << "the same copy again writes nothing";
+    EXPECT_EQ(userCopy(folder_, makeUser("", ""), &w), kUserOrPasswordMissing);
+    EXPECT_EQ(userCopy(folder_, makeUser("IJ|KL", ""), &w), kUserAddFailed);
+    EXPECT_EQ(file(), before);
+}
+
+// A password a central log-in proved becomes the user's verifier here even
+// when this machine's history holds it: it is no password change.
+TEST_F(Users, ACachedPasswordIsNoPasswordChange) {
+    ASSERT_EQ(add(makeUser("ABCD", "secret1")), kOk);
+    now_ = {2024, 4, 1, 9, 0, 0, 0, 1};
+    UserRecStruct a = get(1), n = a;
+    CV_SET_FIELD(n, Paswrd, "secret2");
+    ASSERT_EQ(change(a, n, 0), kOk);
+    const UserRecStruct changed = get(1);
+    ASSERT_EQ(CV_FIELD(changed, OldPaswrds), "$sjP6KxaZ2");  // ABCD, secret1
+    now_ = {2024, 5, 1, 9, 0, 0, 0, 3};
+
+    struct Case {
+        const char *what, *id, *password;
+        int result;
+        bool written;
+    } cases[] = {
+        {"a password in the history", "ABCD", "secret1", kOk, true},
+        {"the same again", "ABCD", "secret1", kOk, false},
+        {"unknown here", "WXYZ", "secret1", kUserFindFailed, false},
+        {"no password", "ABCD", "", kUserOrPasswordMissing, false},
+        {"no user", "", "secret1", kUserOrPasswordMissing, false},
+        {"a verifier in place of the password", "ABCD", "$iUMLkctK2", kPasswordShort, false},
+        {"too short", "ABCD", "abc", kPasswordShort, false},
+    };
+    for (const Case &c : cases) {
+        bool w = !c.written;
+        EXPECT_EQ(userCachePassword(folder_, c.id, c.password, &w), c.result) << c.what;
+        EXPECT_EQ(w, c.written) << c.what;
+    }
+    UserRecStruct s = get(1), expected = changed;
+    CV_SET_FIELD(expected, Paswrd, "$sjP6KxaZ2");
+    EXPECT_EQ(userRecordText(s), userRecordText(expected)) << "history, dates and memo stay";
+}
+
 TEST_F(Users, AddAfterATornWriteUsesTheLastWholeLine) {
     ASSERT_EQ(add(makeUser("ABCD", verifier(1))), kOk);
     ASSERT_EQ(add(makeUser("EFGH", verifier(2))), kOk);

@@ -1,0 +1,303 @@
+// The users of a "Client" installation against two real print servers on
+// the demo data: the synchronisation copies each central user on its own
+// and without its password, a workstation's server learns a password only
+// from a central log-in made through it, and no template session reads a
+// password verifier or history from any kind of server.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+
+#include "client/link/list_requests.h"
+#include "client/link/requests.h"
+#include "client/link/session.h"
+#include "client/main/sync.h"
+#include "client/model/startup.h"
+#include "common/cipher.h"
+#include "library/storage/password.h"
+#include "library/storage/user_file.h"
+#include "platform/server_conf.h"
+#include "protocol/wire.h"
+#include "testsupport/demo_site.h"
+
+namespace cv::client {
+namespace {
+
+constexpr size_t kColId = 1, kColPassword = 2, kColLevel = 7, kColMemo = 10, kColHistory = 12, kColRights = 13;
+
+struct QuietUi : SyncUi {
+    std::vector<std::u16string> boxes;
+    void status(const std::u16string &) override {}
+    void errorBox(const std::u16string &t) override { boxes.push_back(t); }
+};
+
+std::string narrow(const std::u16string &s) { return toWire(s); }
+
+std::u16string templatePasswordOf(const test::DemoSite &site) {
+    return fromWire(ServerConf::load(site.dir).text("TemplatePassword"));
+}
+
+// The users as a template session of site reads them, by ID.
+std::map<std::u16string, TStringArray> usersOf(const test::DemoSite &site) {
+    site.pointClient(u"@Admin");
+    gUserPassword = templatePasswordOf(site);
+    std::map<std::u16string, TStringArray> out;
+    if (LogInUser(gUserID, gUserPassword)[0] == kError) return out;
+    for (const TStringArray &row : GetUserList())
+        if (row.size() > kColRights) out[row[kColId]] = row;
+    LogOutUser();
+    return out;
+}
+
+// The text of a log-in's reply: "ACK" or the error text.
+std::string logInAt(const test::DemoSite &site, const std::u16string &user, const std::u16string &password) {
+    site.pointClient(user);
+    gUserPassword = password;
+    const TStringArray r = LogInUser(user, password);
+    return r[0] == kError ? narrow(r[1]) : narrow(r[0]);
+}
+
+// A custom user "_User" that an older system let through, put after SUPER
+// into the central site's user file before its server starts: the users
+// after it move one line down.
+bool addOlderUserAfterSuper(const std::string &siteDir) {
+    loadCipherTables(siteDir);
+    const std::string config = resolvePath(siteDir, "Config");
+    auto file = UserFile::open(config, UserFile::Access::kWrite);
+    if (!file) return false;
+    // The library's record, not the client's request record of that name.
+    std::vector<::UserRecStruct> users;
+    for (int i = 0; i < file->count(); ++i) {
+        ::UserRecStruct u;
+        if (!file->read(i, &u)) return false;
+        users.push_back(u);
+        if (CV_FIELD(u, UserID) != "SUPER") continue;
+        ::UserRecStruct older{};
+        CV_SET_FIELD(older, UserID, "_User");
+        CV_SET_FIELD(older, Paswrd, makeVerifier("_User", "Demo2025"));
+        CV_SET_FIELD(older, LastName, "Older");
+        CV_SET_FIELD(older, FirstName, "Custom");
+        CV_SET_FIELD(older, SecLevel, "0");
+        CV_SET_FIELD(older, StartDate, "20190101");
+        CV_SET_FIELD(older, ChangeDate, "20190101");
+        CV_SET_FIELD(older, PassChgDate, "20190101");
+        CV_SET_FIELD(older, Memo, "User added");
+        CV_SET_FIELD(older, CustMenuSet, std::string(127, '1'));
+        users.push_back(older);
+    }
+    for (size_t i = 0; i < users.size(); ++i)
+        if (!file->write(static_cast<int>(i), users[i])) return false;
+    return true;
+}
+
+class ClientSite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(central_.make("usersc", "--central"));
+        prepareCentral();
+        ASSERT_TRUE(central_.run(false));
+        local_.serverType = "Client";
+        ASSERT_TRUE(local_.start("usersl", "--central-site " + central_.dir, false));
+    }
+    virtual void prepareCentral() {}
+
+    // An operator logs in at the central server from this workstation, and
+    // the client synchronises this workstation's server, as after every
+    // remote log-in.
+    std::vector<std::u16string> centralLogIn(const std::u16string &user, const std::u16string &password) {
+        EXPECT_EQ(logInAt(central_, user, password), "ACK") << narrow(user);
+        gDataPath = fromWire(local_.dir);
+        gPort = fromWire(std::to_string(local_.serverPort));
+        gServerType = u"Client";
+        gTemplatePassword = templatePasswordOf(local_);
+        QuietUi ui;
+        runLocalSync(ui);
+        LogOutUser();
+        return ui.boxes;
+    }
+
+    test::DemoSite central_, local_;
+};
+
+class SyncUsers : public ClientSite {
+protected:
+    void prepareCentral() override { ASSERT_TRUE(addOlderUserAfterSuper(central_.dir)); }
+};
+
+// SUPER changed his password at this workstation in local mode, and the
+// administrator disabled CLERK and changed users after him centrally: one
+// run brings every change, keeps SUPER's password here (a copy carries
+// none, so no password rule can refuse it) and names the one user this
+// workstation's server refuses, an older "_User", without stopping there.
+TEST_F(SyncUsers, EachUserIsCopiedOnItsOwnAndNoneCarriesAPassword) {
+    const std::u16string refusedBox = userSyncFailedMessage(u"_User", u"ERR(702) User ID reserved for the template users");
+    // SUPER worked here once with the central server up.
+    EXPECT_EQ(centralLogIn(u"SUPER", test::kDemoPassword), std::vector<std::u16string>{refusedBox});
+    ASSERT_EQ(logInAt(local_, u"SUPER", test::kDemoPassword), "ACK");
+    // The central server is down: SUPER changes his password here.
+    TStringArray super = GetUser(u"SUPER");
+    ASSERT_NE(super[0], kError);
+    UserRecStruct own{u"SUPER", u"Local2026", super[2], super[3], super[4], super[5], super[6], super[12]};
+    ASSERT_EQ(ChangeUser(own), u"ACK");
+
+    // Centrally, after SUPER in the user list: CLERK disabled, FULLFACE's
+    // rights and EXPIRED's level changed.
+    ASSERT_EQ(logInAt(central_, u"ADMIN", test::kDemoPassword), "ACK");
+    auto centralUser = [&](const std::u16string &id) {
+        for (const TStringArray &row : GetUserList())
+            if (row.size() > kColRights && row[kColId] == id) return row;
+        return TStringArray{};
+    };
+    auto record = [](const TStringArray &r) {
+        return UserRecStruct{r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[kColRights]};
+    };
+    ASSERT_EQ(DisableUser(record(centralUser(u"CLERK"))), u"ACK");
+    UserRecStruct fullFace = record(centralUser(u"FULLFACE"));
+    fullFace.MenuSet[0] = u'0';
+    ASSERT_EQ(ChangeUser(fullFace), u"ACK");
+    UserRecStruct expired = record(centralUser(u"EXPIRED"));
+    expired.SecurityLvl = u"2";
+    ASSERT_EQ(ChangeUser(expired), u"ACK");
+    const std::vector<std::u16string> order = [&] {
+        std::vector<std::u16string> ids;
+        for (const TStringArray &row : GetUserList()) ids.push_back(row[kColId]);
+        return ids;
+    }();
+    ASSERT_EQ(order, (std::vector<std::u16string>{u"@Admin", u"@Super", u"@User", u"ADMIN", u"SUPER", u"_User",
+                                                  u"CLERK", u"FULLFACE", u"CUSTOM1", u"EXPIRED"}));
+
+    // The next central log-in at this workstation, the administrator's.
+    EXPECT_EQ(centralLogIn(u"ADMIN", test::kDemoPassword), std::vector<std::u16string>{refusedBox});
+
+    // Every user but the refused one is here as the central server holds
+    // it, apart from the password and its history, which no template
+    // session reads on either server.
+    const auto central = usersOf(central_), local = usersOf(local_);
+    int compared = 0, differing = 0, passwords = 0;
+    for (const auto &[id, row] : central) {
+        for (const auto *r : {&row, local.count(id) ? &local.at(id) : nullptr})
+            if (r) passwords += !(*r)[kColPassword].empty() + !(*r)[kColHistory].empty();
+        if (id == u"_User") {
+            EXPECT_EQ(local.count(id), 0u);
+            continue;
+        }
+        ASSERT_EQ(local.count(id), 1u) << narrow(id);
+        ++compared;
+        const TStringArray &here = local.at(id);
+        for (size_t c = kColId; c <= kColRights; ++c) {
+            if (c == kColPassword || c == kColHistory || here[c] == row[c]) continue;
+            ++differing;
+            ADD_FAILURE() << narrow(id) << " column " << c << ": here " << narrow(here[c]) << ", central "
+                          << narrow(row[c]);
+        }
+    }
+    std::printf("users compared: %d, fields differing: %d, passwords or histories read by a template session: %d\n",
+                compared, differing, passwords);
+    EXPECT_EQ(compared, 9);
+    EXPECT_EQ(passwords, 0);
+    EXPECT_EQ(narrow(local.at(u"CLERK")[kColMemo]), "Inactive deleted");
+    EXPECT_EQ(local.at(u"FULLFACE")[kColRights][0], u'0');
+    EXPECT_EQ(local.at(u"EXPIRED")[kColLevel], u"2");
+
+    EXPECT_EQ(logInAt(local_, u"CLERK", test::kDemoPassword), "ERR(703) Log in failed");
+    EXPECT_EQ(logInAt(local_, u"SUPER", u"Local2026"), "ACK") << "a copy carries no password";
+    // SUPER's next central log-in here brings his central password back,
+    // though this server's history holds it: it is no password change.
+    EXPECT_EQ(centralLogIn(u"SUPER", test::kDemoPassword), std::vector<std::u16string>{refusedBox});
+    EXPECT_EQ(logInAt(local_, u"SUPER", test::kDemoPassword), "ACK");
+    EXPECT_EQ(logInAt(local_, u"SUPER", u"Local2026"), "ERR(703) Log in failed");
+}
+
+// Local mode serves who worked at this workstation: CLERK, after a log-in
+// at the central server from here; SUPER, who never logged in here, is
+// told to log in once while the central server is up.
+TEST_F(ClientSite, LocalModeKnowsThePasswordsOfCentralLogInsMadeHere) {
+    EXPECT_EQ(logInAt(local_, u"CLERK", test::kDemoPassword), "ERR(703) Log in failed") << "not even copied yet";
+    EXPECT_TRUE(centralLogIn(u"CLERK", test::kDemoPassword).empty());
+    EXPECT_EQ(logInAt(local_, u"CLERK", test::kDemoPassword), "ACK");
+    EXPECT_EQ(logInAt(local_, u"CLERK", u"Wrong2025"), "ERR(703) Log in failed");
+    EXPECT_EQ(logInAt(local_, u"SUPER", test::kDemoPassword),
+              "ERR(708) No password here yet: log in once while the central server is up");
+    // A password changed centrally replaces the one kept here at CLERK's
+    // next central log-in through this workstation.
+    ASSERT_EQ(logInAt(central_, u"CLERK", test::kDemoPassword), "ACK");
+    TStringArray clerk = GetUser(u"CLERK");
+    ASSERT_EQ(ChangeUser(UserRecStruct{u"CLERK", u"Central26", clerk[2], clerk[3], clerk[4], clerk[5], clerk[6],
+                                       clerk[12]}),
+              u"ACK");
+    EXPECT_EQ(logInAt(local_, u"CLERK", test::kDemoPassword), "ACK") << "until the next central log-in here";
+    EXPECT_TRUE(centralLogIn(u"CLERK", u"Central26").empty());
+    EXPECT_EQ(logInAt(local_, u"CLERK", u"Central26"), "ACK");
+    EXPECT_EQ(logInAt(local_, u"CLERK", test::kDemoPassword), "ERR(703) Log in failed");
+}
+
+// Every request of a template session that answers with user records, on
+// every kind of print server, raw: no password or history field carries a
+// value, and no verifier stands anywhere in a reply.  An administrator who
+// is a person reads them (the check below would see them).
+TEST(TemplateSessions, NoUserReplyCarriesAVerifier) {
+    const std::regex verifier("\\$[A-Za-z0-9_-]{9}");
+    struct Case {
+        const char *serverType;
+        const char16_t *user;  // "@Admin": with the site's template password
+        bool readsPasswords;
+    } cases[] = {
+        {"Client", u"@Admin", false},      {"Server", u"@Admin", false},  {"Standalone", u"@Admin", false},
+        {"Nonproduction", u"@Admin", false}, {"Standalone", u"@Super", false}, {"Standalone", u"ADMIN", true},
+    };
+    int replies = 0, verifiers = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.serverType) + " as " + narrow(c.user));
+        test::DemoSite site;
+        site.serverType = c.serverType;
+        ASSERT_TRUE(site.start("tmpl", "", false));
+        site.pointClient(c.user);
+        if (c.user[0] == u'@') gUserPassword = templatePasswordOf(site);
+        ASSERT_NE(LogInUser(gUserID, gUserPassword)[0], kError);
+        RequestChannel channel;
+        ASSERT_TRUE(channel.open());
+        auto ask = [&](const std::u16string &request) {
+            RequestChannel::Result r = channel.exchange(request, messagesFor(request.substr(0, 3)), false);
+            EXPECT_TRUE(r.ok) << narrow(request);
+            ++replies;
+            const std::string text = narrow(r.reply);
+            if (std::regex_search(text, verifier)) ++verifiers;
+            if (!c.readsPasswords) {
+                EXPECT_FALSE(std::regex_search(text, verifier)) << narrow(request) << ": " << text;
+            }
+            return text;
+        };
+        std::vector<std::string> ids;
+        for (int n = 1;; ++n) {
+            const std::string reply = ask(u"UFR,\"" + fromWire(std::to_string(n)) + u"\"");
+            if (reply.rfind("ERR", 0) == 0) {
+                EXPECT_EQ(reply, "ERR,\"137\",\"User record read failed\"");
+                break;
+            }
+            const std::vector<std::string> f = wire::splitDataReply(reply, true);
+            ASSERT_EQ(f.size(), 14u) << reply;
+            ids.push_back(f[kColId]);
+            EXPECT_EQ(f[kColPassword].empty(), !c.readsPasswords) << f[kColId];
+            if (!c.readsPasswords) {
+                EXPECT_EQ(f[kColHistory], "") << f[kColId];
+            }
+        }
+        EXPECT_GE(ids.size(), 9u);
+        // A single user's record: a template session is not given it.
+        for (const std::string &id : ids) {
+            const std::string reply = ask(u"UGT,\"" + fromWire(id) + u"\"");
+            if (c.readsPasswords) {
+                EXPECT_EQ(wire::splitDataReply(reply, true)[kColPassword - 1].size(), 10u) << reply;
+            } else {
+                EXPECT_EQ(reply, "ERR,\"704\",\"Not allowed\"") << id;
+            }
+        }
+        channel.close();
+        site.stop();
+    }
+    std::printf("user-record replies: %d, of which carrying a verifier: %d (all to the administrator ADMIN)\n",
+                replies, verifiers);
+}
+
+}  // namespace
+}  // namespace cv::client
