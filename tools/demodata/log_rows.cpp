@@ -1,6 +1,6 @@
 // A log history for the report windows: 80 entries over the previous and
 // the current month, written through the library's log writer with stamps
-// of those days.  Prints of several label kinds, log-ins and log-outs, one
+// of those days, the last of them before the moment the folder is made.  Prints of several label kinds, log-ins and log-outs, one
 // activity code the key does not know ("099") and one entry of the
 // synchronisation's "@Admin", which the windows never show.  Written once:
 // a folder whose history month already has a log keeps it.
@@ -58,14 +58,23 @@ void addDemoLogHistory(const std::string &dir) {
         DemoEntry e = kCycle[i % 10];
         if (i == 25) e = {"SUPER", "099", "A code this client has no name for"};
         if (i == 47) e = {"@Admin", "019", "Synchronisation print by the administrator template"};
-        // Forty entries a month in the order of their days: the previous
-        // month on days 1 to 28, the current one on the days up to today.
+        // Forty entries a month in the order of their moments: the previous
+        // month in working hours of days 1 to 28, the current one spread
+        // evenly from its first midnight to now (never after it).
         const bool previous = i < 40;
         const int n = i % 40;
-        const int year = previous ? prevYear : now.year, month = previous ? prevMonth : now.month;
-        const int day = 1 + n * ((previous ? 28 : now.day) - 1) / 39;
-        const std::string stamp = std::to_string(year) + "/" + twoDigits(month) + "/" + twoDigits(day) + "|" +
-                                  twoDigits(8 + n / 4) + ":" + twoDigits(n * 7 % 60) + ":" + twoDigits(n * 13 % 60);
+        std::string stamp;
+        if (previous) {
+            const int day = 1 + n * 27 / 39;
+            stamp = std::to_string(prevYear) + "/" + twoDigits(prevMonth) + "/" + twoDigits(day) + "|" +
+                    twoDigits(8 + n / 4) + ":" + twoDigits(n * 7 % 60) + ":" + twoDigits(n * 13 % 60);
+        } else {
+            const long elapsed = ((long(now.day) - 1) * 24 * 3600) + now.hour * 3600L + now.minute * 60L + now.second;
+            const long at = elapsed * n / 40;  // below elapsed for every n < 40
+            stamp = std::to_string(now.year) + "/" + twoDigits(now.month) + "/" + twoDigits(int(1 + at / 86400)) +
+                    "|" + twoDigits(int(at / 3600 % 24)) + ":" + twoDigits(int(at / 60 % 60)) + ":" +
+                    twoDigits(int(at % 60));
+        }
         if (int rc = logWriteStamped(folder, e.user, e.code, e.text, stamp); rc != 0) {
             std::fprintf(stderr, "cv_make_demo_data: log entry %d not written (%d)\n", i + 1, rc);
             return;
