@@ -193,6 +193,19 @@ inline std::vector<std::string> sortedLines(const std::string &text) {
     return lines;
 }
 
+// The symbols of one kind that zbarimg reads in a render of a job (kind
+// "CODE-128" or "Codabar"), their data sorted; one line "render failed: ..."
+// when the renderer failed.
+inline std::vector<std::string> readRendered(const std::filesystem::path &zpl, const std::filesystem::path &png,
+                                             double width, double height, const std::string &kind) {
+    const Command r = renderZpl(zpl, png, width, height);
+    if (r.status != 0) return {"render failed: " + r.out};
+    std::vector<std::string> codes;
+    for (const std::string &line : sortedLines(run("zbarimg --quiet '" + png.string() + "' 2>/dev/null").out))
+        if (line.rfind(kind + ":", 0) == 0) codes.push_back(line.substr(kind.size() + 1));
+    return codes;
+}
+
 // The modules a Zebra printer draws for Code 128 field data of ^BC (no
 // mode): start, one symbol per character (per digit pair in subset C, per
 // invocation code), check character (11 modules each) and stop (13).

@@ -41,14 +41,8 @@ void chooseFormat(TLabelPrintFrame &w, const char *name) {
 // The Code 128 symbols zbarimg reads in a render of a job, sorted.
 std::vector<std::string> code128Read(const cv::test::DemoSite &site, int job, const std::string &name, double width,
                                      double height) {
-    const std::filesystem::path png = std::filesystem::path(site.dir) / (name + ".png");
-    const cv::test::Command r = cv::test::renderZpl(site.jobPath(job), png, width, height);
-    if (r.status != 0) return {"render failed: " + r.out};
-    std::vector<std::string> codes;
-    for (const std::string &line :
-         cv::test::sortedLines(cv::test::run("zbarimg --quiet '" + png.string() + "' 2>/dev/null").out))
-        if (line.rfind("CODE-128:", 0) == 0) codes.push_back(line.substr(9));
-    return codes;
+    return cv::test::readRendered(site.jobPath(job), std::filesystem::path(site.dir) / (name + ".png"), width, height,
+                                  "CODE-128");
 }
 
 }  // namespace
