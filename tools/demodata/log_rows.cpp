@@ -58,22 +58,24 @@ void addDemoLogHistory(const std::string &dir) {
         DemoEntry e = kCycle[i % 10];
         if (i == 25) e = {"SUPER", "099", "A code this client has no name for"};
         if (i == 47) e = {"@Admin", "019", "Synchronisation print by the administrator template"};
-        // Forty entries a month in the order of their moments: the previous
-        // month in working hours of days 1 to 28, the current one spread
-        // evenly from its first midnight to now (never after it).
+        // Forty entries a month in the order of their moments, a quarter of
+        // an hour apart in working hours: the previous month on days 1 to 28, the current one on its
+        // days before today; on the first of a month, spread evenly from
+        // midnight to now.  None is after the moment the folder is made.
         const bool previous = i < 40;
         const int n = i % 40;
         std::string stamp;
-        if (previous) {
-            const int day = 1 + n * 27 / 39;
-            stamp = std::to_string(prevYear) + "/" + twoDigits(prevMonth) + "/" + twoDigits(day) + "|" +
-                    twoDigits(8 + n / 4) + ":" + twoDigits(n * 7 % 60) + ":" + twoDigits(n * 13 % 60);
+        if (previous || now.day > 1) {
+            const int lastDay = previous ? 28 : now.day - 1;
+            const int day = 1 + n * (lastDay - 1) / 39;
+            stamp = std::to_string(previous ? prevYear : now.year) + "/" + twoDigits(previous ? prevMonth : now.month) +
+                    "/" + twoDigits(day) + "|" + twoDigits(8 + n * 15 / 60) + ":" + twoDigits(n * 15 % 60) + ":" +
+                    twoDigits(n * 13 % 60);
         } else {
-            const long elapsed = ((long(now.day) - 1) * 24 * 3600) + now.hour * 3600L + now.minute * 60L + now.second;
+            const long elapsed = now.hour * 3600L + now.minute * 60L + now.second;
             const long at = elapsed * n / 40;  // below elapsed for every n < 40
-            stamp = std::to_string(now.year) + "/" + twoDigits(now.month) + "/" + twoDigits(int(1 + at / 86400)) +
-                    "|" + twoDigits(int(at / 3600 % 24)) + ":" + twoDigits(int(at / 60 % 60)) + ":" +
-                    twoDigits(int(at % 60));
+            stamp = std::to_string(now.year) + "/" + twoDigits(now.month) + "/01|" + twoDigits(int(at / 3600)) + ":" +
+                    twoDigits(int(at / 60 % 60)) + ":" + twoDigits(int(at % 60));
         }
         if (int rc = logWriteStamped(folder, e.user, e.code, e.text, stamp); rc != 0) {
             std::fprintf(stderr, "cv_make_demo_data: log entry %d not written (%d)\n", i + 1, rc);
