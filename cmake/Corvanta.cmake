@@ -89,7 +89,8 @@ function(cv_add_qt_tests prefix)
     add_executable(${_exe} ${t})
     set_target_properties(${_exe} PROPERTIES AUTOMOC ON)
     cv_strict(${_exe})
-    target_link_libraries(${_exe} PRIVATE ${ARGN} Qt6::Test)
+    # Every window test may look for cut texts (client/link/layout).
+    target_link_libraries(${_exe} PRIVATE ${ARGN} Qt6::Test $<TARGET_NAME_IF_EXISTS:cvclient_layout_check>)
     target_compile_definitions(${_exe} PRIVATE
       CV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" CV_BINARY_DIR="${CMAKE_BINARY_DIR}")
     # The windows are tested against a real print server with a demo folder

@@ -54,13 +54,83 @@ inline std::string code128Data(std::string_view coded) {
     return data;
 }
 
+// The bars of a Codabar symbol (start and stop characters included) as
+// filled boxes: what a printer draws for "^BK" at the module width and
+// wide-to-narrow ratio of "^BY", from the field origin (x, y), height h.
+// Each character is seven elements, bar first, "1" wide; a narrow space
+// stands between characters.  "" for a character Codabar lacks.
+inline std::string codabarBoxes(std::string_view data, int x, int y, int module, double ratio, int h) {
+    static constexpr std::pair<char, const char *> kPatterns[] = {
+        {'0', "0000011"}, {'1', "0000110"}, {'2', "0001001"}, {'3', "1100000"}, {'4', "0010010"},
+        {'5', "1000010"}, {'6', "0100001"}, {'7', "0100100"}, {'8', "0110000"}, {'9', "1001000"},
+        {'-', "0001100"}, {'$', "0011000"}, {':', "1000101"}, {'/', "1010001"}, {'.', "1010100"},
+        {'+', "0010101"}, {'A', "0011010"}, {'B', "0101001"}, {'C', "0001011"}, {'D', "0001110"}};
+    const int wide = static_cast<int>(module * ratio + 0.5);
+    std::string boxes;
+    int at = x;
+    for (char c : data) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const char *pattern = nullptr;
+        for (const auto &[ch, p] : kPatterns)
+            if (ch == c) pattern = p;
+        if (!pattern) return {};
+        for (int e = 0; e < 7; ++e) {
+            const int width = pattern[e] == '1' ? wide : module;
+            if (e % 2 == 0)
+                boxes += "^FO" + std::to_string(at) + "," + std::to_string(y) + "^GB" + std::to_string(width) + "," +
+                         std::to_string(h) + "," + std::to_string(width) + "^FS";
+            at += width;
+        }
+        at += module;
+    }
+    return boxes;
+}
+
 // A job as the renderer can draw it.  The renderer draws a Code 128 subset
 // switch (">5") as a symbol value and stays in subset B, so a field that
 // changes subset comes out wider than a printer draws it, across its
 // neighbours.  Each ^BC field is given to it in automatic mode with its
 // plain data instead, which it draws at the printer's width: the same
-// symbols, the subsets chosen alike for the data the library writes.
+// symbols, the subsets chosen alike for the data the library writes.  It
+// prints a Codabar field (^BK) as its text: each is given to it as the
+// boxes of its bars (codabarBoxes), upright fields only.
 inline std::string zplForRenderer(std::string job) {
+    int module = 2, height = 10;
+    double ratio = 3;
+    bool upright = true;
+    for (size_t at = 0; (at = job.find('^', at)) != std::string::npos;) {
+        const std::string command = job.substr(at + 1, 2);
+        if (command == "FW") upright = at + 3 < job.size() && job[at + 3] == 'N';
+        if (command == "BY") {
+            std::vector<std::string> params;
+            std::stringstream list(job.substr(at + 3, job.find('^', at + 1) - at - 3));
+            for (std::string p; std::getline(list, p, ',');) params.push_back(p);
+            if (!params.empty() && !params[0].empty()) module = std::atoi(params[0].c_str());
+            if (params.size() > 1 && !params[1].empty()) ratio = std::atof(params[1].c_str());
+            if (params.size() > 2 && !params[2].empty()) height = std::atoi(params[2].c_str());
+        }
+        if (command != "BK" || !upright) {
+            ++at;
+            continue;
+        }
+        // "^FOx,y^BK,N,h,N,N,start,stop^FDdata^FS"
+        const size_t fo = job.rfind("^FO", at), fd = job.find("^FD", at), fs = job.find("^FS", at);
+        if (fo == std::string::npos || fd == std::string::npos || fs == std::string::npos || fd > fs) break;
+        std::vector<std::string> params;
+        std::stringstream list(job.substr(at + 3, fd - at - 3));
+        for (std::string p; std::getline(list, p, ',');) params.push_back(p);
+        params.resize(7);
+        const int h = params[2].empty() ? height : std::atoi(params[2].c_str());
+        const std::string data = params[5] + job.substr(fd + 3, fs - fd - 3) + params[6];
+        const int x = std::atoi(job.c_str() + fo + 3), y = std::atoi(job.c_str() + job.find(',', fo) + 1);
+        const std::string boxes = codabarBoxes(data, x, y, module, ratio, h);
+        if (boxes.empty()) {
+            ++at;
+            continue;
+        }
+        job.replace(fo, fs + 3 - fo, boxes);
+        at = fo + boxes.size();
+    }
     for (size_t at = job.find("^BC"); at != std::string::npos; at = job.find("^BC", at + 3)) {
         const size_t fd = job.find("^FD", at), fs = job.find("^FS", at);
         if (fd == std::string::npos || fs == std::string::npos || fd > fs) continue;
@@ -103,8 +173,7 @@ inline std::vector<std::string> codabarFields(const std::string &job) {
 }
 
 // Draws the Codabar symbol of `data` (start and stop included) with zint and
-// reads it back with zbarimg (the ZPL renderer does not draw Codabar); what
-// zbarimg reports, e.g. "Codabar:A030525C".
+// reads it back with zbarimg; what zbarimg reports, e.g. "Codabar:A030525C".
 inline std::string codabarRoundTrip(const std::filesystem::path &dir, const std::string &data) {
     const std::filesystem::path png = dir / ("codabar_" + std::to_string(std::hash<std::string>()(data)) + ".png");
     run("zint -b 18 -d '" + data + "' -o '" + png.string() + "' 2>&1");
@@ -122,6 +191,19 @@ inline std::vector<std::string> sortedLines(const std::string &text) {
         if (!line.empty()) lines.push_back(line);
     std::sort(lines.begin(), lines.end());
     return lines;
+}
+
+// The symbols of one kind that zbarimg reads in a render of a job (kind
+// "CODE-128" or "Codabar"), their data sorted; one line "render failed: ..."
+// when the renderer failed.
+inline std::vector<std::string> readRendered(const std::filesystem::path &zpl, const std::filesystem::path &png,
+                                             double width, double height, const std::string &kind) {
+    const Command r = renderZpl(zpl, png, width, height);
+    if (r.status != 0) return {"render failed: " + r.out};
+    std::vector<std::string> codes;
+    for (const std::string &line : sortedLines(run("zbarimg --quiet '" + png.string() + "' 2>/dev/null").out))
+        if (line.rfind(kind + ":", 0) == 0) codes.push_back(line.substr(kind.size() + 1));
+    return codes;
 }
 
 // The modules a Zebra printer draws for Code 128 field data of ^BC (no

@@ -9,6 +9,13 @@
 
 namespace cv::client {
 
+namespace {
+
+// A cell's text as stored, "|" and all.
+constexpr int kStoredText = Qt::UserRole + 1;
+
+}  // namespace
+
 QTableWidget *facilityGrid(QWidget *parent, const char *name) {
     auto *grid = new QTableWidget(0, kFacilityColumnCount, parent);
     grid->setObjectName(QString::fromLatin1(name));
@@ -32,13 +39,19 @@ void fillFacilityGrid(QTableWidget *grid, const TStringArray2D &rows, int minRow
     for (size_t r = 0; r < facilities.size(); ++r)
         for (int c = 0; c < kFacilityColumnCount; ++c) {
             const QString text = c < static_cast<int>(facilities[r].size()) ? qs(facilities[r][c]) : QString();
-            grid->setItem(static_cast<int>(r), c, new QTableWidgetItem(text));
+            // A "|" in a name breaks its line on the screen; the cell keeps
+            // the text as stored for the windows that edit it.
+            auto *item = new QTableWidgetItem(QString(text).replace(QLatin1Char('|'), QLatin1Char('\n')));
+            item->setData(kStoredText, text);
+            grid->setItem(static_cast<int>(r), c, item);
         }
 }
 
 QString facilityCell(const QTableWidget *grid, int row, int column) {
     const QTableWidgetItem *item = grid->item(row, column);
-    return item ? item->text() : QString();
+    if (!item) return {};
+    const QVariant stored = item->data(kStoredText);
+    return stored.isValid() ? stored.toString() : item->text();
 }
 
 void filterEdit(QLineEdit *edit, std::u16string (*keep)(std::u16string_view)) {

@@ -9,8 +9,10 @@
 namespace cv::client {
 
 QTableWidget *facilityGrid(QWidget *parent, const char *name);
-// Empties the grid and shows the facilities of rows (a read's result).
+// Empties the grid and shows the facilities of rows (a read's result); a
+// "|" in a text shows as a line break.
 void fillFacilityGrid(QTableWidget *grid, const TStringArray2D &rows, int minRows);
+// A cell's text as stored ("|" where the grid shows a line break).
 QString facilityCell(const QTableWidget *grid, int row, int column);
 // Keeps what keep allows of the operator's edit; a removed character plays
 // the sound "Close" and puts the caret one place back.

@@ -5,6 +5,7 @@
 #include <QListWidget>
 
 #include "client/link/dialogs/qt_routines.h"
+#include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/admin/core/product_choice.h"
 #include "client/link/session.h"
@@ -54,6 +55,7 @@ ProductSearchGroup::ProductSearchGroup(QWidget *parent, Parts parts) : QGroupBox
         auto *box = new QComboBox(this);
         box->setObjectName(QString::fromLatin1(name));
         box->setMinimumWidth(180);
+        fitItems(box);
         grid->addWidget(new QLabel(QString::fromUtf8(caption), this), row, 2 * column);
         grid->addWidget(box, row, 2 * column + 1);
         if (++column >= parts.listsPerRow) {

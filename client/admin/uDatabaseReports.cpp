@@ -17,12 +17,19 @@ namespace cv::client {
 
 namespace {
 
+// A cell's text as read ("|" where the grid shows a line break).
+constexpr int kStoredText = Qt::UserRole + 1;
+
 void fill(QTableWidget *g, const TStringArray2D &rows, int least) {
     g->clearContents();
     g->setRowCount(std::max<int>(least, static_cast<int>(rows.size())));
     for (size_t r = 0; r < rows.size(); ++r)
-        for (size_t c = 0; c < rows[r].size() && static_cast<int>(c) < g->columnCount(); ++c)
-            g->setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(qtext(rows[r][c])));
+        for (size_t c = 0; c < rows[r].size() && static_cast<int>(c) < g->columnCount(); ++c) {
+            const QString text = qtext(rows[r][c]);
+            auto *item = new QTableWidgetItem(QString(text).replace(QLatin1Char('|'), QLatin1Char('\n')));
+            item->setData(kStoredText, text);
+            g->setItem(static_cast<int>(r), static_cast<int>(c), item);
+        }
 }
 
 void uncheck(QRadioButton *b) {
@@ -251,7 +258,7 @@ void TDatabaseReports::searchGroup1(bool all) {
             const int row = sgFacility->selectionModel()->hasSelection() ? sgFacility->currentRow() : -1;
             auto text = [&](int c) {
                 const QTableWidgetItem *i = row >= 0 ? sgFacility->item(row, c) : nullptr;
-                return i ? i->text().toStdU16String() : std::u16string();
+                return i ? i->data(kStoredText).toString().toStdU16String() : std::u16string();
             };
             o = searchLicensed(reader, text(0), text(1), range, tables_);
             break;

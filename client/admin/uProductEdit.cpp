@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "client/link/dialogs/text_room.h"
 #include "client/model/special_statements.h"
 #include "client/admin/form_widgets.h"
 #include "client/admin/qt_text.h"
@@ -138,6 +139,7 @@ QWidget *TProductEdit::buildLabelPage() {
     rchEdtAttributes->setMaximumHeight(48);
     cbIntendedUse2 = new QComboBox(page);
     cbIntendedUse2->setObjectName(QStringLiteral("cbIntendedUse2"));
+    fitItems(cbIntendedUse2);
     memoAddInfo = namedMemo(page, "memoAddInfo", 500);
     memoTestMsg = namedMemo(page, "memoTestMsg", 300);
     row(0, 0, "Product Description", edtProdDesc, 3);
@@ -156,6 +158,7 @@ QWidget *TProductEdit::buildLabelPage() {
     edtPeriod = namedEdit(expiration, "edtPeriod", 3);
     cbUnit = new QComboBox(expiration);
     cbUnit->setObjectName(QStringLiteral("cbUnit"));
+    fitItems(cbUnit);
     cbUnit->addItems({QString(), QStringLiteral("Hours"), QStringLiteral("Days"), QStringLiteral("Years")});
     eg->addWidget(new QLabel(QStringLiteral("Period"), expiration));
     eg->addWidget(edtPeriod);
@@ -215,6 +218,7 @@ QWidget *TProductEdit::buildVolumePage() {
         line->addWidget(new QLabel(QString::fromStdString(n), panel));
         cbUnknownCode[k] = new QComboBox(panel);
         cbUnknownCode[k]->setObjectName(QString::fromStdString("cbUnknownCode" + n));
+        fitItems(cbUnknownCode[k]);
         edtRequestPrompt[k] = namedEdit(panel, ("edtRequestPrompt" + n).c_str(), 40);
         edtLow[k] = namedEdit(panel, ("edtLow" + n).c_str(), 8);
         edtHigh[k] = namedEdit(panel, ("edtHigh" + n).c_str(), 8);

@@ -10,6 +10,7 @@
 #include "client/admin/form_widgets.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/address_edits.h"  // qs, us
+#include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
@@ -35,6 +36,7 @@ TSecurityLvlDefaults::TSecurityLvlDefaults(QWidget *parent)
     cbSecurityLevel = new QComboBox(this);
     cbSecurityLevel->setObjectName(QStringLiteral("cbSecurityLevel"));
     cbSecurityLevel->setMinimumWidth(220);
+    fitItems(cbSecurityLevel);
     for (const RightBox &b : kRightBoxTable) {
         QCheckBox *c = new QCheckBox(qs(b.caption), this);
         c->setObjectName(qs(b.name));

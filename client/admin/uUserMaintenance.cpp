@@ -52,6 +52,7 @@ TUserMaintenance::TUserMaintenance(QWidget *parent) : QDialog(parent) {
     edtUniqueID = edit(this, "edtUniqueID", 12);
     cbSecurityLevel = new QComboBox(this);
     cbSecurityLevel->setObjectName(QStringLiteral("cbSecurityLevel"));
+    fitItems(cbSecurityLevel);
     rbShowAll = radio(this, "rbShowAll", QStringLiteral("Show All Users"));
     rbShowActive = radio(this, "rbShowActive", QStringLiteral("Show Active Users"));
     rbShowDisabled = radio(this, "rbShowDisabled", QStringLiteral("Show Disabled Users"));

@@ -12,6 +12,7 @@
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/qt_routines.h"
+#include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/typing_filter.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
@@ -34,7 +35,8 @@ TLabelPrintFrame::TLabelPrintFrame(QWidget *parent, const Options &options)
     cbPrinters->setObjectName(QStringLiteral("cbPrinters"));
     cbPrinters->setEditable(false);
     cbPrinters->setMinimumWidth(220);
-    // A description wider than the list can be read in the hint.
+    fitItems(cbPrinters);
+    // A description is also in the hint.
     connect(cbPrinters, &QComboBox::currentTextChanged, cbPrinters, &QWidget::setToolTip);
     btnPrinterSetUp = new QPushButton(QStringLiteral("Printer Set Up"), this);
     edtXOffset = new QLineEdit(this);
@@ -75,6 +77,7 @@ TLabelPrintFrame::TLabelPrintFrame(QWidget *parent, const Options &options)
     if (options.formatFile) {
         cbFormatFile = new QComboBox(this);
         cbFormatFile->setEditable(false);  // only a listed file can be chosen
+        fitItems(cbFormatFile);
         extra->addRow(QStringLiteral("Format File"), cbFormatFile);
     }
     auto *buttons = new QHBoxLayout;

@@ -146,10 +146,6 @@ const TStringArray &productRecord(const LabelState &s) {
 }
 
 bool hasProduct(const LabelState &s) { return !s.gProductCode.empty(); }
-bool collectionTimeless(const LabelState &s) {
-    const std::u16string code = cell(productRecord(s), 37);
-    return hasProduct(s) && (code == u"0" || code == u"2");
-}
 
 QString collectionCaption(const LabelState &s) {
     return s.gCollTimeSet && gUSDateTimeFormat ? QStringLiteral("Collection Date/Time")
@@ -177,6 +173,10 @@ TPlaceholder::TPlaceholder(QWidget *parent, const QString &name, QRect bounds, Q
     setObjectName(name);
     setGeometry(bounds);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+int TPlaceholder::hintHeight() const {
+    return int(hint_.size()) * QFontMetrics(QFont(QStringLiteral("Arial"), 10)).height() + 6;
 }
 
 void TPlaceholder::paintEvent(QPaintEvent *) {
@@ -321,7 +321,8 @@ void TLabelPreview::buildLinear(QWidget *host) {
     lblCollectionDateTimeCode = text(q1, "lblCollectionDateTimeCode", {67, 220, 0, 18}, pixelFont(arial, 13, true), din);
     memoQuadOnePIIRRx2 =
         text(q1, "memoQuadOnePIIRRx2", {4, 169, 252, 55}, tahoma9, din, Qt::AlignHCenter | Qt::AlignTop);
-    lblCollDateTime = text(q1, "lblCollDateTime", {1, 224, 258, 17}, pixelFont(arial, 15, true), din, Qt::AlignHCenter);
+    // A pixel above the donor line below it.
+    lblCollDateTime = text(q1, "lblCollDateTime", {1, 223, 258, 17}, pixelFont(arial, 15, true), din, Qt::AlignHCenter);
     lblCollectionDateTimeDesc2 = text(q1, "lblCollectionDateTimeDesc2", {4, 222, 0, 12}, pixelFont(arial, 9, true), din);
 
     QWidget *q2 = quad[1];
@@ -347,7 +348,8 @@ void TLabelPreview::buildLinear(QWidget *host) {
     const auto exp = PreviewClick::kExpiration;
     imgExpirationDate =
         picture(q4, "imgExpirationDate", {24, 2, 154, 49}, QStringLiteral(":/preview/expiration.png"), exp);
-    lblExpDateTimeCode = text(q4, "lblExpDateTimeCode", {24, 52, 0, 18}, pixelFont(arial, 13, true), exp);
+    // Clear of the eye-readable date below it.
+    lblExpDateTimeCode = text(q4, "lblExpDateTimeCode", {24, 51, 0, 15}, pixelFont(arial, 13, true), exp);
     lblExpDateTimeDesc = text(q4, "lblExpDateTimeDesc", {184, 7, 70, 40}, pixelFont(arial, 11, true), exp);
     lblExpDateTimeDonorType = text(q4, "lblExpDateTimeDonorType", {61, 66, 0, 20}, f17, exp);
     imgSpecialTest = picture(q4, "imgSpecialTest", {24, 86, 125, 49}, QStringLiteral(":/preview/ncode.png"), exp);
@@ -374,6 +376,9 @@ TLabelPreview::GroupControls TLabelPreview::buildGroup(QWidget *parent, const ch
     c.rh = text(parent, name("lblRh").constData(), l.rh, QFont(QStringLiteral("Arial"), l.rhPoints, QFont::Bold), abo,
                 Qt::AlignCenter);
     c.rh->setAutoFillBackground(true);
+    c.groupText = l.memo[0];
+    // From the group picture's top down to the band.
+    c.groupTextAboveBand = QRect(l.memo[0].x(), l.picture.y(), l.memo[0].width(), l.rh.y() - l.picture.y());
     return c;
 }
 
@@ -509,7 +514,7 @@ void TLabelPreview::clearSection2() {
         e->move(8, 4);
     const int tops[4] = {4, 45, 86, 127};
     TPlaceholder *shapes[4] = {shpDIN2, shpProduct3, shpOtherRegText, shpDIN3};
-    for (int i = 0; i < 4; ++i) shapes[i]->move(7, tops[i]);
+    for (int i = 0; i < 4; ++i) shapes[i]->setGeometry(7, tops[i], 246, 35);
     display2dBarCode();
 }
 
@@ -591,17 +596,21 @@ void TLabelPreview::quadIRefresh() {
         lblCollDateTimeDonorType->show();
         shown = true;
     }
-    if (collectionTimeless(s)) s.gCollTimeSet = s.gCollDateOnly = false;
     // As the full face: a product without a caution code keeps the
     // statements and the donor type, with the collection date as text
     // beside them; a caution code gives the date with its bar code instead.
+    // A product that carries no collection date hides a date given, which
+    // stays kept for the next product.
     const bool statements = !cautionCoded(s);
-    const bool date = s.gCollTimeSet || s.gCollDateOnly;
+    const bool date = collectionDateShown(s);
     if (statements && date) {
         memoQuadOnePIIRRx->hide();
         memoQuadOnePIIRRx2->setText(q(gPIIRRxText));
         setText(lblCollDateTime, q(s.gCollDateText));
         setText(lblCollectionDateTimeDesc2, collectionCaption(s));
+        // The date centred in what the caption leaves beside it.
+        const int left = lblCollectionDateTimeDesc2->geometry().right() + 4;
+        lblCollDateTime->setGeometry(left, lblCollDateTime->y(), quad[0]->width() - 1 - left, lblCollDateTime->height());
         for (QWidget *w : std::initializer_list<QWidget *>{memoQuadOnePIIRRx2, lblCollDateTime, lblCollectionDateTimeDesc2})
             w->show();
         shown = true;
@@ -652,6 +661,7 @@ void TLabelPreview::showGroup(const GroupControls &c, const QString &folder, con
         c.memo[i]->setVisible(!t.text.empty());
     }
     RhBand band = d.rhBand ? rhBand(cell(*groupRow, 7), gAltRhEnabled, gAltRhNeg, gAltRhPos) : RhBand{};
+    c.memo[0]->setGeometry(band.visible ? c.groupTextAboveBand : c.groupText);
     c.rh->setText(q(band.text));
     QPalette p = c.rh->palette();
     p.setColor(QPalette::Window, band.inverse ? Qt::black : kPanelColour);
@@ -779,7 +789,11 @@ void TLabelPreview::section1Refresh() {
         lblExpDateTimeDesc2d->show();
         lblExpDateTime2d->show();
     }
-    const bool tall = !group2d_.memo[0]->isHidden() || !group2d_.memo[2]->isHidden() || !group2d_.memo[3]->isHidden();
+    // A group text reaching below the Rh band's place makes the group's
+    // area taller.
+    bool tall = false;
+    for (int i : {0, 2, 3})
+        tall = tall || (!group2d_.memo[i]->isHidden() && group2d_.memo[i]->geometry().bottom() > group2d_.rh->geometry().bottom());
     placeSection1(tall);
 }
 
@@ -791,12 +805,11 @@ void TLabelPreview::section2Refresh() {
         facility = collectionFacility(false)->text;
         donorTypeFromProduct(s, session_.gDonationTypes, false);
     }
-    if (collectionTimeless(s)) s.gCollTimeSet = s.gCollDateOnly = false;
     // As the 2-D face prints them: the statements in their 2-D lines unless
     // the product has a caution code, then the donor line.
     const std::u16string p = cautionCoded(s) ? std::u16string() : gPIIRRxText2D;
     const std::u16string donor = printedDonorText(s, session_.gDonationTypes);
-    const bool date = s.gCollTimeSet || s.gCollDateOnly;
+    const bool date = collectionDateShown(s);
     if (date) {
         lblColDateTimeDesc2d->setText(collectionCaption(s));
         lblColDateTimeDesc2d->setWordWrap(true);
@@ -804,16 +817,14 @@ void TLabelPreview::section2Refresh() {
         lblColDateTimeDesc2d->show();
         lblColDateTime2d->show();
     }
-    shpDIN2->setVisible(!date && !collectionTimeless(s));
-    int y = date ? lblColDateTimeDesc2d->geometry().bottom() + 7
-                 : (shpDIN2->isVisibleTo(section[1]) ? shpDIN2->geometry().bottom() + 7 : 4);
-    // The stacked areas show a text or their placeholder, placed below.
+    shpDIN2->setVisible(!date && carriesCollectionDate(s));
+    const int top = date ? lblColDateTimeDesc2d->geometry().bottom() + 7
+                         : (shpDIN2->isVisibleTo(section[1]) ? shpDIN2->geometry().bottom() + 7 : 4);
+    // The stacked areas show a text or their placeholder, placed below
+    // once all are known.
     for (QWidget *w : std::initializer_list<QWidget *>{shpProduct3, shpOtherRegText, shpDIN3}) w->hide();
-    auto place = [&y](QWidget *w) {
-        w->move(w->x(), y);
-        w->show();
-        y += w->height() + 6;
-    };
+    std::vector<QWidget *> stack;
+    auto place = [&stack](QWidget *w) { stack.push_back(w); };
     auto placeText = [&](QTextEdit *e, const std::u16string &t) {
         showRuns(e, {{ReplaceStr(t, u"|", u"\n"), 7, true, false}}, QStringLiteral("Arial"));
         e->resize(e->width(), shownLines(e) * lineHeight(7, true));
@@ -834,6 +845,33 @@ void TLabelPreview::section2Refresh() {
         placeText(rchEdtFacilitySection2, ReplaceStr(facility, u"\r\n", u"\n"));
     else
         place(shpDIN3);
+    stackInSection2(stack, top);
+}
+
+void TLabelPreview::stackInSection2(const std::vector<QWidget *> &stack, int top) {
+    // Six pixels between the areas while they fit in the section; when they
+    // do not (a long facility block under the placeholders), the gaps and
+    // then the placeholders give way, down to their hints' height.
+    const int bottom = section[1]->height() - 2;
+    auto sum = [&stack] {
+        int h = 0;
+        for (QWidget *w : stack) h += w->height();
+        return h;
+    };
+    const int gaps = std::max(1, int(stack.size()) - 1);
+    int gap = 6;
+    if (top + sum() + gap * gaps > bottom) gap = std::max(1, (bottom - top - sum()) / gaps);
+    for (QWidget *w : stack) {
+        auto *shape = qobject_cast<TPlaceholder *>(w);
+        const int excess = top + sum() + gap * gaps - bottom;
+        if (shape && excess > 0) shape->resize(shape->width(), std::max(shape->hintHeight(), shape->height() - excess));
+    }
+    int y = top;
+    for (QWidget *w : stack) {
+        w->move(w->x(), y);
+        w->show();
+        y += w->height() + gap;
+    }
 }
 
 void TLabelPreview::section3Refresh() {

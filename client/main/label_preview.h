@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTextEdit>
 #include <functional>
+#include <vector>
 
 #include "client/model/client_context.h"
 #include "client/model/label_preview_core.h"
@@ -40,6 +41,8 @@ class TPlaceholder : public QWidget {
 public:
     TPlaceholder(QWidget *parent, const QString &name, QRect bounds, QStringList hint);
     QStringList hint() const { return hint_; }
+    // The least height that shows the hint's lines whole.
+    int hintHeight() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -107,6 +110,9 @@ public:
 private:
     struct GroupControls {
         QLabel *picture, *biohazard, *pooled, *memo[4], *rh;
+        // Memo1 alone, and Memo1 over the Rh band (the group text of
+        // display kind "2" stands above its band, as the label prints it).
+        QRect groupText, groupTextAboveBand;
     };
     // The donation number: picture, the three parts, the turned flag
     // characters and the boxed check character.
@@ -132,6 +138,8 @@ private:
     void section1Refresh();
     void section2Refresh();
     void section3Refresh();
+    // Places section 2's areas one below the other from top, within it.
+    void stackInSection2(const std::vector<QWidget *> &stack, int top);
     void clearQuadrant(int i);
     void clearSection1();
     void clearSection2();

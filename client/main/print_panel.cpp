@@ -185,7 +185,8 @@ void PrintPanel::btnPrintClick() {
         if (out.status == PrintStatus::kNoPrinter) {
             errorBox(window_, qs(out.result));
             c_.cbSelectPrinter->setFocus();
-        } else if (out.status == PrintStatus::kSent && out.result != u"ACK") {
+        } else if (out.status == PrintStatus::kMissingDate ||
+                   (out.status == PrintStatus::kSent && out.result != u"ACK")) {
             errorBox(window_, qs(out.result));
         }
     }

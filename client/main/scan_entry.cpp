@@ -96,6 +96,8 @@ ScanEntry::ScanEntry(TCVSolvaneClientMain *window, std::function<void()> redraw)
     edtScan->installEventFilter(this);
 }
 
+ScanEntry::~ScanEntry() { uiServices().typedWhileAsked = nullptr; }
+
 ScanOptions ScanEntry::options() const {
     ScanOptions o;
     o.promptDonationType = promptDonationType && promptDonationType->isChecked();
@@ -111,6 +113,10 @@ void ScanEntry::ChkBoxScanClick() {
     btnScan->setEnabled(on);
     edtScan->setEnabled(on);
     if (ScanningOptions1) ScanningOptions1->setVisible(on);
+    uiServices().typedWhileAsked = on ? TypedWhileAsked([this](const QStringList &scans, const QString &unfinished) {
+        return takeTypedScans(scans, unfinished);
+    })
+                                      : TypedWhileAsked();
     if (on) {
         gScanStructCount = 0;
         edtScan->clear();
@@ -130,13 +136,44 @@ bool ScanEntry::eventFilter(QObject *watched, QEvent *event) {
 
 void ScanEntry::btnScanClick() {
     restartIdleTimer();
-    const std::u16string scan = us(edtScan->text());
-    WindowScanPorts ports(window_);
-    gScanStructCount = decodeScan(scan, options(), clientContext().label, ports);
-    showDivisions();
-    redraw_();
+    waiting_.push_back(us(edtScan->text()));
     edtScan->clear();
+    runScans();
     edtScan->setFocus();
+}
+
+void ScanEntry::runScans() {
+    if (decoding_) return;
+    decoding_ = true;
+    while (!waiting_.empty()) {
+        const std::u16string scan = waiting_.front();
+        waiting_.erase(waiting_.begin());
+        WindowScanPorts ports(window_);
+        gScanStructCount = decodeScan(scan, options(), clientContext().label, ports);
+        showDivisions();
+        redraw_();
+    }
+    decoding_ = false;
+}
+
+bool ScanEntry::takeTypedScans(const QStringList &scans, const QString &unfinished) {
+    for (const QString &scan : scans) waiting_.push_back(us(scan));
+    // The rest of a scan still arriving goes on in the scan box.
+    if (!unfinished.isEmpty()) {
+        edtScan->setText(edtScan->text() + unfinished);
+        edtScan->setFocus();
+    }
+    // A question of a scan's decoding: its loop decodes them next.
+    // Any other question (a click's dialog in scan mode): after it.
+    if (!decoding_ && !scans.isEmpty())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                runScans();
+                edtScan->setFocus();
+            },
+            Qt::QueuedConnection);
+    return true;
 }
 
 void ScanEntry::showDivisions() {

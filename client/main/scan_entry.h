@@ -3,12 +3,15 @@
 // box (a scanner ends its data with TAB or Enter; the focus stays in the
 // box), "Scan Enter", and the "Scanning &Options" menu shown in scan mode.
 // A scan is decoded into the label (decodeScan) with the window's boxes
-// and dialogs, then the window redraws the label.
+// and dialogs, then the window redraws the label.  A scan that arrives
+// while a question of the decoding (or of any other step) is open is kept
+// by the question box and decoded after the answer, in the order scanned.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QObject>
 #include <QPushButton>
 #include <functional>
+#include <vector>
 
 #include "client/model/scan_decoder.h"
 
@@ -47,6 +50,7 @@ public:
     // Adds the switch and the button above the window's scan box and
     // takes over the "Scanning &Options" menu; redraw shows the label.
     ScanEntry(TCVSolvaneClientMain *window, std::function<void()> redraw);
+    ~ScanEntry() override;
 
     void ChkBoxScanClick();
     void btnScanClick();
@@ -66,6 +70,13 @@ protected:
 
 private:
     void showDivisions();
+    // Decodes the waiting scans in order, unless a decoding is running
+    // already (it takes them when its question is answered).
+    void runScans();
+    // The question boxes' handler while scan mode is on.
+    bool takeTypedScans(const QStringList &scans, const QString &unfinished);
+    std::vector<std::u16string> waiting_;
+    bool decoding_ = false;
     TCVSolvaneClientMain *window_;
     std::function<void()> redraw_;
 };

@@ -53,6 +53,7 @@
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/uConnectionSettings.h"
 #include "client/link/dialogs/uLogIn.h"
+#include "client/link/layout/layout_check.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
 #include "client/link/session.h"
@@ -65,7 +66,6 @@
 #include "client/main/uOtherRegText.h"
 #include "client/main/uSync.h"
 #include "common/command_line.h"
-#include "testsupport/layout_check.h"
 
 using namespace cv::client;
 
@@ -82,8 +82,12 @@ struct Pictures {
     QString filePath(const QString &name) const { return dir.filePath(name); }
     void save(QWidget &window, const QString &file) {
         window.grab().save(dir.filePath(file));
+        check(window, file);
+    }
+    // Looks a window over without drawing it (another page of a drawn one).
+    void check(QWidget &window, const QString &what) {
         if (!checkLayout) return;
-        for (const QString &problem : cv::test::layoutProblems(&window)) problems << file + ": " + problem;
+        for (const QString &problem : cv::client::layoutProblems(&window)) problems << what + ": " + problem;
     }
 };
 
@@ -162,6 +166,12 @@ void saveProductMaintenance(Pictures &out) {
     clientContext().label.gFoundProductCode = u"E0006";
     TProductEdit editor;
     editor.show();
+    // Every page is looked over; the label information is drawn.
+    for (int page = 0; page < editor.pcProdEdit->count(); ++page) {
+        editor.pcProdEdit->setCurrentIndex(page);
+        QApplication::processEvents();
+        out.check(editor, QStringLiteral("product-maintenance.png (%1)").arg(editor.pcProdEdit->tabText(page)));
+    }
     editor.pcProdEdit->setCurrentIndex(1);
     QApplication::processEvents();
     out.save(editor, QStringLiteral("product-maintenance.png"));
@@ -175,13 +185,13 @@ void scanMode(TCVSolvaneClientMain &window) {
 }
 
 // The label after "Clear All" and the demo scan (donation number,
-// expiration, blood group and product in one line, ended by TAB):
+// collection and expiration, blood group and product in one line):
 // "label-scanned.png"; then the same label in the 2-D preview, with the
 // "Clear Info" group that comes with it: "main-window-2d.png".
 void saveScannedLabel(TCVSolvaneClientMain &window, Pictures &out) {
     window.findChild<QPushButton *>(QStringLiteral("btnClearAll"))->click();
     scanMode(window);
-    window.edtScan->setText(QStringLiteral("=W00002600000100&>0260601430=%5100=<E0001V00"));
+    window.edtScan->setText(QStringLiteral("=W00002600000100&*0260321030&>0260601430=%5100=<E0001V00"));
     window.scanEntry->btnScanClick();
     out.save(window, QStringLiteral("label-scanned.png"));
     window.preview->btn3sectionpanels->click();

@@ -1,6 +1,7 @@
 #include "client/model/label_preview_core.h"
 
 #include "client/link/list_requests.h"
+#include "client/model/label_print.h"
 #include "client/link/session.h"
 #include "common/rca_test_text.h"
 #include "platform/paths.h"
@@ -524,7 +525,7 @@ std::u16string testMessage(LabelState &s, const std::function<std::u16string(std
         s.gDefaultTestMsgActive = true;
         s.gTestMessage = defaultText(s.gTestCode);
     }
-    return s.gTestMessage.empty() ? s.gProdTestMessage : s.gTestMessage;
+    return shownTestMessage(s);
 }
 
 TextRuns processingRuns(LabelState &s, const TStringArray2D &licenseRows, int pointSize, bool small) {

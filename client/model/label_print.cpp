@@ -76,19 +76,23 @@ struct TypeSpec {
     bool product;           // carries the product group (volumes, split)
     bool codeWithFallback;  // ICCBBAProdCode falls back on the typed code
     DataCheck check;
+    bool collection;        // carries the collection date
+    bool expiration;        // carries the expiration date
 };
 
 const std::array<TypeSpec, 10> kTypes{{
-    {PrintType::kABORh, u"ABO-Rh", u"PAB", false, false, DataCheck::kNone},
-    {PrintType::kABORhDateTime, u"ABO-Rh / Date & Time", u"PAT", false, true, DataCheck::kNone},
-    {PrintType::kDate, u"Date & Time", u"PDL", false, true, DataCheck::kNone},
-    {PrintType::kFacility, u"Facility", u"PFC", false, false, DataCheck::kNone},
-    {PrintType::kFacilityProd, u"Facility / Product", u"PFP", true, false, DataCheck::kFacilityOrProduct},
-    {PrintType::kFullFace, u"Full Face", u"PFF", true, false, DataCheck::kAnyQuadrant},
-    {PrintType::kFullFace2D, u"Full Face 2D", u"PF2", true, false, DataCheck::kAnyQuadrant},
-    {PrintType::kFullFace2DTrans, u"Full Face 2D Transition", u"PFT", true, false, DataCheck::kAnyQuadrant},
-    {PrintType::kProduct, u"Product", u"PPR", true, false, DataCheck::kNone},
-    {PrintType::kProductDate, u"Product / Date & Time", u"PPD", true, false, DataCheck::kProduct},
+    {PrintType::kABORh, u"ABO-Rh", u"PAB", false, false, DataCheck::kNone, false, false},
+    {PrintType::kABORhDateTime, u"ABO-Rh / Date & Time", u"PAT", false, true, DataCheck::kNone, false, true},
+    {PrintType::kDate, u"Date & Time", u"PDL", false, true, DataCheck::kNone, false, true},
+    {PrintType::kFacility, u"Facility", u"PFC", false, false, DataCheck::kNone, false, false},
+    {PrintType::kFacilityProd, u"Facility / Product", u"PFP", true, false, DataCheck::kFacilityOrProduct, true,
+     false},
+    {PrintType::kFullFace, u"Full Face", u"PFF", true, false, DataCheck::kAnyQuadrant, true, true},
+    {PrintType::kFullFace2D, u"Full Face 2D", u"PF2", true, false, DataCheck::kAnyQuadrant, true, true},
+    {PrintType::kFullFace2DTrans, u"Full Face 2D Transition", u"PFT", true, false, DataCheck::kAnyQuadrant, true,
+     true},
+    {PrintType::kProduct, u"Product", u"PPR", true, false, DataCheck::kNone, false, false},
+    {PrintType::kProductDate, u"Product / Date & Time", u"PPD", true, false, DataCheck::kProduct, false, true},
 }};
 
 const TypeSpec &specOf(PrintType type) {
@@ -245,7 +249,8 @@ std::u16string testCodeField(std::u16string_view testCode) {
 }
 
 DateFields collectionFields(const LabelState &l) {
-    return dateFields(l.gCollTimeSet, l.gCollDateOnly, l.gCollDate, l.gCollTime);
+    const bool shown = collectionDateShown(l);
+    return dateFields(shown && l.gCollTimeSet, shown && l.gCollDateOnly, l.gCollDate, l.gCollTime);
 }
 
 DateFields expirationFields(const LabelState &l, bool usDateTimeFormat) {
@@ -273,6 +278,27 @@ std::optional<PrintType> printTypeNamed(std::u16string_view name) {
 }
 
 std::u16string_view verbOf(PrintType type) { return specOf(type).verb; }
+
+std::u16string shownTestMessage(const LabelState &l) {
+    return l.gTestMessage.empty() ? l.gProdTestMessage : l.gTestMessage;
+}
+
+MissingDates missingDatesFor(PrintType type, const LabelState &l) {
+    const TypeSpec &spec = specOf(type);
+    MissingDates missing = missingRequiredDates(l);
+    missing.collection = missing.collection && spec.collection;
+    missing.expiration = missing.expiration && spec.expiration;
+    return missing;
+}
+
+std::u16string missingDatesMessage(const MissingDates &missing, std::u16string_view productCode) {
+    std::u16string dates = missing.collection && missing.expiration ? u"a Collection Date and an Expiration Date"
+                           : missing.collection                    ? u"a Collection Date"
+                                                                   : u"an Expiration Date";
+    const bool both = missing.collection && missing.expiration;
+    return u"Product " + std::u16string(productCode) + u" requires " + dates + u", which the label lacks. Enter " +
+           (both ? u"them" : u"it") + u" before printing.";
+}
 
 bool splitApplies(const LabelState &l, PrintType type) {
     if (!l.divUnit || l.divided1 == u"0") return false;
@@ -314,7 +340,7 @@ std::optional<NamedFields> printFields(PrintType type, PrintInputs &in) {
                   {"NmbrOfLbls", in.count.empty() ? u"1" : in.count},
                   {"UnitNumber", unitNumber(l)},
                   {"TestCode", testCodeField(l.gTestCode)},
-                  {"TestMessage", l.gTestMessage},
+                  {"TestMessage", shownTestMessage(l)},
                   {"ProcMessage", l.gProcMessage},
                   {"OthrRegStaticText", l.gOtherRegText},
                   {"QRCode", u""}};
@@ -336,6 +362,8 @@ PrintOutcome printLabel(PrintType type, PrintInputs &in) {
     if (in.printer.empty()) return {PrintStatus::kNoPrinter, std::u16string(kNoPrinterMessage)};
     const TypeSpec &spec = specOf(type);
     if (!dataPresent(spec.check, in.label)) return {PrintStatus::kNothingToPrint, {}};
+    if (const MissingDates missing = missingDatesFor(type, in.label); missing.any())
+        return {PrintStatus::kMissingDate, missingDatesMessage(missing, in.label.gProductCode)};
     // Decided before any field is filled; undone on every way out.
     SplitVolume split(in.label, spec.product && splitApplies(in.label, type));
     const std::optional<NamedFields> fields = printFields(type, in);

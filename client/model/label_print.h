@@ -8,6 +8,9 @@
 // A print, in this order:
 //   no printer chosen           -> kNoPrinter, nothing sent
 //   the type's data check fails -> kNothingToPrint, nothing sent
+//   a date the product requires is missing from a type that carries it
+//                               -> kMissingDate, nothing sent; the message
+//                                  names the date
 //   the split volume is added to gProductRec (types with the product group)
 //   the fields are filled, each variable volume asked through askVolume;
 //   a prompt left unanswered (closed, or dropped by the idle time-out)
@@ -75,6 +78,7 @@ std::u16string testCodeField(std::u16string_view testCode);
 struct DateFields {
     std::u16string month, day, year, hour, minute, timeFlag;
 };
+// The collection date as shown: none under a product that carries none.
 DateFields collectionFields(const LabelState &label);
 // A date without time gets 23:59 in the US date-time format.
 DateFields expirationFields(const LabelState &label, bool usDateTimeFormat);
@@ -102,6 +106,19 @@ enum class PrintType {
 // The type of a label-type name; nullopt for any other text.
 std::optional<PrintType> printTypeNamed(std::u16string_view name);
 std::u16string_view verbOf(PrintType type);
+
+// The test message quadrant IV and 2-D section 3 show: the operator's (or
+// the red-cell-antigen default text the screen built), else the product's
+// default test message.
+std::u16string shownTestMessage(const LabelState &label);
+
+// The dates the product requires that the label lacks, of those the type
+// carries (a "Product" label carries no date; "Date & Time" only the
+// expiration date).
+MissingDates missingDatesFor(PrintType type, const LabelState &label);
+// "Product E0004 requires a Collection Date, which the label lacks. Enter it
+// before printing."
+std::u16string missingDatesMessage(const MissingDates &missing, std::u16string_view productCode);
 
 // Whether a divided unit of the current product needs its split volume.
 bool splitApplies(const LabelState &label, PrintType type);
@@ -154,10 +171,12 @@ std::optional<NamedFields> printFields(PrintType type, PrintInputs &in);
 
 inline constexpr std::u16string_view kNoPrinterMessage = u"A Printer must be selected";
 
-enum class PrintStatus { kNoPrinter, kNothingToPrint, kCancelled, kSent };
+enum class PrintStatus { kNoPrinter, kNothingToPrint, kMissingDate, kCancelled, kSent };
 struct PrintOutcome {
     PrintStatus status = PrintStatus::kNothingToPrint;
-    std::u16string result;  // the sender's result when sent ("ACK" printed)
+    // The sender's result when sent ("ACK" printed); the message of
+    // kNoPrinter and kMissingDate.
+    std::u16string result;
 };
 PrintOutcome printLabel(PrintType type, PrintInputs &in);
 

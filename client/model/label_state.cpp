@@ -79,6 +79,36 @@ void clearQuadrantIV(LabelState &s, const LocalNow &now) {
 
 }  // namespace
 
+namespace {
+
+constexpr size_t kRequiredDateField = 37;
+
+std::u16string requiredDateCode(const LabelState &s) {
+    if (s.gProductCode.empty() || s.gProductRec.empty() || s.gProductRec[0].size() <= kRequiredDateField) return {};
+    return s.gProductRec[0][kRequiredDateField];
+}
+
+}  // namespace
+
+bool carriesCollectionDate(const LabelState &s) {
+    const std::u16string code = requiredDateCode(s);
+    return code != u"0" && code != u"2";
+}
+
+bool collectionDateShown(const LabelState &s) {
+    return (s.gCollTimeSet || s.gCollDateOnly) && carriesCollectionDate(s);
+}
+
+bool expirationDateGiven(const LabelState &s) { return s.gExpTimeSet || s.gExpDateOnly; }
+
+MissingDates missingRequiredDates(const LabelState &s) {
+    const std::u16string code = requiredDateCode(s);
+    MissingDates m;
+    m.collection = (code == u"1" || code == u"3") && !collectionDateShown(s);
+    m.expiration = (code == u"2" || code == u"3") && !expirationDateGiven(s);
+    return m;
+}
+
 void clearDIN(LabelState &s) { clearDonationNumber(s); }
 
 void clearCollDate(LabelState &s, const LocalNow &now) {

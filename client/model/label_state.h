@@ -74,6 +74,26 @@ struct LabelState {
     std::u16string divided2 = u"0";
 };
 
+// ---- What the label carries ------------------------------------------------
+
+// The product's required date code (field 37 of the product record): "0"
+// none specified, "1" collection date, "2" expiration date, "3" both.  A
+// product of code "0" or "2" carries no collection date; the other codes
+// and a label without a product do.
+bool carriesCollectionDate(const LabelState &s);
+// The collection date the label shows and prints: one is given (the scan or
+// the donation number dialog set it) and the product carries one.  A date
+// given stays kept under a product that carries none, and comes back with
+// the next product that does.
+bool collectionDateShown(const LabelState &s);
+bool expirationDateGiven(const LabelState &s);
+// The dates the current product requires that the label lacks.
+struct MissingDates {
+    bool collection = false, expiration = false;
+    bool any() const { return collection || expiration; }
+};
+MissingDates missingRequiredDates(const LabelState &s);
+
 // The clear buttons of the main window ("Clear Info").
 void clearDIN(LabelState &s);
 void clearCollDate(LabelState &s, const LocalNow &now = localNow());

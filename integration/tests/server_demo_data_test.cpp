@@ -8,6 +8,9 @@
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "common/prot_ini.h"
+#include "library/storage/log_files.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
 #include "cv_tables.h"
 #include "platform/server_conf.h"
 #include "testsupport/print_server_fixture.h"
@@ -76,6 +79,34 @@ TEST(DemoData, StatementsComeFromTheCreatedTables) {
     CVGetStmts(def, other, "A4", "");
     EXPECT_STREQ(def, "CAUTION: FOR LABORATORY RESEARCH USE ONLY");
     EXPECT_STREQ(other, "");
+}
+
+// The demo's activity log is a history: every entry of the current month
+// stands in the order of its moment, and none after the moment the folder
+// was made (a report of today would otherwise list a print still to come).
+TEST(DemoData, TheActivityLogEndsBeforeTheFolderWasMade) {
+    const std::string fresh = gDemo + "-log";
+    ASSERT_TRUE(runTool(fresh));
+    const cv::LocalTime made = cv::localNow();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d|%02d:%02d:%02d", made.year, made.month, made.day, made.hour,
+                  made.minute, made.second);
+    const std::string folder = cv::resolvePath(fresh, "Log");
+    char month[8];
+    std::snprintf(month, sizeof month, "%04d%02d", made.year, made.month);
+    uint32_t count = 0;
+    ASSERT_EQ(cv::logCheck(folder, month, &count), 0);
+    ASSERT_GE(count, 40u);
+    std::string previous;
+    for (uint32_t n = 1; n <= count; ++n) {
+        cv::LogEntry e;
+        ASSERT_EQ(cv::logRead(folder, month, n, &e), 0) << n;
+        const std::string moment = e.date + "|" + e.time;
+        EXPECT_LE(moment, std::string(stamp)) << "entry " << n << " of " << e.user;
+        EXPECT_LE(previous, moment) << "entry " << n;
+        previous = moment;
+    }
+    std::filesystem::remove_all(fresh);
 }
 
 // The server's settings hold the template password for their owner alone;

@@ -1,6 +1,6 @@
 // A log history for the report windows: 80 entries over the previous and
 // the current month, written through the library's log writer with stamps
-// of those days.  Prints of several label kinds, log-ins and log-outs, one
+// of those days, the last of them before the moment the folder is made.  Prints of several label kinds, log-ins and log-outs, one
 // activity code the key does not know ("099") and one entry of the
 // synchronisation's "@Admin", which the windows never show.  Written once:
 // a folder whose history month already has a log keeps it.
@@ -58,14 +58,25 @@ void addDemoLogHistory(const std::string &dir) {
         DemoEntry e = kCycle[i % 10];
         if (i == 25) e = {"SUPER", "099", "A code this client has no name for"};
         if (i == 47) e = {"@Admin", "019", "Synchronisation print by the administrator template"};
-        // Forty entries a month in the order of their days: the previous
-        // month on days 1 to 28, the current one on the days up to today.
+        // Forty entries a month in the order of their moments, a quarter of
+        // an hour apart in working hours: the previous month on days 1 to 28, the current one on its
+        // days before today; on the first of a month, spread evenly from
+        // midnight to now.  None is after the moment the folder is made.
         const bool previous = i < 40;
         const int n = i % 40;
-        const int year = previous ? prevYear : now.year, month = previous ? prevMonth : now.month;
-        const int day = 1 + n * ((previous ? 28 : now.day) - 1) / 39;
-        const std::string stamp = std::to_string(year) + "/" + twoDigits(month) + "/" + twoDigits(day) + "|" +
-                                  twoDigits(8 + n / 4) + ":" + twoDigits(n * 7 % 60) + ":" + twoDigits(n * 13 % 60);
+        std::string stamp;
+        if (previous || now.day > 1) {
+            const int lastDay = previous ? 28 : now.day - 1;
+            const int day = 1 + n * (lastDay - 1) / 39;
+            stamp = std::to_string(previous ? prevYear : now.year) + "/" + twoDigits(previous ? prevMonth : now.month) +
+                    "/" + twoDigits(day) + "|" + twoDigits(8 + n * 15 / 60) + ":" + twoDigits(n * 15 % 60) + ":" +
+                    twoDigits(n * 13 % 60);
+        } else {
+            const long elapsed = now.hour * 3600L + now.minute * 60L + now.second;
+            const long at = elapsed * n / 40;  // below elapsed for every n < 40
+            stamp = std::to_string(now.year) + "/" + twoDigits(now.month) + "/01|" + twoDigits(int(at / 3600)) + ":" +
+                    twoDigits(int(at / 60 % 60)) + ":" + twoDigits(int(at % 60));
+        }
         if (int rc = logWriteStamped(folder, e.user, e.code, e.text, stamp); rc != 0) {
             std::fprintf(stderr, "cv_make_demo_data: log entry %d not written (%d)\n", i + 1, rc);
             return;

@@ -65,6 +65,14 @@ public:
         line(label, parts.first);
         if (!parts.second.empty()) line(u"", parts.second);
     }
+    // A name whose "|" marks where it breaks: each part on a line of its
+    // own (the second under an empty label), each split as add() does.
+    void addName(std::u16string_view label, std::u16string_view value, size_t splitAt) {
+        const size_t bar = value.find(u'|');
+        if (bar == std::u16string_view::npos) return add(label, value, splitAt);
+        add(label, value.substr(0, bar), splitAt);
+        add(u"", value.substr(bar + 1), splitAt);
+    }
     const std::u16string &labels() const { return labels_; }
     const std::u16string &values() const { return values_; }
 
@@ -365,9 +373,9 @@ TStringArray productReportRow(const TStringArray &row, const ProductColumns &c, 
 TStringArray facilityReportRow(const TStringArray &row) {
     DetailLines d;
     d.add(u"Facility World Code:", cell(row, 0));
-    d.add(u"Facility Name:", cell(row, 1), 100);
+    d.addName(u"Facility Name:", cell(row, 1), 100);
     d.add(u"Facility City State & Zip:", cell(row, 2));
-    d.add(u"License Holder Name:", cell(row, 3), 100);
+    d.addName(u"License Holder Name:", cell(row, 3), 100);
     d.add(u"Holder City State & Zip:", cell(row, 4));
     d.add(u"Registration Number:", cell(row, 5));
     d.add(u"License Number:", cell(row, 6));
@@ -393,8 +401,10 @@ TStringArray licensedReportRow(std::u16string_view facilityCode, std::u16string_
         code += u"\r";
         lines += desc.second + u"\r";
     }
-    return {u"Licensed Product Report", std::u16string(facilityCode) + u"\r" + std::u16string(facilityName), code,
-            lines};
+    // A "|" in the facility's name breaks its line.
+    std::u16string name(facilityName);
+    std::replace(name.begin(), name.end(), u'|', u'\r');
+    return {u"Licensed Product Report", std::u16string(facilityCode) + u"\r" + name, code, lines};
 }
 
 std::optional<DatabaseReport> databaseReport(DatabaseList list, const DatabaseTables &tables) {

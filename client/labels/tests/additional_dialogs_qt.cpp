@@ -41,14 +41,8 @@ void chooseFormat(TLabelPrintFrame &w, const char *name) {
 // The Code 128 symbols zbarimg reads in a render of a job, sorted.
 std::vector<std::string> code128Read(const cv::test::DemoSite &site, int job, const std::string &name, double width,
                                      double height) {
-    const std::filesystem::path png = std::filesystem::path(site.dir) / (name + ".png");
-    const cv::test::Command r = cv::test::renderZpl(site.jobPath(job), png, width, height);
-    if (r.status != 0) return {"render failed: " + r.out};
-    std::vector<std::string> codes;
-    for (const std::string &line :
-         cv::test::sortedLines(cv::test::run("zbarimg --quiet '" + png.string() + "' 2>/dev/null").out))
-        if (line.rfind("CODE-128:", 0) == 0) codes.push_back(line.substr(9));
-    return codes;
+    return cv::test::readRendered(site.jobPath(job), std::filesystem::path(site.dir) / (name + ".png"), width, height,
+                                  "CODE-128");
 }
 
 }  // namespace
@@ -257,6 +251,74 @@ private slots:
         QCOMPARE(ports_.sent[1], empty + ",\"1\"");
     }
 
+    // Every row of the shipped donor blood-type list, chosen with the keys
+    // and printed into the demo printer: the card's blood-group bar code and
+    // text are those of the library's table for the row's number (1 O NEG
+    // "95", 2 O POS "51", 3 A NEG "06", 4 A POS "62", 5 B NEG "17", 6 B POS
+    // "73", 7 AB NEG "28", 8 AB POS "84", 9 to 12 O "55", A "66", B "77" and
+    // AB "88" without an RhD type, 13 to 16 the Bombay groups), the bar code
+    // read back from a render of the card; "N/A" prints no group.
+    void everyDonorBloodTypePrintsTheGroupItNames() {
+        const struct {
+            const char *text, *code, *printed;
+        } expected[] = {
+            {"O Neg", "=%9500", "O NEG"},
+            {"O Pos", "=%5100", "O POS"},
+            {"A Neg", "=%0600", "A NEG"},
+            {"A Pos", "=%6200", "A POS"},
+            {"B Neg", "=%1700", "B NEG"},
+            {"B Pos", "=%7300", "B POS"},
+            {"AB Neg", "=%2800", "AB NEG"},
+            {"AB Pos", "=%8400", "AB POS"},
+            {"O No Rh", "=%5500", "O"},
+            {"A No Rh", "=%6600", "A"},
+            {"B No Rh", "=%7700", "B"},
+            {"AB No Rh", "=%8800", "AB"},
+            {"Para-Bombay Neg", "=%D600", "PARA-BOMBAY NEG"},
+            {"Para-Bombay Pos", "=%E600", "PARA-BOMBAY POS"},
+            {"Bombay Neg", "=%G600", "BOMBAY NEG"},
+            {"Bombay Pos", "=%H600", "BOMBAY POS"},
+            {"N/A", "", ""},
+        };
+        QVERIFY(std::filesystem::exists(cv::test::kNodeModules / "zpl-renderer-js" / "package.json"));
+        cv::test::DemoSite site;
+        QVERIFY(site.start("walletgroups"));
+        QVERIFY(site.logIn());
+        {
+            TWalletID wallet;
+            wallet.show();
+            QVERIFY(QTest::qWaitForWindowActive(&wallet, cv::test::kGenerousWaitMs));
+            typeInto(wallet.edits[10], QStringLiteral("JANE DONOR"));
+            chooseItem(wallet.cbPrinters, 0);
+            QCOMPARE(wallet.cbDonorBloodType->count(), int(std::size(expected)));
+            // The first row is chosen at opening; Down takes the next.
+            QCOMPARE(wallet.cbDonorBloodType->currentIndex(), 0);
+            for (int i = 0; i < int(std::size(expected)); ++i) {
+                const auto &e = expected[i];
+                if (i > 0) {
+                    wallet.cbDonorBloodType->setFocus(Qt::MouseFocusReason);
+                    QTest::keyClick(wallet.cbDonorBloodType, Qt::Key_Down);
+                }
+                QCOMPARE(wallet.cbDonorBloodType->currentText(), QString::fromLatin1(e.text));
+                click(wallet.btnPrint);
+                QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+                const std::string job = site.job(i + 1);
+                std::vector<std::string> codes, texts;
+                for (const cv::test::ZplField &f : cv::test::zplFields(job))
+                    (f.barCode ? codes : texts).push_back(f.data);
+                const std::vector<std::string> group = *e.code ? std::vector<std::string>{e.code}
+                                                               : std::vector<std::string>{};
+                QVERIFY2(codes == group, qPrintable(QString::fromLatin1(e.text) + "\n" + QString::fromStdString(job)));
+                // The group's text beside the donor's name, and nothing else.
+                QCOMPARE(texts.size(), group.size() + 1);
+                if (*e.printed) QCOMPARE(texts.back(), std::string(e.printed));
+                QCOMPARE(code128Read(site, i + 1, "card" + std::to_string(i + 1), 85.8, 54.0), group);
+            }
+        }
+        site.stop();
+        server_.useFromClient();
+    }
+
     void matchUnit() {
         TmatchUnitIntendedRec w;
         w.show();
@@ -343,8 +405,9 @@ private slots:
     }
 
     // The demo folder's ports, unit ID set file and wristband template: each
-    // dialog prints into the demo printer; the bar codes of the unit ID set
-    // and the wristband read back from renders of their jobs.
+    // dialog prints into the demo printer; the bar codes of the unit ID set,
+    // the wristband, the wallet card and the match unit label read back from
+    // renders of their jobs.
     void additionalLabelsPrintIntoTheDemoPrinter() {
         QVERIFY(std::filesystem::exists(cv::test::kNodeModules / "zpl-renderer-js" / "package.json"));
         cv::test::DemoSite site;
@@ -392,6 +455,7 @@ private slots:
             match.edtDIN->setText(QStringLiteral("W123426123456007"));
             match.edtProductCode->setText(QStringLiteral("E0001V00"));
             match.edtPatientName->setText(QStringLiteral("MATCH PATIENT"));
+            match.edtPatientID->setText(QStringLiteral("MRN777"));
             choosePrinter(match);
             match.btnPrintClick();
 
@@ -413,6 +477,10 @@ private slots:
         QCOMPARE(code128Read(site, 2, "band", 150, 25.4), std::vector<std::string>{"MRN12345"});
         // The card's donor ID and the code of "o pos" (O POS).
         QCOMPARE(code128Read(site, 4, "card", 85.8, 54.0), (std::vector<std::string>{"&;D12345", "=%5100"}));
+        // The match label's patient ID, birth date (the dialog's today),
+        // product code and donation number.
+        QCOMPARE(code128Read(site, 5, "match", 101.6, 63.5),
+                 (std::vector<std::string>{"&#0706MRN777", "=#0720250305", "=<E0001V00", "=W12342612345600"}));
         site.stop();
         server_.useFromClient();
     }

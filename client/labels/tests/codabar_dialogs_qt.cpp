@@ -4,6 +4,7 @@
 // into the demo printer.
 #include <QtTest/QtTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -77,6 +78,18 @@ std::unique_ptr<TLabelPrintFrame> filledDialog(const QString &kind) {
     }
     chooseItem(w->cbPrinters, 0);
     return w;
+}
+
+// The Codabar symbols zbarimg reads in a render of a job, sorted.
+std::vector<std::string> codabarRead(const cv::test::DemoSite &site, int job, const std::string &name, double width,
+                                     double height) {
+    return cv::test::readRendered(site.jobPath(job), std::filesystem::path(site.dir) / (name + ".png"), width, height,
+                                  "Codabar");
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
 }
 
 // The quoted fields of a request text.
@@ -200,6 +213,68 @@ private slots:
             QCOMPARE(reg->text(), number);
         }
         QVERIFY(numbers >= 6);
+        site.stop();
+        server_.useFromClient();
+    }
+
+    // Every row of the shipped blood-type list, chosen with the keys and
+    // printed into the demo printer: codes 1 to 8 print the printer's group
+    // symbol of the library's numbering (1 O Neg, 2 O Pos, 3 A Neg, 4 A Pos,
+    // 5 B Neg, 6 B Pos, 7 AB Neg, 8 AB Pos; the Zebra font's characters
+    // "6", "2", "7", "3", "8", "4", "9", "5"), with the rule under the
+    // positive groups only; the others their Codabar block, which reads back
+    // from a render of the label.
+    void everyBloodTypePrintsTheGroupItNames() {
+        const struct {
+            const char *text;
+            const char *symbol;   // the ^AM character of codes 1 to 8
+            const char *codabar;  // the block of codes 9 to 18
+            bool rule;            // the rule under the block
+        } expected[] = {
+            {"O Rh Negative", "6", "", false},          {"O Rh Positive", "2", "", true},
+            {"A Rh Negative", "7", "", false},          {"A Rh Positive", "3", "", true},
+            {"B Rh Negative", "8", "", false},          {"B Rh Positive", "4", "", true},
+            {"AB Rh Negative", "9", "", false},         {"AB Rh Positive", "5", "", true},
+            {"For Further Manufacture", "", "D490B", true}, {"Biohazard", "", "D580B", true},
+            {"Not for Transfusion", "", "D470B", true}, {"For Emergency Use Only", "", "D710B", true},
+            {"For Autologous Use Only", "", "D400B", true}, {"Hold for Further Processing", "", "D390B", true},
+            {"O", "", "D550B", true},                   {"A", "", "D660B", true},
+            {"B", "", "D770B", true},                   {"AB", "", "D880B", true},
+        };
+        cv::test::DemoSite site;
+        QVERIFY(site.start("codabartypes"));
+        QVERIFY(site.logIn());
+        QVERIFY(std::filesystem::exists(cv::test::kNodeModules / "zpl-renderer-js" / "package.json"));
+        auto dialog = filledDialog("abo");
+        QVERIFY(dialog);
+        auto *w = static_cast<TcbABORhDateTime *>(dialog.get());
+        // The expiry header's rule, and the one under a block.
+        const std::string rule = "^GB516,";
+        QCOMPARE(w->cbBloodType->count(), int(std::size(expected)));
+        for (int i = 0; i < w->cbBloodType->count(); ++i) {
+            const auto &e = expected[i];
+            const QString offered = w->cbBloodType->itemText(i);
+            QCOMPARE(offered, QString::fromLatin1(e.text));
+            chooseItem(w->cbBloodType, i);
+            QCOMPARE(w->cbBloodType->currentIndex(), i);
+            click(w->btnPrint);
+            QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+            const std::string job = site.job(i + 1);
+            size_t rules = 0;
+            for (size_t at = job.find(rule); at != std::string::npos; at = job.find(rule, at + 1)) ++rules;
+            QVERIFY2(rules == (e.rule ? 2u : 1u), qPrintable(offered + "\n" + QString::fromStdString(job)));
+            const bool symbol = *e.symbol != 0;
+            QVERIFY2(job.find(std::string("^AM^FD") + e.symbol + "^FS") != std::string::npos || !symbol,
+                     qPrintable(offered + "\n" + QString::fromStdString(job)));
+            QVERIFY2((job.find("^AM^FD") != std::string::npos) == symbol, qPrintable(offered));
+            // The date (A..C) and the registration (A..1B) besides the block.
+            const std::vector<std::string> printed = cv::test::codabarFields(job);
+            const bool block = std::find(printed.begin(), printed.end(), e.codabar) != printed.end();
+            QVERIFY2(block == !symbol, qPrintable(offered + "\n" + QString::fromStdString(job)));
+            QCOMPARE(printed.size(), symbol ? size_t(2) : size_t(3));
+            const std::string tag = "type" + std::to_string(i + 1);
+            QCOMPARE(codabarRead(site, i + 1, tag, 43.2, 76.2), sorted(printed));
+        }
         site.stop();
         server_.useFromClient();
     }
@@ -492,9 +567,16 @@ private slots:
                 QVERIFY2(job.find("License #23 " + j.licence) != std::string::npos, job.c_str());
         }
         QVERIFY(!site.job(6).empty());
-        if (std::filesystem::exists(cv::test::kNodeModules)) {
-            cv::test::Command r = cv::test::renderZpl(site.jobPath(3), dir / "pce.png", 50.8, 25.4);
-            QVERIFY2(r.status == 0, r.out.c_str());
+        // Each label as the printer draws it: its Codabar symbols read back
+        // from a render are the ones its job carries.
+        QVERIFY(std::filesystem::exists(cv::test::kNodeModules / "zpl-renderer-js" / "package.json"));
+        const struct {
+            int job;
+            double width, height;  // the label's stock, mm
+        } renders[] = {{1, 43.2, 76.2}, {2, 43.2, 76.2}, {3, 43.2, 10.16}, {4, 43.2, 76.2}, {5, 58.4, 25.4}};
+        for (const auto &r : renders) {
+            const std::string tag = "codabar" + std::to_string(r.job);
+            QCOMPARE(codabarRead(site, r.job, tag, r.width, r.height), sorted(cv::test::codabarFields(site.job(r.job))));
         }
         site.stop();
         server_.useFromClient();

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "client/labels/register_label_dialogs.h"
 #include "client/labels/uInstructionLabel.h"
@@ -359,14 +360,34 @@ private slots:
             QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
         }
         std::string job = site.job(1);
-        QVERIFY2(job.find("KEEP REFRIGERATED") != std::string::npos, job.c_str());
-        QVERIFY2(job.find("Store at 1-6 C") != std::string::npos, job.c_str());
-        if (std::filesystem::exists(cv::test::kNodeModules)) {
-            const std::string png = site.dir + "/instruction.png";
-            cv::test::Command r = cv::test::renderZpl(site.jobPath(1), png, 50.8, 50.8);
-            QVERIFY2(r.status == 0, r.out.c_str());
-            QVERIFY(std::filesystem::file_size(png) > 0);
+        std::vector<cv::test::ZplField> texts;
+        for (const cv::test::ZplField &f : cv::test::zplFields(job))
+            if (!f.barCode) texts.push_back(f);
+        QCOMPARE(texts.size(), size_t(2));
+        QCOMPARE(texts[0].data, std::string("KEEP REFRIGERATED"));
+        QCOMPARE(texts[1].data, std::string("Store at 1-6 C"));
+        // The render's marks: they begin where the first text stands, end
+        // below the last one, and stay on the label (50.8 mm at 12 dots).
+        QVERIFY(std::filesystem::exists(cv::test::kNodeModules / "zpl-renderer-js" / "package.json"));
+        const std::string png = site.dir + "/instruction.png";
+        cv::test::Command r = cv::test::renderZpl(site.jobPath(1), png, 50.8, 50.8);
+        QVERIFY2(r.status == 0, r.out.c_str());
+        std::istringstream marks(r.out);
+        std::string drawn;
+        int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+        marks >> drawn >> x0 >> y0 >> x1 >> y1;
+        QCOMPARE(drawn, png);
+        const int label = int(50.8 * 12);
+        QVERIFY2(x0 >= 0 && y0 >= 0 && x1 < label && y1 < label, r.out.c_str());
+        int left = label, top = label, bottom = 0;
+        for (const cv::test::ZplField &t : texts) {
+            left = std::min(left, t.x);
+            top = std::min(top, t.y);
+            bottom = std::max(bottom, t.y + t.height);
         }
+        // A glyph's ink starts a little inside its cell.
+        QVERIFY2(x0 >= left && x0 <= left + 6 && y0 >= top && y0 <= top + 6, r.out.c_str());
+        QVERIFY2(y1 > bottom - texts.back().height && y1 <= bottom, r.out.c_str());
         site.stop();
         server_.useFromClient();
     }

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QStyleOptionViewItem>
 #include <QTimer>
@@ -99,6 +100,7 @@ private:
     struct Widths {
         Basis basis;
         std::vector<int> need, floor;
+        bool lineBreaks = false;  // a cell holds a text of several lines
     };
 
     Basis basis() const {
@@ -135,6 +137,7 @@ private:
                 const QString text = index.data(Qt::DisplayRole).toString();
                 if (text.isEmpty() || grid_->indexWidget(index)) continue;
                 n = std::max(n, grid_->itemDelegate()->sizeHint(opt, index).width() + line);
+                w.lineBreaks = w.lineBreaks || text.contains(QLatin1Char('\n'));
                 f = std::max(f, longestWord(fm, text) + margin);
             }
             f = std::min(std::max(f, fm.averageCharWidth() * kWrappedCharacters + margin), n);
@@ -181,7 +184,8 @@ private:
             wraps = wraps || width < need[size_t(c)];
             header->resizeSection(c, width);
         }
-        if (wraps || wrapped_) grid_->resizeRowsToContents();
+        // Rows grow to wrapped cells and to texts of several lines.
+        if (wraps || wrapped_ || measured_->lineBreaks) grid_->resizeRowsToContents();
         wrapped_ = wraps;
     }
 
@@ -230,6 +234,31 @@ void fitToCaption(QPushButton *button) {
     button->setMinimumWidth(button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width() +
                             style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
                             2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
+}
+
+void fitItems(QComboBox *list) {
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // A least width set before stays the floor.
+    const int floor = list->minimumWidth();
+    const auto fit = [list, floor] {
+        const QFontMetrics fm = list->fontMetrics();
+        int widest = 0;
+        for (int i = 0; i < list->count(); ++i) widest = std::max(widest, fm.horizontalAdvance(list->itemText(i)));
+        QStyleOptionComboBox opt;
+        opt.initFrom(list);
+        opt.editable = list->isEditable();
+        opt.frame = list->hasFrame();
+        opt.subControls = QStyle::SC_All;
+        // The list draws its text a pixel in from each side of its field.
+        const int width = list->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(widest + 2, fm.height()), list).width();
+        list->setMinimumWidth(std::max(floor, width));
+    };
+    QAbstractItemModel *model = list->model();
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        QObject::connect(model, signal, list, fit);
+    QObject::connect(model, &QAbstractItemModel::modelReset, list, fit);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, list, fit);
+    fit();
 }
 
 void fitColumns(QTableView *grid) {

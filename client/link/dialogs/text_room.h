@@ -2,6 +2,7 @@
 // Room for texts, measured from the texts and the font in use, never in
 // fixed pixels, so that a window holds its texts whole at any font and
 // scale.
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -27,6 +28,10 @@ void fitLines(QPlainTextEdit *box);
 // A push button may be as narrow as its caption: the style's usual least
 // width gives way when a narrow panel is short of room.
 void fitToCaption(QPushButton *button);
+
+// A list is never narrower than its widest item, now and whenever its
+// items change, so that no item it offers is elided when chosen.
+void fitItems(QComboBox *list);
 
 // The grid's columns follow their headers and cells: each as wide as its
 // header and its widest cell while the grid has the room; otherwise the

@@ -2,7 +2,8 @@
 // model above it, the label and administration windows above the model and
 // beside each other, the main window and its programs at the top.  A file
 // may include its own folder and any folder below it, never one above or
-// beside it, so that a reader can tell which way data flows.
+// beside it, so that a reader can tell which way data flows.  No program
+// of the client includes the test support.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -79,6 +80,30 @@ TEST(ClientIncludeDirection, NoFileOfTheClientIncludesAFolderAboveOrBesideItsOwn
     std::string list;
     for (const std::string &w : wrong) list += "\n  " + w;
     EXPECT_TRUE(wrong.empty()) << "includes against the direction:" << list;
+}
+
+// Test support is for tests: no program of the client (the screenshot
+// program included) includes it; what a program shares with the tests
+// lives in the client's folders (the layout check in client/link/layout).
+TEST(ClientIncludeDirection, NoProgramIncludesTestSupport) {
+    const fs::path client = fs::path(CV_SOURCE_DIR) / "client";
+    const std::regex include(R"(^\s*#\s*include\s*["<]testsupport/)");
+    std::vector<std::string> wrong;
+    for (const auto &entry : fs::recursive_directory_iterator(client)) {
+        const std::string ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+        const fs::path relative = fs::relative(entry.path(), client);
+        bool test = false;
+        for (const auto &part : relative) test = test || part == "tests";
+        if (test) continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number)
+            if (std::regex_search(line, include)) wrong.push_back(relative.string() + ":" + std::to_string(number));
+    }
+    std::string list;
+    for (const std::string &w : wrong) list += "\n  " + w;
+    EXPECT_TRUE(wrong.empty()) << "test support included by a program:" << list;
 }
 
 }  // namespace

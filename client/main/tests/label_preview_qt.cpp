@@ -18,9 +18,11 @@
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/dialogs/ui_services.h"
+#include "client/link/layout/layout_check.h"
 #include "client/link/session.h"
 #include "client/main/label_preview.h"
 #include "client/main/rotate_label.h"
+#include "client/main/scan_entry.h"
 #include "client/main/uAboRh.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "client/main/uOtherRegText.h"
@@ -460,6 +462,58 @@ private slots:
         QVERIFY(control<QTextEdit>("rchEdtProductInfo")->toPlainText().contains(QStringLiteral("DIVIDED")));
         window_->cbDivUnit->setChecked(false);
         window_->cbDivided1->setCurrentText(QStringLiteral("0"));
+    }
+
+    // Every display kind of the shipped groups, scanned into the shown
+    // window on a label with and without a product: neither preview cuts or
+    // covers a text (the group text stands above its Rh band, as it
+    // prints), in front of the other or not.
+    void everyDisplayKindIsReadable_data() {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("product");
+        const std::pair<const char *, const char *> groups[] = {
+            {"=%5100", "O Pos, group picture"},
+            {"=%8400", "AB Pos, group text"},
+            {"=%2800", "AB Neg, group text"},
+            {"=%A000", "Pooled A"},
+            {"=%G000", "Pooled ABO Pooled Rh"},
+            {"=%5500", "O without RhD"},
+            {"=%H000", "Pooled ABO"},
+            {"=%5400", "O Pos autologous"},
+            {"=%5000", "O Pos directed"},
+            {"=%4700", "O Pos for the directed recipient only"},
+        };
+        for (const auto &[code, name] : groups)
+            for (const char *product : {"", "=<E0002V00"})
+                QTest::newRow(qPrintable(QString::fromLatin1(name) + (*product ? ", a product" : ", no product")))
+                    << QString::fromLatin1(code) << QString::fromLatin1(product);
+    }
+    void everyDisplayKindIsReadable() {
+        QFETCH(QString, group);
+        QFETCH(QString, product);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_, cv::test::kGenerousWaitMs));
+        if (!window_->scanEntry->ChkBoxScan->isChecked()) cv::client::test::click(window_->scanEntry->ChkBoxScan);
+        cv::client::test::typeInto(window_->edtScan, QStringLiteral("=W00012512345600&*0250601430") + group + product +
+                                                         QStringLiteral("&>0300052359"));
+        QTest::keyClick(window_->edtScan, Qt::Key_Return);
+        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        QVERIFY2(control<QLabel>("lblAboRhEyeReadable")->text().startsWith(group.mid(2, 2)),
+                 qPrintable(control<QLabel>("lblAboRhEyeReadable")->text()));
+        for (QPushButton *front : {preview()->btn4quadpanels, preview()->btn3sectionpanels}) {
+            cv::client::test::click(front);
+            const QStringList problems = cv::client::layoutProblems(window_);
+            QVERIFY2(problems.isEmpty(), qPrintable(front->text() + ":\n" + problems.join('\n')));
+        }
+        // The group text of a group without a picture is above the band.
+        for (const char *suffix : {"", "2d"}) {
+            auto *text = control<QLabel>((QByteArray("Memo1") + suffix).constData());
+            auto *band = control<QLabel>((QByteArray("lblRh") + suffix).constData());
+            if (text->isVisibleTo(preview()) && band->isVisibleTo(preview()))
+                QVERIFY2(text->geometry().bottom() < band->geometry().top(), suffix);
+        }
+        cv::client::test::click(window_->scanEntry->ChkBoxScan);
+        window_->hide();
     }
 
     void clicksOpenTheirDialogsByName_data() {

@@ -1,10 +1,12 @@
 // Scanning into the main window, headless, against a real print server on
 // the demo data: a scanner's TAB ends the scan and leaves the focus in the
-// box, the structures fill the label, and an N-code without text offers
-// the N-code editor.
+// box, the structures fill the label, an N-code without text offers the
+// N-code editor, and a scan made while a question of the last one is open
+// waits for the answer.
 #include <QtTest/QtTest>
 
 #include <QMenuBar>
+#include <QMessageBox>
 
 #include "client/labels/uSpecialTestMessages.h"
 #include "client/link/dialogs/opener.h"
@@ -27,6 +29,10 @@ private:
     DemoSite demo_;
     QStringList boxes_;
     QList<BoxAnswer> answers_;
+    // The boxes as the operator sees them, for the tests that type into
+    // one with real keys.
+    decltype(UiServices::box) realBoxes_;
+    decltype(UiServices::box) testBoxes_;
 
     QString text(const std::u16string &s) { return QString::fromStdU16String(s); }
 
@@ -50,15 +56,18 @@ private slots:
         cv::test::writeTemplatePassword(demo_);
         QVERIFY(demo_.run(false));
         QVERIFY(QDir::setCurrent(QStringLiteral(CV_SOURCE_DIR "/client")));
-        uiServices().box = [this](QWidget *, BoxKind, const QString &t, BoxButtons) {
+        realBoxes_ = uiServices().box;
+        testBoxes_ = [this](QWidget *, BoxKind, const QString &t, BoxButtons) {
             boxes_ << t;
             return answers_.isEmpty() ? BoxAnswer::kNo : answers_.takeFirst();
         };
+        uiServices().box = testBoxes_;
         uiServices().closeSound = [] {};
         uiServices().quit = [] {};
     }
     void cleanupTestCase() { demo_.stop(); }
     void init() {
+        uiServices().box = testBoxes_;
         gSecurityLvl.clear();
         boxes_.clear();
         answers_.clear();
@@ -145,6 +154,69 @@ private slots:
         TStringArray2D rows = GetTableRows(u"SpcTst", {u"NCode"}, {u""}, {0});
         QCOMPARE(rows.size(), size_t(2));
         QCOMPARE(text(rows[1][3]), QStringLiteral("HbS NEG"));
+        w.close();
+    }
+
+    // E0001's statement question opens while the scanner goes on: the next
+    // scan's keys reach the question, whose Enter answers nothing; the
+    // question stays open and keeps the scan, the operator clicks an
+    // answer, and the kept scan is decoded after it.
+    void aScanWhileTheQuestionIsOpenWaitsForTheAnswer_data() {
+        QTest::addColumn<QString>("typed");  // the keys the scanner sends while asked ("\n": Enter)
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("expiration");  // gExpDateCode after the answer
+        QTest::addColumn<QString>("scanBox");     // what the scan box holds after it
+        QTest::newRow("expiration, No") << "&>0270012359\n" << false << cv::test::kDemoCautionStatement
+                                        << "0270012359" << "";
+        QTest::newRow("expiration, Yes") << "&>0270012359\n" << true << cv::test::kDemoCautionStatementOnYes
+                                         << "0270012359" << "";
+        QTest::newRow("Enter alone, No") << "\n" << false << cv::test::kDemoCautionStatement << "" << "";
+        QTest::newRow("a scan still arriving, No")
+            << "&>02700" << false << cv::test::kDemoCautionStatement << "" << "&>02700";
+    }
+    void aScanWhileTheQuestionIsOpenWaitsForTheAnswer() {
+        QFETCH(QString, typed);
+        QFETCH(bool, yes);
+        QFETCH(QString, statement);
+        QFETCH(QString, expiration);
+        QFETCH(QString, scanBox);
+        uiServices().box = realBoxes_;
+        TCVSolvaneClientMain w;
+        openInScanMode(w);
+        QString asked, kept;
+        bool stillOpen = false;
+        // The scanner's keys go where a keyboard's go: to the control with
+        // the focus in the active window, the question's button.
+        QTimer::singleShot(0, &w, [&] {
+            QMessageBox *box = nullptr;
+            (void)QTest::qWaitFor([&box] { return (box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())); },
+                                  cv::test::kGenerousWaitMs);
+            if (!box) return;
+            asked = box->text();
+            for (QChar c : typed) {
+                QWidget *at = box->focusWidget() ? box->focusWidget() : box;
+                if (c == u'\n') QTest::keyClick(at, Qt::Key_Return);
+                else QTest::keyClicks(at, QString(c));
+            }
+            stillOpen = QApplication::activeModalWidget() == box && box->isVisible();
+            kept = box->informativeText();
+            QTest::mouseClick(box->button(yes ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
+        });
+        QTest::keyClicks(w.edtScan, QStringLiteral("=<E0001V00"));
+        QTest::keyClick(w.edtScan, Qt::Key_Return);
+        QCOMPARE(asked, QString::fromLatin1(cv::test::kDemoCautionQuestion));
+        QVERIFY2(stillOpen, "the scanner's keys answered the question");
+        QVERIFY2(kept.contains(typed.trimmed()), qPrintable(kept));
+        QCOMPARE(text(w.label.gProductCode), QStringLiteral("E0001"));
+        QCOMPARE(text(w.label.gStmtText), statement);
+        QCOMPARE(text(w.label.gExpDateCode), expiration);
+        QCOMPARE(w.label.gExpTimeSet, !expiration.isEmpty());
+        QCOMPARE(w.edtScan->text(), scanBox);
+        // The window's focus is back in the scan box (it has the keyboard
+        // once the window is active again).
+        QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.edtScan));
+        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
         w.close();
     }
 

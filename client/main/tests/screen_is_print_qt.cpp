@@ -1,11 +1,16 @@
 // What the on-screen label shows is what the printed label carries: the main
 // window headless against the demo installation (demo data, demo printer,
 // print server).  The operator scans a donation number, a collection date,
-// a blood group and each demo product into the scan box and prints a "Full
-// Face"; quadrants I to III show the statements, the donor line, the
-// collection date (as text or with its bar code) and the eye-readable codes
-// exactly where the printed label carries them.
+// a blood group and each demo product (volunteer, directed and autologous
+// donations) into the scan box and prints a "Full Face"; quadrants I to III
+// show the statements, the donor line, the collection date (as text or with
+// its bar code) and the eye-readable codes exactly where the printed label
+// carries them.  The product's default test message prints wherever the
+// screen shows it, and the collection date follows the product on the label.
 #include <QtTest/QtTest>
+
+#include <algorithm>
+#include <filesystem>
 
 #include "client/labels/uLabelPrompts.h"
 #include "client/link/dialogs/ui_services.h"
@@ -47,6 +52,25 @@ public:
 };
 
 QString text(const QLabel *l) { return l->isVisibleTo(l->parentWidget()) ? l->text() : QString(); }
+QString text(const QTextEdit *e) { return e->isVisibleTo(e->parentWidget()) ? e->toPlainText() : QString(); }
+
+// Every text of a job joined, without blanks (a long text prints wrapped
+// over several fields).
+std::string jobText(const std::string &job) {
+    std::string all;
+    for (const cv::test::ZplField &f : cv::test::zplFields(job))
+        if (!f.barCode) all += f.data;
+    all.erase(std::remove(all.begin(), all.end(), ' '), all.end());
+    return all;
+}
+std::string withoutBlanks(QString t) { return t.remove(QLatin1Char(' ')).toStdString(); }
+
+// The demo's first facility, collection on 1 March 2025 at 14:30, O Pos,
+// expiring 5 January 2030 at 23:59, around a product scan.
+QString demoLabel(const QString &productScan) {
+    return QStringLiteral("=W00012512345600&*0250601430=%5100") + productScan + QStringLiteral("&>0300052359");
+}
+const QString kCollectionText = QStringLiteral("01 MAR 2025 14:30");
 
 }  // namespace
 
@@ -63,9 +87,37 @@ private:
         return namedControl<W>(window_->preview, name);
     }
 
+    int jobs_ = 0;
+
     void scan(const QString &structures) {
         typeInto(window_->edtScan, structures);
         QTest::keyClick(window_->edtScan, Qt::Key_Return);
+    }
+
+    // The label type and the first printer of its stock, chosen with keys.
+    void chooseType(const QString &type) {
+        chooseItem(window_->cbSelectLabel, type);
+        QCOMPARE(window_->cbSelectLabel->currentText(), type);
+        chooseItem(window_->cbSelectPrinter, 0);
+        QVERIFY(window_->cbSelectPrinter->currentIndex() == 0);
+    }
+
+    // Clicks Print, answering the volume prompts; the job printed, or ""
+    // when nothing was sent.
+    std::string print() {
+        auto *answers = new VolumeAnswers(this, window_->label);
+        click(window_->printPanel->btnPrint);
+        delete answers;
+        if (!std::filesystem::exists(site_.jobPath(jobs_ + 1))) return {};
+        return site_.job(++jobs_);
+    }
+
+    // The collection date quadrant I shows, as text beside the statements
+    // or under its bar code ("" when none).
+    QString shownCollectionDate() {
+        for (const char *name : {"lblCollDateTime", "lblCollDateTimeDonorType"})
+            if (text(control<QLabel>(name)) == kCollectionText) return kCollectionText;
+        return {};
     }
 
 private slots:
@@ -89,6 +141,7 @@ private slots:
         chooseItem(window_->cbSelectPrinter, QStringLiteral("Demo Zebra, full-face stock"));
         QCOMPARE(window_->cbSelectPrinter->currentText(), QStringLiteral("Demo Zebra, full-face stock"));
     }
+    void init() { chooseType(QStringLiteral("Full Face")); }
 
     void cleanupTestCase() {
         window_->close();
@@ -96,18 +149,22 @@ private slots:
         site_.stop();
     }
 
-    // Each demo product on a label of the demo's first facility, O Pos.
+    // Each demo product on a label of the demo's first facility, O Pos, as a
+    // volunteer donation; and two of them as a directed and an autologous
+    // donation, whose donor lines and short texts differ.
     void eachDemoProductShowsWhatPrints_data() {
         QTest::addColumn<QString>("product");
         const TStringArray2D products = GetTableRows(u"AltPCode", {u"ICCBBAProdCode"}, {u""}, {0});
         QCOMPARE(products.size(), size_t(10));
         for (const TStringArray &p : products)
-            QTest::newRow(toWire(p.at(0)).c_str()) << QString::fromStdU16String(p.at(0));
+            QTest::newRow(toWire(p.at(0)).c_str()) << QString::fromStdU16String(p.at(0)) + QStringLiteral("V00");
+        for (const char *donation : {"E0002D00", "E0002A00", "E0005D00", "E0010A00"})
+            QTest::newRow(donation) << QString::fromLatin1(donation);
     }
     void eachDemoProductShowsWhatPrints() {
         QFETCH(QString, product);
         ui_.clear();
-        scan(QStringLiteral("=W00012512345600&*0250601430=%5100=<") + product + QStringLiteral("V00&>0300052359"));
+        scan(demoLabel(QStringLiteral("=<") + product));
         QVERIFY2(ui_.boxes.size() <= 1, qPrintable(ui_.boxes.join('|')));  // a caution code's question, No
 
         // What the screen shows.
@@ -121,12 +178,8 @@ private slots:
         const QString shortText = text(control<QLabel>("lblProductEyeReadable2"));
 
         // What prints.
-        auto *answers = new VolumeAnswers(this, window_->label);
-        click(window_->printPanel->btnPrint);
-        delete answers;
+        const std::string job = print();
         QVERIFY2(ui_.boxes.size() <= 1, qPrintable(ui_.boxes.join('|')));
-        static int jobs = 0;
-        const std::string job = site_.job(++jobs);
         QVERIFY2(job.find("^XA") != std::string::npos, job.c_str());
         QStringList texts;
         bool printedBarCode = false;
@@ -137,13 +190,90 @@ private slots:
 
         QCOMPARE(statement, texts.contains(QStringLiteral("Properly identify intended recipient.")));
         QCOMPARE(dateBarCode, printedBarCode);
-        QCOMPARE(lines.contains(QStringLiteral("VOLUNTEER DONOR")), texts.contains(QStringLiteral("VOLUNTEER DONOR")));
+        for (const QString &donor : {QStringLiteral("VOLUNTEER DONOR"), QStringLiteral("PAID DONOR"),
+                                     QStringLiteral("AUTOLOGOUS DONOR")})
+            QCOMPARE(lines.contains(donor), texts.contains(donor));
         QCOMPARE(lines.contains(QStringLiteral("01 MAR 2025 14:30")), texts.contains(QStringLiteral("01 MAR 2025 14:30")));
         QVERIFY2(texts.contains(abo), qPrintable(abo));
         QVERIFY2(texts.contains(productCode), qPrintable(productCode));
         // The short donation text beside the product code ("" for a
         // volunteer donation) prints as shown.
         QVERIFY2(texts.contains(shortText), qPrintable(shortText));
+    }
+
+    // E0010's default test message ("Hemoglobin S negative", no message of
+    // the operator's) in quadrant IV or 2-D section 3, and in the job of
+    // each label type printed from that screen.
+    void theProductsTestMessagePrintsWhereShown_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("linear");  // quadrant IV shows it, else section 3
+        QTest::newRow("Full Face") << "Full Face" << true;
+        QTest::newRow("Full Face 2D") << "Full Face 2D" << false;
+        QTest::newRow("ABO-Rh / Date & Time") << "ABO-Rh / Date & Time" << true;
+    }
+    void theProductsTestMessagePrintsWhereShown() {
+        QFETCH(QString, type);
+        QFETCH(bool, linear);
+        const QString message = QStringLiteral("Hemoglobin S negative");
+        ui_.clear();
+        chooseType(type);
+        scan(demoLabel(QStringLiteral("=<E0010V00")));
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        QVERIFY(window_->label.gTestMessage.empty());
+        const QString shown = linear ? text(control<QTextEdit>("rchEditLarge")) + text(control<QTextEdit>("rchEditSmall"))
+                                     : text(control<QTextEdit>("rchEdtTestInfoSection3"));
+        QVERIFY2(shown.contains(message), qPrintable(shown));
+        const std::string job = print();
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        QVERIFY2(jobText(job).find(withoutBlanks(message)) != std::string::npos, job.c_str());
+    }
+
+    // A collection date scanned once stays with the label: hidden under a
+    // product that carries none (E0003, "0"), shown and printed again under
+    // one that does (E0004 and E0007, "1"); once cleared, such a product is
+    // not printed, and the operator is told which date is missing.
+    void theCollectionDateFollowsTheProduct() {
+        const struct Step {
+            QString scan;     // "" clicks "Clear Coll Date"
+            bool dateShown;   // on the screen and in the job
+            QString refusal;  // "": it prints
+        } steps[] = {
+            {demoLabel(QStringLiteral("=<E0003V00")), false, {}},
+            {QStringLiteral("=<E0004V00"), true, {}},
+            {QStringLiteral("=<E0007V00"), true, {}},
+            {QStringLiteral("=<E0003V00"), false, {}},
+            {QString(), false, {}},  // E0003 requires no date: it prints without one
+            {QStringLiteral("=<E0004V00"), false,
+             QStringLiteral("Product E0004 requires a Collection Date, which the label lacks. Enter it before "
+                            "printing.")},
+            {QStringLiteral("=<E0007V00"), false,
+             QStringLiteral("Product E0007 requires a Collection Date, which the label lacks. Enter it before "
+                            "printing.")},
+        };
+        for (const Step &step : steps) {
+            const QString &refusal = step.refusal;
+            ui_.clear();
+            if (step.scan.isEmpty()) {
+                click(window_->preview->btn3sectionpanels);
+                click(namedControl<QPushButton>(window_, "btnCollDateClear"));
+                click(window_->preview->btn4quadpanels);
+            } else {
+                scan(step.scan);
+            }
+            const QString at = step.scan.isEmpty() ? QStringLiteral("Clear Coll Date") : step.scan;
+            QVERIFY2(ui_.boxes.isEmpty(), qPrintable(at + ": " + ui_.boxes.join('|')));
+            QCOMPARE(shownCollectionDate(), step.dateShown ? kCollectionText : QString());
+            const std::string job = print();
+            if (!refusal.isEmpty()) {
+                QVERIFY2(job.empty(), qPrintable(at));
+                QCOMPARE(ui_.boxes, QStringList{refusal});
+                continue;
+            }
+            QVERIFY2(ui_.boxes.isEmpty(), qPrintable(at + ": " + ui_.boxes.join('|')));
+            QVERIFY2(job.find("^XA") != std::string::npos, qPrintable(at));
+            const bool printed = jobText(job).find(withoutBlanks(kCollectionText)) != std::string::npos;
+            QVERIFY2(printed == step.dateShown, qPrintable(at + "\n" + QString::fromStdString(job)));
+        }
     }
 };
 

@@ -430,6 +430,73 @@ TEST_F(PrintRequestTest, DataChecksSendNothing) {
     EXPECT_EQ(print(PrintType::kFullFace).status, PrintStatus::kSent);
 }
 
+// A product's required date code against the dates the label has: each
+// type refuses only for a date it carries, and names the date; a
+// collection date given stays kept under a product that carries none and
+// prints again under the next that does.
+TEST_F(PrintRequestTest, RequiredDatesStopOnlyTheTypesThatCarryThem) {
+    const std::u16string collection = u"Product E0010 requires a Collection Date, which the label lacks. Enter it "
+                                      u"before printing.";
+    const std::u16string expiration = u"Product E0010 requires an Expiration Date, which the label lacks. Enter it "
+                                      u"before printing.";
+    const std::u16string both = u"Product E0010 requires a Collection Date and an Expiration Date, which the label "
+                                u"lacks. Enter them before printing.";
+    const struct {
+        std::u16string code;  // RequiredDateCode
+        bool collectionGiven, expirationGiven;
+        PrintType type;
+        std::u16string refusal;  // "": sent
+    } cases[] = {
+        {u"1", false, true, PrintType::kFullFace, collection},
+        {u"1", false, false, PrintType::kFullFace2D, collection},
+        {u"1", false, false, PrintType::kFacilityProd, collection},
+        {u"1", false, false, PrintType::kProductDate, u""},  // carries no collection date
+        {u"1", true, false, PrintType::kFullFace2DTrans, u""},
+        {u"2", true, false, PrintType::kFullFace, expiration},
+        {u"2", false, false, PrintType::kDate, expiration},
+        {u"2", false, false, PrintType::kABORhDateTime, expiration},
+        {u"2", false, false, PrintType::kProduct, u""},
+        {u"2", false, false, PrintType::kFacilityProd, u""},
+        {u"3", false, false, PrintType::kFullFace, both},
+        {u"3", true, false, PrintType::kProductDate, expiration},
+        {u"3", true, true, PrintType::kFullFace, u""},
+        {u"0", false, false, PrintType::kFullFace, u""},
+        {u"", false, false, PrintType::kFullFace, u""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(bytes(c.code) + " " + bytes(std::u16string(verbOf(c.type))));
+        label_ = LabelState{};
+        label_.gProductCode = u"E0010";
+        label_.gProductRec[0][0] = u"E0010";
+        label_.gProductRec[0][37] = c.code;
+        label_.gCollTimeSet = c.collectionGiven;
+        label_.gExpDateOnly = c.expirationGiven;
+        const size_t before = sent().size();
+        const PrintOutcome out = print(c.type, u"Zebra F");
+        if (c.refusal.empty()) {
+            EXPECT_EQ(out.status, PrintStatus::kSent);
+            EXPECT_EQ(sent().size(), before + 1);
+        } else {
+            EXPECT_EQ(out.status, PrintStatus::kMissingDate);
+            EXPECT_EQ(bytes(out.result), bytes(c.refusal));
+            EXPECT_EQ(sent().size(), before);
+        }
+    }
+    // A date kept under E0003 ("0") does not print; under "1" it does.
+    label_ = LabelState{};
+    label_.gProductCode = u"E0003";
+    label_.gProductRec[0][37] = u"0";
+    label_.gCollTimeSet = true;
+    label_.gCollDate = std::chrono::sys_days{std::chrono::year{2025} / 3 / 1};
+    label_.gCollTime = std::chrono::hours{14} + std::chrono::minutes{30};
+    EXPECT_EQ(bytes(collectionFields(label_).year), "");
+    EXPECT_EQ(bytes(collectionFields(label_).timeFlag), "F");
+    label_.gProductRec[0][37] = u"1";
+    EXPECT_EQ(bytes(collectionFields(label_).year), "2025");
+    EXPECT_EQ(bytes(collectionFields(label_).hour), "14");
+    EXPECT_EQ(bytes(collectionFields(label_).timeFlag), "T");
+}
+
 TEST_F(PrintRequestTest, NoPrinterSendsNothing) {
     label_.gABORhCode = u"51";
     PrintOutcome out = print(PrintType::kABORh, u"");

@@ -3,7 +3,9 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "testsupport/layout_check.h"
+#include <filesystem>
+
+#include "client/link/layout/layout_check.h"
 #include "testsupport/screenshot_path.h"
 #include "testsupport/wait.h"
 #include "tools/migrate/tests/migrate_fixture.h"
@@ -36,7 +38,17 @@ private slots:
 
 void TessarynWindowTest::migratesOnActivationAndShowsEachStep() {
     DemoFolder d;
-    qputenv("CORVANTA_INSTALLATION", QByteArray::fromStdString(d.installationFile()));
+    // The installation names its data folder as the working folder, so
+    // that the window (and its picture in docs/) shows paths of an
+    // installation, not the test's temporary folder.
+    const std::string installation = d.root() + "/installation.ini";
+    cv::writeFileAtomic(installation, "DataPath=.\nInstalling=\n");
+    qputenv("CORVANTA_INSTALLATION", QByteArray::fromStdString(installation));
+    struct WorkingFolder {
+        std::filesystem::path before = std::filesystem::current_path();
+        explicit WorkingFolder(const std::string &to) { std::filesystem::current_path(to); }
+        ~WorkingFolder() { std::filesystem::current_path(before); }
+    } working(d.root());
     Window win;
     win.w.closeWhenDone = false;
     win.w.show();
@@ -44,11 +56,16 @@ void TessarynWindowTest::migratesOnActivationAndShowsEachStep() {
     QTRY_COMPARE_WITH_TIMEOUT(win.w.lbProgress->count(), 5, cv::test::kGenerousWaitMs);
     QCOMPARE(win.w.outcome(), Outcome::kCompleted);
     QVERIFY(win.messages.isEmpty());
-    for (const QString &line : lines(win.w.lbProgress)) QVERIFY2(line.endsWith(" completed"), qPrintable(line));
+    for (const QString &line : lines(win.w.lbProgress)) {
+        QVERIFY2(line.endsWith(" completed"), qPrintable(line));
+        QVERIFY2(!line.contains(QString::fromStdString(d.root())), qPrintable(line));
+    }
+    QCOMPARE(lines(win.w.lbProgress).first(),
+             QString("Copy of ./Data/AltPCode.def to ./Data/Old/Solvane/AltPCode.def completed"));
     QVERIFY(!win.w.btnOK->isEnabled());
     QCOMPARE(win.w.windowTitle(), QString("Tessaryn"));
     QVERIFY(win.w.grab().save(cv::test::screenshotPath("tessaryn-window.png")));
-    QVERIFY2(cv::test::layoutProblems(&win.w).isEmpty(), qPrintable(cv::test::layoutProblems(&win.w).join('\n')));
+    QVERIFY2(cv::client::layoutProblems(&win.w).isEmpty(), qPrintable(cv::client::layoutProblems(&win.w).join('\n')));
     QCOMPARE(cv::migrate::testing::tableRows(d.data()).size(), size_t{2});
 }
 

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "testsupport/layout_check.h"
+#include "client/link/layout/layout_check.h"
 #include "testsupport/screenshot_path.h"
 #include "testsupport/wait.h"
 #include "common/prot_ini.h"
@@ -284,14 +284,14 @@ void SettingsWindowTest::grabWindows() {
     win.w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&win.w, cv::test::kGenerousWaitMs));
     QVERIFY(win.w.grab().save(cv::test::screenshotPath("settings-window.png")));
-    QVERIFY2(cv::test::layoutProblems(&win.w).isEmpty(), qPrintable(cv::test::layoutProblems(&win.w).join('\n')));
+    QVERIFY2(cv::client::layoutProblems(&win.w).isEmpty(), qPrintable(cv::client::layoutProblems(&win.w).join('\n')));
     LogOnRule rule(folder.config());
     TfLogOn logOn(rule);
     logOn.show();
     QVERIFY(QTest::qWaitForWindowExposed(&logOn, cv::test::kGenerousWaitMs));
     tryLogOn(&logOn, "SUPER1", kPassword);
     QVERIFY(logOn.grab().save(cv::test::screenshotPath("settings-logon.png")));
-    QVERIFY2(cv::test::layoutProblems(&logOn).isEmpty(), qPrintable(cv::test::layoutProblems(&logOn).join('\n')));
+    QVERIFY2(cv::client::layoutProblems(&logOn).isEmpty(), qPrintable(cv::client::layoutProblems(&logOn).join('\n')));
 }
 
 QTEST_MAIN(SettingsWindowTest)

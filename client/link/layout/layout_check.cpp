@@ -1,19 +1,8 @@
-#pragma once
-// What an operator cannot read whole in a shown window.  A window is laid
-// out from its captions and kinds, so every text must find its room at any
-// font and scale; this finds the places where it does not:
-//   - a visible caption (QLabel), button, check box, radio button or
-//     group-box title whose text is wider or taller than its room, or that
-//     its parents cut off;
-//   - a grid header section narrower than its text, and a cell of a shown
-//     row narrower (or, wrapped, lower) than its text;
-//   - an edit narrower than a few characters (or than its maximum length,
-//     when that is shorter), a list squashed below the height of its text,
-//     a read-only text box whose lines are wider than it.
-// Each problem is one line naming the control and what it lacks.  The
-// screenshot program runs it on every window it draws.
+#include "client/link/layout/layout_check.h"
+
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -27,27 +16,26 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <cmath>
 
-#include <QStringList>
+namespace cv::client {
 
-namespace cv::test {
+namespace {
 
-// The characters every edit shows at least (fewer when its maximum length
-// is shorter).
-inline constexpr int kFewCharacters = 6;
-
-namespace layout_detail {
-inline QString describe(const QWidget *w, const QString &text) {
+QString describe(const QWidget *w, const QString &text) {
     QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
     if (!text.isEmpty()) name += QStringLiteral(" \"%1\"").arg(QString(text).replace(QLatin1Char('\n'), u' '));
     return name;
 }
 
-inline QString sizes(QSize need, QSize room) {
+QString sizes(QSize need, QSize room) {
     return QStringLiteral("needs %1x%2, has %3x%4").arg(need.width()).arg(need.height()).arg(room.width()).arg(
         room.height());
 }
@@ -55,7 +43,7 @@ inline QString sizes(QSize need, QSize room) {
 // The part of w that its parents leave on screen, in w's coordinates.  A
 // scroll area's viewport does not cut: what lies beyond it can be scrolled
 // to.
-inline QRect roomLeftByParents(const QWidget *w, const QWidget *window) {
+QRect roomLeftByParents(const QWidget *w, const QWidget *window) {
     QRect room = w->rect();
     for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
         if (auto *area = qobject_cast<const QAbstractScrollArea *>(p->parentWidget()); area && area->viewport() == p)
@@ -64,6 +52,66 @@ inline QRect roomLeftByParents(const QWidget *w, const QWidget *window) {
         if (p == window) break;
     }
     return room;
+}
+
+bool readOnlyBox(const QAbstractScrollArea *m) {
+    if (auto *t = qobject_cast<const QTextEdit *>(m)) return t->isReadOnly();
+    if (auto *t = qobject_cast<const QPlainTextEdit *>(m)) return t->isReadOnly();
+    return false;
+}
+
+// The room a line edit leaves its text.
+int textRoom(const QLineEdit *e) {
+    const QMargins text = e->textMargins();
+    const int frame = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e) : 0;
+    // QLineEdit keeps two pixels clear on each side of its text.
+    return e->contentsRect().width() - text.left() - text.right() - 2 * frame - 4;
+}
+
+// Where a caption's text is drawn, in its own coordinates; empty for a
+// caption without text (a picture).
+QRect labelTextRect(const QLabel *l) {
+    if (l->text().trimmed().isEmpty()) return {};
+    const int m = l->margin();
+    const QRect room = l->contentsRect().adjusted(m, m, -m, -m);
+    const Qt::Alignment align = QStyle::visualAlignment(l->layoutDirection(), l->alignment());
+    if (Qt::mightBeRichText(l->text()) && l->textFormat() != Qt::PlainText)
+        return QStyle::alignedRect(l->layoutDirection(), align, l->sizeHint().boundedTo(room.size()), room);
+    int flags = int(align);
+    if (l->wordWrap()) flags |= Qt::TextWordWrap;
+    return l->fontMetrics().boundingRect(room, flags, l->text()) & room;
+}
+
+// Where a text box's text stands, in its own coordinates.
+QRect textBoxTextRect(const QTextEdit *e) {
+    QTextDocument *doc = e->document();
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    QRectF used;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        if (!b.text().trimmed().isEmpty()) used |= layout->blockBoundingRect(b);
+    if (used.isEmpty()) return {};
+    const QPoint scrolled(e->horizontalScrollBar()->value(), e->verticalScrollBar()->value());
+    const QRect inViewport = used.toAlignedRect().translated(-scrolled) & e->viewport()->rect();
+    return inViewport.translated(e->viewport()->geometry().topLeft());
+}
+
+// The text of a control that a sibling may cover, in the control's own
+// coordinates; empty when it shows none.
+QRect shownText(const QWidget *w) {
+    if (auto *l = qobject_cast<const QLabel *>(w)) return labelTextRect(l);
+    if (auto *t = qobject_cast<const QTextEdit *>(w)) return textBoxTextRect(t);
+    if (auto *b = qobject_cast<const QAbstractButton *>(w)) return b->text().isEmpty() ? QRect() : b->rect();
+    return {};
+}
+
+// What a control draws over the controls below it, in its parent's
+// coordinates: a caption without a background only its text, anything else
+// its whole area.
+QRect drawnArea(const QWidget *w) {
+    if (auto *l = qobject_cast<const QLabel *>(w); l && !l->autoFillBackground() && l->pixmap().isNull() &&
+                                                   l->frameShape() == QFrame::NoFrame)
+        return labelTextRect(l).translated(w->pos());
+    return w->geometry();
 }
 
 class Checker {
@@ -80,6 +128,7 @@ public:
         else if (auto *s = qobject_cast<const QAbstractSpinBox *>(w)) spinBox(s);
         else if (auto *c = qobject_cast<const QComboBox *>(w)) list(c);
         else if (auto *m = qobject_cast<const QAbstractScrollArea *>(w)) memo(m);
+        covered(w);
     }
 
     QStringList problems;
@@ -200,7 +249,9 @@ private:
         }
     }
 
-    // Room for a few characters, or for all of them when fewer are allowed.
+    // Room for a few characters, or for all of them when fewer are allowed;
+    // a read-only edit for its whole value (nobody can scroll through it
+    // by typing).
     void edit(const QLineEdit *e) {
         if (qobject_cast<const QAbstractSpinBox *>(e->parentWidget()) ||
             qobject_cast<const QComboBox *>(e->parentWidget()) || !onScreen(e, {}))
@@ -210,6 +261,10 @@ private:
         const int need = e->fontMetrics().horizontalAdvance(QString(chars, sample));
         const int room = textRoom(e);
         if (need > room) add(e, {}, QStringLiteral("edit shows %1 px of text, %2 characters need %3").arg(room).arg(chars).arg(need));
+        if (e->isReadOnly() && !e->text().isEmpty()) {
+            const int value = e->fontMetrics().horizontalAdvance(e->displayText());
+            if (value > room) add(e, e->text(), QStringLiteral("read-only value needs %1, has %2").arg(value).arg(room));
+        }
     }
 
     // A date, time or number box shows its whole value.
@@ -221,42 +276,90 @@ private:
         if (need > room) add(s, s->text(), QStringLiteral("value needs %1, has %2").arg(need).arg(room));
     }
 
-    // A list is at least as high as its text.
+    // A list is at least as high as its text, and as wide as what it shows
+    // and every item it offers: a list elides a text wider than its field.
     void list(const QComboBox *c) {
         if (!onScreen(c, c->currentText())) return;
         const int need = c->fontMetrics().height();
         if (c->height() < need) add(c, c->currentText(), QStringLiteral("squashed to %1 high, text needs %2").arg(c->height()).arg(need));
+        int room = 0;
+        if (const QLineEdit *e = c->lineEdit()) {
+            room = textRoom(e);
+        } else {
+            QStyleOptionComboBox opt;
+            opt.initFrom(c);
+            opt.editable = false;
+            opt.frame = c->hasFrame();
+            opt.currentText = c->currentText();
+            opt.subControls = QStyle::SC_All;
+            // The label is drawn a pixel in from each side of the field.
+            room = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).width() - 2;
+        }
+        QStringList texts{c->currentText()};
+        for (int i = 0; i < c->count(); ++i) texts << c->itemText(i);
+        texts.removeDuplicates();
+        for (const QString &text : texts) {
+            const int width = c->fontMetrics().horizontalAdvance(text);
+            if (width > room) {
+                const bool shown = text == c->currentText();
+                add(c, text, QStringLiteral("%1 needs %2, the list has %3").arg(shown ? "shown text" : "item").arg(width).arg(room));
+            }
+        }
     }
 
     // A read-only text box shows its lines whole: what it only shows cannot
-    // be wider than it (an edit's own text may scroll).
+    // be wider than it (an edit's own text may scroll), nor taller unless
+    // it can be scrolled.
     void memo(const QAbstractScrollArea *m) {
-        const bool readOnly = qobject_cast<const QTextEdit *>(m)        ? static_cast<const QTextEdit *>(m)->isReadOnly()
-                              : qobject_cast<const QPlainTextEdit *>(m) ? static_cast<const QPlainTextEdit *>(m)->isReadOnly()
-                                                                        : false;
-        if (!readOnly || !onScreen(m, {})) return;
+        if (!readOnlyBox(m) || !onScreen(m, {})) return;
         const QScrollBar *bar = m->horizontalScrollBar();
         if (bar->maximum() > 0)
             add(m, {}, QStringLiteral("its lines are %1 px wider than it shows").arg(bar->maximum()));
+        if (m->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) return;
+        int overflow = 0;
+        if (auto *t = qobject_cast<const QTextEdit *>(m))
+            overflow = int(std::ceil(t->document()->size().height())) - t->viewport()->height();
+        else
+            overflow = m->verticalScrollBar()->maximum();
+        if (overflow > 0) add(m, {}, QStringLiteral("its text is %1 px taller than it shows").arg(overflow));
     }
 
-    static int textRoom(const QLineEdit *e) {
-        const QMargins text = e->textMargins();
-        const int frame = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e) : 0;
-        // QLineEdit keeps two pixels clear on each side of its text.
-        return e->contentsRect().width() - text.left() - text.right() - 2 * frame - 4;
+    // No control drawn above it among its siblings stands on its text.
+    void covered(const QWidget *w) {
+        const QWidget *parent = w->parentWidget();
+        if (!parent || w == window_) return;
+        const QRect text = shownText(w).translated(w->pos());
+        if (text.isEmpty()) return;
+        const QObjectList &siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget *>(w)) + 1; i < siblings.size(); ++i) {
+            auto *above = qobject_cast<const QWidget *>(siblings.at(i));
+            if (!above || above->isWindow() || !above->isVisibleTo(window_)) continue;
+            const QRect over = drawnArea(above) & text;
+            if (!over.isEmpty())
+                add(w, textOf(w), QStringLiteral("%1x%2 of its text covered by %3")
+                                      .arg(over.width())
+                                      .arg(over.height())
+                                      .arg(describe(above, textOf(above))));
+        }
+    }
+
+    static QString textOf(const QWidget *w) {
+        if (auto *l = qobject_cast<const QLabel *>(w)) return l->text();
+        if (auto *b = qobject_cast<const QAbstractButton *>(w)) return b->text();
+        if (auto *t = qobject_cast<const QTextEdit *>(w)) return t->toPlainText();
+        return {};
     }
 
     const QWidget *window_;
 };
 
-}  // namespace layout_detail
+}  // namespace
 
-inline QStringList layoutProblems(const QWidget *window) {
-    layout_detail::Checker checker(window);
+QStringList layoutProblems(const QWidget *window) {
+    Checker checker(window);
     for (const QWidget *w : window->findChildren<QWidget *>())
         if (w->isVisibleTo(window)) checker.check(w);
     return checker.problems;
 }
 
-}  // namespace cv::test
+}  // namespace cv::client

@@ -1,0 +1,32 @@
+#pragma once
+// What an operator cannot read whole in a shown window.  A window is laid
+// out from its captions and kinds, so every text must find its room at any
+// font and scale; this finds the places where it does not:
+//   - a visible caption (QLabel), button, check box, radio button or
+//     group-box title whose text is wider or taller than its room, or that
+//     its parents cut off;
+//   - a grid header section narrower than its text, and a cell of a shown
+//     row narrower (or, wrapped, lower) than its text;
+//   - an edit narrower than a few characters (or than its maximum length,
+//     when that is shorter), a read-only edit narrower than its value;
+//   - a list squashed below the height of its text, or narrower than its
+//     shown text or any item it offers (the list would elide it);
+//   - a read-only text box whose lines are wider than it, or whose text is
+//     taller than it while it cannot be scrolled;
+//   - a text covered by a control above it among its siblings (a caption,
+//     a picture, a band, a frame drawn over it).
+// Each problem is one line naming the control and what it lacks.  The
+// screenshot program runs it on every window it draws; the window tests run
+// it on the windows they show.  No program the operator runs links it.
+#include <QStringList>
+#include <QWidget>
+
+namespace cv::client {
+
+// The characters every edit shows at least (fewer when its maximum length
+// is shorter).
+inline constexpr int kFewCharacters = 6;
+
+QStringList layoutProblems(const QWidget *window);
+
+}  // namespace cv::client
