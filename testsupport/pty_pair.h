@@ -21,19 +21,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
-#include <gtest/gtest.h>
 
 #include "library/printing/crc16.h"
 #include "library/printing/serial.h"
 #include "testsupport/wait.h"
-#include <filesystem>
-#include <string>
-#include <thread>
 
 extern char **environ;
 
