@@ -92,6 +92,16 @@ public:
         return outputWhen(queue, [size](const std::string &text) { return text.size() >= size; });
     }
 
+    // The queue's output once it holds `jobs` whole jobs (the library ends
+    // each job with CR LF FF).
+    std::string outputOfJobs(const std::string &queue, std::size_t jobs) const {
+        return outputWhen(queue, [jobs](const std::string &text) {
+            std::size_t whole = 0;
+            for (std::size_t at = text.find("\r\n\f"); at != std::string::npos; at = text.find("\r\n\f", at + 3))
+                ++whole;
+            return whole >= jobs;
+        });
+    }
     // The whole job that follows the first `from` bytes of the queue's
     // output, once written out (the library ends each job with CR LF FF).
     std::string jobAfter(const std::string &queue, std::size_t from) const {
