@@ -42,6 +42,12 @@ function(cv_sources_here target)
   target_sources(${target} PRIVATE ${_srcs})
 endfunction()
 
+# What test programs need built besides themselves: the decimal-comma
+# locale of testsupport/comma_locale.h, made once per build folder.
+function(cv_test_resources exe)
+  add_dependencies(${exe} cv_comma_locale)
+endfunction()
+
 # One test executable per *_test.cpp file in the folder's tests/ directory.
 #   cv_add_tests(<prefix> <libs...>)
 # A test file whose name ends in _lpd_test.cpp talks to the shared LPD server
@@ -61,6 +67,7 @@ function(cv_add_tests prefix)
     target_link_libraries(${_exe} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${_exe} PRIVATE
       CV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" CV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    cv_test_resources(${_exe})
     set(_props "")
     if(_name MATCHES "_lpd_test$")
       list(APPEND _props RESOURCE_LOCK lpd)
@@ -93,6 +100,7 @@ function(cv_add_qt_tests prefix)
     target_link_libraries(${_exe} PRIVATE ${ARGN} Qt6::Test $<TARGET_NAME_IF_EXISTS:cvclient_layout_check>)
     target_compile_definitions(${_exe} PRIVATE
       CV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" CV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    cv_test_resources(${_exe})
     # The windows are tested against a real print server with a demo folder
     # and the demo printer.
     add_dependencies(${_exe} cvprintserver cv_make_demo_data cvdemoprinter)

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "testsupport/loopback.h"
+#include "testsupport/wait.h"
 
 namespace cv::test {
 
@@ -97,8 +98,9 @@ private:
             if (poll(&p, 1, 50) != 1) continue;
             int fd = accept(listen_, nullptr, nullptr);
             if (fd < 0) continue;
-            // A client that stops sending mid-step does not hold the queue.
-            timeval tv{5, 0};
+            // A client that stops sending mid-step does not hold the queue
+            // for ever.
+            timeval tv{std::chrono::duration_cast<std::chrono::seconds>(kGenerousWait).count(), 0};
             setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
             ++connections;
             takeJob(fd);

@@ -13,12 +13,17 @@ inline cv::test::LpdPeer *gLpd = nullptr;
 
 class LpdEnvironment : public ::testing::Environment {
 public:
+    // The queue keeps its jobs, so that they can be counted (LpdPeer); a
+    // program that prints hundreds of labels sets this false before its
+    // tests run.
+    static inline bool keepJobs = true;
     void SetUp() override {
-        gLpd = new cv::test::LpdPeer();
+        gLpd = new cv::test::LpdPeer("CVPRINTER", keepJobs);
         ASSERT_TRUE(gLpd->started()) << "the LPD test server did not start";
         LibraryEnvironment::extraConf["LPDPort"] = std::to_string(gLpd->port);
-        LibraryEnvironment::extraConf["LPDConnectTimeoutMs"] = "5000";
-        LibraryEnvironment::extraConf["LPDAckTimeoutMs"] = "5000";
+        // Only the print's whole wait (PrintWaitMs) bounds the queue's answers.
+        LibraryEnvironment::extraConf["LPDConnectTimeoutMs"] = std::to_string(cv::test::kGenerousWaitMs);
+        LibraryEnvironment::extraConf["LPDAckTimeoutMs"] = std::to_string(cv::test::kGenerousWaitMs);
     }
     void TearDown() override {
         delete gLpd;

@@ -1,7 +1,6 @@
 // The Codabar, format-file, wallet-card, instruction, intended-recipient and
 // match-unit labels sent with the client's print senders through the server
 // in this process into a real LPD queue, and their refusals.
-#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -262,14 +261,20 @@ protected:
         p.FormCode = u16(std::to_string(formCode));
         ASSERT_EQ(cv::client::SetPortDefinition(p), u"");
     }
-    // The jobs the printer got since the last call ("" for none).
-    std::string newJobs(std::chrono::milliseconds wait = std::chrono::seconds(10)) {
-        std::string all = gLpd->output("CVPRINTER", seen_ + 1, wait);
-        std::string fresh = all.size() > seen_ ? all.substr(seen_) : std::string();
-        seen_ = all.size();
-        return fresh.find("^XA") == std::string::npos ? std::string() : fresh;
+    // The job the printer took since the last look, by the time the request
+    // was answered ("" unless it took exactly one).
+    std::string newJob() {
+        const size_t taken = gLpd->jobsTaken("CVPRINTER");
+        const bool one = taken == taken_ + 1;
+        taken_ = taken;
+        if (!one) return std::string();
+        const std::string job = gLpd->jobAfter("CVPRINTER", seen_);
+        seen_ += job.size();
+        return job;
     }
-    static inline size_t seen_ = 0;
+    // The printer took no job since the last look.
+    bool nothingPrinted() const { return gLpd->jobsTaken("CVPRINTER") == taken_; }
+    static inline size_t seen_ = 0, taken_ = 0;
 };
 
 TEST_F(AncillaryLabelTest, EveryLabelReachesThePrinter) {
@@ -317,13 +322,13 @@ TEST_F(AncillaryLabelTest, EveryLabelReachesThePrinter) {
         SCOPED_TRACE(c.label);
         stock(c.form);
         ASSERT_EQ(c.send(), u"ACK");
-        std::string job = newJobs();
-        ASSERT_FALSE(job.empty());
+        std::string job = newJob();
+        ASSERT_NE(job.find("^XA"), std::string::npos) << job;
         for (const std::string &text : c.printed) EXPECT_NE(job.find(text), std::string::npos) << text << "\n" << job;
         // The same label on other stock is the library's refusal.
         stock(c.form == kInstructionForm ? kWalletCardForm : kInstructionForm);
         EXPECT_EQ(c.send(), u"ERR(088) Printer label form mismatch");
-        EXPECT_TRUE(newJobs(std::chrono::milliseconds(200)).empty());
+        EXPECT_TRUE(nothingPrinted());
     }
 }
 
@@ -415,7 +420,7 @@ TEST_F(AncillaryLabelTest, BadFieldsAreRefusedBeforeAnythingIsPrinted) {
         SCOPED_TRACE(c.label);
         stock(c.form);
         EXPECT_EQ(c.send(), c.reply);
-        EXPECT_TRUE(newJobs(std::chrono::milliseconds(200)).empty());
+        EXPECT_TRUE(nothingPrinted());
     }
 }
 
@@ -440,19 +445,22 @@ TEST_F(AncillaryLabelTest, PrintRightsAreTheLabelKinds) {
         sender(cv::client::SendPrintWalletID, walletCard()),
     };
     for (const auto &send : sends) EXPECT_EQ(send(), u"ERR(704) Not allowed");
-    EXPECT_TRUE(newJobs(std::chrono::milliseconds(300)).empty());
+    EXPECT_TRUE(nothingPrinted());
 }
 
 TEST_F(AncillaryLabelTest, PrintsAreLoggedInTheOrderOfTheActivityKey) {
     stock(kCodabarAboForm);
     ASSERT_EQ(cv::client::SendPrintCBABORhDate(longDate(true)), u"ACK");
+    ASSERT_FALSE(newJob().empty());
     stock(kInstructionForm);
     ASSERT_EQ(cv::client::SendPrintInstrctLbl(instruction()), u"ACK");
+    ASSERT_FALSE(newJob().empty());
     stock(kIntendedRecipientForm);
     ASSERT_EQ(cv::client::SendPrintIntendedRec(intendedRecipient()), u"ACK");
+    ASSERT_FALSE(newJob().empty());
     stock(kMatchUnitForm);
     ASSERT_EQ(cv::client::SendPrintMatchUnitIntendedRec(matchUnit()), u"ACK");
-    newJobs();
+    ASSERT_FALSE(newJob().empty());
 
     char month[8];
     std::time_t now = std::time(nullptr);

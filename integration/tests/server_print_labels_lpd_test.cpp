@@ -1,7 +1,5 @@
 // Full-face, product, facility and date labels sent with the client's print
 // senders through the server in this process into a real LPD queue.
-#include <chrono>
-
 #include "client/link/print_requests.h"
 #include "client/link/requests.h"
 #include "testsupport/print_server_lpd.h"
@@ -77,14 +75,20 @@ protected:
         p.FormCode = u16(std::to_string(formCode));
         ASSERT_EQ(cv::client::SetPortDefinition(p), u"");
     }
-    // The printer got one more job since the last call.
-    bool printed(std::chrono::milliseconds wait = std::chrono::seconds(10)) {
-        std::string all = gLpd->output("CVPRINTER", seen_ + 1, wait);
-        bool more = all.size() > seen_ && all.find("^XA", seen_) != std::string::npos;
-        seen_ = all.size();
-        return more;
+    // The printer took one job since the last look, by the time the request
+    // was answered, and printed a label.
+    bool printed() {
+        const size_t taken = gLpd->jobsTaken("CVPRINTER");
+        const bool one = taken == taken_ + 1;
+        taken_ = taken;
+        if (!one) return false;
+        const std::string job = gLpd->jobAfter("CVPRINTER", seen_);
+        seen_ += job.size();
+        return job.rfind("^XA", 0) == 0;
     }
-    static inline size_t seen_ = 0;
+    // The printer took no job since the last look.
+    bool nothingPrinted() const { return gLpd->jobsTaken("CVPRINTER") == taken_; }
+    static inline size_t seen_ = 0, taken_ = 0;
 };
 
 TEST_F(PrintLabelTest, FullFacesReachThePrinter) {
@@ -139,6 +143,7 @@ TEST_F(PrintLabelTest, FullFacesReachThePrinter) {
     bad = ff;
     bad.ICCBBAProdCode = u"Z9999";
     EXPECT_EQ(cv::client::SendPrintFullFace(bad).substr(0, 9), u"ERR(012) ") << "the product is read";
+    EXPECT_TRUE(nothingPrinted());
 }
 
 TEST_F(PrintLabelTest, QuadrantLabelsReachThePrinter) {
@@ -168,6 +173,7 @@ TEST_F(PrintLabelTest, QuadrantLabelsReachThePrinter) {
     // The wrong stock is the library's refusal, not the server's.
     EXPECT_EQ(cv::client::SendPrintProduct(pr).substr(0, 4), u"ERR(");
     EXPECT_NE(cv::client::SendPrintProduct(pr).substr(0, 8), u"ERR(702)");
+    EXPECT_TRUE(nothingPrinted());
 }
 
 TEST_F(PrintLabelTest, PrintRightsAreTheLabelKinds) {
@@ -180,7 +186,7 @@ TEST_F(PrintLabelTest, PrintRightsAreTheLabelKinds) {
     fac.PortNmbr = u"1";
     fillFacilities(fac);
     EXPECT_EQ(cv::client::SendPrintFacility(fac), u"ERR(704) Not allowed");
-    EXPECT_FALSE(printed(std::chrono::milliseconds(300)));
+    EXPECT_TRUE(nothingPrinted());
 }
 
 }  // namespace

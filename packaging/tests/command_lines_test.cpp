@@ -79,7 +79,7 @@ protected:
         Outcome r;
         pid_t pid = spawn(program, args, work_, logs_.path() + "/out", logs_.path() + "/err",
                           logs_.path() + "/no-installation.ini");
-        r.exitCode = reap(pid, std::chrono::seconds(20));
+        r.exitCode = reap(pid, cv::test::kGenerousWait);
         r.out = slurp(logs_.path() + "/out");
         r.err = slurp(logs_.path() + "/err");
         return r;
@@ -190,7 +190,7 @@ TEST_F(CommandLines, HangUpAndTerminateStopTheServerCleanly) {
         };
         EXPECT_GT(sharedEntries(), 0) << "the open library holds shared maps";
         kill(pid, sig);
-        EXPECT_EQ(reap(pid, std::chrono::seconds(20)), 0) << strsignal(sig);
+        EXPECT_EQ(reap(pid, cv::test::kGenerousWait), 0) << strsignal(sig);
         EXPECT_NE(slurp(logs_.path() + "/err").find("stopping (signal " + std::to_string(sig) + ")"),
                   std::string::npos)
             << strsignal(sig);

@@ -22,6 +22,10 @@ using namespace cv::server::testing;
 
 namespace {
 
+// A queue that kept its printed jobs would hold every job of the run, which
+// LPRng both counts against its 1,000 and reads at every new job.
+[[maybe_unused]] const bool kQueueKeepsNoPrintedJobs = (LpdEnvironment::keepJobs = false);
+
 long residentKb() {
     std::ifstream in("/proc/self/status");
     std::string line;
@@ -143,12 +147,8 @@ TEST_F(LoadTest, ThirtyTwoClientsMixedWork) {
     auto written = [&](const std::string &q) {
         return std::count(q.begin() + static_cast<long>(queueBefore), q.end(), '\f');
     };
-    std::string queue = gLpd->output("CVPRINTER", 0);
-    for (const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-         written(queue) < prints.load() && std::chrono::steady_clock::now() < bound;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        queue = gLpd->output("CVPRINTER", 0);
-    }
+    const std::string queue = gLpd->outputWhen(
+        "CVPRINTER", [&](const std::string &q) { return written(q) >= prints.load(); }, std::chrono::minutes(5));
     EXPECT_EQ(written(queue), prints.load());
     // ... and the log once.
     EXPECT_EQ(logCount() - logBefore, static_cast<uint32_t>(prints.load()));

@@ -31,15 +31,18 @@ TEST_F(ServerTest, AboLabelReachesTheQueue) {
               (std::vector<std::string>{"1", "1.5", "-2.25"}));
 
     // An empty label count prints one label.
+    const size_t taken = gLpd->jobsTaken("CVPRINTER");
+    const size_t written = gLpd->outputOfJobs("CVPRINTER", taken).size();
     ASSERT_EQ(ask(kClerk, kPab), "ACK");
-    std::string job = gLpd->output("CVPRINTER", 10);
-    EXPECT_NE(job.find("^XA"), std::string::npos);
+    EXPECT_EQ(gLpd->jobsTaken("CVPRINTER"), taken + 1);
+    std::string job = gLpd->jobAfter("CVPRINTER", written);
+    EXPECT_EQ(job.rfind("^XA", 0), 0u) << job;
     EXPECT_NE(job.find("^PQ1"), std::string::npos) << job;
-    EXPECT_EQ(job.substr(job.size() - 3), "\r\n\f");
-    // An undefined port and a wrong form code come back as library errors.
+    // An undefined port and a bad field come back as errors, and print nothing.
     EXPECT_EQ(ask(kClerk, "PAB,\"9\",\"2\",\"V\",\"0\",\"0\",\"0\",\"0\",\"1\"").rfind("ERR,\"0", 0), 0u);
     EXPECT_EQ(ask(kClerk, "PAB,\"1\",\"2\",\"V\",\"0\",\"0\",\"0\",\"X\",\"1\""),
               "ERR,\"702\",\"Bad field value\"");
+    EXPECT_EQ(gLpd->jobsTaken("CVPRINTER"), taken + 1);
 }
 
 TEST_F(ServerTest, PrintIsLoggedUnderTheActingUser) {

@@ -76,6 +76,8 @@ class ShortIdleTest : public ServerTest {
     void adjust(ServerSettings &s) override {
         s.idleSeconds = 1;
         s.maxConnections = 2;
+        // A request under way holds its place however slowly the test goes.
+        s.requestReadSeconds = 600;
     }
 };
 
@@ -95,12 +97,13 @@ TEST_F(ShortIdleTest, ConnectionsOverTheMaximumAreClosed) {
     ASSERT_TRUE(b.connect(port));
     ASSERT_TRUE(a.sendRaw("Z"));
     ASSERT_TRUE(b.sendRaw("Z"));
-    EXPECT_FALSE(c.connect(port, 2000));
+    EXPECT_FALSE(c.connect(port));
+    EXPECT_EQ(c.refusal, "ERR,\"706\",\"Server busy\"");
     a.close();
     // A place frees up once a connection ends.
     EXPECT_TRUE(cv::test::waitUntil([&] {
         WireClient d;
-        return d.connect(port, 500);
+        return d.connect(port);
     }));
 }
 
@@ -150,13 +153,15 @@ TEST_F(ConnectionCapTest, BusyConnectionsAreNotClosedToMakeRoom) {
         }
         WireClient late;
         late.sourceAddress = "127.0.0.14";
-        EXPECT_FALSE(late.connect(port, 2000)) << h.what << ": every place is busy";
+        EXPECT_FALSE(late.connect(port)) << h.what << ": every place is busy";
         EXPECT_EQ(late.refusal, kServerBusy) << h.what;
         WireClient same;
         same.sourceAddress = "127.0.0.12";
-        EXPECT_FALSE(same.connect(port, 2000)) << h.what << ": the address's places are busy";
+        EXPECT_FALSE(same.connect(port)) << h.what << ": the address's places are busy";
         EXPECT_EQ(same.refusal, kServerBusy) << h.what;
-        for (auto &b : busy) EXPECT_FALSE(b->closedByPeer(100)) << h.what;
+        // Whatever the server closed to decide on them it closed before it
+        // answered them: now, after both refusals, every place is still open.
+        for (auto &b : busy) EXPECT_FALSE(b->closedByPeer(0)) << h.what;
         for (auto &b : busy) b->close();
         // The places free up as the connections end.
         ASSERT_TRUE(allConnectionsEnded()) << h.what;

@@ -57,7 +57,7 @@ class FacilitiesTest : public QObject {
 
 private slots:
     void initTestCase() {
-        gReplyTimeoutMs = 5000;
+        gReplyTimeoutMs = cv::test::kGenerousWaitMs;  // the server here answers
         gMenuSet = std::u16string(127, u'0');
         ui_.install();
     }

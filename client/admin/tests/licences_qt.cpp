@@ -9,6 +9,7 @@
 #include "protocol/wire.h"
 #include "client/admin/tests/table_reply.h"
 #include "testsupport/scripted_server.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 using cv::client::test::ScriptedServer;
@@ -61,7 +62,7 @@ class LicencesTest : public QObject {
 
 private slots:
     void initTestCase() {
-        gReplyTimeoutMs = 5000;
+        gReplyTimeoutMs = cv::test::kGenerousWaitMs;  // the server here answers
         gClientDir = fromWire(CV_SOURCE_DIR "/client");
         uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {
             boxes_ << text;

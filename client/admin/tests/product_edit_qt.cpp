@@ -98,7 +98,7 @@ private slots:
         QVERIFY(site_.start("prodedit", "", false));
         gClientDir = fromWire(CV_SOURCE_DIR "/client");
         gMenuSet = std::u16string(127, u'0');
-        gReplyTimeoutMs = 5000;
+        gReplyTimeoutMs = cv::test::kGenerousWaitMs;  // the server here answers
         uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons) {
             boxes_ << text;
             return BoxAnswer::kOk;

@@ -118,7 +118,7 @@ private slots:
         QVERIFY(site_.start("products", "", false));
         gClientDir = fromWire(CV_SOURCE_DIR "/client");
         gMenuSet = std::u16string(127, u'0');
-        gReplyTimeoutMs = 5000;
+        gReplyTimeoutMs = cv::test::kGenerousWaitMs;  // the server here answers
         uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons buttons) {
             boxes_ << text;
             if (buttons != BoxButtons::kYesNo) return BoxAnswer::kOk;

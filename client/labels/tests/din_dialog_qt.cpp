@@ -51,7 +51,7 @@ private slots:
         cv::client::din::entryClock() = [] {
             return LocalNow{sys_days(year{2025} / 3 / 5), hours{7} + minutes{9}};
         };
-        gReplyTimeoutMs = 5000;
+        gReplyTimeoutMs = cv::test::kGenerousWaitMs;  // the server here answers
         QVERIFY(site_.start("din"));
         QVERIFY(site_.logIn());
     }

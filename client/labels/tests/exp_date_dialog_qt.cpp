@@ -62,7 +62,7 @@ private slots:
         });
         registerLabelDialogs();
         gClientDir = u"" CV_SOURCE_DIR "/client";
-        gReplyTimeoutMs = 5000;
+        gReplyTimeoutMs = cv::test::kGenerousWaitMs;  // the server here answers
         QVERIFY(site_.start("expdt"));
         QVERIFY(site_.logIn());
     }

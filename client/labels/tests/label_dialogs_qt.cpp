@@ -73,7 +73,7 @@ private slots:
             return answer_;
         };
         uiServices().closeSound = [] {};
-        gReplyTimeoutMs = 3000;
+        gReplyTimeoutMs = cv::test::kGenerousWaitMs;  // the server here answers
     }
     void init() {
         boxes_.clear();

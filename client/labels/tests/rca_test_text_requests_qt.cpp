@@ -10,6 +10,7 @@
 #include "protocol/wire.h"
 #include "testsupport/operator_input.h"
 #include "testsupport/scripted_server.h"
+#include "testsupport/wait.h"
 #include "testsupport/ui_capture.h"
 
 using namespace cv::client;
@@ -89,7 +90,7 @@ private:
 private slots:
     void initTestCase() {
         ui_.install();
-        gReplyTimeoutMs = 3000;
+        gReplyTimeoutMs = cv::test::kGenerousWaitMs;  // the server here answers
     }
     void init() {
         ui_.clear();

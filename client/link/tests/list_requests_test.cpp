@@ -9,6 +9,7 @@
 
 #include "client/link/requests.h"
 #include "testsupport/scripted_server.h"
+#include "testsupport/wait.h"
 
 namespace cv::client {
 namespace {
@@ -47,7 +48,7 @@ class LinkListRequests : public ::testing::Test {
 protected:
     void SetUp() override {
         server_.useFromClient();
-        gReplyTimeoutMs = 3000;
+        gReplyTimeoutMs = cv::test::kGenerousWaitMs;  // the server here answers
     }
     void TearDown() override { gReplyTimeoutMs = 20000; }
     void serveTable(std::vector<std::vector<std::string>> rows) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "testsupport/scripted_server.h"
+#include "testsupport/wait.h"
 
 namespace cv::client {
 namespace {
@@ -79,7 +80,7 @@ class LinkPrintRequests : public ::testing::Test {
 protected:
     void SetUp() override {
         server_.useFromClient();
-        gReplyTimeoutMs = 3000;
+        gReplyTimeoutMs = cv::test::kGenerousWaitMs;  // the server here answers
     }
     void TearDown() override { gReplyTimeoutMs = 20000; }
     ScriptedServer server_;

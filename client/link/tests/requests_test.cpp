@@ -13,6 +13,7 @@
 
 #include "client/link/connection.h"
 #include "testsupport/scripted_server.h"
+#include "testsupport/wait.h"
 #include "protocol/wire.h"
 
 namespace cv::client {
@@ -38,7 +39,7 @@ class LinkRequests : public ::testing::Test {
 protected:
     void SetUp() override {
         server_.useFromClient();
-        gReplyTimeoutMs = 3000;
+        gReplyTimeoutMs = cv::test::kGenerousWaitMs;  // the server here answers
         gConnectTimeoutMs = 2000;
     }
     void TearDown() override {
@@ -257,7 +258,6 @@ TEST_F(LinkRequests, GreetingIsCheckedExactlyAfterTrimming) {
         server.useFromClient();
         server.greeting = c.greeting;
         server.script({"1.0.0.12"});
-        gReplyTimeoutMs = 500;
         EXPECT_EQ(GetServerVersion(), c.accepted ? u"1.0.0.12" : kConnectionFailed) << c.greeting;
     }
 }
@@ -301,7 +301,6 @@ TEST_F(LinkRequests, ReloginThatCannotReconnectReportsTheConnection) {
         return connection < 2 ? wire::greetingLine() : std::string("Some other service\r\n");
     };
     server_.script({kNotLoggedIn, "ACK"});
-    gReplyTimeoutMs = 500;
     EXPECT_EQ(show(DeleteProduct(u"E0001")), "[ERROR][Connection to Corvanta Print Server failed.]");
     EXPECT_EQ(server_.texts(), (std::vector<std::string>{"DPR,\"E0001\"", "LGI,\"ADMIN\",\"secret1\""}));
 }
@@ -452,13 +451,13 @@ TEST(LinkSend, LoopsOverPartialSendsUntilEveryByteIsOut) {
         char buf[1000];
         while (received.size() < payload.size()) {
             pollfd p{sv[1], POLLIN, 0};
-            if (::poll(&p, 1, 2000) <= 0) break;
+            if (::poll(&p, 1, cv::test::kGenerousWaitMs) <= 0) break;
             ssize_t n = ::recv(sv[1], buf, sizeof buf, 0);
             if (n <= 0) break;
             received.append(buf, static_cast<size_t>(n));
         }
     });
-    EXPECT_TRUE(sendAll(sv[0], payload, 10000));
+    EXPECT_TRUE(sendAll(sv[0], payload, cv::test::kGenerousWaitMs));
     reader.join();
     EXPECT_EQ(received, payload);
     ::close(sv[0]);

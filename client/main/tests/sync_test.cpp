@@ -15,6 +15,7 @@
 #include "common/prot_ini.h"
 #include "protocol/wire.h"
 #include "testsupport/scripted_server.h"
+#include "testsupport/wait.h"
 
 namespace cv::client {
 namespace {
@@ -191,7 +192,7 @@ class SyncScripted : public SyncFiles {
 protected:
     void SetUp() override {
         SyncFiles::SetUp();
-        gReplyTimeoutMs = 3000;
+        gReplyTimeoutMs = cv::test::kGenerousWaitMs;  // the servers here answer
         central_.server.useFromClient(u"CLERK", u"Demo2025");
         gPort = fromWire(std::to_string(local_.server.port()));
         gDataPath = fromWire(dir_.string());

@@ -103,7 +103,7 @@ TEST_F(PrintABOLpd, RefusalsReachNoPrinter) {
     abo.DonationCode[0] = 'X';
     EXPECT_EQ(CVPrintABO(&abo, 1, 1), 23);
     // Nothing was sent for any of them.
-    EXPECT_EQ(lpd_.output("CVPRINTER", 1, std::chrono::milliseconds(300)), "");
+    EXPECT_EQ(lpd_.jobsTaken("CVPRINTER"), 0u);
 }
 
 TEST_F(PrintABOLpd, SpecialMessageScans) {

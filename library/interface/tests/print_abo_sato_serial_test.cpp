@@ -65,13 +65,12 @@ protected:
 };
 
 TEST_F(PrintABOSatoSerial, ExactSatoBytes) {
-    test::ScriptedPrinter printer(pty_.b, [](const std::string &) { return std::string(); });
+    test::ScriptedPrinter printer(pty_.b);
     ABOStruct abo{};
     abo.BloodType = 2;  // O RhD positive
     abo.DonationCode[0] = 'V';
     ASSERT_EQ(CVPrintABO(&abo, 3, 1), 0);
-    std::string got;
-    for (const std::string &m : printer.finish()) got += m;
+    const std::string got = printer.finishAll(pty_);
     // The job framed for a port without acknowledgement: STX, then the
     // commands; every element is placed with ESC H / ESC V in dots from the
     // printer's far corner; ESC Q3 asks for the three labels, ETX ends it.

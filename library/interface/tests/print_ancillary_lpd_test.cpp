@@ -138,7 +138,7 @@ TEST_F(PrintAncillaryLpd, CodabarABOLabel) {
     put(rec.RegNmbr, "1)^XZ");
     EXPECT_EQ(CVPrintCodabarABO(&rec, 1, 1), 76);
     EXPECT_EQ(CVPrintCodabarABO(&rec, 1, 2), 88);
-    EXPECT_EQ(lpd_.output("CVPRINTER", got.size() + 1, std::chrono::milliseconds(300)).size(), got.size());
+    EXPECT_EQ(lpd_.jobsTaken("CVPRINTER"), 1u) << "the label printed above, and nothing since";
 }
 
 TEST_F(PrintAncillaryLpd, CodabarDonationNumberSet) {
@@ -203,7 +203,7 @@ TEST_F(PrintAncillaryLpd, WristbandFromTemplateScans) {
     double height = 0;
     ASSERT_EQ(CVPrintWristband(&rec, 3, &height), 0);
     EXPECT_DOUBLE_EQ(height, 25);
-    const std::string got = lpd_.output("CVPRINTER", 100);
+    const std::string got = lpd_.jobAfter("CVPRINTER", 0);
     ASSERT_GT(got.size(), 3u);
     // The name reaches the printer as field data only.
     EXPECT_EQ(got.find("^FS~JR"), std::string::npos);
@@ -214,7 +214,7 @@ TEST_F(PrintAncillaryLpd, WristbandFromTemplateScans) {
     // A value that would end its bar code is refused before anything is sent.
     put(rec.BandData, "DOE|12)~PN9~FE");
     EXPECT_EQ(CVPrintWristband(&rec, 3, &height), 61);
-    EXPECT_EQ(lpd_.output("CVPRINTER", got.size() + 1, std::chrono::milliseconds(300)).size(), got.size());
+    EXPECT_EQ(lpd_.jobsTaken("CVPRINTER"), 1u) << "the wristband printed above, and nothing since";
 }
 
 }  // namespace

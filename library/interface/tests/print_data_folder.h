@@ -7,12 +7,15 @@
 #include <fstream>
 #include <string>
 
+#include "testsupport/wait.h"
+
 namespace cv::test {
 
 // The LPD settings for the test peer on `port`, with waits a loaded test
 // machine still meets.
 inline std::string lpdSettings(int port) {
-    return "LPDPort=" + std::to_string(port) + "\nLPDConnectTimeoutMs=5000\nLPDAckTimeoutMs=5000\n";
+    const std::string wait = std::to_string(kGenerousWaitMs);
+    return "LPDPort=" + std::to_string(port) + "\nLPDConnectTimeoutMs=" + wait + "\nLPDAckTimeoutMs=" + wait + "\n";
 }
 
 // Makes the folder; an empty path when it could not be made.

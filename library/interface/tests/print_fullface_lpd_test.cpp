@@ -208,7 +208,7 @@ TEST_F(PrintFullFaceLpd, QuantityZeroAndWrongStockPrintNothing) {
     port.FormCode = 5;
     ASSERT_EQ(CVSetPort(port), 0);
     EXPECT_EQ(CVPrintNewFullFace(&unit_, &collFac_, &coll_, &abo_, &prod_, &exp_, &procFac_, 0, 2), 88);
-    EXPECT_EQ(lpd_.output("CVPRINTER", 1, std::chrono::milliseconds(300)), "");
+    EXPECT_EQ(lpd_.jobsTaken("CVPRINTER"), 0u);
     EXPECT_TRUE(exportLines().empty());
 }
 

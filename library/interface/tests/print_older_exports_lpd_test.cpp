@@ -110,13 +110,11 @@ protected:
         port.FormCode = form;
         ASSERT_EQ(CVSetPort(port), 0);
     }
-    // The next whole job in the queue after `from` bytes.
+    // The next whole job in the queue after `from` bytes, without the LPD
+    // trailer (CR LF FF).
     std::string job(size_t from) {
-        // once the job's trailer arrived
-        const std::string all = lpd_.outputWhen(
-            "CVPRINTER", [from](const std::string &a) { return a.find("^XZ", from) != std::string::npos; });
-        const size_t end = all.find("^XZ", from);
-        return end == std::string::npos ? std::string() : all.substr(from, end + 3 - from);
+        const std::string whole = lpd_.jobAfter("CVPRINTER", from);
+        return whole.size() < 3 ? whole : whole.substr(0, whole.size() - 3);
     }
     std::vector<std::string> scan(const std::string &zpl, const Case &c) {
         const fs::path z = dir_ / (std::string(c.name) + ".zpl"), png = dir_ / (std::string(c.name) + ".png");
@@ -167,12 +165,13 @@ TEST_F(PrintOlderExportsLpd, EachLabelReachesTheQueueAndScans) {
          {"CODE-128:EXT-0042"}},
     };
     for (const Case &c : cases) definePort(c.formCode);
+    size_t before = 0;  // the jobs printed so far
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const size_t before = lpd_.output("CVPRINTER", 0, std::chrono::milliseconds(0)).size();
         Records records;
         ASSERT_EQ(c.print(records, c.formCode), 0);
         const std::string zpl = job(before);
+        before += zpl.size() + 3;
         ASSERT_EQ(zpl.rfind("^XA", 0), 0u) << zpl;
         EXPECT_EQ(code128Fields(zpl), c.fields) << zpl;
         EXPECT_EQ(scan(zpl, c), c.codes) << zpl;

@@ -49,12 +49,6 @@ protected:
                            {"LPDAckTimeoutMs", "300"}});
         settings = TransportSettings::fromConf(conf, "");
     }
-    // Everything the printer read.
-    static std::string received(test::ScriptedPrinter &printer) {
-        std::string all;
-        for (const auto &m : printer.finish()) all += m;
-        return all;
-    }
     test::PtyPair pty;
     ServerConf conf;
     TransportSettings settings;
@@ -77,13 +71,13 @@ TEST_F(Dispatch, RefusedPortsAndModels) {
         {"unknown model", portRecord("COM3", 9), kPrtInvalidModel},
         {"scanner on a network port", portRecord("127.0.0.1", kModelScanner), kPrtInvalidModel},
     };
-    test::ScriptedPrinter printer(pty.b, [](const std::string &) { return std::string(); });
+    test::ScriptedPrinter printer(pty.b);
     for (const auto &c : cases) {
         int32_t confirmed = 7;
         EXPECT_EQ(PrintLabelOn(c.port, 100, 50, label, 1, confirmed, settings), c.result) << c.name;
         EXPECT_EQ(confirmed, 0) << c.name;
     }
-    EXPECT_EQ(received(printer), "") << "nothing reaches a refused port";
+    EXPECT_EQ(printer.finishAll(pty), "") << "nothing reaches a refused port";
 }
 
 TEST_F(Dispatch, TranslationFailures) {
@@ -94,7 +88,7 @@ TEST_F(Dispatch, TranslationFailures) {
 }
 
 TEST_F(Dispatch, SatoLabelReachesTheMappedDevice) {
-    test::ScriptedPrinter printer(pty.b, [](const std::string &) { return std::string(); });
+    test::ScriptedPrinter printer(pty.b);
     int32_t confirmed = 0;
     ASSERT_EQ(PrintLabelOn(portRecord("COM3", kModelM8450), 100, 50, label, 2, confirmed, settings), kPrtOk);
     std::vector<std::string> out(kOutputLines);
@@ -105,7 +99,7 @@ TEST_F(Dispatch, SatoLabelReachesTheMappedDevice) {
     for (char &c : want) {
         if (c == '\xB0') c = '\xF8';
     }
-    EXPECT_EQ(received(printer), want);
+    EXPECT_EQ(printer.finishAll(pty), want);
     EXPECT_NE(want.find("4\xF8" "C"), std::string::npos) << "the degree sign reaches the printer as 0xF8";
 }
 
@@ -116,10 +110,11 @@ TEST_F(Dispatch, LongSatoLabelIsPrecededByTheLengthJob) {
         bool preceded;
     };
     for (const Case &c : {Case{100, 180, true}, Case{100, 178, false}, Case{178.5, 50, true}}) {
-        test::ScriptedPrinter printer(pty.b, [](const std::string &) { return std::string(); });
+        test::ScriptedPrinter printer(pty.b);
         int32_t confirmed = 0;
         ASSERT_EQ(PrintLabelOn(portRecord("COM3", kModelCL412), c.W, c.H, label, 1, confirmed, settings), kPrtOk);
-        std::string got = received(printer);
+        // Read through the label job's end; the length job has none of it.
+        const std::string got = printer.finish(test::endsWith(E + "Z\x03"));
         EXPECT_EQ(got.rfind(lengthJob, 0) == 0, c.preceded) << c.W << " x " << c.H;
         EXPECT_EQ(got.find(E + "Q2" + E + "Z\x03"), got.size() - 6) << ::testing::PrintToString(got);
     }
@@ -140,10 +135,10 @@ TEST_F(Dispatch, AcknowledgedSatoConfirmsTheQuantity) {
 }
 
 TEST_F(Dispatch, ZebraLabelIsJoined) {
-    test::ScriptedPrinter printer(pty.b, [](const std::string &) { return std::string(); });
+    test::ScriptedPrinter printer(pty.b);
     int32_t confirmed = 0;
     ASSERT_EQ(PrintLabelOn(portRecord("COM3", kModelZebra), 100, 50, label, 1, confirmed, settings), kPrtOk);
-    std::string got = received(printer);
+    const std::string got = printer.finish(test::endsWith("^XZ"));
     EXPECT_EQ(got.rfind("^XA", 0), 0u);
     EXPECT_NE(got.find("4\xF8" "C"), std::string::npos);
     EXPECT_EQ(got.find('\xB0'), std::string::npos);
@@ -182,9 +177,9 @@ TEST_F(Dispatch, FromAPortNumber) {
     EXPECT_EQ(PrintLabel(65, 100, 50, label, 1, confirmed, g), kPrtInvalidPort);
     EXPECT_EQ(PrintLabel(6, 100, 50, label, 1, confirmed, g), kPrtInvalidPort) << "an undefined port";
     {
-        test::ScriptedPrinter printer(pty.b, [](const std::string &) { return std::string(); });
+        test::ScriptedPrinter printer(pty.b);
         EXPECT_EQ(PrintLabel(5, 100, 50, label, 1, confirmed, g), kPrtOk);
-        EXPECT_EQ(received(printer).substr(0, 3), STX + E + "A");
+        EXPECT_EQ(printer.finish(test::endsWith(E + "Z\x03")).substr(0, 3), STX + E + "A");
     }
     setServerConf(ServerConf());
     g.gHomeDir.clear();

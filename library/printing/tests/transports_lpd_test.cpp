@@ -20,17 +20,23 @@
 #include "testsupport/loopback.h"
 #include "testsupport/lpd_peer.h"
 #include "testsupport/lpd_queue.h"
+#include "testsupport/wait.h"
 
 namespace cv {
 namespace {
 
 using namespace std::chrono_literals;
 
-LpdSettings testSettings(int port) {
+// An answer is waited for as long as a busy machine could ever need; a peer
+// that stays silent on purpose costs the wait in full, so those are short.
+// Connecting to a loopback port that listens or refuses takes no waiting.
+constexpr int kSilentMs = 300;
+
+LpdSettings testSettings(int port, int ackMs = test::kGenerousWaitMs) {
     LpdSettings s;
     s.port = port;
     s.connectTimeoutMs = 500;
-    s.ackTimeoutMs = 300;
+    s.ackTimeoutMs = ackMs;
     s.jobLockFile = "/tmp/cv_lpd_test_job.lck";
     return s;
 }
@@ -41,8 +47,7 @@ TEST(LpdRealServer, JobsArriveWhole) {
     test::LpdPeer lpd;
     ASSERT_TRUE(lpd.started());
     LpdSettings s = testSettings(lpd.port);
-    s.connectTimeoutMs = 5000;
-    s.ackTimeoutMs = 5000;
+    s.connectTimeoutMs = test::kGenerousWaitMs;
     const std::string zebra = "^XA^JZN^LH1,1^FS\n^FO36,48^A0,24,38^FDAB^FS^PQ1^FS^XZ";
     const std::string sato = "\x1b" "A\x1b" "A3H1V1\x1b%2\x1bH1524\x1bV595\x1b$=4\xF8" "C\x1bQ1\x1bZ\x03";
     ASSERT_EQ(LPD_Print("127.0.0.1", zebra, s), kLpdOk);
@@ -64,8 +69,7 @@ TEST(LpdRealServer, AFullQueueRefusesTheJobAndSaysWhy) {
     std::vector<std::string> warnings;
     setEventSinkForTesting([&](const std::string &w) { warnings.push_back(w); });
     LpdSettings s = testSettings(lpd.port);
-    s.connectTimeoutMs = 30000;
-    s.ackTimeoutMs = 30000;
+    s.connectTimeoutMs = test::kGenerousWaitMs;
     setJobCounter(0);
     int taken = 0;
     int32_t r = kLpdOk;
@@ -82,7 +86,7 @@ TEST(LpdRealServer, UnknownQueueIsRefused) {
     test::LpdPeer lpd("OTHERQUEUE");
     ASSERT_TRUE(lpd.started());
     LpdSettings s = testSettings(lpd.port);
-    s.ackTimeoutMs = 5000;
+    s.connectTimeoutMs = test::kGenerousWaitMs;
     EXPECT_EQ(LPD_Print("127.0.0.1", "^XA^XZ", s), kLpdRequestRefused);
 }
 
@@ -148,15 +152,16 @@ public:
     int port = 0;
     // What the client sent, one entry per step.
     std::string command, controlCommand, control, dataCommand, data;
-    // A silent step: the client closed the connection of its own accord.
-    bool clientHungUp = false;
+    // A silent step: the peer got there, and the client closed the
+    // connection of its own accord.
+    bool reachedSilence = false, clientHungUp = false;
 
 private:
     void serve() {
         pollfd p{listen_, POLLIN, 0};
-        if (poll(&p, 1, 5000) != 1) return;
+        if (poll(&p, 1, test::kGenerousWaitMs) != 1) return;
         int fd = accept(listen_, nullptr, nullptr);
-        timeval tv{5, 0};
+        timeval tv{std::chrono::duration_cast<std::chrono::seconds>(test::kGenerousWait).count(), 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         run(fd);
         close(fd);
@@ -166,6 +171,7 @@ private:
         const Answer &a = answers_[static_cast<std::size_t>(step)];
         if (a.kind == Answer::Close) return false;
         if (a.kind == Answer::Silent) {
+            reachedSilence = true;
             // Wait for the client to give up; a client that keeps no time of
             // its own would leave this peer waiting out its long patience.
             timeval patience{120, 0};
@@ -183,16 +189,20 @@ private:
     static std::size_t lengthOf(const std::string &subcommand) {
         return subcommand.size() > 1 ? std::stoul(subcommand.substr(1)) : 0;
     }
+    // Each step is answered once what it waits for came whole; a client
+    // that went before has ended the conversation.
     void run(int fd) {
+        auto line = [](const std::string &l) { return !l.empty() && l.back() == '\n'; };
         command = test::readLine(fd);
-        if (!act(fd, 0)) return;
+        if (!line(command) || !act(fd, 0)) return;
         controlCommand = test::readLine(fd);
-        if (!act(fd, 1)) return;
+        if (!line(controlCommand) || !act(fd, 1)) return;
         control = test::readBytes(fd, lengthOf(controlCommand) + 1);
-        if (!act(fd, 2)) return;
+        if (control.size() != lengthOf(controlCommand) + 1 || !act(fd, 2)) return;
         dataCommand = test::readLine(fd);
-        if (!act(fd, 3)) return;
+        if (!line(dataCommand) || !act(fd, 3)) return;
         data = test::readBytes(fd, lengthOf(dataCommand) + 1);
+        if (data.size() != lengthOf(dataCommand) + 1) return;
         act(fd, 4);
     }
 
@@ -200,6 +210,25 @@ private:
     int listen_ = -1;
     std::thread thread_;
 };
+
+bool anySilent(const std::vector<Answer> &answers) {
+    return std::any_of(answers.begin(), answers.end(), [](const Answer &a) { return a.kind == Answer::Silent; });
+}
+
+// Runs a conversation with a peer silent at one of its steps, the client's
+// wait `ms` starting at kSilentMs.  A conversation in which the client gave
+// up before the peer got to its silence (an answer came too late for the
+// wait, as a busy machine may make it) tells nothing of the client: it runs
+// again with a wait four times as long, up to the generous bound.
+// talk(ms, last) gives whether the peer got to its silence; it checks the
+// outcome then, and on the last run whatever came.
+template <class Talk>
+void untilThePeerFallsSilent(Talk talk) {
+    for (int ms = kSilentMs;; ms *= 4) {
+        const bool last = ms * 4 > test::kGenerousWaitMs;
+        if (talk(ms, last) || last) return;
+    }
+}
 
 TEST(LpdProtocol, WhatTheClientSends) {
     setJobCounter(6);
@@ -249,15 +278,21 @@ TEST(LpdProtocol, AnswersAndTheirResults) {
         {"data file: closed without a word", {zero(), zero(), zero(), zero(), closes()}, kLpdOk},
     };
     for (const auto &c : cases) {
-        ScriptedLpd peer(c.answers);
-        EXPECT_EQ(LPD_Print("127.0.0.1", "^XA^XZ", testSettings(peer.port)), c.result) << c.name;
-        peer.finish();
-        // A wait the peer never answers ends by the client's own time-out.
-        const bool silent =
-            std::any_of(c.answers.begin(), c.answers.end(), [](const Answer &a) { return a.kind == Answer::Silent; });
-        if (silent) {
-            EXPECT_TRUE(peer.clientHungUp) << c.name;
+        if (!anySilent(c.answers)) {
+            ScriptedLpd peer(c.answers);
+            EXPECT_EQ(LPD_Print("127.0.0.1", "^XA^XZ", testSettings(peer.port)), c.result) << c.name;
+            continue;
         }
+        // A wait the peer never answers ends by the client's own time-out.
+        untilThePeerFallsSilent([&](int ms, bool last) {
+            ScriptedLpd peer(c.answers);
+            const int32_t result = LPD_Print("127.0.0.1", "^XA^XZ", testSettings(peer.port, ms));
+            peer.finish();
+            if (!peer.reachedSilence && !last) return false;
+            EXPECT_EQ(result, c.result) << c.name;
+            EXPECT_TRUE(peer.clientHungUp) << c.name;
+            return true;
+        });
     }
 }
 
@@ -273,28 +308,40 @@ TEST(LpdDeadline, WaitsAreCutAndTheDataFileNeedsTimeForItsAnswer) {
         bool dataSent;
     };
     LpdSettings slowSteps = testSettings(0);
-    slowSteps.ackTimeoutMs = 60000;  // the steps' own time-outs far beyond the deadline
+    slowSteps.ackTimeoutMs = 10 * test::kGenerousWaitMs;  // the steps' own time-outs far beyond the deadline
     // A peer that answers is given time enough that a busy machine's answer
-    // still comes within the deadline; an unanswered step's deadline is short.
+    // still comes within the deadline; the deadline of a conversation with
+    // an unanswered step is short (untilThePeerFallsSilent).
+    constexpr int kAnswered = test::kGenerousWaitMs, kShortFirst = -1;  // chosen by untilThePeerFallsSilent
     const std::vector<Case> cases = {
-        {"within the deadline", {}, 20000, 100, kLpdOk, true},
-        {"job command unanswered", {silent()}, 300, 100, kPrtNoTime, false},
-        {"control file unanswered", {zero(), zero(), silent()}, 300, 100, kPrtNoTime, false},
-        {"data subcommand unanswered", {zero(), zero(), zero(), silent()}, 300, 100, kPrtNoTime, false},
+        {"within the deadline", {}, kAnswered, 100, kLpdOk, true},
+        {"job command unanswered", {silent()}, kShortFirst, 100, kPrtNoTime, false},
+        {"control file unanswered", {zero(), zero(), silent()}, kShortFirst, 100, kPrtNoTime, false},
+        {"data subcommand unanswered", {zero(), zero(), zero(), silent()}, kShortFirst, 100, kPrtNoTime, false},
         // Sent: the queue may print it, so the missing answer is no "busy".
-        {"data file unanswered", {zero(), zero(), zero(), zero(), silent()}, 8000, 100, kLpdDataWait, true},
+        {"data file unanswered", {zero(), zero(), zero(), zero(), silent()}, kShortFirst, 100, kLpdDataWait, true},
         // The refusals stay what they are.
-        {"job refused", {send("\x01")}, 20000, 100, kLpdRequestRefused, false},
+        {"job refused", {send("\x01")}, kAnswered, 100, kLpdRequestRefused, false},
     };
     for (const auto &c : cases) {
-        ScriptedLpd peer(c.answers);
-        LpdSettings s = slowSteps;
-        s.port = peer.port;
-        const auto t0 = std::chrono::steady_clock::now();
-        EXPECT_EQ(LPD_Print("127.0.0.1", "^XA^XZ", s, PrintDeadline(c.allowedMs, c.reserveMs)), c.result) << c.name;
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, 30s) << c.name << ": ended by the deadline, not the steps";
-        peer.finish();
-        EXPECT_EQ(!peer.data.empty(), c.dataSent) << c.name;
+        auto talk = [&](int allowedMs, bool last) {
+            ScriptedLpd peer(c.answers);
+            LpdSettings s = slowSteps;
+            s.port = peer.port;
+            const auto t0 = std::chrono::steady_clock::now();
+            const int32_t result = LPD_Print("127.0.0.1", "^XA^XZ", s, PrintDeadline(allowedMs, c.reserveMs));
+            const auto took = std::chrono::steady_clock::now() - t0;
+            peer.finish();
+            if (anySilent(c.answers) && !peer.reachedSilence && !last) return false;
+            EXPECT_EQ(result, c.result) << c.name;
+            EXPECT_LT(took, std::chrono::milliseconds(allowedMs) + 30s) << c.name << ": ended by the deadline, not the steps";
+            EXPECT_EQ(!peer.data.empty(), c.dataSent) << c.name;
+            return true;
+        };
+        if (anySilent(c.answers))
+            untilThePeerFallsSilent(talk);
+        else
+            talk(c.allowedMs, true);
     }
 }
 
@@ -305,7 +352,7 @@ TEST(LpdDeadline, ShortBoundsAndNone) {
         int allowedMs;
         int32_t result;
         long connections;
-    } cases[] = {{0, kPrtNoTime, 0}, {2000, kLpdOk, 1}};
+    } cases[] = {{0, kPrtNoTime, 0}, {20000, kLpdOk, 1}};
     for (const Case &c : cases) {
         test::LoopbackQueue queue;
         EXPECT_EQ(LPD_Print("127.0.0.1", "^XA^XZ", testSettings(queue.port), PrintDeadline(c.allowedMs, 60000)),

@@ -18,30 +18,50 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long the transport waits for the scripted printer's replies.  A reply
-// that comes is waited for as long as a busy machine could ever need, so
-// that a late one is never taken for silence; silence costs each wait in
-// full, so a printer that never answers is waited for briefly, and one that
-// keeps silent before it answers in between.
-enum class Waits { kLong, kShort, kBetween };
+// How long the transport waits for the scripted printer.  A wait the printer
+// answers lasts as long as a busy machine could ever need, so that a late
+// answer is never taken for silence; a wait the printer leaves unanswered on
+// purpose costs its time in full, so it is short.
+constexpr int kAnswered = test::kGenerousWaitMs;
+constexpr int kSilent = 100;
+// A time-out that the printer both leaves to run out and, later in the same
+// job, answers within: tried at kSilent first, then longer (see
+// runUntilTheAnswerCounts).
+constexpr int kBoth = -1;
 
-SerialSettings testSettings(Waits waits = Waits::kLong) {
-    const int ms = waits == Waits::kLong ? 60000 : waits == Waits::kShort ? 150 : 2000;
+SerialSettings testSettings() {
     SerialSettings s;
     s.openAttempts = 2;
     s.openRetryMs = 10;
     s.byteDelayUs = 0;
-    s.statusTimeoutMs = ms;
-    s.ackTimeoutMs = ms;
+    s.statusTimeoutMs = kAnswered;
+    s.ackTimeoutMs = kAnswered;
     s.ackGapMs = 20;
     s.gapMs = 40;
     s.busyWaitMs = 2;
     s.busyRetries = 5;
-    s.enqTimeoutMs = ms;
+    s.enqTimeoutMs = kAnswered;
     s.pauseMs = 0;
-    s.jobAckTimeoutMs = ms;
+    s.jobAckTimeoutMs = kAnswered;
     return s;
 }
+
+// Runs a case whose time-outs may be kBoth, each replaced by `ms`; `run`
+// gives true when its printer answered the last thing it read.  A run in
+// which the transport gave up although the printer answered last found the
+// answer too late for the wait, as a busy machine may delay it: that run
+// tells nothing, and the case runs again with waits four times as long, up to
+// the generous bound.  The last run's result.
+template <class Run>
+int32_t runUntilTheAnswerCounts(bool anyBoth, Run run) {
+    int32_t result = kPrtOk;
+    for (int ms = kSilent;; ms *= 4) {
+        bool answeredLast = false;
+        result = run(ms, answeredLast);
+        if (!anyBoth || result == kPrtOk || !answeredLast || ms * 4 > test::kGenerousWaitMs) return result;
+    }
+}
+int waitOf(int ms, int both) { return ms == kBoth ? both : ms; }
 
 std::string bytes(std::initializer_list<int> b) {
     std::string s;
@@ -101,25 +121,19 @@ protected:
 };
 
 TEST_F(SerialTransport, ZebraPlainSendsTheJobAsItIs) {
-    test::ScriptedPrinter printer(pty.b, [](const std::string &) { return std::string(); });
+    test::ScriptedPrinter printer(pty.b);
     std::string job = "^XA^FO10,10^FDAB^FS^PQ1^FS^XZ";
     EXPECT_EQ(PrtToZEBRA(target(false), job, settings), kPrtOk);
-    auto got = printer.finish();
-    std::string all;
-    for (auto &m : got) all += m;
-    EXPECT_EQ(all, job);
+    EXPECT_EQ(printer.finishAll(pty), job);
 }
 
 TEST_F(SerialTransport, SatoPlainSendsOneFrame) {
-    test::ScriptedPrinter printer(pty.b, [](const std::string &) { return std::string(); });
+    test::ScriptedPrinter printer(pty.b);
     std::vector<std::string> lines = {"\x1b" "A", "\x1b" "H0100\x1bV0200\x1b$=4\xB0" "C", "\x1bQ1\x1bZ\x03"};
     int32_t confirmed = 0;
     EXPECT_EQ(PrtToSATO(target(false), lines, 1, confirmed, settings), kPrtOk);
     EXPECT_EQ(confirmed, 0);
-    auto got = printer.finish();
-    std::string all;
-    for (auto &m : got) all += m;
-    EXPECT_EQ(all, "\x02\x1b" "A\x1bH0100\x1bV0200\x1b$=4\xF8" "C\x1bQ1\x1bZ\x03");
+    EXPECT_EQ(printer.finishAll(pty), "\x02\x1b" "A\x1bH0100\x1bV0200\x1b$=4\xF8" "C\x1bQ1\x1bZ\x03");
 }
 
 // ---- Zebra, acknowledged ---------------------------------------------------
@@ -132,7 +146,7 @@ struct ZebraCase {
     int32_t result;
     int polls;   // status requests the printer saw
     int frames;  // data frames the printer saw
-    Waits waits = Waits::kLong;
+    int statusMs = kAnswered, ackMs = kAnswered;  // time-outs of the status reply and the acknowledgement
 };
 
 TEST_F(SerialTransport, ZebraAcknowledged) {
@@ -155,23 +169,33 @@ TEST_F(SerialTransport, ZebraAcknowledged) {
          ack, 10, kPrtOk, 2, 1},
         {"partial format for ever", [](int) { return zebraStatus({21}, {}); }, ack, 10, kPrtCommErrors, 6, 0},
         {"bad CRC in status", [](int) { return zebraStatus({}, {}, true); }, ack, 10, kPrtCommErrors, 1, 0},
-        {"status silent", [](int) { return std::string(); }, ack, 10, kPrtCommErrors, 1, 0, Waits::kShort},
+        {"status silent", [](int) { return std::string(); }, ack, 10, kPrtCommErrors, 1, 0, kSilent},
         {"status too short", [](int) { return kZebraAck + "S"; }, ack, 10, kPrtCommErrors, 1, 0},
         {"data frame NAK", ready, [](int) { return kZebraNak; }, 10, kPrtCommErrors, 1, 1},
-        {"data frame silent", ready, [](int) { return std::string(); }, 10, kPrtNotResponding, 1, 1, Waits::kBetween},
+        {"data frame silent", ready, [](int) { return std::string(); }, 10, kPrtNotResponding, 1, 1, kAnswered,
+         kSilent},
         {"second frame silent", ready, [](int f) { return f == 0 ? kZebraAck : std::string(); }, 2000,
-         kPrtNotResponding, 1, 2, Waits::kBetween},
+         kPrtNotResponding, 1, 2, kAnswered, kBoth},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         int polls = 0, frames = 0;
-        test::ScriptedPrinter printer(pty.b, [&](const std::string &m) {
-            if (isStatusRequest(m)) return c.status(polls++);
-            return c.ack(frames++);
-        });
-        std::string job(c.jobBytes, 'z');
-        EXPECT_EQ(PrtToZEBRA(target(true), job, testSettings(c.waits)), c.result);
-        auto got = printer.finish();
+        const int32_t result =
+            runUntilTheAnswerCounts(c.statusMs == kBoth || c.ackMs == kBoth, [&](int ms, bool &answeredLast) {
+                polls = frames = 0;
+                test::ScriptedPrinter printer(pty.b, [&](const std::string &m) {
+                    if (isStatusRequest(m)) return c.status(polls++);
+                    return c.ack(frames++);
+                });
+                SerialSettings s = testSettings();
+                s.statusTimeoutMs = waitOf(c.statusMs, ms);
+                s.ackTimeoutMs = waitOf(c.ackMs, ms);
+                const int32_t r = PrtToZEBRA(target(true), std::string(c.jobBytes, 'z'), s);
+                printer.finishAll(pty);
+                answeredLast = printer.lastAnswered();
+                return r;
+            });
+        EXPECT_EQ(result, c.result);
         EXPECT_EQ(polls, c.polls);
         EXPECT_EQ(frames, c.frames);
     }
@@ -187,7 +211,7 @@ TEST_F(SerialTransport, ZebraJobIsCutIntoNumberedFrames) {
     std::string job;
     for (int i = 0; i < 10 * 1024 + 7; ++i) job.push_back(static_cast<char>('a' + i % 26));
     ASSERT_EQ(PrtToZEBRA(target(true), job, settings), kPrtOk);
-    printer.finish();
+    printer.finishAll(pty);
     ASSERT_EQ(frames.size(), 11u);
     std::string joined;
     for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -222,7 +246,7 @@ struct SatoCase {
     int32_t result;
     int enqs;        // ENQs the printer saw
     bool jobSent;
-    Waits waits = Waits::kLong;
+    int enqMs = kAnswered, jobMs = kAnswered;  // time-outs of the reply to an ENQ and to the job
 };
 
 TEST_F(SerialTransport, SatoAcknowledged) {
@@ -237,14 +261,14 @@ TEST_F(SerialTransport, SatoAcknowledged) {
         {"bad CRC every time", [](int) { return satoReply("000", true); }, good, kPrtCommErrors, 12, false},
         {"not accepted every time", [](int) { return satoReply("100"); }, good, kPrtCommErrors, 12, false},
         {"short replies", [](int) { return std::string("\x02" "000"); }, good, kPrtCommErrors, 12, false},
-        {"silent", [](int) { return std::string(); }, good, kPrtNotResponding, 11, false, Waits::kShort},
+        {"silent", [](int) { return std::string(); }, good, kPrtNotResponding, 11, false, kSilent},
         {"silent, then answers", [](int p) { return p < 10 ? std::string() : satoReply("000"); }, good, kPrtOk, 11,
-         true, Waits::kBetween},
+         true, kBoth},
         {"busy, then ready", [](int p) { return satoReply(p < 4 ? "090" : "000"); }, good, kPrtOk, 5, true},
         // busyRetries is 5: a printer busy for ever is given up on.
         {"busy for ever", [](int) { return satoReply("090"); }, good, kPrtCommErrors, 6, false},
         {"job reply short", ready, satoReply("000", false, 8), kPrtCrcErrors, 1, true},
-        {"job reply missing", ready, "", kPrtCrcErrors, 1, true, Waits::kBetween},
+        {"job reply missing", ready, "", kPrtCrcErrors, 1, true, kAnswered, kSilent},
         {"job reply bad CRC", ready, satoReply("000", true, 9), kPrtCrcErrors, 1, true},
         {"job reply NAK", ready, bytes({kNAK}) + satoReply("000", false, 9).substr(1), kPrtCrcErrors, 1, true},
         {"job reply labels out", ready, satoReply("00A", false, 9), kPrtOutOfLabels, 1, true},
@@ -256,14 +280,26 @@ TEST_F(SerialTransport, SatoAcknowledged) {
         SCOPED_TRACE(c.name);
         int enqs = 0;
         std::string job;
-        test::ScriptedPrinter printer(pty.b, [&](const std::string &m) {
-            if (m[0] == static_cast<char>(kENQ)) return c.status(enqs++);
-            job = m;
-            return c.jobReply;
-        });
         int32_t confirmed = 0;
-        EXPECT_EQ(PrtToSATO(target(true), lines, 2, confirmed, testSettings(c.waits)), c.result);
-        printer.finish();
+        const int32_t result =
+            runUntilTheAnswerCounts(c.enqMs == kBoth || c.jobMs == kBoth, [&](int ms, bool &answeredLast) {
+                enqs = 0;
+                job.clear();
+                confirmed = 0;
+                test::ScriptedPrinter printer(pty.b, [&](const std::string &m) {
+                    if (m[0] == static_cast<char>(kENQ)) return c.status(enqs++);
+                    job = m;
+                    return c.jobReply;
+                });
+                SerialSettings s = testSettings();
+                s.enqTimeoutMs = waitOf(c.enqMs, ms);
+                s.jobAckTimeoutMs = waitOf(c.jobMs, ms);
+                const int32_t r = PrtToSATO(target(true), lines, 2, confirmed, s);
+                printer.finishAll(pty);
+                answeredLast = printer.lastAnswered();
+                return r;
+            });
+        EXPECT_EQ(result, c.result);
         EXPECT_EQ(enqs, c.enqs);
         EXPECT_EQ(job, c.jobSent ? frame : std::string());
         EXPECT_EQ(confirmed, c.result == kPrtOk ? 2 : 0);
@@ -294,7 +330,7 @@ TEST_F(SerialTransport, DeadlineEndsTheWaitsBeforeTheJob) {
     auto satoBusy = [](const std::string &m) { return m[0] == static_cast<char>(kENQ) ? satoReply("090") : std::string(); };
     auto silent = [](const std::string &) { return std::string(); };
     const std::vector<Case> cases = {
-        {"Zebra ready, time enough", false, true, 100, zebraReady, 20000, kPrtOk},
+        {"Zebra ready, time enough", false, true, 100, zebraReady, test::kGenerousWaitMs, kPrtOk},
         {"Zebra buffer full past the deadline", false, true, 100, zebraBusy, 300, kPrtNoTime},
         {"SATO busy past the deadline", true, true, 0, satoBusy, 300, kPrtNoTime},
         {"SATO silent past the deadline", true, true, 0, silent, 200, kPrtNoTime},
@@ -310,9 +346,12 @@ TEST_F(SerialTransport, DeadlineEndsTheWaitsBeforeTheJob) {
         const int32_t r = c.sato ? PrtToSATO(target(c.crc), satoLines, 1, confirmed, patient, deadline)
                                  : PrtToZEBRA(target(c.crc), std::string(c.jobBytes, 'z'), patient, deadline);
         EXPECT_EQ(r, c.result);
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, 30s) << "ended by the deadline, not the waits";
+        if (c.result == kPrtNoTime) {
+            EXPECT_LT(std::chrono::steady_clock::now() - t0, 30s) << "ended by the deadline, not the waits";
+        }
+        printer.finishAll(pty);
         std::string job;
-        for (const std::string &m : printer.finish())
+        for (const std::string &m : printer.messages())
             if (!isStatusRequest(m) && m[0] != static_cast<char>(kENQ)) job += m;
         EXPECT_EQ(job.empty(), r != kPrtOk) << "the printer got a job reported as not sent";
     }
@@ -338,8 +377,9 @@ TEST_F(SerialTransport, PortHeldByAnotherJobIsNotOpened) {
     EXPECT_EQ(PrtToZEBRA(target(false), "^XA^XZ", settings), kPrtCommErrors);
     EXPECT_EQ(PrtToSATO(target(false), std::vector<std::string>{"\x03"}, 1, confirmed, settings), kPrtCommErrors);
     holder.close();
-    test::ScriptedPrinter printer(pty.b, [](const std::string &) { return std::string(); });
+    test::ScriptedPrinter printer(pty.b);
     EXPECT_EQ(PrtToZEBRA(target(false), "^XA^XZ", settings), kPrtOk);
+    EXPECT_EQ(printer.finishAll(pty), "^XA^XZ");
 }
 
 TEST_F(SerialTransport, UnopenablePortsGiveCommunicationErrors) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/paths.h"
+#include "testsupport/wait.h"
 
 namespace cv::demo {
 namespace {
@@ -45,7 +46,7 @@ protected:
         dir_ = mkdtemp(tmpl);
         ReceiverOptions opt;
         opt.folder = dir_ + "/Printed";
-        opt.idleTimeoutMs = 2000;
+        opt.idleTimeoutMs = cv::test::kGenerousWaitMs;  // the test's peers never idle on purpose
         rx_ = std::make_unique<LpdReceiver>(opt);
         std::string error;
         ASSERT_TRUE(rx_->start(&error)) << error;

@@ -241,7 +241,9 @@ void SettingsWindowTest::administratorLogsOn() {
     onLogOn([](TfLogOn *logOn) { tryLogOn(logOn, "ADMIN1", kPassword); });
     win.w.show();
     QTRY_VERIFY_WITH_TIMEOUT(win.w.administratorLoggedOn(), cv::test::kGenerousWaitMs);
-    QTest::qWait(50);
+    // Seen between events: the log-on's handler, which closes the window of
+    // a failed log-on, has returned, and no further log-on is due.
+    QVERIFY(!win.w.timerLogOn->isActive());
     QVERIFY(win.w.isVisible());
 }
 
@@ -265,7 +267,7 @@ void SettingsWindowTest::commandLine() {
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(CV_SETTINGS_PROGRAM, c.args);
-        QVERIFY(p.waitForFinished(20000));
+        QVERIFY(p.waitForFinished(cv::test::kGenerousWaitMs));
         QCOMPARE(p.exitCode(), c.exitCode);
         QVERIFY(QString(p.readAllStandardOutput() + p.readAllStandardError()).contains(c.output));
     }

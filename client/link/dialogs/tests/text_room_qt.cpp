@@ -88,18 +88,21 @@ private slots:
         window.resize(1200, 300);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, cv::test::kGenerousWaitMs));
-        QTRY_VERIFY2(layoutProblems(&window).isEmpty(), qPrintable(layoutProblems(&window).join('\n')));
+        QTRY_VERIFY2_WITH_TIMEOUT(layoutProblems(&window).isEmpty(), qPrintable(layoutProblems(&window).join('\n')),
+                                  cv::test::kGenerousWaitMs);
         const int oneLine = grid->rowHeight(1);
 
         window.resize(520, 300);
-        QTRY_VERIFY2(layoutProblems(&window).isEmpty(), qPrintable(layoutProblems(&window).join('\n')));
+        QTRY_VERIFY2_WITH_TIMEOUT(layoutProblems(&window).isEmpty(), qPrintable(layoutProblems(&window).join('\n')),
+                                  cv::test::kGenerousWaitMs);
         QVERIFY(grid->rowHeight(1) > oneLine);
         int total = 0;
         for (int c = 0; c < grid->columnCount(); ++c) total += grid->columnWidth(c);
         QVERIFY2(total <= grid->viewport()->width(), qPrintable(QString::number(total)));
 
         grid->item(0, 2)->setText(QStringLiteral("11/01/2026 08:07:13"));
-        QTRY_VERIFY2(layoutProblems(&window).isEmpty(), qPrintable(layoutProblems(&window).join('\n')));
+        QTRY_VERIFY2_WITH_TIMEOUT(layoutProblems(&window).isEmpty(), qPrintable(layoutProblems(&window).join('\n')),
+                                  cv::test::kGenerousWaitMs);
 
         // The cells are measured once for a run of resizes: a larger font
         // is measured again when the grid next fits.
@@ -107,7 +110,8 @@ private slots:
         larger.setPointSizeF(larger.pointSizeF() * 1.5);
         grid->setFont(larger);
         window.resize(1400, 300);
-        QTRY_VERIFY2(layoutProblems(&window).isEmpty(), qPrintable(layoutProblems(&window).join('\n')));
+        QTRY_VERIFY2_WITH_TIMEOUT(layoutProblems(&window).isEmpty(), qPrintable(layoutProblems(&window).join('\n')),
+                                  cv::test::kGenerousWaitMs);
     }
 };
 
