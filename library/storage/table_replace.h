@@ -31,6 +31,7 @@
 // server makes every library call under one lock, and the replacement
 // closes the tables it moves.  A process that still holds the old table
 // learns from its retired change marker that it must open it again.
+#include <optional>
 #include <string>
 
 namespace cv {
@@ -46,5 +47,9 @@ int replaceTableBySide(const std::string &path, const std::string &side, const s
 // Finishes a replacement whose intent file is in path; 0 when there was
 // none or it is finished, else an operating-system error number.
 int finishTableReplacement(const std::string &path);
+
+// The table a replacement recorded in path (its intent file) is for:
+// nullopt when none is recorded, "" when the record cannot be read.
+std::optional<std::string> recordedReplacement(const std::string &path);
 
 }  // namespace cv
