@@ -519,6 +519,33 @@ TEST_F(ServerTest, TableRowsRoundTrip) {
     EXPECT_TRUE(isError(ask(kAdmin, "RGE,\"../Facility\",\"CollFacWrldCode\",\"0\""), "222"));
 }
 
+// Tables whose columns have names of one or two letters: what TCR makes,
+// RAD fills and RGE and RNX read back like any other.
+TEST_F(ServerTest, ShortColumnNamesAreReadBack) {
+    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    struct Case {
+        const char *table, *key, *value;
+    } cases[] = {{"OneLetter", "k", "v"}, {"TwoLetters", "kk", "vv"}};
+    for (const Case &c : cases) {
+        const std::string t = c.table, k = c.key, v = c.value;
+        ASSERT_EQ(ask(kAdmin, "TCR,\"" + t + "\",\"" + t + ":|" + k + ",C,4,|" + v + ",C,10;|KeyIdx: " + k + ";\""),
+                  "ACK")
+            << t;
+        for (const char *row : {"a1|x1", "a2|x2"})
+            ASSERT_EQ(ask(kAdmin, "RAD,\"" + t + "\",\"" + k + "|" + v + "\",\"" + row + "\""), "ACK") << t;
+        const struct {
+            const char *verb, *from;
+            std::vector<std::string> row;
+        } reads[] = {{"RGE", "0", {"a1", "x1"}}, {"RNX", "a1", {"a2", "x2"}}, {"RGE", "a2", {"a2", "x2"}}};
+        for (const auto &r : reads) {
+            const std::string reply = ask(kAdmin, std::string(r.verb) + ",\"" + t + "\",\"" + k + "\",\"" + r.from + "\"");
+            EXPECT_EQ(cv::wire::parseRecordReply(reply, 3), r.row) << t << " " << r.verb << " " << r.from << ": " << reply;
+        }
+        EXPECT_TRUE(isError(ask(kAdmin, "RNX,\"" + t + "\",\"" + k + "\",\"a2\""), "211")) << t;
+        EXPECT_EQ(ask(kAdmin, "TRM,\"" + t + "\""), "ACK") << t;
+    }
+}
+
 TEST_F(ServerTest, TableDefinitionsCreateAndDrop) {
     ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
     ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
