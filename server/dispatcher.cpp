@@ -187,8 +187,10 @@ bool Dispatcher::permitted(const VerbSpec &spec, const Call &call) const {
     const Actor &a = call.actor;
     if (!a.found) return false;
     if (isTemplateUser(a.id)) {
+        // A view of the request's own field, which outlives this check.
         const auto table = spec.table->indexOf("TableName");
-        const std::string_view tableName = table && *table < call.fields.size() ? call.fields[*table] : "";
+        std::string_view tableName;
+        if (table && *table < call.fields.size()) tableName = call.fields[*table];
         if (!templateSessionMay(spec.verb, tableName, call.caller.peer, settings_.clientInstallation)) return false;
     }
     switch (spec.permission.kind) {
