@@ -17,6 +17,10 @@
 // run; every print to the jammed printer is answered "printer busy" before
 // the client stops waiting, and none of them reaches that printer, also once
 // it answers again; the server's memory flat.
+//
+// BM_HostileSite is the same site beside two hosts that hold every
+// connection they can (see HostileHosts below): the workstations' error
+// count and read p99 tell whether the caps keep them served.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -357,6 +361,40 @@ void workstation(int index, bool jammed, int port, std::latch &loggedIn, std::la
     }
 }
 
+// The workstations of a site, from their log-ins to the end of `duration`:
+// the time runs once all are in; atHalf is called half way.
+template <typename AtHalf>
+void runSite(int port, int clients, int jammedClients, std::chrono::seconds duration, SiteResults &results,
+             AtHalf atHalf) {
+    Clock::time_point start, end;
+    std::latch loggedIn(clients), go(1);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back([&, i] { workstation(i, i < jammedClients, port, loggedIn, go, start, end, results); });
+    loggedIn.wait();
+    start = Clock::now();
+    end = start + duration;
+    go.count_down();
+    while (Clock::now() < end - duration / 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    atHalf();
+    for (auto &t : threads) t.join();
+}
+
+// What the working workstations of a site measured.
+void siteCounters(benchmark::State &state, int clients, SiteResults &results) {
+    state.counters["clients"] = clients;
+    state.counters["errors"] = static_cast<double>(results.errors);
+    state.counters["reads"] = static_cast<double>(results.readsMs.size());
+    state.counters["prints"] = static_cast<double>(results.printsMs.size());
+    state.counters["logins"] = static_cast<double>(results.logInsMs.size());
+    state.counters["read_p50_ms"] = percentile(results.readsMs, 50);
+    state.counters["read_p99_ms"] = percentile(results.readsMs, 99);
+    state.counters["read_max_ms"] = percentile(results.readsMs, 100);
+    state.counters["print_p50_ms"] = percentile(results.printsMs, 50);
+    state.counters["print_p99_ms"] = percentile(results.printsMs, 99);
+    state.counters["login_p99_ms"] = percentile(results.logInsMs, 99);
+}
+
 void BM_SiteLoad(benchmark::State &state) {
     ServerProcess &s = server();
     const int clients = static_cast<int>(envNumber("CV_LOAD_CLIENTS", 32));
@@ -368,22 +406,9 @@ void BM_SiteLoad(benchmark::State &state) {
         for (int i = 0; i < 32; ++i) exchange(s.port, "ADMIN", "LGI,\"ADMIN\",\"Demo2025\"");
         const long rssBefore = residentKb(s.site.serverPid());
         const long jobsBefore = s.printer.jobs;
-        // The workstations log in first; the time runs once all are in.
-        Clock::time_point start, end;
-        std::latch loggedIn(clients), go(1);
-        std::vector<std::thread> threads;
-        for (int i = 0; i < clients; ++i)
-            threads.emplace_back([&, i] {
-                workstation(i, i < jammedClients, s.port, loggedIn, go, start, end, results);
-            });
-        loggedIn.wait();
-        start = Clock::now();
-        end = start + duration;
-        go.count_down();
         long rssMid = 0;
-        while (Clock::now() < end - duration / 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        rssMid = residentKb(s.site.serverPid());
-        for (auto &t : threads) t.join();
+        runSite(s.port, clients, jammedClients, duration, results,
+                [&] { rssMid = residentKb(s.site.serverPid()); });
         const long rssAfter = residentKb(s.site.serverPid());
         // The jammed printer answers again: a print to it now is the first
         // job it gets whole, so no job its operators were told had failed
@@ -392,18 +417,8 @@ void BM_SiteLoad(benchmark::State &state) {
         s.jammed.release();
         const bool printsAgain = exchange(s.port, "ADMIN", kPrintAboTo9) == "ACK";
         const long jammedJobsAfter = s.jammed.jobs;
-        state.counters["clients"] = clients;
-        state.counters["errors"] = static_cast<double>(results.errors);
-        state.counters["reads"] = static_cast<double>(results.readsMs.size());
-        state.counters["prints"] = static_cast<double>(results.printsMs.size());
+        siteCounters(state, clients, results);
         state.counters["jobs_at_printer"] = static_cast<double>(s.printer.jobs - jobsBefore);
-        state.counters["logins"] = static_cast<double>(results.logInsMs.size());
-        state.counters["read_p50_ms"] = percentile(results.readsMs, 50);
-        state.counters["read_p99_ms"] = percentile(results.readsMs, 99);
-        state.counters["read_max_ms"] = percentile(results.readsMs, 100);
-        state.counters["print_p50_ms"] = percentile(results.printsMs, 50);
-        state.counters["print_p99_ms"] = percentile(results.printsMs, 99);
-        state.counters["login_p99_ms"] = percentile(results.logInsMs, 99);
         state.counters["jammed_clients"] = jammedClients;
         state.counters["jammed_prints"] = static_cast<double>(results.jammedMs.size());
         state.counters["jammed_busy"] = static_cast<double>(results.jammedBusy);
@@ -424,7 +439,110 @@ void BM_SiteLoad(benchmark::State &state) {
     }
 }
 
+// Hostile connections beside a site: from each of `from`, `each`
+// connections that send a byte a second and never a whole request, and open
+// again at once whenever the server closes them or refuses them.
+class HostileHosts {
+public:
+    HostileHosts(int port, std::vector<std::string> from, int each) : port_(port) {
+        for (const std::string &address : from)
+            for (int i = 0; i < each; ++i) slots_.push_back({address});
+        thread_ = std::thread([this] { run(); });
+    }
+    ~HostileHosts() {
+        stop_ = true;
+        thread_.join();
+        for (Slot &slot : slots_)
+            if (slot.fd >= 0) close(slot.fd);
+    }
+    std::atomic<long> held{0};     // connections greeted and open now
+    std::atomic<long> opened{0};   // connections greeted in all
+    std::atomic<long> refused{0};  // connections answered "server busy"
+
+private:
+    struct Slot {
+        std::string from;
+        int fd = -1;
+        Clock::time_point lastByte{};
+    };
+    void open(Slot &slot) {
+        slot.fd = connectTo(port_, slot.from);
+        if (slot.fd < 0) return;
+        const std::string greeting = readUntil(slot.fd, [](const std::string &b) { return b.find('\n') != std::string::npos; });
+        if (greeting.rfind(cv::wire::kGreeting, 0) != 0) {
+            ++refused;
+            close(slot.fd);
+            slot.fd = -1;
+            return;
+        }
+        ++opened;
+        ++held;
+        slot.lastByte = Clock::now();
+    }
+    void run() {
+        while (!stop_) {
+            for (Slot &slot : slots_) {
+                if (stop_) break;
+                if (slot.fd < 0) {
+                    open(slot);
+                    continue;
+                }
+                pollfd p{slot.fd, POLLIN, 0};
+                char c;
+                if (poll(&p, 1, 0) > 0 && recv(slot.fd, &c, 1, MSG_DONTWAIT) <= 0) {
+                    close(slot.fd);
+                    slot.fd = -1;
+                    --held;
+                    open(slot);
+                    continue;
+                }
+                if (Clock::now() - slot.lastByte >= std::chrono::seconds(1)) {
+                    (void)send(slot.fd, "Z", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                    slot.lastByte = Clock::now();
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    int port_;
+    std::vector<Slot> slots_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// BM_HostileSite: CV_HOSTILE_CLIENTS workstations (32) read and print as in
+// BM_SiteLoad, none to a jammed printer, for CV_HOSTILE_SECONDS (60), while
+// two other hosts hold CV_HOSTILE_CONNECTIONS (64, half each) connections
+// that trickle a byte a second or open again at once.  Goal: the
+// workstations see no error, and their reads keep a p99 of a few
+// milliseconds.
+void BM_HostileSite(benchmark::State &state) {
+    ServerProcess &s = server();
+    const int clients = static_cast<int>(envNumber("CV_HOSTILE_CLIENTS", 32));
+    const int hostile = static_cast<int>(envNumber("CV_HOSTILE_CONNECTIONS", 64));
+    const auto duration = std::chrono::seconds(envNumber("CV_HOSTILE_SECONDS", 60));
+    for (auto _ : state) {
+        SiteResults results;
+        for (int i = 0; i < 32; ++i) exchange(s.port, "ADMIN", "LGI,\"ADMIN\",\"Demo2025\"");
+        HostileHosts hosts(s.port, {"127.0.3.1", "127.0.3.2"}, hostile / 2);
+        const auto floodStart = Clock::now();
+        while (hosts.held < hostile && Clock::now() - floodStart < std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const long heldAtStart = hosts.held;
+        long heldHalfWay = 0;
+        runSite(s.port, clients, 0, duration, results, [&] { heldHalfWay = hosts.held; });
+        siteCounters(state, clients, results);
+        state.counters["hostile_held_start"] = static_cast<double>(heldAtStart);
+        state.counters["hostile_held_half"] = static_cast<double>(heldHalfWay);
+        state.counters["hostile_opened"] = static_cast<double>(hosts.opened);
+        state.counters["hostile_refused"] = static_cast<double>(hosts.refused);
+        if (!results.firstError.empty()) std::fprintf(stderr, "BM_HostileSite: first failure: %s\n", results.firstError.c_str());
+        if (results.errors > 0) state.SkipWithError("requests of the workstations failed beside the hostile hosts");
+    }
+}
+
 BENCHMARK(BM_VersionBesideBare)->UseRealTime()->MinTime(4);
+BENCHMARK(BM_HostileSite)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_SiteLoad)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_BareVersionSized)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_ServerVersion)->UseRealTime()->MinTime(2);

@@ -68,6 +68,10 @@ inline constexpr size_t kMaxMessageBytes = 32768;
 // server answers within less (its bound on a print's wait for the printer
 // stays below this), so that no request the client gave up on goes on.
 inline constexpr int kReplyWaitMs = 20000;
+// The code of a print's reply when its label went to the printer and the
+// printer never confirmed it: the label may have printed, and the operator
+// looks at the printer before printing it again.
+inline constexpr int kMayHavePrintedCode = 707;
 inline constexpr char kEndOfText = '\x03';
 inline constexpr char kFrameMark = 'Z';
 

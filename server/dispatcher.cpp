@@ -1,5 +1,6 @@
 #include "server/dispatcher.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
@@ -35,6 +36,7 @@ Reply serverError(int code) {
     case kPrinterBusy: text = "Printer busy"; break;
     case kServerBusy: text = "Server busy"; break;
     case kNoLocalPassword: text = "No password here yet: log in once while the central server is up"; break;
+    case kMayHavePrinted: text = "Label may have printed"; break;
     case kNotLoggedIn: text = "User not logged in"; break;
     }
     return Reply::error(code, text);
@@ -142,6 +144,16 @@ Dispatcher::Dispatcher(ServerSettings settings)
     addPrintVerbs(verbs_);
 }
 
+// A session that has timed out gives up its user's place in the library's
+// logged-in table now, as a log-out does, before a log-in may need it.
+void Dispatcher::releaseTimedOut() {
+    for (const std::string &user : sessions_.takeTimedOut()) CVUserLogOut(user.c_str(), loggedInTimeoutMinutes());
+}
+
+uint16_t Dispatcher::loggedInTimeoutMinutes() const {
+    return static_cast<uint16_t>(std::clamp(settings_.sessionTimeoutSeconds / 60, 1, 0xFFFF));
+}
+
 namespace {
 bool isPortField(std::string_view name) { return name == "PortNmbr" || name == "PortNumber"; }
 
@@ -188,8 +200,10 @@ bool Dispatcher::permitted(const VerbSpec &spec, const Call &call) const {
     const Actor &a = call.actor;
     if (!a.found) return false;
     if (isTemplateUser(a.id)) {
+        // A view of the request's own field, which outlives this check.
         const auto table = spec.table->indexOf("TableName");
-        const std::string_view tableName = table && *table < call.fields.size() ? call.fields[*table] : "";
+        std::string_view tableName;
+        if (table && *table < call.fields.size()) tableName = call.fields[*table];
         if (!templateSessionMay(spec.verb, tableName, call.caller.peer, settings_.clientInstallation)) return false;
     }
     switch (spec.permission.kind) {
@@ -247,7 +261,14 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     if (!wire::parseRequestText(requestText, &req)) return serverError(kMalformed);
     const VerbSpec *spec = verbs_.find(req.verb);
     if (!spec) return serverError(kUnknownVerb);
-    if (auto refused = refusal(*spec, caller, req.fields)) return *refused;
+    if (auto refused = refusal(*spec, caller, req.fields)) {
+        // The refusal may have found the caller's session timed out.
+        if (sessions_.timedOutWaiting()) {
+            LibraryLock lock(libraryMutex());
+            releaseTimedOut();
+        }
+        return *refused;
+    }
     // A log-in waits for its turn off the library lock; it counts as failed
     // unless its handler answers ACK.
     std::optional<LogInThrottle::Attempt> attempt;
@@ -258,6 +279,7 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
         std::this_thread::sleep_until(attempt->turn());
     }
     LibraryLock lock(libraryMutex());
+    releaseTimedOut();
     Call call{*this, caller, *spec->table, req.fields, Actor{}, false, std::string()};
     if (spec->needsSession) call.actor = lookUpActor(caller.user);
     // The template password is known to every workstation of a client site:
@@ -272,12 +294,14 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     for (size_t i = 0; i < req.fields.size(); ++i)
         if (!wire::fieldFits(spec->table->fields[i].limit, req.fields[i])) return serverError(kBadField);
     Reply reply = [&] {
-        PrintWaitScope printWait({caller.arrived + std::chrono::milliseconds(settings_.printWaitMs), caller.connection,
-                                  static_cast<size_t>(settings_.printQueueLength), caller.atPrinter});
+        PrintWaitScope printWait({caller.arrived + std::chrono::milliseconds(settings_.printWaitMs),
+                                  caller.arrived + std::chrono::milliseconds(settings_.printAnswerWaitMs),
+                                  caller.connection, static_cast<size_t>(settings_.printQueueLength),
+                                  caller.atPrinter});
         return spec->handler(call);
     }();
     if (reply.failed() && reply.code == kNotAllowed) reply = notAllowed();
-    if (attempt && !reply.failed()) attempt->succeeded();
+    if (attempt && (!reply.failed() || call.notAGuess)) attempt->succeeded();
     // Reads of sessions that ended (log-out, time-out) are finished here,
     // where the library may be called.
     for (int32_t handle : sessions_.takeOrphanReads()) CVFRFinish(handle);

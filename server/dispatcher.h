@@ -9,7 +9,10 @@
 //   "~" in a print verb's field   702 bad field value
 //   session (all but LGI, VER)    824 "User not logged in"
 //   log-in's turn (LGI)           703, unchecked, when it cannot come
-//                                 within the longest wait (sessions.h)
+//                                 within the longest wait (sessions.h);
+//                                 a right password with every place of the
+//                                 library's logged-in table taken is 148
+//                                 "Maximum users logged on", not a guess
 //   permission of the verb        704 not allowed (a template session:
 //                                 only what the synchronisation does,
 //                                 see server/rights.h; each refusal of
@@ -17,7 +20,9 @@
 //   field limits (verb's table)   702 bad field value
 //   field values (handler)        702, or the library's code
 // A print whose job got no turn at its printer within the print's wait
-// (PrintWaitMs), or whose client had gone, is answered 705 "Printer busy".
+// (PrintWaitMs), or whose client had gone, is answered 705 "Printer busy";
+// one whose label went out and was not confirmed by the printer within the
+// answer wait (PrintAnswerWaitMs) 707 "Label may have printed".
 // A handler that succeeds and whose verb has an activity code writes one
 // log record under the acting user; passwords never reach the log.
 #include <atomic>
@@ -45,6 +50,9 @@ inline constexpr int kLogInFailed = 703;
 inline constexpr int kNotAllowed = 704;
 inline constexpr int kPrinterBusy = 705;  // the printer took no job within the print's wait
 inline constexpr int kServerBusy = 706;   // a connection refused at the caps (in place of the greeting)
+// A label went to its printer, which did not confirm it within the print's
+// answer wait (PrintAnswerWaitMs): it may have printed.
+inline constexpr int kMayHavePrinted = wire::kMayHavePrintedCode;
 // A log-in at a "Client" installation's own server by a user whose password
 // it has not learnt yet (from a central log-in through this workstation).
 inline constexpr int kNoLocalPassword = 708;
@@ -101,6 +109,10 @@ struct Call {
     // Set by a handler when the logged text is not the fields as sent.
     bool logTextSet = false;
     std::string logText;
+    // Set by the log-in's handler when its refusal was no wrong guess (the
+    // password was right, but the library's logged-in table is full): the
+    // log-in slow-down does not count it.
+    bool notAGuess = false;
     void setLogText(std::string text) {
         logTextSet = true;
         logText = std::move(text);
@@ -165,6 +177,9 @@ public:
     std::string handle(const Caller &caller, std::string_view requestText);
 
     const ServerSettings &settings() const { return settings_; }
+    // The time-out handed to the library's logged-in table: the session
+    // time-out in whole minutes, at least one.
+    uint16_t loggedInTimeoutMinutes() const;
     SessionTable &sessions() { return sessions_; }
     const VerbTable &verbs() const { return verbs_; }
 
@@ -177,6 +192,9 @@ private:
     std::optional<Reply> refusal(const VerbSpec &spec, const Caller &caller,
                                  const std::vector<std::string> &fields);
     bool permitted(const VerbSpec &spec, const Call &call) const;
+    // Gives up the places in the library's logged-in table of the users
+    // whose last session has timed out; call under the library lock.
+    void releaseTimedOut();
     void writeLog(const VerbSpec &spec, const Call &call);
 
     ServerSettings settings_;

@@ -61,6 +61,15 @@ int32_t enterWait(const char *resource, void *) {
     return takeTurn(resource);
 }
 
+// How long the printer of this thread's request may take to answer a label
+// that has gone out (see CVSetAnswerWaitHook).
+int32_t answerWait(const char *, void *) {
+    if (!tRequest) return -1;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(tRequest->answerDeadline - Clock::now());
+    return left.count() > 0 ? static_cast<int32_t>(left.count()) : 0;
+}
+
 void leaveWait(const char *, void *) {
     if (!tReleased) return;
     // A request keeps its turn until it is answered; any other wait gives it
@@ -87,7 +96,10 @@ LibraryLock::~LibraryLock() {
     m_.unlock();
 }
 
-void installWaitHooks() { CVSetWaitHooks(enterWait, leaveWait, nullptr); }
+void installWaitHooks() {
+    CVSetWaitHooks(enterWait, leaveWait, nullptr);
+    CVSetAnswerWaitHook(answerWait, nullptr);
+}
 
 PrintWaitScope::PrintWaitScope(const PrintWait &wait) : wait_(wait) { tRequest = &wait_; }
 

@@ -14,7 +14,9 @@
 // A request's printer waits are bounded (PrintWaitScope): its turn is waited
 // for only until the request's deadline and while its client is connected,
 // and the library is told how much of the deadline is left for the printer
-// itself.  A job that gets no turn is dropped before any byte of it is sent.
+// itself, and until when the printer's answer to a label that has gone out
+// may be waited for.  A job that gets no turn is dropped before any byte of
+// it is sent.
 // The turn, once had, stays with the request until it is answered, so the
 // labels of one request are never split by another's.
 #include <atomic>
@@ -43,6 +45,9 @@ void installWaitHooks();
 // What bounds the printer waits of the request this thread answers.
 struct PrintWait {
     std::chrono::steady_clock::time_point deadline;  // the request's whole wait for its printer ends here
+    // ... but the printer's answer to a label that has gone out is waited
+    // for until here (no earlier than deadline).
+    std::chrono::steady_clock::time_point answerDeadline;
     int clientFd = -1;                               // the requester's connection; -1: none
     std::size_t queueLength = 0;                     // jobs that may wait for one printer
     std::atomic<bool> *atPrinter = nullptr;          // set from the first printer wait to the reply

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -171,35 +172,50 @@ void Listener::work() {
 }
 
 bool Listener::makeRoom(const std::string &peer) {
-    using namespace std::chrono;
-    const int64_t quietEnough =
-        (steady_clock::now() - seconds(options_.evictIdleSeconds)).time_since_epoch().count();
-    int total = 0, fromPeer = 0;
-    Connection *quietest = nullptr, *quietestOfPeer = nullptr;
+    // Connections waiting on a printer are bounded by the printer turns.
+    std::map<std::string, int> held;
+    int total = 0;
     for (auto &c : connections_) {
-        // Connections waiting on a printer are bounded by the printer turns.
         if (c->state == Connection::kEvicted || c->atPrinter) continue;
+        ++held[c->peer];
         ++total;
-        bool same = c->peer == peer;
-        fromPeer += same;
-        const int64_t since = c->quietSince;
-        if (c->state != Connection::kOpen || since > quietEnough) continue;
-        if (!quietest || since < quietest->quietSince) quietest = c.get();
-        if (same && (!quietestOfPeer || since < quietestOfPeer->quietSince)) quietestOfPeer = c.get();
     }
-    Connection *victim = nullptr;
-    if (fromPeer >= options_.maxPerPeer) {
-        victim = quietestOfPeer;
-    } else if (total >= options_.maxConnections) {
-        victim = quietest;
-    } else {
+    const int mine = held[peer] + 1;  // with the new connection
+    if (mine > options_.maxPerPeer) return false;
+    if (total < options_.maxConnections) return true;
+    // The addresses that hold more than the new one's would, most first.
+    std::vector<std::pair<int, std::string>> larger;
+    for (const auto &[address, count] : held)
+        if (count > mine) larger.emplace_back(count, address);
+    std::stable_sort(larger.begin(), larger.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &candidate : larger)
+        if (evictFrom(candidate.second)) return true;
+    return false;
+}
+
+bool Listener::evictFrom(const std::string &peer) {
+    std::vector<Connection *> order;
+    // The newest without a session first ...
+    for (auto it = connections_.rbegin(); it != connections_.rend(); ++it) {
+        Connection *c = it->get();
+        if (c->peer == peer && !c->atPrinter && !c->session) order.push_back(c);
+    }
+    // ... then those with one, the quietest first (by a snapshot of their
+    // quiet times, which their workers go on changing).
+    std::vector<std::pair<int64_t, Connection *>> withSession;
+    for (auto &c : connections_)
+        if (c->peer == peer && !c->atPrinter && c->session) withSession.emplace_back(c->quietSince.load(), c.get());
+    std::stable_sort(withSession.begin(), withSession.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &entry : withSession) order.push_back(entry.second);
+    for (Connection *victim : order) {
+        // One whose request has just arrived whole is answered, not closed.
+        int open = Connection::kOpen;
+        if (!victim->state.compare_exchange_strong(open, Connection::kEvicted)) continue;
+        ::shutdown(victim->fd, SHUT_RDWR);
         return true;
     }
-    // A victim whose request has just arrived whole is answered, not closed.
-    int open = Connection::kOpen;
-    if (!victim || !victim->state.compare_exchange_strong(open, Connection::kEvicted)) return false;
-    ::shutdown(victim->fd, SHUT_RDWR);
-    return true;
+    return false;
 }
 
 void Listener::serve(Connection *c) {
@@ -248,10 +264,13 @@ void Listener::serve(Connection *c) {
             if (!open || !c->state.compare_exchange_strong(state, Connection::kAnswering)) break;
             wire::RequestFrame frame;
             std::string reply;
-            if (wire::parseRequestFrame(buf, &frame) == wire::FrameStatus::kOk)
+            if (wire::parseRequestFrame(buf, &frame) == wire::FrameStatus::kOk) {
                 reply = dispatcher_.handle(Caller{frame.user, c->peer, Clock::now(), fd, &c->atPrinter}, frame.request);
-            else
+                c->session = dispatcher_.sessions().holds(frame.user, c->peer);
+            } else {
                 reply = serverError(kMalformed).wireText();
+                c->session = false;
+            }
             auto framed = wire::frameReply(reply, frameKey());
             if (!framed) framed = wire::frameReply(serverError(kMalformed).wireText(), frameKey());
             if (!framed || !sendAll(fd, *framed)) break;

@@ -10,14 +10,21 @@
 // request begins within the idle time, or whose request, once begun, does
 // not arrive whole within the read time.  Connections are capped in total and
 // per peer address; a connection whose request waits on a printer does not
-// count (the printer turns bound those: printer_turns.h).  At a cap, the
-// connection under that cap that has been quiet longest -- nothing received
-// for more than the eviction time, and no request being answered -- is
-// closed to make room; when none has been quiet that long, the new
+// count (the printer turns bound those: printer_turns.h).
+//
+// At a cap, room is made fairly, whatever the other connections send or how
+// fast they come back.  An address at its own cap gets no more: the newest
+// of its connections without a session is the new one itself.  At the total
+// cap a connection is closed from the address that holds the most
+// connections, and only when it holds more than the new connection's
+// address would: of that address, the newest connection without a session
+// (none of its requests came from a user logged in there), else the one
+// with a session that has been quiet longest.  A connection whose request
+// is being answered is never closed.  When no place can be had so, the new
 // connection gets the framed reply 706 "Server busy" in place of the
-// greeting and is closed.  So one address can neither take every place nor
-// hold places with idle or half-sent requests for long, and a client that has
-// just been greeted is never closed under its request.
+// greeting and is closed.  So the hosts that open the most connections make
+// way for those that open few: a workstation is served however many
+// connections one or two other hosts hold, trickle into or open again.
 #include <atomic>
 #include <list>
 #include <memory>
@@ -39,11 +46,10 @@ struct ListenerOptions {
     int requestReadSeconds = 5;
     int maxConnections = 64;
     int maxPerPeer = 32;
-    int evictIdleSeconds = 3;
 
     static ListenerOptions of(const ServerSettings &s) {
         return {s.bindAddress, s.port, s.idleSeconds, s.requestReadSeconds, s.maxConnections,
-                s.maxConnectionsPerPeer, s.evictIdleSeconds};
+                s.maxConnectionsPerPeer};
     }
 };
 
@@ -74,10 +80,16 @@ private:
         std::atomic<int> state{kOpen};
         std::atomic<int64_t> quietSince{0};  // steady-clock ticks: the last byte received, greeting or reply sent
         std::atomic<bool> atPrinter{false};  // its request waits on a printer
+        // Its last request came from a user logged in from its address.
+        std::atomic<bool> session{false};
     };
     // Makes room for a connection from peer; false when there is none.
-    // Call under m_.
+    // Call under m_ (connections_ is in the order they were accepted).
     bool makeRoom(const std::string &peer);
+    // Closes one connection of peer to make room: the newest without a
+    // session, else the one with a session quiet longest; false when every
+    // one is being answered.  Call under m_.
+    bool evictFrom(const std::string &peer);
     // Refuses a connection at the caps with the framed "server busy".
     static void refuse(int fd);
     // Starts a worker; call under m_.

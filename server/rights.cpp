@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "common/str_funcs.h"
 #include "protocol/table_copy.h"
 
 namespace cv::server {
@@ -60,10 +61,12 @@ bool isLoopbackPeer(std::string_view peer) {
 }
 
 bool isReservedUserId(std::string_view id) {
-    if (!id.empty() && id[0] == '@') return true;
-    const std::string t(id);
+    // Judged as the library stores it: blanks at either end go (an ID with a
+    // control character is refused there), so " @X" would be stored "@X".
+    const std::string stored = trimBoth(std::string(id));
+    if (!stored.empty() && stored[0] == '@') return true;
     for (const char *shown : {"_Administrator", "_Supervisor", "_User"})
-        if (strcasecmp(shown, t.c_str()) == 0) return true;
+        if (strcasecmp(shown, stored.c_str()) == 0) return true;
     return false;
 }
 

@@ -46,7 +46,8 @@ bool templateSessionMay(std::string_view verb, std::string_view table, std::stri
 bool isLoopbackPeer(std::string_view peer);
 // A user ID no one may be given: a template's ID or anything else that
 // begins with "@", or a template's name as the rights editor shows it
-// ("_Administrator", "_Supervisor", "_User", in any letter case).
+// ("_Administrator", "_Supervisor", "_User", in any letter case), judged
+// on the ID as it will be stored (blanks at either end trimmed).
 bool isReservedUserId(std::string_view userId);
 // The rights string a new template user is created with.
 std::string defaultTemplateRights(std::string_view templateId);

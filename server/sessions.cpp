@@ -10,19 +10,37 @@ SessionTable::Map::iterator SessionTable::end(Map::iterator it) {
     return sessions_.erase(it);
 }
 
+SessionTable::Map::iterator SessionTable::timeOut(Map::iterator it) {
+    const std::string user = it->first.first;
+    it = end(it);
+    auto other = sessions_.lower_bound({user, std::string()});
+    if (other == sessions_.end() || other->first.first != user) timedOut_.insert(user);
+    return it;
+}
+
 void SessionTable::expire(Clock::time_point now) {
     for (auto it = sessions_.begin(); it != sessions_.end();) {
         if (now - it->second.last >= timeout_)
-            it = end(it);
+            it = timeOut(it);
         else
             ++it;
     }
+}
+
+std::vector<std::string> SessionTable::takeTimedOut(Clock::time_point now) {
+    std::lock_guard<std::mutex> lock(m_);
+    expire(now);
+    std::vector<std::string> users(timedOut_.begin(), timedOut_.end());
+    timedOut_.clear();
+    return users;
 }
 
 void SessionTable::logIn(const std::string &user, const std::string &peer, Clock::time_point now) {
     std::lock_guard<std::mutex> lock(m_);
     expire(now);
     sessions_[{user, peerKey(peer)}].last = now;
+    // Logged in again before its place was given up: it keeps it.
+    timedOut_.erase(user);
 }
 
 bool SessionTable::active(const std::string &user, const std::string &peer, Clock::time_point now) {
@@ -30,11 +48,22 @@ bool SessionTable::active(const std::string &user, const std::string &peer, Cloc
     auto it = sessions_.find({user, peerKey(peer)});
     if (it == sessions_.end()) return false;
     if (now - it->second.last >= timeout_) {
-        end(it);
+        timeOut(it);
         return false;
     }
     it->second.last = now;
     return true;
+}
+
+bool SessionTable::timedOutWaiting() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return !timedOut_.empty();
+}
+
+bool SessionTable::holds(const std::string &user, const std::string &peer, Clock::time_point now) const {
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = sessions_.find({user, peerKey(peer)});
+    return it != sessions_.end() && now - it->second.last < timeout_;
 }
 
 void SessionTable::logOut(const std::string &user, const std::string &peer) {

@@ -6,6 +6,11 @@
 // peer binding off the peer is ignored, so a user logged in anywhere counts
 // from everywhere.  One user may hold sessions from several peers.
 //
+// The library keeps its own table of logged-in users (one place per user
+// ID, 256 in all).  A user whose last session here ends by time-out is
+// handed out by takeTimedOut(), so that the dispatcher gives up the user's
+// place there at once, as a log-out does.
+//
 // A session also owns the file reads it opened: another session cannot
 // read or finish them, it may hold at most kMaxReads, and when it ends its
 // reads wait in orphanReads() for the dispatcher to finish them under the
@@ -51,6 +56,14 @@ public:
     void logIn(const std::string &user, const std::string &peer, Clock::time_point now = Clock::now());
     // True (and the session touched) when user is logged in from peer.
     bool active(const std::string &user, const std::string &peer, Clock::time_point now = Clock::now());
+    // The same, without touching the session.
+    bool holds(const std::string &user, const std::string &peer, Clock::time_point now = Clock::now()) const;
+    // Ends the sessions that have timed out; the users whose last session
+    // ended by time-out since the last call.
+    std::vector<std::string> takeTimedOut(Clock::time_point now = Clock::now());
+    // True when a session has been found timed out (by active()) and its
+    // user not yet handed out.
+    bool timedOutWaiting() const;
     // Ends the session of user at peer (every session of user when peer
     // binding is off).
     void logOut(const std::string &user, const std::string &peer);
@@ -78,12 +91,16 @@ private:
     std::string peerKey(const std::string &peer) const { return bindToPeer_ ? peer : std::string(); }
     void expire(Clock::time_point now);
     Map::iterator end(Map::iterator it);
+    // Ends a session that has timed out; its user is noted when it was the
+    // user's last.
+    Map::iterator timeOut(Map::iterator it);
 
     std::chrono::seconds timeout_;
     bool bindToPeer_;
     mutable std::mutex m_;
     Map sessions_;
     std::vector<int32_t> orphans_;
+    std::set<std::string> timedOut_;
 };
 
 class LogInThrottle {

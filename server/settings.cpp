@@ -28,8 +28,9 @@ ServerSettings loadSettings(const std::string &dataPath) {
     s.requestReadSeconds = static_cast<int>(std::max(1L, conf.number("RequestReadSeconds", 5)));
     s.maxConnections = static_cast<int>(std::max(1L, conf.number("MaxConnections", 64)));
     s.maxConnectionsPerPeer = static_cast<int>(std::max(1L, conf.number("MaxConnectionsPerAddress", 32)));
-    s.evictIdleSeconds = static_cast<int>(std::max(1L, conf.number("EvictIdleSeconds", 3)));
     s.printWaitMs = static_cast<int>(std::clamp(conf.number("PrintWaitMs", 12000), 1L, long{kMaxPrintWaitMs}));
+    s.printAnswerWaitMs = static_cast<int>(std::clamp(conf.number("PrintAnswerWaitMs", kMaxPrintAnswerWaitMs),
+                                                      long{s.printWaitMs}, long{kMaxPrintAnswerWaitMs}));
     s.printQueueLength = static_cast<int>(std::clamp(conf.number("PrintQueueLength", 64), 0L, 1024L));
     s.logInFailDelayMs = static_cast<int>(std::max(0L, conf.number("LogInFailDelayMs", 500)));
     s.templatePassword = conf.text("TemplatePassword");

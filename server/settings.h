@@ -12,18 +12,24 @@
 //   RequestReadSeconds=5       a request must arrive whole within this after
 //                              its first byte, or its connection closes
 //   MaxConnections=64          connections in total, not counting those
-//                              waiting on a printer; over this the longest
-//                              quiet one is closed, or the new one is refused
-//                              with "server busy" when none is quiet enough
-//   MaxConnectionsPerAddress=32  the same, for the connections of one peer address
-//   EvictIdleSeconds=3         only a connection that has received nothing
-//                              for longer than this is closed to make room
+//                              waiting on a printer; over this one of the
+//                              address holding the most is closed, or the
+//                              new one is refused with "server busy"
+//                              (listener.h)
+//   MaxConnectionsPerAddress=32  connections of one peer address; over this
+//                              the new one is refused with "server busy"
 //   PrintWaitMs=12000          a print's whole wait for its printer, from its
 //                              request's arrival: its turn, connecting and
 //                              every exchange with the printer; a job with no
 //                              turn by then is dropped unsent ("printer
 //                              busy").  At most the client's reply wait less
 //                              5 s, so that the client always hears the answer
+//   PrintAnswerWaitMs=18000    once a label's data has gone to its printer,
+//                              how long from the request's arrival the
+//                              printer's answer to it is waited for: no less
+//                              than PrintWaitMs, at most the client's reply
+//                              wait less 2 s.  A label sent and not answered
+//                              by then is answered "may have printed"
 //   PrintQueueLength=64        jobs that may wait for one printer's turn;
 //                              more get "printer busy" at once
 //   LogInFailDelayMs=500       first delay after repeated failed log-ins
@@ -46,6 +52,9 @@ inline constexpr const char *kIniSection = "CVPrtSrvr";
 // The longest PrintWaitMs: the client's reply wait less what answering takes
 // besides the printer (the library lock, composing, the reply's way back).
 inline constexpr int kMaxPrintWaitMs = wire::kReplyWaitMs - 5000;
+// The longest PrintAnswerWaitMs: once the label has gone, only the reply is
+// left to do.
+inline constexpr int kMaxPrintAnswerWaitMs = wire::kReplyWaitMs - 2000;
 
 struct ServerSettings {
     std::string dataPath;
@@ -57,8 +66,8 @@ struct ServerSettings {
     int requestReadSeconds = 5;
     int maxConnections = 64;
     int maxConnectionsPerPeer = 32;
-    int evictIdleSeconds = 3;
     int printWaitMs = 12000;
+    int printAnswerWaitMs = kMaxPrintAnswerWaitMs;
     int printQueueLength = 64;
     int logInFailDelayMs = 500;
     std::string templatePassword;  // empty until the site's is settled

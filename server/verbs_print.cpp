@@ -51,10 +51,13 @@ void logPrintFailure(const Call &call, uint16_t port, const std::string &printer
 
 // The reply to a print function's result; a failure is logged.  A job
 // dropped unsent for want of a turn at its printer within the print's wait is
-// "printer busy", naming the port and its printer.  A queue that refuses the
-// job at its job number is most often full (LPRng holds 1,000 jobs): the
-// operator is told that rather than the step's name, which stays in the text
-// for whoever reads the log.
+// "printer busy", naming the port and its printer.  A label that went whole
+// to its LPD queue, which then never confirmed it (no answer to the data
+// file, or its closing zero byte not sent), may well be in the printer: that
+// is no failure the operator may print again after, but a reply of its own.
+// A queue that refuses the job at its job number is most often full (LPRng
+// holds 1,000 jobs): the operator is told that rather than the step's name,
+// which stays in the text for whoever reads the log.
 Reply printed(const Call &call, uint16_t port, int rc) {
     if (rc == 0) return Reply::ack();
     const std::string printer = printerOf(port);
@@ -65,6 +68,17 @@ Reply printed(const Call &call, uint16_t port, int rc) {
         return busy;
     }
     const char *cause = CVGetErrDesc(static_cast<uint16_t>(rc));
+    constexpr int kDataZeroByteNotSent = 124, kNoAnswerToData = 125;  // the LPD steps after the label went
+    if (rc == kDataZeroByteNotSent || rc == kNoAnswerToData) {
+        Reply unsure = Reply::error(kMayHavePrinted, serverError(kMayHavePrinted).text + ": port " +
+                                                         std::to_string(port) + " (" + printer +
+                                                         ") took the label without confirming it; look at the "
+                                                         "printer before printing it again");
+        cv::logWarning("Print " + std::string(call.verb()) + " for " + call.caller.user + " on port " +
+                       std::to_string(port) + " (printer " + printer + ") may have printed: the label went out, " +
+                       std::to_string(rc) + " " + (cause ? cause : ""));
+        return unsure;
+    }
     logPrintFailure(call, port, printer, rc, cause ? cause : "");
     constexpr int kQueueRefusedJobNumber = 113, kQueueRefusedControlFile = 118;  // the LPD steps
     if (rc == kQueueRefusedJobNumber || rc == kQueueRefusedControlFile) {

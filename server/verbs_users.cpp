@@ -46,9 +46,7 @@ bool put(char *dest, size_t size, const std::string &value) {
 
 bool isVerifier(const std::string &pw) { return pw.size() == 10 && pw[0] == '$'; }
 
-uint16_t timeoutMinutes(const Call &call) {
-    return static_cast<uint16_t>(std::max(1, call.server.settings().sessionTimeoutSeconds / 60));
-}
+uint16_t timeoutMinutes(const Call &call) { return call.server.loggedInTimeoutMinutes(); }
 
 // The stored record of id, active or not; its index in *index.
 int findStored(const std::string &id, UserRecStruct *rec, int32_t *index) {
@@ -94,16 +92,24 @@ Reply lgi(Call &call) {
     const std::string &id = call.field("UserID");
     const std::string &pw = call.field("UserPassword");
     Dispatcher &s = call.server;
-    bool ok = false;
     if (lacksLocalPassword(call, id)) return serverError(kNoLocalPassword);
+    int rc = -1;
     // No stored password begins with "$": such a text can only be an
     // attempt to log in with a verifier.
     if (!id.empty() && id.size() <= 10 && !pw.empty() && pw.size() <= 10 && pw[0] != '$') {
         uint16_t level = 0;
         char rights[129] = {};
-        ok = CVUserLogIn(id.c_str(), pw.c_str(), timeoutMinutes(call), &level, rights) == 0;
+        rc = CVUserLogIn(id.c_str(), pw.c_str(), timeoutMinutes(call), &level, rights);
     }
-    if (!ok) return serverError(kLogInFailed);
+    // The library checks the password before it looks for a place: this
+    // user may log in once another has logged out, and has guessed nothing.
+    constexpr int kMaxUsersLoggedOn = 148;
+    if (rc == kMaxUsersLoggedOn) {
+        call.notAGuess = true;
+        return Reply::error(rc, libraryError(rc).text + ": every place is taken; log in again once a user has "
+                                                        "logged out");
+    }
+    if (rc != 0) return serverError(kLogInFailed);
     s.sessions().logIn(id, call.caller.peer);
     // Every workstation of a client site can read the template password:
     // the activity log and the event log name where each "@Admin" log-in

@@ -3,11 +3,13 @@
 // subcommand and each file only once it has arrived whole.  One connection
 // after another, one job on each; the jobs are counted, not kept.  For tests
 // and benchmarks that need a printer without the LPRng peer: a healthy one,
-// a slow one (every answer some time after its step arrived), and a jammed
-// one (takes every connection and never answers).
+// a slow one (every answer some time after its step arrived), one slow only
+// to confirm the label it has taken whole (its answer to the data file), and
+// a jammed one (takes every connection and never answers).
 //
 //   LoopbackQueue healthy;                                  // 127.0.0.1, a free port
 //   LoopbackQueue slow({.answerAfter = 2s});
+//   LoopbackQueue late({.dataAnswerAfter = 5s});
 //   LoopbackQueue jammed({.address = "127.0.0.2", .port = healthy.port, .held = true});
 //   jammed.release();                                       // answers from now on
 //
@@ -19,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -32,6 +35,9 @@ struct QueueBehaviour {
     int port = 0;                        // 0: a free one
     std::chrono::milliseconds answerAfter{0};
     bool held = false;  // answers nothing until release()
+    // The answer to the data file, once it has arrived whole: this long
+    // after it (instead of answerAfter).
+    std::optional<std::chrono::milliseconds> dataAnswerAfter{};
 };
 
 class LoopbackQueue {
@@ -63,8 +69,8 @@ private:
     // Waits until a step may be answered: its delay has passed and the queue
     // is not held.  False when the client has gone meanwhile (or the queue
     // stops).
-    bool mayAnswer(int fd) const {
-        const auto due = Clock::now() + b_.answerAfter;
+    bool mayAnswer(int fd, std::chrono::milliseconds after) const {
+        const auto due = Clock::now() + after;
         while (!stop_) {
             const auto now = Clock::now();
             if (!held_ && now >= due) return true;
@@ -77,7 +83,10 @@ private:
         }
         return false;
     }
-    bool answer(int fd) const { return mayAnswer(fd) && send(fd, "", 1, MSG_NOSIGNAL) == 1; }
+    bool answer(int fd, std::chrono::milliseconds after) const {
+        return mayAnswer(fd, after) && send(fd, "", 1, MSG_NOSIGNAL) == 1;
+    }
+    bool answer(int fd) const { return answer(fd, b_.answerAfter); }
     bool takeJob(int fd) {
         if (readLine(fd).empty() || !answer(fd)) return false;
         for (int file = 0; file < 2; ++file) {
@@ -88,7 +97,7 @@ private:
             if (file == 1 && !got.empty()) ++dataBegun;
             if (got.size() != size) return false;
             if (file == 1) ++jobs;  // whole: the printer has it, whatever becomes of its answer
-            if (!answer(fd)) return false;
+            if (!answer(fd, file == 1 ? b_.dataAnswerAfter.value_or(b_.answerAfter) : b_.answerAfter)) return false;
         }
         return true;
     }

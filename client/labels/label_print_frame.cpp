@@ -16,6 +16,7 @@
 #include "client/link/dialogs/typing_filter.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
+#include "client/link/print_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
 #include "client/model/label_print.h"
@@ -247,7 +248,7 @@ void TLabelPrintFrame::btnPrintClick() {
     }
     if (!fieldsKeepTheirRules() || !checkFields()) return;
     std::u16string result = sendPrint(selectedPort(), frame::requestCount(count));
-    if (result != u"ACK") errorBox(this, qs(result));
+    if (result != u"ACK") showBox(this, mayHavePrinted(result) ? BoxKind::kWarning : BoxKind::kError, qs(result));
 }
 
 void TLabelPrintFrame::btnClearClick() {

@@ -2,6 +2,7 @@
 
 #include "client/link/requests.h"
 #include "protocol/verbs.h"
+#include "protocol/wire.h"
 
 namespace cv::client {
 
@@ -25,6 +26,11 @@ std::u16string sendPrintRequest(std::u16string_view verb, const NamedFields &fie
     if (!r.ok) return r.message;
     if (r.reply == u"ACK") return r.reply;
     return ReplyErrorText(r.reply);
+}
+
+bool mayHavePrinted(std::u16string_view result) {
+    const std::string code = std::to_string(wire::kMayHavePrintedCode);
+    return result.rfind(u"ERR(" + fromWire(code) + u")", 0) == 0;
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #pragma once
 // The print requests: one record in, one verb out, "ACK" back when the
-// server printed.  Any other result says why nothing was printed: the error
+// server printed, and "ERR(707) ..." when the label went to the printer but
+// the printer never confirmed it (mayHavePrinted).  Any other result says
+// why nothing was printed: the error
 // text of the server's reply ("ERR(" code ") " text), an empty text for a
 // reply that is neither "ACK" nor an error, or one of the sender's messages
 // (connection, "<VERB> transmission to print server failed.",
@@ -52,5 +54,10 @@ inline constexpr std::u16string_view kTildeRefused =
 // is sent and the result is kQuoteRefused or kTildeRefused.
 std::u16string sendPrintRequest(std::u16string_view verb, const NamedFields &fields,
                                 const RequestMessages &messages);
+
+// True for the result of a print whose label went to its printer without
+// the printer confirming it ("ERR(707) Label may have printed: ..."): no
+// failure, a warning to look at the printer before printing it again.
+bool mayHavePrinted(std::u16string_view result);
 
 }  // namespace cv::client

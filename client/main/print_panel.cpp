@@ -10,6 +10,7 @@
 #include "client/link/dialogs/typing_filter.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
+#include "client/link/print_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
 #include "client/model/rights.h"
@@ -187,7 +188,7 @@ void PrintPanel::btnPrintClick() {
             c_.cbSelectPrinter->setFocus();
         } else if (out.status == PrintStatus::kMissingDate ||
                    (out.status == PrintStatus::kSent && out.result != u"ACK")) {
-            errorBox(window_, qs(out.result));
+            showBox(window_, mayHavePrinted(out.result) ? BoxKind::kWarning : BoxKind::kError, qs(out.result));
         }
     }
     btnPrint->setEnabled(true);

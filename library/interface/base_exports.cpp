@@ -66,6 +66,10 @@ CV_API void CVSetWaitHooks(CVWaitEnter enter, CVWaitLeave leave, void *context) 
     guarded(__func__, [&] { setWaitHooks(enter, leave, context); });
 }
 
+CV_API void CVSetAnswerWaitHook(CVWaitAnswer answer, void *context) {
+    guarded(__func__, [&] { setAnswerWaitHook(answer, context); });
+}
+
 CV_API const char *CVGetErrDesc(uint16_t code) {
     return guarded(__func__, "", [&]() -> const char * {
         return errorText(code);

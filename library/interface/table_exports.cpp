@@ -160,6 +160,10 @@ CV_API uint8_t CVGetColumnNameValue(int32_t n, const char *names, const char *va
     return guarded(__func__, 0, [&]() -> uint8_t {
         if (nameBuffer) std::memset(nameBuffer, 0, 32);
         if (valueBuffer) std::memset(valueBuffer, 0, maxLen);
+        // The export keeps its callers' rule: a names text of three
+        // characters or fewer, or a values text of fewer than two, holds no
+        // pair.  The row finds read one-letter key names all the same.
+        if (sv(names).size() <= 3 || sv(values).size() < 2) return 0;
         std::string name, value;
         if (!getColumnNameValue(n, sv(names), sv(values), &name, &value)) return 0;
         copyOut(nameBuffer, name, 32);

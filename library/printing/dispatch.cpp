@@ -61,9 +61,10 @@ private:
 const std::vector<std::string> kLengthCheckOff = {"\x1b" "A\r\n\x1b" "EX0\r\n\x1b" "Z\r\n"};
 
 // The printer's turn, as the host gives it (wait_gate.h): the time the jobs
-// may take there, or none at all.
+// may take there, or none at all, and how long an answer to data that has
+// gone out may still be waited for.
 PrintDeadline deadlineOf(const WaitGate &gate, const TransportSettings &settings) {
-    return PrintDeadline(gate.allowedMs(), settings.answerReserveMs);
+    return PrintDeadline(gate.allowedMs(), settings.answerReserveMs, gate.answerMs());
 }
 
 }  // namespace

@@ -100,18 +100,25 @@ public:
         return sendAll(fd_, bytes, deadline_.end(settings_.ackTimeoutMs));
     }
     // Waits for the queue's answer; the slowest answer is kept.
-    Wait awaitAnswer() {
-        const auto t0 = Clock::now();
-        const Wait w = waitUntil(fd_, POLLIN, deadline_.end(settings_.ackTimeoutMs));
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
-        if (w == Wait::Ready) slowestMs_ = std::max(slowestMs_, static_cast<int>(ms));
-        return w;
-    }
+    Wait awaitAnswer() { return timedWait(deadline_.end(settings_.ackTimeoutMs)); }
+    // Waits for the answer to the data file, which has gone out: as long as
+    // the host lets a job's printer answer, so that a queue slower here than
+    // at its earlier steps is heard rather than reported failed with the
+    // label in the printer.
+    Wait awaitDataAnswer() { return timedWait(deadline_.answerEnd(settings_.ackTimeoutMs)); }
     // `code`, or kPrtNoTime when the job's time has run out: a step that
     // failed for want of time before the data file went out.
     int32_t beforeData(int32_t code) const { return deadline_.passed() ? kPrtNoTime : code; }
 
 private:
+    Wait timedWait(Clock::time_point end) {
+        const auto t0 = Clock::now();
+        const Wait w = waitUntil(fd_, POLLIN, end);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+        if (w == Wait::Ready) slowestMs_ = std::max(slowestMs_, static_cast<int>(ms));
+        return w;
+    }
+
     int fd_;
     const LpdSettings &settings_;
     const PrintDeadline &deadline_;
@@ -282,7 +289,7 @@ int32_t sendDataFile(Exchange &x, std::string_view job, const std::string &name)
     r = sendFile(x, std::move(data), kLpdDataSend, kLpdDataEorSend);
     if (r != kLpdOk) return r;
 
-    if (x.awaitAnswer() != Wait::Ready) return kLpdDataWait;
+    if (x.awaitDataAnswer() != Wait::Ready) return kLpdDataWait;
     char buf[8192];
     ssize_t n = receive(x.fd(), buf, sizeof buf);
     // A server that closes without a word has taken the job; one that

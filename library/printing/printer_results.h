@@ -74,8 +74,8 @@ enum PrinterResult : int32_t {
     kLpdDataNameEmpty = 121,
     kLpdDataNameRefused = 122,
     kLpdDataSend = 123,          // data file
-    kLpdDataEorSend = 124,
-    kLpdDataWait = 125,          // no answer to the data file in time
+    kLpdDataEorSend = 124,       // the data file went whole, its zero byte did not: it may print
+    kLpdDataWait = 125,          // no answer to the data file in time: it may have printed
     kLpdDataRefused = 127,       // the server refused the data file
     kLpdBlockingMode = 130,
     kLpdConnectWait = 132,

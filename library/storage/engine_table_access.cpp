@@ -381,7 +381,7 @@ std::string getColumnValue(std::string_view column, std::string_view names, std:
 bool getColumnNameValue(int n, std::string_view names, std::string_view values, std::string *name, std::string *value) {
     name->clear();
     value->clear();
-    if (names.size() <= 3 || values.size() < 2 || n < 1) return false;
+    if (n < 1) return false;
     for (int i = 1; i < n; ++i) {
         size_t c = names.find(',');
         size_t q = values.find("\",");

@@ -56,6 +56,7 @@ int CompKey(const std::string &code, const std::string &key, int length);
 // The value of a column from row texts (substring match on the name).
 std::string getColumnValue(std::string_view column, std::string_view names, std::string_view values);
 // The n-th (from 1) name and value of row texts, trimmed; false when absent.
+// Any quoted name counts, one letter long too (a key column "k" is "\"k\"").
 bool getColumnNameValue(int n, std::string_view names, std::string_view values, std::string *name, std::string *value);
 
 }  // namespace cv

@@ -93,6 +93,12 @@ int replaceTableBySide(const std::string &path, const std::string &side, const s
     return finishTableReplacement(path);
 }
 
+std::optional<std::string> recordedReplacement(const std::string &path) {
+    if (!fileExists(intentPath(path))) return std::nullopt;
+    Intent intent;
+    return readIntent(path, &intent) ? intent.target : std::string();
+}
+
 int finishTableReplacement(const std::string &path) {
     if (!fileExists(intentPath(path))) return 0;
     Intent intent;

@@ -31,6 +31,7 @@
 // server makes every library call under one lock, and the replacement
 // closes the tables it moves.  A process that still holds the old table
 // learns from its retired change marker that it must open it again.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,5 +57,9 @@ int finishTableReplacement(const std::string &path);
 // is touched.  For a print server at its start, before any table is opened:
 // no one else may be filling the side table then.
 std::vector<std::string> removeUnfinishedCopy(const std::string &path);
+
+// The table a replacement recorded in path (its intent file) is for:
+// nullopt when none is recorded, "" when the record cannot be read.
+std::optional<std::string> recordedReplacement(const std::string &path);
 
 }  // namespace cv

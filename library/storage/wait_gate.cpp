@@ -10,8 +10,13 @@ struct Hooks {
     CVWaitLeave leave = nullptr;
     void *context = nullptr;
 };
+struct AnswerHook {
+    CVWaitAnswer answer = nullptr;
+    void *context = nullptr;
+};
 std::mutex gHooksMutex;
 Hooks gHooks;
+AnswerHook gAnswer;
 
 }  // namespace
 
@@ -21,16 +26,25 @@ void setWaitHooks(CVWaitEnter enter, CVWaitLeave leave, void *context) {
     gHooks = enter && leave ? Hooks{enter, leave, context} : Hooks{};
 }
 
+void setAnswerWaitHook(CVWaitAnswer answer, void *context) {
+    std::lock_guard<std::mutex> lock(gHooksMutex);
+    gAnswer = answer ? AnswerHook{answer, context} : AnswerHook{};
+}
+
 WaitGate::WaitGate(std::string resource) : resource_(std::move(resource)) {
     Hooks h;
+    AnswerHook a;
     {
         std::lock_guard<std::mutex> lock(gHooksMutex);
         h = gHooks;
+        a = gAnswer;
     }
     if (!h.enter) return;
     allowedMs_ = h.enter(resource_.c_str(), h.context);
     leave_ = h.leave;
     context_ = h.context;
+    // Only a bounded printer wait has an answer to extend.
+    if (a.answer && allowedMs_ > 0) answerMs_ = a.answer(resource_.c_str(), a.context);
 }
 
 WaitGate::~WaitGate() {

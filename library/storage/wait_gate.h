@@ -17,6 +17,7 @@
 namespace cv {
 
 void setWaitHooks(CVWaitEnter enter, CVWaitLeave leave, void *context);
+void setAnswerWaitHook(CVWaitAnswer answer, void *context);
 
 // enter(resource) when made, leave(resource) when destroyed.  `resource`
 // names what is waited for: a printer's interface text, "" for computing.
@@ -31,12 +32,17 @@ public:
     // gate's making, 0 when it must not begin, less than 0 for no bound
     // (also without hooks).
     int32_t allowedMs() const { return allowedMs_; }
+    // What the answer hook allowed for the printer's answer to data that
+    // has gone out, in milliseconds from the gate's making; less than 0:
+    // no more than allowedMs.
+    int32_t answerMs() const { return answerMs_; }
 
 private:
     std::string resource_;
     CVWaitLeave leave_ = nullptr;
     void *context_ = nullptr;
     int32_t allowedMs_ = -1;
+    int32_t answerMs_ = -1;
 };
 
 }  // namespace cv

@@ -152,8 +152,11 @@ TEST_F(LoadTest, ThirtyTwoClientsMixedWork) {
     EXPECT_EQ(written(queue), prints.load());
     // ... and the log once.
     EXPECT_EQ(logCount() - logBefore, static_cast<uint32_t>(prints.load()));
-    // Memory stays flat once warm.
+    // Memory stays flat once warm.  Not under AddressSanitizer, which keeps
+    // freed memory in quarantine (its leak check stands in there).
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(rssEnd - rssWarm, 16 * 1024) << rssWarm << " kB -> " << rssEnd << " kB";
+#endif
     std::printf("%d requests, %d prints, RSS %ld -> %ld kB\n", requests.load(), prints.load(), rssWarm, rssEnd);
 }
 

@@ -7,7 +7,9 @@
 // The printers are the test queues of testsupport/lpd_queue.h, each on a
 // loopback address of its own at the one LPD port of the process.
 #include <future>
+#include <mutex>
 
+#include "platform/event_log.h"
 #include "protocol/wire.h"
 #include "server/printer_turns.h"
 #include "testsupport/lpd_queue.h"
@@ -127,6 +129,76 @@ TEST_F(PrinterWaitTest, JammedPrinterAnswersBusyAndPrintsNothingLater) {
     EXPECT_EQ(printer.dataBegun.load(), 1);
 }
 
+class LateAnswerTest : public PrinterWaitTest {
+protected:
+    // Once the label has gone, its printer's answer is waited for until
+    // here (from the request's arrival).
+    int answerWaitMs = 9000;
+    void adjust(ServerSettings &s) override {
+        PrinterWaitTest::adjust(s);
+        s.printAnswerWaitMs = answerWaitMs;
+    }
+    void SetUp() override {
+        PrinterWaitTest::SetUp();
+        cv::setEventSinkForTesting([this](const std::string &e) {
+            std::lock_guard<std::mutex> lock(eventsMutex_);
+            events_.push_back(e);
+        });
+    }
+    void TearDown() override {
+        cv::setEventSinkForTesting(nullptr);
+        PrinterWaitTest::TearDown();
+    }
+    std::vector<std::string> events() {
+        std::lock_guard<std::mutex> lock(eventsMutex_);
+        return events_;
+    }
+    std::mutex eventsMutex_;
+    std::vector<std::string> events_;
+};
+
+// A printer that takes the whole label at once but confirms it late: within
+// the answer wait the print is ACK, also past the print's wait; beyond it the
+// operator is told the label may have printed and to look at the printer.
+// Never a plain failure with the label in the printer, and the label never
+// goes out twice.
+TEST_F(LateAnswerTest, ALabelConfirmedLateIsAcknowledgedOrMayHavePrinted) {
+    struct Case {
+        const char *what;
+        const char *address;
+        std::chrono::milliseconds dataAnswerAfter;
+        bool acknowledged;
+    } cases[] = {
+        {"confirmed at once", "127.0.0.51", 0ms, true},
+        {"confirmed within the print's wait", "127.0.0.52", 1500ms, true},
+        {"confirmed after the print's wait, within the answer wait", "127.0.0.53", 5000ms, true},
+        {"not confirmed within the answer wait", "127.0.0.54", 12000ms, false},
+    };
+    for (const Case &c : cases) {
+        cv::test::QueueBehaviour late = at(c.address);
+        late.dataAnswerAfter = c.dataAnswerAfter;
+        LoopbackQueue printer(late);
+        pointPortAt(c.address);
+        const size_t eventsBefore = events().size();
+        const std::string reply = print();
+        EXPECT_EQ(printer.jobs.load(), 1) << c.what << ": the label is in the printer";
+        EXPECT_EQ(printer.connections.load(), 1) << c.what << ": the label went out once";
+        if (c.acknowledged) {
+            EXPECT_EQ(reply, "ACK") << c.what;
+            continue;
+        }
+        EXPECT_EQ(reply, "ERR,\"707\",\"Label may have printed: port 1 (" + std::string(c.address) +
+                             ") took the label without confirming it; look at the printer before printing it again\"")
+            << c.what;
+        const std::vector<std::string> logged = events();
+        ASSERT_EQ(logged.size(), eventsBefore + 1) << c.what;
+        EXPECT_NE(logged.back().find("Print PAB for ADMIN on port 1 (printer " + std::string(c.address) +
+                                     ") may have printed: the label went out, 125"),
+                  std::string::npos)
+            << logged.back();
+    }
+}
+
 class LongPrinterWaitTest : public PrinterWaitTest {
 protected:
     void adjust(ServerSettings &s) override {
@@ -223,25 +295,36 @@ TEST_F(CappedPrinterWaitTest, ConnectionsWaitingOnAPrinterKeepNobodyOut) {
     EXPECT_EQ(printer.jobs.load(), 6);
 }
 
-// The bound itself stays below the client's reply wait whatever the setting
-// says, so the client always hears how its print ended.
+// The bounds themselves stay below the client's reply wait whatever the
+// settings say, so the client always hears how its print ended; the wait for
+// a label's answer is never shorter than the print's wait.
 TEST(PrintWaitSetting, StaysBelowTheClientsReplyWait) {
     struct Case {
-        const char *value;  // nullptr: no line
-        int ms;
+        const char *wait, *answerWait;  // nullptr: no line
+        int ms, answerMs;
     } cases[] = {
-        {nullptr, 12000}, {"3000", 3000}, {"600000", kMaxPrintWaitMs}, {"0", 1}, {"-5", 1}, {"soon", 12000},
+        {nullptr, nullptr, 12000, kMaxPrintAnswerWaitMs},
+        {"3000", nullptr, 3000, kMaxPrintAnswerWaitMs},
+        {"600000", "600000", kMaxPrintWaitMs, kMaxPrintAnswerWaitMs},
+        {"0", "0", 1, 1},
+        {"-5", nullptr, 1, kMaxPrintAnswerWaitMs},
+        {"soon", "later", 12000, kMaxPrintAnswerWaitMs},
+        {"3000", "5000", 3000, 5000},
+        {"8000", "5000", 8000, 8000},
     };
     for (const Case &c : cases) {
         char tmpl[] = "/tmp/cv_printwait_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         DataFolderOptions o;
-        if (c.value) o.conf["PrintWaitMs"] = c.value;
+        if (c.wait) o.conf["PrintWaitMs"] = c.wait;
+        if (c.answerWait) o.conf["PrintAnswerWaitMs"] = c.answerWait;
         std::string error;
         ASSERT_TRUE(writeDataFolder(tmpl, o, &error)) << error;
-        const int ms = loadSettings(tmpl).printWaitMs;
-        EXPECT_EQ(ms, c.ms) << (c.value ? c.value : "(none)");
-        EXPECT_LT(ms, cv::wire::kReplyWaitMs);
+        const ServerSettings s = loadSettings(tmpl);
+        const std::string what = std::string(c.wait ? c.wait : "(none)") + " " + (c.answerWait ? c.answerWait : "(none)");
+        EXPECT_EQ(s.printWaitMs, c.ms) << what;
+        EXPECT_EQ(s.printAnswerWaitMs, c.answerMs) << what;
+        EXPECT_LT(s.printAnswerWaitMs, cv::wire::kReplyWaitMs);
         std::filesystem::remove_all(tmpl);
     }
 }

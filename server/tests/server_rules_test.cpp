@@ -72,6 +72,34 @@ TEST(SessionTable, ReadsOfEndedSessionsAreHandedBack) {
     EXPECT_TRUE(t.takeOrphanReads().empty());
 }
 
+// A user is handed out for giving up its place in the library's table
+// once its last session has timed out -- not while another of its sessions
+// lives, not after it has logged in again, and only once.
+TEST(SessionTable, UsersWhoseLastSessionTimedOutAreHandedOut) {
+    SessionTable t(60s, true);
+    auto t0 = Clock::now();
+    t.logIn("ANNA", "10.0.0.1", t0);
+    t.logIn("BERT", "10.0.0.1", t0);
+    t.logIn("BERT", "10.0.0.2", t0 + 40s);
+    t.logIn("CARL", "10.0.0.1", t0);
+    EXPECT_TRUE(t.takeTimedOut(t0 + 30s).empty());
+    EXPECT_TRUE(t.holds("ANNA", "10.0.0.1", t0 + 59s));
+    EXPECT_FALSE(t.holds("ANNA", "10.0.0.1", t0 + 60s));
+    // A request of CARL's after his time-out finds it.
+    EXPECT_FALSE(t.active("CARL", "10.0.0.1", t0 + 61s));
+    EXPECT_TRUE(t.timedOutWaiting());
+    // BERT's other session lives on.
+    EXPECT_EQ(t.takeTimedOut(t0 + 61s), (std::vector<std::string>{"ANNA", "CARL"}));
+    EXPECT_FALSE(t.timedOutWaiting());
+    EXPECT_TRUE(t.takeTimedOut(t0 + 62s).empty());
+    EXPECT_EQ(t.takeTimedOut(t0 + 101s), std::vector<std::string>{"BERT"});
+    // Timed out, then logged in again before anyone looked: the place stays.
+    t.logIn("DORA", "10.0.0.1", t0 + 110s);
+    EXPECT_FALSE(t.active("DORA", "10.0.0.1", t0 + 200s));
+    t.logIn("DORA", "10.0.0.1", t0 + 201s);
+    EXPECT_TRUE(t.takeTimedOut(t0 + 202s).empty());
+}
+
 TEST(LogInThrottle, SlowsAfterRepeatedFailuresPerPeerAndUser) {
     LogInThrottle t(100ms);
     auto t0 = Clock::now();

@@ -6,6 +6,7 @@
 
 #include "common/cipher.h"
 #include "common/prot_ini.h"
+#include "common/str_funcs.h"
 #include "platform/event_log.h"
 #include "platform/paths.h"
 #include "platform/server_conf.h"
@@ -88,13 +89,19 @@ TEST_F(TemplateTest, ReservedUserIdsAreRefusedAtAdd) {
         const char *id;
         bool refused;
     } cases[] = {{"_User", true},  {"_USER", true},  {"_user", true}, {"@Spare", true}, {"@Admin", true},
-                 {"_Users", false}, {"User_", false}, {"A@b1", false}};
+                 // Judged as stored: the library trims the blanks.
+                 {" @X", true}, {" _User", true}, {"_User ", true}, {"  @Spare2 ", true},
+                 {"_Users", false}, {"User_", false}, {"A@b1", false}, {" Blank1", false}};
     for (const Case &c : cases) {
         const std::string reply = ask(kAdmin, addUserRequest(c.id, "Passw0rd1", "0", rights));
-        if (c.refused)
+        if (c.refused) {
             EXPECT_EQ(reply, "ERR,\"702\",\"Bad field value\"") << c.id;
-        else
+            // Nothing was stored, not even trimmed.
+            const std::string stored = cv::trimBoth(c.id);
+            EXPECT_TRUE(isError(ask(kAdmin, "UGT,\"" + stored + "\""), "136")) << c.id;
+        } else {
             EXPECT_EQ(reply, "ACK") << c.id;
+        }
     }
 }
 
@@ -442,6 +449,48 @@ TEST_F(TemplateSessionTest, ACopiedUserLogsInOnceACentralLogInMadeItsPasswordKno
     ASSERT_EQ(sync(copyRequest("COPY3", "Copied")), "ACK");
     EXPECT_EQ(logIn(*central, "COPY3", "Copy3pass"), "ERR,\"703\",\"Log in failed\"");
     EXPECT_EQ(logIn(*client, "COPY3", "Copy3pass"), noPassword);
+}
+
+// What the synchronisation does to copy a table whole on a "Client"
+// installation's own server, step by step as a template session: only the
+// side table is made, filled and dropped, and it replaces only tables a copy
+// may replace.
+TEST_F(TemplateSessionTest, ATableCopyOnAClientInstallationTouchesOnlyTheSideTable) {
+    std::unique_ptr<Dispatcher> d = server(true);
+    ASSERT_EQ(send(*d, kTemplateAdmin, "127.0.0.1", "LGI,\"@Admin\",\"" + std::string(kTemplatePassword) + "\""),
+              "ACK");
+    std::string def = send(*d, kTemplateAdmin, "127.0.0.1", "TDF,\"Facility\"");
+    ASSERT_EQ(def.front(), '"') << def;
+    const std::string facility = def;
+    def.replace(def.find("Facility"), 8, "_SyncCopy");
+    const std::string row = "\"CollFacWrldCode|PrimaryFacilityName\",\"W0042|Copied\"";
+    const std::string allowed = "allowed";
+    struct Step {
+        const char *what;
+        std::string request;
+        std::string expected;  // allowed: anything but a refusal
+    } steps[] = {
+        {"the side table dropped", "TRM,\"_SyncCopy\"", allowed},
+        {"a table named past the side table's own", "TCR,\"_SyncCopyOfTheFacilityTable\"," + def, "704"},
+        {"the side table made", "TCR,\"_SyncCopy\"," + def, "ACK"},
+        {"the table itself made", "TCR,\"Facility\"," + facility, "704"},
+        {"a row of the side table", "RAD,\"_SyncCopy\"," + row, "ACK"},
+        {"a row of the table itself", "RAD,\"Facility\"," + row, "704"},
+        {"a work table replaced", "TRP,\"Verification\",\"1\"", "704"},
+        {"the table replaced by the side table", "TRP,\"Facility\",\"1\"", "ACK"},
+        {"the table itself dropped", "TRM,\"Facility\"", "704"},
+    };
+    for (const Step &st : steps) {
+        const std::string reply = send(*d, kTemplateAdmin, "127.0.0.1", st.request);
+        if (st.expected == allowed)
+            EXPECT_FALSE(isError(reply, "704")) << st.what << ": " << reply;
+        else if (st.expected == "704")
+            EXPECT_TRUE(isError(reply, "704")) << st.what << ": " << reply;
+        else
+            EXPECT_EQ(reply, st.expected) << st.what;
+    }
+    const std::string copied = send(*d, kTemplateAdmin, "127.0.0.1", "RGE,\"Facility\",\"CollFacWrldCode\",\"0\"");
+    EXPECT_NE(copied.find("W0042"), std::string::npos) << copied;
 }
 
 TEST(TemplateSessionRule, LoopbackPeers) {

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "protocol/wire.h"
 #include "testsupport/print_server_fixture.h"
@@ -134,75 +136,149 @@ protected:
     }
     void adjust(ServerSettings &s) override {
         s.idleSeconds = 30;
-        s.maxConnections = 4;
-        s.maxConnectionsPerPeer = 2;
-        s.evictIdleSeconds = 30;  // no connection here is ever quiet long enough to be closed
+        s.maxConnections = 5;
+        s.maxConnectionsPerPeer = 3;
+        // Half a request holds its place however slowly the test goes.
+        s.requestReadSeconds = 600;
     }
 };
 
-// At the caps, connections that have just been greeted or are sending a
-// request are never closed to make room: the new connection is refused with
-// "server busy" in place of the greeting.
-TEST_F(ConnectionCapTest, BusyConnectionsAreNotClosedToMakeRoom) {
+// At the caps an address gets no more than its share, and room is made from
+// the address that holds the most connections -- its newest connection
+// without a session first -- for a connection whose address holds fewer,
+// however fresh or busy the connections closed are.
+TEST_F(ConnectionCapTest, RoomIsMadeFromTheAddressHoldingTheMost) {
+    const std::string logIn = "LGI,\"" + std::string(kAdmin) + "\",\"" + kAdminPassword + "\"";
     for (const Holder &h : kHolders) {
         ASSERT_TRUE(allConnectionsEnded()) << h.what;
-        std::vector<std::unique_ptr<WireClient>> busy;
-        for (const char *from : {"127.0.0.12", "127.0.0.12", "127.0.0.13", "127.0.0.13"}) {
-            busy.push_back(holdPlace(port, from, h.sends));
-            ASSERT_TRUE(busy.back()) << h.what;
+        // .12 holds three: the oldest and the newest without a session, the
+        // middle one with one; .13 and .16 one each: every place is taken.
+        auto first = holdPlace(port, "127.0.0.12", "");
+        auto withSession = holdPlace(port, "127.0.0.12", "");
+        ASSERT_TRUE(first && withSession) << h.what;
+        ASSERT_EQ(withSession->request(kAdmin, logIn), "ACK") << h.what;
+        ASSERT_TRUE(first->sendRaw(h.sends));
+        auto newest = holdPlace(port, "127.0.0.12", h.sends);
+        auto other = holdPlace(port, "127.0.0.13", h.sends);
+        auto third = holdPlace(port, "127.0.0.16", h.sends);
+        ASSERT_TRUE(newest && other && third) << h.what;
+        std::vector<std::unique_ptr<WireClient>> admitted;
+        struct Step {
+            const char *from;
+            WireClient *closes;  // nullptr: the new connection is refused
+        } steps[] = {
+            {"127.0.0.12", nullptr},      // its share is full
+            {"127.0.0.14", newest.get()},  // .12 holds the most
+            {"127.0.0.15", first.get()},  // .12 still holds the most; its session is kept
+            {"127.0.0.17", nullptr},      // every address holds one
+        };
+        for (const Step &st : steps) {
+            SCOPED_TRACE(std::string(h.what) + ", from " + st.from);
+            auto c = std::make_unique<WireClient>();
+            c->sourceAddress = st.from;
+            const bool in = c->connect(port, cv::test::kGenerousWaitMs);
+            if (!st.closes) {
+                EXPECT_FALSE(in);
+                EXPECT_EQ(c->refusal, kServerBusy);
+                continue;
+            }
+            ASSERT_TRUE(in) << c->refusal;
+            EXPECT_TRUE(st.closes->closedByPeer(cv::test::kGenerousWaitMs));
+            admitted.push_back(std::move(c));
         }
-        WireClient late;
-        late.sourceAddress = "127.0.0.14";
-        EXPECT_FALSE(late.connect(port)) << h.what << ": every place is busy";
-        EXPECT_EQ(late.refusal, kServerBusy) << h.what;
-        WireClient same;
-        same.sourceAddress = "127.0.0.12";
-        EXPECT_FALSE(same.connect(port)) << h.what << ": the address's places are busy";
-        EXPECT_EQ(same.refusal, kServerBusy) << h.what;
         // Whatever the server closed to decide on them it closed before it
-        // answered them: now, after both refusals, every place is still open.
-        for (auto &b : busy) EXPECT_FALSE(b->closedByPeer(0)) << h.what;
-        for (auto &b : busy) b->close();
-        // The places free up as the connections end.
-        ASSERT_TRUE(allConnectionsEnded()) << h.what;
-        WireClient next;
-        next.sourceAddress = "127.0.0.12";
-        ASSERT_TRUE(next.connect(port)) << h.what << ": " << next.refusal;
-        EXPECT_EQ(next.request("", "VER").rfind("Corvanta", 0), 0u) << h.what;
+        // answered them: now, after the last refusal, these are still open.
+        EXPECT_FALSE(withSession->closedByPeer(0));
+        EXPECT_FALSE(other->closedByPeer(0));
+        EXPECT_FALSE(third->closedByPeer(0));
+        // The workstation with a session is served on its connection.
+        EXPECT_EQ(withSession->request(kAdmin, "PSS").rfind("ERR", 0), std::string::npos) << h.what;
+        for (auto *c : {first.get(), withSession.get(), newest.get(), other.get(), third.get()}) c->close();
+        for (auto &c : admitted) c->close();
     }
 }
 
-class QuietConnectionCapTest : public ConnectionCapTest {
+// Connections from two hosts that hold every place: each sends a byte now
+// and then, never a whole request, and opens again at once when the server
+// closes it.
+class Flood {
+public:
+    Flood(int port, std::vector<std::string> from, int each) : port_(port) {
+        for (const std::string &address : from)
+            for (int i = 0; i < each; ++i) {
+                slots_.push_back(std::make_unique<WireClient>());
+                slots_.back()->sourceAddress = address;
+            }
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Flood() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::atomic<long> opened{0}, refused{0};
+
+private:
+    void run() {
+        using Clock = std::chrono::steady_clock;
+        std::vector<Clock::time_point> lastByte(slots_.size());
+        while (!stop_) {
+            for (size_t i = 0; i < slots_.size() && !stop_; ++i) {
+                WireClient &c = *slots_[i];
+                if (c.isOpen() && c.closedByPeer(0)) c.close();
+                if (!c.isOpen()) {
+                    if (c.connect(port_, 2000)) {
+                        ++opened;
+                        lastByte[i] = Clock::now();
+                    } else {
+                        ++refused;
+                    }
+                    continue;
+                }
+                // A byte a second: a request that never ends.
+                if (Clock::now() - lastByte[i] >= std::chrono::seconds(1)) {
+                    c.sendRaw("Z");
+                    lastByte[i] = Clock::now();
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    int port_;
+    std::vector<std::unique_ptr<WireClient>> slots_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+class FloodTest : public ServerTest {
+protected:
+    // The shipped caps: 64 connections, 32 per address.
     void adjust(ServerSettings &s) override {
-        ConnectionCapTest::adjust(s);
-        s.evictIdleSeconds = 1;
+        s.maxConnections = 64;
+        s.maxConnectionsPerPeer = 32;
     }
 };
 
-// One address that opens many connections holds only its own share, and
-// those that have received nothing for longer than the eviction time make
-// way for new ones, the quietest first.
-TEST_F(QuietConnectionCapTest, OneAddressCannotLockOthersOut) {
-    for (const Holder &h : kHolders) {
-        ASSERT_TRUE(allConnectionsEnded()) << h.what;
-        auto first = holdPlace(port, "127.0.0.9", h.sends);
-        auto second = holdPlace(port, "127.0.0.9", h.sends);
-        ASSERT_TRUE(first && second) << h.what;
-        // Refused while both are fresh (BusyConnectionsAreNotClosedToMakeRoom);
-        // once quiet long enough, the first makes way.
-        WireClient third;
-        third.sourceAddress = "127.0.0.9";
-        ASSERT_TRUE(cv::test::waitUntil([&] { return third.connect(port); })) << h.what
-                                                                                << ": quiet connections never made way";
-        EXPECT_TRUE(first->closedByPeer(cv::test::kGenerousWaitMs)) << h.what << ": the quietest one goes";
-        for (const char *from : {"127.0.0.10", "127.0.0.11"}) {
-            WireClient other;
-            other.sourceAddress = from;
-            ASSERT_TRUE(other.connect(port)) << h.what << " " << from << " " << other.refusal;
-            std::string version = other.request("", "VER");
-            EXPECT_FALSE(version.empty() || version.rfind("ERR", 0) == 0) << version;
-        }
+// While two hosts hold all 64 places with slow or re-opened connections, a
+// workstation at a third address logs in and reads, and every one of its
+// requests is answered.
+TEST_F(FloodTest, AWorkstationIsServedWhileTwoHostsFlood) {
+    Flood flood(port, {"127.0.0.21", "127.0.0.22"}, 32);
+    ASSERT_TRUE(cv::test::waitUntil([&] { return listener->activeConnections() >= 64; }))
+        << "the flood never held every place";
+    auto exchange = [&](const std::string &user, const std::string &request) {
+        WireClient c;
+        c.sourceAddress = "127.0.0.23";
+        if (!c.connect(port, cv::test::kGenerousWaitMs)) return "<refused: " + c.refusal + ">";
+        return c.request(user, request);
+    };
+    ASSERT_EQ(exchange(kClerk, "LGI,\"" + std::string(kClerk) + "\",\"" + kClerkPassword + "\""), "ACK");
+    for (int i = 0; i < 30; ++i) {
+        const std::string request = i % 2 ? "PSS" : "TDF,\"ProcMsg\"";
+        const std::string reply = exchange(kClerk, request);
+        EXPECT_FALSE(reply.empty() || reply.rfind("ERR", 0) == 0 || reply.rfind("<refused", 0) == 0)
+            << request << ": " << reply;
     }
+    EXPECT_GE(flood.opened.load(), 64);
 }
 
 class ShortReadTest : public ServerTest {
@@ -522,6 +598,33 @@ TEST_F(ServerTest, TableRowsRoundTrip) {
     quoted[1] = "say \"hi\"";
     EXPECT_TRUE(isError(ask(kAdmin, row("RAD", quoted)), "702"));
     EXPECT_TRUE(isError(ask(kAdmin, "RGE,\"../Facility\",\"CollFacWrldCode\",\"0\""), "222"));
+}
+
+// Tables whose columns have names of one or two letters: what TCR makes,
+// RAD fills and RGE and RNX read back like any other.
+TEST_F(ServerTest, ShortColumnNamesAreReadBack) {
+    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    struct Case {
+        const char *table, *key, *value;
+    } cases[] = {{"OneLetter", "k", "v"}, {"TwoLetters", "kk", "vv"}};
+    for (const Case &c : cases) {
+        const std::string t = c.table, k = c.key, v = c.value;
+        ASSERT_EQ(ask(kAdmin, "TCR,\"" + t + "\",\"" + t + ":|" + k + ",C,4,|" + v + ",C,10;|KeyIdx: " + k + ";\""),
+                  "ACK")
+            << t;
+        for (const char *row : {"a1|x1", "a2|x2"})
+            ASSERT_EQ(ask(kAdmin, "RAD,\"" + t + "\",\"" + k + "|" + v + "\",\"" + row + "\""), "ACK") << t;
+        const struct {
+            const char *verb, *from;
+            std::vector<std::string> row;
+        } reads[] = {{"RGE", "0", {"a1", "x1"}}, {"RNX", "a1", {"a2", "x2"}}, {"RGE", "a2", {"a2", "x2"}}};
+        for (const auto &r : reads) {
+            const std::string reply = ask(kAdmin, std::string(r.verb) + ",\"" + t + "\",\"" + k + "\",\"" + r.from + "\"");
+            EXPECT_EQ(cv::wire::parseRecordReply(reply, 3), r.row) << t << " " << r.verb << " " << r.from << ": " << reply;
+        }
+        EXPECT_TRUE(isError(ask(kAdmin, "RNX,\"" + t + "\",\"" + k + "\",\"a2\""), "211")) << t;
+        EXPECT_EQ(ask(kAdmin, "TRM,\"" + t + "\""), "ACK") << t;
+    }
 }
 
 TEST_F(ServerTest, TableDefinitionsCreateAndDrop) {

@@ -5,13 +5,23 @@
 // Exit status 0 when the table is sound (or was rebuilt), 1 when it is not
 // (or the rebuild failed), 2 for a bad or unknown argument; nothing is
 // touched then.
+//
+// A whole-table replacement recorded in FOLDER and left unfinished (its
+// process killed; table_replace.h) is finished before anything is checked:
+// part of the table's files may already be the new ones, and a rebuild of
+// the rest would be joined to the new data file when the replacement is
+// finished later.  One that cannot be finished is named, and nothing is
+// checked or rebuilt (exit status 1).
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "library/storage/check.h"
 #include "library/storage/engine_codes.h"
 #include "library/storage/table.h"
+#include "library/storage/table_replace.h"
 #include "platform/paths.h"
 
 namespace {
@@ -21,11 +31,31 @@ constexpr const char *kUsage =
     "       cv_tabletool --help | --version\n"
     "  check    report whether the table TABLE in FOLDER is sound\n"
     "  rebuild  relink its deleted rows and rebuild its indexes, then check it\n"
-    "Exit status: 0 sound, 1 damaged or rebuild failed, 2 bad arguments.\n";
+    "A table replacement left unfinished in FOLDER is finished first.\n"
+    "Exit status: 0 sound, 1 damaged, rebuild failed or a replacement left\n"
+    "unfinished that cannot be finished, 2 bad arguments.\n";
 
 int badArguments(const std::string &why) {
     std::fprintf(stderr, "cv_tabletool: %s\n%s", why.c_str(), kUsage);
     return 2;
+}
+
+// Finishes a replacement recorded in folder; false (and the record named)
+// when it cannot be finished.
+bool finishRecordedReplacement(const std::string &folder) {
+    const std::optional<std::string> recorded = cv::recordedReplacement(folder);
+    if (!recorded) return true;
+    const std::string what = recorded->empty() ? std::string("an unreadable table") : "table " + *recorded;
+    const std::string record = folder + cv::kSideTable + ".rpl";
+    if (int e = cv::finishTableReplacement(folder)) {
+        std::fprintf(stderr,
+                     "cv_tabletool: the replacement of %s recorded in %s could not be finished: %s; nothing was "
+                     "checked or rebuilt\n",
+                     what.c_str(), record.c_str(), std::strerror(e));
+        return false;
+    }
+    std::printf("finished the replacement of %s recorded in %s\n", what.c_str(), record.c_str());
+    return true;
 }
 
 int checkAndReport(const std::string &folder, const std::string &table) {
@@ -53,7 +83,9 @@ int main(int argc, char **argv) {
     if (command != "check" && command != "rebuild") return badArguments("unknown command " + command);
     if (folder.empty() || !cv::dirExists(folder)) return badArguments("no such folder: " + folder);
     if (folder.back() != '/') folder += '/';
-    if (!cv::isPlainName(table) || !cv::fileExists(cv::confinedPath(folder, table + ".tbl")))
+    if (!cv::isPlainName(table)) return badArguments("no table " + table + " in " + folder);
+    if (!finishRecordedReplacement(folder)) return 1;
+    if (!cv::fileExists(cv::confinedPath(folder, table + ".tbl")))
         return badArguments("no table " + table + " in " + folder);
 
     if (command == "rebuild" && cv::rebuildTable(folder, table) != cv::PL_NOERROR) {

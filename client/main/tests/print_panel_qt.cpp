@@ -19,6 +19,8 @@
 #include "client/main/uCVSolvaneClientMain.h"
 #include "common/prot_ini.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/lpd_queue.h"
+#include "testsupport/wait.h"
 #include "testsupport/ui_capture.h"
 #include "client/link/dialogs/qt_routines.h"
 #include "testsupport/operator_input.h"
@@ -73,8 +75,15 @@ private:
         cv::test::logInAs(QStringLiteral("ADMIN"));
         w.FormCreate();
         w.FormActivate();
-        boxes_.clear();
-        sounds_ = 0;
+        ui_.clear();
+    }
+    // Logged in, an ABO/Rh label composed and `printer` chosen for it.
+    void aboLabelFor(TCVSolvaneClientMain &w, const QString &printer) {
+        logIn(w);
+        w.label.gABORhCode = u"51";
+        w.label.gDonationType = u"Volunteer Allogeneic Donation";
+        choose(w.cbSelectLabel, QStringLiteral("ABO-Rh"));
+        choose(w.cbSelectPrinter, printer);
     }
 
 private slots:
@@ -83,6 +92,9 @@ private slots:
         // Only the three printers of the test.
         std::filesystem::remove(site_.dir + "/Config/Portcfg.bin");
         cv::test::useInstallation(site_);
+        // Short waits for the printer that never confirms a label.
+        std::ofstream(site_.dir + "/Config/cvprintserver.conf", std::ios::app)
+            << "\nPrintWaitMs=2000\nPrintAnswerWaitMs=4000\n";
         QVERIFY(site_.run(false));  // no printer listens on the test's queues
         const int port = site_.serverPort;
         QVERIFY(QDir::setCurrent(QStringLiteral(CV_SOURCE_DIR "/client")));
@@ -226,11 +238,7 @@ private slots:
     // and "Print" is usable again.
     void printShowsTheRefusalInAnErrorBox() {
         TCVSolvaneClientMain w;
-        logIn(w);
-        w.label.gABORhCode = u"51";
-        w.label.gDonationType = u"Volunteer Allogeneic Donation";
-        choose(w.cbSelectLabel, QStringLiteral("ABO-Rh"));
-        choose(w.cbSelectPrinter, QStringLiteral("Zebra A"));
+        aboLabelFor(w, QStringLiteral("Zebra A"));
         w.printPanel->edtNumberOfLabels->setText(QStringLiteral("002"));
         QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
         QCOMPARE(w.printPanel->edtNumberOfLabels->text(), QStringLiteral("2"));
@@ -238,6 +246,31 @@ private slots:
         QVERIFY2(boxes_[0].startsWith(QStringLiteral("ERR(")), qPrintable(boxes_[0]));
         QVERIFY(w.printPanel->btnPrint->isEnabled());
         w.close();
+    }
+
+    // A printer takes the whole label and never confirms it: the operator
+    // is warned that it may have printed, not told that the print failed.
+    void aLabelThePrinterNeverConfirmedIsAWarning() {
+        cv::test::LoopbackQueue silent({.address = "127.0.0.9",
+                                        .port = site_.printerPort,
+                                        .dataAnswerAfter = std::chrono::milliseconds(cv::test::kGenerousWaitMs)});
+        PortStruct d = printerPort(u"4", u"Zebra D", u"3", u"2");
+        d.PortIntrfc = u"127.0.0.9";
+        QCOMPARE(q(SetPortDefinition(d)), QString());
+        TCVSolvaneClientMain w;
+        aboLabelFor(w, QStringLiteral("Zebra D"));
+        QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
+        QCOMPARE(boxes_, QStringList{QStringLiteral(
+                             "ERR(707) Label may have printed: port 4 (127.0.0.9) took the label without confirming "
+                             "it; look at the printer before printing it again")});
+        QCOMPARE(ui_.kinds, QList<BoxKind>{BoxKind::kWarning});
+        QCOMPARE(silent.jobs.load(), 1L);
+        QVERIFY(w.printPanel->btnPrint->isEnabled());
+        w.close();
+        PortStruct none;
+        none.PortNmbr = u"4";
+        none.BaudRate = none.Prtr = none.CRC = none.FormCode = u"0";
+        QCOMPARE(q(SetPortDefinition(none)), QString());
     }
 
     void logOutDropsTheChoicesAndKeepsTheOffsets() {

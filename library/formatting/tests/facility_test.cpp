@@ -162,7 +162,8 @@ TEST_F(FmtCollTest, DateAndDateTimeStructures) {
         ASSERT_EQ(FmtColl(0, 0, 0, 2, lines, index, d, g), kOk);
         EXPECT_EQ(written(lines, index), c.lines);
         EXPECT_EQ(g.gCollDateTimeBC, c.bc);
-        EXPECT_EQ(d.CollDateFlag, -1);
+        // Read by value: a packed record's field may not be bound to a reference.
+        EXPECT_EQ(static_cast<int32_t>(d.CollDateFlag), -1);
     }
 }
 
@@ -196,7 +197,7 @@ TEST_F(FmtCollTest, RefusedDatesLeaveEverythingAsItWas) {
         EXPECT_EQ(FmtColl(0, 0, 0, 1, lines, index, d, g), c.result);
         EXPECT_EQ(index, 1);
         EXPECT_EQ(g.gCollDateTimeBC, "before");
-        EXPECT_EQ(d.CollDateFlag, c.flagAfter);
+        EXPECT_EQ(static_cast<int32_t>(d.CollDateFlag), c.flagAfter);
     }
 }
 

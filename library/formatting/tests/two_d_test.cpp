@@ -150,7 +150,7 @@ TEST_F(TwoDFixture, CollectionSection) {
                      "~RX1~CW1.6~CH1.50~CP.2~RY24.20{Corvanta Blood Center}~CE", "~RY26.40{Springfield}~CE",
                      "~RX1~CW1.5~CH1.50~CP.2~RY29.10{FDA Registration Number 1234567}~CE"}));
     EXPECT_EQ(g.gCollDateTimeBC, "&*0240051430");
-    EXPECT_EQ(coll.CollDateFlag, -1);
+    EXPECT_EQ(static_cast<int32_t>(coll.CollDateFlag), -1);  // by value: the record is packed
 
     g.gEDTFmt = 1;
     index = 1;

@@ -78,6 +78,17 @@ typedef int32_t (*CVWaitEnter)(const char *resource, void *context);
 typedef void (*CVWaitLeave)(const char *resource, void *context);
 CV_API void CVSetWaitHooks(CVWaitEnter enter, CVWaitLeave leave, void *context);
 
+/* Once a job's data has gone to its printer, the printer's answer to it may
+   be waited for beyond enter's bound: when enter has bounded a printer's
+   waits, answer(resource, context) tells how long, in milliseconds from its
+   return, that one answer may be waited for in all (less than enter's
+   bound, or less than 0: enter's bound).  Asked right after enter, on the
+   same thread.  A job whose data went out and got no answer within it is
+   reported with the transport's own code (LPD: 124 or 125): it may have
+   printed.  NULL (the default) asks nothing. */
+typedef int32_t (*CVWaitAnswer)(const char *resource, void *context);
+CV_API void CVSetAnswerWaitHook(CVWaitAnswer answer, void *context);
+
 CV_API const char *CVEncrypt(const char *key, const char *text);
 CV_API const char *CVDecrypt(const char *key, const char *text);
 CV_API void CVEncKey(char *key3);

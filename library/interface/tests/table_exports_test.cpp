@@ -192,11 +192,22 @@ TEST_F(Tables, FirstIndexWithDuplicatesActsOnlyOnMatchingKeys) {
 
 namespace {
 
-TEST_F(Tables, FindsRefuseShortKeyNamesAndReadNextStepsPastTheFirstRowAtOrAbove) {
+TEST_F(Tables, FindsTakeOneLetterKeyNamesAndReadNextStepsPastTheFirstRowAtOrAbove) {
     ASSERT_EQ(CVTableCreate("Walk", "Walk:|A,C,2,|Txt,C,4;|AIdx: A;"), 0);
     for (const char *k : {"01", "03", "05", "07"}) ASSERT_EQ(add("Walk", {"A", "Txt"}, {k, "t"}), 0);
-    // A names text of three characters or fewer names no column.
-    for (auto fn : {CVRowFindEQ, CVRowFindGE, CVRowReadNext}) EXPECT_EQ(find(fn, "Walk", "\"A\"", "\"01\""), 172);
+    // A key column whose name has one letter is found by every search,
+    // although the export that splits row texts keeps its rule that a names
+    // text of three characters holds no pair.
+    const struct {
+        uint16_t (*fn)(const char *, char *, char *, int32_t *);
+        const char *key, *row;
+    } finds[] = {{CVRowFindEQ, "03", "\"03\",\"t\""},
+                 {CVRowFindGE, "02", "\"03\",\"t\""},
+                 {CVRowReadNext, "03", "\"05\",\"t\""}};
+    for (const auto &f : finds) {
+        ASSERT_EQ(find(f.fn, "Walk", "\"A\"", std::string("\"") + f.key + "\""), 0) << f.key;
+        EXPECT_STREQ(values_, f.row) << f.key;
+    }
     EXPECT_EQ(CVGetColumnNameValue(1, "\"A\"", "\"01\"", names_, values_, 10), 0);
     // Read-next from a key just deleted: the row after the first row whose
     // key is at or above it.

@@ -48,6 +48,7 @@ protected:
     }
     void TearDown() override {
         CVSetWaitHooks(nullptr, nullptr, nullptr);
+        CVSetAnswerWaitHook(nullptr, nullptr);
         cv::setServerConf(cv::ServerConf());
         OpenLibraryTest::TearDown();
     }
@@ -73,6 +74,40 @@ TEST_F(WaitHooks, AroundKeyDerivationsAndPrinterWaitsOnly) {
     runAll();
     EXPECT_EQ(gCalls, (std::vector<std::string>{"enter ", "leave ", "enter ", "leave ", "enter ", "leave ",
                                                  "enter 127.0.0.1", "leave 127.0.0.1"}));
+}
+
+// The wait for a printer's answer to a job's data is asked for right after
+// enter has bounded a printer's waits, and only then.
+int32_t gPrinterBound = -1;
+int32_t boundedEnter(const char *resource, void *context) {
+    enter(resource, context);
+    return *resource ? gPrinterBound : -1;
+}
+int32_t answerWait(const char *resource, void *context) {
+    gCalls.push_back(std::string("answer ") + resource + (context == &gCalls ? "" : " (wrong context)"));
+    return 2000;
+}
+
+TEST_F(WaitHooks, TheAnswerWaitIsAskedOnlyOnceAPrinterWaitIsBounded) {
+    const std::vector<std::string> keys = {"enter ", "leave ", "enter ", "leave ", "enter ", "leave "};
+    struct Case {
+        int32_t bound;
+        std::vector<std::string> printer;
+    } cases[] = {
+        {-1, {"enter 127.0.0.1", "leave 127.0.0.1"}},
+        {0, {"enter 127.0.0.1", "leave 127.0.0.1"}},
+        {400, {"enter 127.0.0.1", "answer 127.0.0.1", "leave 127.0.0.1"}},
+    };
+    CVSetWaitHooks(boundedEnter, leave, &gCalls);
+    CVSetAnswerWaitHook(answerWait, &gCalls);
+    for (const Case &c : cases) {
+        gCalls.clear();
+        gPrinterBound = c.bound;
+        runAll();
+        std::vector<std::string> expected = keys;
+        expected.insert(expected.end(), c.printer.begin(), c.printer.end());
+        EXPECT_EQ(gCalls, expected) << "bound " << c.bound;
+    }
 }
 
 TEST_F(WaitHooks, NoneOrOnlyOneIsNeverCalled) {

@@ -3,6 +3,11 @@
 # and libFuzzer needs clang, so the fuzz target is built by a sub-build of
 # this same tree with clang (CV_FUZZ=ON, only the layers the target links),
 # and the test runs it for a bounded time.
+# A sanitizer build of the tree (CV_SANITIZE) leaves the fuzz test to the
+# main build.
+if(CV_SANITIZE)
+  return()
+endif()
 find_program(CV_CLANG clang)
 find_program(CV_CLANGXX clang++)
 set(_fuzz_dir ${CMAKE_BINARY_DIR}/fuzz)

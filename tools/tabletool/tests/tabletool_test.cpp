@@ -1,16 +1,25 @@
-// The table tool as a user runs it: its answers to bad arguments, and check
-// finding a damaged index that rebuild then mends.
+// The table tool as a user runs it: its answers to bad arguments, check
+// finding a damaged index that rebuild then mends, and a whole-table
+// replacement killed under way finished before anything is checked.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "library/storage/engine_codes.h"
+#include "library/storage/engine_io.h"
+#include "library/storage/engine_table_access.h"
+#include "library/storage/library_open.h"
 #include "library/storage/table.h"
+#include "library/storage/table_replace.h"
+#include "platform/paths.h"
 #include "testsupport/test_dirs.h"
 
 namespace fs = std::filesystem;
@@ -136,6 +145,118 @@ TEST(TableTool, CheckFindsDamageRebuildMendsIt) {
     EXPECT_EQ(rebuilt.out.rfind("30 live rows, 0 deleted rows\n", 0), 0u) << rebuilt.out;
     ToolRun sound = runTool(dir.path(), {"check", data.substr(0, data.size() - 1), "Fix"});
     EXPECT_EQ(sound.status, 0) << sound.out;
+}
+
+// ---- a replacement killed under way -----------------------------------------
+
+// The old table has one index; the rows that replace it have two.
+constexpr int kNewRows = 300;
+
+std::string key(int i) { return "k" + std::to_string(1000 + i); }
+
+void makeTableAndSide(const std::string &data) {
+    cv::closeKeptTables();
+    cv::engine_io::setDurable(false);
+    ASSERT_EQ(cv::tableCreate(data, "T", "T:|K,C,8,|V,C,40;|KIdx: K;"), 0);
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(cv::rowAdd(data, "T", {{"K", key(i)}, {"V", "old"}}), 0);
+    ASSERT_EQ(cv::tableCreate(data, cv::kSideTable,
+                              std::string(cv::kSideTable) + ":|K,C,8,|V,C,40;|KIdx: K;|VIdx:[DUPS] V;"),
+              0);
+    for (int i = 0; i < kNewRows; ++i)
+        ASSERT_EQ(cv::rowAdd(data, cv::kSideTable, {{"K", key(i)}, {"V", "v" + std::to_string(i % 7)}}), 0);
+    cv::closeKeptTables();
+    cv::engine_io::setDurable(true);
+}
+
+uint64_t gKillAt = 0;
+void killAtWrite(uint64_t n) {
+    if (n == gKillAt) raise(SIGKILL);
+}
+
+// Replaces T by the side table in a child process killed at its killAt-th
+// write; true when it was killed.
+bool replacementKilledAt(const std::string &data, uint64_t killAt) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        gKillAt = killAt;
+        cv::engine_io::setWriteHook(killAtWrite);
+        _exit(cv::tableReplace(data, "T", kNewRows) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) return true;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the replacement failed without being killed";
+    return false;
+}
+
+// The keys each index of T walks to.
+std::vector<std::set<std::string>> keysByIndex(const std::string &data) {
+    std::vector<std::set<std::string>> out;
+    int h = cv::PliSAM_TableOpen(data, "T");
+    if (h <= 0) return out;
+    for (const char *index : {"KIdx", "VIdx"}) {
+        std::set<std::string> keys;
+        if (cv::PliSAM_UseIndex(h, index) == cv::PL_NOERROR) {
+            for (int f = cv::PliSAM_FindFirst(h); f >= 0; f = cv::PliSAM_FindNext(h))
+                if (cv::PliSAM_RowRead(h) == cv::PL_NOERROR) keys.insert(cv::PliSAM_GetColumn(h, "K"));
+        }
+        out.push_back(keys);
+    }
+    cv::PliSAM_TableClose(h);
+    return out;
+}
+
+// The replacement killed at each write once its record is written: check
+// and rebuild finish it first, so the library's start has nothing left to
+// finish over a rebuilt index, and every row is read by every index.
+TEST(TableTool, AReplacementKilledUnderWayIsFinishedBeforeCheckAndRebuild) {
+    std::set<std::string> all;
+    for (int i = 0; i < kNewRows; ++i) all.insert(key(i));
+    int killedAfterRecord = 0;
+    for (uint64_t k = 1;; ++k) {
+        cv::testing::TempDir home;
+        const std::string data = home.sub("Data");
+        makeTableAndSide(data);
+        const bool killed = replacementKilledAt(data, k);
+        if (!killed) break;
+        if (!cv::recordedReplacement(data)) continue;  // killed before the record: the old table stands
+        ++killedAfterRecord;
+        SCOPED_TRACE("killed at write " + std::to_string(k));
+        for (const char *command : {"check", "rebuild"}) {
+            ToolRun r = runTool(home.path(), {command, data, "T"});
+            EXPECT_EQ(r.status, 0) << command << ": " << r.out << r.err;
+            if (std::string(command) == "check") {
+                EXPECT_EQ(r.out.rfind("finished the replacement of table T recorded in " + data + "_SyncCopy.rpl\n", 0), 0u)
+                    << r.out;
+            }
+            EXPECT_NE(r.out.find(std::to_string(kNewRows) + " live rows, 0 deleted rows\n"), std::string::npos)
+                << command << ": " << r.out;
+        }
+        EXPECT_FALSE(cv::recordedReplacement(data));
+        cv::openLibrary(home.path() + "/", 1, false);
+        cv::closeLibrary();
+        cv::closeKeptTables();
+        EXPECT_EQ(keysByIndex(data), (std::vector<std::set<std::string>>{all, all}));
+    }
+    EXPECT_GT(killedAfterRecord, 3) << "kills fell after the record";
+}
+
+// A record the tool cannot finish is named, and nothing is checked.
+TEST(TableTool, AReplacementThatCannotBeFinishedIsNamed) {
+    cv::testing::TempDir dir;
+    const std::string data = dir.sub("data");
+    makeDamagedTable(data);
+    std::ofstream(data + "_SyncCopy.rpl") << "CVRPL1\n../outside\n.tbl\n";
+    ToolRun r = runTool(dir.path(), {"rebuild", data, "Fix"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the replacement of an unreadable table recorded in " + data + "_SyncCopy.rpl could not be "
+                         "finished"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(r.out.empty());
+    // Nothing was rebuilt: the table is as damaged as before.
+    std::filesystem::remove(data + "_SyncCopy.rpl");
+    EXPECT_EQ(runTool(dir.path(), {"check", data, "Fix"}).status, 1);
 }
 
 }  // namespace
