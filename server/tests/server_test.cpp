@@ -1,10 +1,13 @@
 // The print server over loopback: framing, sessions, rights and the verbs
 // it answers.
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -212,7 +215,11 @@ public:
         thread_ = std::thread([this] { run(); });
     }
     ~Flood() {
-        stop_ = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
         thread_.join();
     }
     std::atomic<long> opened{0}, refused{0};
@@ -240,11 +247,16 @@ private:
                     lastByte[i] = Clock::now();
                 }
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // The flood's own pace, a round every 20 ms; the test never
+            // waits on it.
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return stop_.load(); });
         }
     }
     int port_;
     std::vector<std::unique_ptr<WireClient>> slots_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
