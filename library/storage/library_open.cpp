@@ -184,7 +184,7 @@ int openLibrary(const std::string &dataPath, unsigned printServer, bool exportFi
     // not found only through a refused copy.
     const std::string data = resolvePath(home, "Data") + "/";
     if (int r = finishTableReplacement(data))
-        logWarning("The table replacement recorded in " + data + kSideTable + ".rpl could not be finished: " +
+        logWarning("The table replacement recorded in " + intentPath(data) + " could not be finished: " +
                    std::strerror(r) + ". Whole-table copies are refused until it is.");
     // What a copy killed before its step was recorded left behind goes at
     // the print server's start, when no copy can be under way.

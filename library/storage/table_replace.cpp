@@ -20,11 +20,11 @@ namespace cv {
 
 namespace io = engine_io;
 
+std::string intentPath(const std::string &path) { return path + kSideTable + ".rpl"; }
+
 namespace {
 
 constexpr const char *kIntentMagic = "CVRPL1";
-
-std::string intentPath(const std::string &path) { return path + kSideTable + ".rpl"; }
 
 // Every extension a table's files may have, in the order they are moved:
 // the data file last.

@@ -39,6 +39,9 @@ namespace cv {
 
 inline constexpr const char *kSideTable = "_SyncCopy";
 
+// The intent file of the folder path (ending in "/").
+std::string intentPath(const std::string &path);
+
 // Moves the side table (its files named side in path, a folder ending in
 // "/") over the table target as described above.  The side table's files
 // are synced and its definition renamed to target first.  0, or an

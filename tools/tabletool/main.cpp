@@ -46,7 +46,7 @@ bool finishRecordedReplacement(const std::string &folder) {
     const std::optional<std::string> recorded = cv::recordedReplacement(folder);
     if (!recorded) return true;
     const std::string what = recorded->empty() ? std::string("an unreadable table") : "table " + *recorded;
-    const std::string record = folder + cv::kSideTable + ".rpl";
+    const std::string record = cv::intentPath(folder);
     if (int e = cv::finishTableReplacement(folder)) {
         std::fprintf(stderr,
                      "cv_tabletool: the replacement of %s recorded in %s could not be finished: %s; nothing was "
