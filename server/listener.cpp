@@ -148,19 +148,21 @@ void Listener::work() {
                 continue;
             }
             connections_.push_back(std::move(owned));
+            // Counted with its place, so that the count never tells of a
+            // place free that makeRoom still sees taken.
+            ++active_;
             // Someone must be left to accept (and to make room at a cap).
             if (--waiting_ == 0) spawnWorker();
         }
-        ++active_;
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         serve(c);
-        --active_;
         std::lock_guard<std::mutex> lock(m_);
         // Closed under m_, so that makeRoom never shuts down a number the
         // system has handed out again.
         ::close(fd);
         connections_.remove_if([c](const std::unique_ptr<Connection> &p) { return p.get() == c; });
+        --active_;
         // Twice the spares before one ends, so that a steady stream of
         // connections neither starts nor ends workers.
         if (waiting_ >= 2 * kSpareWorkers) {

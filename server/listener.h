@@ -66,6 +66,7 @@ public:
     int port() const { return port_; }
     // Stops accepting, closes every connection and waits for every worker.
     void stop();
+    // Connections holding a place, as the caps count them.
     int activeConnections() const { return active_.load(); }
 
 private:
