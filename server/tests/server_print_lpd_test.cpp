@@ -2,10 +2,10 @@
 #include <sys/stat.h>
 
 #include <map>
-#include <mutex>
 
 #include "platform/event_log.h"
 #include "protocol/wire.h"
+#include "testsupport/event_capture.h"
 #include "testsupport/print_server_lpd.h"
 #include "testsupport/print_server_fixture.h"
 
@@ -79,22 +79,10 @@ class PrintFailureTest : public ServerTest {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
-        cv::setEventSinkForTesting([this](const std::string &text) {
-            std::lock_guard<std::mutex> lock(m_);
-            warnings_.push_back(text);
-        });
         ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
     }
-    void TearDown() override {
-        cv::setEventSinkForTesting(nullptr);
-        ServerTest::TearDown();
-    }
-    std::vector<std::string> warnings() {
-        std::lock_guard<std::mutex> lock(m_);
-        return warnings_;
-    }
-    std::mutex m_;
-    std::vector<std::string> warnings_;
+    std::vector<std::string> warnings() { return events_.lines(); }
+    cv::test::EventCapture events_;
 };
 
 const std::string kBadField = "ERR,\"702\",\"Bad field value\"";

@@ -7,11 +7,11 @@
 // The printers are the test queues of testsupport/lpd_queue.h, each on a
 // loopback address of its own at the one LPD port of the process.
 #include <future>
-#include <mutex>
 
 #include "platform/event_log.h"
 #include "protocol/wire.h"
 #include "server/printer_turns.h"
+#include "testsupport/event_capture.h"
 #include "testsupport/lpd_queue.h"
 #include "testsupport/print_server_fixture.h"
 #include "testsupport/wait.h"
@@ -138,23 +138,8 @@ protected:
         PrinterWaitTest::adjust(s);
         s.printAnswerWaitMs = answerWaitMs;
     }
-    void SetUp() override {
-        PrinterWaitTest::SetUp();
-        cv::setEventSinkForTesting([this](const std::string &e) {
-            std::lock_guard<std::mutex> lock(eventsMutex_);
-            events_.push_back(e);
-        });
-    }
-    void TearDown() override {
-        cv::setEventSinkForTesting(nullptr);
-        PrinterWaitTest::TearDown();
-    }
-    std::vector<std::string> events() {
-        std::lock_guard<std::mutex> lock(eventsMutex_);
-        return events_;
-    }
-    std::mutex eventsMutex_;
-    std::vector<std::string> events_;
+    std::vector<std::string> events() { return events_.lines(); }
+    cv::test::EventCapture events_;
 };
 
 // A printer that takes the whole label at once but confirms it late: within
