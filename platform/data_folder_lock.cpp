@@ -56,9 +56,9 @@ bool take(int fd, const std::string &lockPath, const std::string &folder, const 
     do r = ::flock(fd, LOCK_EX | LOCK_NB);
     while (r != 0 && errno == EINTR);
     if (r != 0) {
-        *error = errno == EWOULDBLOCK ? "the data folder " + folder + " is in use by " + holderOf(fd) + ", which holds " +
-                                            lockPath
-                                      : "the lock file " + lockPath + " cannot be locked: " + std::strerror(errno);
+        *error = errno == EWOULDBLOCK
+                     ? "the data folder " + folder + " is in use by " + holderOf(fd) + ", which holds " + lockPath
+                     : "the lock file " + lockPath + " cannot be locked: " + std::strerror(errno);
         return false;
     }
     // Only for the message of a process refused: a descriptor open for

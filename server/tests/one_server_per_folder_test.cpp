@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,11 +26,10 @@ namespace {
 
 constexpr const char *kTemplatePassword = "Tmpl4site7";
 
+// The file's content, "" when it cannot be read.
 std::string slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string text;
+    return cv::readFile(path, &text) ? text : std::string();
 }
 
 class OneServerPerFolder : public ::testing::Test {
@@ -66,7 +64,8 @@ protected:
 TEST_F(OneServerPerFolder, ASecondServerOnTheFolderChangesNothingAndEnds) {
     const int firstPort = cv::test::freeTcpPort();
     const pid_t first = start(firstPort, "first.err");
-    ASSERT_TRUE(cv::test::waitUntil([&] { return cv::test::tcpListening(firstPort); })) << slurp(logs_.path() + "/first.err");
+    ASSERT_TRUE(cv::test::waitUntil([&] { return cv::test::tcpListening(firstPort); }))
+        << slurp(logs_.path() + "/first.err");
     ASSERT_TRUE(serves(firstPort));
 
     // What a table copy of the first server has under way.
@@ -93,7 +92,8 @@ TEST_F(OneServerPerFolder, ASecondServerOnTheFolderChangesNothingAndEnds) {
     ASSERT_TRUE(cv::fileExists(dir_ + "/Config/cvprintserver.lck"));
     const int nextPort = cv::test::freeTcpPort();
     const pid_t next = start(nextPort, "next.err");
-    EXPECT_TRUE(cv::test::waitUntil([&] { return cv::test::tcpListening(nextPort); })) << slurp(logs_.path() + "/next.err");
+    EXPECT_TRUE(cv::test::waitUntil([&] { return cv::test::tcpListening(nextPort); }))
+        << slurp(logs_.path() + "/next.err");
     EXPECT_TRUE(serves(nextPort));
     for (const std::string &name : copying) EXPECT_FALSE(cv::fileExists(data_ + name)) << name;
     kill(next, SIGTERM);

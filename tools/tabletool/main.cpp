@@ -99,7 +99,8 @@ int main(int argc, char **argv) {
     const bool rebuild = command == "rebuild";
     std::vector<cv::FolderLock> locks;  // held until the program ends
     std::string heldBy;
-    if ((rebuild || cv::recordedReplacement(folder)) && !cv::lockDataFoldersOf(folder, "cv_tabletool", &locks, &heldBy)) {
+    const bool changes = rebuild || cv::recordedReplacement(folder);
+    if (changes && !cv::lockDataFoldersOf(folder, "cv_tabletool", &locks, &heldBy)) {
         const std::string untouched = rebuild ? std::string("nothing was rebuilt")
                                               : "the table replacement recorded in " + cv::intentPath(folder) +
                                                     " is left to it; nothing was checked";
