@@ -55,6 +55,11 @@ inline constexpr int kMaxPrintWaitMs = wire::kReplyWaitMs - 5000;
 // The longest PrintAnswerWaitMs: once the label has gone, only the reply is
 // left to do.
 inline constexpr int kMaxPrintAnswerWaitMs = wire::kReplyWaitMs - 2000;
+// Once a print's answer wait is over, its reply is on its way within this
+// much (the library lock is waited for no longer): half of what the longest
+// answer wait leaves of the client's wait; the other half is the reply's way
+// back.
+inline constexpr int kPrintReplyAfterAnswerMs = (wire::kReplyWaitMs - kMaxPrintAnswerWaitMs) / 2;
 
 struct ServerSettings {
     std::string dataPath;
