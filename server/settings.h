@@ -29,7 +29,9 @@
 //                              printer's answer to it is waited for: no less
 //                              than PrintWaitMs, at most the client's reply
 //                              wait less 2 s.  A label sent and not answered
-//                              by then is answered "may have printed"
+//                              by then is answered "may have printed"; the
+//                              reply goes no later than 1 s after this
+//                              (kPrintReplyAfterAnswerMs)
 //   PrintQueueLength=64        jobs that may wait for one printer's turn;
 //                              more get "printer busy" at once
 //   LogInFailDelayMs=500       first delay after repeated failed log-ins

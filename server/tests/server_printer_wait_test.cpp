@@ -48,6 +48,13 @@ cv::test::QueueBehaviour at(const std::string &address, std::chrono::millisecond
     return {address, gLpdPort, answerAfter, held};
 }
 
+// A test queue behaving as `b` at `address`, the LPD port of the process.
+cv::test::QueueBehaviour at(const std::string &address, cv::test::QueueBehaviour b) {
+    b.address = address;
+    b.port = gLpdPort;
+    return b;
+}
+
 bool isBusy(const std::string &reply) { return reply.rfind("ERR,\"705\",\"Printer busy", 0) == 0; }
 
 class PrinterWaitTest : public ServerTest {
@@ -186,10 +193,8 @@ TEST_F(PrinterWaitTest, OnlyThePrintersZeroByteConfirmsALabel) {
         {"resets after the label and its zero byte", "127.0.0.70",
          {.dropInData = Drop{.where = Drop::kAfterZeroByte, .reset = true}}, "", true, kLoggedMayHavePrinted},
     };
-    for (Case &c : cases) {
-        c.printer.address = c.address;
-        c.printer.port = gLpdPort;
-        LoopbackQueue printer(c.printer);
+    for (const Case &c : cases) {
+        LoopbackQueue printer(at(c.address, c.printer));
         pointPortAt(c.address);
         const size_t loggedBefore = thisMonthsLog(kAdmin).size();
         EXPECT_EQ(print(), c.reply.empty() ? mayHavePrinted(c.address) : c.reply) << c.what;
@@ -288,10 +293,8 @@ TEST_F(HeldLibraryTest, APrintIsAnsweredInTimeWhileAnotherRequestHoldsTheLibrary
          {.dropInData = Drop{.where = Drop::kAfterZeroByte, .reset = true}, .holdData = true}, true, ""},
         {"the printer says nothing within the answer wait", "127.0.0.73", {.holdData = true}, false, ""},
     };
-    for (Case &c : cases) {
-        c.printer.address = c.address;
-        c.printer.port = gLpdPort;
-        LoopbackQueue printer(c.printer);
+    for (const Case &c : cases) {
+        LoopbackQueue printer(at(c.address, c.printer));
         pointPortAt(c.address);
         const size_t loggedBefore = thisMonthsLog(kAdmin).size();
         auto reply = printLater();
