@@ -4,10 +4,11 @@
 // after another, one job on each; the jobs are counted, not kept.  For tests
 // and benchmarks that need a printer without the LPRng peer: a healthy one,
 // a slow one (every answer some time after its step arrived), one slow only
-// to confirm the label it has taken whole (its answer to the data file), a
-// jammed one (takes every connection and never answers), one that drops
-// the connection (closes or resets it) somewhere in the data file's step,
-// and one that refuses the data file it has taken whole.
+// to confirm the label it has taken whole (its answer to the data file), one
+// that says nothing of that label until released, a jammed one (takes every
+// connection and never answers), one that drops the connection (closes or
+// resets it) somewhere in the data file's step, and one that refuses the
+// data file it has taken whole.
 //
 //   LoopbackQueue healthy;                                  // 127.0.0.1, a free port
 //   LoopbackQueue slow({.answerAfter = 2s});
