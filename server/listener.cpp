@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -34,6 +35,13 @@ bool sendAll(int fd, std::string_view data) {
         data.remove_prefix(static_cast<size_t>(n));
     }
     return true;
+}
+
+// One reply, framed (a reply that cannot be framed goes as "malformed").
+bool sendReply(int fd, const std::string &reply) {
+    auto framed = wire::frameReply(reply, frameKey());
+    if (!framed) framed = wire::frameReply(serverError(kMalformed).wireText(), frameKey());
+    return framed && sendAll(fd, *framed);
 }
 
 std::string peerAddress(const sockaddr_storage &sa) {
@@ -266,16 +274,17 @@ void Listener::serve(Connection *c) {
             if (!open || !c->state.compare_exchange_strong(state, Connection::kAnswering)) break;
             wire::RequestFrame frame;
             std::string reply;
+            std::optional<bool> sentEarly;  // the dispatcher's reply before handle() returned
             if (wire::parseRequestFrame(buf, &frame) == wire::FrameStatus::kOk) {
-                reply = dispatcher_.handle(Caller{frame.user, c->peer, Clock::now(), fd, &c->atPrinter}, frame.request);
+                Caller caller{frame.user, c->peer, Clock::now(), fd, &c->atPrinter};
+                caller.replyNow = [&](const std::string &text) { sentEarly = sendReply(fd, text); };
+                reply = dispatcher_.handle(caller, frame.request);
                 c->session = dispatcher_.sessions().holds(frame.user, c->peer);
             } else {
                 reply = serverError(kMalformed).wireText();
                 c->session = false;
             }
-            auto framed = wire::frameReply(reply, frameKey());
-            if (!framed) framed = wire::frameReply(serverError(kMalformed).wireText(), frameKey());
-            if (!framed || !sendAll(fd, *framed)) break;
+            if (sentEarly ? !*sentEarly : !sendReply(fd, reply)) break;
             // Quiet again from here; a new connection is quiet from its
             // accept, so that connections are aged in the order they came.
             c->quietSince = Clock::now().time_since_epoch().count();

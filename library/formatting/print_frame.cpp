@@ -21,12 +21,6 @@ int composePrint(uint16_t portNumber, const LabelFrame &frame, const ComposeLabe
 
 static_assert(int{kPrinterResultBase} + int{kPrtNoTime} == CV_PRINT_NO_TIME);
 
-int printFunctionResult(int printerResult) {
-    if (printerResult <= 0) return kOk;
-    if (printerResult <= 18) return kPrinterResultBase + printerResult;
-    return printerResult;
-}
-
 int sendToPrinter(const PortStruct &port, double width, double height, std::span<const std::string> lines,
                   int quantity) {
     int32_t confirmed = 0;  // only an acknowledged SATO printer confirms; no caller reads it

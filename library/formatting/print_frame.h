@@ -22,6 +22,7 @@
 
 #include "library/interface/public/cv_base.h"
 #include "library/printing/pilf.h"
+#include "library/storage/result_codes.h"  // printFunctionResult
 
 namespace cv {
 
@@ -65,9 +66,6 @@ using SendLabel = std::function<int(const PortStruct &port, double width, double
 // Steps 1 to 5.  On 0, `lines` holds the label and `port` the port record.
 int composePrint(uint16_t portNumber, const LabelFrame &frame, const ComposeLabel &compose, PilfLineList &lines,
                  PortStruct &port);
-
-// The printer layer's result as a print function reports it.
-int printFunctionResult(int printerResult);
 
 // The printer layer's dispatch of a finished label to the port's printer.
 int sendToPrinter(const PortStruct &port, double width, double height, std::span<const std::string> lines,

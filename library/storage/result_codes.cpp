@@ -243,4 +243,10 @@ const char *errorText(unsigned code) {
     return kTexts[code];
 }
 
+int printFunctionResult(int printerResult) {
+    if (printerResult <= 0) return kOk;
+    if (printerResult <= 18) return kPrinterResultBase + printerResult;
+    return printerResult;
+}
+
 }  // namespace cv

@@ -90,4 +90,8 @@ enum ResultCode : uint16_t {
 // The message of a code; "Undefined error code" for codes without one.
 const char *errorText(unsigned code);
 
+// The printer layer's result (0, 1..18, 60, 61, 100..133) as a print
+// function reports it: 1..18 as 81..98, the others unchanged.
+int printFunctionResult(int printerResult);
+
 }  // namespace cv
