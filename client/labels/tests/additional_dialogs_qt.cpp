@@ -401,22 +401,31 @@ private slots:
             return out;
         };
         int jobs = 0;
+        // The format chosen and the donation number typed with the keys, a
+        // printer chosen, Print clicked: the texts of the job it printed.
+        const auto printSet = [&](TLabelPrintFrame &w, const QString &format,
+                                  const std::vector<std::pair<QLineEdit *, QString>> &typed) {
+            chooseItem(w.cbFormatFile, format);
+            for (const auto &[field, text] : typed) typeInto(field, text);
+            chooseItem(w.cbPrinters, 0);
+            click(w.btnPrint);
+            [&] { QVERIFY2(ui_.boxes.isEmpty(), qPrintable(format + ": " + ui_.boxes.join('|'))); }();
+            return texts(++jobs);
+        };
         {
             TunitIDSet unit;
             unit.show();
             QVERIFY(QTest::qWaitForWindowActive(&unit, cv::test::kGenerousWaitMs));
             QCOMPARE(offered(unit), QStringList{"UNIT1"});
-            chooseItem(unit.cbFormatFile, QStringLiteral("UNIT1"));
-            typeInto(unit.edtFIN, QStringLiteral("W1234"));
-            typeInto(unit.edtCollectionYear, QStringLiteral("26"));
-            typeInto(unit.edtSerialNumber, QStringLiteral("123456"));
-            chooseItem(unit.cbPrinters, 0);
-            click(unit.btnPrint);
-            QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
-            ++jobs;
-            QVERIFY2(texts(jobs).contains(QStringLiteral("W1234 26 123456")), qPrintable(texts(jobs).join('|')));
-            QCOMPARE(code128Read(site, jobs, "unit", 101.6, 76.2),
-                     (std::vector<std::string>{"=W12342612345600", "=W12342612345605"}));
+            for (const QString &format : offered(unit)) {
+                const QStringList printed = printSet(unit, format,
+                                                     {{unit.edtFIN, QStringLiteral("W1234")},
+                                                      {unit.edtCollectionYear, QStringLiteral("26")},
+                                                      {unit.edtSerialNumber, QStringLiteral("123456")}});
+                QVERIFY2(printed.contains(QStringLiteral("W1234 26 123456")), qPrintable(printed.join('|')));
+                QCOMPARE(code128Read(site, jobs, "unit", 101.6, 76.2),
+                         (std::vector<std::string>{"=W12342612345600", "=W12342612345605"}));
+            }
 
             // The server's UNIT1 becomes the Codabar set while the dialog
             // still lists it.
@@ -434,15 +443,13 @@ private slots:
             codabar.show();
             QVERIFY(QTest::qWaitForWindowActive(&codabar, cv::test::kGenerousWaitMs));
             QCOMPARE(offered(codabar), QStringList{"SET1"});
-            chooseItem(codabar.cbFormatFile, QStringLiteral("SET1"));
-            typeInto(codabar.edtBarCodeNumber, QStringLiteral("1234567"));
-            typeInto(codabar.edtDonationNumber, QStringLiteral("W1234260001"));
-            chooseItem(codabar.cbPrinters, 0);
-            click(codabar.btnPrint);
-            QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
-            // The next job is this set: the refused one above printed nothing.
-            ++jobs;
-            QCOMPARE(texts(jobs), (QStringList{"W1234260001", "W1234260001"}));
+            // The first set printed here is the next job: the refused one
+            // above printed nothing.
+            for (const QString &format : offered(codabar))
+                QCOMPARE(printSet(codabar, format,
+                                  {{codabar.edtBarCodeNumber, QStringLiteral("1234567")},
+                                   {codabar.edtDonationNumber, QStringLiteral("W1234260001")}}),
+                         (QStringList{"W1234260001", "W1234260001"}));
         }
         site.stop();
         server_.useFromClient();

@@ -38,6 +38,17 @@ void put(char (&field)[N], const char *text) {
     std::snprintf(field, N, "%s", text);
 }
 
+// A unit-ID set of facility W1234's sequence number 123456.
+UnitIDSetStruct unitIDSet(const char *year, const char *checkChar, const char *format) {
+    UnitIDSetStruct rec{};
+    put(rec.FacilityCode, "W1234");
+    put(rec.CollYear, year);
+    put(rec.SeqNmbr, "123456");
+    put(rec.ISOChkDgt, checkChar);
+    put(rec.FormatFile, format);
+    return rec;
+}
+
 // The Zebra job of a line list, as the printer layer sends it.
 std::string zebraJob(std::span<const std::string> lines, double width, double height) {
     std::vector<std::string> out(kZebraOutputLines);
@@ -172,12 +183,7 @@ TEST_F(PrintAncillaryLpd, CodabarDonationNumberSet) {
 
 TEST_F(PrintAncillaryLpd, UnitIDSetScans) {
     std::ofstream(dir_ / "Format" / "UNIT2.FMT") << "101.6 76.2\n2\n10 0 1 0\n10 38.1 1 5\n";
-    UnitIDSetStruct rec{};
-    put(rec.FacilityCode, "W1234");
-    put(rec.CollYear, "24");
-    put(rec.SeqNmbr, "123456");
-    put(rec.ISOChkDgt, "8");
-    put(rec.FormatFile, "unit2");
+    UnitIDSetStruct rec = unitIDSet("24", "8", "unit2");
     SetFormat set;
     ASSERT_TRUE(readSetFormat("101.6 76.2\n2\n10 0 1 0\n10 38.1 1 5\n", SetKind::kUnitID, set));
     PilfLineList lines(PilfLineList::kFormatFileLines);
@@ -226,11 +232,7 @@ TEST_F(PrintAncillaryLpd, BlankLabelsReachNoPrinter) {
     std::ofstream(dir_ / "Format" / "UNIT1.FMT")
         << "# Unit ID set\r\n101.6 76.2\r\n3\r\n10 0 1 0\r\n10 26 1 5\r\n10 52 0 0\r\n";
     std::ofstream(dir_ / "Format" / "BAND.FMT") << "60 25\n~FB\n~AO0,0~RT0\n~RX2~RY2~CH3~CW2{%0}\n~PN1~FE\n";
-    UnitIDSetStruct unit{};
-    put(unit.FacilityCode, "W1234");
-    put(unit.CollYear, "26");
-    put(unit.SeqNmbr, "123456");
-    put(unit.FormatFile, "SET1");
+    UnitIDSetStruct unit = unitIDSet("26", "", "SET1");
     CodabarDINStruct codabar{};
     put(codabar.BarCodeNmbr, "1234567");
     put(codabar.InterpLine, "12 34567");
