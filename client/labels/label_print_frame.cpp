@@ -123,7 +123,8 @@ void TLabelPrintFrame::FormActivate() {
     edtXOffset->setReadOnly(!offsetsAllowed);
     edtYOffset->setReadOnly(!offsetsAllowed);
     if (cbFormatFile) {
-        formats_ = frame::formatFiles(gDataPath);
+        formats_ = options_.formatSet ? frame::setFormatFiles(gDataPath, *options_.formatSet)
+                                      : frame::formatFiles(gDataPath);
         cbFormatFile->clear();
         for (const frame::FormatFile &f : formats_) cbFormatFile->addItem(qs(f.name));
         cbFormatFile->setCurrentIndex(-1);

@@ -71,7 +71,7 @@ constexpr const char *kTexts[230] = {
     "",  // 64
     "Premature End Of Format File",  // 65
     "Format File not found",  // 66
-    "",  // 67
+    "Empty label: no field to print",  // 67
     "",  // 68
     "Port number out of range 1 - 64",  // 69
     "Port not available",  // 70

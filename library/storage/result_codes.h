@@ -38,6 +38,7 @@ enum ResultCode : uint16_t {
     kPilfZebraError = 61,
     kFormatFileEnd = 65,
     kFormatFileNotFound = 66,
+    kEmptyLabel = 67,  // the composed label would print blank
     kPortOutOfRange = 69,
     kPortNotAvailable = 70,
     kPortNotDefined = 71,

@@ -17,6 +17,7 @@ TEST(ResultCodes, TextsOfTheVocabulary) {
         {8, "Empty donation type definitions file"},
         {9, "No donation type definitions file"},
         {20, "CVSetPort error occured"},
+        {67, "Empty label: no field to print"},  // a blank label refused
         {69, "Port number out of range 1 - 64"},
         {71, "Port not defined"},
         {78, "Port set printer model invalid"},
@@ -42,7 +43,7 @@ TEST(ResultCodes, TextsOfTheVocabulary) {
 }
 
 TEST(ResultCodes, EmptyEntriesAndCodesAboveTheTable) {
-    for (unsigned code : {7u, 17u, 64u, 67u, 68u, 72u, 80u, 85u, 86u, 218u, 219u, 229u, 230u, 1000u, 1011u,
+    for (unsigned code : {7u, 17u, 64u, 68u, 72u, 80u, 85u, 86u, 218u, 219u, 229u, 230u, 1000u, 1011u,
                           65535u, 4000000000u})
         EXPECT_STREQ(errorText(code), "Undefined error code") << code;
 }
@@ -54,7 +55,7 @@ TEST(ResultCodes, EveryTextFitsItsFieldAndOnlyTheKnownGapsAreEmpty) {
         EXPECT_LE(std::strlen(t), 40u) << code;
         if (std::string(t) == "Undefined error code") ++undefined;
     }
-    EXPECT_EQ(undefined, 12);
+    EXPECT_EQ(undefined, 11);
 }
 
 TEST(ResultCodes, EngineCodesMapOntoTheirTexts) {
