@@ -233,7 +233,7 @@ constexpr const char *kTexts[230] = {
     "Seek on dte file failed",  // 226
     "Read of dte file failed",  // 227
     "FR file open failed",  // 228
-    "",  // 229
+    "FR read closed to make room for another",  // 229
 };
 constexpr const char *kUndefined = "Undefined error code";
 }  // namespace

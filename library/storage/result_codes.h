@@ -86,6 +86,9 @@ enum ResultCode : uint16_t {
     kStampSeekFailed = 226,
     kStampReadFailed = 227,
     kFrOpenFailed = 228,
+    // A read closed to make room for another when every slot was taken
+    // (file_read.h): its owner may begin it again.
+    kFrReadClosed = 229,
 };
 
 // The message of a code; "Undefined error code" for codes without one.

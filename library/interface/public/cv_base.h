@@ -123,7 +123,9 @@ CV_API uint16_t CVGetFileDTS(const char *folder, const char *fileName, char *sta
 CV_API const char *CVGetSnText(const char *code);
 CV_API void CVGetStmts(char *defaultText, char *otherText, const char *cautionCode, const char *answers);
 
-/* File-read service: only files of the "Format" folder may be read. */
+/* File-read service: only files of the "Format" folder may be read.  When
+   every slot is taken, a begin closes the read idle longest (if idle a few
+   seconds); that read's next piece answers 229. */
 CV_API int32_t CVFRBegin(const char *fileName, int32_t *handle, char *stamp, int32_t stampHigh);
 CV_API int32_t CVFRData(int32_t handle, char *piece, int32_t high);
 CV_API int32_t CVFRFinish(int32_t handle);

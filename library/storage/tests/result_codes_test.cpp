@@ -38,12 +38,13 @@ TEST(ResultCodes, TextsOfTheVocabulary) {
         {224, "No date/time stamp"},
         {227, "Read of dte file failed"},
         {228, "FR file open failed"},
+        {229, "FR read closed to make room for another"},
     };
     for (const auto &c : cases) EXPECT_STREQ(errorText(c.code), c.text) << c.code;
 }
 
 TEST(ResultCodes, EmptyEntriesAndCodesAboveTheTable) {
-    for (unsigned code : {7u, 17u, 64u, 68u, 72u, 80u, 85u, 86u, 218u, 219u, 229u, 230u, 1000u, 1011u,
+    for (unsigned code : {7u, 17u, 64u, 68u, 72u, 80u, 85u, 86u, 218u, 219u, 230u, 1000u, 1011u,
                           65535u, 4000000000u})
         EXPECT_STREQ(errorText(code), "Undefined error code") << code;
 }
