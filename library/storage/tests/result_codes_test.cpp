@@ -56,7 +56,7 @@ TEST(ResultCodes, EveryTextFitsItsFieldAndOnlyTheKnownGapsAreEmpty) {
         EXPECT_LE(std::strlen(t), 40u) << code;
         if (std::string(t) == "Undefined error code") ++undefined;
     }
-    EXPECT_EQ(undefined, 11);
+    EXPECT_EQ(undefined, 10);
 }
 
 TEST(ResultCodes, EngineCodesMapOntoTheirTexts) {
