@@ -4,12 +4,14 @@
 // after another, one job on each; the jobs are counted, not kept.  For tests
 // and benchmarks that need a printer without the LPRng peer: a healthy one,
 // a slow one (every answer some time after its step arrived), one slow only
-// to confirm the label it has taken whole (its answer to the data file), and
-// a jammed one (takes every connection and never answers).
+// to confirm the label it has taken whole (its answer to the data file), one
+// that refuses the label, and a jammed one (takes every connection and never
+// answers).
 //
 //   LoopbackQueue healthy;                                  // 127.0.0.1, a free port
 //   LoopbackQueue slow({.answerAfter = 2s});
 //   LoopbackQueue late({.dataAnswerAfter = 5s});
+//   LoopbackQueue refusing({.refuseData = true});
 //   LoopbackQueue jammed({.address = "127.0.0.2", .port = healthy.port, .held = true});
 //   jammed.release();                                       // answers from now on
 //
@@ -38,6 +40,9 @@ struct QueueBehaviour {
     // The answer to the data file, once it has arrived whole: this long
     // after it (instead of answerAfter).
     std::optional<std::chrono::milliseconds> dataAnswerAfter{};
+    // The data file, once it has arrived whole, is refused (a printer out of
+    // labels or with an error shown): its answer is not a zero byte.
+    bool refuseData = false;
 };
 
 class LoopbackQueue {
@@ -83,8 +88,8 @@ private:
         }
         return false;
     }
-    bool answer(int fd, std::chrono::milliseconds after) const {
-        return mayAnswer(fd, after) && send(fd, "", 1, MSG_NOSIGNAL) == 1;
+    bool answer(int fd, std::chrono::milliseconds after, char answer = 0) const {
+        return mayAnswer(fd, after) && send(fd, &answer, 1, MSG_NOSIGNAL) == 1;
     }
     bool answer(int fd) const { return answer(fd, b_.answerAfter); }
     bool takeJob(int fd) {
@@ -97,7 +102,9 @@ private:
             if (file == 1 && !got.empty()) ++dataBegun;
             if (got.size() != size) return false;
             if (file == 1) ++jobs;  // whole: the printer has it, whatever becomes of its answer
-            if (!answer(fd, file == 1 ? b_.dataAnswerAfter.value_or(b_.answerAfter) : b_.answerAfter)) return false;
+            if (!answer(fd, file == 1 ? b_.dataAnswerAfter.value_or(b_.answerAfter) : b_.answerAfter,
+                        file == 1 && b_.refuseData ? 1 : 0))
+                return false;
         }
         return true;
     }

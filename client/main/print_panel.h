@@ -30,7 +30,12 @@ public:
     };
     PrintPanel(QWidget *window, const Controls &controls, LabelState &label, SessionData &session);
 
-    // The group "Number of Labels" with its edit, and "Print".
+    // "Print" is captioned so while the request is out, disabled.
+    static inline const QString kPrintCaption = QStringLiteral("Print");
+    static inline const QString kPrintingCaption = QStringLiteral("Printing\u2026");
+
+    // The group "Number of Labels" with its edit, and "Print" (room for
+    // either caption).
     QWidget *buildCountAndPrint(QWidget *parent);
     QLineEdit *edtNumberOfLabels = nullptr;
     QPushButton *btnPrint = nullptr;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTableView>
 
 namespace cv::client {
@@ -27,7 +28,9 @@ void fitLines(QPlainTextEdit *box);
 
 // A push button may be as narrow as its caption: the style's usual least
 // width gives way when a narrow panel is short of room.
-void fitToCaption(QPushButton *button);
+// A button whose caption changes (by the window, not the operator) is as
+// wide as the widest of its captions.
+void fitToCaption(QPushButton *button, const QStringList &otherCaptions = {});
 
 // A list is never narrower than its widest item, now and whenever its
 // items change, so that no item it offers is elided when chosen.
