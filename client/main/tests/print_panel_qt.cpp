@@ -587,10 +587,16 @@ void PrintPanelTest::operatorTextsOfTheErrors() {
           QStringLiteral("ERR(703) Log in failed"),
           QStringLiteral("ERR(703) Too many failed log-ins just now; try again in 8 seconds")}},
     };
+    QStringList wrong;
     for (const auto &c : cases) {
         ui_.clear();
-        QCOMPARE(c.shown(*this), c.expected);
+        const QStringList shown = c.shown(*this);
+        if (shown != c.expected)
+            wrong << QStringLiteral("%1: shown \"%2\", expected \"%3\"")
+                         .arg(QString::fromLatin1(c.what), shown.join(QStringLiteral("\" \"")),
+                              c.expected.join(QStringLiteral("\" \"")));
     }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
 }
 
 int main(int argc, char **argv) {
