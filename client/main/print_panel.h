@@ -30,7 +30,8 @@ public:
     };
     PrintPanel(QWidget *window, const Controls &controls, LabelState &label, SessionData &session);
 
-    // "Print" is captioned so while the request is out, disabled.
+    // The captions of "Print": kPrintingCaption, disabled, while the print
+    // request is out.
     static inline const QString kPrintCaption = QStringLiteral("Print");
     static inline const QString kPrintingCaption = QStringLiteral("Printing\u2026");
 
