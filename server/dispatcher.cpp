@@ -42,6 +42,12 @@ Reply serverError(int code) {
     return Reply::error(code, text);
 }
 
+Reply logInSlowedDown(Clock::time_point turn, Clock::time_point now) {
+    const long seconds = std::max<long>(1, std::chrono::ceil<std::chrono::seconds>(turn - now).count());
+    return Reply::error(kLogInFailed, "Too many failed log-ins just now; try again in " + std::to_string(seconds) +
+                                          (seconds == 1 ? " second" : " seconds"));
+}
+
 Reply libraryError(int code) {
     const char *text = CVGetErrDesc(static_cast<uint16_t>(code));
     return Reply::error(code, text ? text : "");
@@ -283,7 +289,7 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     if (req.verb == "LGI") {
         auto user = spec->table->indexOf("UserID");
         attempt.emplace(throttle_.admit(caller.peer, user && *user < req.fields.size() ? req.fields[*user] : ""));
-        if (!attempt->admitted()) return serverError(kLogInFailed);
+        if (!attempt->admitted()) return logInSlowedDown(attempt->turn());
         std::this_thread::sleep_until(attempt->turn());
     }
     LibraryLock lock(libraryMutex());

@@ -83,6 +83,11 @@ struct Reply {
 };
 
 Reply serverError(int code);   // the server's own code and text
+// A log-in the slow-down answers unchecked: code 703 as a failed one, with a
+// text of its own, so that the operator does not look for a wrong password,
+// and the same for every user ID, known or not.  turn: when the attempt's
+// password would have been checked.
+Reply logInSlowedDown(Clock::time_point turn, Clock::time_point now = Clock::now());
 Reply libraryError(int code);  // the code and CVGetErrDesc(code); call under the lock
 Reply libraryResult(int code); // "ACK" for 0, else libraryError(code)
 

@@ -249,7 +249,7 @@ void TLabelPrintFrame::btnPrintClick() {
     }
     if (!fieldsKeepTheirRules() || !checkFields()) return;
     std::u16string result = sendPrint(selectedPort(), frame::requestCount(count));
-    if (result != u"ACK") showBox(this, mayHavePrinted(result) ? BoxKind::kWarning : BoxKind::kError, qs(result));
+    if (result != u"ACK") printResultBox(this, result, printers_, selectedPort());
 }
 
 void TLabelPrintFrame::btnClearClick() {
