@@ -2,7 +2,10 @@
 // made, and read the tables the client reads at log-in through the server.
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "client/link/list_requests.h"
@@ -198,3 +201,39 @@ TEST_F(ServerTest, TheRedCellAntigenTextTableKeepsTheBuildersRules) {
 }
 
 }  // namespace
+
+// A demo product is found by the attributes its label states: the storage
+// and additive codes of its search key (category 2, modifier 2,
+// anticoagulant 2, additive 1, storage 2, ...) agree with the storage line
+// of its additional information and with its additive solution.
+TEST_F(ServerTest, EveryDemoProductsSearchKeyAgreesWithItsLabelText) {
+    ASSERT_TRUE(logInAsAdmin(port));
+    constexpr size_t kSearchKey = 1, kAdditive = 5, kAddAttributes = 8;
+    struct Storage {
+        std::u16string code, line;
+    };
+    const Storage storages[] = {{u"RF", u"Store at 1 to 6 C"},
+                                {u"RT", u"Store at 20 to 24 C"},
+                                {u"FZ", u"Store at -18 C or colder"}};
+    const std::map<std::u16string, std::u16string> additives = {{u"A", u"AS-1"}, {u"B", u"AS-3"},
+                                                                {u"C", u"AS-5"}, {u"N", u""}};
+    const TStringArray2D codes = cv::client::GetAltPCodeList();
+    ASSERT_GE(codes.size(), 10u);
+    const TStringArray2D products = cv::client::GetProductInfoList(codes);
+    ASSERT_EQ(products.size(), codes.size());
+    for (const cv::client::TStringArray &p : products) {
+        ASSERT_GT(p.size(), kAddAttributes);
+        const std::string code(p[0].begin(), p[0].end());  // ASCII
+        std::u16string key = p[kSearchKey];
+        for (char16_t &c : key) c = static_cast<char16_t>(std::toupper(c));
+        ASSERT_EQ(key.size(), 12u) << code;
+        const std::u16string storage = key.substr(7, 2), additive = key.substr(6, 1);
+        const auto stated = std::find_if(std::begin(storages), std::end(storages), [&](const Storage &s) {
+            return p[kAddAttributes].find(s.line) != std::u16string::npos;
+        });
+        ASSERT_NE(stated, std::end(storages)) << code << " states no storage";
+        EXPECT_EQ(storage, stated->code) << code;
+        ASSERT_TRUE(additives.count(additive)) << code;
+        EXPECT_EQ(additives.at(additive), p[kAdditive]) << code;
+    }
+}

@@ -321,7 +321,7 @@ private slots:
         const TStringArray2D stored = GetProductInfoList({{u"E0777"}});
         QCOMPARE(q(stored[0][kProdDescription]), QStringLiteral("Test product"));
         QCOMPARE(q(stored[0][kProdTestMessage]), QStringLiteral("Tested"));
-        QCOMPARE(q(stored[0][kProdSearchKey]), QStringLiteral("RBNMCPART5T0"));
+        QCOMPARE(q(stored[0][kProdSearchKey]), QStringLiteral("RBNMCPARF5T0"));
         boxes_.clear();
         dlg.btnDeleteClick();
         QCOMPARE(boxes_, QStringList{q(kDeleted)});

@@ -278,7 +278,7 @@ private slots:
         QStringList keys;
         for (const auto &row : dlg.resultRows()) keys << q(row[1]);
         // Kept whatever the letter case; washed and irradiated dropped.
-        QCOMPARE(keys, (QStringList{QStringLiteral("RBNMCPART5T0"), QStringLiteral("rbnmcpart5t0")}));
+        QCOMPARE(keys, (QStringList{QStringLiteral("RBNMCPARF5T0"), QStringLiteral("rbnmcparf5t0")}));
         QCOMPARE(boxes_, QStringList());
 
         selectFacility(dlg, QStringLiteral("W0002"));
