@@ -12,6 +12,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <random>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -92,6 +93,7 @@ void Listener::stop() {
     {
         std::lock_guard<std::mutex> lock(m_);
         for (auto &c : connections_) ::shutdown(c->fd, SHUT_RDWR);
+        placeFreed_.notify_all();
         // No worker starts once stopping_ is set.
         workers.swap(workers_);
     }
@@ -140,29 +142,40 @@ void Listener::work() {
         Connection *c = owned.get();
         c->fd = fd;
         c->peer = peerAddress(sa);
-        c->quietSince = std::chrono::steady_clock::now().time_since_epoch().count();
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            if (!makeRoom(c->peer)) {
-                refuse(fd);
-                continue;
-            }
-            connections_.push_back(std::move(owned));
-            // Counted with its place, so that the count never tells of a
-            // place free that makeRoom still sees taken.
-            ++active_;
-            // Someone must be left to accept (and to make room at a cap).
-            if (--waiting_ == 0) spawnWorker();
+        std::unique_lock<std::mutex> lock(m_);
+        // An address at its own cap, its queued connections counted, gets
+        // no more.
+        int mine = 1;
+        for (auto &other : connections_)
+            if (other->peer == c->peer && other->state != Connection::kClosing && !other->atPrinter) ++mine;
+        if (mine > options_.maxPerPeer) {
+            refuse(fd);
+            continue;
         }
-        int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        serve(c);
-        std::lock_guard<std::mutex> lock(m_);
-        // Closed under m_, so that makeRoom never shuts down a number the
-        // system has handed out again.
-        ::close(fd);
+        connections_.push_back(std::move(owned));
+        ++queued_;
+        // Someone must be left to accept (and to make room at a cap).
+        if (--waiting_ == 0) spawnWorker();
+        const bool placed = waitForPlace(c, lock);
+        --queued_;
+        if (placed) {
+            ++active_;
+            lock.unlock();
+            int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            serve(c);
+            lock.lock();
+            --active_;
+            // Closed under m_, so that evictFor never shuts down a number
+            // the system has handed out again.
+            ::close(fd);
+        } else if (stopping_) {
+            ::close(fd);
+        } else {
+            refuse(fd);
+        }
         connections_.remove_if([c](const std::unique_ptr<Connection> &p) { return p.get() == c; });
-        --active_;
+        placeFreed_.notify_all();
         // Twice the spares before one ends, so that a steady stream of
         // connections neither starts nor ends workers.
         if (waiting_ >= 2 * kSpareWorkers) {
@@ -173,55 +186,120 @@ void Listener::work() {
     }
 }
 
-bool Listener::makeRoom(const std::string &peer) {
+bool Listener::waitForPlace(Connection *c, std::unique_lock<std::mutex> &lock) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(options_.placeWaitMs);
+    admitQueued(Clock::now());
+    if (c->state == Connection::kQueued) shortenQueue(c);
+    // Places also come free unannounced: a connection grows quiet past the
+    // grace, a request goes to wait on its printer.
+    constexpr auto kLookAgain = std::chrono::milliseconds(50);
+    while (c->state == Connection::kQueued && !stopping_) {
+        const auto now = Clock::now();
+        if (now >= deadline) break;
+        placeFreed_.wait_until(lock, std::min(deadline, now + kLookAgain));
+        admitQueued(Clock::now());
+    }
+    int queued = Connection::kQueued;
+    c->state.compare_exchange_strong(queued, Connection::kClosing);
+    return c->state == Connection::kIdle && !stopping_;
+}
+
+void Listener::admitQueued(Clock::time_point now) {
     // Connections waiting on a printer are bounded by the printer turns.
     std::map<std::string, int> held;
     int total = 0;
+    std::vector<Connection *> queue;
     for (auto &c : connections_) {
-        if (c->state == Connection::kEvicted || c->atPrinter) continue;
+        const int state = c->state;
+        if (state == Connection::kQueued)
+            queue.push_back(c.get());
+        else if (state != Connection::kClosing && !c->atPrinter) {
+            ++held[c->peer];
+            ++total;
+        }
+    }
+    bool admitted = false;
+    while (!queue.empty()) {
+        // The address holding the fewest first; among equals the one
+        // accepted first (the queue is in that order).
+        auto next = std::min_element(queue.begin(), queue.end(),
+                                     [&](Connection *a, Connection *b) { return held[a->peer] < held[b->peer]; });
+        if (total >= options_.maxConnections) {
+            if (!evictFor((*next)->peer, held, now)) break;
+            --total;
+        }
+        Connection *c = *next;
+        queue.erase(next);
+        // Quiet from its greeting, which its worker sends now.
+        c->quietSince = now.time_since_epoch().count();
+        c->state = Connection::kIdle;
         ++held[c->peer];
         ++total;
+        admitted = true;
     }
-    const int mine = held[peer] + 1;  // with the new connection
-    if (mine > options_.maxPerPeer) return false;
-    if (total < options_.maxConnections) return true;
-    // The addresses that hold more than the new one's would, most first.
-    std::vector<std::pair<int, std::string>> larger;
-    for (const auto &[address, count] : held)
-        if (count > mine) larger.emplace_back(count, address);
-    std::stable_sort(larger.begin(), larger.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    for (const auto &candidate : larger)
-        if (evictFrom(candidate.second)) return true;
-    return false;
+    if (admitted) placeFreed_.notify_all();
 }
 
-bool Listener::evictFrom(const std::string &peer) {
-    std::vector<Connection *> order;
-    // The newest without a session first ...
-    for (auto it = connections_.rbegin(); it != connections_.rend(); ++it) {
-        Connection *c = it->get();
-        if (c->peer == peer && !c->atPrinter && !c->session) order.push_back(c);
+bool Listener::evictFor(const std::string &peer, std::map<std::string, int> &held, Clock::time_point now) {
+    const int mine = held[peer] + 1;  // with the new connection
+    const int64_t settled = (now - kEvictionGrace).time_since_epoch().count();
+    // The candidates with their order: an address holding more than the new
+    // one's would gives way first, the one holding the most before the
+    // others; then the quietest.  (A snapshot: an idle connection's quiet
+    // time does not change while m_ is held, as it only changes once a
+    // request has begun.)
+    struct Candidate {
+        int addressHolds;
+        int64_t quietSince;
+        Connection *c;
+    };
+    std::vector<Candidate> candidates;
+    for (auto &c : connections_) {
+        const int64_t quiet = c->quietSince;
+        if (c->state != Connection::kIdle || c->atPrinter || quiet > settled) continue;
+        const int holds = held[c->peer];
+        candidates.push_back({holds > mine ? holds : 0, quiet, c.get()});
     }
-    // ... then those with one, the quietest first (by a snapshot of their
-    // quiet times, which their workers go on changing).
-    std::vector<std::pair<int64_t, Connection *>> withSession;
-    for (auto &c : connections_)
-        if (c->peer == peer && !c->atPrinter && c->session) withSession.emplace_back(c->quietSince.load(), c.get());
-    std::stable_sort(withSession.begin(), withSession.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (const auto &entry : withSession) order.push_back(entry.second);
-    for (Connection *victim : order) {
-        // One whose request has just arrived whole is answered, not closed.
-        int open = Connection::kOpen;
-        if (!victim->state.compare_exchange_strong(open, Connection::kEvicted)) continue;
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
+        return a.addressHolds != b.addressHolds ? a.addressHolds > b.addressHolds : a.quietSince < b.quietSince;
+    });
+    for (const Candidate &candidate : candidates) {
+        Connection *victim = candidate.c;
+        // Bytes the system holds for it are a request begun, though its
+        // worker has not read them yet.
+        int pending = 0;
+        if (::ioctl(victim->fd, FIONREAD, &pending) == 0 && pending > 0) continue;
+        // Its worker begins a request only under m_: from here on it reads
+        // none.
+        victim->state = Connection::kClosing;
         ::shutdown(victim->fd, SHUT_RDWR);
+        --held[victim->peer];
         return true;
     }
     return false;
 }
 
+void Listener::shortenQueue(Connection *c) {
+    // What each address holds, its queued connections counted.
+    std::map<std::string, int> holds;
+    std::vector<Connection *> queue;
+    for (auto &other : connections_) {
+        const int state = other->state;
+        if (state == Connection::kClosing || other->atPrinter) continue;
+        ++holds[other->peer];
+        if (state == Connection::kQueued) queue.push_back(other.get());
+    }
+    if (static_cast<int>(queue.size()) <= options_.maxConnections) return;
+    // The newest queued connection of the address with the most, if it has
+    // more than c's.
+    Connection *refused = c;
+    for (auto it = queue.rbegin(); it != queue.rend(); ++it)
+        if (holds[(*it)->peer] > holds[refused->peer]) refused = *it;
+    refused->state = Connection::kClosing;
+    if (refused != c) placeFreed_.notify_all();
+}
+
 void Listener::serve(Connection *c) {
-    using Clock = std::chrono::steady_clock;
     const int fd = c->fd;
     if (sendAll(fd, wire::greetingLine())) {
         std::string buf;
@@ -229,9 +307,11 @@ void Listener::serve(Connection *c) {
         bool open = true;
         while (open && !stopping_) {
             buf.clear();
-            // A request must begin within the idle time and, once begun,
-            // arrive whole within the read time.
-            auto deadline = Clock::now() + std::chrono::seconds(options_.idleSeconds);
+            // A request must arrive whole within the request wait of the
+            // greeting or the last reply, and within the read time of its
+            // first byte.
+            const auto waitEnd = Clock::now() + std::chrono::seconds(options_.requestWaitSeconds);
+            auto deadline = waitEnd;
             while (true) {
                 auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
                 if (left.count() <= 0) {
@@ -246,6 +326,16 @@ void Listener::serve(Connection *c) {
                     break;
                 }
                 if (n == 0) continue;
+                if (buf.empty()) {
+                    // A request begins, unless the connection has just been
+                    // closed to make room.
+                    std::lock_guard<std::mutex> lock(m_);
+                    int idle = Connection::kIdle;
+                    if (!c->state.compare_exchange_strong(idle, Connection::kReading) && idle != Connection::kReading) {
+                        open = false;
+                        break;
+                    }
+                }
                 ssize_t r = ::recv(fd, chunk, sizeof chunk, 0);
                 if (r < 0 && errno == EINTR) continue;
                 if (r <= 0) {
@@ -253,7 +343,7 @@ void Listener::serve(Connection *c) {
                     break;
                 }
                 const auto now = Clock::now();
-                if (buf.empty()) deadline = now + std::chrono::seconds(options_.requestReadSeconds);
+                if (buf.empty()) deadline = std::min(waitEnd, now + std::chrono::seconds(options_.requestReadSeconds));
                 c->quietSince = now.time_since_epoch().count();
                 buf.append(chunk, static_cast<size_t>(r));
                 if (buf.size() > kMaxRequestFrame) {
@@ -262,24 +352,20 @@ void Listener::serve(Connection *c) {
                 }
                 if (wire::requestComplete(buf)) break;
             }
-            int state = Connection::kOpen;
-            if (!open || !c->state.compare_exchange_strong(state, Connection::kAnswering)) break;
+            if (!open) break;
+            c->state = Connection::kAnswering;
             wire::RequestFrame frame;
             std::string reply;
-            if (wire::parseRequestFrame(buf, &frame) == wire::FrameStatus::kOk) {
+            if (wire::parseRequestFrame(buf, &frame) == wire::FrameStatus::kOk)
                 reply = dispatcher_.handle(Caller{frame.user, c->peer, Clock::now(), fd, &c->atPrinter}, frame.request);
-                c->session = dispatcher_.sessions().holds(frame.user, c->peer);
-            } else {
+            else
                 reply = serverError(kMalformed).wireText();
-                c->session = false;
-            }
             auto framed = wire::frameReply(reply, frameKey());
             if (!framed) framed = wire::frameReply(serverError(kMalformed).wireText(), frameKey());
             if (!framed || !sendAll(fd, *framed)) break;
-            // Quiet again from here; a new connection is quiet from its
-            // accept, so that connections are aged in the order they came.
+            // Quiet again from here.
             c->quietSince = Clock::now().time_since_epoch().count();
-            c->state = Connection::kOpen;
+            c->state = Connection::kIdle;
         }
     }
     ::shutdown(fd, SHUT_RDWR);
