@@ -336,7 +336,9 @@ TEST_F(HostileHostsTest, AWorkstationIsServedWhileOtherHostsHoldEveryPlace) {
             if (!w.connect(port)) return "<refused: " + w.refusal + ">";
             return w.request(kClerk, request);
         };
-        ASSERT_EQ(exchange(logIn), "ACK");
+        const std::string in = exchange(logIn);
+        EXPECT_EQ(in, "ACK");
+        if (in != "ACK") continue;
         for (int i = 0; i < 30; ++i) {
             const std::string request = i % 2 ? "PSS" : "TDF,\"ProcMsg\"";
             const std::string reply = exchange(request);
