@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -20,6 +21,10 @@
 
 namespace cv::server {
 namespace {
+
+// The quiet time of a connection given a place and not yet greeted: it has
+// had no time to send anything.
+constexpr int64_t kNotGreeted = std::numeric_limits<int64_t>::max();
 
 std::string frameKey() {
     thread_local std::mt19937 rng{std::random_device{}()};
@@ -92,8 +97,10 @@ void Listener::stop() {
     std::list<std::thread> workers;
     {
         std::lock_guard<std::mutex> lock(m_);
-        for (auto &c : connections_) ::shutdown(c->fd, SHUT_RDWR);
-        placeFreed_.notify_all();
+        for (auto &c : connections_) {
+            ::shutdown(c->fd, SHUT_RDWR);
+            c->turn.notify_one();
+        }
         // No worker starts once stopping_ is set.
         workers.swap(workers_);
     }
@@ -175,7 +182,7 @@ void Listener::work() {
             refuse(fd);
         }
         connections_.remove_if([c](const std::unique_ptr<Connection> &p) { return p.get() == c; });
-        placeFreed_.notify_all();
+        admitQueued(Clock::now());
         // Twice the spares before one ends, so that a steady stream of
         // connections neither starts nor ends workers.
         if (waiting_ >= 2 * kSpareWorkers) {
@@ -194,10 +201,12 @@ bool Listener::waitForPlace(Connection *c, std::unique_lock<std::mutex> &lock) {
     // grace, a request goes to wait on its printer.
     constexpr auto kLookAgain = std::chrono::milliseconds(50);
     while (c->state == Connection::kQueued && !stopping_) {
-        const auto now = Clock::now();
+        auto now = Clock::now();
         if (now >= deadline) break;
-        placeFreed_.wait_until(lock, std::min(deadline, now + kLookAgain));
-        admitQueued(Clock::now());
+        c->turn.wait_until(lock, std::min(deadline, now + kLookAgain));
+        // One look for all the queue.
+        now = Clock::now();
+        if (now - lastAdmission_ >= kLookAgain) admitQueued(now);
     }
     int queued = Connection::kQueued;
     c->state.compare_exchange_strong(queued, Connection::kClosing);
@@ -205,6 +214,7 @@ bool Listener::waitForPlace(Connection *c, std::unique_lock<std::mutex> &lock) {
 }
 
 void Listener::admitQueued(Clock::time_point now) {
+    lastAdmission_ = now;
     // Connections waiting on a printer are bounded by the printer turns.
     std::map<std::string, int> held;
     int total = 0;
@@ -218,7 +228,6 @@ void Listener::admitQueued(Clock::time_point now) {
             ++total;
         }
     }
-    bool admitted = false;
     while (!queue.empty()) {
         // The address holding the fewest first; among equals the one
         // accepted first (the queue is in that order).
@@ -230,14 +239,14 @@ void Listener::admitQueued(Clock::time_point now) {
         }
         Connection *c = *next;
         queue.erase(next);
-        // Quiet from its greeting, which its worker sends now.
-        c->quietSince = now.time_since_epoch().count();
+        // Quiet from its greeting, which its worker sends now; until then
+        // it never counts as quiet.
+        c->quietSince = kNotGreeted;
         c->state = Connection::kIdle;
+        c->turn.notify_one();
         ++held[c->peer];
         ++total;
-        admitted = true;
     }
-    if (admitted) placeFreed_.notify_all();
 }
 
 bool Listener::evictFor(const std::string &peer, std::map<std::string, int> &held, Clock::time_point now) {
@@ -245,9 +254,8 @@ bool Listener::evictFor(const std::string &peer, std::map<std::string, int> &hel
     const int64_t settled = (now - kEvictionGrace).time_since_epoch().count();
     // The candidates with their order: an address holding more than the new
     // one's would gives way first, the one holding the most before the
-    // others; then the quietest.  (A snapshot: an idle connection's quiet
-    // time does not change while m_ is held, as it only changes once a
-    // request has begun.)
+    // others; then the quietest (by a snapshot of the quiet times, which
+    // their workers set without m_).
     struct Candidate {
         int addressHolds;
         int64_t quietSince;
@@ -269,9 +277,10 @@ bool Listener::evictFor(const std::string &peer, std::map<std::string, int> &hel
         // worker has not read them yet.
         int pending = 0;
         if (::ioctl(victim->fd, FIONREAD, &pending) == 0 && pending > 0) continue;
-        // Its worker begins a request only under m_: from here on it reads
-        // none.
-        victim->state = Connection::kClosing;
+        // Its worker may have begun one meanwhile; else from here on it
+        // reads none.
+        int idle = Connection::kIdle;
+        if (!victim->state.compare_exchange_strong(idle, Connection::kClosing)) continue;
         ::shutdown(victim->fd, SHUT_RDWR);
         --held[victim->peer];
         return true;
@@ -296,12 +305,16 @@ void Listener::shortenQueue(Connection *c) {
     for (auto it = queue.rbegin(); it != queue.rend(); ++it)
         if (holds[(*it)->peer] > holds[refused->peer]) refused = *it;
     refused->state = Connection::kClosing;
-    if (refused != c) placeFreed_.notify_all();
+    refused->turn.notify_one();
 }
 
 void Listener::serve(Connection *c) {
     const int fd = c->fd;
+    // Quiet from before the greeting, so that connections greeted one after
+    // the other are quiet in that order.
+    const auto greeted = Clock::now();
     if (sendAll(fd, wire::greetingLine())) {
+        c->quietSince = greeted.time_since_epoch().count();
         std::string buf;
         char chunk[4096];
         bool open = true;
@@ -329,7 +342,6 @@ void Listener::serve(Connection *c) {
                 if (buf.empty()) {
                     // A request begins, unless the connection has just been
                     // closed to make room.
-                    std::lock_guard<std::mutex> lock(m_);
                     int idle = Connection::kIdle;
                     if (!c->state.compare_exchange_strong(idle, Connection::kReading) && idle != Connection::kReading) {
                         open = false;

@@ -112,11 +112,13 @@ private:
         };
         int fd = -1;
         std::string peer;
-        // Leaves kIdle and kQueued only under m_; kReading and kAnswering
-        // change on the connection's own worker alone.
+        // Leaves kQueued only under m_; kIdle for kReading on its worker,
+        // for kClosing under m_; kReading and kAnswering change on its
+        // worker alone.
         std::atomic<int> state{kQueued};
         std::atomic<int64_t> quietSince{0};  // steady-clock ticks: the last byte received, greeting or reply sent
         std::atomic<bool> atPrinter{false};  // its request waits on a printer
+        std::condition_variable turn;        // queued: a place given, refused, or stopping
     };
     // Gives the places there are, or can be made, to the queued
     // connections, the address holding the fewest first.  Call under m_.
@@ -148,11 +150,11 @@ private:
     std::atomic<int> active_{0};
     std::atomic<int> queued_{0};
     std::mutex m_;  // guards what follows
-    std::condition_variable placeFreed_;  // a place freed, or given, or stopping
     std::list<std::unique_ptr<Connection>> connections_;  // in the order they were accepted
     std::list<std::thread> workers_;
     std::vector<std::thread::id> retired_;  // workers that ended, to be joined
     int waiting_ = 0;                       // workers waiting to accept
+    Clock::time_point lastAdmission_;       // the last look for places for the queue
 };
 
 }  // namespace cv::server

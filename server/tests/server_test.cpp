@@ -324,17 +324,24 @@ TEST_F(HostileHostsTest, AWorkstationIsServedWhileOtherHostsHoldEveryPlace) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         HostileHosts hostile(port, c.hosts);
-        ASSERT_TRUE(cv::test::waitUntil([&] { return listener->activeConnections() >= 64; }))
-            << "the hosts never held every place";
+        // Every place has been theirs.
+        ASSERT_TRUE(cv::test::waitUntil([&] { return hostile.opened >= 64; })) << "the hosts were never let in";
         WireClient shared;
         if (c.oneConnection) {
             ASSERT_TRUE(shared.connect(port)) << shared.refusal;
         }
+        // The reply, or what came in its place: "<...>".
         auto exchange = [&](const std::string &request) {
-            if (c.oneConnection) return shared.request(kClerk, request);
-            WireClient w;
-            if (!w.connect(port)) return "<refused: " + w.refusal + ">";
-            return w.request(kClerk, request);
+            WireClient own;
+            WireClient &w = c.oneConnection ? shared : own;
+            if (!c.oneConnection && !w.connect(port)) return "<refused: " + w.refusal + ">";
+            const auto sent = std::chrono::steady_clock::now();
+            std::string reply = w.request(kClerk, request);
+            if (reply.empty())
+                reply = std::string(w.closedByPeer(0) ? "<closed" : "<no reply") + " after " +
+                        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - sent).count()) + " ms>";
+            return reply;
         };
         const std::string in = exchange(logIn);
         EXPECT_EQ(in, "ACK");
@@ -342,10 +349,8 @@ TEST_F(HostileHostsTest, AWorkstationIsServedWhileOtherHostsHoldEveryPlace) {
         for (int i = 0; i < 30; ++i) {
             const std::string request = i % 2 ? "PSS" : "TDF,\"ProcMsg\"";
             const std::string reply = exchange(request);
-            EXPECT_FALSE(reply.empty() || reply.rfind("ERR", 0) == 0 || reply.rfind("<refused", 0) == 0)
-                << request << ": " << (reply.empty() ? "closed without a reply" : reply);
+            EXPECT_FALSE(reply.rfind("ERR", 0) == 0 || reply.rfind("<", 0) == 0) << request << ": " << reply;
         }
-        EXPECT_GE(hostile.opened.load(), 64);
     }
 }
 
