@@ -107,11 +107,16 @@ void sendAll(int fd, const std::string &s) {
 }
 
 // One request on a fresh connection, as the client does it; "" when no
-// reply came within the client's wait.
+// reply came within the client's wait, the server's refusal when it came in
+// place of the greeting.
 std::string exchange(int port, const std::string &user, const std::string &request, const std::string &from = "") {
     int fd = connectTo(port, from);
     if (fd < 0) return {};
-    readUntil(fd, [](const std::string &b) { return b.find('\n') != std::string::npos; });
+    const std::string greeting = readUntil(fd, [](const std::string &b) { return b.find('\n') != std::string::npos; });
+    if (greeting.rfind(cv::wire::kGreeting, 0) != 0) {
+        close(fd);
+        return cv::wire::decodeReply(greeting);
+    }
     sendAll(fd, *cv::wire::buildRequestFrame(user, request, "Ab"));
     std::string reply = readUntil(fd, [](const std::string &b) { return cv::wire::replyComplete(b); });
     close(fd);
@@ -323,7 +328,8 @@ void workstation(int index, bool jammed, int port, std::latch &loggedIn, std::la
     std::mt19937 rng(static_cast<unsigned>(index) * 7919u + 1u);
     std::uniform_int_distribution<int> pick(0, 99), record(1, 32);
     std::uniform_real_distribution<double> wait(0.0, 2.0);
-    if (exchange(port, user, logIn, from) != "ACK") out.fail(out.errors, from + " log-in");
+    if (const std::string reply = exchange(port, user, logIn, from); reply != "ACK")
+        out.fail(out.errors, from + " log-in: " + (reply.empty() ? "no reply in time" : reply));
     loggedIn.count_down();
     go.wait();
     // Log-ins of the site spread over the interval.
@@ -334,7 +340,9 @@ void workstation(int index, bool jammed, int port, std::latch &loggedIn, std::la
         t0 = Clock::now();
         if (t0 >= nextLogIn) {
             nextLogIn += relogin;
-            if (exchange(port, user, logIn, from) != "ACK") out.fail(jammed ? out.jammedOther : out.errors, from + " log-in");
+            if (const std::string reply = exchange(port, user, logIn, from); reply != "ACK")
+                out.fail(jammed ? out.jammedOther : out.errors,
+                         from + " log-in: " + (reply.empty() ? "no reply in time" : reply));
             out.add(out.logInsMs, t0);
             continue;
         }
@@ -475,7 +483,9 @@ void BM_HostileSite(benchmark::State &state) {
         state.counters["hostile_held_half"] = static_cast<double>(heldHalfWay);
         state.counters["hostile_opened"] = static_cast<double>(hosts.opened);
         state.counters["hostile_refused"] = static_cast<double>(hosts.refused);
-        if (!results.firstError.empty()) std::fprintf(stderr, "BM_HostileSite: first failure: %s\n", results.firstError.c_str());
+        if (!results.firstError.empty())
+            std::fprintf(stderr, "BM_HostileSite: %ld failures, the first: %s\n", results.errors.load(),
+                         results.firstError.c_str());
         if (results.errors > 0) state.SkipWithError("requests of the workstations failed beside the hostile hosts");
     }
 }

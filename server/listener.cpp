@@ -173,6 +173,7 @@ void Listener::work() {
             serve(c);
             lock.lock();
             --active_;
+            noteOutcome(c->peer, c->answered, Clock::now());
             // Closed under m_, so that evictFor never shuts down a number
             // the system has handed out again.
             ::close(fd);
@@ -229,10 +230,16 @@ void Listener::admitQueued(Clock::time_point now) {
         }
     }
     while (!queue.empty()) {
-        // The address holding the fewest first; among equals the one
+        // An address whose last connection was of use before one whose was
+        // not, then the address holding the fewest; among equals the one
         // accepted first (the queue is in that order).
+        auto rank = [&](Connection *c) { return std::make_pair(fruitless_.count(c->peer), held[c->peer]); };
         auto next = std::min_element(queue.begin(), queue.end(),
-                                     [&](Connection *a, Connection *b) { return held[a->peer] < held[b->peer]; });
+                                     [&](Connection *a, Connection *b) { return rank(a) < rank(b); });
+        // The last places are kept for addresses of use (the rest of the
+        // queue is of none).
+        if (fruitless_.count((*next)->peer) && total >= options_.maxConnections - options_.maxConnections / kKeptOneIn)
+            break;
         if (total >= options_.maxConnections) {
             if (!evictFor((*next)->peer, held, now)) break;
             --total;
@@ -298,14 +305,27 @@ void Listener::shortenQueue(Connection *c) {
         ++holds[other->peer];
         if (state == Connection::kQueued) queue.push_back(other.get());
     }
-    if (static_cast<int>(queue.size()) <= options_.maxConnections) return;
-    // The newest queued connection of the address with the most, if it has
-    // more than c's.
+    if (static_cast<int>(queue.size()) <= kQueuedPerPlace * options_.maxConnections) return;
+    // The newest queued connection of an address whose last connection was
+    // of no use, else of the address with the most, if that ranks above c.
+    auto rank = [&](Connection *q) { return std::make_pair(fruitless_.count(q->peer), holds[q->peer]); };
     Connection *refused = c;
     for (auto it = queue.rbegin(); it != queue.rend(); ++it)
-        if (holds[(*it)->peer] > holds[refused->peer]) refused = *it;
+        if (rank(*it) > rank(refused)) refused = *it;
     refused->state = Connection::kClosing;
     refused->turn.notify_one();
+}
+
+void Listener::noteOutcome(const std::string &peer, bool answered, Clock::time_point now) {
+    if (answered) {
+        fruitless_.erase(peer);
+        return;
+    }
+    fruitless_[peer] = now;
+    if (fruitless_.size() <= kFruitlessKept) return;
+    auto oldest = std::min_element(fruitless_.begin(), fruitless_.end(),
+                                   [](const auto &a, const auto &b) { return a.second < b.second; });
+    fruitless_.erase(oldest);
 }
 
 void Listener::serve(Connection *c) {
@@ -375,6 +395,7 @@ void Listener::serve(Connection *c) {
             auto framed = wire::frameReply(reply, frameKey());
             if (!framed) framed = wire::frameReply(serverError(kMalformed).wireText(), frameKey());
             if (!framed || !sendAll(fd, *framed)) break;
+            c->answered = true;
             // Quiet again from here.
             c->quietSince = Clock::now().time_since_epoch().count();
             c->state = Connection::kIdle;

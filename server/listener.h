@@ -26,14 +26,18 @@
 // loop between two of its requests loses its place): from an address that
 // holds more connections than the new one's would, the one holding the most
 // first, else from any address; the quietest first.  When none can be closed
-// the new connection waits, ungreeted, for a place: a place freed goes to
-// the waiting connection whose address holds the fewest, the one waiting
-// longest among equals.  A connection that has no place within the place
-// wait, or finds MaxConnections waiting already and no address with more
-// waiting or holding than its own (whose newest waiting connection gives its
-// turn up to it), gets the framed reply 706 "Server busy" in place of the
-// greeting and is closed.  So the hosts that open the most connections make
-// way for those that open few, and connections that send nothing or trickle
+// the new connection waits, ungreeted, for a place.  A place goes to the
+// waiting connection of an address whose last connection was of use (a
+// request answered on it) before one whose was not, then to the address
+// holding the fewest, then to the one waiting longest; and one place in
+// kKeptOneIn is never given to an address whose last connection was of no
+// use.  At most kQueuedPerPlace connections per place wait: one more takes
+// the turn of the newest waiting connection of an address ranked below its
+// own by that order (of no use, or holding more), else it is refused.  A
+// refused connection, and one with no place by the end of the place wait,
+// gets the framed reply 706 "Server busy" in place of the greeting and is
+// closed.  So hosts that open many connections, or connections of no use,
+// make way for workstations, and connections that send nothing or trickle
 // hold a place for no more than the wait and read times: a workstation is
 // served however many connections other hosts hold, trickle into or open
 // again.
@@ -85,6 +89,12 @@ struct ListenerOptions {
 class Listener {
 public:
     static constexpr int kSpareWorkers = 2;
+    // Connections that may wait for a place, per place (each waits on its
+    // worker).
+    static constexpr int kQueuedPerPlace = 2;
+    // One place in this many is never given to a connection from an address
+    // whose last connection was of no use.
+    static constexpr int kKeptOneIn = 8;
 
     Listener(Dispatcher &dispatcher, ListenerOptions options);
     ~Listener();
@@ -119,6 +129,7 @@ private:
         std::atomic<int64_t> quietSince{0};  // steady-clock ticks: the last byte received, greeting or reply sent
         std::atomic<bool> atPrinter{false};  // its request waits on a printer
         std::condition_variable turn;        // queued: a place given, refused, or stopping
+        bool answered = false;               // a request answered on it (its worker's alone)
     };
     // Gives the places there are, or can be made, to the queued
     // connections, the address holding the fewest first.  Call under m_.
@@ -127,13 +138,17 @@ private:
     // from peer; held counts each address's places and is updated.  False
     // when none may be closed.  Call under m_.
     bool evictFor(const std::string &peer, std::map<std::string, int> &held, Clock::time_point now);
-    // With more than maxConnections queued: refuses the newest queued
-    // connection of the address with the most connections, if it has more
-    // than c's, else c.  Call under m_.
+    // With more than kQueuedPerPlace places' worth queued: refuses the
+    // newest queued connection of an address whose last connection was of
+    // no use, else of the address with the most connections, if it ranks
+    // above c's, else c.  Call under m_.
     void shortenQueue(Connection *c);
     // Waits until c has a place; false when it has none (refused or
     // stopping).  Call with m_ held by lock.
     bool waitForPlace(Connection *c, std::unique_lock<std::mutex> &lock);
+    // Notes whether a connection of peer that ended was of use (a request
+    // answered on it).  Call under m_.
+    void noteOutcome(const std::string &peer, bool answered, Clock::time_point now);
     // Refuses a connection at the caps with the framed "server busy".
     static void refuse(int fd);
     // Starts a worker; call under m_.
@@ -155,6 +170,10 @@ private:
     std::vector<std::thread::id> retired_;  // workers that ended, to be joined
     int waiting_ = 0;                       // workers waiting to accept
     Clock::time_point lastAdmission_;       // the last look for places for the queue
+    // The addresses whose last connection ended with no request answered,
+    // with when; at most kFruitlessKept, the oldest forgotten first.
+    static constexpr size_t kFruitlessKept = 4096;
+    std::map<std::string, Clock::time_point> fruitless_;
 };
 
 }  // namespace cv::server

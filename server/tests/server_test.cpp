@@ -244,10 +244,10 @@ protected:
 };
 
 // While every place is taken by a request under way, new connections queue,
-// at most as many as there are places: a place freed goes to the address
-// holding the fewest, the one accepted first among equals, and a full queue
-// gives way to a connection whose address holds fewer than the address with
-// the most there.
+// at most twice as many as there are places: a place freed goes to the
+// address holding the fewest, the one accepted first among equals, and a
+// full queue gives way to a connection whose address holds fewer than the
+// address with the most there.
 TEST_F(QueueTest, NewConnectionsWaitForAPlaceFairly) {
     const std::string frame = versionFrame();
     const std::string begun = frame.substr(0, 1), rest = frame.substr(1);
@@ -263,16 +263,18 @@ TEST_F(QueueTest, NewConnectionsWaitForAPlaceFairly) {
     ASSERT_TRUE(n->greeted.get()) << n->client.refusal;
     ASSERT_TRUE(n->client.sendRaw(begun));
     auto x = queue("127.0.0.15", 2);
+    auto y = queue("127.0.0.16", 3);
+    auto z = queue("127.0.0.17", 4);
     // The queue is full: .12 holds the most, its queued connection gives way.
-    auto y = std::make_unique<Pending>(port, "127.0.0.16");
+    auto w = std::make_unique<Pending>(port, "127.0.0.18");
     EXPECT_FALSE(q->greeted.get());
     EXPECT_EQ(q->client.refusal, kServerBusy);
-    ASSERT_TRUE(cv::test::waitUntil([&] { return listener->queuedConnections() == 2; }));
+    ASSERT_TRUE(cv::test::waitUntil([&] { return listener->queuedConnections() == 4; }));
     // Every address in the queue holds one, as the new one would.
-    WireClient z;
-    z.sourceAddress = "127.0.0.17";
-    EXPECT_FALSE(z.connect(port));
-    EXPECT_EQ(z.refusal, kServerBusy);
+    WireClient v;
+    v.sourceAddress = "127.0.0.19";
+    EXPECT_FALSE(v.connect(port));
+    EXPECT_EQ(v.refusal, kServerBusy);
     // Among equals the one accepted first.
     ASSERT_TRUE(b->sendRaw(rest));
     EXPECT_TRUE(isVersion(b->readReply()));
@@ -283,6 +285,54 @@ TEST_F(QueueTest, NewConnectionsWaitForAPlaceFairly) {
     n->client.close();
     ASSERT_TRUE(y->greeted.get()) << y->client.refusal;
     for (Pending *p : {x.get(), y.get()}) EXPECT_TRUE(isVersion(p->client.request("", "VER")));
+}
+
+class KeptPlacesTest : public ConnectionCapTest {
+    void adjust(ServerSettings &s) override {
+        ConnectionCapTest::adjust(s);
+        s.maxConnections = 8;  // one of them kept
+        s.maxConnectionsPerPeer = 8;
+    }
+    void adjustListener(ListenerOptions &o) override { o.placeWaitMs = 30000; }
+};
+
+// An address whose last connection ended with no request answered on it
+// gets no place of the last ones, which are kept for others; once a request
+// of its own is answered, it is one of the others again.
+TEST_F(KeptPlacesTest, AnAddressOfNoUseLeavesTheLastPlacesToOthers) {
+    const char *const useless = "127.0.0.30";
+    {
+        WireClient once;
+        once.sourceAddress = useless;
+        ASSERT_TRUE(once.connect(port));
+    }
+    ASSERT_TRUE(cv::test::waitUntil([&] { return listener->activeConnections() == 0; }));
+    std::vector<std::unique_ptr<WireClient>> busy;
+    for (int i = 0; i < 7; ++i) {
+        busy.push_back(holdPlace(port, "127.0.0.31", versionFrame().substr(0, 1)));
+        ASSERT_TRUE(busy.back());
+    }
+    Pending waiting(port, useless);
+    auto greeted = [&] { return waiting.greeted.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    ASSERT_TRUE(cv::test::waitUntil([&] { return listener->queuedConnections() == 1 || greeted(); }));
+    {
+        WireClient other;
+        other.sourceAddress = "127.0.0.40";
+        ASSERT_TRUE(other.connect(port)) << other.refusal;
+        EXPECT_TRUE(isVersion(other.request("", "VER")));
+    }
+    EXPECT_FALSE(greeted()) << "the address of no use took the last place";
+    // Below the kept places again.
+    busy.back()->close();
+    ASSERT_TRUE(waiting.greeted.get()) << waiting.client.refusal;
+    EXPECT_TRUE(isVersion(waiting.client.request("", "VER")));
+    waiting.client.close();
+    ASSERT_TRUE(cv::test::waitUntil([&] { return listener->activeConnections() == 6; }));
+    busy.push_back(holdPlace(port, "127.0.0.31", versionFrame().substr(0, 1)));
+    ASSERT_TRUE(busy.back());
+    WireClient again;
+    again.sourceAddress = useless;
+    EXPECT_TRUE(again.connect(port)) << again.refusal;
 }
 
 class HostileHostsTest : public ServerTest {
