@@ -483,9 +483,11 @@ void BM_HostileSite(benchmark::State &state) {
         state.counters["hostile_held_half"] = static_cast<double>(heldHalfWay);
         state.counters["hostile_opened"] = static_cast<double>(hosts.opened);
         state.counters["hostile_refused"] = static_cast<double>(hosts.refused);
+        // The counters are not shown for a run with errors.
         if (!results.firstError.empty())
-            std::fprintf(stderr, "BM_HostileSite: %ld failures, the first: %s\n", results.errors.load(),
-                         results.firstError.c_str());
+            std::fprintf(stderr, "BM_HostileSite: %ld failures in %zu reads and %zu prints (read p99 %.1f ms), the first: %s\n",
+                         results.errors.load(), results.readsMs.size(), results.printsMs.size(),
+                         percentile(results.readsMs, 99), results.firstError.c_str());
         if (results.errors > 0) state.SkipWithError("requests of the workstations failed beside the hostile hosts");
     }
 }
