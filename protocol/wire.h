@@ -72,6 +72,10 @@ inline constexpr int kReplyWaitMs = 20000;
 // printer never confirmed it: the label may have printed, and the operator
 // looks at the printer before printing it again.
 inline constexpr int kMayHavePrintedCode = 707;
+// The activity-log text of such a print begins with this mark, then the
+// print's fields as every print's entry has them.  The server refuses "~" in
+// every print field, so no other print's entry begins so.
+inline constexpr std::string_view kMayHavePrintedLogMark = "~May have printed~ ";
 inline constexpr char kEndOfText = '\x03';
 inline constexpr char kFrameMark = 'Z';
 

@@ -41,6 +41,12 @@ Reply serverError(int code) {
     return Reply::error(code, text);
 }
 
+Reply logInSlowedDown(Clock::time_point turn, Clock::time_point now) {
+    const long seconds = std::max<long>(1, std::chrono::ceil<std::chrono::seconds>(turn - now).count());
+    return Reply::error(kLogInFailed, "Too many failed log-ins just now; try again in " + std::to_string(seconds) +
+                                          (seconds == 1 ? " second" : " seconds"));
+}
+
 Reply libraryError(int code) {
     const char *text = CVGetErrDesc(static_cast<uint16_t>(code));
     return Reply::error(code, text ? text : "");
@@ -156,6 +162,13 @@ uint16_t Dispatcher::loggedInTimeoutMinutes() const {
 namespace {
 bool isPortField(std::string_view name) { return name == "PortNmbr" || name == "PortNumber"; }
 
+// The printer port a print request names (its field limits are checked).
+uint16_t printPort(const Call &call) {
+    for (const wire::FieldSpec &f : call.table.fields)
+        if (isPortField(f.name)) return static_cast<uint16_t>(call.number(f.name));
+    return 0;
+}
+
 std::string field(const char *p, size_t size) { return std::string(p, strnlen(p, size)); }
 
 std::string trimmed(const std::string &s) {
@@ -221,7 +234,7 @@ bool Dispatcher::permitted(const VerbSpec &spec, const Call &call) const {
     return false;
 }
 
-void Dispatcher::writeLog(const VerbSpec &spec, const Call &call) {
+void Dispatcher::writeLog(const VerbSpec &spec, const Call &call, bool mayHavePrinted) {
     if (!spec.logCode) return;
     std::string user = call.verb() == "LGI" ? call.field("UserID") : call.caller.user;
     std::string text;
@@ -240,6 +253,7 @@ void Dispatcher::writeLog(const VerbSpec &spec, const Call &call) {
     }
     for (char &c : text)
         if (c == '\r' || c == '\n') c = ' ';
+    if (mayHavePrinted) text.insert(0, wire::kMayHavePrintedLogMark);
     CVLogWrite(user.c_str(), spec.logCode, text.c_str());
 }
 
@@ -275,7 +289,7 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     if (req.verb == "LGI") {
         auto user = spec->table->indexOf("UserID");
         attempt.emplace(throttle_.admit(caller.peer, user && *user < req.fields.size() ? req.fields[*user] : ""));
-        if (!attempt->admitted()) return serverError(kLogInFailed);
+        if (!attempt->admitted()) return logInSlowedDown(attempt->turn());
         std::this_thread::sleep_until(attempt->turn());
     }
     LibraryLock lock(libraryMutex());
@@ -292,19 +306,37 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     if (!permitted(*spec, call)) return notAllowed();
     for (size_t i = 0; i < req.fields.size(); ++i)
         if (!wire::fieldFits(spec->table->fields[i].limit, req.fields[i])) return serverError(kBadField);
+    // A print's reply goes as soon as it is known (once), through the
+    // caller's connection.
+    bool answered = false;
+    auto answerNow = [&](const Reply &r) {
+        if (answered || !caller.replyNow) return;
+        answered = true;
+        caller.replyNow(r.wireText());
+    };
     Reply reply = [&] {
-        PrintWaitScope printWait({caller.arrived + std::chrono::milliseconds(settings_.printWaitMs),
-                                  caller.arrived + std::chrono::milliseconds(settings_.printAnswerWaitMs),
-                                  caller.connection, static_cast<size_t>(settings_.printQueueLength),
-                                  caller.atPrinter});
+        PrintWait wait{caller.arrived + std::chrono::milliseconds(settings_.printWaitMs),
+                       caller.arrived + std::chrono::milliseconds(settings_.printAnswerWaitMs), caller.connection,
+                       static_cast<size_t>(settings_.printQueueLength), caller.atPrinter};
+        if (spec->printVerb) {
+            wait.replyDeadline = wait.answerDeadline + std::chrono::milliseconds(kPrintReplyAfterAnswerMs);
+            wait.replyEarly = [&answerNow, port = printPort(call)](const PrinterOutcome &o) {
+                answerNow(printReply(port, o.printer, o.code, o.text));
+            };
+        }
+        PrintWaitScope printWait(wait);
         return spec->handler(call);
     }();
     if (reply.failed() && reply.code == kNotAllowed) reply = notAllowed();
+    if (spec->printVerb) answerNow(reply);
     if (attempt && (!reply.failed() || call.notAGuess)) attempt->succeeded();
     // Reads of sessions that ended (log-out, time-out) are finished here,
     // where the library may be called.
     for (int32_t handle : sessions_.takeOrphanReads()) CVFRFinish(handle);
-    if (spec->logCode && !reply.failed()) writeLog(*spec, call);
+    // A label that may have printed belongs in the print audit as much as
+    // one that did.
+    const bool mayHavePrinted = spec->printVerb && reply.code == kMayHavePrinted;
+    if (spec->logCode && (!reply.failed() || mayHavePrinted)) writeLog(*spec, call, mayHavePrinted);
     // The client trims a reply before it checks the digits, so they are
     // computed over the trimmed text; the frame's own CR LF ends the last
     // line.  File blocks are read untrimmed.

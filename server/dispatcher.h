@@ -25,10 +25,19 @@
 // one whose label went out and was not confirmed by the printer within the
 // answer wait (PrintAnswerWaitMs) 707 "Label may have printed".
 // A handler that succeeds and whose verb has an activity code writes one
-// log record under the acting user; passwords never reach the log.
+// log record under the acting user; passwords never reach the log.  A print
+// answered 707 writes its record too, its text marked
+// (wire::kMayHavePrintedLogMark): the label may be on a unit.
+//
+// A print's reply goes out as soon as it is known, before its log record,
+// and never later than kPrintReplyAfterAnswerMs after its answer wait:
+// when another request holds the library lock then, the reply is made from
+// the printer's outcome alone (library_lock.h) and the rest (the library's
+// return, the log record) follows once the lock is had.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -76,6 +85,11 @@ struct Reply {
 };
 
 Reply serverError(int code);   // the server's own code and text
+// A log-in the slow-down answers unchecked: code 703 as a failed one, with a
+// text of its own, so that the operator does not look for a wrong password,
+// and the same for every user ID, known or not.  turn: when the attempt's
+// password would have been checked.
+Reply logInSlowedDown(Clock::time_point turn, Clock::time_point now = Clock::now());
 Reply libraryError(int code);  // the code and CVGetErrDesc(code); call under the lock
 Reply libraryResult(int code); // "ACK" for 0, else libraryError(code)
 
@@ -90,6 +104,11 @@ struct Caller {
     // reads to leave connections waiting on a printer out of its caps.
     int connection = -1;
     std::atomic<bool> *atPrinter = nullptr;
+    // Sends a reply text on the request's connection before handle()
+    // returns (a print's, as soon as it is known); the caller then sends
+    // nothing more for the request.  Unset: replies go only through
+    // handle()'s result.
+    std::function<void(const std::string &replyText)> replyNow = nullptr;
 };
 
 // The acting user as stored (looked up under the library lock).
@@ -197,7 +216,8 @@ private:
     // Gives up the places in the library's logged-in table of the users
     // whose last session has timed out; call under the library lock.
     void releaseTimedOut();
-    void writeLog(const VerbSpec &spec, const Call &call);
+    // mayHavePrinted: the print was answered 707; its text is marked.
+    void writeLog(const VerbSpec &spec, const Call &call, bool mayHavePrinted = false);
 
     ServerSettings settings_;
     SessionTable sessions_;
@@ -205,6 +225,11 @@ private:
     VerbTable verbs_;
     RefusalLog refusals_;
 };
+
+// The reply to a print on `port`, whose printer is `printer` (the port's
+// interface text), of which the print function reported rc with the
+// message cause.  Calls nothing of the library.
+Reply printReply(uint16_t port, const std::string &printer, int rc, const std::string &cause);
 
 // Helpers for handlers.
 bool parseNumber(std::string_view text, long lo, long hi, long *value);

@@ -1,6 +1,8 @@
 #include "server/library_lock.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "CorvantaLIB.h"
 #include "server/printer_turns.h"
@@ -19,6 +21,9 @@ thread_local bool tReleased = false;
 // it holds ("" : none).
 thread_local const PrintWait *tRequest = nullptr;
 thread_local std::string tTurn;
+// How the job of the printer wait this thread is in ended, once the library
+// has told it.
+thread_local std::optional<PrinterOutcome> tOutcome;
 
 void giveTurn() {
     if (tTurn.empty()) return;
@@ -56,6 +61,7 @@ int32_t takeTurn(const std::string &printer) {
 int32_t enterWait(const char *resource, void *) {
     if (!tHolding || tReleased) return -1;
     tReleased = true;
+    tOutcome.reset();
     libraryMutex().unlock();
     if (!resource || !*resource) return -1;
     return takeTurn(resource);
@@ -70,23 +76,47 @@ int32_t answerWait(const char *, void *) {
     return left.count() > 0 ? static_cast<int32_t>(left.count()) : 0;
 }
 
+void waitResult(const char *resource, int32_t code, const char *text, void *) {
+    if (tReleased && tRequest) tOutcome = PrinterOutcome{code, text ? text : "", resource ? resource : ""};
+}
+
+// Takes the library lock again after a wait.  A request whose printer's
+// outcome is known waits for it only until its reply deadline, and is
+// answered from the outcome if it has not got it by then.
+void retake() {
+    std::timed_mutex &m = libraryMutex();
+    const std::optional<PrinterOutcome> outcome = std::exchange(tOutcome, std::nullopt);
+    const bool mayReplyEarly = outcome && tRequest && tRequest->replyEarly &&
+                               tRequest->replyDeadline != Clock::time_point::max();
+    if (mayReplyEarly && m.try_lock_until(tRequest->replyDeadline)) return;
+    if (mayReplyEarly) {
+        // The library goes on only with the lock, whatever becomes of the
+        // reply (the request's own reply then follows as usual).
+        try {
+            tRequest->replyEarly(*outcome);
+        } catch (...) {
+        }
+    }
+    m.lock();
+}
+
 void leaveWait(const char *, void *) {
     if (!tReleased) return;
     // A request keeps its turn until it is answered; any other wait gives it
     // back here.
     if (!tRequest) giveTurn();
-    libraryMutex().lock();
+    retake();
     tReleased = false;
 }
 
 }  // namespace
 
-std::mutex &libraryMutex() {
-    static std::mutex m;
+std::timed_mutex &libraryMutex() {
+    static std::timed_mutex m;
     return m;
 }
 
-LibraryLock::LibraryLock(std::mutex &m) : m_(m) {
+LibraryLock::LibraryLock(std::timed_mutex &m) : m_(m) {
     m_.lock();
     tHolding = &m_ == &libraryMutex();
 }
@@ -99,11 +129,13 @@ LibraryLock::~LibraryLock() {
 void installWaitHooks() {
     CVSetWaitHooks(enterWait, leaveWait, nullptr);
     CVSetAnswerWaitHook(answerWait, nullptr);
+    CVSetWaitResultHook(waitResult, nullptr);
 }
 
 PrintWaitScope::PrintWaitScope(const PrintWait &wait) : wait_(wait) { tRequest = &wait_; }
 
 PrintWaitScope::~PrintWaitScope() {
+    tOutcome.reset();
     giveTurn();
     if (wait_.atPrinter) *wait_.atPrinter = false;
     tRequest = nullptr;

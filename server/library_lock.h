@@ -19,28 +19,48 @@
 // it is sent.
 // The turn, once had, stays with the request until it is answered, so the
 // labels of one request are never split by another's.
+//
+// Once the printer's wait has ended, the library tells how the job ended
+// before the lock is taken again: the request's reply is known then.  The
+// lock is waited for again only until the request's reply deadline; if
+// another caller still holds it then, the reply goes out from that result
+// at once (replyEarly), and the lock is waited for after.  So a print's
+// reply never waits on other requests' library calls past its deadline,
+// and the library is still never called without the lock.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <mutex>
+#include <string>
 
 namespace cv::server {
 
-std::mutex &libraryMutex();
+std::timed_mutex &libraryMutex();
 
 class LibraryLock {
 public:
-    explicit LibraryLock(std::mutex &m);
+    explicit LibraryLock(std::timed_mutex &m);
     ~LibraryLock();
     LibraryLock(const LibraryLock &) = delete;
     LibraryLock &operator=(const LibraryLock &) = delete;
 
 private:
-    std::mutex &m_;
+    std::timed_mutex &m_;
 };
 
 // Sets the library's wait hooks (once per process is enough; again is harmless).
 void installWaitHooks();
+
+// How a job ended at its printer, as the library tells it before the lock
+// is taken again: the code its print function reports (0: printed), that
+// code's message, and the printer (the port's interface text).
+struct PrinterOutcome {
+    int32_t code = 0;
+    std::string text;
+    std::string printer;
+};
 
 // What bounds the printer waits of the request this thread answers.
 struct PrintWait {
@@ -51,6 +71,13 @@ struct PrintWait {
     int clientFd = -1;                               // the requester's connection; -1: none
     std::size_t queueLength = 0;                     // jobs that may wait for one printer
     std::atomic<bool> *atPrinter = nullptr;          // set from the first printer wait to the reply
+    // Once the printer's wait has ended, the library lock is waited for
+    // only until here before replyEarly answers the request from the
+    // outcome, without the lock; then the lock is waited for as long as it
+    // takes.  Called at most once, on this thread.  Unset: the lock is
+    // waited for as long as it takes.
+    std::chrono::steady_clock::time_point replyDeadline = std::chrono::steady_clock::time_point::max();
+    std::function<void(const PrinterOutcome &)> replyEarly = nullptr;
 };
 
 // Bounds this thread's printer waits by `wait` until destroyed; then gives

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -40,6 +41,13 @@ bool sendAll(int fd, std::string_view data) {
         data.remove_prefix(static_cast<size_t>(n));
     }
     return true;
+}
+
+// One reply, framed (a reply that cannot be framed goes as "malformed").
+bool sendReply(int fd, const std::string &reply) {
+    auto framed = wire::frameReply(reply, frameKey());
+    if (!framed) framed = wire::frameReply(serverError(kMalformed).wireText(), frameKey());
+    return framed && sendAll(fd, *framed);
 }
 
 std::string peerAddress(const sockaddr_storage &sa) {
@@ -388,13 +396,15 @@ void Listener::serve(Connection *c) {
             c->state = Connection::kAnswering;
             wire::RequestFrame frame;
             std::string reply;
-            if (wire::parseRequestFrame(buf, &frame) == wire::FrameStatus::kOk)
-                reply = dispatcher_.handle(Caller{frame.user, c->peer, Clock::now(), fd, &c->atPrinter}, frame.request);
-            else
+            std::optional<bool> sentEarly;  // the dispatcher's reply before handle() returned
+            if (wire::parseRequestFrame(buf, &frame) == wire::FrameStatus::kOk) {
+                Caller caller{frame.user, c->peer, Clock::now(), fd, &c->atPrinter};
+                caller.replyNow = [&](const std::string &text) { sentEarly = sendReply(fd, text); };
+                reply = dispatcher_.handle(caller, frame.request);
+            } else {
                 reply = serverError(kMalformed).wireText();
-            auto framed = wire::frameReply(reply, frameKey());
-            if (!framed) framed = wire::frameReply(serverError(kMalformed).wireText(), frameKey());
-            if (!framed || !sendAll(fd, *framed)) break;
+            }
+            if (sentEarly ? !*sentEarly : !sendReply(fd, reply)) break;
             c->answered = true;
             // Quiet again from here.
             c->quietSince = Clock::now().time_since_epoch().count();

@@ -6,6 +6,9 @@
 // names one; the port is Port of "Config/CVPrintServer.ini" (section
 // "CVPrtSrvr") unless --port names one.  Runs in the foreground until
 // SIGINT, SIGTERM or SIGHUP, each of which closes the library cleanly.
+// Before anything else it takes the data folder's lock
+// (platform/data_folder_lock.h); while another process holds it, it ends
+// with 1 and has changed nothing.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 
 #include "common/cipher.h"
 #include "common/command_line.h"
+#include "platform/data_folder_lock.h"
 #include "platform/installation.h"
 #include "server/data_folder.h"
 #include "server/dispatcher.h"
@@ -44,8 +48,15 @@ int main(int argc, char **argv) {
         }
         data = inst->dataPath();
     }
-    cv::loadCipherTables(data);
+    // Held until the program ends: a second server on the folder would
+    // clear what this one's copies are writing.
+    cv::FolderLock folderLock;
     std::string error;
+    if (!cv::lockDataFolder(data, "cvprintserver", &folderLock, &error)) {
+        std::fprintf(stderr, "cvprintserver: %s; this server does not start\n", error.c_str());
+        return 1;
+    }
+    cv::loadCipherTables(data);
     const bool clientInstallation = inst && inst->serverType() == "Client";
     // The site's template password exists before anything can log in.
     if (settleTemplatePassword(data, clientInstallation, &error).empty()) {

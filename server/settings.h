@@ -31,7 +31,9 @@
 //                              printer's answer to it is waited for: no less
 //                              than PrintWaitMs, at most the client's reply
 //                              wait less 2 s.  A label sent and not answered
-//                              by then is answered "may have printed"
+//                              by then is answered "may have printed"; the
+//                              reply goes no later than 1 s after this
+//                              (kPrintReplyAfterAnswerMs)
 //   PrintQueueLength=64        jobs that may wait for one printer's turn;
 //                              more get "printer busy" at once
 //   LogInFailDelayMs=500       first delay after repeated failed log-ins
@@ -57,6 +59,11 @@ inline constexpr int kMaxPrintWaitMs = wire::kReplyWaitMs - 5000;
 // The longest PrintAnswerWaitMs: once the label has gone, only the reply is
 // left to do.
 inline constexpr int kMaxPrintAnswerWaitMs = wire::kReplyWaitMs - 2000;
+// Once a print's answer wait is over, its reply is on its way within this
+// much (the library lock is waited for no longer): half of what the longest
+// answer wait leaves of the client's wait; the other half is the reply's way
+// back.
+inline constexpr int kPrintReplyAfterAnswerMs = (wire::kReplyWaitMs - kMaxPrintAnswerWaitMs) / 2;
 
 struct ServerSettings {
     std::string dataPath;

@@ -31,6 +31,35 @@
 #include "server/rights.h"
 
 namespace cv::server {
+
+// A job dropped unsent for want of a turn at its printer within the print's
+// wait is "printer busy", naming the port and its printer.  A label that
+// went to its LPD queue, which then never confirmed it (its data file or
+// zero byte did not go whole, no answer came in time, or the connection
+// ended instead of the answer), may well be in the printer: that is no
+// failure the operator may print again after, but a reply of its own.  A
+// queue that refuses the job at its job number is most often full (LPRng
+// holds 1,000 jobs): the operator is told that rather than the step's name,
+// which stays in the text for whoever reads the log.
+Reply printReply(uint16_t port, const std::string &printer, int rc, const std::string &cause) {
+    if (rc == 0) return Reply::ack();
+    const std::string where = "port " + std::to_string(port) + " (" + printer + ")";
+    if (rc == CV_PRINT_NO_TIME) return Reply::error(kPrinterBusy, serverError(kPrinterBusy).text + ": " + where);
+    // The LPD steps once the label's data has begun to go.
+    constexpr int kDataNotWhole = 124, kNoAnswerToData = 125, kNoWordOnData = 126;
+    if (rc == kDataNotWhole || rc == kNoAnswerToData || rc == kNoWordOnData) {
+        return Reply::error(kMayHavePrinted, serverError(kMayHavePrinted).text + ": " + where +
+                                                 " took the label without confirming it; look at the printer "
+                                                 "before printing it again");
+    }
+    constexpr int kQueueRefusedJobNumber = 113, kQueueRefusedControlFile = 118;  // the LPD steps
+    if (rc == kQueueRefusedJobNumber || rc == kQueueRefusedControlFile) {
+        return Reply::error(rc, "The printer's queue refused the label; it may be full: print again once its "
+                                "waiting labels have printed (" + cause + ")");
+    }
+    return Reply::error(rc, cause);
+}
+
 namespace {
 
 // The printer of a port as its interface names it ("unknown" when the port
@@ -49,43 +78,22 @@ void logPrintFailure(const Call &call, uint16_t port, const std::string &printer
                    std::to_string(port) + " (printer " + printer + "): " + std::to_string(code) + " " + cause);
 }
 
-// The reply to a print function's result; a failure is logged.  A job
-// dropped unsent for want of a turn at its printer within the print's wait is
-// "printer busy", naming the port and its printer.  A label that went whole
-// to its LPD queue, which then never confirmed it (no answer to the data
-// file, or its closing zero byte not sent), may well be in the printer: that
-// is no failure the operator may print again after, but a reply of its own.
-// A queue that refuses the job at its job number is most often full (LPRng
-// holds 1,000 jobs): the operator is told that rather than the step's name,
-// which stays in the text for whoever reads the log.
+// The reply to a print function's result; a failure is logged to the event
+// log (the activity log is the dispatcher's).
 Reply printed(const Call &call, uint16_t port, int rc) {
     if (rc == 0) return Reply::ack();
     const std::string printer = printerOf(port);
-    if (rc == CV_PRINT_NO_TIME) {
-        Reply busy = Reply::error(kPrinterBusy, serverError(kPrinterBusy).text + ": port " + std::to_string(port) +
-                                                    " (" + printer + ")");
-        logPrintFailure(call, port, printer, busy.code, busy.text);
-        return busy;
-    }
-    const char *cause = CVGetErrDesc(static_cast<uint16_t>(rc));
-    constexpr int kDataZeroByteNotSent = 124, kNoAnswerToData = 125;  // the LPD steps after the label went
-    if (rc == kDataZeroByteNotSent || rc == kNoAnswerToData) {
-        Reply unsure = Reply::error(kMayHavePrinted, serverError(kMayHavePrinted).text + ": port " +
-                                                         std::to_string(port) + " (" + printer +
-                                                         ") took the label without confirming it; look at the "
-                                                         "printer before printing it again");
+    const char *described = CVGetErrDesc(static_cast<uint16_t>(rc));
+    const std::string cause = described ? described : "";
+    Reply reply = printReply(port, printer, rc, cause);
+    if (reply.code == kMayHavePrinted) {
         cv::logWarning("Print " + std::string(call.verb()) + " for " + call.caller.user + " on port " +
                        std::to_string(port) + " (printer " + printer + ") may have printed: the label went out, " +
-                       std::to_string(rc) + " " + (cause ? cause : ""));
-        return unsure;
+                       std::to_string(rc) + " " + cause);
+    } else {
+        logPrintFailure(call, port, printer, reply.code, reply.code == kPrinterBusy ? reply.text : cause);
     }
-    logPrintFailure(call, port, printer, rc, cause ? cause : "");
-    constexpr int kQueueRefusedJobNumber = 113, kQueueRefusedControlFile = 118;  // the LPD steps
-    if (rc == kQueueRefusedJobNumber || rc == kQueueRefusedControlFile) {
-        return Reply::error(rc, "The printer's queue refused the label; it may be full: print again once its "
-                                "waiting labels have printed (" + std::string(cause ? cause : "") + ")");
-    }
-    return libraryError(rc);
+    return reply;
 }
 
 // The printer port: "PortNmbr", or "PortNumber" of the Codabar product label.
@@ -382,20 +390,18 @@ Reply pf2(Call &call) {
     if (auto reply = readFullFace(call, true, f.get())) return *reply;
     int rc = CVPrint2DFullFace(&f->unit, &f->collectionFacility, &f->collection, &f->abo, &f->product,
                                &f->expiration.date, &f->expiration.processing, &f->twoD, f->quantity, f->port);
-    if (rc == 0) {
-        // Logged as the activity key lists it: the label count before the
-        // other regulatory text and the QR code, the port last.
-        std::vector<std::string> logged;
-        for (const wire::FieldSpec &spec : call.table.fields) {
-            if (spec.name == "PortNmbr" || spec.name == "OthrRegStaticText" || spec.name == "QRCode" ||
-                spec.name == "NmbrOfLbls")
-                continue;
-            logged.push_back(call.field(spec.name));
-        }
-        for (const std::string &f : call.fieldsNamed({"NmbrOfLbls", "OthrRegStaticText", "QRCode", "PortNmbr"}))
-            logged.push_back(f);
-        call.setLogText(joinFields(logged));
+    // Logged as the activity key lists it: the label count before the other
+    // regulatory text and the QR code, the port last.
+    std::vector<std::string> logged;
+    for (const wire::FieldSpec &spec : call.table.fields) {
+        if (spec.name == "PortNmbr" || spec.name == "OthrRegStaticText" || spec.name == "QRCode" ||
+            spec.name == "NmbrOfLbls")
+            continue;
+        logged.push_back(call.field(spec.name));
     }
+    for (const std::string &f : call.fieldsNamed({"NmbrOfLbls", "OthrRegStaticText", "QRCode", "PortNmbr"}))
+        logged.push_back(f);
+    call.setLogText(joinFields(logged));
     return printed(call, f->port, rc);
 }
 
@@ -406,7 +412,8 @@ Reply pf2(Call &call) {
 // records allow).  The library checks what its bar codes may carry.
 
 // The logged text in the order of the activity key: the request's fields
-// by name (the port among them where the key names it).
+// by name (the port among them where the key names it).  Set whatever the
+// print's result: the dispatcher writes it when the print is logged.
 void logFields(Call &call, std::initializer_list<std::string_view> order) {
     call.setLogText(joinFields(call.fieldsNamed(order)));
 }
@@ -470,7 +477,7 @@ Reply lca(Call &call) {
     if (!r.ok()) return serverError(kBadField);
     int rc = CVPrintLCodabarABO(&rec, quantity, port, dayFirst ? 1 : 0);
     // The activity key names the month before the day.
-    if (rc == 0 && dayFirst)
+    if (dayFirst)
         logFields(call, {"BloodType", "ExpDayMonth", "ExpMonthDay", "ExpYear", "ExpHour", "ExpMinute", "LicName",
                          "LicCSZ", "LicNmbr", "ProcMsg", "FacName", "FacCSZ", "RegNmbr", "BarCdFlg", "NumbLabls",
                          "PortNmbr"});
@@ -550,9 +557,8 @@ Reply pin(Call &call) {
     if (!r.ok()) return serverError(kBadField);
     int rc = CVPrintInstruction(&rec, quantity, port);
     // The activity key has no place for the justification.
-    if (rc == 0)
-        logFields(call, {"Title", "Line1", "Line2", "Line3", "Line4", "Line5", "Line6", "Line7", "Line8", "Line9",
-                         "Line10", "NmbrOfLbls", "PortNmbr"});
+    logFields(call, {"Title", "Line1", "Line2", "Line3", "Line4", "Line5", "Line6", "Line7", "Line8", "Line9",
+                     "Line10", "NmbrOfLbls", "PortNmbr"});
     return printed(call, port, rc);
 }
 
@@ -576,9 +582,8 @@ Reply pir(Call &call) {
     int rc = CVPrintIntdRcptInfo(&rec, quantity, port);
     // The activity key's order: birth date before the hospital, product
     // before the collection date, leukocyte reduction before irradiation.
-    if (rc == 0)
-        logFields(call, {"Patient", "IDNmbr", "BDate", "Hospital", "ProductCode", "CDate", "LeukoRedFlag",
-                         "IrradiatedFlag", "OtherProd", "BloodRelCode", "DonTypeCode", "NmbrOfLbls", "PortNmbr"});
+    logFields(call, {"Patient", "IDNmbr", "BDate", "Hospital", "ProductCode", "CDate", "LeukoRedFlag",
+                     "IrradiatedFlag", "OtherProd", "BloodRelCode", "DonTypeCode", "NmbrOfLbls", "PortNmbr"});
     return printed(call, port, rc);
 }
 

@@ -17,8 +17,16 @@
 //     here gets none).  It gives a "Client" installation's server a
 //     verifier only through "UPC", the password of a log-in the central
 //     server has just accepted, which no password rule refuses (it is no
-//     password change); a user without one is told at log-in to log in
-//     once while the central server is up;
+//     password change).  Both are the synchronisation's alone: the
+//     template administrator on a "Client" installation's server, from
+//     that machine; no person, however high their level, and no other
+//     address.  Every "UPC" is in the activity log with the user and the
+//     peer, never the password;
+//   - a user without a password here is told at log-in to log in once
+//     while the central server is up (708), but only at this machine
+//     (loopback) and only after the same key derivation as a wrong
+//     password: to anyone else, and to the clock, it is a failed log-in,
+//     so the reply tells no one elsewhere which user IDs exist here;
 //   - a new user's ID is never a template's, nor anything that begins
 //     with "@", nor a template's shown name ("_Administrator", ...);
 //   - every "@Admin" log-in is logged, activity log and event log, with
@@ -92,7 +100,6 @@ Reply lgi(Call &call) {
     const std::string &id = call.field("UserID");
     const std::string &pw = call.field("UserPassword");
     Dispatcher &s = call.server;
-    if (lacksLocalPassword(call, id)) return serverError(kNoLocalPassword);
     int rc = -1;
     // No stored password begins with "$": such a text can only be an
     // attempt to log in with a verifier.
@@ -109,7 +116,12 @@ Reply lgi(Call &call) {
         return Reply::error(rc, libraryError(rc).text + ": every place is taken; log in again once a user has "
                                                         "logged out");
     }
-    if (rc != 0) return serverError(kLogInFailed);
+    if (rc != 0) {
+        // The library has derived the key of this password whether or not
+        // the user has one here to compare it with.
+        if (isLoopbackPeer(call.caller.peer) && lacksLocalPassword(call, id)) return serverError(kNoLocalPassword);
+        return serverError(kLogInFailed);
+    }
     s.sessions().logIn(id, call.caller.peer);
     // Every workstation of a client site can read the template password:
     // the activity log and the event log name where each "@Admin" log-in
@@ -219,11 +231,18 @@ bool isDate(const std::string &t) {
     return t.empty() || (t.size() == 8 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }));
 }
 
+// Whether the request comes from the synchronisation of this workstation:
+// "@Admin" on a "Client" installation's server, from this machine.
+bool isLocalSynchronisation(const Call &call) {
+    return call.actor.id == kTemplateAdmin && call.server.settings().clientInstallation &&
+           isLoopbackPeer(call.caller.peer);
+}
+
 // The synchronisation's copy of a central user on a workstation's own
 // server.  A user new here is refused an ID no new user may have; the
 // template users stay active, for the synchronisation logs in as one.
 Reply usy(Call &call) {
-    if (!call.server.settings().clientInstallation) return serverError(kNotAllowed);
+    if (!isLocalSynchronisation(call)) return serverError(kNotAllowed);
     const std::string &id = call.field("UserID");
     UserRecStruct stored;
     int32_t index = 0;
@@ -254,15 +273,18 @@ Reply usy(Call &call) {
 
 // The password of a log-in that the central server has just accepted, from
 // the client of this workstation: its verifier becomes the user's here.
-// Never logged.
+// The activity log names the user and the peer; the password stays out.
 Reply upc(Call &call) {
-    if (!call.server.settings().clientInstallation) return serverError(kNotAllowed);
+    if (!isLocalSynchronisation(call)) return serverError(kNotAllowed);
     const std::string &id = call.field("UserID");
     // A template's password is the site's, kept by the server itself.
     if (isReservedUserId(id)) return serverError(kNotAllowed);
     const std::string &pw = call.field("UserPassword");
     if (id.empty() || id.size() > 10 || pw.size() > 10) return serverError(kBadField);
-    return libraryResult(CVUserCachePassword(id.c_str(), pw.c_str()));
+    const int rc = CVUserCachePassword(id.c_str(), pw.c_str());
+    if (rc != 0) return libraryError(rc);
+    call.setLogText("Password of " + id + " from " + call.caller.peer);
+    return Reply::ack();
 }
 
 Reply disableOrReactivate(Call &call, bool disable) {
@@ -292,9 +314,10 @@ void addUserVerbs(VerbTable &t) {
     t.add({.verb = "UCH", .permission = own, .handler = uch, .logCode = "032"});
     t.add({.verb = "UDE", .permission = admin, .handler = ude, .logCode = "023"});
     t.add({.verb = "URE", .permission = admin, .handler = ure, .logCode = "034"});
-    // A copy is logged as the change of a user it is.
+    // A copy, and a password handed over, are logged as the change of a
+    // user they are.
     t.add({.verb = "USY", .permission = admin, .handler = usy, .logCode = "032"});
-    t.add({.verb = "UPC", .permission = admin, .handler = upc});
+    t.add({.verb = "UPC", .permission = admin, .handler = upc, .logCode = "032"});
 }
 
 }  // namespace cv::server

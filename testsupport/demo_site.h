@@ -25,7 +25,8 @@
 // useInstallation(), writeTemplatePassword() and logInAs() (the log-in
 // dialog filled as an operator would) below.
 //
-// startProgram()/stopProgram() start and end any other program a test needs.
+// startProgram()/stopProgram() (testsupport/programs.h) start and end any other
+// program a test needs.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -44,33 +45,10 @@
 #include "client/link/session.h"
 #include "platform/paths.h"
 #include "testsupport/loopback.h"
+#include "testsupport/programs.h"
 #include "testsupport/wait.h"
 
 namespace cv::test {
-
-// Starts argv[0] with the arguments (and the environment variables env,
-// "NAME=value", besides this program's); the child's process id.  The
-// child ends with the test program, even when the test aborts.
-inline pid_t startProgram(const std::vector<std::string> &argv, const std::vector<std::string> &env = {}) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        for (const std::string &e : env) putenv(const_cast<char *>(e.c_str()));
-        std::vector<char *> args;
-        for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// Ends a program startProgram started and waits for it.
-inline void stopProgram(pid_t pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-}
 
 // The password of the demo users.
 inline constexpr const char16_t *kDemoPassword = u"Demo2025";

@@ -123,7 +123,8 @@ void TLabelPrintFrame::FormActivate() {
     edtXOffset->setReadOnly(!offsetsAllowed);
     edtYOffset->setReadOnly(!offsetsAllowed);
     if (cbFormatFile) {
-        formats_ = frame::formatFiles(gDataPath);
+        formats_ = options_.formatSet ? frame::setFormatFiles(gDataPath, *options_.formatSet)
+                                      : frame::formatFiles(gDataPath);
         cbFormatFile->clear();
         for (const frame::FormatFile &f : formats_) cbFormatFile->addItem(qs(f.name));
         cbFormatFile->setCurrentIndex(-1);
@@ -248,7 +249,7 @@ void TLabelPrintFrame::btnPrintClick() {
     }
     if (!fieldsKeepTheirRules() || !checkFields()) return;
     std::u16string result = sendPrint(selectedPort(), frame::requestCount(count));
-    if (result != u"ACK") showBox(this, mayHavePrinted(result) ? BoxKind::kWarning : BoxKind::kError, qs(result));
+    if (result != u"ACK") printResultBox(this, result, printers_, selectedPort());
 }
 
 void TLabelPrintFrame::btnClearClick() {

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QVBoxLayout>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,8 @@ public:
         bool numberOfLabels = true;
         bool formatFile = false;
         bool clearKeepsCount = false;  // "Clear" leaves "Number of Labels" as it is
+        // A set dialog's format files: only those laying out its kind of set.
+        std::optional<SetKind> formatSet = std::nullopt;
     };
     TLabelPrintFrame(QWidget *parent, const Options &options);
 

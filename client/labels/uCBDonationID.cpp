@@ -9,7 +9,7 @@
 namespace cv::client {
 
 TCBDonationID::TCBDonationID(QWidget *parent)
-    : TLabelPrintFrame(parent, {QStringLiteral("Codabar Donation ID"), u"8", false, true}) {
+    : TLabelPrintFrame(parent, {QStringLiteral("Codabar Donation ID"), u"8", false, true, false, SetKind::kCodabar}) {
     setObjectName(QStringLiteral("CBDonationID"));
     edtBarCodeNumber = new QLineEdit(this);
     edtBarCodeNumber->setObjectName(QStringLiteral("edtBarCodeNumber"));

@@ -36,7 +36,7 @@ void filterFin(QLineEdit *edit, const QString &text) {
 }  // namespace
 
 TunitIDSet::TunitIDSet(QWidget *parent)
-    : TLabelPrintFrame(parent, {QStringLiteral("Unit ID Set"), u"8", false, true}) {
+    : TLabelPrintFrame(parent, {QStringLiteral("Unit ID Set"), u"8", false, true, false, SetKind::kUnitID}) {
     setObjectName(QStringLiteral("unitIDSet"));
     edtFIN = new QLineEdit(this);
     edtFIN->setObjectName(QStringLiteral("edtFIN"));

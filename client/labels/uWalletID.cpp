@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "client/labels/core/additional_labels.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/text_room.h"
@@ -82,7 +83,13 @@ void TWalletID::activateOwn() {
     cbDonorBloodType->setCurrentIndex(0);
 }
 
-bool TWalletID::checkFields() { return requirePrinter(); }
+bool TWalletID::checkFields() {
+    const QString typed = cbDonorBloodType->currentText();
+    const std::optional<std::u16string> code = additional::walletBloodTypeCode(bloodTypes_, us(typed));
+    if (!code) return fail(cbDonorBloodType, qs(additional::bloodTypeRefusal(us(typed))));
+    bloodTypeCode_ = *code;
+    return requirePrinter();
+}
 
 std::u16string TWalletID::sendPrint(const std::u16string &port, const std::u16string &count) {
     PrintWalletIDStruct r;
@@ -91,7 +98,7 @@ std::u16string TWalletID::sendPrint(const std::u16string &port, const std::u16st
                                   &r.Phone1,    &r.PhoneDesc2,  &r.Phone2,      &r.Footer,     &r.DonName,  &r.DonAddress1,
                                   &r.DonAddress2, &r.DonCSZ,    &r.DonPhone,    &r.DonIDNmbr};
     for (size_t i = 0; i < edits.size(); ++i) *fields[i] = us(edits[i]->text());
-    r.DonBloodType = lookUpValue(bloodTypes_, us(cbDonorBloodType->currentText()), 1, 0);
+    r.DonBloodType = bloodTypeCode_;
     r.NmbrOfLbls = count;
     return SendPrintWalletID(r);
 }

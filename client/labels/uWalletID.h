@@ -30,6 +30,7 @@ protected:
 
 private:
     TStringArray2D bloodTypes_;
+    std::u16string bloodTypeCode_;  // of the text checked at Print
 };
 
 }  // namespace cv::client

@@ -10,8 +10,9 @@ namespace cv::client {
 namespace {
 std::u16string ascii(const std::string &s) { return std::u16string(s.begin(), s.end()); }
 
-int octetValue(const std::u16string &o) {
-    if (o.empty() || o.size() > 3) return -1;
+// The value of a text of 1 to maxDigits digits, else -1.
+int digitsValue(const std::u16string &o, size_t maxDigits) {
+    if (o.empty() || o.size() > maxDigits) return -1;
     int v = 0;
     for (char16_t c : o) {
         if (c < u'0' || c > u'9') return -1;
@@ -75,11 +76,15 @@ std::u16string machineAddress() {
 }
 
 bool isLocalModeCandidate(const std::u16string &serverType, const std::array<std::u16string, 4> &octets,
-                          const std::vector<std::u16string> &own) {
+                          const std::u16string &port, const std::vector<std::u16string> &own,
+                          const std::u16string &ownPort) {
     if (serverType != u"Client") return false;
+    // Ports are at most 5 digits (the port edit's length).
+    const int ownPortValue = digitsValue(ownPort, 5);
+    if (ownPortValue >= 0 && digitsValue(port, 5) != ownPortValue) return false;
     std::array<std::u16string, 4> padded;
     for (size_t i = 0; i < 4; ++i) padded[i] = padLeft(octets[i], 3);
-    int last = octetValue(padded[3]);
+    int last = digitsValue(padded[3], 3);
     if (padded[0] == u"127" && padded[3] != u"000" && last >= 0 && last <= 255) return true;
     std::u16string typed = composeAddress(padded);
     for (const auto &a : own)

@@ -28,10 +28,16 @@ std::vector<std::u16string> ownAddresses();
 std::u16string machineAddress();
 
 // Local mode is offered only on a "Client" installation, when the typed
-// address is a loop-back one (first octet 127, last neither 000 nor above
-// 255) or one of this machine's own.
+// address and port name this machine's own print server: the address a
+// loop-back one (first octet 127, last neither 000 nor above 255) or one of
+// this machine's own, and the port ownPort, this machine's server's `Port`
+// (compared as numbers, "06001" is 6001).  A loop-back address with another
+// port is a remote server on this machine (a central server beside the
+// workstation's own, as in the demo).  When ownPort is no port number the
+// address alone decides.
 bool isLocalModeCandidate(const std::u16string &serverType, const std::array<std::u16string, 4> &octets,
-                          const std::vector<std::u16string> &own);
+                          const std::u16string &port, const std::vector<std::u16string> &own,
+                          const std::u16string &ownPort);
 
 // The version shown in the window title: the text from the tenth character
 // after the first ":" up to, not including, the first "["; empty when there

@@ -709,7 +709,7 @@ void TLabelPreview::quadIVRefresh() {
     const std::u16string m = testMessage(s, readDS12DefaultText);
     const bool expiration = s.gExpTimeSet || s.gExpDateOnly;
     clearQuadrant(3);
-    if (s.gTestCode.empty() && m.empty() && s.gProcMessage.empty() && s.gProcFacCode.empty() && !expiration) {
+    if (s.gTestCode.empty() && m.empty() && !processingFacilityPrinted(s) && !expiration) {
         clearQuadrants(s, QuadrantGroup::kQuadrantIV);
         return;
     }
@@ -884,7 +884,7 @@ void TLabelPreview::section3Refresh() {
                                                                 : TextRuns{{ReplaceStr(m, u"|", u"\n"), 8, true, false}};
         showRuns(rchEdtTestInfoSection3, runs, QStringLiteral("Arial"));
     }
-    if (!s.gProcFacCode.empty()) {
+    if (processingFacilityPrinted(s)) {
         shpProcFacility->hide();
         showRuns(rchEdtProcFacilitySection3, processingRuns(s, session_.gLicenseRows, 7, false), QStringLiteral("Arial"));
     }

@@ -61,7 +61,7 @@ QWidget *PrintPanel::buildCountAndPrint(QWidget *parent) {
     edtNumberOfLabels = new QLineEdit(group);
     edtNumberOfLabels->setObjectName(QStringLiteral("edtNumberOfLabels"));
     edtNumberOfLabels->setMaxLength(kCountLength);
-    btnPrint = new QPushButton(QStringLiteral("Print"), group);
+    btnPrint = new QPushButton(kPrintCaption, group);
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
     row->addWidget(edtNumberOfLabels);
     row->addWidget(btnPrint);
@@ -182,14 +182,27 @@ void PrintPanel::btnPrintClick() {
         in.printer = chosen ? us(c_.cbSelectPrinter->currentText()) : std::u16string();
         in.count = count.sent;
         in.askVolume = askVolume;
+        // The fields are filled before the request goes: what the operator
+        // types meanwhile is kept for after the reply and its box, and
+        // changes nothing of the label on its way.
+        InputHold held(window_, QStringLiteral("a label was being printed"));
+        in.send = [this, &held](std::u16string_view verb, const NamedFields &fields, const RequestMessages &messages) {
+            btnPrint->setText(kPrintingCaption);
+            std::u16string result;
+            held.run([&] { result = sendPrintRequest(verb, fields, messages); });
+            btnPrint->setText(kPrintCaption);
+            return result;
+        };
         const PrintOutcome out = printLabel(*type, in);
         if (out.status == PrintStatus::kNoPrinter) {
             errorBox(window_, qs(out.result));
             c_.cbSelectPrinter->setFocus();
-        } else if (out.status == PrintStatus::kMissingDate ||
-                   (out.status == PrintStatus::kSent && out.result != u"ACK")) {
-            showBox(window_, mayHavePrinted(out.result) ? BoxKind::kWarning : BoxKind::kError, qs(out.result));
+        } else if (out.status == PrintStatus::kMissingDate) {
+            errorBox(window_, qs(out.result));
+        } else if (out.status == PrintStatus::kSent && out.result != u"ACK") {
+            printResultBox(window_, out.result, session_.gPortList, chosenPort());
         }
+        held.end();
     }
     btnPrint->setEnabled(true);
     focusScanBoxInScanMode();

@@ -96,7 +96,7 @@ ScanEntry::ScanEntry(TCVSolvaneClientMain *window, std::function<void()> redraw)
     edtScan->installEventFilter(this);
 }
 
-ScanEntry::~ScanEntry() { uiServices().typedWhileAsked = nullptr; }
+ScanEntry::~ScanEntry() { uiServices().typedMeanwhile = nullptr; }
 
 ScanOptions ScanEntry::options() const {
     ScanOptions o;
@@ -113,10 +113,10 @@ void ScanEntry::ChkBoxScanClick() {
     btnScan->setEnabled(on);
     edtScan->setEnabled(on);
     if (ScanningOptions1) ScanningOptions1->setVisible(on);
-    uiServices().typedWhileAsked = on ? TypedWhileAsked([this](const QStringList &scans, const QString &unfinished) {
+    uiServices().typedMeanwhile = on ? TypedMeanwhile([this](const QStringList &scans, const QString &unfinished) {
         return takeTypedScans(scans, unfinished);
     })
-                                      : TypedWhileAsked();
+                                      : TypedMeanwhile();
     if (on) {
         gScanStructCount = 0;
         edtScan->clear();
@@ -163,8 +163,8 @@ bool ScanEntry::takeTypedScans(const QStringList &scans, const QString &unfinish
         edtScan->setText(edtScan->text() + unfinished);
         edtScan->setFocus();
     }
-    // A question of a scan's decoding: its loop decodes them next.
-    // Any other question (a click's dialog in scan mode): after it.
+    // A box of a scan's decoding: its loop decodes them next.  Any other
+    // box or wait (a print, a click's dialog in scan mode): after it.
     if (!decoding_ && !scans.isEmpty())
         QMetaObject::invokeMethod(
             this,

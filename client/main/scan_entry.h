@@ -4,8 +4,9 @@
 // box), "Scan Enter", and the "Scanning &Options" menu shown in scan mode.
 // A scan is decoded into the label (decodeScan) with the window's boxes
 // and dialogs, then the window redraws the label.  A scan that arrives
-// while a question of the decoding (or of any other step) is open is kept
-// by the question box and decoded after the answer, in the order scanned.
+// while a box of the decoding (or of any other step, a print's included) is
+// open, or while a label is being printed, is kept and decoded after the
+// box closes and the print has its answer, in the order scanned.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QObject>
@@ -73,7 +74,7 @@ private:
     // Decodes the waiting scans in order, unless a decoding is running
     // already (it takes them when its question is answered).
     void runScans();
-    // The question boxes' handler while scan mode is on.
+    // The handler of what was typed meanwhile, while scan mode is on.
     bool takeTypedScans(const QStringList &scans, const QString &unfinished);
     std::vector<std::u16string> waiting_;
     bool decoding_ = false;

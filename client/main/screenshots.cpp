@@ -50,16 +50,19 @@
 #include "client/labels/uSpecialTestMessages.h"
 #include "client/labels/uRCATestText.h"
 #include "client/labels/uSpecialTestDS.h"
+#include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/uConnectionSettings.h"
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/layout/layout_check.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
+#include "client/link/operator_texts.h"
 #include "client/link/session.h"
 #include "client/main/scan_entry.h"
 #include "client/model/client_context.h"
 #include "client/main/label_preview.h"
+#include "client/main/print_panel.h"
 #include "client/model/startup.h"
 #include "client/main/uAboRh.h"
 #include "client/main/uCVSolvaneClientMain.h"
@@ -126,6 +129,20 @@ void grabLabelAndPrinterChosen(TCVSolvaneClientMain &window, Pictures &out) {
     }
     QApplication::processEvents();
     out.save(window, QStringLiteral("main-window-printing.png"));
+    // The warning after a print whose printer took the label without
+    // confirming it, on the chosen printer: "print-may-have-printed.png".
+    const std::u16string port = window.printPanel->chosenPort();
+    if (port.empty()) return;
+    const std::u16string address =
+        lookUpValue(GetPortList(), port, kPortColNumber, kPortColInterface);
+    const std::unique_ptr<QMessageBox> box = messageBox(
+        &window, BoxKind::kWarning,
+        qs(operatorText(u"ERR(707) Label may have printed: port " + port + u" (" + address +
+                        u") took the label without confirming it; look at the printer before printing it again")),
+        BoxButtons::kOk);
+    box->show();
+    QApplication::processEvents();
+    out.save(*box, QStringLiteral("print-may-have-printed.png"));
 }
 
 // The product finder after a search for red cells, the pick list and its

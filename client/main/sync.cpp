@@ -340,19 +340,26 @@ private:
             guard.central();
             return;
         }
-        bool allCopied = true, sent = false;
+        bool allCopied = true;
+        size_t users = 0;
         for (const TStringArray &user : central) {
-            if (user.size() <= kColRights || user[kColId].empty() || sameUser(user, local)) continue;
+            if (user.size() <= kColRights || user[kColId].empty()) continue;
+            ++users;
+            if (sameUser(user, local)) continue;
             const std::u16string reply = CopyUser(copyOf(user));
             if (reply != u"ACK") {
                 ui_.errorBox(userSyncFailedMessage(user[kColId], reply));
                 allCopied = false;
             }
-            sent = true;
         }
-        // Only once every user arrived: a stamp set earlier would hide the
-        // users still missing from the next run.
-        if (allCopied && sent) SetFileDateTime(u"config", u"paswrd", stamp);
+        // Once every user is here as the central server holds it, also when
+        // nothing had to be sent (the central file changed only in
+        // passwords, which are not copied): the levelled stamps spare the
+        // next run both lists.  Not before: a stamp set earlier would hide
+        // the users still missing from the next run.  A central list
+        // without a single user was not read (every server keeps its
+        // template users).
+        if (allCopied && users > 0) SetFileDateTime(u"config", u"paswrd", stamp);
         guard.central();
     }
 

@@ -15,6 +15,8 @@
 // field compared but the password and its history, which no template
 // session reads) is copied on its own ("USY", which carries no password),
 // so a refused one is named in its error box and the next one follows.
+// Once every user is here as centrally, this machine's user file takes the
+// central stamp, so that the next run reads neither user list.
 // The only password this machine's server learns is the operator's, from
 // the log-in the central server has just accepted ("UPC"): local mode
 // then serves the operators who work at this machine.

@@ -32,9 +32,10 @@ TOtherRegText::TOtherRegText(QWidget *parent) : QDialog(parent) {
     const QFontMetrics fm = memoOtherRegText->fontMetrics();
     memoOtherRegText->setMinimumSize(fm.horizontalAdvance(QString(50, QLatin1Char('0'))), fm.lineSpacing() * 5);
     box->addWidget(memoOtherRegText);
-    lblCharCount = new QLabel(QStringLiteral("Message Length: 0/255"), this);
+    lblCharCount = new QLabel(this);
     box->addWidget(lblCharCount);
     addOkCancel(this, box, &btnOK, &btnCancel);
+    showCount();
     connect(memoOtherRegText, &QPlainTextEdit::textChanged, this, &TOtherRegText::memoChange);
     connect(btnOK, &QPushButton::clicked, this, &TOtherRegText::btnOKClick);
 }
@@ -82,7 +83,13 @@ void TOtherRegText::memoChange() {
         cursor.setPosition(at);
         memoOtherRegText->setTextCursor(cursor);
     }
-    lblCharCount->setText(QStringLiteral("Message Length: %1/255").arg(memoOtherRegText->toPlainText().size()));
+    showCount();
+}
+
+// The length against the limit the memo keeps.
+void TOtherRegText::showCount() {
+    lblCharCount->setText(
+        QStringLiteral("Message Length: %1/%2").arg(memoOtherRegText->toPlainText().size()).arg(kMaxLength));
 }
 
 void TOtherRegText::btnOKClick() {

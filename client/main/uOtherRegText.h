@@ -32,6 +32,7 @@ protected:
 
 private:
     void memoChange();
+    void showCount();
     bool activated_ = false;
     bool changing_ = false;
 };

@@ -528,10 +528,14 @@ std::u16string testMessage(LabelState &s, const std::function<std::u16string(std
     return shownTestMessage(s);
 }
 
+bool processingFacilityPrinted(const LabelState &s) {
+    return !s.gProcFacCode.empty() && !cell(s.gProcFacRow, kFacName).empty();
+}
+
 TextRuns processingRuns(LabelState &s, const TStringArray2D &licenseRows, int pointSize, bool small) {
     TextRuns runs;
+    if (!processingFacilityPrinted(s)) return runs;
     if (!s.gProcMessage.empty()) add(runs, u"\n" + s.gProcMessage, pointSize, true);
-    if (s.gProcFacCode.empty()) return runs;
     updateLicenceFlag(s.gInclProcFDALicNmbr, licenseRows, s.gProcFacCode, s.gProductCode);
     const TStringArray &row = s.gProcFacRow;
     const std::u16string licensee = cell(row, kFacLicenseeName), licenseeCity = cell(row, kFacLicenseeCityStateZip);

@@ -219,8 +219,12 @@ std::u16string readDS12TextWhateverTheSwitch(std::u16string_view code);
 // Steps 1 and 2 of quadrant IV: the default text when due, then the
 // message (test message, else the product's).
 std::u16string testMessage(LabelState &s, const std::function<std::u16string(std::u16string_view)> &defaultText);
+// Whether the label carries the processing facility: a facility chosen and
+// named.  Its legend prints only with it, as the block's first line.
+bool processingFacilityPrinted(const LabelState &s);
 // Processing facility lines (quadrant IV and section 3): the legend, then
-// the licensee and facility lines.  small: the quadrant's small edit.
+// the licensee and facility lines; none while no facility is printed.
+// small: the quadrant's small edit.
 TextRuns processingRuns(LabelState &s, const TStringArray2D &licenseRows, int pointSize, bool small);
 
 // ---- turned captions ----------------------------------------------------

@@ -370,7 +370,9 @@ PrintOutcome printLabel(PrintType type, PrintInputs &in) {
     if (!fields) return {PrintStatus::kCancelled, {}};
     // The fields go straight to the verb's table, which lays out what the
     // verb sends and passes over the rest.
-    return {PrintStatus::kSent, sendPrintRequest(spec.verb, *fields, messagesFor(spec.verb))};
+    const RequestMessages messages = messagesFor(spec.verb);
+    return {PrintStatus::kSent, in.send ? in.send(spec.verb, *fields, messages)
+                                        : sendPrintRequest(spec.verb, *fields, messages)};
 }
 
 }  // namespace cv::client

@@ -162,6 +162,9 @@ struct PrintInputs {
     std::u16string printer;  // the chosen printer's description; "" none
     std::u16string count;    // NmbrOfLbls as normaliseCount gives it
     AskVolume askVolume;
+    // Sends the request once every field is filled (sendPrintRequest when
+    // not set): a window waits for it without blocking its painting.
+    std::function<std::u16string(std::u16string_view verb, const NamedFields &, const RequestMessages &)> send;
 };
 
 // Every field the type's record carries, by name, as it will be sent.  Asks

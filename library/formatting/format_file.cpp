@@ -10,13 +10,13 @@
 #include "library/formatting/pilf_text.h"
 #include "library/storage/global_state.h"
 #include "common/number_format.h"
+#include "common/str_funcs.h"
 #include "library/storage/result_codes.h"
 #include "platform/paths.h"
 
 namespace cv {
 namespace {
 
-constexpr std::size_t kFieldChars = 6;
 constexpr std::size_t kMaxTemplateLines = 1024;
 constexpr std::size_t kMaxBandData = 2000;
 constexpr std::size_t kMaxValues = 100;
@@ -25,48 +25,9 @@ constexpr int kMaxExtLineBreaks = 1024;
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool allDigits(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), isDigit); }
 
-// The lines of a text file as a line reader gives them (CR LF, LF or CR end
-// a line), each without its leading blanks and control characters.
-std::vector<std::string> contentLines(const std::string &content) {
-    std::vector<std::string> out;
-    std::size_t i = 0;
-    while (i < content.size()) {
-        std::size_t end = content.find_first_of("\r\n", i);
-        if (end == std::string::npos) end = content.size();
-        std::size_t start = i;
-        while (start < end && static_cast<unsigned char>(content[start]) <= ' ') ++start;
-        out.push_back(content.substr(start, end - start));
-        i = end;
-        if (i < content.size() && content[i] == '\r') ++i;
-        if (i < content.size() && content[i] == '\n' && (i == end || content[end] == '\r')) ++i;
-    }
-    return out;
-}
-
-bool isComment(const std::string &line) { return line.empty() || line[0] == '#'; }
-
-// Trailing blanks and control characters are not part of a field.
-std::string trimEnd(std::string s) {
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.pop_back();
-    return s;
-}
-
 bool numberText(const std::string &text, double &value) {
     value = 0;
     return parseNumber(text, &value);
-}
-
-bool integerText(const std::string &text, long &value) {
-    std::string_view s = text;
-    bool negative = false;
-    if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
-        negative = s[0] == '-';
-        s.remove_prefix(1);
-    }
-    if (!allDigits(s) || s.size() > 9) return false;
-    value = std::stol(std::string(s));
-    if (negative) value = -value;
-    return true;
 }
 
 template <std::size_t N>
@@ -74,18 +35,6 @@ void setField(char (&field)[N], const std::string &text) {
     std::memset(field, 0, N);
     std::memcpy(field, text.data(), std::min(N - 1, text.size()));
 }
-
-// Takes the field before the next blank of `rest`; false (rest unchanged)
-// when no blank follows.
-bool takeField(std::string &rest, std::string &field) {
-    const std::size_t blank = rest.find(' ');
-    if (blank == std::string::npos) return false;
-    field = rest.substr(0, blank);
-    rest.erase(0, blank + 1);
-    return true;
-}
-
-std::string cut6(const std::string &s) { return s.substr(0, std::min(s.size(), kFieldChars)); }
 
 // Where in a PILF line its end stands: what a text appended there becomes.
 enum class Context { kCommand, kText, kTextEscaped, kBarCode, kComment, kRaw, kRawEscaped };
@@ -278,64 +227,6 @@ std::string findFormatFile(const std::string &formatFolder, const std::string &n
     return {};
 }
 
-int readSetFormat(const std::string &content, SetKind kind, SetFormat &set, double *height) {
-    set = SetFormat{};
-    enum { kSize, kCount, kLabels } stage = kSize;
-    long count = 0;
-    SetLabelLine current;
-    for (const std::string &raw : contentLines(content)) {
-        if (isComment(raw)) continue;
-        const std::string line = trimEnd(raw);
-        if (stage == kSize) {
-            if (height) *height = 0;
-            const std::size_t blank = line.find(' ');
-            std::string h = line;
-            if (blank != std::string::npos) {
-                set.widthText = cut6(line.substr(0, blank));
-                h = line.substr(blank + 1);
-                h.erase(0, std::min(h.size(), h.find_first_not_of(' ')));
-            }
-            set.heightText = cut6(h);
-            if (!set.widthText.empty() && !numberText(set.widthText, set.width)) return kFormatFileEnd;
-            if (!set.heightText.empty() && !numberText(set.heightText, set.height)) return kFormatFileEnd;
-            if (height) *height = set.height;
-            stage = kCount;
-        } else if (stage == kCount) {
-            if (!integerText(line, count) || count == 0) return kFormatFileEnd;
-            if (count < 0) count = 1;  // a negative count prints the first label
-            stage = kLabels;
-        } else {
-            std::string rest = line, field;
-            if (takeField(rest, field)) current.x = cut6(field);
-            if (kind == SetKind::kUnitID) {
-                if (takeField(rest, field)) current.y = cut6(field);
-                if (takeField(rest, field)) {
-                    long t = 0;
-                    if (!integerText(field, t)) return kFormatFileEnd;
-                    current.labelType = static_cast<int>(t + 1);
-                }
-                long f = 0;
-                if (!rest.empty() && !integerText(rest, f)) return kFormatFileEnd;
-                std::string flags = f > 0 ? (f < 10 ? "0" : "") + std::to_string(f) : "00";
-                current.flagDgts = flags.substr(0, 2);
-            } else {
-                if (takeField(rest, field)) {
-                    current.y = cut6(field);
-                    if (rest.size() == 1) {
-                        if (!isDigit(rest[0])) return kFormatFileEnd;
-                        current.labelType = rest[0] - '0' + 1;
-                    }
-                } else {
-                    current.y = cut6(rest);
-                }
-            }
-            set.labels.push_back(current);
-            if (static_cast<long>(set.labels.size()) == count) return kOk;
-        }
-    }
-    return kFormatFileEnd;
-}
-
 int FmtCodabarDIN(int rotation, int quantity, PilfLineList &lines, int &index, const CodabarDINLabelStruct &label) {
     const std::string number = recordText(label.BarCodeNmbr);
     const std::string interp = recordText(label.InterpLine);
@@ -425,10 +316,10 @@ int composeCodabarDINSet(PilfLineList &lines, const SetFormat &set, const Codaba
 
 int readTemplate(const std::string &content, TemplateFormat &tmpl, double *height) {
     tmpl = TemplateFormat{};
-    for (const std::string &line : contentLines(content)) {
-        if (isComment(line)) continue;
+    for (const std::string &line : formatFileLines(content)) {
+        if (isFormatComment(line)) continue;
         if (tmpl.width < 0 && tmpl.height < 0) {
-            const std::string size = trimEnd(line);
+            const std::string size = trimBoth(line);
             std::string rest = size;
             const std::size_t blank = size.find(' ');
             if (blank != std::string::npos) {
@@ -513,13 +404,13 @@ int printSet(const Rec &rec, SetKind kind, uint16_t port, double *height, const 
         if (int r = check(rec); r != kOk) return r;
         std::string content;
         if (int r = loadFormatFile(name, content); r != kOk) return r;
-        if (int r = readSetFormat(content, kind, set, height); r != kOk) return r;
+        if (!readSetFormat(content, kind, set, height)) return kFormatFileEnd;
         return composeSet(lines, set);
     };
     PilfLineList lines(frame.lineCount);
     PortStruct portRec{};
     if (int r = composePrint(port, frame, compose, lines, portRec); r != kOk) return r;
-    return printFunctionResult(send(portRec, set.width, set.height, lines.lines(), 1));
+    return sendLabel(send, portRec, set.width, set.height, lines.lines(), 1);
 }
 
 }  // namespace
@@ -551,7 +442,7 @@ int printWristband(const WristbandStruct &rec, uint16_t port, double *height, co
     PilfLineList lines(frame.lineCount);
     PortStruct portRec{};
     if (int r = composePrint(port, frame, compose, lines, portRec); r != kOk) return r;
-    return printFunctionResult(send(portRec, tmpl.width, tmpl.height, lines.lines(), 1));
+    return sendLabel(send, portRec, tmpl.width, tmpl.height, lines.lines(), 1);
 }
 
 int printExtFormat(const char *pilf, double width, double height, uint16_t quantity, uint16_t port,
@@ -559,7 +450,7 @@ int printExtFormat(const char *pilf, double width, double height, uint16_t quant
     if (!libraryOpen()) return kNotInitialized;
     std::vector<std::string> lines;
     if (!splitExtFormat(pilf, lines)) return kCommandsExceedBuffer;
-    return printFunctionResult(send(printerPort(port), width, height, lines, quantity));
+    return sendLabel(send, printerPort(port), width, height, lines, quantity);
 }
 
 }  // namespace cv

@@ -10,19 +10,10 @@
 // folder and must stay below it.  A name without "." gets ".FMT"; a name with
 // one is taken as it stands, and when no such file exists, with ".FMT" added.
 //
-// Set format file (one item per line; leading blanks and control characters
-// are ignored; a line then empty or beginning with "#" is a comment, the
-// client's "# PARAMETER BEGIN" ... "# PARAMETER END" block among them):
+// Set format files and their comment lines: common/set_format.h (the
+// client reads them too, to offer a dialog the sets that fit it).
 //
-//   50.8 76.2        size line: set width and height in mm (no blank: all
-//                    height, width 0); each cut to 6 characters
-//   2                count line: labels in the set; 0 is refused, below 0
-//                    prints the first label only
-//   0 0 1 5          one label line per label: X Y [T] F (unit-ID set) or
-//   0 38.1 0         X Y [T] (Codabar set, T one digit); a field missing
-//                    from a line keeps its value of the line before
-//
-// Template file: comments as above, a size line "W H", then up to 1,024
+// Template file: comment lines as in a set format file, a size line "W H", then up to 1,024
 // PILF lines with numbered placeholders ("%0".."%99" the operator's values,
 // "%%" a "%", "\c" the character c).  An empty value removes the text or
 // bar-code element that encloses its placeholder.
@@ -36,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "common/set_format.h"
 #include "library/interface/public/cv_print.h"
 #include "library/interface/public/cv_print_ancillary.h"
 #include "library/formatting/print_frame.h"
@@ -48,28 +40,6 @@ struct GlobalStruct;
 // The path of a format file below `formatFolder`, or "" when the name is not
 // a plain name or no such file exists.
 std::string findFormatFile(const std::string &formatFolder, const std::string &name);
-
-// One label line of a set format file after the carry-over of missing fields.
-struct SetLabelLine {
-    std::string x, y;       // origin, mm, at most 6 characters
-    int labelType = 0;      // T + 1; 0 before any T was read
-    std::string flagDgts;   // unit-ID set: two characters
-};
-
-struct SetFormat {
-    std::string widthText, heightText;  // as read, at most 6 characters each
-    double width = 0, height = 0;
-    std::vector<SetLabelLine> labels;
-};
-
-enum class SetKind { kUnitID, kCodabar };
-
-// Reads a set format file's text.  *height becomes 0 when the size line is
-// reached and the height once it is read (unchanged before).  0, or 65 when
-// the file ends before the size line, the count line and every label line
-// have been read, when the count is 0, and when a size, count, kind or flag
-// field is not a number.
-int readSetFormat(const std::string &content, SetKind kind, SetFormat &set, double *height);
 
 // Appends one Codabar donation-number label: the origin line, the
 // eye-readable line (LabelType 1 and 2) and the bar code "(d<number>d)"
@@ -115,7 +85,10 @@ int FmtPWB(const std::vector<std::string> &values, const std::vector<std::string
 bool splitExtFormat(const char *text, std::vector<std::string> &lines);
 
 // The four print functions after the frame's checks (99, the port's result,
-// 88), with the printer replaceable for tests.  `height` may be null.
+// 88), with the printer replaceable for tests.  `height` may be null.  A
+// label the file or text leaves without a mark is not sent: 67 (the frame's
+// refusal; a set file of the other kind of set, read by the one it does not
+// fit, lays out such a label).
 //   sets       form code 8; 65 empty name, file too short, count 0; 66 file
 //              not found or unreadable; 30/31/32 donation number refused
 //   wristband  form code 13; 66 empty name or file not found; 65 no

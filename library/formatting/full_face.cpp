@@ -268,8 +268,7 @@ int runFullFace(uint16_t portNumber, int quantity, bool exportFile, const Compos
     };
     if (int e = composePrint(portNumber, kFullFaceLabel, run, lines, port)) return e;
     if (nothingToPrint) return kOk;
-    const int result =
-        printFunctionResult(send(port, kFullFaceLabel.width, kFullFaceLabel.height, lines.lines(), quantity));
+    const int result = sendLabel(send, port, kFullFaceLabel.width, kFullFaceLabel.height, lines.lines(), quantity);
     if (result == kOk && exportFile) exportAfterPrint(ExportKind::kFullFace, portNumber, globals());
     return result;
 }

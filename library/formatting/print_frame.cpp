@@ -21,10 +21,12 @@ int composePrint(uint16_t portNumber, const LabelFrame &frame, const ComposeLabe
 
 static_assert(int{kPrinterResultBase} + int{kPrtNoTime} == CV_PRINT_NO_TIME);
 
-int printFunctionResult(int printerResult) {
-    if (printerResult <= 0) return kOk;
-    if (printerResult <= 18) return kPrinterResultBase + printerResult;
-    return printerResult;
+int sendLabel(const SendLabel &send, const PortStruct &port, double width, double height,
+              std::span<const std::string> lines, int quantity) {
+    // A label without a mark would come out of the printer blank and be
+    // reported as printed.
+    if (!pilfMarksLabel(lines)) return kEmptyLabel;
+    return printFunctionResult(send(port, width, height, lines, quantity));
 }
 
 int sendToPrinter(const PortStruct &port, double width, double height, std::span<const std::string> lines,
@@ -44,7 +46,7 @@ int runPrintFunction(uint16_t portNumber, const LabelFrame &frame, int quantity,
     PilfLineList lines(frame.lineCount);
     PortStruct port{};
     if (int r = composePrint(portNumber, frame, compose, lines, port); r != kOk) return r;
-    return printFunctionResult(send(port, frame.width, frame.height, lines.lines(), quantity));
+    return sendLabel(send, port, frame.width, frame.height, lines.lines(), quantity);
 }
 
 }  // namespace cv

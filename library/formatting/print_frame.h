@@ -9,7 +9,10 @@
 //   6. the finished list goes, with the port record read in step 2, the
 //      label size and the quantity, to the printer layer, which translates it
 //      for the port's printer and sends it over the port's transport; printer
-//      results 1..18 are reported as 81..98.
+//      results 1..18 are reported as 81..98.  A list that leaves the label
+//      without a mark (no text, bar code or graphic: pilfMarksLabel) is not
+//      sent but refused (67): no print function reports a blank label as
+//      printed.  Every print function sends through sendLabel.
 // The port record is read once per label: step 2 reads it and step 6 hands
 // it on.
 // No partial label is ever printed: the list is sent only after every
@@ -22,6 +25,7 @@
 
 #include "library/interface/public/cv_base.h"
 #include "library/printing/pilf.h"
+#include "library/storage/result_codes.h"  // printFunctionResult
 
 namespace cv {
 
@@ -66,8 +70,10 @@ using SendLabel = std::function<int(const PortStruct &port, double width, double
 int composePrint(uint16_t portNumber, const LabelFrame &frame, const ComposeLabel &compose, PilfLineList &lines,
                  PortStruct &port);
 
-// The printer layer's result as a print function reports it.
-int printFunctionResult(int printerResult);
+// Step 6: 67 for a list without a mark, else the list sent with `send` and
+// its result as the print function reports it.
+int sendLabel(const SendLabel &send, const PortStruct &port, double width, double height,
+              std::span<const std::string> lines, int quantity);
 
 // The printer layer's dispatch of a finished label to the port's printer.
 int sendToPrinter(const PortStruct &port, double width, double height, std::span<const std::string> lines,

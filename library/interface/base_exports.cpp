@@ -70,6 +70,10 @@ CV_API void CVSetAnswerWaitHook(CVWaitAnswer answer, void *context) {
     guarded(__func__, [&] { setAnswerWaitHook(answer, context); });
 }
 
+CV_API void CVSetWaitResultHook(CVWaitResult result, void *context) {
+    guarded(__func__, [&] { setWaitResultHook(result, context); });
+}
+
 CV_API const char *CVGetErrDesc(uint16_t code) {
     return guarded(__func__, "", [&]() -> const char * {
         return errorText(code);

@@ -62,7 +62,8 @@ const std::vector<std::string> kLengthCheckOff = {"\x1b" "A\r\n\x1b" "EX0\r\n\x1
 
 // The printer's turn, as the host gives it (wait_gate.h): the time the jobs
 // may take there, or none at all, and how long an answer to data that has
-// gone out may still be waited for.
+// gone out may still be waited for.  Every road out of the turn settles it
+// with the job's result, which the host hears before the turn ends.
 PrintDeadline deadlineOf(const WaitGate &gate, const TransportSettings &settings) {
     return PrintDeadline(gate.allowedMs(), settings.answerReserveMs, gate.answerMs());
 }
@@ -87,18 +88,19 @@ int32_t PrintLabelOn(const PortStruct &port, double W, double H, std::span<const
     if (isSatoModel(model)) {
         if (PILF_Sato(model, offsets, W, H, lines, output, last) != kTranslateOk) return kPrtSatoTranslation;
         WaitGate wait(printer);
-        if (wait.allowedMs() == 0) return kPrtNoTime;
+        if (wait.allowedMs() == 0) return wait.settle(kPrtNoTime);
         const PrintDeadline deadline = deadlineOf(wait, settings);
         if (W > kSatoLongLabel || H > kSatoLongLabel) {
             int32_t ignored = 0;
-            if (int32_t r = transport->sendSato(kLengthCheckOff, 1, ignored, deadline); r != kPrtOk) return r;
+            if (int32_t r = transport->sendSato(kLengthCheckOff, 1, ignored, deadline); r != kPrtOk)
+                return wait.settle(r);
         }
-        return transport->sendSato(job(), quantity, confirmed, deadline);
+        return wait.settle(transport->sendSato(job(), quantity, confirmed, deadline));
     }
     if (PILF_Zebra(model, offsets, W, H, lines, output, last) != kTranslateOk) return kPrtZebraTranslation;
     WaitGate wait(printer);
-    if (wait.allowedMs() == 0) return kPrtNoTime;
-    return transport->sendZebra(job(), deadlineOf(wait, settings));
+    if (wait.allowedMs() == 0) return wait.settle(kPrtNoTime);
+    return wait.settle(transport->sendZebra(job(), deadlineOf(wait, settings)));
 }
 
 bool readPrinterPort(int32_t port, PortStruct &record) {

@@ -125,13 +125,11 @@ private:
     int slowestMs_ = 0;
 };
 
-// Sends a file and the zero byte that ends it in one write: notSent when the
-// file did not go whole, zeroNotSent when only its zero byte failed.
-int32_t sendFile(const Exchange &x, std::string file, int32_t notSent, int32_t zeroNotSent) {
+// Sends a file and the zero byte that ends it in one write; the count of
+// its bytes (the zero byte counted last) that the connection took.
+std::size_t sendFile(const Exchange &x, std::string file) {
     file.push_back('\0');
-    const std::size_t sent = x.sendPart(file);
-    if (sent == file.size()) return kLpdOk;
-    return sent < file.size() - 1 ? notSent : zeroNotSent;
+    return x.sendPart(file);
 }
 
 // What a queue says after its refusing byte (LPRng: "\3Maximum number of
@@ -267,15 +265,16 @@ int32_t sendControlFile(Exchange &x, const std::string &control, const std::stri
     if (!x.sendWhole(subcommand)) return x.beforeData(kLpdJobNumberSend);
     int32_t r = readAck(x, kLpdJobNumberWait, kLpdJobNumberEmpty, kLpdJobNumberRefused, false, &reason);
     if (r != kLpdOk) return r;
-    r = sendFile(x, control, kLpdControlSend, kLpdControlEorSend);
-    if (r != kLpdOk) return x.beforeData(r);
+    if (const std::size_t sent = sendFile(x, control); sent <= control.size())
+        return x.beforeData(sent < control.size() ? kLpdControlSend : kLpdControlEorSend);
     return readAck(x, kLpdControlWait, kLpdControlEmpty, kLpdControlRefused, true, &reason);
 }
 
 // The data file: the job with CR LF FF after it.  `name` is the job number
 // and the host text.  The file goes out only while the job's time covers
 // the queue's answer to it; a queue dropped before its data file prints
-// nothing.
+// nothing.  Once any of the file has gone, only the queue's zero byte
+// confirms the label: every other end may leave it in the printer.
 int32_t sendDataFile(Exchange &x, std::string_view job, const std::string &name) {
     const std::string subcommand = "\x03" + std::to_string(job.size() + 3) + " dfA" + name + "\n";
     if (!x.sendWhole(subcommand)) return x.beforeData(kLpdDataNameSend);
@@ -286,16 +285,18 @@ int32_t sendDataFile(Exchange &x, std::string_view job, const std::string &name)
     data.reserve(job.size() + 4);
     data.append(job);
     data += "\r\n\f";
-    r = sendFile(x, std::move(data), kLpdDataSend, kLpdDataEorSend);
-    if (r != kLpdOk) return r;
+    const std::size_t size = data.size() + 1;
+    if (const std::size_t sent = sendFile(x, std::move(data)); sent < size)
+        return sent == 0 ? kLpdDataSend : kLpdDataEorSend;
 
     if (x.awaitDataAnswer() != Wait::Ready) return kLpdDataWait;
     char buf[8192];
     ssize_t n = receive(x.fd(), buf, sizeof buf);
-    // A server that closes without a word has taken the job; one that
-    // answers anything but 0 has refused the data file.
-    if (n > 0 && buf[0] != 0) return kLpdDataRefused;
-    return kLpdOk;
+    // A queue that closes or resets the connection without a word, or whose
+    // answer cannot be read, has had the whole label and not said what it
+    // did with it.  One that answers anything but 0 has refused it.
+    if (n <= 0) return kLpdDataEmpty;
+    return buf[0] == 0 ? kLpdOk : kLpdDataRefused;
 }
 
 }  // namespace

@@ -19,11 +19,15 @@
 // is left of the job's deadline.  Under a deadline the data file goes out only
 // while what is left covers the queue's answer to it (print_deadline.h); a
 // job that runs out of time before then gives kPrtNoTime and leaves the queue
-// with no data file, so it prints nothing.  Once the data file has gone, its
-// answer is waited for until the deadline's answer end (the host may allow
-// more than for the steps before); none by then gives kLpdDataWait, and a
-// data file whose zero byte did not go gives kLpdDataEorSend: in both the
-// queue may hold the whole label.  The socket sends
+// with no data file, so it prints nothing.  Once the data file has begun to
+// go, only the queue's zero byte after it confirms the label (kLpdOk), and a
+// byte other than 0 refuses it (kLpdDataRefused); every other end leaves
+// the label unconfirmed, maybe in the printer: a data file that went in part
+// or without its zero byte gives kLpdDataEorSend, no answer by the
+// deadline's answer end (the host may allow more than for the steps before)
+// kLpdDataWait, and a connection closed, reset or unreadable instead of the
+// answer kLpdDataEmpty.  A data file of which nothing went gives
+// kLpdDataSend: the queue has none of the label.  The socket sends
 // without delay (TCP_NODELAY) and each file goes out with its zero byte in one
 // write, so no step waits on the queue's delayed acknowledgements.
 #include <cstdint>

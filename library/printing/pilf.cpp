@@ -395,4 +395,35 @@ int32_t readLabelCommands(std::span<const std::string> lines, const FirstPassLim
     return kTranslateOk;
 }
 
+bool pilfMarksLabel(std::span<const std::string> lines) {
+    PilfReader reader(lines);
+    IntLStruct cmd;
+    std::string cmdText;
+    int32_t result = 0;
+    const auto visible = [](const std::string &data) {
+        return std::any_of(data.begin(), data.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; });
+    };
+    while (reader.next(cmd, cmdText, result)) {
+        if (result != kPilfOk) return true;
+        switch (cmd.Cmd) {
+        case kPilfText:
+        case kPilfBarCode:
+            if (visible(cmd.ValS)) return true;
+            break;
+        case kPilfBX:
+        case kPilfHL:
+        case kPilfVL:
+        case kPilfRB:
+        case kPilfGS:
+        case kPilfZP:
+            return true;
+        case kPilfFE:
+            return false;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 }  // namespace cv

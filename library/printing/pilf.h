@@ -195,6 +195,13 @@ using BarCodeCheck = bool (*)(void *context, int32_t symbology, std::string_view
 int32_t readLabelCommands(std::span<const std::string> lines, const FirstPassLimits &limits, BarCodeCheck barCodeOk,
                           void *context, std::vector<IntLStruct> &commands, int32_t &copies, std::string &message);
 
+// Whether a line list puts a mark on the label as the translators read it
+// (up to its "~FE"): a text or bar-code data holding more than blanks, a box,
+// a line, a reverse box, a graphic symbol or a printer's own command text.
+// A list of settings, origins and quantities alone prints a blank label.  A
+// list the tokenizer refuses counts as marking: its translator reports it.
+bool pilfMarksLabel(std::span<const std::string> lines);
+
 // The fixed line list a print function owns and its formatters append to.
 // Line 0 is "~FB"; the running index starts at 1.  A formatter writes with
 // put(), which refuses (and leaves the list and the index unchanged) once the

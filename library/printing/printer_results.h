@@ -73,9 +73,12 @@ enum PrinterResult : int32_t {
     kLpdDataNameWait = 120,
     kLpdDataNameEmpty = 121,
     kLpdDataNameRefused = 122,
-    kLpdDataSend = 123,          // data file
-    kLpdDataEorSend = 124,       // the data file went whole, its zero byte did not: it may print
-    kLpdDataWait = 125,          // no answer to the data file in time: it may have printed
+    kLpdDataSend = 123,          // data file: none of it went
+    // The data file began to go and the queue never confirmed it: it may
+    // have printed.
+    kLpdDataEorSend = 124,       // the data file, or its zero byte, did not go whole
+    kLpdDataWait = 125,          // no answer to the data file in time
+    kLpdDataEmpty = 126,         // the connection closed, reset or unreadable instead of the answer
     kLpdDataRefused = 127,       // the server refused the data file
     kLpdBlockingMode = 130,
     kLpdConnectWait = 132,

@@ -51,7 +51,7 @@ off_t fileSize(int fd) {
 }
 
 bool replaceFile(const std::string &path, const void *data, size_t n) {
-    std::string tmp = path + ".new~";
+    std::string tmp = path + std::string(kTemporarySuffix);
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
     if (fd < 0) return false;
     bool ok = writeAt(fd, data, n, 0) && (!gDurable || ::fsync(fd) == 0);

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace cv::engine_io {
 
@@ -31,8 +32,10 @@ bool writeAt(int fd, const void *buf, size_t n, off_t off);
 // Size of an open file, -1 on failure.
 off_t fileSize(int fd);
 
-// Writes the whole content to path through a temporary file renamed over it,
-// synced first, so that the old file stays whole until the new one is.
+// Writes the whole content to path through a temporary file renamed over it
+// (path + kTemporarySuffix), synced first, so that the old file stays whole
+// until the new one is.  Only a write cut short leaves the temporary file.
+inline constexpr std::string_view kTemporarySuffix = ".new~";
 bool replaceFile(const std::string &path, const void *data, size_t n);
 // Renames from over to; removes a file (one that is absent counts as
 // removed).  Each is a write to the folder: the hook sees it.

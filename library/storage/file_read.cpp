@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -11,8 +12,12 @@
 #include "library/storage/result_codes.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/server_conf.h"
 
 namespace cv {
+
+static_assert(kFrMapSize == kFileReadMapSize, "every process maps the slots and the ring of closed reads");
+
 namespace {
 
 struct Slot {
@@ -47,6 +52,36 @@ struct Slot {
 
 Slot slot(int i) { return Slot{globals().gpMemMapFR->data() + static_cast<size_t>(i) * kFrSlotSize}; }
 
+// The ring of the reads closed to make room, behind the slots.
+int32_t mapWord(size_t at) {
+    int32_t v;
+    std::memcpy(&v, globals().gpMemMapFR->data() + at, 4);
+    return v;
+}
+void setMapWord(size_t at, int32_t v) { std::memcpy(globals().gpMemMapFR->data() + at, &v, 4); }
+size_t closedEntry(int i) { return kFrClosedAt + static_cast<size_t>(i) * 4; }
+constexpr size_t kClosedNext = kFrClosedAt + kFrSlots * 4;
+
+void noteClosed(int32_t handle) {
+    // Another process of an older layout may have left anything here.
+    const int32_t next = mapWord(kClosedNext);
+    const int i = next >= 0 && next < kFrSlots ? next : 0;
+    setMapWord(closedEntry(i), handle);
+    setMapWord(kClosedNext, (i + 1) % kFrSlots);
+}
+
+// Whether handle names a read closed to make room; forget drops it from
+// the ring (its owner has been told, or has finished it).
+bool wasClosed(int32_t handle, bool forget) {
+    if (handle == 0) return false;
+    for (int i = 0; i < kFrSlots; ++i) {
+        if (mapWord(closedEntry(i)) != handle) continue;
+        if (forget) setMapWord(closedEntry(i), 0);
+        return true;
+    }
+    return false;
+}
+
 int32_t secondOfDay() {
     LocalTime t = localNow();
     return t.hour * 3600 + t.minute * 60 + t.second;
@@ -74,12 +109,37 @@ int scanSlots() {
     return first;
 }
 
-// Handle from the time of day; a handle already in use moves on by one.
+// When every slot is taken: closes the read idle longest, if it has been
+// idle long enough, and gives its slot; -1 when every read is in use.  Of
+// reads idle alike, the first in slot order goes.
+int reclaimSlot() {
+    const long least = std::clamp<long>(serverConf().number("FileReadReclaimSeconds", kFrReclaimSeconds), 0,
+                                        kFrLifeSeconds);
+    const int32_t now = secondOfDay();
+    int chosen = -1;
+    int32_t longest = -1;
+    for (int i = 0; i < kFrSlots; ++i) {
+        Slot s = slot(i);
+        const int32_t idle = frIdleSeconds(s.expiry(), now);
+        if (!s.free() && idle >= least && idle > longest) {
+            chosen = i;
+            longest = idle;
+        }
+    }
+    if (chosen >= 0) {
+        noteClosed(slot(chosen).handle());
+        slot(chosen).clear();
+    }
+    return chosen;
+}
+
+// Handle from the time of day; a handle in use, or one whose owner has
+// yet to learn that its read was closed, moves on by one.
 int32_t newHandle() {
     LocalTime t = localNow();
     int32_t h = t.hour * 3600000 + t.minute * 60000 + t.second * 1000 + t.ms;
     if (h == 0) h = 1;
-    while (findSlot(h) >= 0) h = h % 86400000 + 1;
+    while (findSlot(h) >= 0 || wasClosed(h, false)) h = h % 86400000 + 1;
     return h;
 }
 
@@ -106,6 +166,11 @@ bool frExpired(int32_t expiry, int32_t now) {
     // while the expiry is at most one lifetime ahead.
     int32_t ahead = ((expiry - now) % 86400 + 86400) % 86400;
     return ahead == 0 || ahead > kFrLifeSeconds;
+}
+
+int32_t frIdleSeconds(int32_t expiry, int32_t now) {
+    const int32_t ahead = ((expiry - now) % 86400 + 86400) % 86400;
+    return kFrLifeSeconds - ahead;
 }
 
 int readTextPiece(int fd, int64_t offset, int count, std::string *piece, int64_t *consumed) {
@@ -148,6 +213,7 @@ int frBegin(const std::string &fileName, int32_t *handle, std::string *stamp14) 
     NamedLock lock(*globals().ghMutexFR, kMapWaitMs);
     if (!lock.locked()) return kFrLockFailed;
     int i = scanSlots();
+    if (i < 0) i = reclaimSlot();
     if (i < 0) return kFrIndexFull;
     Slot s = slot(i);
     s.setName(path);
@@ -171,7 +237,7 @@ int frData(int32_t handle, int high, std::string *piece) {
     NamedLock lock(*globals().ghMutexFR, kMapWaitMs);
     if (!lock.locked()) return kFrLockFailed;
     int i = findSlot(handle);
-    if (i < 0) return kFrFileNotFound;
+    if (i < 0) return wasClosed(handle, true) ? kFrReadClosed : kFrFileNotFound;
     Slot s = slot(i);
     std::string path = s.name();
     if (!fileExists(path)) return kFrFileNotFound;
@@ -202,7 +268,10 @@ int frFinish(int32_t handle) {
     NamedLock lock(*globals().ghMutexFR, kMapWaitMs);
     if (!lock.locked()) return kFrLockFailed;
     int i = findSlot(handle);
-    if (i >= 0) slot(i).clear();
+    if (i >= 0)
+        slot(i).clear();
+    else
+        wasClosed(handle, true);
     return kOk;
 }
 

@@ -9,9 +9,19 @@
 //     4   char[257] file name, NUL-terminated; "" = free slot
 //   261   int32     byte offset of the next piece
 //   265   int32     expiry, second of the day after which the slot is stale
+//   then, at 68,864, the reads closed to make room:
+//     0   int32[256] their handles, a ring (0 = none)
+//  1024   int32      the ring's next entry
 //
 // A slot expires 60 s after its last use.  Only files of the data folder's
 // "Format" folder may be read.
+//
+// No caller keeps the others out by holding every slot: when all are taken,
+// a begin closes the read idle longest, if it has been idle at least
+// FileReadReclaimSeconds ("Config/cvprintserver.conf", default
+// kFrReclaimSeconds), and takes its slot.  A read in use (its pieces
+// asked for one after the other) is never closed so.  The closed read's
+// owner learns it at its next piece: kFrReadClosed, not "not found".
 #include <cstdint>
 #include <string>
 
@@ -21,7 +31,11 @@ constexpr int kFrSlots = 256;
 constexpr int kFrSlotSize = 269;
 constexpr int kFrNameMax = 256;
 constexpr int kFrLifeSeconds = 60;
+constexpr int kFrReclaimSeconds = 5;
 constexpr char kEtx = 3;
+// The map: the slots, then the ring of closed reads and its next entry.
+constexpr size_t kFrClosedAt = static_cast<size_t>(kFrSlots) * kFrSlotSize;
+constexpr size_t kFrMapSize = kFrClosedAt + kFrSlots * 4 + 4;
 
 // Reads the piece of a text line that starts at offset, at most count
 // characters, into *piece.  A piece that reaches the end of its line (a CR)
@@ -31,6 +45,8 @@ int readTextPiece(int fd, int64_t offset, int count, std::string *piece, int64_t
 
 // True when a slot with expiry e is stale at second of the day t.
 bool frExpired(int32_t expiry, int32_t now);
+// The whole seconds since the last use of a slot that is not stale.
+int32_t frIdleSeconds(int32_t expiry, int32_t now);
 
 int frBegin(const std::string &fileName, int32_t *handle, std::string *stamp14);
 int frData(int32_t handle, int high, std::string *piece);

@@ -90,6 +90,6 @@ constexpr int kMapWaitMs = 100000;  // waits on the named mutexes
 
 // Sizes of the shared maps.
 constexpr size_t kUsersMapSize = 11266;
-constexpr size_t kFileReadMapSize = 68864;
+constexpr size_t kFileReadMapSize = 69892;  // file_read.h: the slots, then the reads closed to make room
 
 }  // namespace cv

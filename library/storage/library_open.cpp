@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "library/storage/builtin_tables.h"
+#include "library/storage/engine_io.h"
 #include "library/storage/table_replace.h"
 #include "library/storage/engine_table_access.h"
 #include "common/cipher.h"
@@ -190,9 +191,10 @@ int openLibrary(const std::string &dataPath, unsigned printServer, bool exportFi
     // the print server's start, when no copy can be under way.
     if (g.gPrintServer)
         for (const std::string &name : removeUnfinishedCopy(data))
-            logWarning(name == kSideTable
-                           ? "Removed the side table " + name + " of a table copy that did not finish, in " + data
-                           : "Removed " + data + name + ", the temporary file of a write that did not finish");
+            logWarning("Removed " + data + name +
+                       (name.ends_with(engine_io::kTemporarySuffix)
+                            ? ", the temporary file of a write that did not finish"
+                            : ", a file of the side table of a table copy that did not finish"));
     createBuiltInTables(home);
 
     std::string dnr = resolvePath(home, "Data/DnrTyp.txt");

@@ -4,9 +4,12 @@
 #include <openssl/evp.h>
 
 #include <array>
+#include <atomic>
 
 namespace cv {
 namespace {
+
+std::atomic<unsigned long> gDerivations{0};
 
 constexpr char kBase64Url[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
@@ -26,6 +29,7 @@ bool isVerifier(std::string_view text) {
 bool isRefusedPassword(std::string_view text) { return !text.empty() && text[0] == '$' && !isVerifier(text); }
 
 std::string makeVerifier(std::string_view userId, std::string_view password) {
+    gDerivations.fetch_add(1, std::memory_order_relaxed);
     std::string salt = "CVU1:";
     salt.append(userId);
     std::array<unsigned char, 32> dk{};
@@ -47,10 +51,12 @@ std::string toVerifier(std::string_view userId, std::string_view passwordOrVerif
 }
 
 bool verifyPassword(std::string_view userId, std::string_view password, std::string_view stored) {
-    if (!isVerifier(stored) || password.empty()) return false;
-    std::string v = makeVerifier(userId, password);
-    if (v.size() != stored.size()) return false;
+    if (password.empty()) return false;
+    const std::string v = makeVerifier(userId, password);
+    if (!isVerifier(stored) || v.size() != stored.size()) return false;
     return CRYPTO_memcmp(v.data(), stored.data(), v.size()) == 0;
 }
+
+unsigned long keyDerivationCount() { return gDerivations.load(std::memory_order_relaxed); }
 
 }  // namespace cv

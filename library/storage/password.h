@@ -32,8 +32,13 @@ std::string makeVerifier(std::string_view userId, std::string_view password);
 // verifier of the plain text.
 std::string toVerifier(std::string_view userId, std::string_view passwordOrVerifier);
 // Checks a plain password against a stored verifier in constant time.  A
-// stored value that is not a verifier never matches, and neither does a
-// verifier given in place of the password.
+// stored value that is not a verifier (a user without a password here)
+// never matches, and neither does a verifier given in place of the
+// password; the key is derived all the same, so that such a user costs the
+// time of a wrong password.
 bool verifyPassword(std::string_view userId, std::string_view password, std::string_view stored);
+// The key derivations this process has made (tests count them: a refusal
+// must cost the same work whatever it refuses).
+unsigned long keyDerivationCount();
 
 }  // namespace cv

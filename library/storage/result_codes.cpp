@@ -71,7 +71,7 @@ constexpr const char *kTexts[230] = {
     "",  // 64
     "Premature End Of Format File",  // 65
     "Format File not found",  // 66
-    "",  // 67
+    "Empty label: no field to print",  // 67
     "",  // 68
     "Port number out of range 1 - 64",  // 69
     "Port not available",  // 70
@@ -233,7 +233,7 @@ constexpr const char *kTexts[230] = {
     "Seek on dte file failed",  // 226
     "Read of dte file failed",  // 227
     "FR file open failed",  // 228
-    "",  // 229
+    "FR read closed to make room for another",  // 229
 };
 constexpr const char *kUndefined = "Undefined error code";
 }  // namespace
@@ -241,6 +241,12 @@ constexpr const char *kUndefined = "Undefined error code";
 const char *errorText(unsigned code) {
     if (code >= 230 || kTexts[code][0] == 0) return kUndefined;
     return kTexts[code];
+}
+
+int printFunctionResult(int printerResult) {
+    if (printerResult <= 0) return kOk;
+    if (printerResult <= 18) return kPrinterResultBase + printerResult;
+    return printerResult;
 }
 
 }  // namespace cv

@@ -38,6 +38,7 @@ enum ResultCode : uint16_t {
     kPilfZebraError = 61,
     kFormatFileEnd = 65,
     kFormatFileNotFound = 66,
+    kEmptyLabel = 67,  // the composed label would print blank
     kPortOutOfRange = 69,
     kPortNotAvailable = 70,
     kPortNotDefined = 71,
@@ -85,9 +86,16 @@ enum ResultCode : uint16_t {
     kStampSeekFailed = 226,
     kStampReadFailed = 227,
     kFrOpenFailed = 228,
+    // A read closed to make room for another when every slot was taken
+    // (file_read.h): its owner may begin it again.
+    kFrReadClosed = 229,
 };
 
 // The message of a code; "Undefined error code" for codes without one.
 const char *errorText(unsigned code);
+
+// The printer layer's result (0, 1..18, 60, 61, 100..133) as a print
+// function reports it: 1..18 as 81..98, the others unchanged.
+int printFunctionResult(int printerResult);
 
 }  // namespace cv

@@ -35,6 +35,17 @@ std::vector<std::string> tableExtensions() {
     return out;
 }
 
+// The stem of a table's file name, "<stem><extension>" with one of the
+// extensions the engine writes (always in lower case; withStamp: the
+// stamp's ".dte" too); nullopt for any other name.
+std::optional<std::string_view> tableFileStem(std::string_view name, bool withStamp) {
+    std::vector<std::string> extensions = tableExtensions();
+    if (withStamp) extensions.push_back(".dte");
+    for (const std::string &ext : extensions)
+        if (name.size() > ext.size() && name.ends_with(ext)) return name.substr(0, name.size() - ext.size());
+    return std::nullopt;
+}
+
 int lastErrno(int fallback = EIO) { return errno ? errno : fallback; }
 
 // The side table's definition with the target's name as its first word.
@@ -120,29 +131,29 @@ int finishTableReplacement(const std::string &path) {
 }
 
 std::vector<std::string> removeUnfinishedCopy(const std::string &path) {
-    constexpr std::string_view kTemporary = ".new~";
     const bool recorded = fileExists(intentPath(path));
-    std::vector<std::string> temporary, side;
+    const std::string intentName = intentPath("");
+    std::vector<std::string> found;
     if (DIR *d = opendir(path.c_str())) {
         while (dirent *e = readdir(d)) {
             const std::string name = e->d_name;
             if (!fileExists(path + name)) continue;
-            if (name.size() > kTemporary.size() && name.ends_with(kTemporary)) {
-                temporary.push_back(name);
-                continue;
+            if (name.ends_with(io::kTemporarySuffix)) {
+                const std::string_view written =
+                    std::string_view(name).substr(0, name.size() - io::kTemporarySuffix.size());
+                if (written == intentName || tableFileStem(written, false)) found.push_back(name);
+            } else if (!recorded) {
+                const std::optional<std::string_view> stem = tableFileStem(name, true);
+                // The side table as whoever made it spelt its name.
+                if (stem && strcasecmp(std::string(*stem).c_str(), kSideTable) == 0) found.push_back(name);
             }
-            const std::string base = name.substr(0, name.find('.'));
-            if (!recorded && strcasecmp(base.c_str(), kSideTable) == 0) side.push_back(name);
         }
         closedir(d);
     }
-    std::sort(temporary.begin(), temporary.end());
+    std::sort(found.begin(), found.end());
     std::vector<std::string> removed;
-    for (const std::string &name : temporary)
+    for (const std::string &name : found)
         if (io::removeFile(path + name)) removed.push_back(name);
-    bool sideGone = !side.empty();
-    for (const std::string &name : side) sideGone = io::removeFile(path + name) && sideGone;
-    if (sideGone) removed.push_back(kSideTable);
     if (!removed.empty()) io::syncFolder(path);
     return removed;
 }

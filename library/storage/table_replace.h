@@ -52,13 +52,18 @@ int replaceTableBySide(const std::string &path, const std::string &side, const s
 // none or it is finished, else an operating-system error number.
 int finishTableReplacement(const std::string &path);
 
-// What a copy that died before its step was recorded leaves in path: the
-// temporary files of writes cut short ("*.new~", which a finished write
-// never leaves), and, unless a replacement is recorded, the side table
-// (every file of kSideTable, its stamp too).  Removes them and names each
-// in the result (the side table once, as kSideTable); nothing else in path
-// is touched.  For a print server at its start, before any table is opened:
-// no one else may be filling the side table then.
+// What a copy that died before its step was recorded leaves in path, and
+// nothing else: the temporary file of a write cut short of a table's file
+// ("<table>.def.new~", any table and any of its kinds of file) or of the
+// intent file ("_SyncCopy.rpl.new~"), which a finished write never leaves;
+// and, unless a replacement is recorded, the side table's files (a table's
+// kinds of file and its stamp ".dte", named kSideTable in any letter case,
+// as the library finds a table).  A file of a name alike but for another
+// extension or its letter case ("notes.new~", "T.TBL.new~",
+// "_SyncCopy.txt") is not the library's and stays.  Removes them and names
+// each file removed in the result, sorted.  For a print server at its
+// start, before any table is opened: no one else may be filling the side
+// table then.
 std::vector<std::string> removeUnfinishedCopy(const std::string &path);
 
 // The table a replacement recorded in path (its intent file) is for:

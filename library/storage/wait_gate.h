@@ -18,6 +18,7 @@ namespace cv {
 
 void setWaitHooks(CVWaitEnter enter, CVWaitLeave leave, void *context);
 void setAnswerWaitHook(CVWaitAnswer answer, void *context);
+void setWaitResultHook(CVWaitResult result, void *context);
 
 // enter(resource) when made, leave(resource) when destroyed.  `resource`
 // names what is waited for: a printer's interface text, "" for computing.
@@ -37,10 +38,18 @@ public:
     // no more than allowedMs.
     int32_t answerMs() const { return answerMs_; }
 
+    // The printer layer's result of the job this gate waits for, which
+    // ends the wait: the host is told it (as the print function reports
+    // it) right before leave.  Returns printerResult.
+    int32_t settle(int32_t printerResult);
+
 private:
     std::string resource_;
     CVWaitLeave leave_ = nullptr;
     void *context_ = nullptr;
+    CVWaitResult result_ = nullptr;
+    void *resultContext_ = nullptr;
+    int32_t settled_ = -1;  // the print function's code, once settled
     int32_t allowedMs_ = -1;
     int32_t answerMs_ = -1;
 };

@@ -10,6 +10,7 @@
 
 #include "platform/event_log.h"
 #include "protocol/wire.h"
+#include "server/library_lock.h"
 #include "server/printer_turns.h"
 #include "testsupport/event_capture.h"
 #include "testsupport/lpd_queue.h"
@@ -45,6 +46,13 @@ const std::string kPrintAbo = "PAB,\"1\",\"2\",\"V\",\"0\",\"0\",\"0\",\"0\",\"1
 cv::test::QueueBehaviour at(const std::string &address, std::chrono::milliseconds answerAfter = 0ms,
                             bool held = false) {
     return {address, gLpdPort, answerAfter, held};
+}
+
+// A test queue behaving as `b` at `address`, the LPD port of the process.
+cv::test::QueueBehaviour at(const std::string &address, cv::test::QueueBehaviour b) {
+    b.address = address;
+    b.port = gLpdPort;
+    return b;
 }
 
 bool isBusy(const std::string &reply) { return reply.rfind("ERR,\"705\",\"Printer busy", 0) == 0; }
@@ -129,6 +137,80 @@ TEST_F(PrinterWaitTest, JammedPrinterAnswersBusyAndPrintsNothingLater) {
     EXPECT_EQ(printer.dataBegun.load(), 1);
 }
 
+using Drop = cv::test::QueueBehaviour::DataDrop;
+
+// The reply of a label the printer may hold unconfirmed.
+std::string mayHavePrinted(const std::string &address) {
+    return "ERR,\"707\",\"Label may have printed: port 1 (" + address +
+           ") took the label without confirming it; look at the printer before printing it again\"";
+}
+
+// The activity log's record of the ABO/Rh label that print() sends, as "LFR"
+// reads it back: marked when the label may have printed.
+std::string loggedAboLabel(bool marked) {
+    return "\" 009\",\"" + std::string(marked ? cv::wire::kMayHavePrintedLogMark : "") + "2, V, 0, 0, 0, 0, 1, 1\"";
+}
+
+bool endsWith(const std::string &s, const std::string &end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// Printers that answer, close or reset the connection at each step of the
+// label's data file.  Only the printer's zero byte after the whole file
+// confirms the label (ACK); once any of the file has gone, every other end
+// may have left the label in the printer (707), and the activity log keeps
+// it, marked, for the label audit; a printer that ends the job before any
+// of the file went answers with its step's own code, and the label is not
+// logged.
+TEST_F(PrinterWaitTest, OnlyThePrintersZeroByteConfirmsALabel) {
+    enum Logged { kNotLogged, kLogged, kLoggedMayHavePrinted };
+    struct Case {
+        const char *what;
+        const char *address;
+        cv::test::QueueBehaviour printer;
+        std::string reply;  // "": mayHavePrinted(address)
+        bool labelBegun;    // any byte of the data file reached the printer
+        Logged logged;
+    } cases[] = {
+        {"answers 0 to the label", "127.0.0.61", {}, "ACK", true, kLogged},
+        {"refuses the label", "127.0.0.62", {.dataAnswer = '\x01'}, "ERR,\"127\",\"LPD data record ack invalid\"",
+         true, kNotLogged},
+        {"closes at the data file's subcommand", "127.0.0.63", {.dropInData = Drop{.where = Drop::kAtSubcommand}},
+         "ERR,\"121\",\"LPD file name ack empty\"", false, kNotLogged},
+        {"resets at the data file's subcommand", "127.0.0.64",
+         {.dropInData = Drop{.where = Drop::kAtSubcommand, .reset = true}},
+         "ERR,\"108\",\"LPD socket not vector member\"", false, kNotLogged},
+        {"closes after 5 bytes of the label", "127.0.0.65", {.dropInData = Drop{.where = Drop::kInFile, .bytes = 5}},
+         "", true, kLoggedMayHavePrinted},
+        {"resets after 5 bytes of the label", "127.0.0.66",
+         {.dropInData = Drop{.where = Drop::kInFile, .bytes = 5, .reset = true}}, "", true, kLoggedMayHavePrinted},
+        {"closes after the label, before its zero byte", "127.0.0.67",
+         {.dropInData = Drop{.where = Drop::kBeforeZeroByte}}, "", true, kLoggedMayHavePrinted},
+        {"resets after the label, before its zero byte", "127.0.0.68",
+         {.dropInData = Drop{.where = Drop::kBeforeZeroByte, .reset = true}}, "", true, kLoggedMayHavePrinted},
+        {"closes after the label and its zero byte", "127.0.0.69", {.dropInData = Drop{.where = Drop::kAfterZeroByte}},
+         "", true, kLoggedMayHavePrinted},
+        {"resets after the label and its zero byte", "127.0.0.70",
+         {.dropInData = Drop{.where = Drop::kAfterZeroByte, .reset = true}}, "", true, kLoggedMayHavePrinted},
+    };
+    for (const Case &c : cases) {
+        LoopbackQueue printer(at(c.address, c.printer));
+        pointPortAt(c.address);
+        const size_t loggedBefore = thisMonthsLog(kAdmin).size();
+        EXPECT_EQ(print(), c.reply.empty() ? mayHavePrinted(c.address) : c.reply) << c.what;
+        EXPECT_EQ(printer.connections.load(), 1) << c.what << ": the label went out once";
+        EXPECT_EQ(printer.dataBegun.load(), c.labelBegun ? 1 : 0) << c.what;
+        const std::vector<std::string> logged = thisMonthsLog(kAdmin);
+        if (c.logged == kNotLogged) {
+            EXPECT_EQ(logged.size(), loggedBefore) << c.what;
+            continue;
+        }
+        ASSERT_EQ(logged.size(), loggedBefore + 1) << c.what;
+        EXPECT_TRUE(endsWith(logged.back(), loggedAboLabel(c.logged == kLoggedMayHavePrinted)))
+            << c.what << ": " << logged.back();
+    }
+}
+
 class LateAnswerTest : public PrinterWaitTest {
 protected:
     // Once the label has gone, its printer's answer is waited for until
@@ -181,6 +263,54 @@ TEST_F(LateAnswerTest, ALabelConfirmedLateIsAcknowledgedOrMayHavePrinted) {
                                      ") may have printed: the label went out, 125"),
                   std::string::npos)
             << logged.back();
+    }
+}
+
+class HeldLibraryTest : public PrinterWaitTest {
+protected:
+    void adjust(ServerSettings &s) override {
+        waitMs = 3000;
+        PrinterWaitTest::adjust(s);
+        s.printAnswerWaitMs = 3000;
+    }
+};
+
+// Another request holds the library lock, far longer than the client waits,
+// while a print's printer has the label: the print is answered all the same
+// within its client's wait, by the end of its answer wait and the reply's
+// margin, from how the printer ended the job; its activity-log record
+// follows once the lock is free.
+TEST_F(HeldLibraryTest, APrintIsAnsweredInTimeWhileAnotherRequestHoldsTheLibrary) {
+    struct Case {
+        const char *what;
+        const char *address;
+        cv::test::QueueBehaviour printer;
+        bool printerEnds;   // the printer answers or drops the job while the lock is held
+        std::string reply;  // "": mayHavePrinted(address)
+    } cases[] = {
+        {"the printer confirms the label", "127.0.0.71", {.holdData = true}, true, "ACK"},
+        {"the printer resets the connection after the label", "127.0.0.72",
+         {.dropInData = Drop{.where = Drop::kAfterZeroByte, .reset = true}, .holdData = true}, true, ""},
+        {"the printer says nothing within the answer wait", "127.0.0.73", {.holdData = true}, false, ""},
+    };
+    for (const Case &c : cases) {
+        LoopbackQueue printer(at(c.address, c.printer));
+        pointPortAt(c.address);
+        const size_t loggedBefore = thisMonthsLog(kAdmin).size();
+        auto reply = printLater();
+        ASSERT_TRUE(waitUntil([&] { return printer.jobs.load() == 1; })) << c.what;
+        {
+            LibraryLock otherRequest(libraryMutex());
+            if (c.printerEnds) printer.release();
+            // Held until the client has its reply, or has given up waiting.
+            ASSERT_TRUE(waitUntil([&] { return reply.wait_for(0s) == std::future_status::ready; })) << c.what;
+        }
+        EXPECT_EQ(reply.get(), c.reply.empty() ? mayHavePrinted(c.address) : c.reply)
+            << c.what << ": no reply within the client's wait";
+        EXPECT_EQ(printer.connections.load(), 1) << c.what;
+        std::vector<std::string> logged;
+        ASSERT_TRUE(waitUntil([&] { return (logged = thisMonthsLog(kAdmin)).size() == loggedBefore + 1; })) << c.what;
+        EXPECT_TRUE(endsWith(logged.back(), loggedAboLabel(c.reply != "ACK"))) << c.what << ": " << logged.back();
     }
 }
 

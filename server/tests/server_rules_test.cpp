@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/dispatcher.h"
 #include "server/print_fields.h"
 #include "server/rights.h"
 #include "server/sessions.h"
@@ -118,6 +119,26 @@ TEST(LogInThrottle, SlowsAfterRepeatedFailuresPerPeerAndUser) {
     for (int i = 0; i < 3; ++i) t.failed("r", "W", t0);
     t.succeeded("r", "W");
     EXPECT_EQ(t.delayFor("r", "W", t0), 0ms);
+}
+
+// The wait a refused log-in names is its turn, in whole seconds rounded up,
+// never "0".
+TEST(LogInThrottle, ARefusedLogInNamesTheWaitInSeconds) {
+    const auto now = Clock::now();
+    const struct {
+        std::chrono::milliseconds untilTurn;
+        const char *text;
+    } cases[] = {
+        {0ms, "Too many failed log-ins just now; try again in 1 second"},
+        {999ms, "Too many failed log-ins just now; try again in 1 second"},
+        {1001ms, "Too many failed log-ins just now; try again in 2 seconds"},
+        {LogInThrottle::kMaxDelay, "Too many failed log-ins just now; try again in 8 seconds"},
+    };
+    for (const auto &c : cases) {
+        const Reply r = logInSlowedDown(now + c.untilTurn, now);
+        EXPECT_EQ(r.code, kLogInFailed);
+        EXPECT_EQ(r.text, c.text) << c.untilTurn.count();
+    }
 }
 
 TEST(LogInThrottle, AnotherAccountsLogInClearsNothing) {

@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "platform/server_conf.h"
 #include "protocol/wire.h"
+#include "server/library_lock.h"
 #include "testsupport/event_capture.h"
 #include "testsupport/print_server_fixture.h"
 
@@ -451,6 +452,114 @@ TEST_F(TemplateSessionTest, ACopiedUserLogsInOnceACentralLogInMadeItsPasswordKno
     ASSERT_EQ(sync(copyRequest("COPY3", "Copied")), "ACK");
     EXPECT_EQ(logIn(*central, "COPY3", "Copy3pass"), "ERR,\"703\",\"Log in failed\"");
     EXPECT_EQ(logIn(*client, "COPY3", "Copy3pass"), noPassword);
+}
+
+// "USY" and "UPC" are the synchronisation's alone: "@Admin" on a "Client"
+// installation's own server, from that machine.  A person is refused them
+// whatever their level and wherever they log in from: an administrator who
+// could set another user's password here, free of every password rule and
+// unseen, could log in as that user.  A refused password never arrives.
+TEST_F(TemplateSessionTest, OnlyTheLocalSynchronisationCopiesUsersAndHandsOverPasswords) {
+    {
+        std::unique_ptr<Dispatcher> d = server(true);
+        ASSERT_EQ(send(*d, kTemplateAdmin, "127.0.0.1", "LGI,\"@Admin\",\"" + std::string(kTemplatePassword) + "\""),
+                  "ACK");
+        ASSERT_EQ(send(*d, kTemplateAdmin, "127.0.0.1", copyRequest("COPY5", "Copied")), "ACK");
+    }
+    struct Case {
+        const char *who, *password;
+        bool clientInstallation;
+        const char *peer;
+        bool allowed;
+    } cases[] = {
+        {kAdmin, kAdminPassword, true, "127.0.0.2", false},
+        {kAdmin, kAdminPassword, true, "127.0.0.1", false},
+        {kAdmin, kAdminPassword, true, "10.1.2.3", false},
+        {kAdmin, kAdminPassword, false, "127.0.0.1", false},
+        {kTemplateSuper, kTemplatePassword, true, "127.0.0.1", false},
+        {kTemplateAdmin, kTemplatePassword, true, "10.1.2.3", false},
+        {kTemplateAdmin, kTemplatePassword, false, "127.0.0.1", false},
+        {kTemplateAdmin, kTemplatePassword, true, "127.0.0.1", true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const std::string what =
+            std::string(c.who) + " from " + c.peer + (c.clientInstallation ? " on a Client" : " on a Server");
+        const std::string handedOver = "Handed" + std::to_string(++n) + "x";
+        std::unique_ptr<Dispatcher> d = server(c.clientInstallation);
+        ASSERT_EQ(send(*d, c.who, c.peer, "LGI,\"" + std::string(c.who) + "\",\"" + c.password + "\""), "ACK") << what;
+        const std::string copy = send(*d, c.who, c.peer, copyRequest("COPY5", "Renamed" + std::to_string(n)));
+        const std::string password = send(*d, c.who, c.peer, "UPC,\"COPY5\",\"" + handedOver + "\"");
+        EXPECT_EQ(copy, c.allowed ? "ACK" : "ERR,\"704\",\"Not allowed\"") << what;
+        EXPECT_EQ(password, c.allowed ? "ACK" : "ERR,\"704\",\"Not allowed\"") << what;
+        std::unique_ptr<Dispatcher> here = server(true);
+        EXPECT_EQ(send(*here, "COPY5", "127.0.0.1", "LGI,\"COPY5\",\"" + handedOver + "\"") == "ACK", c.allowed)
+            << what;
+    }
+}
+
+// Every password handed over is in the activity log under "@Admin", as the
+// change of a user it is, with the user and the peer it came from; the
+// password itself is in no line.
+TEST_F(TemplateSessionTest, AHandedOverPasswordIsLoggedWithoutIt) {
+    std::unique_ptr<Dispatcher> d = server(true);
+    ASSERT_EQ(send(*d, kTemplateAdmin, "127.0.0.3", "LGI,\"@Admin\",\"" + std::string(kTemplatePassword) + "\""),
+              "ACK");
+    ASSERT_EQ(send(*d, kTemplateAdmin, "127.0.0.3", "UPC,\"CHANGER\",\"Secret9pw\""), "ACK");
+    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    const std::vector<std::string> log = thisMonthsLog(kAdmin);
+    ASSERT_GE(log.size(), 2u);
+    const std::string &line = log[log.size() - 2];  // then the administrator's log-in
+    ASSERT_GE(line.size(), 46u) << line;
+    EXPECT_EQ(line.substr(0, 13), "\"    @Admin\",") << line;
+    EXPECT_EQ(line.substr(38, 4), " 032") << line;
+    EXPECT_EQ(line.substr(45, line.size() - 46), "Password of CHANGER from 127.0.0.3");
+    for (const std::string &l : log) EXPECT_EQ(l.find("Secret9pw"), std::string::npos) << l;
+}
+
+// A log-in at a user without a password on this workstation's server is
+// told to log in once centrally (708) only at this machine; from anywhere
+// else it is a failed log-in like a wrong password, so that no one
+// elsewhere learns which user IDs exist here.  Either way the password's
+// key is derived, as for a wrong password (counted by the library's wait
+// hook, which it calls around every derivation of a log-in).
+int gDerivations = 0;
+int32_t countDerivation(const char *resource, void *) {
+    if (*resource == 0) ++gDerivations;
+    return -1;
+}
+void noLeave(const char *, void *) {}
+
+TEST_F(TemplateSessionTest, NoPasswordHereIsToldOnlyAtThisMachine) {
+    {
+        std::unique_ptr<Dispatcher> d = server(true);
+        ASSERT_EQ(send(*d, kTemplateAdmin, "127.0.0.1", "LGI,\"@Admin\",\"" + std::string(kTemplatePassword) + "\""),
+                  "ACK");
+        ASSERT_EQ(send(*d, kTemplateAdmin, "127.0.0.1", copyRequest("COPY6", "Copied")), "ACK");
+    }
+    const std::string noPassword =
+        "ERR,\"708\",\"No password here yet: log in once while the central server is up\"";
+    const std::string failed = "ERR,\"703\",\"Log in failed\"";
+    struct Case {
+        const char *what, *user, *password, *peer;
+        std::string reply;
+    } cases[] = {
+        {"no password here, at this machine", "COPY6", "Copy6pass", "127.0.0.1", noPassword},
+        {"no password here, at this machine over IPv6", "COPY6", "Copy6pass", "::1", noPassword},
+        {"no password here, from elsewhere", "COPY6", "Copy6pass", "10.1.2.3", failed},
+        {"a wrong password, from elsewhere", kClerk, "Wrong1234", "10.1.2.4", failed},
+        {"an unknown user, from elsewhere", "NOBODY6", "Copy6pass", "10.1.2.5", failed},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<Dispatcher> d = server(true);
+        // After the server's own hooks, which the dispatcher has set.
+        CVSetWaitHooks(countDerivation, noLeave, nullptr);
+        gDerivations = 0;
+        EXPECT_EQ(send(*d, c.user, c.peer, "LGI,\"" + std::string(c.user) + "\",\"" + c.password + "\""), c.reply)
+            << c.what;
+        EXPECT_EQ(gDerivations, 1) << c.what;
+        installWaitHooks();
+    }
 }
 
 // What the synchronisation does to copy a table whole on a "Client"

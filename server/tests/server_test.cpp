@@ -6,6 +6,7 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -644,6 +645,44 @@ TEST_F(QuickThrottleTest, ParallelGuessesTakeAsLongAsSequentialOnes) {
     const auto took = std::chrono::steady_clock::now() - t0;
     for (const std::string &r : replies) EXPECT_EQ(r, kLogInFailed);
     EXPECT_GE(took, sequential);
+}
+
+// A log-in the slow-down answers unchecked says so, and how long to wait,
+// in the same words for a user ID that exists and one that does not.  After
+// the free failures two guesses go together: one is checked after its delay
+// and fails; the other, behind it, would be checked beyond the longest wait
+// and is refused.  Each user ID from an address of its own, both at once.
+class SlowThrottleTest : public ServerTest {
+protected:
+    void adjust(ServerSettings &s) override { s.logInFailDelayMs = 5000; }
+};
+
+TEST_F(SlowThrottleTest, ALogInRefusedUncheckedSaysSoForKnownAndUnknownUserIDs) {
+    // The delay after three failures: twice the first, at most the cap.
+    const std::string slowedDown = "ERR,\"703\",\"Too many failed log-ins just now; try again in 8 seconds\"";
+    ASSERT_EQ(LogInThrottle::kMaxDelay, std::chrono::milliseconds(8000));
+    auto guess = [this](const std::string &from, const std::string &user) {
+        WireClient w;
+        w.sourceAddress = from;
+        return w.connect(port) ? w.request(user, "LGI,\"" + user + "\",\"nope\"") : std::string("<no connection>");
+    };
+    const struct {
+        const char *what, *from, *user;
+    } cases[] = {{"a known user ID", "127.0.0.21", kAdmin}, {"an unknown user ID", "127.0.0.22", "NOBODY"}};
+    std::vector<std::future<std::multiset<std::string>>> rounds;
+    for (const auto &c : cases)
+        rounds.push_back(std::async(std::launch::async, [&guess, c] {
+            std::multiset<std::string> replies;
+            for (int i = 0; i < LogInThrottle::kFreeFailures; ++i) replies.insert(guess(c.from, c.user));
+            auto first = std::async(std::launch::async, guess, c.from, c.user);
+            auto second = std::async(std::launch::async, guess, c.from, c.user);
+            replies.insert(first.get());
+            replies.insert(second.get());
+            return replies;
+        }));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(rounds[i].get(), (std::multiset<std::string>{kLogInFailed, kLogInFailed, kLogInFailed, slowedDown}))
+            << cases[i].what;
 }
 
 TEST_F(ServerTest, NamesThatBecomePathsAreConfined) {

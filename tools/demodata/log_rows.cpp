@@ -1,9 +1,11 @@
 // A log history for the report windows: 80 entries over the previous and
 // the current month, written through the library's log writer with stamps
 // of those days, the last of them before the moment the folder is made.  Prints of several label kinds, log-ins and log-outs, one
-// activity code the key does not know ("099") and one entry of the
-// synchronisation's "@Admin", which the windows never show.  Written once:
-// a folder whose history month already has a log keeps it.
+// activity code the key does not know ("099"), one full face that may have
+// printed (its printer never confirmed it; logged as the print server logs
+// it) and one entry of the synchronisation's "@Admin", which the windows
+// never show.  Written once: a folder whose history month already has a log
+// keeps it.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "library/storage/log_files.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "protocol/wire.h"
 #include "tools/demodata/demo_rows.h"
 
 namespace cv::demo {
@@ -58,6 +61,8 @@ void addDemoLogHistory(const std::string &dir) {
         DemoEntry e = kCycle[i % 10];
         if (i == 25) e = {"SUPER", "099", "A code this client has no name for"};
         if (i == 47) e = {"@Admin", "019", "Synchronisation print by the administrator template"};
+        std::string text = e.text;
+        if (i == 51) text.insert(0, wire::kMayHavePrintedLogMark);
         // Forty entries a month in the order of their moments, a quarter of
         // an hour apart in working hours: the previous month on days 1 to 28, the current one on its
         // days before today; on the first of a month, spread evenly from
@@ -77,7 +82,7 @@ void addDemoLogHistory(const std::string &dir) {
             stamp = std::to_string(now.year) + "/" + twoDigits(now.month) + "/01|" + twoDigits(int(at / 3600)) + ":" +
                     twoDigits(int(at / 60 % 60)) + ":" + twoDigits(int(at % 60));
         }
-        if (int rc = logWriteStamped(folder, e.user, e.code, e.text, stamp); rc != 0) {
+        if (int rc = logWriteStamped(folder, e.user, e.code, text, stamp); rc != 0) {
             std::fprintf(stderr, "cv_make_demo_data: log entry %d not written (%d)\n", i + 1, rc);
             return;
         }

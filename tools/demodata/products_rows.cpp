@@ -33,7 +33,7 @@ const DemoProduct kProducts[] = {
      "350 mL|From 500 mL CPD Whole Blood|Store at 1 to 6 C", "", "42", "D", "1"},
     {"E0003", "rbnmcpart5t0", "Red Blood Cells CPD AS-1 (second site)", "", "RED BLOOD CELLS", "AS-1", "", "",
      "350 mL|From 500 mL CPD Whole Blood|Store at 1 to 6 C", "", "42", "D", "0"},
-    {"E0004", "RBWACPART5T0", "Washed Red Blood Cells", "Washed", "RED BLOOD CELLS", "", "", "",
+    {"E0004", "RBWACPNRF5T0", "Washed Red Blood Cells", "Washed", "RED BLOOD CELLS", "", "", "",
      "Approx ? mL|In 0.9% Sodium Chloride|Store at 1 to 6 C", "", "24", "H", "1", "V", "Unit volume in mL", "100",
      "500"},
     {"E0005", "RBNMCPART5T2", "Irradiated Red Blood Cells", "Irradiated+", "RED BLOOD CELLS", "AS-1", "", "",

@@ -12,16 +12,25 @@
 // the rest would be joined to the new data file when the replacement is
 // finished later.  One that cannot be finished is named, and nothing is
 // checked or rebuilt (exit status 1).
+//
+// A rebuild, and the finishing of a replacement, change the folder: they
+// hold the lock of every data folder FOLDER lies in
+// (platform/data_folder_lock.h) and are refused, with exit status 1 and
+// nothing touched, while a print server holds one.  A check alone changes
+// nothing and runs beside a print server: it reads under each table's change
+// lock, as the server's own readers do.
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "library/storage/check.h"
 #include "library/storage/engine_codes.h"
 #include "library/storage/table.h"
 #include "library/storage/table_replace.h"
+#include "platform/data_folder_lock.h"
 #include "platform/paths.h"
 
 namespace {
@@ -32,8 +41,11 @@ constexpr const char *kUsage =
     "  check    report whether the table TABLE in FOLDER is sound\n"
     "  rebuild  relink its deleted rows and rebuild its indexes, then check it\n"
     "A table replacement left unfinished in FOLDER is finished first.\n"
-    "Exit status: 0 sound, 1 damaged, rebuild failed or a replacement left\n"
-    "unfinished that cannot be finished, 2 bad arguments.\n";
+    "Neither a rebuild nor the finishing of a replacement runs while a print\n"
+    "server holds the data folder of FOLDER.\n"
+    "Exit status: 0 sound, 1 damaged, rebuild failed, a replacement left\n"
+    "unfinished that cannot be finished or a print server holding the folder,\n"
+    "2 bad arguments.\n";
 
 int badArguments(const std::string &why) {
     std::fprintf(stderr, "cv_tabletool: %s\n%s", why.c_str(), kUsage);
@@ -84,11 +96,22 @@ int main(int argc, char **argv) {
     if (folder.empty() || !cv::dirExists(folder)) return badArguments("no such folder: " + folder);
     if (folder.back() != '/') folder += '/';
     if (!cv::isPlainName(table)) return badArguments("no table " + table + " in " + folder);
+    const bool rebuild = command == "rebuild";
+    std::vector<cv::FolderLock> locks;  // held until the program ends
+    std::string heldBy;
+    const bool changes = rebuild || cv::recordedReplacement(folder);
+    if (changes && !cv::lockDataFoldersOf(folder, "cv_tabletool", &locks, &heldBy)) {
+        const std::string untouched = rebuild ? std::string("nothing was rebuilt")
+                                              : "the table replacement recorded in " + cv::intentPath(folder) +
+                                                    " is left to it; nothing was checked";
+        std::fprintf(stderr, "cv_tabletool: %s; %s\n", heldBy.c_str(), untouched.c_str());
+        return 1;
+    }
     if (!finishRecordedReplacement(folder)) return 1;
     if (!cv::fileExists(cv::confinedPath(folder, table + ".tbl")))
         return badArguments("no table " + table + " in " + folder);
 
-    if (command == "rebuild" && cv::rebuildTable(folder, table) != cv::PL_NOERROR) {
+    if (rebuild && cv::rebuildTable(folder, table) != cv::PL_NOERROR) {
         std::fprintf(stderr, "cv_tabletool: rebuild failed: %d\n", cv::PliSAM_GetLastError());
         return 1;
     }

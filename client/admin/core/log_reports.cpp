@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/link/requests.h"
+#include "protocol/wire.h"
 
 namespace cv::client {
 
@@ -133,6 +134,18 @@ std::u16string digits(int value, size_t width) {
 
 bool lessIgnoringCase(std::u16string_view a, std::u16string_view b) { return upperCase(a) < upperCase(b); }
 
+// Takes the may-have-printed mark off the text of a print's entry (every
+// print's event is a "Print ..."; only prints are marked); true when it was
+// there.
+bool takeMayHavePrintedMark(const ActivityKeyRow *key, std::u16string &text) {
+    constexpr std::string_view mark = wire::kMayHavePrintedLogMark;
+    if (!key || !key->event.starts_with(u"Print ") || text.size() < mark.size() ||
+        !std::equal(mark.begin(), mark.end(), text.begin()))
+        return false;
+    text.erase(0, mark.size());
+    return true;
+}
+
 }  // namespace
 
 const std::array<ActivityKeyRow, 45> &activityKey() { return kActivityKey; }
@@ -202,7 +215,9 @@ LogSearchResult searchLogs(const LogQuery &query, const LogReader &reader) {
             continue;
         }
         TStringArray row(e.begin(), e.begin() + 5);
-        row.push_back(key ? std::u16string(key->event) : std::u16string());
+        std::u16string event = key ? std::u16string(key->event) : std::u16string();
+        if (takeMayHavePrintedMark(key, row[4])) event += kMayHavePrintedEvent;
+        row.push_back(std::move(event));
         r.rows.push_back(std::move(row));
         if (key && std::none_of(r.keyUsed.begin(), r.keyUsed.end(),
                                 [&](const ActivityKeyRow &k) { return k.code == key->code; }))
@@ -224,7 +239,16 @@ ReportData logReportData(bool audit, const TStringArray2D &rows, const std::vect
                          std::u16string_view startText, std::u16string_view endText) {
     const std::u16string base = audit ? u"RvCustomConnectionAuditLog" : u"RvCustomConnectionActivityLog";
     std::u16string title = u"Activity Log";
-    if (audit) title = (rows.empty() ? std::u16string() : rows[0][5]) + u"\r\n Audit Log";
+    if (audit) {
+        // The label's event as the key names it: a first entry that may
+        // have printed says so in its own row, not in the title.
+        std::u16string label;
+        if (!rows.empty()) {
+            const ActivityKeyRow *key = keyRowOf(rows[0][3]);
+            label = key ? std::u16string(key->event) : rows[0][5];
+        }
+        title = label + u"\r\n Audit Log";
+    }
     const std::u16string range = std::u16string(startText) + u" - " + std::u16string(endText);
     ReportData d;
     ReportTable &log = d.connections[base];

@@ -6,6 +6,10 @@
 //
 // A log entry as ReadServerLogs delivers it: [user, "MM/DD/YYYY",
 // "hh:mm:ss", code, text]; a kept entry gets column 5, its event name.
+// A print the server answered "Label may have printed" (its text begins
+// with wire::kMayHavePrintedLogMark) is kept with its text without the mark
+// and its event name followed by kMayHavePrintedEvent, so that both windows
+// and their reports tell it from a print that printed.
 #include <array>
 #include <compare>
 #include <functional>
@@ -47,6 +51,8 @@ struct Day {
 std::optional<Day> parseLogDate(std::u16string_view text);
 // One row ["YYYYMM"] per month from the start's month to the end's.
 TStringArray2D monthList(Day start, Day end);
+
+inline constexpr std::u16string_view kMayHavePrintedEvent = u" (may have printed)";
 
 inline constexpr std::u16string_view kBadRange = u"The start date must be before the end date.";
 inline constexpr std::u16string_view kNothingToPrint = u"No data exists to print.";

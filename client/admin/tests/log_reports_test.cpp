@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "client/link/requests.h"
+#include "protocol/wire.h"
 
 using namespace cv::client;
 
@@ -164,6 +165,42 @@ TEST_F(LogSearch, AFailedReadAndAnEmptyResultGiveTheirMessages) {
     EXPECT_EQ(none.outcome, LogSearchResult::Outcome::kNothingKept);
     EXPECT_EQ(narrow(none.message), "No activity exists within the selected date range.");
     EXPECT_TRUE(none.rows.empty());
+}
+
+// A print the server answered "Label may have printed" is logged with its
+// text marked: both windows show it as such, with its fields as every
+// print's; entries without the mark (all older ones) read as they always
+// did, and only a print's entry is taken as marked.
+TEST_F(LogSearch, APrintThatMayHavePrintedSaysSo) {
+    const std::string mark(cv::wire::kMayHavePrintedLogMark);
+    const std::string marked = mark + "2, V, 0, 0, 0, 0, 1, 1";
+    log = {
+        entry("CLERK", "01/05/2026", "009", marked.c_str()),
+        entry("CLERK", "01/06/2026", "009", "2, V, 0, 0, 0, 0, 1, 1"),
+        entry("ADMIN", "01/07/2026", "026", (mark + "Facility, CollFacWrldCode, W0002").c_str()),
+        entry("CLERK", "01/08/2026", "099", marked.c_str()),
+    };
+    auto rows = [](const LogSearchResult &r) {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto &row : r.rows) out.emplace_back(narrow(row[5]), narrow(row[4]));
+        return out;
+    };
+    using Rows = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(rows(search({2026, 1, 1}, {2026, 1, 31}, u"009")),
+              (Rows{{"Print ABO-Rh (may have printed)", "2, V, 0, 0, 0, 0, 1, 1"},
+                    {"Print ABO-Rh", "2, V, 0, 0, 0, 0, 1, 1"}}));
+    EXPECT_EQ(rows(search({2026, 1, 1}, {2026, 1, 31})),
+              (Rows{{"Print ABO-Rh (may have printed)", "2, V, 0, 0, 0, 0, 1, 1"},
+                    {"Print ABO-Rh", "2, V, 0, 0, 0, 0, 1, 1"},
+                    {"Table Row Change", mark + "Facility, CollFacWrldCode, W0002"},
+                    {"", marked}}));
+    // The audit report is titled by the label, whatever its first entry.
+    auto audit = search({2026, 1, 1}, {2026, 1, 31}, u"009");
+    auto data = logReportData(true, audit.rows, audit.keyUsed, u"1/1/26", u"1/31/26");
+    const ReportTable &report = data.connections.at(u"RvCustomConnectionAuditLog");
+    EXPECT_EQ(narrow(report.value(0, u"Title")), "Print ABO-Rh\r\n Audit Log");
+    EXPECT_EQ(narrow(report.value(0, u"Event")), "Print ABO-Rh (may have printed)");
+    EXPECT_EQ(narrow(report.value(1, u"Event")), "Print ABO-Rh");
 }
 
 TEST(LogReportData, ConnectionsCarryTitleRangeAndKey) {

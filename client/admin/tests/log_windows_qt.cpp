@@ -164,6 +164,14 @@ private slots:
         // Eight full-face prints; the "@Admin" one is not shown.
         QCOMPARE(w.rows().size(), size_t(8));
         QCOMPARE(codes(w), QSet<QString>{QStringLiteral("019")});
+        // One of them may have printed (its printer never confirmed it): it
+        // says so, its fields shown as every print's.
+        const QString unsure = QStringLiteral("Print Full Face (may have printed)");
+        QCOMPARE(column(w, 5).count(unsure), 1);
+        QCOMPARE(column(w, 5).count(QStringLiteral("Print Full Face")), 7);
+        const int row = column(w, 5).indexOf(unsure);
+        QCOMPARE(w.sgData->item(row, 3)->text(), unsure);
+        QCOMPARE(w.sgData->item(row, 4)->text(), w.sgData->item(row == 0 ? 1 : 0, 4)->text());
         QString pdf = printed(w, true);
         QVERIFY(QFileInfo(pdf).fileName().startsWith(QStringLiteral("AuditReport-")));
         QStringList lines = pdfText(pdf).split('\n');
@@ -171,6 +179,7 @@ private slots:
         QVERIFY(title >= 0);
         QVERIFY2(lines.value(title + 1).trimmed() == QStringLiteral("Audit Log"), qPrintable(lines.value(title + 1)));
         QString text = lines.join('\n');
+        QCOMPARE(text.count(unsure), 1);
         QVERIFY(text.contains(QStringLiteral("Audit Log Key")));
         QVERIFY(!text.contains(QStringLiteral("@Admin")));
         QVERIFY(!text.contains(QStringLiteral("Synchronisation print")));

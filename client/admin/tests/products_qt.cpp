@@ -192,14 +192,29 @@ private slots:
         QCOMPARE(q(label.gProductRec[0][0]), pickList ? QStringLiteral("E0007") : QStringLiteral("E0010"));
     }
 
+    // The finder shows the product's search attributes, which say what its
+    // label says: E0004 prints "In 0.9% Sodium Chloride" and "Store at 1 to
+    // 6 C", so no additive solution and refrigerated.
     void finderOpensOnTheCurrentProduct() {
         clientContext().label.gProductCode = u"E0004";
         TProductLookUp dlg;
         dlg.FormActivate();
         QCOMPARE(lines(dlg.lbProducts), QStringList{QStringLiteral("E0004\tWashed Red Blood Cells")});
-        QCOMPARE(dlg.group->cbProductModifier->currentText(), QStringLiteral("Washed"));
-        QCOMPARE(dlg.group->cbProductCategory->currentText(), QStringLiteral("Red Blood Cells"));
+        const std::pair<QComboBox *, const char *> shown[] = {
+            {dlg.group->cbProductCategory, "Red Blood Cells"},
+            {dlg.group->cbProductModifier, "Washed"},
+            {dlg.group->cbAnticoagulant, "CPD"},
+            {dlg.group->cbAdditiveSolution, "None"},
+            {dlg.group->cbStorageTemperature, "Refrigerated (1-6 C)"},
+            {dlg.group->cbDrawVolume, "500 mL"},
+            {dlg.group->cbIntendedUse, "Transfusion"},
+        };
+        for (const auto &[box, text] : shown) QCOMPARE(box->currentText(), QString::fromLatin1(text));
         QVERIFY(!dlg.group->cbIrradiated->isChecked());
+        const TStringArray2D rows = dlg.resultRows();
+        QCOMPARE(rows.size(), size_t(1));
+        QVERIFY2(q(rows[0][kProdAddAttributes]).contains(QStringLiteral("In 0.9% Sodium Chloride|Store at 1 to 6 C")),
+                 qPrintable(q(rows[0][kProdAddAttributes])));
     }
 
     void typingACodeFetchesItWhenTheEditIsFull() {

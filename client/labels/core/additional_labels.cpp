@@ -146,4 +146,30 @@ std::optional<std::u16string> checkMatchProduct(std::u16string_view code) {
     return std::nullopt;
 }
 
+namespace {
+
+std::u16string_view withoutBlanksAround(std::u16string_view text) {
+    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+std::u16string bloodTypeRefusal(std::u16string_view typed) {
+    const std::u16string_view text = withoutBlanksAround(typed);
+    if (text.empty()) return std::u16string(kBloodTypeMissing);
+    return u"\"" + std::u16string(text) +
+           u"\" is not a Donor Blood Type of the list. Choose one of the list, or N/A to print the card without one.";
+}
+
+std::optional<std::u16string> walletBloodTypeCode(const TStringArray2D &rows, std::u16string_view typed) {
+    const std::u16string text = upperCase(withoutBlanksAround(typed));
+    if (text.empty()) return std::nullopt;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+        if (row->size() > 1 && upperCase((*row)[1]) == text) return (*row)[0];
+    return std::nullopt;
+}
+
 }  // namespace cv::client::additional

@@ -81,4 +81,19 @@ inline constexpr int kMatchPatientName = 36;
 std::optional<std::u16string> checkMatchDin(std::u16string_view din);
 std::optional<std::u16string> checkMatchProduct(std::u16string_view code);
 
+// ---- Wallet ID card -----------------------------------------------------
+
+inline constexpr std::u16string_view kBloodTypeMissing =
+    u"A Donor Blood Type must be selected. Choose N/A to print the card without one.";
+// The message for a text that names no row of the list: kBloodTypeMissing
+// for none, else one naming the text.
+std::u16string bloodTypeRefusal(std::u16string_view typed);
+// The code (column 0) of the blood-type row whose text (column 1) the combo
+// box's text names: equal without regard to letter case or to blanks around
+// it, the last such row as lookUpValue takes it.  nullopt when it names none,
+// and for an empty text: the card is then refused, since it would print
+// without the group the operator meant.  "N/A" names the row of code "",
+// the one way to print a card without a group.
+std::optional<std::u16string> walletBloodTypeCode(const TStringArray2D &rows, std::u16string_view typed);
+
 }  // namespace cv::client::additional

@@ -5,6 +5,7 @@
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/model/rights.h"
+#include "platform/paths.h"
 
 namespace cv::client::frame {
 
@@ -57,6 +58,17 @@ std::vector<FormatFile> formatFiles(std::u16string_view dataPath) {
         if (!row.empty() && !row[0].empty()) out.push_back({formatName(row[0]), row[0]});
     // The folder's own order differs between file systems; the list is by name.
     std::sort(out.begin(), out.end(), [](const FormatFile &a, const FormatFile &b) { return a.fileName < b.fileName; });
+    return out;
+}
+
+std::vector<FormatFile> setFormatFiles(std::u16string_view dataPath, SetKind kind) {
+    std::vector<FormatFile> out = formatFiles(dataPath);
+    const std::string folder = toWire(dataPath) + "/Format";
+    std::erase_if(out, [&](const FormatFile &f) {
+        std::string text;
+        const std::string path = confinedPath(folder, toWire(f.fileName));
+        return path.empty() || !readFile(path, &text) || !laysOutSet(text, kind);
+    });
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/link/containers.h"
+#include "common/set_format.h"
 
 namespace cv::client::frame {
 
@@ -51,6 +52,10 @@ struct FormatFile {
 std::u16string formatName(std::u16string_view fileName);
 // The "*.FMT" files of dataPath + "/Format" (letter case ignored), by name.
 std::vector<FormatFile> formatFiles(std::u16string_view dataPath);
+// Those of them that lay out a set of that kind (cv::laysOutSet): a set
+// dialog offers no file that would print blank labels in its set (a Codabar
+// set, a template) or that cannot be read.
+std::vector<FormatFile> setFormatFiles(std::u16string_view dataPath, SetKind kind);
 
 // ---- Checks of a field ------------------------------------------------------
 // A rule a field's text keeps: nullopt when it keeps it, else the message.

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "client/labels/tests/refused_on_leaving.h"
+#include "client/labels/uCBDonationID.h"
 #include "client/labels/uFormatFileLabel.h"
 #include "client/labels/uIntendedRecInfo.h"
 #include "client/labels/uMatchUnitIntendedRec.h"
@@ -28,6 +29,8 @@ using namespace cv::client::test;
 namespace {
 
 const QDateTime kNow(QDate(2025, 3, 5), QTime(7, 9));
+// A set of two Codabar donation-number labels.
+const char *const kCodabarSet = "50.8 76.2\n2\n0 0 1\n0 38.1 0\n";
 
 void choosePrinter(TLabelPrintFrame &w) {
     w.cbPrinters->setCurrentIndex(0);
@@ -63,7 +66,8 @@ private slots:
         gClientDir = u"" CV_SOURCE_DIR "/client";
         dataDir_ = "/tmp/cvadditionalqt" + std::to_string(getpid());
         std::filesystem::create_directories(dataDir_ + "/Format");
-        std::ofstream(dataDir_ + "/Format/SET1.FMT") << "x";
+        std::ofstream(dataDir_ + "/Format/SET1.FMT") << kCodabarSet;
+        std::ofstream(dataDir_ + "/Format/UNIT1.FMT") << "101.6 76.2\n2\n10 0 1 0\n10 26 1 5\n";
         std::ofstream(dataDir_ + "/Format/WB1.fmt") << "^XA\n# PARAMETER BEGIN\n#%2 = Hospital\n# %1=  Patient Name\n"
                                                        "#%10 Barcode\n#comment\n#parameter end\n^XZ\n";
     }
@@ -156,6 +160,9 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         QCOMPARE(w.edtCollectionYear->text(), QStringLiteral("25"));
+        // The unit-ID set only: not the Codabar set, not the wristband template.
+        QCOMPARE(w.cbFormatFile->count(), 1);
+        QCOMPARE(w.cbFormatFile->itemText(0), QStringLiteral("UNIT1"));
         w.btnPrintClick();
         QCOMPARE(ui_.boxes, QStringList{"The Format must be selected"});
         ui_.boxes.clear();
@@ -174,8 +181,8 @@ private slots:
         w.chkBoxCheckDigit->click();
         w.btnPrintClick();
         QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
-        QCOMPARE(ports_.sent, (std::vector<std::string>{"PUN,\"5\",\"SET1\",\"W1234\",\"26\",\"123456\",\"7\"",
-                                                        "PUN,\"5\",\"SET1\",\"W1234\",\"26\",\"123456\",\"\""}));
+        QCOMPARE(ports_.sent, (std::vector<std::string>{"PUN,\"5\",\"UNIT1\",\"W1234\",\"26\",\"123456\",\"7\"",
+                                                        "PUN,\"5\",\"UNIT1\",\"W1234\",\"26\",\"123456\",\"\""}));
         QVERIFY(w.edtFIN->hasFocus());
         // A short serial number not left is refused at Print; nothing stale is sent.
         w.chkBoxCheckDigit->click();
@@ -193,7 +200,7 @@ private slots:
     void wristbandAndCustomData() {
         TpatientWB wb;
         wb.FormActivate();
-        QCOMPARE(wb.cbFormatFile->count(), 2);
+        QCOMPARE(wb.cbFormatFile->count(), 3);  // every file: SET1, UNIT1, WB1
         wb.sgWristbandData->item(0, 1)->setText(QStringLiteral("A"));
         wb.sgWristbandData->item(2, 1)->setText(QStringLiteral("C"));
         wb.cbFormatFile->setCurrentIndex(wb.cbFormatFile->findText(QStringLiteral("WB1")));
@@ -227,7 +234,7 @@ private slots:
         custom.cbFormatFile->setCurrentIndex(-1);
         custom.cbFormatFile->setCurrentIndex(custom.cbFormatFile->findText(QStringLiteral("SET1")));
         QCOMPARE(ui_.boxes.size(), 1);
-        std::ofstream(dataDir_ + "/Format/SET1.FMT") << "x";
+        std::ofstream(dataDir_ + "/Format/SET1.FMT") << kCodabarSet;
     }
 
     void walletCard() {
@@ -241,11 +248,18 @@ private slots:
         QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
         QCOMPARE(ports_.sent, (std::vector<std::string>{"PWC,\"6\",\"DONOR CARD\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
                                                         "\"\",\"\",\"JANE\",\"\",\"\",\"\",\"\",\"\",\"2\",\"1\""}));
-        // Clear keeps the printer; no blood type then sends none.
+        // Clear keeps the printer and leaves no blood type: refused until
+        // one is chosen, "N/A" sending none.
         w.btnClear->click();
         QCOMPARE(w.cbPrinters->currentIndex(), 0);
         QCOMPARE(w.edits[0]->text(), QString());
         w.btnPrintClick();
+        QCOMPARE(ui_.boxes, QStringList{qs(additional::kBloodTypeMissing)});
+        QCOMPARE(ports_.sent.size(), size_t(1));
+        ui_.boxes.clear();
+        w.cbDonorBloodType->setCurrentIndex(w.cbDonorBloodType->findText(QStringLiteral("N/A")));
+        w.btnPrintClick();
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
         std::string empty = "PWC,\"6\"";
         for (int i = 0; i < 17; ++i) empty += ",\"\"";  // sixteen texts and the blood type
         QCOMPARE(ports_.sent[1], empty + ",\"1\"");
@@ -257,44 +271,82 @@ private slots:
     // "95", 2 O POS "51", 3 A NEG "06", 4 A POS "62", 5 B NEG "17", 6 B POS
     // "73", 7 AB NEG "28", 8 AB POS "84", 9 to 12 O "55", A "66", B "77" and
     // AB "88" without an RhD type, 13 to 16 the Bombay groups), the bar code
-    // read back from a render of the card; "N/A" prints no group.
+    // read back from a render of the card; "N/A" prints no group.  Then texts
+    // typed into the box: a row's text in any letter case and with blanks
+    // around it prints that row's group; a text that names no row is refused
+    // with a message naming it, and nothing is sent.
     void everyDonorBloodTypePrintsTheGroupItNames() {
+        struct Group {
+            const char *code, *printed;  // "" for no group
+        };
         const struct {
-            const char *text, *code, *printed;
-        } expected[] = {
-            {"O Neg", "=%9500", "O NEG"},
-            {"O Pos", "=%5100", "O POS"},
-            {"A Neg", "=%0600", "A NEG"},
-            {"A Pos", "=%6200", "A POS"},
-            {"B Neg", "=%1700", "B NEG"},
-            {"B Pos", "=%7300", "B POS"},
-            {"AB Neg", "=%2800", "AB NEG"},
-            {"AB Pos", "=%8400", "AB POS"},
-            {"O No Rh", "=%5500", "O"},
-            {"A No Rh", "=%6600", "A"},
-            {"B No Rh", "=%7700", "B"},
-            {"AB No Rh", "=%8800", "AB"},
-            {"Para-Bombay Neg", "=%D600", "PARA-BOMBAY NEG"},
-            {"Para-Bombay Pos", "=%E600", "PARA-BOMBAY POS"},
-            {"Bombay Neg", "=%G600", "BOMBAY NEG"},
-            {"Bombay Pos", "=%H600", "BOMBAY POS"},
-            {"N/A", "", ""},
+            const char *text;
+            Group group;
+        } listed[] = {
+            {"O Neg", {"=%9500", "O NEG"}},
+            {"O Pos", {"=%5100", "O POS"}},
+            {"A Neg", {"=%0600", "A NEG"}},
+            {"A Pos", {"=%6200", "A POS"}},
+            {"B Neg", {"=%1700", "B NEG"}},
+            {"B Pos", {"=%7300", "B POS"}},
+            {"AB Neg", {"=%2800", "AB NEG"}},
+            {"AB Pos", {"=%8400", "AB POS"}},
+            {"O No Rh", {"=%5500", "O"}},
+            {"A No Rh", {"=%6600", "A"}},
+            {"B No Rh", {"=%7700", "B"}},
+            {"AB No Rh", {"=%8800", "AB"}},
+            {"Para-Bombay Neg", {"=%D600", "PARA-BOMBAY NEG"}},
+            {"Para-Bombay Pos", {"=%E600", "PARA-BOMBAY POS"}},
+            {"Bombay Neg", {"=%G600", "BOMBAY NEG"}},
+            {"Bombay Pos", {"=%H600", "BOMBAY POS"}},
+            {"N/A", {"", ""}},
+        };
+        const QString choose = QStringLiteral(" is not a Donor Blood Type of the list. Choose one of the list, or N/A "
+                                              "to print the card without one.");
+        const struct {
+            const char *typed;
+            Group group;
+            QString refusal;  // "": it prints
+        } typed[] = {
+            {"A Positive", {}, "\"A Positive\"" + choose},
+            {"a positive", {}, "\"a positive\"" + choose},
+            {"  a pos ", {"=%6200", "A POS"}, {}},
+            {"AB Pos", {"=%8400", "AB POS"}, {}},
+            {"bombay NEG", {"=%G600", "BOMBAY NEG"}, {}},
+            {"O", {}, "\"O\"" + choose},
+            {"n/a", {"", ""}, {}},
+            {"", {}, qs(additional::kBloodTypeMissing)},
         };
         QVERIFY(std::filesystem::exists(cv::test::kNodeModules / "zpl-renderer-js" / "package.json"));
         cv::test::DemoSite site;
         QVERIFY(site.start("walletgroups"));
         QVERIFY(site.logIn());
+        int jobs = 0;
+        // The card just printed carries the group, beside the donor's name
+        // and nothing else.
+        const auto printedGroup = [&](const QString &what, const Group &g) {
+            ++jobs;
+            const std::string job = site.job(jobs);
+            std::vector<std::string> codes, texts;
+            for (const cv::test::ZplField &f : cv::test::zplFields(job)) (f.barCode ? codes : texts).push_back(f.data);
+            const std::vector<std::string> group = *g.code ? std::vector<std::string>{g.code}
+                                                           : std::vector<std::string>{};
+            QVERIFY2(codes == group, qPrintable(what + "\n" + QString::fromStdString(job)));
+            QCOMPARE(texts.size(), group.size() + 1);
+            if (*g.printed) QCOMPARE(texts.back(), std::string(g.printed));
+            QCOMPARE(code128Read(site, jobs, "card" + std::to_string(jobs), 85.8, 54.0), group);
+        };
         {
             TWalletID wallet;
             wallet.show();
             QVERIFY(QTest::qWaitForWindowActive(&wallet, cv::test::kGenerousWaitMs));
             typeInto(wallet.edits[10], QStringLiteral("JANE DONOR"));
             chooseItem(wallet.cbPrinters, 0);
-            QCOMPARE(wallet.cbDonorBloodType->count(), int(std::size(expected)));
+            QCOMPARE(wallet.cbDonorBloodType->count(), int(std::size(listed)));
             // The first row is chosen at opening; Down takes the next.
             QCOMPARE(wallet.cbDonorBloodType->currentIndex(), 0);
-            for (int i = 0; i < int(std::size(expected)); ++i) {
-                const auto &e = expected[i];
+            for (int i = 0; i < int(std::size(listed)); ++i) {
+                const auto &e = listed[i];
                 if (i > 0) {
                     wallet.cbDonorBloodType->setFocus(Qt::MouseFocusReason);
                     QTest::keyClick(wallet.cbDonorBloodType, Qt::Key_Down);
@@ -302,18 +354,102 @@ private slots:
                 QCOMPARE(wallet.cbDonorBloodType->currentText(), QString::fromLatin1(e.text));
                 click(wallet.btnPrint);
                 QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
-                const std::string job = site.job(i + 1);
-                std::vector<std::string> codes, texts;
-                for (const cv::test::ZplField &f : cv::test::zplFields(job))
-                    (f.barCode ? codes : texts).push_back(f.data);
-                const std::vector<std::string> group = *e.code ? std::vector<std::string>{e.code}
-                                                               : std::vector<std::string>{};
-                QVERIFY2(codes == group, qPrintable(QString::fromLatin1(e.text) + "\n" + QString::fromStdString(job)));
-                // The group's text beside the donor's name, and nothing else.
-                QCOMPARE(texts.size(), group.size() + 1);
-                if (*e.printed) QCOMPARE(texts.back(), std::string(e.printed));
-                QCOMPARE(code128Read(site, i + 1, "card" + std::to_string(i + 1), 85.8, 54.0), group);
+                printedGroup(QString::fromLatin1(e.text), e.group);
             }
+            for (const auto &t : typed) {
+                const QString text = QString::fromLatin1(t.typed);
+                ui_.clear();
+                typeInto(wallet.cbDonorBloodType->lineEdit(), text);
+                QCOMPARE(wallet.cbDonorBloodType->currentText(), text);
+                click(wallet.btnPrint);
+                if (t.refusal.isEmpty()) {
+                    QVERIFY2(ui_.boxes.isEmpty(), qPrintable(text + ": " + ui_.boxes.join('|')));
+                    printedGroup(text, t.group);
+                    continue;
+                }
+                QCOMPARE(ui_.boxes, QStringList{t.refusal});
+                QVERIFY(wallet.cbDonorBloodType->hasFocus());
+                // Refused in the dialog: no request, so no job follows.
+                QVERIFY2(!std::filesystem::exists(site.jobPath(jobs + 1)), qPrintable(text));
+            }
+        }
+        site.stop();
+        server_.useFromClient();
+    }
+
+    // The demo folder's format files: the Codabar set "SET1", the unit-ID
+    // set "UNIT1" and the wristband template "WB1".  Each set dialog offers
+    // the files of its own kind of set, and every file it offers prints a
+    // set of labels with their fields, all chosen and typed with the keys.
+    // A file changed on the server after the list was read, into one that
+    // lays out no field, is refused there with the library's message, and no
+    // blank label is printed.
+    void everyFormatASetDialogOffersPrintsItsLabels() {
+        cv::test::DemoSite site;
+        QVERIFY(site.start("sets"));
+        QVERIFY(site.logIn());
+        const auto offered = [](const TLabelPrintFrame &w) {
+            QStringList names;
+            for (int i = 0; i < w.cbFormatFile->count(); ++i) names << w.cbFormatFile->itemText(i);
+            return names;
+        };
+        // Every text of the printer's job n.
+        const auto texts = [&site](int n) {
+            QStringList out;
+            for (const cv::test::ZplField &f : cv::test::zplFields(site.job(n)))
+                if (!f.barCode) out << QString::fromStdString(f.data);
+            return out;
+        };
+        int jobs = 0;
+        // The format chosen and the donation number typed with the keys, a
+        // printer chosen, Print clicked: the texts of the job it printed.
+        const auto printSet = [&](TLabelPrintFrame &w, const QString &format,
+                                  const std::vector<std::pair<QLineEdit *, QString>> &typed) {
+            chooseItem(w.cbFormatFile, format);
+            for (const auto &[field, text] : typed) typeInto(field, text);
+            chooseItem(w.cbPrinters, 0);
+            click(w.btnPrint);
+            [&] { QVERIFY2(ui_.boxes.isEmpty(), qPrintable(format + ": " + ui_.boxes.join('|'))); }();
+            return texts(++jobs);
+        };
+        {
+            TunitIDSet unit;
+            unit.show();
+            QVERIFY(QTest::qWaitForWindowActive(&unit, cv::test::kGenerousWaitMs));
+            QCOMPARE(offered(unit), QStringList{"UNIT1"});
+            for (const QString &format : offered(unit)) {
+                const QStringList printed = printSet(unit, format,
+                                                     {{unit.edtFIN, QStringLiteral("W1234")},
+                                                      {unit.edtCollectionYear, QStringLiteral("26")},
+                                                      {unit.edtSerialNumber, QStringLiteral("123456")}});
+                QVERIFY2(printed.contains(QStringLiteral("W1234 26 123456")), qPrintable(printed.join('|')));
+                QCOMPARE(code128Read(site, jobs, "unit", 101.6, 76.2),
+                         (std::vector<std::string>{"=W12342612345600", "=W12342612345605"}));
+            }
+
+            // The server's UNIT1 becomes the Codabar set while the dialog
+            // still lists it.
+            const std::string unitFile = site.dir + "/Format/UNIT1.FMT", kept = unitFile + ".kept";
+            std::filesystem::rename(unitFile, kept);
+            std::filesystem::copy_file(site.dir + "/Format/SET1.FMT", unitFile);
+            click(unit.btnPrint);
+            QCOMPARE(ui_.boxes.size(), 1);
+            QVERIFY2(ui_.boxes[0].contains(QStringLiteral("Empty label: no field to print")), qPrintable(ui_.boxes[0]));
+            ui_.clear();
+            std::filesystem::rename(kept, unitFile);
+        }
+        {
+            TCBDonationID codabar;
+            codabar.show();
+            QVERIFY(QTest::qWaitForWindowActive(&codabar, cv::test::kGenerousWaitMs));
+            QCOMPARE(offered(codabar), QStringList{"SET1"});
+            // The first set printed here is the next job: the refused one
+            // above printed nothing.
+            for (const QString &format : offered(codabar))
+                QCOMPARE(printSet(codabar, format,
+                                  {{codabar.edtBarCodeNumber, QStringLiteral("1234567")},
+                                   {codabar.edtDonationNumber, QStringLiteral("W1234260001")}}),
+                         (QStringList{"W1234260001", "W1234260001"}));
         }
         site.stop();
         server_.useFromClient();
@@ -395,7 +531,7 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w.get(), cv::test::kGenerousWaitMs));
         if (auto *unit = dynamic_cast<TunitIDSet *>(w.get())) {
-            chooseItem(unit->cbFormatFile, QStringLiteral("SET1"));
+            chooseItem(unit->cbFormatFile, QStringLiteral("UNIT1"));
             typeInto(unit->edtFIN, QStringLiteral("W1234"));
             typeInto(unit->edtCollectionYear, QStringLiteral("26"));
             typeInto(unit->edtSerialNumber, QStringLiteral("123456"));

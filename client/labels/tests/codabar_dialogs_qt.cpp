@@ -121,7 +121,7 @@ private slots:
         gClientDir = u"" CV_SOURCE_DIR "/client";
         formatDir_ = "/tmp/cvcodabarqt" + std::to_string(getpid());
         std::filesystem::create_directories(formatDir_ + "/Format");
-        std::ofstream(formatDir_ + "/Format/SET1.FMT") << "x";
+        std::ofstream(formatDir_ + "/Format/SET1.FMT") << "50.8 76.2\n2\n0 0 1\n0 38.1 0\n";
     }
     void cleanupTestCase() { std::filesystem::remove_all(formatDir_); }
     void init() {

@@ -100,6 +100,35 @@ TEST(PrintFrame, FormatNames) {
     EXPECT_TRUE(formatFiles(u"/nonexistent-folder").empty());
 }
 
+// A set dialog lists the files that lay out its kind of set and no other:
+// the unit-ID set's lines carry a kind and a flag ("X Y T F"), the Codabar
+// set's a one-digit kind ("X Y T"); a template or a file that is no set at
+// all fits neither.
+TEST(PrintFrame, SetDialogsListTheirKindOfSet) {
+    std::string dir = "/tmp/cvframesets" + std::to_string(getpid());
+    std::filesystem::create_directories(dir + "/Format");
+    const std::pair<const char *, const char *> files[] = {
+        {"SET1.FMT", "# PARAMETER BEGIN\r\n# PARAMETER END\r\n50.8 76.2\r\n2\r\n0 0 1\r\n0 38.1 0\r\n"},
+        {"unit1.fmt", "101.6 76.2\r\n3\r\n10 0 1 0\r\n10 26 1 5\r\n10 52 0 0\r\n"},
+        {"WB1.fmt", "# PARAMETER BEGIN\n#%0 = Name\n# PARAMETER END\n150 25.4\n~FB\n~RX4~RY2{%0}\n~PN1~FE\n"},
+        {"SHORT.FMT", "101.6 76.2\n3\n10 0 1 0\n"},
+        {"NUMBERS.FMT", "101.6 76.2\n1\n10 0 0 0\n"},  // kind 0: the number without a bar code
+        {"NOTE.FMT", "x"},
+    };
+    for (const auto &[name, text] : files) std::ofstream(dir + "/Format/" + name) << text;
+    const auto names = [](const std::vector<FormatFile> &list) {
+        std::vector<std::u16string> out;
+        for (const FormatFile &f : list) out.push_back(f.name);
+        return out;
+    };
+    const std::u16string data = fromWire(dir);
+    EXPECT_EQ(formatFiles(data).size(), std::size(files));
+    EXPECT_EQ(names(setFormatFiles(data, SetKind::kUnitID)), (std::vector<std::u16string>{u"NUMBERS", u"unit1"}));
+    EXPECT_EQ(names(setFormatFiles(data, SetKind::kCodabar)), (std::vector<std::u16string>{u"SET1"}));
+    std::filesystem::remove_all(dir);
+    EXPECT_TRUE(setFormatFiles(data, SetKind::kUnitID).empty());
+}
+
 TEST(PrintFrame, RightsHideOnAnythingButZero) {
     auto rights = [](char16_t at11, char16_t at12) {
         std::u16string r(127, u'0');

@@ -229,9 +229,12 @@ void fitLines(QPlainTextEdit *box) {
     fit();
 }
 
-void fitToCaption(QPushButton *button) {
+void fitToCaption(QPushButton *button, const QStringList &otherCaptions) {
     const QStyle *style = button->style();
-    button->setMinimumWidth(button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width() +
+    int widest = 0;
+    for (const QString &caption : QStringList{button->text()} + otherCaptions)
+        widest = std::max(widest, button->fontMetrics().size(Qt::TextShowMnemonic, caption).width());
+    button->setMinimumWidth(widest +
                             style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
                             2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
 }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTableView>
 
 namespace cv::client {
@@ -26,8 +27,10 @@ inline constexpr int kWidestLine = 70;
 void fitLines(QPlainTextEdit *box);
 
 // A push button may be as narrow as its caption: the style's usual least
-// width gives way when a narrow panel is short of room.
-void fitToCaption(QPushButton *button);
+// width gives way when a narrow panel is short of room.  A button whose
+// caption the window changes is as wide as the widest of its captions
+// (otherCaptions besides the one it shows).
+void fitToCaption(QPushButton *button, const QStringList &otherCaptions = {});
 
 // A list is never narrower than its widest item, now and whenever its
 // items change, so that no item it offers is elided when chosen.

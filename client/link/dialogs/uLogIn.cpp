@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,8 +37,10 @@ const std::u16string kErr703 = u"ERR(703) Log in failed";
 // This machine's server knows a user's password only from a central log-in
 // made here (the synchronisation copies no password).
 const QString kNoLocalPassword = QStringLiteral(
-    "This workstation does not know your password yet, so local mode cannot log you in. Please log in once "
-    "while the central print server is up; from then on local mode accepts your password here.");
+    "Local mode cannot log you in yet: this workstation's print server learns your password only when you "
+    "log in at the central print server through this workstation, and you have not done so. Please log in "
+    "once at the central server from this workstation while it is up; from then on local mode accepts your "
+    "password here.");
 const std::u16string kErr708 = u"ERR(708)";
 
 bool failed(const TStringArray &r) { return !r.empty() && r[0] == u"ERROR"; }
@@ -169,6 +172,23 @@ TlogInClient::TlogInClient(QWidget *parent) : TlogInBase(parent) {
     form->addRow(QStringLiteral("Server Port Number:"), address->port);
     buildForm(box);
     connect(btnOK, &QPushButton::clicked, this, &TlogInClient::btnOKClick);
+    // Each edit selects its whole text when the focus enters it, also when
+    // a full octet moves the focus on: the operator types over it.
+    for (QLineEdit *e : {address->octets[0], address->octets[1], address->octets[2], address->octets[3],
+                         address->port, edtUserName, edtPassword})
+        e->installEventFilter(this);
+}
+
+bool TlogInClient::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::FocusIn)
+        if (auto *edit = qobject_cast<QLineEdit *>(watched)) edit->selectAll();
+    return TlogInBase::eventFilter(watched, event);
+}
+
+void TlogInClient::focusAddress() {
+    QLineEdit *first = address->octets[0]->isEnabled() ? address->octets[0] : edtUserName;
+    first->setFocus(Qt::OtherFocusReason);
+    first->selectAll();
 }
 
 void TlogInClient::showEvent(QShowEvent *e) {
@@ -208,8 +228,13 @@ void TlogInClient::btnOKClick() {
     }
     if (blocked) return;
 
-    if (!gLocalMode && isLocalModeCandidate(gServerType, octets, ownAddresses())) {
-        if (!askYesNo(this, kOfferLocal)) return;
+    // "No" to local mode: the operator meant another server, so the
+    // address is where the dialog goes on.
+    if (!gLocalMode && isLocalModeCandidate(gServerType, octets, gRemotePort, ownAddresses(), gPort)) {
+        if (!askYesNo(this, kOfferLocal)) {
+            focusAddress();
+            return;
+        }
         switchToLocalMode();
     }
     for (;;) {
@@ -217,7 +242,10 @@ void TlogInClient::btnOKClick() {
         if (!failed(r)) break;
         std::u16string message = cell(r, 1);
         if (message == kConnectionFailed && gServerType == u"Client" && !gLocalMode) {
-            if (!askYesNo(this, kOfferLocalAfterFailure)) return;
+            if (!askYesNo(this, kOfferLocalAfterFailure)) {
+                focusAddress();
+                return;
+            }
             switchToLocalMode();
             continue;
         }

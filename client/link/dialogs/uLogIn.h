@@ -50,9 +50,13 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void switchToLocalMode();
+    // The focus to the first octet edit (the user ID when the address is
+    // fixed, after a log-out).
+    void focusAddress();
 };
 
 }  // namespace cv::client

@@ -1,75 +1,145 @@
 #include "client/link/dialogs/ui_services.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 #include <cstdlib>
+#include <memory>
+#include <utility>
+
+#include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/idle_timer.h"
+#include "client/link/operator_texts.h"
+#include "client/link/print_requests.h"
 
 namespace cv::client {
 
 namespace {
 
-// Keeps what is typed into a question box while it is open: printable
-// characters, each scan ended by Enter, Return or Tab.  Enter never reaches
-// the box; Tab and Space do while nothing is pending (the keyboard's way to
-// choose a button), Escape and keys with Ctrl, Alt or Meta always.
-class TypedAhead : public QObject {
-public:
-    explicit TypedAhead(QMessageBox *box) : box_(box) { qApp->installEventFilter(this); }
-    ~TypedAhead() override { qApp->removeEventFilter(this); }
-
+// What the operator typed while input was held.  Holds nest (the result
+// box of a print opens inside the print's hold, a question inside a
+// message's handler): they share one record, shown by the innermost open
+// box and handed over when the last hold ends, so that the order typed is
+// the order handed over.
+struct Kept {
     QStringList scans;
     QString unfinished;
+    int holds = 0;
+    QMessageBox *shownIn = nullptr;  // the innermost box that holds
+    QString shownAs;                 // its informative text, %1 the kept scans
+    bool any() const { return !scans.isEmpty() || !unfinished.isEmpty(); }
+};
+
+Kept &kept() {
+    static Kept k;
+    return k;
+}
+
+void showKept() {
+    Kept &k = kept();
+    if (!k.shownIn || !k.any()) return;
+    QStringList all = k.scans;
+    if (!k.unfinished.isEmpty()) all << k.unfinished;
+    k.shownIn->setInformativeText(k.shownAs.arg(all.join(QStringLiteral(", "))));
+}
+
+void endScan() {
+    Kept &k = kept();
+    if (k.unfinished.isEmpty()) return;
+    k.scans << std::exchange(k.unfinished, QString());
+    showKept();
+}
+
+// One key pressed while input is held.  A scanner sends printable
+// characters and ends each scan with Enter or Tab: those are kept and never
+// reach a box or the window.  The keys an operator answers a box with on
+// purpose (Escape, Tab and Space before anything is typed, keys with Ctrl,
+// Alt or Meta) reach a box (inBox); a held window takes none.  True: the
+// key stops here.
+bool holdKey(const QKeyEvent *key, bool inBox) {
+    Kept &k = kept();
+    const bool pending = !k.unfinished.isEmpty();
+    bool deliberate = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (deliberate) break;
+        endScan();
+        return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (!pending || deliberate) {
+            deliberate = true;
+            break;
+        }
+        endScan();
+        return true;
+    case Qt::Key_Escape: deliberate = true; break;
+    case Qt::Key_Space: deliberate = deliberate || !pending; break;
+    default: break;
+    }
+    const QString text = key->text();
+    if (deliberate || text.isEmpty() || !text.at(0).isPrint()) return !inBox;
+    k.unfinished += text;
+    showKept();
+    return true;
+}
+
+// When the last hold has ended: what was kept goes to typedMeanwhile, or
+// is named to the operator.
+void handOverIfLast(QWidget *parent, const QString &during) {
+    Kept &k = kept();
+    if (k.holds > 0 || !k.any()) return;
+    QStringList scans = std::exchange(k.scans, QStringList());
+    const QString unfinished = std::exchange(k.unfinished, QString());
+    const TypedMeanwhile take = uiServices().typedMeanwhile;
+    if (take && take(scans, unfinished)) return;
+    if (!unfinished.isEmpty()) scans << unfinished;
+    playCloseSound();
+    showBox(parent, BoxKind::kError, unusedScanMessage(scans, during));
+}
+
+// Keeps what is typed into an open box (the box is modal: every key the
+// operator types goes to it).
+class BoxHold : public QObject {
+public:
+    BoxHold(QMessageBox *box, const QString &shownAs)
+        : box_(box), outerBox_(kept().shownIn), outerShownAs_(kept().shownAs) {
+        Kept &k = kept();
+        ++k.holds;
+        k.shownIn = box;
+        k.shownAs = shownAs;
+        showKept();
+        qApp->installEventFilter(this);
+    }
+    ~BoxHold() override {
+        qApp->removeEventFilter(this);
+        Kept &k = kept();
+        --k.holds;
+        k.shownIn = outerBox_;
+        k.shownAs = outerShownAs_;
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() != QEvent::KeyPress) return false;
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget || (widget != box_ && !box_->isAncestorOf(widget))) return false;
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-        switch (key->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            endScan();
-            return true;
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            if (unfinished.isEmpty()) return false;
-            endScan();
-            return true;
-        case Qt::Key_Escape: return false;
-        case Qt::Key_Space:
-            if (unfinished.isEmpty()) return false;
-            break;
-        default: break;
-        }
-        const QString text = key->text();
-        if (text.isEmpty() || !text.at(0).isPrint()) return false;
-        unfinished += text;
-        show();
-        return true;
+        return holdKey(static_cast<QKeyEvent *>(event), true);
     }
 
 private:
-    void endScan() {
-        if (unfinished.isEmpty()) return;
-        scans << unfinished;
-        unfinished.clear();
-        show();
-    }
-    void show() {
-        QStringList all = scans;
-        if (!unfinished.isEmpty()) all << unfinished;
-        box_->setInformativeText(QStringLiteral("Typed while this question is open, kept for after the answer: %1")
-                                     .arg(all.join(QStringLiteral(", "))));
-    }
-
     QMessageBox *box_;
+    QMessageBox *outerBox_;
+    QString outerShownAs_;
 };
 
-BoxAnswer realBox(QWidget *parent, BoxKind kind, const QString &text, BoxButtons buttons) {
+}  // namespace
+
+std::unique_ptr<QMessageBox> messageBox(QWidget *parent, BoxKind kind, const QString &text, BoxButtons buttons) {
     QMessageBox::Icon icon = QMessageBox::Critical;
     QString title = QStringLiteral("Error");
     switch (kind) {
@@ -82,32 +152,33 @@ BoxAnswer realBox(QWidget *parent, BoxKind kind, const QString &text, BoxButtons
     if (buttons == BoxButtons::kYesNo) set = QMessageBox::Yes | QMessageBox::No;
     if (buttons == BoxButtons::kOkCancel) set = QMessageBox::Ok | QMessageBox::Cancel;
     if (buttons == BoxButtons::kRetry) set = QMessageBox::Retry;
-    QMessageBox box(icon, title, text, set, parent);
+    return std::make_unique<QMessageBox>(icon, title, text, set, parent);
+}
+
+namespace {
+
+BoxAnswer realBox(QWidget *parent, BoxKind kind, const QString &text, BoxButtons buttons) {
+    const std::unique_ptr<QMessageBox> shown = messageBox(parent, kind, text, buttons);
+    QMessageBox &box = *shown;
     const bool asks = buttons == BoxButtons::kYesNo || buttons == BoxButtons::kOkCancel;
-    QStringList scans;
-    QString unfinished;
+    // The log-in dialogs' failure box opens before any scanning.
+    const bool holds = asks || (buttons == BoxButtons::kOk && (uiServices().typedMeanwhile || kept().any()));
     int answer;
-    if (asks) {
+    if (holds) {
         // No button answers Enter.
         for (QAbstractButton *b : box.buttons())
             if (auto *push = qobject_cast<QPushButton *>(b)) {
                 push->setAutoDefault(false);
                 push->setDefault(false);
             }
-        TypedAhead typed(&box);
-        answer = box.exec();
-        scans = typed.scans;
-        unfinished = typed.unfinished;
+        {
+            BoxHold hold(&box, asks ? QStringLiteral("Typed while this question is open, kept for after the answer: %1")
+                                    : QStringLiteral("Typed meanwhile, kept for after this message: %1"));
+            answer = box.exec();
+        }
+        handOverIfLast(parent, asks ? QStringLiteral("a question was open") : QStringLiteral("a message was open"));
     } else {
         answer = box.exec();
-    }
-    if (!scans.isEmpty() || !unfinished.isEmpty()) {
-        const TypedWhileAsked &take = uiServices().typedWhileAsked;
-        if (!take || !take(scans, unfinished)) {
-            if (!unfinished.isEmpty()) scans << unfinished;
-            playCloseSound();
-            showBox(parent, BoxKind::kError, unusedScanMessage(scans));
-        }
     }
     switch (answer) {
     case QMessageBox::Yes: return BoxAnswer::kYes;
@@ -125,16 +196,91 @@ UiServices &uiServices() {
 }
 
 BoxAnswer showBox(QWidget *parent, BoxKind kind, const QString &text, BoxButtons buttons) {
-    return uiServices().box(parent, kind, text, buttons);
+    return uiServices().box(parent, kind, qs(operatorText(us(text))), buttons);
 }
 
 void playCloseSound() { uiServices().closeSound(); }
 
-QString unusedScanMessage(const QStringList &scans) {
+void printResultBox(QWidget *parent, const std::u16string &result, const TStringArray2D &ports,
+                    std::u16string_view port) {
+    showBox(parent, mayHavePrinted(result) ? BoxKind::kWarning : BoxKind::kError,
+            qs(printResultText(result, ports, port)));
+}
+
+QString unusedScanMessage(const QStringList &scans, const QString &during) {
     QStringList quoted;
     for (const QString &s : scans) quoted << QLatin1Char('"') + s + QLatin1Char('"');
-    return QStringLiteral("The scan %1 came while a question was open and was not used; scan it again.")
-        .arg(quoted.join(QStringLiteral(", ")));
+    return QStringLiteral("The scan %1 came while %2 and was not used; scan it again.")
+        .arg(quoted.join(QStringLiteral(", ")), during);
+}
+
+// While run() waits: every key is kept, every other input that would act
+// is refused, at whichever widget of the program it is aimed.
+class InputHold::Filter : public QObject {
+public:
+    bool waiting = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (!waiting || !watched->isWidgetType()) return false;
+        switch (event->type()) {
+        case QEvent::KeyPress: return holdKey(static_cast<QKeyEvent *>(event), false);
+        // Accepted, a key's shortcut does not act; the key then comes as a
+        // key press, kept above.
+        case QEvent::ShortcutOverride: event->accept(); return true;
+        case QEvent::Close: event->ignore(); return true;
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease: return true;
+        default: return false;
+        }
+    }
+};
+
+InputHold::InputHold(QWidget *window, QString during) : window_(window), during_(std::move(during)) {
+    ++kept().holds;
+    filter_ = new Filter;
+    qApp->installEventFilter(filter_);
+}
+
+InputHold::~InputHold() { end(); }
+
+void InputHold::run(const std::function<void()> &work) {
+    // The idle time-out would log the operator out under the request.
+    IdleTimer *idle = logInTimer();
+    const bool idleRunning = idle && idle->isActive();
+    if (idle) idle->stop();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    filter_->waiting = true;
+    QEventLoop loop;
+    std::unique_ptr<QThread> thread(QThread::create(work));
+    // Queued: finished is emitted on the thread; a finish before exec()
+    // still ends the loop.
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    thread->start();
+    loop.exec();
+    thread->wait();
+    filter_->waiting = false;
+    QApplication::restoreOverrideCursor();
+    if (idleRunning) idle->restart();
+}
+
+void InputHold::end() {
+    if (ended_) return;
+    ended_ = true;
+    qApp->removeEventFilter(filter_);
+    delete filter_;
+    filter_ = nullptr;
+    --kept().holds;
+    handOverIfLast(window_, during_);
 }
 
 }  // namespace cv::client

@@ -4,9 +4,16 @@
 // "Close" that many checks play first.  Tests replace the functions to
 // answer for the operator and to record what was shown; nothing else opens
 // a message box directly.
+#include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "client/link/containers.h"
 
 namespace cv::client {
 
@@ -15,31 +22,82 @@ enum class BoxKind { kError, kWarning, kInformation, kConfirmation };
 enum class BoxButtons { kOk, kYesNo, kOkCancel, kRetry };
 enum class BoxAnswer { kOk, kYes, kNo, kCancel };
 
-// A box that asks (Yes/No, OK/Cancel) has no default button: a scanner
-// that ends its data with Enter never answers it.  What is typed while it
-// is open (the next scan, most likely) is kept, neither answering it nor
-// lost: the box shows it, and after the answer it goes to typedWhileAsked,
+// A scanner ends its data with Enter (or Tab) and sends its next scan
+// whenever the operator pulls the trigger: no box may take a scan for an
+// answer, and no scan may be lost.
+//
+// A box that asks (Yes/No, OK/Cancel) never has a default button; a box
+// that tells (OK) has none while the operator scans (typedMeanwhile is
+// set), and none while the window's input is held (InputHold).  Enter never
+// closes such a box: a click does, or a deliberate key (Escape, Alt and a
+// button's letter, Space on the focused button before anything was typed).
+// What is typed while it is open, or while the window waits for the print
+// server, is kept, neither answering nor lost: an open box shows it, and
+// when the last box or wait that held it ends it goes to typedMeanwhile,
 // each scan ended by Enter or Tab in scans and what followed the last end
-// in unfinished.  When nobody takes it (no handler, or the handler returns
-// false) the operator hears the sound "Close" and is told which scan was
-// not used.
-using TypedWhileAsked = std::function<bool(const QStringList &scans, const QString &unfinished)>;
+// in unfinished, in the order typed.  When nobody takes it (no handler, or
+// the handler returns false) the operator hears the sound "Close" and is
+// told which scan was not used.
+using TypedMeanwhile = std::function<bool(const QStringList &scans, const QString &unfinished)>;
 
 struct UiServices {
     std::function<BoxAnswer(QWidget *parent, BoxKind, const QString &text, BoxButtons)> box;
     std::function<void()> closeSound;
     // Ends the program (the log-in dialogs' "Quit").
     std::function<void()> quit;
-    TypedWhileAsked typedWhileAsked;
+    // Set while the operator scans (scan mode).
+    TypedMeanwhile typedMeanwhile;
 };
 UiServices &uiServices();
 
+// Shows text as the operator reads it (operatorText: a system error the
+// operator can act on gets a line saying what to do).
 BoxAnswer showBox(QWidget *parent, BoxKind kind, const QString &text, BoxButtons buttons = BoxButtons::kOk);
 inline void errorBox(QWidget *parent, const QString &text) { showBox(parent, BoxKind::kError, text); }
 void playCloseSound();
 
-// The box that names typed text nobody took: "The scan "..." came while a
-// question was open and was not used; scan it again."
-QString unusedScanMessage(const QStringList &scans);
+// The box showBox opens for text (as operatorText made it), built and not
+// shown: the screenshot program draws it.
+std::unique_ptr<QMessageBox> messageBox(QWidget *parent, BoxKind kind, const QString &text, BoxButtons buttons);
+
+// The box of a print that did not answer "ACK": a warning when the label
+// may have printed, else an error, in printResultText's words (the chosen
+// port's printer named from ports, GetPortList's rows).
+void printResultBox(QWidget *parent, const std::u16string &result, const TStringArray2D &ports,
+                    std::u16string_view port);
+
+// The box that names typed text nobody took: "The scan "..." came while
+// <during> and was not used; scan it again."
+QString unusedScanMessage(const QStringList &scans, const QString &during = QStringLiteral("a question was open"));
+
+// The window's input held while it waits for a request that can take long
+// (a print: up to the client's reply wait).  run() sends the request off the
+// window's thread; meanwhile the window paints and shows the busy cursor,
+// but nothing the operator does acts: keys are kept as in a box (above),
+// clicks, the wheel, shortcuts and closing the window are refused, and the
+// idle time-out waits.  A box opened after run() and before end() shows
+// what was kept and adds to it; end() (or the end of the hold) hands it
+// over, unless an outer box or hold is still open.
+class InputHold {
+public:
+    // during: what the operator is told was going on when a kept scan is
+    // not used ("a label was being printed").
+    InputHold(QWidget *window, QString during);
+    ~InputHold();
+    InputHold(const InputHold &) = delete;
+    InputHold &operator=(const InputHold &) = delete;
+
+    // Runs work on a thread of its own and returns once it has returned.
+    // work must touch no widget and nothing the window's thread uses.
+    void run(const std::function<void()> &work);
+    void end();
+
+private:
+    class Filter;
+    QWidget *window_;
+    QString during_;
+    Filter *filter_ = nullptr;
+    bool ended_ = false;
+};
 
 }  // namespace cv::client

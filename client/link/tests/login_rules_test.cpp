@@ -22,26 +22,37 @@ TEST(LoginRules, AddressesArePaddedToThreeDigitsAnOctet) {
     EXPECT_EQ(splitAddress(u"")[0], u"");
 }
 
-TEST(LoginRules, LocalModeIsOfferedOnlyOnClientInstallations) {
+// Local mode is offered for this machine's own print server only: a
+// loop-back or own address on this machine's port.  Another port on the
+// same machine is a remote server (a central server beside this one).
+TEST(LoginRules, LocalModeIsOfferedForThisMachinesOwnServerOnly) {
     const std::vector<std::u16string> own = {u"127.000.000.001", u"010.001.002.003"};
     struct Case {
         const char16_t *type;
         std::array<std::u16string, 4> octets;
+        const char16_t *port, *ownPort;
         bool offered;
     } cases[] = {
-        {u"Client", {u"127", u"0", u"0", u"1"}, true},
-        {u"Client", {u"127", u"0", u"0", u"0"}, false},    // last octet 000
-        {u"Client", {u"127", u"1", u"2", u"300"}, false},  // last octet above 255
-        {u"Client", {u"10", u"1", u"2", u"3"}, true},      // this machine's address
-        {u"Client", {u"10", u"1", u"2", u"4"}, false},
-        {u"Server", {u"127", u"0", u"0", u"1"}, false},
-        {u"Server", {u"10", u"1", u"2", u"3"}, false},
-        {u"client", {u"127", u"0", u"0", u"1"}, false},    // types compare exactly
+        {u"Client", {u"127", u"0", u"0", u"1"}, u"06001", u"6001", true},
+        {u"Client", {u"127", u"0", u"0", u"1"}, u"6001", u"06001", true},   // ports compare as numbers
+        {u"Client", {u"127", u"0", u"0", u"1"}, u"06002", u"6001", false},  // a central server here
+        {u"Client", {u"127", u"9", u"8", u"7"}, u"06001", u"6001", true},   // any loop-back address
+        {u"Client", {u"127", u"9", u"8", u"7"}, u"00515", u"6001", false},
+        {u"Client", {u"127", u"0", u"0", u"0"}, u"06001", u"6001", false},  // last octet 000
+        {u"Client", {u"127", u"1", u"2", u"300"}, u"06001", u"6001", false},  // last octet above 255
+        {u"Client", {u"10", u"1", u"2", u"3"}, u"06001", u"6001", true},    // this machine's address
+        {u"Client", {u"10", u"1", u"2", u"3"}, u"06002", u"6001", false},
+        {u"Client", {u"10", u"1", u"2", u"4"}, u"06001", u"6001", false},
+        {u"Client", {u"127", u"0", u"0", u"1"}, u"06002", u"", true},       // own port unknown: the address decides
+        {u"Server", {u"127", u"0", u"0", u"1"}, u"06001", u"6001", false},
+        {u"Server", {u"10", u"1", u"2", u"3"}, u"06001", u"6001", false},
+        {u"client", {u"127", u"0", u"0", u"1"}, u"06001", u"6001", false},  // types compare exactly
     };
+    auto narrow = [](std::u16string_view s) { return std::string(s.begin(), s.end()); };
     for (const auto &c : cases)
-        EXPECT_EQ(isLocalModeCandidate(c.type, c.octets, own), c.offered)
-            << std::string(c.octets[0].begin(), c.octets[0].end()) << "."
-            << std::string(c.octets[3].begin(), c.octets[3].end());
+        EXPECT_EQ(isLocalModeCandidate(c.type, c.octets, c.port, own, c.ownPort), c.offered)
+            << narrow(c.type) << " " << narrow(c.octets[0]) << "." << narrow(c.octets[3]) << ":" << narrow(c.port)
+            << " (own " << narrow(c.ownPort) << ")";
 }
 
 TEST(LoginRules, OwnAddressesIncludeLoopBack) {

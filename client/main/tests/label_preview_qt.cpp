@@ -338,12 +338,28 @@ private slots:
             QCOMPARE(sounds_, 1);
         }
         dlg.memoOtherRegText->setPlainText(QString(250, QLatin1Char('x')));
-        QCOMPARE(dlg.lblCharCount->text(), QStringLiteral("Message Length: 200/255"));
+        QCOMPARE(dlg.lblCharCount->text(), QStringLiteral("Message Length: 200/200"));
         dlg.memoOtherRegText->setPlainText(QStringLiteral("abc|"));
-        QCOMPARE(dlg.lblCharCount->text(), QStringLiteral("Message Length: 4/255"));
+        QCOMPARE(dlg.lblCharCount->text(), QStringLiteral("Message Length: 4/200"));
         dlg.btnOKClick();
         QCOMPARE(q(window_->label.gOtherRegText), QStringLiteral("abc"));
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    }
+
+    // The counter names the limit the typing meets: typed with the keys,
+    // the text stops at 200 characters and the counter reads "200/200".
+    void otherTextCounterShowsTheLimitThatHolds() {
+        TOtherRegText dlg(window_);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg, cv::test::kGenerousWaitMs));
+        QCOMPARE(dlg.lblCharCount->text(), QStringLiteral("Message Length: 0/200"));
+        dlg.memoOtherRegText->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(dlg.memoOtherRegText, QString(10, QLatin1Char('a')));
+        QCOMPARE(dlg.lblCharCount->text(), QStringLiteral("Message Length: 10/200"));
+        QTest::keyClicks(dlg.memoOtherRegText, QString(195, QLatin1Char('b')));
+        QCOMPARE(dlg.memoOtherRegText->toPlainText().size(), TOtherRegText::kMaxLength);
+        QCOMPARE(dlg.lblCharCount->text(), QStringLiteral("Message Length: 200/200"));
+        dlg.reject();
     }
 
     // The print request carries the text in double quotes and the print

@@ -1,33 +1,84 @@
-// Local mode on a "Client" installation, headless, against two real print
-// servers on the demo data (a central one and this workstation's own): the
-// remote log-in dialog in local mode admits the operator who logged in at
-// the central server from here, and tells one who never did what to do.
+// A "Client" installation's road through the log-in window, headless,
+// against two real print servers on the demo data, both on loopback as in
+// the demo: the central one and this workstation's own.  The operator logs
+// in at the central server by typing its address and port; the
+// synchronisation brings this workstation's server in line with it; with
+// the central server stopped the window offers local mode, which admits
+// the operator who logged in centrally here and tells one who never did
+// what to do.  Typing this workstation's own server asks for local mode,
+// and "No" gives the address back to the operator.
 #include <QtTest/QtTest>
 
+#include <functional>
+#include <map>
+
 #include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/dialogs/ui_services.h"
+#include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
 #include "client/main/sync.h"
-#include "client/model/startup.h"
+#include "client/main/uCVSolvaneClientMain.h"
+#include "common/prot_ini.h"
+#include "platform/paths.h"
 #include "platform/server_conf.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/operator_input.h"
 
 using namespace cv::client;
+using cv::client::test::typeInto;
 
 namespace {
 
-struct QuietUi : SyncUi {
-    QStringList boxes;
-    void status(const std::u16string &) override {}
-    void errorBox(const std::u16string &t) override { boxes << QString::fromStdU16String(t); }
-};
+QString q(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+QString padded(int port) { return QStringLiteral("%1").arg(port, 5, 10, QLatin1Char('0')); }
 
+const QString kOfferLocal = QStringLiteral(
+    "You are attempting to connect in local mode by using the local IP address on a remote client. Please "
+    "note that any database changes will not be saved. Would you like to run in local mode?");
+const QString kOfferLocalAfterFailure = QStringLiteral(
+    "A connection to the Corvanta Print Server failed. Please make sure the network settings are entered "
+    "correctly. You may choose to connect locally but any data base changes will not be saved. Would you "
+    "like to connect to the local server?");
 const QString kNoLocalPassword = QStringLiteral(
-    "This workstation does not know your password yet, so local mode cannot log you in. Please log in once "
-    "while the central print server is up; from then on local mode accepts your password here.");
+    "Local mode cannot log you in yet: this workstation's print server learns your password only when you "
+    "log in at the central print server through this workstation, and you have not done so. Please log in "
+    "once at the central server from this workstation while it is up; from then on local mode accepts your "
+    "password here.");
+
+// The operator types into the edit that has the dialog's focus, as the
+// keyboard does.
+void typeHere(QDialog &dlg, const QString &text) { QTest::keyClicks(dlg.focusWidget(), text); }
+void tabHere(QDialog &dlg) { QTest::keyClick(dlg.focusWidget(), Qt::Key_Tab); }
+
+// The operator clicks into the first octet, selects it and types 127 (full:
+// the focus moves on), then 0, 0 and 1 with Tab after each, and the port.
+void typeServer(TlogInClient &dlg, int port) {
+    typeInto(dlg.address->octets[0], QStringLiteral("127"));
+    for (const char *octet : {"0", "0", "1"}) {
+        typeHere(dlg, QString::fromLatin1(octet));
+        tabHere(dlg);
+    }
+    typeHere(dlg, QString::number(port));
+}
+
+// The user ID typed, Tab, the demo password, Enter.
+void typeOperator(TlogInClient &dlg, const QString &user) {
+    typeInto(dlg.edtUserName, user);
+    tabHere(dlg);
+    typeHere(dlg, q(cv::test::kDemoPassword));
+    QTest::keyClick(dlg.focusWidget(), Qt::Key_Return);
+}
+
+// What a server holds that the synchronisation copies: the stamps of the
+// copied tables of its "Data" folder, and its operators' records (as a
+// template session reads them, without password fields).
+struct Holdings {
+    std::map<std::u16string, std::u16string> stamps;
+    std::map<std::u16string, TStringArray> operators;
+};
 
 }  // namespace
 
@@ -37,50 +88,80 @@ class LocalModeTest : public QObject {
 private:
     cv::test::DemoSite central_, local_;
     QStringList warnings_, questions_;
+    // The answers to the Yes/No questions, in turn; Yes when none is left.
+    QList<BoxAnswer> answers_;
+    // What the operator does in the remote log-in dialog once it is open.
+    std::function<void(TlogInClient &)> operator_;
 
-    // The dialog of a remote log-in at the central server's address on
-    // loopback: the operator answers Yes to local mode.
-    void showDialog(TlogInClient &dlg) {
-        gRemoteIP = u"127.000.000.001";
-        gRemotePort = fromWire(std::to_string(central_.serverPort));
-        dlg.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dlg, cv::test::kGenerousWaitMs));
+    // The site's server read as the template administrator, whom every
+    // server lets read what the synchronisation reads.
+    Holdings holdingsOf(const cv::test::DemoSite &site, const TStringArray &tables) {
+        site.pointClient(u"@Admin");
+        gUserPassword = fromWire(cv::ServerConf::load(central_.dir).text("TemplatePassword"));
+        Holdings h;
+        if (LogInUserUnchecked(gUserID, gUserPassword)[0] == kError) return h;
+        TStringArray2D names;
+        for (const auto &t : tables) names.push_back({t});
+        for (const auto &row : GetFileDateTimes(u"Data", names))
+            if (row.size() > 1) h.stamps[row[0]] = row[1];
+        for (const auto &row : GetUserList())
+            if (row.size() > 1 && !row[1].empty() && row[1][0] != u'@') h.operators[row[1]] = row;
+        LogOutUser();
+        return h;
     }
-    void logIn(TlogInClient &dlg, const QString &user) {
-        cv::client::test::typeInto(dlg.edtUserName, user);
-        cv::client::test::typeInto(dlg.edtPassword, QString::fromStdU16String(cv::test::kDemoPassword));
-        cv::client::test::click(dlg.btnOK);
+
+    // The copied tables of the central "Data" folder.
+    TStringArray centralTables() {
+        central_.pointClient(u"@Admin");
+        gUserPassword = fromWire(cv::ServerConf::load(central_.dir).text("TemplatePassword"));
+        if (LogInUserUnchecked(gUserID, gUserPassword)[0] == kError) return {};
+        TStringArray2D dir = GetDirectoryList(u"Data");
+        LogOutUser();
+        TStringArray out;
+        for (const auto &name : baseNames(dir.empty() ? TStringArray{} : dir[0]))
+            if (isCopiedTable(name)) out.push_back(name);
+        return out;
+    }
+
+    std::string storedRemote(const char *key) const {
+        return cv::TProtIniFile(local_.dir + "/Config/CVClient.ini").ReadString("CVPrtSrvr", key, "");
     }
 
 private slots:
     void initTestCase() {
-        QVERIFY(central_.make("localc", "--central"));
+        QVERIFY(central_.make("lmcentral", "--central"));
         QVERIFY(central_.run(false));
         local_.serverType = "Client";
-        QVERIFY(local_.start("locall", "--central-site " + central_.dir, false));
+        QVERIFY(local_.start("lmlocal", "--central-site " + central_.dir, false));
+        cv::test::useInstallation(local_);
+        QVERIFY(QDir::setCurrent(QStringLiteral(CV_SOURCE_DIR "/client")));
         uiServices().box = [this](QWidget *, BoxKind, const QString &text, BoxButtons buttons) {
             if (buttons != BoxButtons::kYesNo) {
                 warnings_ << text;
                 return BoxAnswer::kOk;
             }
             questions_ << text;
-            return BoxAnswer::kYes;
+            return answers_.isEmpty() ? BoxAnswer::kYes : answers_.takeFirst();
         };
         uiServices().quit = [] {};
-        gServerType = u"Client";
-        gPort = fromWire(std::to_string(local_.serverPort));
-        gDataPath = fromWire(local_.dir);
-        gTemplatePassword = fromWire(cv::ServerConf::load(local_.dir).text("TemplatePassword"));
-        // CLERK worked at this workstation while the central server was up:
-        // logged in there and the client synchronised this machine's server.
-        QVERIFY(central_.logIn(u"CLERK"));
-        QuietUi sync;
-        runLocalSync(sync);
-        QVERIFY2(sync.boxes.isEmpty(), qPrintable(sync.boxes.join(QStringLiteral("\n"))));
-        LogOutUser();
+        // The real dialog as the main window opens it, with the operator at
+        // it; a dialog the operator left open is closed.
+        registerOpener(QStringLiteral("TlogInClient"), [this](QWidget *parent) {
+            TlogInClient dlg(parent);
+            QTimer::singleShot(0, &dlg, [this, &dlg] {
+                // Keys reach the window the operator looks at: the active one.
+                QApplication::setActiveWindow(&dlg);
+                if (QTest::qWaitForWindowActive(&dlg, cv::test::kGenerousWaitMs)) operator_(dlg);
+                else QFAIL("the log-in window never became active");
+                if (dlg.isVisible()) dlg.reject();
+            });
+            QTimer::singleShot(cv::test::kGenerousWaitMs, &dlg, &QDialog::reject);
+            return dlg.exec();
+        });
     }
 
     void cleanupTestCase() {
+        registerOpener(QStringLiteral("TlogInClient"), nullptr);
         central_.stop();
         local_.stop();
     }
@@ -88,40 +169,123 @@ private slots:
     void init() {
         warnings_.clear();
         questions_.clear();
-        gLocalMode = false;
-        gMainFormCreated = false;
+        answers_.clear();
+        // Each test starts the client anew: nobody logged in.
         gSecurityLvl.clear();
     }
 
-    void anOperatorWhoNeverLoggedInHereIsToldWhatToDo() {
-        TlogInClient dlg;
-        showDialog(dlg);
-        logIn(dlg, QStringLiteral("SUPER"));
-        QCOMPARE(questions_.size(), 1);
-        QVERIFY(questions_[0].startsWith(QStringLiteral("You are attempting to connect in local mode")));
-        QVERIFY(gLocalMode);
-        QCOMPARE(warnings_, QStringList{kNoLocalPassword});
-        QVERIFY(dlg.isVisible());
-        QVERIFY(gSecurityLvl.empty());
-        // What this workstation's server answered.
-        local_.pointClient(u"SUPER");
-        QCOMPARE(QString::fromStdU16String(LogInUser(u"SUPER", cv::test::kDemoPassword)[1]),
-                 QStringLiteral("ERR(708) No password here yet: log in once while the central server is up"));
+    void theOperatorLogsInAtTheCentralServerFromTheWindow() {
+        // The window opens with another server's address stored: the
+        // operator types the central one over it.
+        {
+            cv::TProtIniFile client(local_.dir + "/Config/CVClient.ini");
+            client.WriteString("CVPrtSrvr", "RemoteIP", "010.001.002.003");
+            client.WriteString("CVPrtSrvr", "RemotePort", "00001");
+            QVERIFY(client.UpdateFile());
+        }
+        operator_ = [this](TlogInClient &dlg) {
+            QCOMPARE(dlg.address->octets[1]->text(), QStringLiteral("001"));
+            typeServer(dlg, central_.serverPort);
+            typeOperator(dlg, QStringLiteral("CLERK"));
+        };
+        TCVSolvaneClientMain w;
+        w.FormCreate();
+        // A central server on this machine is no local server: no question,
+        // and the synchronisation reported no failure.
+        QCOMPARE(questions_, QStringList{});
+        QCOMPARE(warnings_, QStringList{});
+        QVERIFY(!gLocalMode);
+        QCOMPARE(q(gUserID), QStringLiteral("CLERK"));
+        QCOMPARE(q(gSecurityLvl), QStringLiteral("1"));
+        QCOMPARE(q(gRemotePort), padded(central_.serverPort));
+        QCOMPARE(storedRemote("RemoteIP"), std::string("127.000.000.001"));
+        QCOMPARE(QString::fromStdString(storedRemote("RemotePort")), padded(central_.serverPort));
+
+        // This workstation's server now holds the central tables (by their
+        // stamps), operators (CLERK renamed, CUSTOM1 disabled there) and
+        // the wristband template only the central site had.
+        const TStringArray tables = centralTables();
+        QVERIFY(tables.size() > 5);
+        const Holdings central = holdingsOf(central_, tables), local = holdingsOf(local_, tables);
+        QCOMPARE(local.stamps.size(), tables.size());
+        QVERIFY(local.stamps == central.stamps);
+        QVERIFY(central.operators.count(u"CLERK") && local.operators.count(u"CLERK"));
+        QCOMPARE(q(local.operators.at(u"CLERK")[3]), q(central.operators.at(u"CLERK")[3]));
+        for (const auto &[id, record] : central.operators) {
+            QVERIFY2(local.operators.count(id), qPrintable(q(id)));
+            QCOMPARE(local.operators.at(id), record);
+        }
+        std::string centralFormat, localFormat;
+        QVERIFY(cv::readFile(central_.dir + "/Format/WB1.fmt", &centralFormat));
+        QVERIFY(cv::readFile(local_.dir + "/Format/WB1.fmt", &localFormat));
+        QCOMPARE(localFormat, centralFormat);
     }
 
-    void theOperatorWhoLoggedInHereWorksInLocalMode() {
-        TlogInClient dlg;
-        showDialog(dlg);
-        logIn(dlg, QStringLiteral("SUPER"));
-        QCOMPARE(warnings_, QStringList{kNoLocalPassword});
-        // The next operator at the same dialog, still in local mode.
-        logIn(dlg, QStringLiteral("CLERK"));
-        QCOMPARE(warnings_.size(), 1);
-        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    // Typing this workstation's own server: local mode is asked for, "No"
+    // sends nothing and puts the focus on the address, its text selected
+    // for the operator to type another; "Yes" then logs in locally.
+    void typingThisWorkstationsServerAsksForLocalMode() {
+        answers_ = {BoxAnswer::kNo, BoxAnswer::kYes};
+        operator_ = [this](TlogInClient &dlg) {
+            typeServer(dlg, local_.serverPort);
+            typeOperator(dlg, QStringLiteral("CLERK"));
+            QCOMPARE(questions_, QStringList{kOfferLocal});
+            QVERIFY(dlg.isVisible());
+            QVERIFY(!gLocalMode);
+            QVERIFY(gSecurityLvl.empty());
+            QCOMPARE(dlg.focusWidget(), static_cast<QWidget *>(dlg.address->octets[0]));
+            QCOMPARE(dlg.address->octets[0]->selectedText(), QStringLiteral("127"));
+            QTest::keyClick(dlg.focusWidget(), Qt::Key_Return);
+        };
+        TCVSolvaneClientMain w;
+        w.FormCreate();
+        QCOMPARE(questions_, (QStringList{kOfferLocal, kOfferLocal}));
+        QCOMPARE(warnings_, QStringList{});
         QVERIFY(gLocalMode);
-        QCOMPARE(gRemotePort, gPort);
-        QCOMPARE(QString::fromStdU16String(gUserID), QStringLiteral("CLERK"));
-        QCOMPARE(QString::fromStdU16String(gSecurityLvl), QStringLiteral("1"));
+        QCOMPARE(q(gUserID), QStringLiteral("CLERK"));
+        QCOMPARE(q(gRemotePort), q(gPort));
+    }
+
+    // The central server stopped: the window offers local mode, which
+    // serves the operator who logged in centrally here; the others are told
+    // what to do and the dialog stays open for the next.
+    void withTheCentralServerStoppedLocalModeServesWhoLoggedInHere() {
+        central_.killServer();
+        const struct {
+            const char *user;
+            bool admitted;
+        } operators[] = {
+            {"SUPER", false},
+            {"FULLFACE", false},
+            {"CLERK", true},
+        };
+        QStringList expectedWarnings;
+        operator_ = [&](TlogInClient &dlg) {
+            // The window shows the central server of the last log-in.
+            QCOMPARE(dlg.address->port->text(), padded(central_.serverPort));
+            for (const auto &o : operators) {
+                typeOperator(dlg, QString::fromLatin1(o.user));
+                if (o.admitted) {
+                    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+                    return;
+                }
+                expectedWarnings << kNoLocalPassword;
+                QCOMPARE(warnings_, expectedWarnings);
+                QVERIFY2(dlg.isVisible(), o.user);
+                QVERIFY(gSecurityLvl.empty());
+                QCOMPARE(dlg.focusWidget(), static_cast<QWidget *>(dlg.edtUserName));
+            }
+        };
+        TCVSolvaneClientMain w;
+        w.FormCreate();
+        QCOMPARE(questions_, QStringList{kOfferLocalAfterFailure});
+        QCOMPARE(warnings_, expectedWarnings);
+        QVERIFY(gLocalMode);
+        QCOMPARE(q(gUserID), QStringLiteral("CLERK"));
+        QCOMPARE(q(gSecurityLvl), QStringLiteral("1"));
+        QCOMPARE(q(gRemotePort), q(gPort));
+        // The central server's address stays stored for the next start.
+        QCOMPARE(QString::fromStdString(storedRemote("RemotePort")), padded(central_.serverPort));
     }
 };
 

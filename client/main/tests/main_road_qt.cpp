@@ -126,12 +126,15 @@ private slots:
         openInScanMode(w, QStringLiteral("ADMIN"));
         if (QTest::currentTestFailed()) return;
         const int printedBefore = jobsPrinted();
+        // The window's focus: where its keys go.  (Once the window handles
+        // its events, a print's wait included, the offscreen platform makes
+        // a closed list's popup the active window, which no operator's
+        // window system does.)
         auto focusIsInTheScanBox = [&w](const char *step) {
-            QVERIFY2(QApplication::focusWidget() == w.edtScan,
+            QVERIFY2(w.focusWidget() == w.edtScan,
                      qPrintable(QStringLiteral("after %1 the focus is on %2")
                                     .arg(QString::fromLatin1(step),
-                                         QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
-                                                                     : QStringLiteral("nothing"))));
+                                         w.focusWidget() ? w.focusWidget()->objectName() : QStringLiteral("nothing"))));
         };
         chooseWithMouse(w.cbSelectLabel, QStringLiteral("Full Face"));
         focusIsInTheScanBox("choosing the label type");

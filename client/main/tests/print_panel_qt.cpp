@@ -1,25 +1,37 @@
 // The main window's print controls headless, against a real print server on
 // loopback with three printers: "Zebra A" (port 1, ABO/Rh stock), "Zebra B"
-// (port 2, full-face stock) and "SATO C" (port 3, ABO/Rh stock).
+// (port 2, full-face stock) and "SATO C" (port 3, ABO/Rh stock); no printer
+// listens on their queues.  Tests that need a printer that answers point
+// port 4 ("Zebra D", ABO/Rh stock) at a test queue of their own.
+//
+// Scans come as a scanner sends them, real keys into the control with the
+// focus, while the boxes and the print's wait are open.
 #include <QtTest/QtTest>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
+#include "client/link/operator_texts.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
 #include "client/admin/uPrinterPortConfiguration.h"
 #include "client/main/print_panel.h"
+#include "client/main/scan_entry.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "common/prot_ini.h"
+#include "testsupport/box_watch.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/lpd_queue.h"
+#include "testsupport/wire_client.h"
 #include "testsupport/wait.h"
 #include "testsupport/ui_capture.h"
 #include "client/link/dialogs/qt_routines.h"
@@ -60,6 +72,50 @@ PortStruct printerPort(const char16_t *number, const char16_t *description, cons
     return p;
 }
 
+// Port 4 ("Zebra D", ABO/Rh stock) at a test queue's address while the
+// guard lives; removed again however the test ends, so that no other test
+// finds it in a printer list.
+class PortFour {
+public:
+    explicit PortFour(const char *address) {
+        PortStruct d = printerPort(u"4", u"Zebra D", u"3", u"2");
+        d.PortIntrfc = QString::fromLatin1(address).toStdU16String();
+        defined = q(SetPortDefinition(d));
+    }
+    ~PortFour() {
+        PortStruct none;
+        none.PortNmbr = u"4";
+        none.BaudRate = none.Prtr = none.CRC = none.FormCode = u"0";
+        SetPortDefinition(none);
+    }
+    PortFour(const PortFour &) = delete;
+    PortFour &operator=(const PortFour &) = delete;
+    QString defined;  // the server's refusal; "" when defined
+};
+
+// Where the keyboard's keys go: the control with the focus in the open
+// box, else in the active window.
+QWidget *keyboardTarget() {
+    if (QWidget *modal = QApplication::activeModalWidget()) return modal->focusWidget() ? modal->focusWidget() : modal;
+    return QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+}
+
+// A scan as a scanner sends it: its characters, then Enter.
+void scan(const QString &code) {
+    QWidget *at = keyboardTarget();
+    QTest::keyClicks(at, code);
+    QTest::keyClick(at, Qt::Key_Return);
+}
+
+// The blood group quadrant II shows (its eye-readable code).
+QString groupShown(const TCVSolvaneClientMain &w) {
+    return w.findChild<QLabel *>(QStringLiteral("lblAboRhEyeReadable"))->text();
+}
+
+// The scanner's next code in the cases below: A POS, shown as "6200".
+const QString kNextScan = QStringLiteral("=%6200");
+const QString kNextGroup = QStringLiteral("6200");
+
 }  // namespace
 
 class PrintPanelTest : public QObject {
@@ -70,6 +126,9 @@ private:
     cv::client::test::UiCapture ui_;
     QStringList &boxes_ = ui_.boxes;
     int &sounds_ = ui_.sounds;
+    // The boxes as the operator sees them, for the tests that type into
+    // one with real keys.
+    decltype(UiServices::box) realBoxes_;
 
     void logIn(TCVSolvaneClientMain &w) {
         cv::test::logInAs(QStringLiteral("ADMIN"));
@@ -85,6 +144,25 @@ private:
         choose(w.cbSelectLabel, QStringLiteral("ABO-Rh"));
         choose(w.cbSelectPrinter, printer);
     }
+    // Logged in, shown and active, in scan mode; labelScan scanned, then
+    // the label type and the printer chosen with the keys.
+    void scannedLabelFor(TCVSolvaneClientMain &w, const QString &labelScan, const QString &type,
+                         const QString &printer) {
+        cv::test::logInAs(QStringLiteral("ADMIN"));
+        w.FormCreate();
+        w.show();
+        w.FormActivate();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
+        w.scanEntry->ChkBoxScan->click();
+        QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.edtScan));
+        scan(labelScan);
+        cv::client::test::chooseItem(w.cbSelectLabel, type);
+        cv::client::test::chooseItem(w.cbSelectPrinter, printer);
+        QCOMPARE(w.cbSelectPrinter->currentText(), printer);
+        QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.edtScan));
+        ui_.clear();
+    }
 
 private slots:
     void initTestCase() {
@@ -92,12 +170,19 @@ private slots:
         // Only the three printers of the test.
         std::filesystem::remove(site_.dir + "/Config/Portcfg.bin");
         cv::test::useInstallation(site_);
-        // Short waits for the printer that never confirms a label.
+        // Short waits for the printer that never confirms a label, with the
+        // margin of the server's own tests: 3.5 s to reach the printer's
+        // data step, so that a loaded machine does not make it "busy".  A
+        // slow-down long enough that of two log-ins sent together after the
+        // free failures one is refused unchecked, and a cap of connections
+        // a test can fill.
         std::ofstream(site_.dir + "/Config/cvprintserver.conf", std::ios::app)
-            << "\nPrintWaitMs=2000\nPrintAnswerWaitMs=4000\n";
+            << "\nPrintWaitMs=4000\nPrintAnswerReserveMs=500\nPrintAnswerWaitMs=4000\nLogInFailDelayMs=5000"
+               "\nMaxConnectionsPerAddress=8\n";
         QVERIFY(site_.run(false));  // no printer listens on the test's queues
         const int port = site_.serverPort;
         QVERIFY(QDir::setCurrent(QStringLiteral(CV_SOURCE_DIR "/client")));
+        realBoxes_ = uiServices().box;
         ui_.install();
         uiServices().quit = [] {};
 
@@ -254,23 +339,145 @@ private slots:
         cv::test::LoopbackQueue silent({.address = "127.0.0.9",
                                         .port = site_.printerPort,
                                         .dataAnswerAfter = std::chrono::milliseconds(cv::test::kGenerousWaitMs)});
-        PortStruct d = printerPort(u"4", u"Zebra D", u"3", u"2");
-        d.PortIntrfc = u"127.0.0.9";
-        QCOMPARE(q(SetPortDefinition(d)), QString());
+        PortFour port("127.0.0.9");
+        QCOMPARE(port.defined, QString());
         TCVSolvaneClientMain w;
         aboLabelFor(w, QStringLiteral("Zebra D"));
         QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
         QCOMPARE(boxes_, QStringList{QStringLiteral(
-                             "ERR(707) Label may have printed: port 4 (127.0.0.9) took the label without confirming "
-                             "it; look at the printer before printing it again")});
+                             "Label may have printed: port 4 (127.0.0.9) took the label without confirming "
+                             "it; look at the printer before printing it again (707)")});
         QCOMPARE(ui_.kinds, QList<BoxKind>{BoxKind::kWarning});
         QCOMPARE(silent.jobs.load(), 1L);
         QVERIFY(w.printPanel->btnPrint->isEnabled());
         w.close();
-        PortStruct none;
-        none.PortNmbr = u"4";
-        none.BaudRate = none.Prtr = none.CRC = none.FormCode = u"0";
-        QCOMPARE(q(SetPortDefinition(none)), QString());
+    }
+
+    // Every box that can open while the operator scans, in scan mode with
+    // the scanner going on: its next scan, Enter included, neither closes
+    // the box nor is lost; the box shows it, and once OK is clicked the
+    // scan is read and quadrant II shows its group.
+    void aScanWhileABoxIsOpenIsReadAfterIt_data() {
+        QTest::addColumn<QString>("labelScan");  // the label on the screen
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<QString>("action");  // "print", or a scan that opens the box
+        QTest::addColumn<int>("kind");        // QMessageBox::Icon of the box
+        QTest::addColumn<QString>("text");    // the box's text, as far as it goes
+        QTest::newRow("a collection date the product requires, after Print")
+            << "=W00012512345600=%5100=<E0004V00" << "Full Face" << "Zebra B" << "print" << int(QMessageBox::Critical)
+            << "Product E0004 requires a Collection Date";
+        QTest::newRow("a label the printer never confirmed, after Print")
+            << "=%5100" << "ABO-Rh" << "Zebra D" << "print" << int(QMessageBox::Warning)
+            << "Label may have printed: port 4 (127.0.0.10)";
+        QTest::newRow("the print server's error, after Print")
+            << "=%5100" << "ABO-Rh" << "Zebra A" << "print" << int(QMessageBox::Critical) << "ERR(104) ";
+        QTest::newRow("a product the site lacks, after a scan")
+            << "=%5100" << "ABO-Rh" << "Zebra A" << "=<E9999V00" << int(QMessageBox::Information)
+            << QString::fromStdU16String(std::u16string(kProductNotFound));
+    }
+    void aScanWhileABoxIsOpenIsReadAfterIt() {
+        QFETCH(QString, labelScan);
+        QFETCH(QString, type);
+        QFETCH(QString, printer);
+        QFETCH(QString, action);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        cv::test::LoopbackQueue silent({.address = "127.0.0.10",
+                                        .port = site_.printerPort,
+                                        .dataAnswerAfter = std::chrono::milliseconds(cv::test::kGenerousWaitMs)});
+        PortFour port("127.0.0.10");
+        TCVSolvaneClientMain w;
+        scannedLabelFor(w, labelScan, type, printer);
+        QCOMPARE(groupShown(w), QStringLiteral("5100"));
+        uiServices().box = realBoxes_;
+        QString shown, kept;
+        int icon = -1;
+        bool open = false;
+        cv::client::test::NextBox box([&](QMessageBox *b) {
+            shown = b->text();
+            icon = b->icon();
+            scan(kNextScan);
+            open = QApplication::activeModalWidget() == b && b->isVisible();
+            kept = b->informativeText();
+            QTest::mouseClick(b->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        if (action == QStringLiteral("print")) QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
+        else scan(action);
+        ui_.install();
+        QVERIFY2(box.acted(), qPrintable(box.failure()));
+        QVERIFY2(shown.startsWith(text), qPrintable(shown));
+        QCOMPARE(icon, kind);
+        QVERIFY2(open, "the scanner's keys closed the box");
+        QVERIFY2(kept.contains(kNextScan), qPrintable(kept));
+        QTRY_COMPARE_WITH_TIMEOUT(groupShown(w), kNextGroup, cv::test::kGenerousWaitMs);
+        QCOMPARE(QString::fromStdU16String(w.label.gABORhCode), QStringLiteral("62"));
+        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.edtScan));
+        w.close();
+    }
+
+    // While a print waits for its printer, "Print" says so and takes no
+    // click, the busy cursor shows, and a scan made meanwhile changes
+    // nothing of the label on its way: it is read after the reply, however
+    // the print ends.
+    void aScanDuringAPrintIsReadAfterTheReply_data() {
+        QTest::addColumn<bool>("held");       // the queue answers once the scan is made
+        QTest::addColumn<bool>("refuses");    // the queue refuses the label
+        QTest::addColumn<bool>("confirms");   // the queue confirms the label it took
+        QTest::addColumn<QString>("box");     // the box after the reply, as far as it goes; "" none
+        QTest::newRow("printed") << true << false << true << "";
+        QTest::newRow("may have printed") << false << false << false << "Label may have printed: ";
+        QTest::newRow("refused by the printer") << true << true << true << "ERR(127) ";
+    }
+    void aScanDuringAPrintIsReadAfterTheReply() {
+        QFETCH(bool, held);
+        QFETCH(bool, refuses);
+        QFETCH(bool, confirms);
+        QFETCH(QString, box);
+        cv::test::QueueBehaviour behaviour{.address = "127.0.0.11", .port = site_.printerPort, .held = held};
+        if (!confirms) behaviour.dataAnswerAfter = std::chrono::milliseconds(cv::test::kGenerousWaitMs);
+        if (refuses) behaviour.dataAnswer = '\1';  // any byte but 0 refuses the label
+        cv::test::LoopbackQueue printer(behaviour);
+        PortFour port("127.0.0.11");
+        TCVSolvaneClientMain w;
+        scannedLabelFor(w, QStringLiteral("=%5100"), QStringLiteral("ABO-Rh"), QStringLiteral("Zebra D"));
+        QPushButton *print = w.printPanel->btnPrint;
+        struct {
+            bool enabled = true;
+            QString caption;
+            bool busyCursor = false;
+            QString group;
+        } during;
+        cv::client::test::WhenReady whilePrinting(
+            [&] { return print->text() == PrintPanel::kPrintingCaption && printer.connections.load() >= 1; },
+            [&] {
+                during.enabled = print->isEnabled();
+                during.caption = print->text();
+                during.busyCursor =
+                    QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+                scan(kNextScan);
+                QTest::mouseClick(print, Qt::LeftButton);
+                during.group = QString::fromStdU16String(w.label.gABORhCode);
+                printer.release();
+            },
+            QStringLiteral("the print at the printer"));
+        QTest::mouseClick(print, Qt::LeftButton);
+        QVERIFY2(whilePrinting.acted(), qPrintable(whilePrinting.failure()));
+        QVERIFY(!during.enabled);
+        QCOMPARE(during.caption, PrintPanel::kPrintingCaption);
+        QVERIFY(during.busyCursor);
+        QCOMPARE(during.group, QStringLiteral("51"));
+        if (box.isEmpty()) QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        else QVERIFY2(boxes_.size() == 1 && boxes_[0].startsWith(box), qPrintable(boxes_.join('|')));
+        QTRY_COMPARE_WITH_TIMEOUT(groupShown(w), kNextGroup, cv::test::kGenerousWaitMs);
+        QCOMPARE(printer.connections.load(), 1L);
+        QCOMPARE(printer.jobs.load(), 1L);
+        QVERIFY(print->isEnabled());
+        QCOMPARE(print->text(), PrintPanel::kPrintCaption);
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.edtScan));
+        w.close();
     }
 
     void logOutDropsTheChoicesAndKeepsTheOffsets() {
@@ -305,7 +512,93 @@ private slots:
         registerOpener(QStringLiteral("TPrinterPortConfiguration"), nullptr);
         w.close();
     }
+
+    // Last: see its cases.
+    void operatorTextsOfTheErrors();
 };
+
+// What the operator is shown for the errors they can act on, as the real
+// server and printers give them: the system's code and text, and a line
+// saying what to do.  The slow-down's refusal comes last: the failed
+// log-ins it takes slow this address's log-ins from then on.
+void PrintPanelTest::operatorTextsOfTheErrors() {
+    using Shown = std::function<QStringList(PrintPanelTest &)>;
+    // The box after Print on an ABO/Rh label for printer.
+    const auto printOn = [](const QString &printer) {
+        return [printer](PrintPanelTest &t) {
+            TCVSolvaneClientMain w;
+            t.aboLabelFor(w, printer);
+            QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
+            w.close();
+            return t.boxes_;
+        };
+    };
+    const struct {
+        const char *what;
+        Shown shown;
+        QStringList expected;
+    } cases[] = {
+        {"the printer does not answer", printOn(QStringLiteral("Zebra A")),
+         {QStringLiteral("ERR(104) LPD socket connect failed\nThe printer Zebra A (port 1, address 127.0.0.1) does "
+                         "not answer: check that it is switched on and connected, then print again.")}},
+        {"the printer refuses the label",
+         [printOn](PrintPanelTest &t) {
+             cv::test::LoopbackQueue refusing(
+                 {.address = "127.0.0.12", .port = t.site_.printerPort, .dataAnswer = '\1'});
+             PortFour port("127.0.0.12");
+             return printOn(QStringLiteral("Zebra D"))(t);
+         },
+         {QStringLiteral("ERR(127) LPD data record ack invalid\n") + QString::fromStdU16String(std::u16string(kPrinterRefusedAdvice))}},
+        {"the server is busy",
+         [](PrintPanelTest &t) {
+             TCVSolvaneClientMain w;
+             t.aboLabelFor(w, QStringLiteral("SATO C"));
+             // This address's cap of connections, all taken (a place the
+             // server has not yet given up after an earlier request is
+             // taken once it has).
+             std::vector<std::unique_ptr<cv::test::WireClient>> holding;
+             while (holding.size() < 8) {
+                 const bool taken = cv::test::waitUntil([&] {
+                     auto c = std::make_unique<cv::test::WireClient>();
+                     if (!c->connect(t.site_.serverPort)) return false;
+                     holding.push_back(std::move(c));
+                     return true;
+                 });
+                 if (!taken) return QStringList{QStringLiteral("<the cap was never reached>")};
+             }
+             QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
+             holding.clear();
+             w.close();
+             return t.boxes_;
+         },
+         {QStringLiteral("ERR(706) Server busy\n") + QString::fromStdU16String(std::u16string(kServerBusyAdvice))}},
+        {"a log-in the slow-down refuses unchecked",
+         [](PrintPanelTest &) {
+             const auto logIn = [] { return QString::fromStdU16String(LogInUser(u"ADMIN", u"Wrong2025").at(1)); };
+             QStringList shown;
+             for (int i = 0; i < 2; ++i) shown << logIn();
+             // Two more at once: one is checked and fails, the other is
+             // refused without a check.
+             auto first = std::async(std::launch::async, logIn), second = std::async(std::launch::async, logIn);
+             shown << first.get() << second.get();
+             std::sort(shown.begin(), shown.end());
+             return shown;
+         },
+         {QStringLiteral("ERR(703) Log in failed"), QStringLiteral("ERR(703) Log in failed"),
+          QStringLiteral("ERR(703) Log in failed"),
+          QStringLiteral("ERR(703) Too many failed log-ins just now; try again in 8 seconds")}},
+    };
+    QStringList wrong;
+    for (const auto &c : cases) {
+        ui_.clear();
+        const QStringList shown = c.shown(*this);
+        if (shown != c.expected)
+            wrong << QStringLiteral("%1: shown \"%2\", expected \"%3\"")
+                         .arg(QString::fromLatin1(c.what), shown.join(QStringLiteral("\" \"")),
+                              c.expected.join(QStringLiteral("\" \"")));
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+}
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);

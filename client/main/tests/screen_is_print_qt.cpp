@@ -6,12 +6,14 @@
 // show the statements, the donor line, the collection date (as text or with
 // its bar code) and the eye-readable codes exactly where the printed label
 // carries them.  The product's default test message prints wherever the
-// screen shows it, and the collection date follows the product on the label.
+// screen shows it, the collection date follows the product on the label,
+// and quadrant IV shows the processing legend only where the label prints it.
 #include <QtTest/QtTest>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "client/labels/uExpDateTime.h"
 #include "client/labels/uLabelPrompts.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
@@ -49,6 +51,26 @@ public:
         });
         timer->start(20);
     }
+};
+
+// The operator in the expiration dialog when it opens: the processing
+// facility typed (none for ""), the legend left as offered, then OK.
+class ExpirationAnswers : public QObject {
+public:
+    ExpirationAnswers(QObject *parent, const QString &facility) : QObject(parent) {
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, facility] {
+            auto *dlg = qobject_cast<TExpDateTime *>(QApplication::activeModalWidget());
+            if (done_ || !dlg || !dlg->isVisible()) return;
+            done_ = true;
+            typeInto(dlg->edtFacilityWorldCode, facility);
+            click(dlg->btnOK);
+        });
+        timer->start(20);
+    }
+
+private:
+    bool done_ = false;
 };
 
 QString text(const QLabel *l) { return l->isVisibleTo(l->parentWidget()) ? l->text() : QString(); }
@@ -274,6 +296,36 @@ private slots:
             const bool printed = jobText(job).find(withoutBlanks(kCollectionText)) != std::string::npos;
             QVERIFY2(printed == step.dateShown, qPrintable(at + "\n" + QString::fromStdString(job)));
         }
+    }
+
+    // Quadrant IV's processing legend (the expiration dialog offers
+    // "Collected and Processed By") stands on the screen only where the label
+    // prints it: above a processing facility that has a name, and not
+    // without one (none chosen, or the demo's W5555, which has no name).
+    void theProcessingLegendPrintsWhereShown_data() {
+        QTest::addColumn<QString>("facility");
+        QTest::addColumn<bool>("legend");
+        QTest::newRow("no facility") << "" << false;
+        QTest::newRow("a facility without a name") << "W5555" << false;
+        QTest::newRow("a named facility") << "W0001" << true;
+    }
+    void theProcessingLegendPrintsWhereShown() {
+        QFETCH(QString, facility);
+        QFETCH(bool, legend);
+        const QString kLegend = QStringLiteral("Collected and Processed By");
+        ui_.clear();
+        scan(demoLabel(QStringLiteral("=<E0010V00")));
+        auto *answers = new ExpirationAnswers(this, facility);
+        QTest::mouseClick(control<QWidget>("pnlQuad4"), Qt::LeftButton, {}, QPoint(10, 10));
+        delete answers;
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        QCOMPARE(QString::fromStdU16String(window_->label.gProcMessage), kLegend);
+        const QString shown = text(control<QTextEdit>("rchEditLarge")) + text(control<QTextEdit>("rchEditSmall"));
+        QVERIFY2(shown.contains(QStringLiteral("Hemoglobin S negative")), qPrintable(shown));
+        QCOMPARE(shown.contains(kLegend), legend);
+        const std::string job = print();
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        QCOMPARE(jobText(job).find(withoutBlanks(kLegend)) != std::string::npos, legend);
     }
 };
 

@@ -74,8 +74,9 @@ TStringArray2D verificationRows() {
 }
 
 // The local server's logged writes of this month and the last, by
-// activity code: "015" UAD, "017" RAD, "023" UDE, "027" RDE, "032" UCH and
-// the synchronisation's copies of users, "038" TCR, "042" SPD: the text of
+// activity code: "015" UAD, "017" RAD, "023" UDE, "027" RDE, "032" UCH, the
+// synchronisation's copies of users and the passwords it hands over, "038"
+// TCR, "042" SPD: the text of
 // each entry, oldest first.
 std::map<std::u16string, TStringArray> loggedWrites() {
     TStringArray2D months;
@@ -268,7 +269,9 @@ private slots:
         QCOMPARE(readText(local_.dir + "/Format/WB1.fmt"), std::string("^XA\r\n^FDWB1^FS\r\n^XZ\r\n"));
     }
 
-    // A second run finds equal stamps and leaves the copies as they are.
+    // A second run finds equal stamps and leaves the copies as they are: it
+    // writes nothing but the operator's password handed over, which the
+    // activity log names without the password.
     void aSecondRunKeepsTheCopies() {
         asAdmin(local_);
         const auto writesBefore = loggedWrites();
@@ -280,7 +283,9 @@ private slots:
         QCOMPARE(gUserID, std::u16string(u"CLERK"));
         QCOMPARE(readText(local_.dir + "/Format/WB1.fmt"), before);
         asAdmin(local_);
-        QCOMPARE(loggedWrites(), writesBefore);
+        auto expected = writesBefore;
+        expected[u"032"].push_back(u"Password of CLERK from 127.0.0.1");
+        QCOMPARE(loggedWrites(), expected);
     }
 
     void theWindowShowsItsSteps() {

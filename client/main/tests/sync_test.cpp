@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -388,8 +390,17 @@ protected:
         return {id, password, last, "Carl", "", "U-1", "1", "20240101", "20240202", memo, "20240101", history,
                 std::string(127, '1')};
     }
+    // Users by "UFR"; the stamps "SDT" sets are what "GDT" answers after, as
+    // on a print server.
     void serveUsers(FakeServer &s, std::vector<Record> *users) {
-        s.server.setHandler([&s, users](const ScriptedServer::Request &q) {
+        s.server.setHandler([this, &s, users](const ScriptedServer::Request &q) {
+            wire::RequestText t;
+            if (wire::parseRequestText(q.text, &t) && (t.verb == "SDT" || t.verb == "GDT") && t.fields.size() >= 2) {
+                const std::string key = toWire(upperCase(fromWire(t.fields[0] + "/" + t.fields[1])));
+                auto &stamps = stamps_[&s];
+                if (t.verb == "SDT" && t.fields.size() == 3) stamps[key] = t.fields[2];
+                if (t.verb == "GDT" && stamps.count(key)) return Reply{stamps[key]};
+            }
             if (q.text.rfind("UFR,\"", 0) != 0) return Reply{s.answer(q.text)};
             const size_t n = std::stoul(q.text.substr(5, q.text.size() - 6));
             if (n < 1 || n > users->size()) return Reply{"ERR,\"137\",\"User record read failed\""};
@@ -411,7 +422,15 @@ protected:
         return "USY,\"" + id + "\",\"" + last + "\",\"Carl\",\"\",\"U-1\",\"1\",\"20240101\",\"20240202\",\"" + memo +
                "\",\"20240101\",\"" + std::string(127, '1') + "\"";
     }
+    // Requests of verb that s received from its from-th one.
+    static size_t count(FakeServer &s, const std::string &verb, size_t from) {
+        const std::vector<std::string> texts = s.server.texts();
+        return static_cast<size_t>(std::count_if(texts.begin() + static_cast<std::ptrdiff_t>(std::min(from, texts.size())),
+                                                 texts.end(),
+                                                 [&](const std::string &t) { return t.rfind(verb, 0) == 0; }));
+    }
     std::vector<Record> centralUsers_, localUsers_;
+    std::map<FakeServer *, std::map<std::string, std::string>> stamps_;
 };
 
 // A changed user is copied with every field but the password; a disabled
@@ -452,22 +471,43 @@ TEST_F(SyncScriptedUsers, ARefusedUserIsNamedAndTheNextOneFollows) {
     expectSessionRestored();
 }
 
-// Equal users send nothing and set no stamp; the operator's password is
-// handed over whatever the users' stamps say.
-TEST_F(SyncScriptedUsers, EqualUsersSendNothingButTheOperatorsPassword) {
-    centralUsers_ = localUsers_ = {user("ANNA", "One"), user("CLERK", "Two")};
-    RecordingUi ui;
-    runLocalSync(ui);
-    EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_EQ(userWrites(), std::vector<std::string>{"UPC,\"CLERK\",\"Demo2025\""});
-    // Equal stamps: the users are not even read.
-    central_.replies["GDT"] = local_.replies["GDT"];
-    const size_t before = local_.server.texts().size();
-    runLocalSync(ui);
-    EXPECT_EQ(userWrites(before), std::vector<std::string>{"UPC,\"CLERK\",\"Demo2025\""});
-    const std::vector<std::string> texts = local_.server.texts();
-    for (size_t i = before; i < texts.size(); ++i) EXPECT_NE(texts[i].rfind("UFR", 0), 0u) << texts[i];
-    expectSessionRestored();
+// Users here as they are centrally, but for the passwords and histories
+// that no template session reads and no copy carries, send nothing; the
+// users' stamp is levelled all the same, so that the next run reads neither
+// user list.  The operator's password is handed over on every run.
+TEST_F(SyncScriptedUsers, UsersAlikeButForPasswordsLevelTheStamp) {
+    struct Case {
+        const char *what;
+        std::vector<Record> central, local;
+    } cases[] = {
+        {"equal users", {user("ANNA", "One"), user("CLERK", "Two")}, {user("ANNA", "One"), user("CLERK", "Two")}},
+        // An older central server still sends them.
+        {"passwords changed centrally",
+         {user("ANNA", "One", "", "$centralpw", "$old1xxxxx"), user("CLERK", "Two", "", "$clerk2pwd")},
+         {user("ANNA", "One"), user("CLERK", "Two")}},
+    };
+    const std::string operatorPassword = "UPC,\"CLERK\",\"Demo2025\"";
+    for (const Case &c : cases) {
+        stamps_.clear();
+        centralUsers_ = c.central;
+        localUsers_ = c.local;
+        RecordingUi ui;
+        size_t local = local_.server.texts().size();
+        runLocalSync(ui);
+        EXPECT_TRUE(ui.boxes.empty()) << c.what;
+        EXPECT_EQ(userWrites(local), (std::vector<std::string>{"SDT,\"config\",\"paswrd\",\"20250101120000000\"",
+                                                               operatorPassword}))
+            << c.what;
+        local = local_.server.texts().size();
+        const size_t central = central_.server.texts().size();
+        runLocalSync(ui);
+        EXPECT_TRUE(ui.boxes.empty()) << c.what;
+        EXPECT_EQ(userWrites(local), std::vector<std::string>{operatorPassword}) << c.what;
+        const size_t reads = count(local_, "UFR", local) + count(central_, "UFR", central);
+        std::printf("%s: user records read by the next run: %zu\n", c.what, reads);
+        EXPECT_EQ(reads, 0u) << c.what;
+        expectSessionRestored();
+    }
 }
 
 }  // namespace

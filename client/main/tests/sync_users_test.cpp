@@ -2,9 +2,13 @@
 // the demo data: the synchronisation copies each central user on its own
 // and without its password, a workstation's server learns a password only
 // from a central log-in made through it, and no template session reads a
-// password verifier or history from any kind of server.
+// password verifier or history from any kind of server.  Hosts holding
+// every file read of the central server keep no workstation from its
+// format files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 
@@ -19,6 +23,7 @@
 #include "platform/server_conf.h"
 #include "protocol/wire.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/wire_client.h"
 
 namespace cv::client {
 namespace {
@@ -229,6 +234,66 @@ TEST_F(ClientSite, LocalModeKnowsThePasswordsOfCentralLogInsMadeHere) {
     EXPECT_TRUE(centralLogIn(u"CLERK", u"Central26").empty());
     EXPECT_EQ(logInAt(local_, u"CLERK", u"Central26"), "ACK");
     EXPECT_EQ(logInAt(local_, u"CLERK", test::kDemoPassword), "ERR(703) Log in failed");
+}
+
+// Hosts that hold every file read of the central server (32 addresses, 8
+// reads each, as "@User", whose password every workstation can read) keep
+// no workstation from its format files: the synchronisation's read closes
+// the read idle longest, whose owner is told so at its next piece.  Here a
+// read idle any time may go (FileReadReclaimSeconds=0), so that the test
+// needs no waiting; the idle time that makes a read closable is the
+// library's test.
+class BusyCentralReads : public ClientSite {
+protected:
+    void prepareCentral() override {
+        std::ofstream(resolvePath(central_.dir, "Config") + "/cvprintserver.conf", std::ios::app)
+            << "FileReadReclaimSeconds=0\n";
+    }
+};
+
+TEST_F(BusyCentralReads, AWorkstationReadsItsFormatFilesWhileOthersHoldEveryRead) {
+    const std::string tmpl = narrow(templatePasswordOf(central_));
+    struct Held {
+        std::string peer, handle;
+    };
+    std::vector<Held> held;
+    for (int host = 2; host < 34; ++host) {
+        const std::string peer = "127.0.0." + std::to_string(host);
+        test::WireClient w;
+        w.sourceAddress = peer;
+        ASSERT_TRUE(w.connect(central_.serverPort)) << peer;
+        ASSERT_EQ(w.request("@User", "LGI,\"@User\",\"" + tmpl + "\""), "ACK") << peer;
+        for (int n = 0; n < 8; ++n) {
+            const std::vector<std::string> r =
+                wire::splitDataReply(w.request("@User", "FRB,\"format\\WB1.fmt\""), false);
+            ASSERT_EQ(r.size(), 2u) << peer;
+            held.push_back({peer, r[0]});
+        }
+    }
+    auto piece = [&](const Held &h) {
+        test::WireClient w;
+        w.sourceAddress = h.peer;
+        return w.connect(central_.serverPort) ? w.request("@User", "FRD,\"" + h.handle + "\"") : "<no connection>";
+    };
+    ASSERT_EQ(piece(held[1]).rfind("ERR", 0), std::string::npos) << "the reads are held";
+
+    // This workstation's copy of the wristband template is gone.
+    for (const char *file : {"WB1.fmt", "WB1.dte"}) std::filesystem::remove(resolvePath(local_.dir, "Format") + "/" + file);
+    EXPECT_TRUE(centralLogIn(u"CLERK", test::kDemoPassword).empty());
+    auto lines = [](const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        while (!out.empty() && (out.back().empty() || out.back() == "\r")) out.pop_back();
+        return out;
+    };
+    const std::vector<std::string> copied = lines(resolvePath(local_.dir, "Format") + "/WB1.fmt");
+    EXPECT_FALSE(copied.empty());
+    EXPECT_EQ(copied, lines(resolvePath(central_.dir, "Format") + "/WB1.fmt"));
+    // The read begun first, idle longest, went; its owner is told at its
+    // next piece, and the others read on.
+    EXPECT_EQ(piece(held[0]), "ERR,\"229\",\"FR read closed to make room for another\"");
+    EXPECT_EQ(piece(held.back()).rfind("ERR", 0), std::string::npos);
 }
 
 // Every request of a template session that answers with user records, on

@@ -165,6 +165,26 @@ TEST(LabelPreviewCore, FacilityBlock) {
     EXPECT_EQ(statementText(u"Rx", 7), u"Rx");
 }
 
+// The processing legend heads the processing facility's lines, which the
+// label prints only for a facility with a name: without one neither shows.
+TEST(LabelPreviewCore, ProcessingLegendOnlyAboveANamedFacility) {
+    struct Case {
+        const char16_t *code, *name;
+        bool shown;
+    } cases[] = {{u"", u"", false}, {u"W5555", u"", false}, {u"W0001", u"Northfield Blood Centre", true}};
+    for (const Case &c : cases) {
+        LabelState s;
+        s.gProcMessage = u"Collected and Processed By";
+        s.gProcFacCode = c.code;
+        if (*c.code) s.gProcFacRow = {c.code, c.name, u"Northfield, NF 10001", u"", u"", u"", u""};
+        std::u16string text;
+        for (const TextRun &r : processingRuns(s, {}, 7, false)) text += r.text;
+        EXPECT_EQ(processingFacilityPrinted(s), c.shown) << toWire(c.code);
+        EXPECT_EQ(text.find(u"Collected and Processed By") != std::u16string::npos, c.shown) << toWire(c.code);
+        EXPECT_EQ(text.find(u"Northfield, NF 10001") != std::u16string::npos, c.shown) << toWire(c.code);
+    }
+}
+
 TEST(LabelPreviewCore, FacilityLookUpAsksUntilFoundOrNo) {
     const TStringArray2D missing = {{u"W0001", u"North"}};
     const TStringArray2D added = {{u"W0001", u"North"}, {u"w0002", u"South"}};

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 
@@ -189,21 +190,20 @@ TEST_F(FormatFileTest, SetGrammar) {
     // A size line without a blank is all height.
     SetFormat set;
     double height = -1;
-    ASSERT_EQ(readSetFormat("76.2\n1\n1 2 1\n", SetKind::kCodabar, set, &height), kOk);
+    ASSERT_TRUE(readSetFormat("76.2\n1\n1 2 1\n", SetKind::kCodabar, set, &height));
     EXPECT_EQ(set.width, 0);
     EXPECT_DOUBLE_EQ(set.height, 76.2);
     EXPECT_DOUBLE_EQ(height, 76.2);
     // A count of 0 fails after the size line: the height was already given.
     height = -1;
-    EXPECT_EQ(readSetFormat("50.8 76.2\n0\n", SetKind::kCodabar, set, &height), kFormatFileEnd);
+    EXPECT_FALSE(readSetFormat("50.8 76.2\n0\n", SetKind::kCodabar, set, &height));
     EXPECT_DOUBLE_EQ(height, 76.2);
 }
 
 TEST_F(FormatFileTest, UnitIDLabelLines) {
     SetFormat set;
-    ASSERT_EQ(readSetFormat("50.8 76.2\n4\n10 20 2 5\n10 20 2 0\n10 20 2\n11.5 21.25 0 123\n", SetKind::kUnitID, set,
-                            nullptr),
-              kOk);
+    ASSERT_TRUE(
+        readSetFormat("50.8 76.2\n4\n10 20 2 5\n10 20 2 0\n10 20 2\n11.5 21.25 0 123\n", SetKind::kUnitID, set));
     ASSERT_EQ(set.labels.size(), 4u);
     EXPECT_EQ(set.labels[0].labelType, 3);
     EXPECT_EQ(set.labels[0].flagDgts, "05");
@@ -373,7 +373,7 @@ TEST_F(FormatFileTest, TemplateGrammar) {
     EXPECT_EQ(values[99], "v99");
     EXPECT_EQ(splitBandData(std::string(2100, 'a'))[0].size(), 2000u);
 
-    file("NEG.FMT", "-1 -1\n80 30\n~FB\n~PN1~FE\n");
+    file("NEG.FMT", "-1 -1\n80 30\n~FB\n~RX1{A}\n~PN1~FE\n");
     double height = 0;
     ASSERT_EQ(wristband("NEG", "", 2, &height), kOk);
     EXPECT_DOUBLE_EQ(sent_->width, 80);
@@ -402,8 +402,8 @@ TEST_F(FormatFileTest, TemplateGrammar) {
 
 TEST_F(FormatFileTest, ExtFormat) {
     std::string pairs;
-    for (int i = 0; i < 512; ++i) pairs += "~RX1\r\n";
-    const std::string ok = "~FB" + pairs;
+    for (int i = 0; i < 511; ++i) pairs += "~RX1\r\n";
+    const std::string ok = "~FB" + pairs + "{A}\r\n";
     sent_.reset();
     ASSERT_EQ(printExtFormat(ok.c_str(), 50.8, 25.4, 3, 9, recorder()), kOk);
     ASSERT_TRUE(sent_);
@@ -421,9 +421,58 @@ TEST_F(FormatFileTest, ExtFormat) {
     ASSERT_TRUE(splitExtFormat("~FB~PN1~FE", lines));
     EXPECT_EQ(lines.size(), 1u);
     // Printer results are mapped as every print function maps them.
-    EXPECT_EQ(printExtFormat("~FB", 1, 1, 1, 1, recorder(3)), 83);
+    EXPECT_EQ(printExtFormat("~FB{A}", 1, 1, 1, 1, recorder(3)), 83);
     closeLibrary();
-    EXPECT_EQ(printExtFormat("~FB", 1, 1, 1, 1, recorder()), kNotInitialized);
+    EXPECT_EQ(printExtFormat("~FB{A}", 1, 1, 1, 1, recorder()), kNotInitialized);
+}
+
+// Each print function that takes its layout from outside refuses a label
+// left without a mark (67) and sends nothing: the demo's Codabar set "SET1"
+// read as a unit-ID set and its unit-ID set "UNIT1" read as a Codabar set
+// (the kinds of their label lines never set), a wristband whose one text
+// was removed with its empty value, and caller-supplied PILF of settings.
+TEST_F(FormatFileTest, BlankLabelsAreRefused) {
+    file("SET1.FMT", "# PARAMETER BEGIN\r\n# PARAMETER END\r\n50.8 76.2\r\n2\r\n0 0 1\r\n0 38.1 0\r\n");
+    file("UNIT1.FMT", "# Unit ID set\r\n101.6 76.2\r\n3\r\n10 0 1 0\r\n10 26 1 5\r\n10 52 0 0\r\n");
+    file("BAND.FMT", "60 25\n~FB\n~AO0,0~RT0\n~RX2~RY2~CH3~CW2{%0}\n~PN1~FE\n");
+    UnitIDSetStruct unit{};
+    setField(unit.FacilityCode, "W1234");
+    setField(unit.CollYear, "26");
+    setField(unit.SeqNmbr, "123456");
+    const auto unitSet = [&](const char *name) {
+        setField(unit.FormatFile, name);
+        sent_.reset();
+        return printUnitIDSet(unit, 1, nullptr, recorder());
+    };
+    struct Case {
+        const char *what;
+        std::function<int()> print;
+        int result;
+    };
+    const Case cases[] = {
+        {"unit-ID set of a unit-ID file", [&] { return unitSet("UNIT1"); }, kOk},
+        {"unit-ID set of a Codabar file", [&] { return unitSet("SET1"); }, kEmptyLabel},
+        {"Codabar set of a Codabar file", [&] { return codabarSet("SET1"); }, kOk},
+        {"Codabar set of a unit-ID file", [&] { return codabarSet("UNIT1"); }, kEmptyLabel},
+        {"wristband with its value", [&] { return wristband("BAND", "SMITH"); }, kOk},
+        {"wristband without its value", [&] { return wristband("BAND", ""); }, kEmptyLabel},
+        {"PILF with a text",
+         [&] {
+             sent_.reset();
+             return printExtFormat("~FB\r\n~RX2{A}\r\n~PN1~FE", 50.8, 25.4, 1, 1, recorder());
+         },
+         kOk},
+        {"PILF of settings",
+         [&] {
+             sent_.reset();
+             return printExtFormat("~FB\r\n~RT0~AO0,0~RX2\r\n~PN1~FE", 50.8, 25.4, 1, 1, recorder());
+         },
+         kEmptyLabel},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.print(), c.result) << c.what;
+        EXPECT_EQ(sent_.has_value(), c.result == kOk) << c.what;
+    }
 }
 
 }  // namespace

@@ -130,6 +130,23 @@ TEST_F(PrintFrameTest, FullLineListIsNotPrinted) {
     EXPECT_FALSE(called);
 }
 
+// A label its formatters leave without a text, bar code or graphic would
+// come out blank and be reported as printed: it is refused, not sent.
+TEST_F(PrintFrameTest, BlankLabelIsRefused) {
+    const LabelFrame frame{kFormABO, PilfLineList::kQuadrantLines, kABOLabelWidth, kABOLabelHeight};
+    bool sent = false;
+    auto send = [&](const PortStruct &, double, double, std::span<const std::string>, int) {
+        sent = true;
+        return 0;
+    };
+    auto onlyFrame = [](PilfLineList &lines, int &index, const PortStruct &) {
+        return lines.put(index, "~RT0~AO0.00,0.00") && lines.put(index, "~PN1~FE") ? 0 : 1;
+    };
+    EXPECT_EQ(runPrintFunction(1, frame, 1, onlyFrame, send), kEmptyLabel);
+    EXPECT_FALSE(sent);
+    EXPECT_STREQ(errorText(kEmptyLabel), "Empty label: no field to print");
+}
+
 TEST_F(PrintFrameTest, PortRecordIsReadOncePerLabel) {
     // The sender gets the record the frame read before composing; a change
     // of the port while the label is composed does not reach this label.

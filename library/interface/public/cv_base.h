@@ -84,10 +84,23 @@ CV_API void CVSetWaitHooks(CVWaitEnter enter, CVWaitLeave leave, void *context);
    return, that one answer may be waited for in all (less than enter's
    bound, or less than 0: enter's bound).  Asked right after enter, on the
    same thread.  A job whose data went out and got no answer within it is
-   reported with the transport's own code (LPD: 124 or 125): it may have
-   printed.  NULL (the default) asks nothing. */
+   reported with the transport's own code (LPD: 124, 125 or 126): it may
+   have printed.  NULL (the default) asks nothing. */
 typedef int32_t (*CVWaitAnswer)(const char *resource, void *context);
 CV_API void CVSetAnswerWaitHook(CVWaitAnswer answer, void *context);
+
+/* A printer's wait tells how the job ended there before it is left:
+   result(resource, code, text, context), on the same thread, right before
+   leave, with the code the print function is about to report (0: the
+   printer took the job, and confirmed it where it confirms; otherwise the
+   failure's code, CV_PRINT_NO_TIME for a job dropped unsent) and that
+   code's message ("" for 0).  Nothing the print function does after leave
+   changes its result, so a host that has to wait for a lock of its own
+   after leave may answer from it meanwhile.  Only printers' waits tell a
+   result; a wait that ends without one (it failed within the library)
+   tells none.  NULL (the default) tells nothing. */
+typedef void (*CVWaitResult)(const char *resource, int32_t code, const char *text, void *context);
+CV_API void CVSetWaitResultHook(CVWaitResult result, void *context);
 
 CV_API const char *CVEncrypt(const char *key, const char *text);
 CV_API const char *CVDecrypt(const char *key, const char *text);
@@ -110,7 +123,9 @@ CV_API uint16_t CVGetFileDTS(const char *folder, const char *fileName, char *sta
 CV_API const char *CVGetSnText(const char *code);
 CV_API void CVGetStmts(char *defaultText, char *otherText, const char *cautionCode, const char *answers);
 
-/* File-read service: only files of the "Format" folder may be read. */
+/* File-read service: only files of the "Format" folder may be read.  When
+   every slot is taken, a begin closes the read idle longest (if idle a few
+   seconds); that read's next piece answers 229. */
 CV_API int32_t CVFRBegin(const char *fileName, int32_t *handle, char *stamp, int32_t stampHigh);
 CV_API int32_t CVFRData(int32_t handle, char *piece, int32_t high);
 CV_API int32_t CVFRFinish(int32_t handle);

@@ -265,7 +265,9 @@ CV_API uint16_t CVPrintCodabarProduct(CodabarProdStruct *rec, uint16_t quantity,
 
 /* Format-file labels.  The set's or label's height (mm) is written to
    *height as the file gives it (65 "Premature End Of Format File", 66
-   "Format File not found"). */
+   "Format File not found"; 67 "Empty label: no field to print" when the
+   file lays out a label without a text, bar code or graphic, which is not
+   sent: no print function sends a blank label). */
 CV_API uint16_t CVPrintUnitIDSet(UnitIDSetStruct *rec, uint16_t port, double *height);
 CV_API uint16_t CVPrintCodabarDINSet(CodabarDINStruct *rec, uint16_t port, double *height);
 CV_API uint16_t CVPrintWristband(WristbandStruct *rec, uint16_t port, double *height);

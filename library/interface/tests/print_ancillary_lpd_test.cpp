@@ -38,6 +38,17 @@ void put(char (&field)[N], const char *text) {
     std::snprintf(field, N, "%s", text);
 }
 
+// A unit-ID set of facility W1234's sequence number 123456.
+UnitIDSetStruct unitIDSet(const char *year, const char *checkChar, const char *format) {
+    UnitIDSetStruct rec{};
+    put(rec.FacilityCode, "W1234");
+    put(rec.CollYear, year);
+    put(rec.SeqNmbr, "123456");
+    put(rec.ISOChkDgt, checkChar);
+    put(rec.FormatFile, format);
+    return rec;
+}
+
 // The Zebra job of a line list, as the printer layer sends it.
 std::string zebraJob(std::span<const std::string> lines, double width, double height) {
     std::vector<std::string> out(kZebraOutputLines);
@@ -152,7 +163,7 @@ TEST_F(PrintAncillaryLpd, CodabarDonationNumberSet) {
     std::ifstream in(dir_ / "Format" / "Din2.fmt");
     std::stringstream ss;
     ss << in.rdbuf();
-    ASSERT_EQ(readSetFormat(ss.str(), SetKind::kCodabar, set, nullptr), 0);
+    ASSERT_TRUE(readSetFormat(ss.str(), SetKind::kCodabar, set));
     PilfLineList lines(PilfLineList::kFormatFileLines);
     ASSERT_EQ(composeCodabarDINSet(lines, set, rec), 0);
     const std::string job = zebraJob(lines.lines(), 50.8, 76.2);
@@ -172,14 +183,9 @@ TEST_F(PrintAncillaryLpd, CodabarDonationNumberSet) {
 
 TEST_F(PrintAncillaryLpd, UnitIDSetScans) {
     std::ofstream(dir_ / "Format" / "UNIT2.FMT") << "101.6 76.2\n2\n10 0 1 0\n10 38.1 1 5\n";
-    UnitIDSetStruct rec{};
-    put(rec.FacilityCode, "W1234");
-    put(rec.CollYear, "24");
-    put(rec.SeqNmbr, "123456");
-    put(rec.ISOChkDgt, "8");
-    put(rec.FormatFile, "unit2");
+    UnitIDSetStruct rec = unitIDSet("24", "8", "unit2");
     SetFormat set;
-    ASSERT_EQ(readSetFormat("101.6 76.2\n2\n10 0 1 0\n10 38.1 1 5\n", SetKind::kUnitID, set, nullptr), 0);
+    ASSERT_TRUE(readSetFormat("101.6 76.2\n2\n10 0 1 0\n10 38.1 1 5\n", SetKind::kUnitID, set));
     PilfLineList lines(PilfLineList::kFormatFileLines);
     ASSERT_EQ(composeUnitIDSet(lines, set, rec, globals()), 0);
     const std::string job = zebraJob(lines.lines(), 101.6, 76.2);
@@ -215,6 +221,37 @@ TEST_F(PrintAncillaryLpd, WristbandFromTemplateScans) {
     put(rec.BandData, "DOE|12)~PN9~FE");
     EXPECT_EQ(CVPrintWristband(&rec, 3, &height), 61);
     EXPECT_EQ(lpd_.jobsTaken("CVPRINTER"), 1u) << "the wristband printed above, and nothing since";
+}
+
+// The demo's two set files, each given to the other set's export, and a
+// template whose one text goes with its empty value: every such label would
+// come out blank, so the export answers 67 and no job reaches the queue.
+TEST_F(PrintAncillaryLpd, BlankLabelsReachNoPrinter) {
+    std::ofstream(dir_ / "Format" / "SET1.FMT")
+        << "# PARAMETER BEGIN\r\n# PARAMETER END\r\n50.8 76.2\r\n2\r\n0 0 1\r\n0 38.1 0\r\n";
+    std::ofstream(dir_ / "Format" / "UNIT1.FMT")
+        << "# Unit ID set\r\n101.6 76.2\r\n3\r\n10 0 1 0\r\n10 26 1 5\r\n10 52 0 0\r\n";
+    std::ofstream(dir_ / "Format" / "BAND.FMT") << "60 25\n~FB\n~AO0,0~RT0\n~RX2~RY2~CH3~CW2{%0}\n~PN1~FE\n";
+    UnitIDSetStruct unit = unitIDSet("26", "", "SET1");
+    CodabarDINStruct codabar{};
+    put(codabar.BarCodeNmbr, "1234567");
+    put(codabar.InterpLine, "12 34567");
+    put(codabar.FormatFile, "UNIT1");
+    WristbandStruct band{};
+    put(band.FormatFile, "BAND");
+    double height = 0;
+    const std::pair<const char *, uint16_t> refused[] = {
+        {"unit-ID set of SET1", CVPrintUnitIDSet(&unit, 2, &height)},
+        {"Codabar set of UNIT1", CVPrintCodabarDINSet(&codabar, 2, &height)},
+        {"wristband without its value", CVPrintWristband(&band, 3, &height)},
+        {"PILF of settings", CVPrintExtFormat("~FB\r\n~RT0~AO0,0\r\n~PN1~FE", 50, 25, 1, 3)},
+    };
+    for (const auto &[what, rc] : refused) EXPECT_EQ(rc, 67) << what;
+    EXPECT_STREQ(CVGetErrDesc(67), "Empty label: no field to print");
+    // The same unit-ID set from its own file prints: the queue was there.
+    put(unit.FormatFile, "UNIT1");
+    ASSERT_EQ(CVPrintUnitIDSet(&unit, 2, &height), 0);
+    EXPECT_EQ(lpd_.jobsTaken("CVPRINTER"), 1u) << "only the set printed last";
 }
 
 }  // namespace

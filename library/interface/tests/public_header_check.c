@@ -40,7 +40,7 @@ static void errorTexts(void) {
         {99, "CorvantaLIB not initialized"},
         {160, "ISAM - Path name too long"},
         {216, "ISAM - Index open failed"},
-        {229, "Undefined error code"},
+        {229, "FR read closed to make room for another"},
         {230, "Undefined error code"},
         {65535, "Undefined error code"},
     };

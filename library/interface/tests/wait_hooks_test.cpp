@@ -49,6 +49,7 @@ protected:
     void TearDown() override {
         CVSetWaitHooks(nullptr, nullptr, nullptr);
         CVSetAnswerWaitHook(nullptr, nullptr);
+        CVSetWaitResultHook(nullptr, nullptr);
         cv::setServerConf(cv::ServerConf());
         OpenLibraryTest::TearDown();
     }
@@ -106,6 +107,34 @@ TEST_F(WaitHooks, TheAnswerWaitIsAskedOnlyOnceAPrinterWaitIsBounded) {
         runAll();
         std::vector<std::string> expected = keys;
         expected.insert(expected.end(), c.printer.begin(), c.printer.end());
+        EXPECT_EQ(gCalls, expected) << "bound " << c.bound;
+    }
+}
+
+// A printer's wait tells how the job ended there, as the print function
+// reports it, right before it is left; a key derivation's tells nothing.
+void result(const char *resource, int32_t code, const char *text, void *context) {
+    gCalls.push_back(std::string("result ") + resource + " " + std::to_string(code) + " " + text +
+                     (context == &gCalls ? "" : " (wrong context)"));
+}
+
+TEST_F(WaitHooks, APrintersWaitTellsTheJobsResultBeforeItIsLeft) {
+    const std::vector<std::string> keys = {"enter ", "leave ", "enter ", "leave ", "enter ", "leave "};
+    struct Case {
+        int32_t bound;
+        std::string result;
+    } cases[] = {
+        {-1, "result 127.0.0.1 104 LPD socket connect failed"},
+        {0, "result 127.0.0.1 " + std::to_string(CV_PRINT_NO_TIME) + " Network printer communication failure"},
+    };
+    CVSetWaitHooks(boundedEnter, leave, &gCalls);
+    CVSetWaitResultHook(result, &gCalls);
+    for (const Case &c : cases) {
+        gCalls.clear();
+        gPrinterBound = c.bound;
+        runAll();
+        std::vector<std::string> expected = keys;
+        expected.insert(expected.end(), {"enter 127.0.0.1", c.result, "leave 127.0.0.1"});
         EXPECT_EQ(gCalls, expected) << "bound " << c.bound;
     }
 }

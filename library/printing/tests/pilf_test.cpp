@@ -158,6 +158,35 @@ TEST(PilfReader, StopsReportingAtAnError) {
     EXPECT_EQ(text, "~XY1");
 }
 
+// What puts a mark on the label and what leaves it blank: settings, origins
+// and the quantity alone print nothing.
+TEST(PilfMarksLabel, OnlyPrintingElementsMark) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char *what;
+        Lines lines;
+        bool marks;
+    };
+    const Case cases[] = {
+        {"frame only", {"~FB", "~PN1~FE"}, false},
+        {"origins and settings", {"~FB", "~RT0~AO0.00,0.00", "~RX1~RY2~CH3~CW2~BSCODE128~BH8", "~PN1~FE"}, false},
+        {"empty and blank texts", {"~FB", "~RX1{}", "~RY2{  }", "~CB50{}~CE", "*a comment", "~PN1~FE"}, false},
+        {"empty bar-code data", {"~FB", "~BSCODE128()", "~PN1~FE"}, false},
+        {"a text", {"~FB", "~RX1{A}", "~PN1~FE"}, true},
+        {"bar-code data", {"~FB", "~BSCODE128(=W1234)", "~PN1~FE"}, true},
+        {"a box", {"~FB", "~BX10,10,.3", "~PN1~FE"}, true},
+        {"a horizontal line", {"~FB", "~HL10,.3", "~PN1~FE"}, true},
+        {"a vertical line", {"~FB", "~VL10,.3", "~PN1~FE"}, true},
+        {"a reverse box", {"~FB", "~RB10,10", "~PN1~FE"}, true},
+        {"a graphic symbol", {"~FB", "~GS2", "~PN1~FE"}, true},
+        {"printer text", {"~FB", "~ZP^FO10,10^GB50,50,3^FS}", "~PN1~FE"}, true},
+        {"a text after the end", {"~FB", "~PN1~FE", "~RX1{A}"}, false},
+        {"a text after the first empty line", {"~FB", "", "~RX1{A}"}, false},
+        {"a command the tokenizer refuses", {"~FB", "~XY1", "~PN1~FE"}, true},
+    };
+    for (const Case &c : cases) EXPECT_EQ(pilfMarksLabel(c.lines), c.marks) << c.what;
+}
+
 TEST(PilfLineList, PutNeverOverrunsTheList) {
     PilfLineList list(3);
     EXPECT_EQ(list[0], "~FB");

@@ -275,7 +275,8 @@ TEST(LpdProtocol, AnswersAndTheirResults) {
         {"data subcommand: refused", {zero(), zero(), zero(), send("\x01")}, kLpdDataNameRefused},
         {"data file: silent", {zero(), zero(), zero(), zero(), silent()}, kLpdDataWait},
         {"data file: refused", {zero(), zero(), zero(), zero(), send("\x01")}, kLpdDataRefused},
-        {"data file: closed without a word", {zero(), zero(), zero(), zero(), closes()}, kLpdOk},
+        // Only the zero byte confirms the label: it may be in the printer.
+        {"data file: closed without a word", {zero(), zero(), zero(), zero(), closes()}, kLpdDataEmpty},
     };
     for (const auto &c : cases) {
         if (!anySilent(c.answers)) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +15,7 @@
 #include "library/storage/library_open.h"
 #include "library/storage/result_codes.h"
 #include "platform/clock.h"
+#include "platform/server_conf.h"
 
 namespace cv {
 namespace {
@@ -235,6 +237,77 @@ TEST_F(FileRead, FullIndexAndStaleSlotsReused) {
     EXPECT_EQ(frBegin("Format/Two.fmt", &h, &stamp), kOk);
     EXPECT_EQ(frData(handles[1], 10, &piece), kFrFileNotFound);
     EXPECT_EQ(frData(handles[0], 10, &piece), kFrEndOfFile);
+}
+
+// When every slot is taken, a begin closes the read idle longest, if it has
+// been idle long enough (FileReadReclaimSeconds, 5 s unless set), and its
+// owner is told so once at its next piece.  Here half the reads began at
+// 12:00:00, the other half at 12:00:01, when the first read also asked for
+// a piece: of the reads idle longest, the first in slot order goes.
+TEST_F(FileRead, AFullTableClosesTheReadIdleLongest) {
+    struct Case {
+        const char *setting;  // FileReadReclaimSeconds; "" = not set
+        int second;           // of 12:00 at the new begin
+        int closed;           // the read whose slot it takes; -1: none, 157
+    } cases[] = {
+        {"", 4, -1},  // idle 4 s at most: every read is in use
+        {"", 5, 1},   {"", 30, 1},
+        {"0", 1, 1},  // any read may go; the ones begun first have waited longest
+        {"10", 9, -1}, {"10", 10, 1},
+    };
+    std::string piece;
+    for (const Case &c : cases) {
+        const std::string what = std::string("setting \"") + c.setting + "\" at 12:00:" + std::to_string(c.second);
+        ServerConf conf;
+        if (*c.setting) conf.set("FileReadReclaimSeconds", c.setting);
+        setServerConf(conf);
+        std::vector<int32_t> handles;
+        setTime(12, 0, 0);
+        for (int i = 0; i < kFrSlots; ++i) {
+            if (i == kFrSlots / 2) setTime(12, 0, 1);
+            handles.push_back(begin("Format/Two.fmt"));
+        }
+        ASSERT_EQ(frData(handles[0], 10, &piece), kOk) << what;
+        setTime(12, 0, c.second);
+        int32_t h = 0;
+        std::string stamp;
+        if (c.closed < 0) {
+            EXPECT_EQ(frBegin("Format/Two.fmt", &h, &stamp), kFrIndexFull) << what;
+        } else {
+            ASSERT_EQ(frBegin("Format/Two.fmt", &h, &stamp), kOk) << what;
+            EXPECT_EQ(readAll(h, 10), "AB" + E + "|C" + E + "|#155") << what;
+            const int32_t closed = handles[static_cast<size_t>(c.closed)];
+            EXPECT_EQ(frData(closed, 10, &piece), kFrReadClosed) << what;
+            EXPECT_STREQ(errorText(kFrReadClosed), "FR read closed to make room for another");
+            EXPECT_EQ(frData(closed, 10, &piece), kFrFileNotFound) << what << ": told once";
+            // Every other read goes on where it was.
+            EXPECT_EQ(frData(handles[0], 10, &piece), kOk) << what;
+            EXPECT_EQ(piece, "C" + E) << what;
+            for (size_t i = 1; i < handles.size(); ++i)
+                if (handles[i] != closed) {
+                    ASSERT_EQ(frData(handles[i], 10, &piece), kOk) << what << ": read " << i;
+                }
+        }
+        for (int32_t r : handles) EXPECT_EQ(frFinish(r), kOk);
+    }
+    setServerConf(ServerConf());
+}
+
+// A read closed to make room and then finished by its owner is forgotten;
+// its handle is given to no new read while its owner has not been told.
+TEST_F(FileRead, AClosedReadIsForgottenOnceFinished) {
+    std::vector<int32_t> handles;
+    for (int i = 0; i < kFrSlots; ++i) handles.push_back(begin("Format/Two.fmt"));
+    setTime(12, 0, 10);
+    const int32_t first = begin("Format/Two.fmt"), second = begin("Format/Two.fmt");
+    EXPECT_EQ(std::count(handles.begin(), handles.end(), first), 0) << "a closed read's handle given again";
+    EXPECT_EQ(std::count(handles.begin(), handles.end(), second), 0);
+    std::string piece;
+    EXPECT_EQ(frFinish(handles[0]), kOk);
+    EXPECT_EQ(frData(handles[0], 10, &piece), kFrFileNotFound);
+    EXPECT_EQ(frData(handles[1], 10, &piece), kFrReadClosed);
+    EXPECT_EQ(frData(handles[2], 10, &piece), kOk);
+    EXPECT_EQ(readAll(first, 10), "AB" + E + "|C" + E + "|#155");
 }
 
 TEST_F(FileRead, ExpiryAcrossMidnight) {

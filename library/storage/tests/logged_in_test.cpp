@@ -12,6 +12,7 @@
 #include <set>
 
 #include "library/storage/global_state.h"
+#include "library/storage/password.h"
 #include "library/storage/result_codes.h"
 #include "testsupport/test_dirs.h"
 #include "library/storage/user_file.h"
@@ -318,6 +319,40 @@ TEST_F(LogIn, ChecksTheUserFile) {
     // A level that is not a number reads as 0.
     ASSERT_EQ(userLogIn(*table_, folder_, "GONE", "secret1", 10, &level, &rights), kOk);
     EXPECT_EQ(level, 0);
+}
+
+// Every refused log-in derives the key of the password it was given, once,
+// whatever it refuses: the work, and so the time taken, tells no caller
+// which user IDs exist or which of them have a password here.
+TEST_F(LogIn, EveryRefusalDerivesTheKeyOnce) {
+    UserRecStruct copy;
+    std::memset(&copy, 0, sizeof copy);
+    CV_SET_FIELD(copy, UserID, "COPIED");
+    CV_SET_FIELD(copy, SecLevel, "1");
+    bool w;
+    ASSERT_EQ(userCopy(folder_, copy, &w), kOk);  // a copied user: no verifier here yet
+    UserRecStruct gone;
+    CV_SET_FIELD(gone, UserID, "GONE");
+    int index;
+    ASSERT_EQ(userFind(folder_, &gone, &index), kOk);
+    CV_SET_FIELD(gone, Memo, "Inactive deleted");
+    ASSERT_EQ(userWrite(folder_, gone, index + 1, &w), kOk);
+    struct Case {
+        const char *what, *id, *password;
+    } cases[] = {
+        {"unknown user", "WXYZ", "secret1"},
+        {"wrong password", "ABCD", "secret2"},
+        {"inactive user", "GONE", "secret1"},
+        {"user without a password here", "COPIED", "secret1"},
+    };
+    for (const Case &c : cases) {
+        const unsigned long before = keyDerivationCount();
+        uint16_t level;
+        std::string rights;
+        EXPECT_EQ(userLogIn(*table_, folder_, c.id, c.password, 10, &level, &rights), kUserNotFound) << c.what;
+        EXPECT_EQ(keyDerivationCount() - before, 1u) << c.what;
+    }
+    EXPECT_EQ(count(), 0);
 }
 
 TEST_F(LogIn, InactiveUsersCannotLogIn) {

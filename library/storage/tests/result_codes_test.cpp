@@ -17,6 +17,7 @@ TEST(ResultCodes, TextsOfTheVocabulary) {
         {8, "Empty donation type definitions file"},
         {9, "No donation type definitions file"},
         {20, "CVSetPort error occured"},
+        {67, "Empty label: no field to print"},  // a blank label refused
         {69, "Port number out of range 1 - 64"},
         {71, "Port not defined"},
         {78, "Port set printer model invalid"},
@@ -37,12 +38,13 @@ TEST(ResultCodes, TextsOfTheVocabulary) {
         {224, "No date/time stamp"},
         {227, "Read of dte file failed"},
         {228, "FR file open failed"},
+        {229, "FR read closed to make room for another"},
     };
     for (const auto &c : cases) EXPECT_STREQ(errorText(c.code), c.text) << c.code;
 }
 
 TEST(ResultCodes, EmptyEntriesAndCodesAboveTheTable) {
-    for (unsigned code : {7u, 17u, 64u, 67u, 68u, 72u, 80u, 85u, 86u, 218u, 219u, 229u, 230u, 1000u, 1011u,
+    for (unsigned code : {7u, 17u, 64u, 68u, 72u, 80u, 85u, 86u, 218u, 219u, 230u, 1000u, 1011u,
                           65535u, 4000000000u})
         EXPECT_STREQ(errorText(code), "Undefined error code") << code;
 }
@@ -54,7 +56,7 @@ TEST(ResultCodes, EveryTextFitsItsFieldAndOnlyTheKnownGapsAreEmpty) {
         EXPECT_LE(std::strlen(t), 40u) << code;
         if (std::string(t) == "Undefined error code") ++undefined;
     }
-    EXPECT_EQ(undefined, 12);
+    EXPECT_EQ(undefined, 10);
 }
 
 TEST(ResultCodes, EngineCodesMapOntoTheirTexts) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
@@ -23,6 +24,7 @@
 #include "library/storage/tests/engine_test_util.h"
 #include "platform/event_log.h"
 #include "platform/paths.h"
+#include "testsupport/event_capture.h"
 
 namespace cv {
 namespace {
@@ -211,28 +213,56 @@ TEST(TableReplaceAtOpen, ARecordThatCannotBeFinishedIsNamedInTheEventLog) {
 
 // A copy killed while it filled the side table, before its step was
 // recorded, leaves the side table and the temporary files of the writes it
-// was making: a print server's start removes them, naming each in the event
-// log, and touches nothing else.  A side table that a recorded step still
-// needs stays, and only a print server clears anything.
-TEST(TableReplaceAtOpen, APrintServersStartRemovesWhatAnUnfinishedCopyLeft) {
+// was making: a print server's start removes those, naming each file in the
+// event log, and nothing else; a file that only looks like one of them is
+// someone else's.  A side table that a recorded step still needs stays, and
+// only a print server clears anything.
+TEST(TableReplaceAtOpen, APrintServersStartRemovesOnlyWhatAnUnfinishedCopyLeft) {
+    enum Kind { kKept, kTemporary, kSide };
+    struct File {
+        const char *name;
+        Kind kind;
+        const char *what;
+    };
+    const std::vector<File> files = {
+        {"T.def.new~", kTemporary, "a table's definition being written"},
+        {"T.i00.new~", kTemporary, "a table's index being made"},
+        {"T.chg.new~", kTemporary, "a table's change marker being made"},
+        {"T.jnl.new~", kTemporary, "a table's journal being made"},
+        {"Made.tbl.new~", kTemporary, "the data file of a table being made"},
+        {"_SyncCopy.def.new~", kTemporary, "the side table's definition being renamed"},
+        {"_SyncCopy.rpl.new~", kTemporary, "the replacement record being written"},
+        {"_SyncCopy.tbl", kSide, "the side table's data file"},
+        {"_SyncCopy.def", kSide, "the side table's definition"},
+        {"_SyncCopy.i00", kSide, "the side table's index"},
+        {"_SyncCopy.chg", kSide, "the side table's change marker"},
+        {"_SyncCopy.dte", kSide, "the side table's stamp"},
+        {"_synccopy.i01", kSide, "a file of the side table as a client spelt its name"},
+        {"operator-notes.new~", kKept, "an operator's file"},
+        {"Products.dat.new~", kKept, "no kind of a table's file"},
+        {"T.TBL.new~", kKept, "a table's kind of file in capitals, which the engine never writes"},
+        {"T.def.NEW~", kKept, "a temporary file's mark in capitals"},
+        {"T.dte.new~", kKept, "a stamp, which is written in place"},
+        {".tbl.new~", kKept, "no table's name"},
+        {"_synccopy.rpl.new~", kKept, "another spelling than the replacement record's"},
+        {"_SyncCopy.txt", kKept, "the side table's name with no kind of a table's file"},
+        {"_SyncCopy.tbl.bak", kKept, "a copy of the side table's data file"},
+        {"_SyncCopy.TBL", kKept, "a table's kind of file in capitals"},
+        {"_SyncCopy.backup.tbl", kKept, "the data file of another table"},
+        {"_SyncCopyOld.tbl", kKept, "the data file of another table"},
+        {"T.new~old", kKept, "no temporary file's mark at the end"},
+        {"T.tbl", kKept, "the table itself"},
+        {"T.i01", kKept, "the table itself"},
+    };
     struct Case {
         const char *what;
         unsigned printServer;
         bool recorded;  // a step is recorded (one that cannot be finished)
-        std::vector<std::string> gone, events;
     } cases[] = {
-        {"a print server", 1, false,
-         {"_SyncCopy.tbl", "_SyncCopy.def", "_SyncCopy.i00", "_SyncCopy.chg", "_SyncCopy.dte", "T.def.new~",
-          "_SyncCopy.rpl.new~"},
-         {"Removed DATAT.def.new~, the temporary file of a write that did not finish",
-          "Removed DATA_SyncCopy.rpl.new~, the temporary file of a write that did not finish",
-          "Removed the side table _SyncCopy of a table copy that did not finish, in DATA"}},
-        {"another program", 0, false, {}, {}},
-        {"a recorded step", 1, true, {"T.def.new~", "_SyncCopy.rpl.new~"},
-         {"Removed DATAT.def.new~, the temporary file of a write that did not finish",
-          "Removed DATA_SyncCopy.rpl.new~, the temporary file of a write that did not finish"}},
+        {"a print server", 1, false},
+        {"another program", 0, false},
+        {"a print server with a recorded step", 1, true},
     };
-    const std::vector<std::string> kept = {"T.tbl", "T.def", "T.i00", "T.chg", "notes.txt", "T.new~old"};
     for (const Case &c : cases) {
         test::TempDir home;
         const std::string data = home.path + "Data/";
@@ -244,28 +274,29 @@ TEST(TableReplaceAtOpen, APrintServersStartRemovesWhatAnUnfinishedCopyLeft) {
         ASSERT_EQ(setFileStamp(data, kSideTable), 0);
         closeKeptTables();
         engine_io::setDurable(true);
-        for (const char *name : {"T.def.new~", "_SyncCopy.rpl.new~", "notes.txt", "T.new~old"})
-            std::ofstream(data + name) << "x";
+        for (const File &f : files)
+            if (!fileExists(data + f.name)) std::ofstream(data + f.name) << "x";
         if (c.recorded) std::ofstream(data + kSideTable + ".rpl") << "CVRPL1\n../outside\n.tbl\n";
         std::vector<std::string> events;
-        setEventSinkForTesting([&](const std::string &e) {
-            if (e.find("could not be finished") == std::string::npos) events.push_back(e);
-        });
-        openLibrary(home.path, c.printServer, false);
-        closeLibrary();
-        setEventSinkForTesting({});
+        {
+            test::EventCapture capture;
+            openLibrary(home.path, c.printServer, false);
+            closeLibrary();
+            for (const std::string &e : capture.lines())
+                if (e.find("could not be finished") == std::string::npos) events.push_back(e);
+        }
         std::vector<std::string> expected;
-        for (std::string e : c.events) expected.push_back(e.replace(e.find("DATA"), 4, data));
+        for (const File &f : files) {
+            const bool removed = c.printServer && (f.kind == kTemporary || (f.kind == kSide && !c.recorded));
+            EXPECT_EQ(fileExists(data + f.name), !removed) << c.what << ": " << f.name << ", " << f.what;
+            if (removed)
+                expected.push_back("Removed " + data + f.name +
+                                   (f.kind == kTemporary ? ", the temporary file of a write that did not finish"
+                                                         : ", a file of the side table of a table copy that did "
+                                                           "not finish"));
+        }
+        std::sort(expected.begin(), expected.end());
         EXPECT_EQ(events, expected) << c.what;
-        for (const std::string &name : c.gone) EXPECT_FALSE(fileExists(data + name)) << c.what << ": " << name;
-        for (const std::string &name : kept) EXPECT_TRUE(fileExists(data + name)) << c.what << ": " << name;
-        if (c.gone.empty()) {
-            EXPECT_TRUE(fileExists(data + "_SyncCopy.tbl")) << c.what;
-            EXPECT_TRUE(fileExists(data + "T.def.new~")) << c.what;
-        }
-        if (c.recorded) {
-            EXPECT_TRUE(fileExists(data + "_SyncCopy.tbl")) << c.what;
-        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The table tool as a user runs it: its answers to bad arguments, check
 // finding a damaged index that rebuild then mends, and a whole-table
-// replacement killed under way finished before anything is checked.
+// replacement killed under way finished before anything is checked, and
+// what it leaves alone while a print server holds the folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "library/storage/check.h"
 #include "library/storage/engine_codes.h"
 #include "library/storage/engine_io.h"
 #include "library/storage/engine_table_access.h"
@@ -20,7 +22,10 @@
 #include "library/storage/table.h"
 #include "library/storage/table_replace.h"
 #include "platform/paths.h"
+#include "testsupport/loopback.h"
+#include "testsupport/programs.h"
 #include "testsupport/test_dirs.h"
+#include "testsupport/wait.h"
 
 namespace fs = std::filesystem;
 
@@ -257,6 +262,63 @@ TEST(TableTool, AReplacementThatCannotBeFinishedIsNamed) {
     // Nothing was rebuilt: the table is as damaged as before.
     std::filesystem::remove(data + "_SyncCopy.rpl");
     EXPECT_EQ(runTool(dir.path(), {"check", data, "Fix"}).status, 1);
+}
+
+// ---- beside a running print server ------------------------------------------
+
+// A print server on a demo folder holds it: a rebuild of one of its tables
+// is refused and changes nothing, also through a link to the folder; a
+// check still runs (it reads under the table's change lock, as the server's
+// readers do), unless a replacement left recorded there would have to be
+// finished first, which is the server's to do.  Once the server has ended,
+// the rebuild runs.
+TEST(TableTool, NothingChangesAFolderARunningServerHolds) {
+    cv::testing::TempDir dir;
+    const std::string site = dir.path() + "/site", data = site + "/Data/", link = dir.path() + "/link";
+    const int port = cv::test::freeTcpPort();
+    ASSERT_EQ(std::system((std::string(CV_MAKE_DEMO_DATA) + " " + site + " --port " + std::to_string(port) +
+                           " > /dev/null")
+                              .c_str()),
+              0);
+    makeDamagedTable(data);
+    fs::create_directory_symlink(data, link);
+    const pid_t server = cv::test::startProgram(
+        {CV_PRINTSERVER, "--data", site, "--port", std::to_string(port), "--bind", "127.0.0.1"},
+        {"CORVANTA_INSTALLATION=" + dir.path() + "/no-installation.ini"});
+    ASSERT_TRUE(cv::test::waitUntil([port] { return cv::test::tcpListening(port); }));
+    const std::string held = "cv_tabletool: the data folder " + fs::canonical(site).string() +
+                             " is in use by cvprintserver (process " + std::to_string(server) + "), which holds " +
+                             fs::canonical(site).string() + "/Config/cvprintserver.lck; ";
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        bool recorded;  // a replacement record the tool would finish first
+        std::string err, out;
+    } cases[] = {
+        {"a rebuild", {"rebuild", data, "Fix"}, false, held + "nothing was rebuilt\n", ""},
+        {"a rebuild through a link", {"rebuild", link, "Fix"}, false, held + "nothing was rebuilt\n", ""},
+        {"a check", {"check", data, "Fix"}, false, "", "30 live rows, 0 deleted rows\n"},
+        {"a check with a replacement recorded", {"check", data, "Fix"}, true,
+         held + "the table replacement recorded in " + data + "_SyncCopy.rpl is left to it; nothing was checked\n",
+         ""},
+    };
+    for (const Case &c : cases) {
+        const std::string record = data + cv::kSideTable + ".rpl";
+        if (c.recorded) std::ofstream(record) << "CVRPL1\n../outside\n.tbl\n";
+        ToolRun r = runTool(dir.path(), c.args);
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.what;
+        EXPECT_FALSE(cv::checkTable(data, "Fix").ok()) << c.what << ": the table was rebuilt";
+        EXPECT_EQ(cv::fileExists(record), c.recorded) << c.what;
+        fs::remove(record);
+    }
+
+    kill(server, SIGTERM);
+    EXPECT_EQ(cv::test::exitStatus(server), 0);
+    ToolRun rebuilt = runTool(dir.path(), {"rebuild", data, "Fix"});
+    EXPECT_EQ(rebuilt.status, 0) << rebuilt.err;
+    EXPECT_TRUE(cv::checkTable(data, "Fix").ok());
 }
 
 }  // namespace

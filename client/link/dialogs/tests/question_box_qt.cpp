@@ -1,43 +1,37 @@
-// The question boxes, headless, driven with real key events while they are
-// open: Enter never answers them (a scanner ends its data with Enter), what
-// is typed is kept and shown, and after the answer it goes to whoever takes
-// it, or is named with the sound "Close" when nobody does.
+// The message boxes, headless, driven with real key events while they are
+// open: Enter never answers a question, nor closes a message while the
+// operator scans (a scanner ends its data with Enter); what is typed is kept
+// and shown, and after the box it goes to whoever takes it, or is named
+// with the sound "Close" when nobody does.  A test whose box never opens
+// closes whatever box is open and fails, instead of waiting for ever.
 #include <QtTest/QtTest>
 
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "client/link/dialogs/ui_services.h"
+#include "testsupport/box_watch.h"
 #include "testsupport/wait.h"
 
 using namespace cv::client;
+using cv::client::test::NextBox;
 
 namespace {
 
-QMessageBox *openQuestion() {
-    QMessageBox *box = nullptr;
-    (void)QTest::qWaitFor(
-        [&box] {
-            box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            return box != nullptr && box->isVisible();
-        },
-        cv::test::kGenerousWaitMs);
-    return box;
-}
-
-QAbstractButton *buttonOf(QMessageBox *box, QMessageBox::StandardButton which) { return box->button(which); }
-
 // Types text as a keyboard or a scanner does, into the control that has the
-// focus; "\n" is Enter, "\t" Tab.
+// focus; "\n" is Enter, "\t" Tab, "\e" Escape.
 void typeKeys(const QString &text) {
     for (QChar c : text) {
         QWidget *at = QApplication::focusWidget();
         if (!at) at = QApplication::activeModalWidget();
         if (c == u'\n') QTest::keyClick(at, Qt::Key_Return);
         else if (c == u'\t') QTest::keyClick(at, Qt::Key_Tab);
+        else if (c == u'\x1b') QTest::keyClick(at, Qt::Key_Escape);
         else QTest::keyClicks(at, QString(c));
     }
 }
+
+bool stillOpen(QMessageBox *box) { return QApplication::activeModalWidget() == box && box->isVisible(); }
 
 }  // namespace
 
@@ -46,7 +40,7 @@ class QuestionBoxTest : public QObject {
 
 private slots:
     void init() {
-        uiServices().typedWhileAsked = nullptr;
+        uiServices().typedMeanwhile = nullptr;
         uiServices().closeSound = [this] { ++sounds_; };
         sounds_ = 0;
     }
@@ -75,25 +69,24 @@ private slots:
         QStringList took;
         QString tookUnfinished;
         bool handed = false;
-        uiServices().typedWhileAsked = [&](const QStringList &s, const QString &u) {
+        uiServices().typedMeanwhile = [&](const QStringList &s, const QString &u) {
             handed = true;
             took = s;
             tookUnfinished = u;
             return true;
         };
-        bool stayedOpen = false;
+        bool open = false;
         QString shown;
-        QTimer::singleShot(0, [&] {
-            QMessageBox *box = openQuestion();
-            if (!box) return;
+        NextBox question([&](QMessageBox *box) {
             typeKeys(typed);
-            stayedOpen = QApplication::activeModalWidget() == box && box->isVisible();
+            open = stillOpen(box);
             shown = box->informativeText();
-            QTest::mouseClick(buttonOf(box, yes ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
+            QTest::mouseClick(box->button(yes ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
         });
         const BoxAnswer answer = showBox(nullptr, BoxKind::kConfirmation, QStringLiteral("Were any tests positive?"),
                                          BoxButtons::kYesNo);
-        QVERIFY(stayedOpen);
+        QVERIFY2(question.acted(), qPrintable(question.failure()));
+        QVERIFY(open);
         QCOMPARE(answer, yes ? BoxAnswer::kYes : BoxAnswer::kNo);
         QCOMPARE(took, scans);
         QCOMPARE(tookUnfinished, unfinished);
@@ -107,32 +100,110 @@ private slots:
     // sound and is told which scan was not used.
     void aScanNobodyTakesIsNamed() {
         QString named;
-        QTimer::singleShot(0, [&] {
-            QMessageBox *question = openQuestion();
-            if (!question) return;
+        NextBox question([&](QMessageBox *box) {
             typeKeys(QStringLiteral("&>0270012359\n"));
-            QTimer::singleShot(0, [&] {
-                QMessageBox *told = openQuestion();
-                if (!told) return;
-                named = told->text();
-                QTest::mouseClick(buttonOf(told, QMessageBox::Ok), Qt::LeftButton);
-            });
-            QTest::mouseClick(buttonOf(question, QMessageBox::No), Qt::LeftButton);
+            QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
         });
+        // The box that names the scan opens once the question has closed.
+        cv::client::test::WhenReady told([&] { return question.acted() && cv::client::test::openBox(); },
+                                         [&] {
+                                             QMessageBox *box = cv::client::test::openBox();
+                                             named = box->text();
+                                             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                                         },
+                                         QStringLiteral("the box naming the scan"));
         QCOMPARE(showBox(nullptr, BoxKind::kConfirmation, QStringLiteral("Go on?"), BoxButtons::kYesNo), BoxAnswer::kNo);
+        QVERIFY2(question.acted(), qPrintable(question.failure()));
+        QVERIFY2(told.acted(), qPrintable(told.failure()));
         QCOMPARE(sounds_, 1);
         QCOMPARE(named, unusedScanMessage({QStringLiteral("&>0270012359")}));
         QCOMPARE(named, QStringLiteral("The scan \"&>0270012359\" came while a question was open and was not used; "
                                        "scan it again."));
     }
 
-    // A box that only tells keeps its OK button as the default: Enter
-    // closes it.
-    void aBoxThatOnlyTellsClosesOnEnter() {
-        QTimer::singleShot(0, [] {
-            if (QMessageBox *box = openQuestion()) QTest::keyClick(box, Qt::Key_Return);
+    // A box that only tells, with its OK button: while the operator scans,
+    // Enter and what a scanner sends never close it (the scan is kept for
+    // after it), a click or Escape does; when nobody scans, Enter closes it
+    // as any dialog's default button.
+    void aBoxThatTellsClosesOnEnterOnlyWhenNobodyScans_data() {
+        QTest::addColumn<bool>("scanning");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("openAfterTyping");
+        QTest::addColumn<bool>("click");  // else Escape closes it
+        QTest::addColumn<QStringList>("handed");
+        QTest::newRow("scanning, a scan and Enter") << true << "=%6200\n" << true << true << QStringList{"=%6200"};
+        QTest::newRow("scanning, Enter alone") << true << "\n" << true << true << QStringList{};
+        QTest::newRow("scanning, a scan, then Escape") << true << "=%6200\t" << true << false
+                                                       << QStringList{"=%6200"};
+        QTest::newRow("nobody scans, Enter") << false << "\n" << false << false << QStringList{};
+    }
+    void aBoxThatTellsClosesOnEnterOnlyWhenNobodyScans() {
+        QFETCH(bool, scanning);
+        QFETCH(QString, typed);
+        QFETCH(bool, openAfterTyping);
+        QFETCH(bool, click);
+        QFETCH(QStringList, handed);
+        QStringList took;
+        if (scanning)
+            uiServices().typedMeanwhile = [&took](const QStringList &s, const QString &) {
+                took << s;
+                return true;
+            };
+        bool open = false;
+        NextBox told([&](QMessageBox *box) {
+            typeKeys(typed);
+            open = stillOpen(box);
+            if (!open) return;
+            if (click) QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            else typeKeys(QStringLiteral("\x1b"));
         });
         QCOMPARE(showBox(nullptr, BoxKind::kInformation, QStringLiteral("Your label is printing")), BoxAnswer::kOk);
+        QVERIFY2(told.acted(), qPrintable(told.failure()));
+        QCOMPARE(open, openAfterTyping);
+        QCOMPARE(took, handed);
+        QCOMPARE(sounds_, 0);
+    }
+
+    // The window's input held while it waits: the keys typed meanwhile are
+    // kept, and a box opened before the hold ends shows them, keeps what is
+    // typed into it after them, and the whole goes over in the order typed
+    // once the hold ends, not when the box closes.
+    void keysTypedWhileHeldGoOverAfterTheBoxInOrder() {
+        QStringList took;
+        uiServices().typedMeanwhile = [&took](const QStringList &s, const QString &) {
+            took << s;
+            return true;
+        };
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, cv::test::kGenerousWaitMs));
+        QString shown;
+        QStringList tookWhenBoxClosed;
+        {
+            InputHold held(&window, QStringLiteral("a label was being printed"));
+            std::atomic<bool> typedDuringTheWait{false};
+            cv::client::test::WhenReady duringTheWait([] { return QApplication::overrideCursor() != nullptr; },
+                                                      [&] {
+                                                          QTest::keyClicks(&window, QStringLiteral("=%5100"));
+                                                          QTest::keyClick(&window, Qt::Key_Return);
+                                                          typedDuringTheWait = true;
+                                                      },
+                                                      QStringLiteral("the wait"));
+            held.run([&typedDuringTheWait] { cv::test::waitUntil([&] { return typedDuringTheWait.load(); }); });
+            QVERIFY2(duringTheWait.acted(), qPrintable(duringTheWait.failure()));
+            QVERIFY(took.isEmpty());
+            NextBox told([&](QMessageBox *box) {
+                shown = box->informativeText();
+                typeKeys(QStringLiteral("=%6200\n"));
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            });
+            errorBox(&window, QStringLiteral("ERR(127) LPD data record ack invalid"));
+            QVERIFY2(told.acted(), qPrintable(told.failure()));
+            tookWhenBoxClosed = took;
+        }
+        QVERIFY2(shown.contains(QStringLiteral("=%5100")), qPrintable(shown));
+        QVERIFY(tookWhenBoxClosed.isEmpty());
+        QCOMPARE(took, (QStringList{QStringLiteral("=%5100"), QStringLiteral("=%6200")}));
     }
 
 private:

@@ -1,0 +1,63 @@
+#include "client/link/operator_texts.h"
+
+#include "client/link/list_requests.h"
+#include "protocol/wire.h"
+
+namespace cv::client {
+
+namespace {
+
+// Codes of the library and the server that the operator can act on.
+constexpr int kPrinterNotAnswering = 104;  // "LPD socket connect failed"
+constexpr int kPrinterRefusedLabel = 127;  // "LPD data record ack invalid"
+constexpr int kServerBusy = 706;           // "Server busy"
+
+constexpr std::u16string_view kErrorStart = u"ERR(";
+
+// The code of a one-line error text "ERR(nnn) text"; 0 for any other text.
+int bareErrorCode(std::u16string_view text) {
+    if (text.substr(0, kErrorStart.size()) != kErrorStart || text.find(u'\n') != std::u16string_view::npos) return 0;
+    int code = 0;
+    size_t i = kErrorStart.size();
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) code = code * 10 + (text[i] - u'0');
+    return i < text.size() && text[i] == u')' && i > kErrorStart.size() ? code : 0;
+}
+
+std::u16string withLine(std::u16string_view text, std::u16string_view line) {
+    return std::u16string(text) + u"\n" + std::u16string(line);
+}
+
+const TStringArray *portRow(const TStringArray2D &ports, std::u16string_view port) {
+    for (const TStringArray &row : ports)
+        if (row.size() > kPortColDescription && row[kPortColNumber] == port) return &row;
+    return nullptr;
+}
+
+}  // namespace
+
+std::u16string operatorText(std::u16string_view text) {
+    const int code = bareErrorCode(text);
+    switch (code) {
+    case kPrinterRefusedLabel: return withLine(text, kPrinterRefusedAdvice);
+    case kServerBusy: return withLine(text, kServerBusyAdvice);
+    case wire::kMayHavePrintedCode: {
+        std::u16string_view warning = text.substr(text.find(u')') + 1);
+        while (!warning.empty() && warning.front() == u' ') warning.remove_prefix(1);
+        return std::u16string(warning) + u" (" + fromWire(std::to_string(code)) + u")";
+    }
+    default: return std::u16string(text);
+    }
+}
+
+std::u16string printResultText(std::u16string_view result, const TStringArray2D &ports, std::u16string_view port) {
+    if (bareErrorCode(result) != kPrinterNotAnswering) return operatorText(result);
+    const TStringArray *row = portRow(ports, port);
+    const std::u16string printer =
+        row ? u"The printer " + (*row)[kPortColDescription] + u" (port " + std::u16string(port) + u", address " +
+                  (*row)[kPortColInterface] + u")"
+            : std::u16string(u"The printer");
+    return withLine(result, printer + u" does not answer: check that it is switched on and connected, then print "
+                                      u"again.");
+}
+
+}  // namespace cv::client

@@ -1,0 +1,30 @@
+#pragma once
+// What the operator reads of an error the system reports in its own words.
+// The texts of the library and the server ("ERR(" code ") " text) stay as
+// they are, for whoever looks them up; where the operator can do something
+// about the error, a line below says what.  A label that may have printed
+// reads as the warning it is, its code at the end.
+#include <string>
+#include <string_view>
+
+#include "client/link/containers.h"
+
+namespace cv::client {
+
+inline constexpr std::u16string_view kServerBusyAdvice = u"The print server is busy: try again in a moment.";
+inline constexpr std::u16string_view kPrinterRefusedAdvice =
+    u"The printer refused the label: look at the printer (its display, labels and ribbon), then print again.";
+
+// A one-line error text whose code has an operator's line gets it; a label
+// that may have printed ("ERR(707) Label may have printed: ...") becomes
+// "Label may have printed: ... (707)".  Any other text, and a text that has
+// its line already, is returned as it is.
+std::u16string operatorText(std::u16string_view text);
+
+// A print's result with the printer named where the operator must go and
+// look: the printer did not answer its connection ("ERR(104) ...") names
+// the chosen printer, its port and address from the port list (rows as
+// GetPortList gives them).  Other results as operatorText makes them.
+std::u16string printResultText(std::u16string_view result, const TStringArray2D &ports, std::u16string_view port);
+
+}  // namespace cv::client

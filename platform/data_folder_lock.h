@@ -1,0 +1,61 @@
+#pragma once
+// One print server per data folder.
+//
+// A print server holds an exclusive flock() on "Config/cvprintserver.lck"
+// below its data folder from before it touches the folder until it ends;
+// the kernel releases the lock when its process ends, however it ends.  The
+// file itself stays: a lock file a killed server left is only a file, whose
+// lock the next start takes.  (Removing it on the way out would let two
+// processes each hold a lock under that name, one on the removed file and
+// one on a new one.)  The holder writes "<process ID> <program>" into it,
+// for the message of the process it refuses.
+//
+// A program that changes tables below a data folder without the library
+// (cv_tabletool) takes the lock of every data folder the tables lie in, for
+// as long as it changes them: it changes nothing a running print server
+// holds, and no print server starts on the folder meanwhile.  It never makes
+// a lock file: where none is, no print server has ever run.
+//
+// The file is in "Config" beside the server's other files of its own, where
+// no directory listing of the system looks ("Data" and "Format" are listed
+// and copied by the synchronisation).
+#include <string>
+#include <vector>
+
+namespace cv {
+
+inline constexpr const char *kDataFolderLockFile = "Config/cvprintserver.lck";
+
+// A lock taken on one lock file, let go with this object.
+class FolderLock {
+public:
+    FolderLock() = default;
+    explicit FolderLock(int fd) : fd_(fd) {}
+    FolderLock(FolderLock &&other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FolderLock &operator=(FolderLock &&other) noexcept;
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+    ~FolderLock();
+
+private:
+    int fd_ = -1;
+};
+
+// The lock file of the data folder dataPath.
+std::string dataFolderLockPath(const std::string &dataPath);
+
+// Takes the lock of the data folder dataPath without waiting, for the
+// program named (written into the file); "Config" and the file are made when
+// missing.  False with *error a sentence naming the holder ("the data folder
+// D is in use by cvprintserver (process 123), which holds D/Config/
+// cvprintserver.lck") or what failed.
+bool lockDataFolder(const std::string &dataPath, const std::string &program, FolderLock *lock, std::string *error);
+
+// Takes, without waiting, the lock of every data folder that folder lies in
+// (folder itself or one above it, symbolic links followed) whose lock file
+// exists, for the program named.  False with *error as above when one is held
+// by another process or cannot be opened; nothing is held then.
+bool lockDataFoldersOf(const std::string &folder, const std::string &program, std::vector<FolderLock> *locks,
+                       std::string *error);
+
+}  // namespace cv

@@ -1,0 +1,74 @@
+#pragma once
+// Acting on the window while code under test runs an event loop of its own
+// (a message box's, a print's wait): a timer looks every few milliseconds
+// whether the moment has come and then acts, once, and returns at once
+// otherwise, so that the loop it runs in goes on and can end.  (A wait
+// inside a timer's call would hold the loop below it: a print's wait could
+// never end to open the box the call waits for.)
+//
+// When the moment does not come within the generous bound, every open
+// message box is closed, so that the code that opened one returns, and
+// failure() says what was waited for.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+
+#include "testsupport/wait.h"
+
+namespace cv::client::test {
+
+class WhenReady {
+public:
+    WhenReady(std::function<bool()> ready, std::function<void()> act, QString waitedFor)
+        : ready_(std::move(ready)), act_(std::move(act)), waitedFor_(std::move(waitedFor)) {
+        since_.start();
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start();
+    }
+    WhenReady(const WhenReady &) = delete;
+    WhenReady &operator=(const WhenReady &) = delete;
+
+    bool acted() const { return acted_; }
+    // "" once acted; else what never came.
+    QString failure() const { return acted_ ? QString() : QStringLiteral("never came: ") + waitedFor_; }
+
+private:
+    void look() {
+        if (ready_()) {
+            timer_.stop();
+            acted_ = true;
+            act_();
+            return;
+        }
+        if (since_.elapsed() < cv::test::kGenerousWaitMs) return;
+        timer_.stop();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) box->reject();
+    }
+
+    std::function<bool()> ready_;
+    std::function<void()> act_;
+    QString waitedFor_;
+    QTimer timer_;
+    QElapsedTimer since_;
+    bool acted_ = false;
+};
+
+// The message box the operator has in front of them, if one is open.
+inline QMessageBox *openBox() {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    return box && box->isVisible() ? box : nullptr;
+}
+
+// Acts on the next message box that opens.
+class NextBox : public WhenReady {
+public:
+    explicit NextBox(std::function<void(QMessageBox *)> act)
+        : WhenReady([] { return openBox() != nullptr; }, [act] { act(openBox()); },
+                    QStringLiteral("a message box")) {}
+};
+
+}  // namespace cv::client::test
