@@ -132,7 +132,7 @@ private:
         bool answered = false;               // a request answered on it (its worker's alone)
     };
     // Gives the places there are, or can be made, to the queued
-    // connections, the address holding the fewest first.  Call under m_.
+    // connections in the order told above.  Call under m_.
     void admitQueued(Clock::time_point now);
     // Closes a connection with no request under way to make room for one
     // from peer; held counts each address's places and is updated.  False
