@@ -18,8 +18,8 @@
 // the client stops waiting, and none of them reaches that printer, also once
 // it answers again; the server's memory flat.
 //
-// BM_HostileSite is the same site beside two hosts that hold every
-// connection they can (see HostileHosts below): the workstations' error
+// BM_HostileSite is the same site beside 100 hosts that hold every
+// connection they can (see BM_HostileSite below): the workstations' error
 // count and read p99 tell whether the caps keep them served.
 #include <benchmark/benchmark.h>
 
@@ -48,6 +48,7 @@
 
 #include "protocol/wire.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/hostile_hosts.h"
 #include "testsupport/loopback.h"
 #include "testsupport/lpd_queue.h"
 
@@ -106,11 +107,16 @@ void sendAll(int fd, const std::string &s) {
 }
 
 // One request on a fresh connection, as the client does it; "" when no
-// reply came within the client's wait.
+// reply came within the client's wait, the server's refusal when it came in
+// place of the greeting.
 std::string exchange(int port, const std::string &user, const std::string &request, const std::string &from = "") {
     int fd = connectTo(port, from);
     if (fd < 0) return {};
-    readUntil(fd, [](const std::string &b) { return b.find('\n') != std::string::npos; });
+    const std::string greeting = readUntil(fd, [](const std::string &b) { return b.find('\n') != std::string::npos; });
+    if (greeting.rfind(cv::wire::kGreeting, 0) != 0) {
+        close(fd);
+        return cv::wire::decodeReply(greeting);
+    }
     sendAll(fd, *cv::wire::buildRequestFrame(user, request, "Ab"));
     std::string reply = readUntil(fd, [](const std::string &b) { return cv::wire::replyComplete(b); });
     close(fd);
@@ -322,7 +328,8 @@ void workstation(int index, bool jammed, int port, std::latch &loggedIn, std::la
     std::mt19937 rng(static_cast<unsigned>(index) * 7919u + 1u);
     std::uniform_int_distribution<int> pick(0, 99), record(1, 32);
     std::uniform_real_distribution<double> wait(0.0, 2.0);
-    if (exchange(port, user, logIn, from) != "ACK") out.fail(out.errors, from + " log-in");
+    if (const std::string reply = exchange(port, user, logIn, from); reply != "ACK")
+        out.fail(out.errors, from + " log-in: " + (reply.empty() ? "no reply in time" : reply));
     loggedIn.count_down();
     go.wait();
     // Log-ins of the site spread over the interval.
@@ -333,7 +340,9 @@ void workstation(int index, bool jammed, int port, std::latch &loggedIn, std::la
         t0 = Clock::now();
         if (t0 >= nextLogIn) {
             nextLogIn += relogin;
-            if (exchange(port, user, logIn, from) != "ACK") out.fail(jammed ? out.jammedOther : out.errors, from + " log-in");
+            if (const std::string reply = exchange(port, user, logIn, from); reply != "ACK")
+                out.fail(jammed ? out.jammedOther : out.errors,
+                         from + " log-in: " + (reply.empty() ? "no reply in time" : reply));
             out.add(out.logInsMs, t0);
             continue;
         }
@@ -439,104 +448,46 @@ void BM_SiteLoad(benchmark::State &state) {
     }
 }
 
-// Hostile connections beside a site: from each of `from`, `each`
-// connections that send a byte a second and never a whole request, and open
-// again at once whenever the server closes them or refuses them.
-class HostileHosts {
-public:
-    HostileHosts(int port, std::vector<std::string> from, int each) : port_(port) {
-        for (const std::string &address : from)
-            for (int i = 0; i < each; ++i) slots_.push_back({address});
-        thread_ = std::thread([this] { run(); });
-    }
-    ~HostileHosts() {
-        stop_ = true;
-        thread_.join();
-        for (Slot &slot : slots_)
-            if (slot.fd >= 0) close(slot.fd);
-    }
-    std::atomic<long> held{0};     // connections greeted and open now
-    std::atomic<long> opened{0};   // connections greeted in all
-    std::atomic<long> refused{0};  // connections answered "server busy"
-
-private:
-    struct Slot {
-        std::string from;
-        int fd = -1;
-        Clock::time_point lastByte{};
-    };
-    void open(Slot &slot) {
-        slot.fd = connectTo(port_, slot.from);
-        if (slot.fd < 0) return;
-        const std::string greeting = readUntil(slot.fd, [](const std::string &b) { return b.find('\n') != std::string::npos; });
-        if (greeting.rfind(cv::wire::kGreeting, 0) != 0) {
-            ++refused;
-            close(slot.fd);
-            slot.fd = -1;
-            return;
-        }
-        ++opened;
-        ++held;
-        slot.lastByte = Clock::now();
-    }
-    void run() {
-        while (!stop_) {
-            for (Slot &slot : slots_) {
-                if (stop_) break;
-                if (slot.fd < 0) {
-                    open(slot);
-                    continue;
-                }
-                pollfd p{slot.fd, POLLIN, 0};
-                char c;
-                if (poll(&p, 1, 0) > 0 && recv(slot.fd, &c, 1, MSG_DONTWAIT) <= 0) {
-                    close(slot.fd);
-                    slot.fd = -1;
-                    --held;
-                    open(slot);
-                    continue;
-                }
-                if (Clock::now() - slot.lastByte >= std::chrono::seconds(1)) {
-                    (void)send(slot.fd, "Z", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-                    slot.lastByte = Clock::now();
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    int port_;
-    std::vector<Slot> slots_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 // BM_HostileSite: CV_HOSTILE_CLIENTS workstations (32) read and print as in
 // BM_SiteLoad, none to a jammed printer, for CV_HOSTILE_SECONDS (60), while
-// two other hosts hold CV_HOSTILE_CONNECTIONS (64, half each) connections
-// that trickle a byte a second or open again at once.  Goal: the
-// workstations see no error, and their reads keep a p99 of a few
-// milliseconds.
+// CV_HOSTILE_ADDRESSES other hosts (100, from 127.0.3.1) hold a connection
+// each, every other one sending nothing once greeted and the others
+// trickling a request a byte a second, and open it again at once whenever
+// the server closes or refuses it (testsupport/hostile_hosts.h).  With the
+// shipped cap of 64 connections they hold every place they can.  Goal: the
+// workstations see no error, and their reads keep a p99 well within the
+// client's reply wait.
 void BM_HostileSite(benchmark::State &state) {
+    using cv::test::HostileHosts;
     ServerProcess &s = server();
     const int clients = static_cast<int>(envNumber("CV_HOSTILE_CLIENTS", 32));
-    const int hostile = static_cast<int>(envNumber("CV_HOSTILE_CONNECTIONS", 64));
+    const int addresses = static_cast<int>(std::clamp(envNumber("CV_HOSTILE_ADDRESSES", 100), 1L, 254L));
     const auto duration = std::chrono::seconds(envNumber("CV_HOSTILE_SECONDS", 60));
+    std::vector<HostileHosts::Host> hostile;
+    for (const std::string &address : HostileHosts::addresses("127.0.3.", 1, addresses))
+        hostile.push_back({address, 1, hostile.size() % 2 ? HostileHosts::Kind::kTrickle : HostileHosts::Kind::kIdle});
     for (auto _ : state) {
         SiteResults results;
         for (int i = 0; i < 32; ++i) exchange(s.port, "ADMIN", "LGI,\"ADMIN\",\"Demo2025\"");
-        HostileHosts hosts(s.port, {"127.0.3.1", "127.0.3.2"}, hostile / 2);
+        HostileHosts hosts(s.port, hostile);
+        const long full = std::min(addresses, 64);
         const auto floodStart = Clock::now();
-        while (hosts.held < hostile && Clock::now() - floodStart < std::chrono::seconds(30))
+        while (hosts.held < full && Clock::now() - floodStart < std::chrono::seconds(30))
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const long heldAtStart = hosts.held;
         long heldHalfWay = 0;
         runSite(s.port, clients, 0, duration, results, [&] { heldHalfWay = hosts.held; });
         siteCounters(state, clients, results);
+        state.counters["hostile_addresses"] = addresses;
         state.counters["hostile_held_start"] = static_cast<double>(heldAtStart);
         state.counters["hostile_held_half"] = static_cast<double>(heldHalfWay);
         state.counters["hostile_opened"] = static_cast<double>(hosts.opened);
         state.counters["hostile_refused"] = static_cast<double>(hosts.refused);
-        if (!results.firstError.empty()) std::fprintf(stderr, "BM_HostileSite: first failure: %s\n", results.firstError.c_str());
+        // The counters are not shown for a run with errors.
+        if (!results.firstError.empty())
+            std::fprintf(stderr, "BM_HostileSite: %ld failures in %zu reads and %zu prints (read p99 %.1f ms), the first: %s\n",
+                         results.errors.load(), results.readsMs.size(), results.printsMs.size(),
+                         percentile(results.readsMs, 99), results.firstError.c_str());
         if (results.errors > 0) state.SkipWithError("requests of the workstations failed beside the hostile hosts");
     }
 }

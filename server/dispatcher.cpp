@@ -9,7 +9,6 @@
 #include "CorvantaLIB.h"
 #include "cv_log.h"
 #include "cv_users.h"
-#include "platform/event_log.h"
 #include "protocol/wire.h"
 #include "server/library_lock.h"
 #include "server/rights.h"
@@ -271,6 +270,7 @@ std::optional<Reply> Dispatcher::refusal(const VerbSpec &spec, const Caller &cal
 }
 
 Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
+    refusals_.flush();
     wire::RequestText req;
     if (!wire::parseRequestText(requestText, &req)) return serverError(kMalformed);
     const VerbSpec *spec = verbs_.find(req.verb);
@@ -300,8 +300,7 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     // a template session asking for more than the synchronisation does is
     // worth an entry in the event log.
     auto notAllowed = [&] {
-        if (isTemplateUser(caller.user))
-            logWarning("Template user " + caller.user + " from " + caller.peer + " refused: " + req.verb);
+        if (isTemplateUser(caller.user)) refusals_.refused(caller.user, caller.peer, req.verb);
         return serverError(kNotAllowed);
     };
     if (!permitted(*spec, call)) return notAllowed();

@@ -15,8 +15,9 @@
 //                                 "Maximum users logged on", not a guess
 //   permission of the verb        704 not allowed (a template session:
 //                                 only what the synchronisation does,
-//                                 see server/rights.h; each refusal of
-//                                 one goes to the event log)
+//                                 see server/rights.h; its refusals go
+//                                 to the event log, at most two lines
+//                                 per address and minute: refusal_log.h)
 //   field limits (verb's table)   702 bad field value
 //   field values (handler)        702, or the library's code
 // A print whose job got no turn at its printer within the print's wait
@@ -46,6 +47,7 @@
 #include <vector>
 
 #include "protocol/verbs.h"
+#include "server/refusal_log.h"
 #include "server/sessions.h"
 #include "server/settings.h"
 
@@ -221,6 +223,7 @@ private:
     SessionTable sessions_;
     LogInThrottle throttle_;
     VerbTable verbs_;
+    RefusalLog refusals_;
 };
 
 // The reply to a print on `port`, whose printer is `printer` (the port's

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <random>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +22,10 @@
 
 namespace cv::server {
 namespace {
+
+// The quiet time of a connection given a place and not yet greeted: it has
+// had no time to send anything.
+constexpr int64_t kNotGreeted = std::numeric_limits<int64_t>::max();
 
 std::string frameKey() {
     thread_local std::mt19937 rng{std::random_device{}()};
@@ -99,7 +105,10 @@ void Listener::stop() {
     std::list<std::thread> workers;
     {
         std::lock_guard<std::mutex> lock(m_);
-        for (auto &c : connections_) ::shutdown(c->fd, SHUT_RDWR);
+        for (auto &c : connections_) {
+            ::shutdown(c->fd, SHUT_RDWR);
+            c->turn.notify_one();
+        }
         // No worker starts once stopping_ is set.
         workers.swap(workers_);
     }
@@ -148,29 +157,41 @@ void Listener::work() {
         Connection *c = owned.get();
         c->fd = fd;
         c->peer = peerAddress(sa);
-        c->quietSince = std::chrono::steady_clock::now().time_since_epoch().count();
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            if (!makeRoom(c->peer)) {
-                refuse(fd);
-                continue;
-            }
-            connections_.push_back(std::move(owned));
-            // Counted with its place, so that the count never tells of a
-            // place free that makeRoom still sees taken.
-            ++active_;
-            // Someone must be left to accept (and to make room at a cap).
-            if (--waiting_ == 0) spawnWorker();
+        std::unique_lock<std::mutex> lock(m_);
+        // An address at its own cap, its queued connections counted, gets
+        // no more.
+        int mine = 1;
+        for (auto &other : connections_)
+            if (other->peer == c->peer && other->state != Connection::kClosing && !other->atPrinter) ++mine;
+        if (mine > options_.maxPerPeer) {
+            refuse(fd);
+            continue;
         }
-        int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        serve(c);
-        std::lock_guard<std::mutex> lock(m_);
-        // Closed under m_, so that makeRoom never shuts down a number the
-        // system has handed out again.
-        ::close(fd);
+        connections_.push_back(std::move(owned));
+        ++queued_;
+        // Someone must be left to accept (and to make room at a cap).
+        if (--waiting_ == 0) spawnWorker();
+        const bool placed = waitForPlace(c, lock);
+        --queued_;
+        if (placed) {
+            ++active_;
+            lock.unlock();
+            int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            serve(c);
+            lock.lock();
+            --active_;
+            noteOutcome(c->peer, c->answered, Clock::now());
+            // Closed under m_, so that evictFor never shuts down a number
+            // the system has handed out again.
+            ::close(fd);
+        } else if (stopping_) {
+            ::close(fd);
+        } else {
+            refuse(fd);
+        }
         connections_.remove_if([c](const std::unique_ptr<Connection> &p) { return p.get() == c; });
-        --active_;
+        admitQueued(Clock::now());
         // Twice the spares before one ends, so that a steady stream of
         // connections neither starts nor ends workers.
         if (waiting_ >= 2 * kSpareWorkers) {
@@ -181,65 +202,157 @@ void Listener::work() {
     }
 }
 
-bool Listener::makeRoom(const std::string &peer) {
+bool Listener::waitForPlace(Connection *c, std::unique_lock<std::mutex> &lock) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(options_.placeWaitMs);
+    admitQueued(Clock::now());
+    if (c->state == Connection::kQueued) shortenQueue(c);
+    // Places also come free unannounced: a connection grows quiet past the
+    // grace, a request goes to wait on its printer.
+    constexpr auto kLookAgain = std::chrono::milliseconds(50);
+    while (c->state == Connection::kQueued && !stopping_) {
+        auto now = Clock::now();
+        if (now >= deadline) break;
+        c->turn.wait_until(lock, std::min(deadline, now + kLookAgain));
+        // One look for all the queue.
+        now = Clock::now();
+        if (now - lastAdmission_ >= kLookAgain) admitQueued(now);
+    }
+    int queued = Connection::kQueued;
+    c->state.compare_exchange_strong(queued, Connection::kClosing);
+    return c->state == Connection::kIdle && !stopping_;
+}
+
+void Listener::admitQueued(Clock::time_point now) {
+    lastAdmission_ = now;
     // Connections waiting on a printer are bounded by the printer turns.
     std::map<std::string, int> held;
     int total = 0;
+    std::vector<Connection *> queue;
     for (auto &c : connections_) {
-        if (c->state == Connection::kEvicted || c->atPrinter) continue;
+        const int state = c->state;
+        if (state == Connection::kQueued)
+            queue.push_back(c.get());
+        else if (state != Connection::kClosing && !c->atPrinter) {
+            ++held[c->peer];
+            ++total;
+        }
+    }
+    while (!queue.empty()) {
+        // An address whose last connection was of use before one whose was
+        // not, then the address holding the fewest; among equals the one
+        // accepted first (the queue is in that order).
+        auto rank = [&](Connection *c) { return std::make_pair(fruitless_.count(c->peer), held[c->peer]); };
+        auto next = std::min_element(queue.begin(), queue.end(),
+                                     [&](Connection *a, Connection *b) { return rank(a) < rank(b); });
+        // The last places are kept for addresses of use (the rest of the
+        // queue is of none).
+        if (fruitless_.count((*next)->peer) && total >= options_.maxConnections - options_.maxConnections / kKeptOneIn)
+            break;
+        if (total >= options_.maxConnections) {
+            if (!evictFor((*next)->peer, held, now)) break;
+            --total;
+        }
+        Connection *c = *next;
+        queue.erase(next);
+        // Quiet from its greeting, which its worker sends now; until then
+        // it never counts as quiet.
+        c->quietSince = kNotGreeted;
+        c->state = Connection::kIdle;
+        c->turn.notify_one();
         ++held[c->peer];
         ++total;
     }
-    const int mine = held[peer] + 1;  // with the new connection
-    if (mine > options_.maxPerPeer) return false;
-    if (total < options_.maxConnections) return true;
-    // The addresses that hold more than the new one's would, most first.
-    std::vector<std::pair<int, std::string>> larger;
-    for (const auto &[address, count] : held)
-        if (count > mine) larger.emplace_back(count, address);
-    std::stable_sort(larger.begin(), larger.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    for (const auto &candidate : larger)
-        if (evictFrom(candidate.second)) return true;
-    return false;
 }
 
-bool Listener::evictFrom(const std::string &peer) {
-    std::vector<Connection *> order;
-    // The newest without a session first ...
-    for (auto it = connections_.rbegin(); it != connections_.rend(); ++it) {
-        Connection *c = it->get();
-        if (c->peer == peer && !c->atPrinter && !c->session) order.push_back(c);
+bool Listener::evictFor(const std::string &peer, std::map<std::string, int> &held, Clock::time_point now) {
+    const int mine = held[peer] + 1;  // with the new connection
+    const int64_t settled = (now - kEvictionGrace).time_since_epoch().count();
+    // The candidates with their order: an address holding more than the new
+    // one's would gives way first, the one holding the most before the
+    // others; then the quietest (by a snapshot of the quiet times, which
+    // their workers set without m_).
+    struct Candidate {
+        int addressHolds;
+        int64_t quietSince;
+        Connection *c;
+    };
+    std::vector<Candidate> candidates;
+    for (auto &c : connections_) {
+        const int64_t quiet = c->quietSince;
+        if (c->state != Connection::kIdle || c->atPrinter || quiet > settled) continue;
+        const int holds = held[c->peer];
+        candidates.push_back({holds > mine ? holds : 0, quiet, c.get()});
     }
-    // ... then those with one, the quietest first (by a snapshot of their
-    // quiet times, which their workers go on changing).
-    std::vector<std::pair<int64_t, Connection *>> withSession;
-    for (auto &c : connections_)
-        if (c->peer == peer && !c->atPrinter && c->session) withSession.emplace_back(c->quietSince.load(), c.get());
-    std::stable_sort(withSession.begin(), withSession.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (const auto &entry : withSession) order.push_back(entry.second);
-    for (Connection *victim : order) {
-        // One whose request has just arrived whole is answered, not closed.
-        int open = Connection::kOpen;
-        if (!victim->state.compare_exchange_strong(open, Connection::kEvicted)) continue;
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
+        return a.addressHolds != b.addressHolds ? a.addressHolds > b.addressHolds : a.quietSince < b.quietSince;
+    });
+    for (const Candidate &candidate : candidates) {
+        Connection *victim = candidate.c;
+        // Bytes the system holds for it are a request begun, though its
+        // worker has not read them yet.
+        int pending = 0;
+        if (::ioctl(victim->fd, FIONREAD, &pending) == 0 && pending > 0) continue;
+        // Its worker may have begun one meanwhile; else from here on it
+        // reads none.
+        int idle = Connection::kIdle;
+        if (!victim->state.compare_exchange_strong(idle, Connection::kClosing)) continue;
         ::shutdown(victim->fd, SHUT_RDWR);
+        --held[victim->peer];
         return true;
     }
     return false;
 }
 
+void Listener::shortenQueue(Connection *c) {
+    // What each address holds, its queued connections counted.
+    std::map<std::string, int> holds;
+    std::vector<Connection *> queue;
+    for (auto &other : connections_) {
+        const int state = other->state;
+        if (state == Connection::kClosing || other->atPrinter) continue;
+        ++holds[other->peer];
+        if (state == Connection::kQueued) queue.push_back(other.get());
+    }
+    if (static_cast<int>(queue.size()) <= kQueuedPerPlace * options_.maxConnections) return;
+    // The newest queued connection of an address whose last connection was
+    // of no use, else of the address with the most, if that ranks above c.
+    auto rank = [&](Connection *q) { return std::make_pair(fruitless_.count(q->peer), holds[q->peer]); };
+    Connection *refused = c;
+    for (auto it = queue.rbegin(); it != queue.rend(); ++it)
+        if (rank(*it) > rank(refused)) refused = *it;
+    refused->state = Connection::kClosing;
+    refused->turn.notify_one();
+}
+
+void Listener::noteOutcome(const std::string &peer, bool answered, Clock::time_point now) {
+    if (answered) {
+        fruitless_.erase(peer);
+        return;
+    }
+    fruitless_[peer] = now;
+    if (fruitless_.size() <= kFruitlessKept) return;
+    auto oldest = std::min_element(fruitless_.begin(), fruitless_.end(),
+                                   [](const auto &a, const auto &b) { return a.second < b.second; });
+    fruitless_.erase(oldest);
+}
+
 void Listener::serve(Connection *c) {
-    using Clock = std::chrono::steady_clock;
     const int fd = c->fd;
+    // Quiet from before the greeting, so that connections greeted one after
+    // the other are quiet in that order.
+    const auto greeted = Clock::now();
     if (sendAll(fd, wire::greetingLine())) {
+        c->quietSince = greeted.time_since_epoch().count();
         std::string buf;
         char chunk[4096];
         bool open = true;
         while (open && !stopping_) {
             buf.clear();
-            // A request must begin within the idle time and, once begun,
-            // arrive whole within the read time.
-            auto deadline = Clock::now() + std::chrono::seconds(options_.idleSeconds);
+            // A request must arrive whole within the request wait of the
+            // greeting or the last reply, and within the read time of its
+            // first byte.
+            const auto waitEnd = Clock::now() + std::chrono::seconds(options_.requestWaitSeconds);
+            auto deadline = waitEnd;
             while (true) {
                 auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
                 if (left.count() <= 0) {
@@ -254,6 +367,15 @@ void Listener::serve(Connection *c) {
                     break;
                 }
                 if (n == 0) continue;
+                if (buf.empty()) {
+                    // A request begins, unless the connection has just been
+                    // closed to make room.
+                    int idle = Connection::kIdle;
+                    if (!c->state.compare_exchange_strong(idle, Connection::kReading) && idle != Connection::kReading) {
+                        open = false;
+                        break;
+                    }
+                }
                 ssize_t r = ::recv(fd, chunk, sizeof chunk, 0);
                 if (r < 0 && errno == EINTR) continue;
                 if (r <= 0) {
@@ -261,7 +383,7 @@ void Listener::serve(Connection *c) {
                     break;
                 }
                 const auto now = Clock::now();
-                if (buf.empty()) deadline = now + std::chrono::seconds(options_.requestReadSeconds);
+                if (buf.empty()) deadline = std::min(waitEnd, now + std::chrono::seconds(options_.requestReadSeconds));
                 c->quietSince = now.time_since_epoch().count();
                 buf.append(chunk, static_cast<size_t>(r));
                 if (buf.size() > kMaxRequestFrame) {
@@ -270,8 +392,8 @@ void Listener::serve(Connection *c) {
                 }
                 if (wire::requestComplete(buf)) break;
             }
-            int state = Connection::kOpen;
-            if (!open || !c->state.compare_exchange_strong(state, Connection::kAnswering)) break;
+            if (!open) break;
+            c->state = Connection::kAnswering;
             wire::RequestFrame frame;
             std::string reply;
             std::optional<bool> sentEarly;  // the dispatcher's reply before handle() returned
@@ -279,16 +401,14 @@ void Listener::serve(Connection *c) {
                 Caller caller{frame.user, c->peer, Clock::now(), fd, &c->atPrinter};
                 caller.replyNow = [&](const std::string &text) { sentEarly = sendReply(fd, text); };
                 reply = dispatcher_.handle(caller, frame.request);
-                c->session = dispatcher_.sessions().holds(frame.user, c->peer);
             } else {
                 reply = serverError(kMalformed).wireText();
-                c->session = false;
             }
             if (sentEarly ? !*sentEarly : !sendReply(fd, reply)) break;
-            // Quiet again from here; a new connection is quiet from its
-            // accept, so that connections are aged in the order they came.
+            c->answered = true;
+            // Quiet again from here.
             c->quietSince = Clock::now().time_since_epoch().count();
-            c->state = Connection::kOpen;
+            c->state = Connection::kIdle;
         }
     }
     ::shutdown(fd, SHUT_RDWR);

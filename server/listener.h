@@ -6,27 +6,46 @@
 // that finds twice kSpareWorkers waiting besides itself ends.
 //
 // Bounds: a request frame over 4,101 bytes ("Z", key, 4,095 enciphered
-// bytes, CR LF CR) closes the connection, as does a connection on which no
-// request begins within the idle time, or whose request, once begun, does
-// not arrive whole within the read time.  Connections are capped in total and
-// per peer address; a connection whose request waits on a printer does not
-// count (the printer turns bound those: printer_turns.h).
+// bytes, CR LF CR) closes the connection.  A request must arrive whole
+// within the request wait (RequestWaitSeconds) of the greeting or of the
+// last reply, and within the read time (RequestReadSeconds) of its first
+// byte; otherwise the connection is closed.  The client sends its request as
+// soon as it is greeted, and a loop of list reads sends the next one as soon
+// as it has a reply, so only a connection that is of no use waits that long.
+// Connections are capped in total and per peer address; a connection whose
+// request waits on a printer does not count (the printer turns bound those:
+// printer_turns.h).
 //
-// At a cap, room is made fairly, whatever the other connections send or how
-// fast they come back.  An address at its own cap gets no more: the newest
-// of its connections without a session is the new one itself.  At the total
-// cap a connection is closed from the address that holds the most
-// connections, and only when it holds more than the new connection's
-// address would: of that address, the newest connection without a session
-// (none of its requests came from a user logged in there), else the one
-// with a session that has been quiet longest.  A connection whose request
-// is being answered is never closed.  When no place can be had so, the new
-// connection gets the framed reply 706 "Server busy" in place of the
-// greeting and is closed.  So the hosts that open the most connections make
-// way for those that open few: a workstation is served however many
-// connections one or two other hosts hold, trickle into or open again.
+// At the caps, room is made fairly, whatever the other connections send or
+// how fast they come back.  A connection never loses its place once a byte
+// of a request has come on it: a request under way is answered (its bounds
+// are the wait and read times above).  An address at its own cap (counting
+// its connections waiting for a place) gets no more.  At the total cap a
+// connection with no request under way is closed to make room, once it has
+// been quiet for kEvictionGrace (so that neither a client just greeted nor a
+// loop between two of its requests loses its place): from an address that
+// holds more connections than the new one's would, the one holding the most
+// first, else from any address; the quietest first.  When none can be closed
+// the new connection waits, ungreeted, for a place.  A place goes to the
+// waiting connection of an address whose last connection was of use (a
+// request answered on it) before one whose was not, then to the address
+// holding the fewest, then to the one waiting longest; and one place in
+// kKeptOneIn is never given to an address whose last connection was of no
+// use.  At most kQueuedPerPlace connections per place wait: one more takes
+// the turn of the newest waiting connection of an address ranked below its
+// own by that order (of no use, or holding more), else it is refused.  A
+// refused connection, and one with no place by the end of the place wait,
+// gets the framed reply 706 "Server busy" in place of the greeting and is
+// closed.  So hosts that open many connections, or connections of no use,
+// make way for workstations, and connections that send nothing or trickle
+// hold a place for no more than the wait and read times: a workstation is
+// served however many connections other hosts hold, trickle into or open
+// again.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,24 +57,44 @@
 namespace cv::server {
 
 inline constexpr size_t kMaxRequestFrame = 1 + 2 + 4095 + 3;
+// A connection quiet for less than this keeps its place at the total cap:
+// far longer than a client takes to send its request once greeted, or its
+// next one once answered.
+inline constexpr std::chrono::milliseconds kEvictionGrace{1000};
+// The longest a connection waits for a place: well within the client's
+// wait for the greeting (the reply wait), so that it hears "server busy".
+inline constexpr int kPlaceWaitMs = wire::kReplyWaitMs / 2;
 
 struct ListenerOptions {
     std::string bindAddress = "127.0.0.1";
     int port = 0;  // 0: any free port (see port())
-    int idleSeconds = 60;
+    int requestWaitSeconds = 10;
     int requestReadSeconds = 5;
     int maxConnections = 64;
     int maxPerPeer = 32;
+    int placeWaitMs = kPlaceWaitMs;  // no setting; tests shorten it
 
     static ListenerOptions of(const ServerSettings &s) {
-        return {s.bindAddress, s.port, s.idleSeconds, s.requestReadSeconds, s.maxConnections,
-                s.maxConnectionsPerPeer};
+        ListenerOptions o;
+        o.bindAddress = s.bindAddress;
+        o.port = s.port;
+        o.requestWaitSeconds = s.requestWaitSeconds;
+        o.requestReadSeconds = s.requestReadSeconds;
+        o.maxConnections = s.maxConnections;
+        o.maxPerPeer = s.maxConnectionsPerPeer;
+        return o;
     }
 };
 
 class Listener {
 public:
     static constexpr int kSpareWorkers = 2;
+    // Connections that may wait for a place, per place (each waits on its
+    // worker).
+    static constexpr int kQueuedPerPlace = 2;
+    // One place in this many is never given to a connection from an address
+    // whose last connection was of no use.
+    static constexpr int kKeptOneIn = 8;
 
     Listener(Dispatcher &dispatcher, ListenerOptions options);
     ~Listener();
@@ -66,31 +105,50 @@ public:
     int port() const { return port_; }
     // Stops accepting, closes every connection and waits for every worker.
     void stop();
-    // Connections holding a place, as the caps count them.
+    // Connections holding a place (greeted and not yet closed).
     int activeConnections() const { return active_.load(); }
+    // Connections waiting, ungreeted, for a place.
+    int queuedConnections() const { return queued_.load(); }
 
 private:
+    using Clock = std::chrono::steady_clock;
     struct Connection {
         enum State : int {
-            kOpen,       // waiting for a request, or reading one
+            kQueued,     // accepted, not greeted: waits for a place
+            kIdle,       // greeted or answered; no byte of a request since
+            kReading,    // a byte of a request has come: it keeps its place
             kAnswering,  // its request has arrived whole and is being answered
-            kEvicted,    // closed to make room; it never answers
+            kClosing,    // closed to make room, or refused; it never answers
         };
         int fd = -1;
         std::string peer;
-        std::atomic<int> state{kOpen};
+        // Leaves kQueued only under m_; kIdle for kReading on its worker,
+        // for kClosing under m_; kReading and kAnswering change on its
+        // worker alone.
+        std::atomic<int> state{kQueued};
         std::atomic<int64_t> quietSince{0};  // steady-clock ticks: the last byte received, greeting or reply sent
         std::atomic<bool> atPrinter{false};  // its request waits on a printer
-        // Its last request came from a user logged in from its address.
-        std::atomic<bool> session{false};
+        std::condition_variable turn;        // queued: a place given, refused, or stopping
+        bool answered = false;               // a request answered on it (its worker's alone)
     };
-    // Makes room for a connection from peer; false when there is none.
-    // Call under m_ (connections_ is in the order they were accepted).
-    bool makeRoom(const std::string &peer);
-    // Closes one connection of peer to make room: the newest without a
-    // session, else the one with a session quiet longest; false when every
-    // one is being answered.  Call under m_.
-    bool evictFrom(const std::string &peer);
+    // Gives the places there are, or can be made, to the queued
+    // connections in the order told above.  Call under m_.
+    void admitQueued(Clock::time_point now);
+    // Closes a connection with no request under way to make room for one
+    // from peer; held counts each address's places and is updated.  False
+    // when none may be closed.  Call under m_.
+    bool evictFor(const std::string &peer, std::map<std::string, int> &held, Clock::time_point now);
+    // With more than kQueuedPerPlace places' worth queued: refuses the
+    // newest queued connection of an address whose last connection was of
+    // no use, else of the address with the most connections, if it ranks
+    // above c's, else c.  Call under m_.
+    void shortenQueue(Connection *c);
+    // Waits until c has a place; false when it has none (refused or
+    // stopping).  Call with m_ held by lock.
+    bool waitForPlace(Connection *c, std::unique_lock<std::mutex> &lock);
+    // Notes whether a connection of peer that ended was of use (a request
+    // answered on it).  Call under m_.
+    void noteOutcome(const std::string &peer, bool answered, Clock::time_point now);
     // Refuses a connection at the caps with the framed "server busy".
     static void refuse(int fd);
     // Starts a worker; call under m_.
@@ -105,11 +163,17 @@ private:
     bool running_ = false;
     std::atomic<bool> stopping_{false};
     std::atomic<int> active_{0};
+    std::atomic<int> queued_{0};
     std::mutex m_;  // guards what follows
-    std::list<std::unique_ptr<Connection>> connections_;
+    std::list<std::unique_ptr<Connection>> connections_;  // in the order they were accepted
     std::list<std::thread> workers_;
     std::vector<std::thread::id> retired_;  // workers that ended, to be joined
     int waiting_ = 0;                       // workers waiting to accept
+    Clock::time_point lastAdmission_;       // the last look for places for the queue
+    // The addresses whose last connection ended with no request answered,
+    // with when; at most kFruitlessKept, the oldest forgotten first.
+    static constexpr size_t kFruitlessKept = 4096;
+    std::map<std::string, Clock::time_point> fruitless_;
 };
 
 }  // namespace cv::server

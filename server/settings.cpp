@@ -24,7 +24,7 @@ ServerSettings loadSettings(const std::string &dataPath) {
     s.sessionTimeoutSeconds = static_cast<int>(minutes > 0 ? minutes * 60 : 60 * 60);
     s.bindSessionToPeer = conf.flag("BindSessionToPeer", true);
     s.bindAddress = conf.text("BindAddress", "0.0.0.0");
-    s.idleSeconds = static_cast<int>(std::max(1L, conf.number("ConnectionIdleSeconds", 60)));
+    s.requestWaitSeconds = static_cast<int>(std::max(1L, conf.number("RequestWaitSeconds", 10)));
     s.requestReadSeconds = static_cast<int>(std::max(1L, conf.number("RequestReadSeconds", 5)));
     s.maxConnections = static_cast<int>(std::max(1L, conf.number("MaxConnections", 64)));
     s.maxConnectionsPerPeer = static_cast<int>(std::max(1L, conf.number("MaxConnectionsPerAddress", 32)));

@@ -8,14 +8,16 @@
 //   SessionTimeout=60          minutes a log-in lasts without requests
 //   BindSessionToPeer=true     a session is valid only from its peer address
 //   BindAddress=0.0.0.0        listening address
-//   ConnectionIdleSeconds=60   a connection on which no request begins closes
+//   RequestWaitSeconds=10      a request must arrive whole within this after
+//                              the greeting or the last reply, or its
+//                              connection closes
 //   RequestReadSeconds=5       a request must arrive whole within this after
 //                              its first byte, or its connection closes
 //   MaxConnections=64          connections in total, not counting those
-//                              waiting on a printer; over this one of the
-//                              address holding the most is closed, or the
-//                              new one is refused with "server busy"
-//                              (listener.h)
+//                              waiting on a printer; over this one with no
+//                              request under way is closed, or the new one
+//                              waits for a place and at last is refused
+//                              with "server busy" (listener.h)
 //   MaxConnectionsPerAddress=32  connections of one peer address; over this
 //                              the new one is refused with "server busy"
 //   PrintWaitMs=12000          a print's whole wait for its printer, from its
@@ -69,7 +71,7 @@ struct ServerSettings {
     std::string bindAddress = "0.0.0.0";
     int sessionTimeoutSeconds = 60 * 60;
     bool bindSessionToPeer = true;
-    int idleSeconds = 60;
+    int requestWaitSeconds = 10;
     int requestReadSeconds = 5;
     int maxConnections = 64;
     int maxConnectionsPerPeer = 32;

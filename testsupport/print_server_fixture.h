@@ -102,13 +102,17 @@ public:
 class ServerTest : public ::testing::Test {
 protected:
     virtual void adjust(ServerSettings &) {}
+    // What is no setting: the listener's wait for a place.
+    virtual void adjustListener(ListenerOptions &) {}
     void SetUp() override {
         ServerSettings s = loadSettings(LibraryEnvironment::dir);
         s.bindAddress = "127.0.0.1";
         s.port = 0;
         adjust(s);
         dispatcher = std::make_unique<Dispatcher>(s);
-        listener = std::make_unique<Listener>(*dispatcher, ListenerOptions::of(s));
+        ListenerOptions options = ListenerOptions::of(s);
+        adjustListener(options);
+        listener = std::make_unique<Listener>(*dispatcher, options);
         std::string error;
         ASSERT_TRUE(listener->start(&error)) << error;
         port = listener->port();

@@ -69,7 +69,11 @@ protected:
         s.printWaitMs = 1500;
         s.printAnswerWaitMs = 3000;
         s.maxConnections = 2;
+        // A request begun holds its place for the whole test.
+        s.requestWaitSeconds = 600;
+        s.requestReadSeconds = 600;
     }
+    void adjustListener(ListenerOptions &o) override { o.placeWaitMs = 1000; }
     void SetUp() override {
         ServerTest::SetUp();
         cv::client::gRemoteIP = u"127.000.000.001";
@@ -109,9 +113,12 @@ TEST_F(ClientBusyTest, ClientHearsALabelMayHavePrinted) {
 
 // A connection refused at the caps tells the operator why.
 TEST_F(ClientBusyTest, RefusedConnectionSaysServerBusy) {
+    // Both places are held by requests under way, which no one may close.
     WireClient a, b;
     ASSERT_TRUE(a.connect(port));
     ASSERT_TRUE(b.connect(port));
+    ASSERT_TRUE(a.sendRaw("Z"));
+    ASSERT_TRUE(b.sendRaw("Z"));
     cv::client::TStringArray r = cv::client::LogInUser(u16(kAdmin), u16(kAdminPassword));
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0], cv::client::kError);

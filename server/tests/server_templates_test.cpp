@@ -7,11 +7,13 @@
 #include "common/cipher.h"
 #include "common/prot_ini.h"
 #include "common/str_funcs.h"
+#include "platform/clock.h"
 #include "platform/event_log.h"
 #include "platform/paths.h"
 #include "platform/server_conf.h"
 #include "protocol/wire.h"
 #include "server/library_lock.h"
+#include "testsupport/event_capture.h"
 #include "testsupport/print_server_fixture.h"
 
 using namespace cv::server;
@@ -610,6 +612,94 @@ TEST(TemplateSessionRule, LoopbackPeers) {
                  {"10.0.0.1", false},  {"128.0.0.1", false},  {"::ffff:10.0.0.1", false}, {"::2", false},
                  {"", false},          {"localhost", false}};
     for (const Case &c : cases) EXPECT_EQ(isLoopbackPeer(c.peer), c.loopback) << c.peer;
+}
+
+// The clock of the process, set for a test and given back at its end.
+class ClockSet {
+public:
+    explicit ClockSet(const cv::LocalTime &start) : at(start) {
+        cv::setClockForTesting([this] { return at; });
+    }
+    ~ClockSet() { cv::setClockForTesting(nullptr); }
+    ClockSet(const ClockSet &) = delete;
+    ClockSet &operator=(const ClockSet &) = delete;
+    cv::LocalTime at;
+};
+
+std::vector<std::string> refusalLines(const std::vector<std::string> &lines) {
+    std::vector<std::string> out;
+    for (const std::string &l : lines)
+        if (l.find(" refused") != std::string::npos) out.push_back(l);
+    return out;
+}
+
+// The first refusal of an address in a minute is written at once, the others
+// of that minute as one line with their count once the minute has ended.
+TEST(RefusalLogTest, OneLineAndACountPerAddressAndMinute) {
+    ClockSet clock({2025, 3, 14, 9, 26, 0, 0, 5});
+    cv::test::EventCapture events;
+    struct Step {
+        int minute;           // 09:mm
+        const char *address;  // nullptr: flush
+        const char *user;
+        const char *verb;
+        std::vector<std::string> lines;  // written by this step
+    } steps[] = {
+        {26, "10.0.0.1", "@User", "UAD", {"Template user @User from 10.0.0.1 refused: UAD"}},
+        {26, "10.0.0.1", "@User", "RGE", {}},
+        {26, "10.0.0.2", "@Admin", "TRM", {"Template user @Admin from 10.0.0.2 refused: TRM"}},
+        {26, "10.0.0.1", "@Super", "TCR", {}},
+        {26, nullptr, "", "", {}},  // the minute goes on
+        {27, "10.0.0.1", "@User", "UAD",
+         {"Template users from 10.0.0.1 refused 2 more times in the minute 09:26 (the last: @Super, TCR)",
+          "Template user @User from 10.0.0.1 refused: UAD"}},
+        {27, nullptr, "", "", {}},  // 10.0.0.2 was refused once in 09:26
+        {27, "10.0.0.1", "@User", "PAB", {}},
+        {28, nullptr, "", "",
+         {"Template users from 10.0.0.1 refused 1 more time in the minute 09:27 (the last: @User, PAB)"}},
+        {28, "10.0.0.2", "@Admin", "TRM", {"Template user @Admin from 10.0.0.2 refused: TRM"}},
+        {28, "10.0.0.2", "@Admin", "SPT", {}},
+    };
+    {
+        RefusalLog log;
+        size_t seen = 0;
+        for (const Step &st : steps) {
+            clock.at.minute = st.minute;
+            if (st.address)
+                log.refused(st.user, st.address, st.verb);
+            else
+                log.flush();
+            const std::vector<std::string> lines = events.lines();
+            EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(seen), lines.end()), st.lines)
+                << "09:" << st.minute << " " << (st.address ? st.address : "flush") << " " << st.verb;
+            seen = lines.size();
+        }
+    }
+    // What was counted when the log ends.
+    ASSERT_FALSE(events.lines().empty());
+    EXPECT_EQ(events.lines().back(),
+              "Template users from 10.0.0.2 refused 1 more time in the minute 09:28 (the last: @Admin, SPT)");
+}
+
+// One client asking for what a template session may not, again and again:
+// two lines in the event log for the minute, however many refusals.
+TEST_F(TemplateTest, RepeatedRefusalsFromOneAddressAreCounted) {
+    std::string error;
+    addMissingTemplateUsers(kTemplatePassword, &error);
+    ClockSet clock({2025, 3, 14, 9, 26, 0, 0, 5});
+    cv::test::EventCapture events;
+    const Caller from{kTemplateUser, "10.1.2.3"};
+    ASSERT_EQ(dispatcher->handle(from, "LGI,\"@User\",\"" + std::string(kTemplatePassword) + "\""), "ACK");
+    const std::string print = "PAB,\"1\",\"51\",\"\",\"\",\"\",\"\",\"\",\"1\"";
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(isError(dispatcher->handle(from, print), "704")) << i;
+    EXPECT_EQ(refusalLines(events.lines()), std::vector<std::string>{"Template user @User from 10.1.2.3 refused: PAB"});
+    // Any request once the minute has ended writes its count.
+    clock.at.minute = 27;
+    EXPECT_EQ(dispatcher->handle(from, "VER").rfind("Corvanta", 0), 0u);
+    EXPECT_EQ(refusalLines(events.lines()),
+              (std::vector<std::string>{
+                  "Template user @User from 10.1.2.3 refused: PAB",
+                  "Template users from 10.1.2.3 refused 199 more times in the minute 09:26 (the last: @User, PAB)"}));
 }
 
 }  // namespace

@@ -1,19 +1,17 @@
 // The print server over loopback: framing, sessions, rights and the verbs
 // it answers.
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "protocol/wire.h"
+#include "testsupport/hostile_hosts.h"
 #include "testsupport/print_server_fixture.h"
 
 using namespace cv::server;
@@ -79,233 +77,345 @@ TEST_F(ServerTest, OversizedFrameClosesTheConnection) {
     EXPECT_TRUE(c.closedByPeer(cv::test::kGenerousWaitMs));
 }
 
-class ShortIdleTest : public ServerTest {
+const std::string kServerBusy = "ERR,\"706\",\"Server busy\"";
+
+// A "VER" request's frame, to send in parts.
+std::string versionFrame() { return *cv::wire::buildRequestFrame("", "VER", "Ab"); }
+bool isVersion(const std::string &reply) { return reply.rfind("Corvanta", 0) == 0; }
+
+class RequestWaitTest : public ServerTest {
     void adjust(ServerSettings &s) override {
-        s.idleSeconds = 1;
-        s.maxConnections = 2;
-        // A request under way holds its place however slowly the test goes.
+        s.requestWaitSeconds = 1;
+        // Only the wait ends a request under way here.
         s.requestReadSeconds = 600;
     }
 };
 
-TEST_F(ShortIdleTest, IdleConnectionIsClosed) {
-    WireClient c;
-    ASSERT_TRUE(c.connect(port));
-    auto t0 = std::chrono::steady_clock::now();
-    EXPECT_TRUE(c.closedByPeer(cv::test::kGenerousWaitMs));
-    // Closed by the idle time set here, not the default minute.
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
+// A connection on which no request arrives whole within the request wait of
+// its greeting or of its last reply is closed, whatever it sends meanwhile.
+TEST_F(RequestWaitTest, AConnectionWithoutAWholeRequestIsClosedAtTheWait) {
+    const std::string frame = versionFrame();
+    struct Case {
+        const char *what;
+        bool answeredFirst;  // a request answered on it before
+        size_t bytes;        // of the next request, sent at once
+        bool oneByOne;       // sent a byte now and then, until it is closed
+    } cases[] = {
+        {"nothing after the greeting", false, 0, false},
+        {"nothing after a reply", true, 0, false},
+        {"half a request", false, frame.size() / 2, false},
+        {"half a request after a reply", true, frame.size() / 2, false},
+        {"a byte now and then", false, frame.size() - 1, true},
+    };
+    for (const Case &c : cases) {
+        WireClient w;
+        ASSERT_TRUE(w.connect(port)) << c.what;
+        if (c.answeredFirst) {
+            ASSERT_TRUE(isVersion(w.request("", "VER"))) << c.what;
+        }
+        bool closed = false;
+        if (c.oneByOne) {
+            for (size_t sent = 0; !closed && sent < c.bytes && w.sendRaw(frame.substr(sent, 1)); ++sent)
+                closed = w.closedByPeer(200);
+        } else if (c.bytes > 0) {
+            ASSERT_TRUE(w.sendRaw(frame.substr(0, c.bytes))) << c.what;
+        }
+        // The read time is ten minutes.
+        EXPECT_TRUE(closed || w.closedByPeer(cv::test::kGenerousWaitMs)) << c.what;
+    }
 }
 
-TEST_F(ShortIdleTest, ConnectionsOverTheMaximumAreClosed) {
-    // Both places are held by connections with a request under way.
-    WireClient a, b, c;
-    ASSERT_TRUE(a.connect(port));
-    ASSERT_TRUE(b.connect(port));
-    ASSERT_TRUE(a.sendRaw("Z"));
-    ASSERT_TRUE(b.sendRaw("Z"));
-    EXPECT_FALSE(c.connect(port));
-    EXPECT_EQ(c.refusal, "ERR,\"706\",\"Server busy\"");
-    a.close();
-    // A place frees up once a connection ends.
-    EXPECT_TRUE(cv::test::waitUntil([&] {
-        WireClient d;
-        return d.connect(port);
-    }));
-}
-
-const std::string kServerBusy = "ERR,\"706\",\"Server busy\"";
-
-// What a connection holding a place does: nothing since its greeting, or
-// half a request.
-struct Holder {
-    const char *what;
-    const char *sends;
-};
-const Holder kHolders[] = {{"just greeted", ""}, {"half a request", "Z"}};
-
-// Opens a connection from `from` that then sends `sends`.
-std::unique_ptr<WireClient> holdPlace(int port, const char *from, const char *sends) {
+// Opens a connection from `from`, greeted, that then sends `sends`.
+std::unique_ptr<WireClient> holdPlace(int port, const char *from, const std::string &sends = "") {
     auto c = std::make_unique<WireClient>();
     c->sourceAddress = from;
     if (!c->connect(port)) return nullptr;
-    if (*sends && !c->sendRaw(sends)) return nullptr;
+    if (!sends.empty() && !c->sendRaw(sends)) return nullptr;
     return c;
 }
 
+// A connection from `from` that waits for its place on a thread of its own.
+struct Pending {
+    WireClient client;
+    std::future<bool> greeted;
+    Pending(int port, const char *from) {
+        client.sourceAddress = from;
+        greeted = std::async(std::launch::async, [this, port] { return client.connect(port); });
+    }
+};
+
 class ConnectionCapTest : public ServerTest {
 protected:
-    // Waits for the server to have seen every connection end.
-    bool allConnectionsEnded() {
-        return cv::test::waitUntil([&] { return listener->activeConnections() == 0; });
-    }
     void adjust(ServerSettings &s) override {
-        s.idleSeconds = 30;
         s.maxConnections = 5;
         s.maxConnectionsPerPeer = 3;
-        // Half a request holds its place however slowly the test goes.
+        // Neither the wait nor the read time ends a connection here.
+        s.requestWaitSeconds = 600;
         s.requestReadSeconds = 600;
     }
 };
 
 // At the caps an address gets no more than its share, and room is made from
-// the address that holds the most connections -- its newest connection
-// without a session first -- for a connection whose address holds fewer,
-// however fresh or busy the connections closed are.
-TEST_F(ConnectionCapTest, RoomIsMadeFromTheAddressHoldingTheMost) {
-    const std::string logIn = "LGI,\"" + std::string(kAdmin) + "\",\"" + kAdminPassword + "\"";
-    for (const Holder &h : kHolders) {
-        ASSERT_TRUE(allConnectionsEnded()) << h.what;
-        // .12 holds three: the oldest and the newest without a session, the
-        // middle one with one; .13 and .16 one each: every place is taken.
-        auto first = holdPlace(port, "127.0.0.12", "");
-        auto withSession = holdPlace(port, "127.0.0.12", "");
-        ASSERT_TRUE(first && withSession) << h.what;
-        ASSERT_EQ(withSession->request(kAdmin, logIn), "ACK") << h.what;
-        ASSERT_TRUE(first->sendRaw(h.sends));
-        auto newest = holdPlace(port, "127.0.0.12", h.sends);
-        auto other = holdPlace(port, "127.0.0.13", h.sends);
-        auto third = holdPlace(port, "127.0.0.16", h.sends);
-        ASSERT_TRUE(newest && other && third) << h.what;
-        std::vector<std::unique_ptr<WireClient>> admitted;
-        struct Step {
-            const char *from;
-            WireClient *closes;  // nullptr: the new connection is refused
-        } steps[] = {
-            {"127.0.0.12", nullptr},      // its share is full
-            {"127.0.0.14", newest.get()},  // .12 holds the most
-            {"127.0.0.15", first.get()},  // .12 still holds the most; its session is kept
-            {"127.0.0.17", nullptr},      // every address holds one
-        };
-        for (const Step &st : steps) {
-            SCOPED_TRACE(std::string(h.what) + ", from " + st.from);
-            auto c = std::make_unique<WireClient>();
-            c->sourceAddress = st.from;
-            const bool in = c->connect(port, cv::test::kGenerousWaitMs);
-            if (!st.closes) {
-                EXPECT_FALSE(in);
-                EXPECT_EQ(c->refusal, kServerBusy);
-                continue;
-            }
-            ASSERT_TRUE(in) << c->refusal;
-            EXPECT_TRUE(st.closes->closedByPeer(cv::test::kGenerousWaitMs));
-            admitted.push_back(std::move(c));
+// the connections without a request under way: first from the address that
+// holds more than the new connection's would, then from any address, the
+// quietest first.
+TEST_F(ConnectionCapTest, RoomIsMadeFromTheQuietestIdleConnection) {
+    // Every place taken, in this order: three of .12, one of .13 and .16.
+    std::vector<std::unique_ptr<WireClient>> held;
+    for (const char *from : {"127.0.0.12", "127.0.0.12", "127.0.0.12", "127.0.0.13", "127.0.0.16"}) {
+        held.push_back(holdPlace(port, from));
+        ASSERT_TRUE(held.back()) << from;
+    }
+    std::vector<std::unique_ptr<WireClient>> admitted;
+    struct Step {
+        const char *from;
+        int closes;  // of held; -1: the new connection is refused
+    } steps[] = {
+        {"127.0.0.12", -1},  // its share is full
+        {"127.0.0.14", 0},   // .12 holds the most: its quietest
+        {"127.0.0.15", 1},   // .12 still holds more than .15 would
+        {"127.0.0.17", 2},   // every address holds one: the quietest of all
+        {"127.0.0.18", 3},
+    };
+    std::vector<bool> closed(held.size(), false);
+    for (const Step &st : steps) {
+        SCOPED_TRACE(std::string("from ") + st.from);
+        auto c = std::make_unique<WireClient>();
+        c->sourceAddress = st.from;
+        const bool in = c->connect(port);
+        if (st.closes < 0) {
+            EXPECT_FALSE(in);
+            EXPECT_EQ(c->refusal, kServerBusy);
+            continue;
         }
-        // Whatever the server closed to decide on them it closed before it
-        // answered them: now, after the last refusal, these are still open.
-        EXPECT_FALSE(withSession->closedByPeer(0));
-        EXPECT_FALSE(other->closedByPeer(0));
-        EXPECT_FALSE(third->closedByPeer(0));
-        // The workstation with a session is served on its connection.
-        EXPECT_EQ(withSession->request(kAdmin, "PSS").rfind("ERR", 0), std::string::npos) << h.what;
-        for (auto *c : {first.get(), withSession.get(), newest.get(), other.get(), third.get()}) c->close();
-        for (auto &c : admitted) c->close();
+        ASSERT_TRUE(in) << c->refusal;
+        // Closed before the new connection was greeted.
+        EXPECT_TRUE(held[st.closes]->closedByPeer(cv::test::kGenerousWaitMs));
+        closed[st.closes] = true;
+        for (size_t i = 0; i < held.size(); ++i)
+            if (!closed[i]) {
+                EXPECT_FALSE(held[i]->closedByPeer(0)) << "connection " << i;
+            }
+        admitted.push_back(std::move(c));
     }
 }
 
-// Connections from two hosts that hold every place: each sends a byte now
-// and then, never a whole request, and opens again at once when the server
-// closes it.
-class Flood {
-public:
-    Flood(int port, std::vector<std::string> from, int each) : port_(port) {
-        for (const std::string &address : from)
-            for (int i = 0; i < each; ++i) {
-                slots_.push_back(std::make_unique<WireClient>());
-                slots_.back()->sourceAddress = address;
-            }
-        thread_ = std::thread([this] { run(); });
+class ShortPlaceWaitTest : public ConnectionCapTest {
+    void adjust(ServerSettings &s) override {
+        ConnectionCapTest::adjust(s);
+        s.maxConnections = 2;
     }
-    ~Flood() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-    std::atomic<long> opened{0}, refused{0};
-
-private:
-    void run() {
-        using Clock = std::chrono::steady_clock;
-        std::vector<Clock::time_point> lastByte(slots_.size());
-        while (!stop_) {
-            for (size_t i = 0; i < slots_.size() && !stop_; ++i) {
-                WireClient &c = *slots_[i];
-                if (c.isOpen() && c.closedByPeer(0)) c.close();
-                if (!c.isOpen()) {
-                    if (c.connect(port_, 2000)) {
-                        ++opened;
-                        lastByte[i] = Clock::now();
-                    } else {
-                        ++refused;
-                    }
-                    continue;
-                }
-                // A byte a second: a request that never ends.
-                if (Clock::now() - lastByte[i] >= std::chrono::seconds(1)) {
-                    c.sendRaw("Z");
-                    lastByte[i] = Clock::now();
-                }
-            }
-            // The flood's own pace, a round every 20 ms; the test never
-            // waits on it.
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return stop_.load(); });
-        }
-    }
-    int port_;
-    std::vector<std::unique_ptr<WireClient>> slots_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    void adjustListener(ListenerOptions &o) override { o.placeWaitMs = 1500; }
 };
 
-class FloodTest : public ServerTest {
-protected:
-    // The shipped caps: 64 connections, 32 per address.
+// A connection on which a byte of a request has come keeps its place at the
+// total cap, whoever asks for one; a new connection waits for a place, and
+// when none comes within the place wait it is refused with "server busy".
+TEST_F(ShortPlaceWaitTest, ARequestUnderWayKeepsItsPlace) {
+    const std::string frame = versionFrame();
+    auto a = holdPlace(port, "127.0.0.12", frame.substr(0, 1));
+    auto b = holdPlace(port, "127.0.0.12", frame.substr(0, 1));
+    ASSERT_TRUE(a && b);
+    for (const char *from : {"127.0.0.13", "127.0.0.12"}) {
+        WireClient c;
+        c.sourceAddress = from;
+        EXPECT_FALSE(c.connect(port)) << from;
+        EXPECT_EQ(c.refusal, kServerBusy) << from;
+    }
+    for (WireClient *w : {a.get(), b.get()}) {
+        ASSERT_TRUE(w->sendRaw(frame.substr(1)));
+        EXPECT_TRUE(isVersion(w->readReply()));
+    }
+}
+
+class QueueTest : public ConnectionCapTest {
     void adjust(ServerSettings &s) override {
+        ConnectionCapTest::adjust(s);
+        s.maxConnections = 2;
+    }
+    // The queued connections outlast the test's steps, however slow.
+    void adjustListener(ListenerOptions &o) override { o.placeWaitMs = 30000; }
+
+protected:
+    std::unique_ptr<Pending> queue(const char *from, int queuedThen) {
+        auto p = std::make_unique<Pending>(port, from);
+        EXPECT_TRUE(cv::test::waitUntil([&] { return listener->queuedConnections() == queuedThen; })) << from;
+        return p;
+    }
+};
+
+// While every place is taken by a request under way, new connections queue,
+// at most twice as many as there are places: a place freed goes to the
+// address holding the fewest, the one accepted first among equals, and a
+// full queue gives way to a connection whose address holds fewer than the
+// address with the most there.
+TEST_F(QueueTest, NewConnectionsWaitForAPlaceFairly) {
+    const std::string frame = versionFrame();
+    const std::string begun = frame.substr(0, 1), rest = frame.substr(1);
+    auto a = holdPlace(port, "127.0.0.12", begun);
+    auto b = holdPlace(port, "127.0.0.12", begun);
+    ASSERT_TRUE(a && b);
+    auto q = queue("127.0.0.12", 1);
+    auto n = queue("127.0.0.14", 2);
+    // a's place goes to .14, which holds none, before .12, which holds b.
+    ASSERT_TRUE(a->sendRaw(rest));
+    EXPECT_TRUE(isVersion(a->readReply()));
+    a->close();
+    ASSERT_TRUE(n->greeted.get()) << n->client.refusal;
+    ASSERT_TRUE(n->client.sendRaw(begun));
+    auto x = queue("127.0.0.15", 2);
+    auto y = queue("127.0.0.16", 3);
+    auto z = queue("127.0.0.17", 4);
+    // The queue is full: .12 holds the most, its queued connection gives way.
+    auto w = std::make_unique<Pending>(port, "127.0.0.18");
+    EXPECT_FALSE(q->greeted.get());
+    EXPECT_EQ(q->client.refusal, kServerBusy);
+    ASSERT_TRUE(cv::test::waitUntil([&] { return listener->queuedConnections() == 4; }));
+    // Every address in the queue holds one, as the new one would.
+    WireClient v;
+    v.sourceAddress = "127.0.0.19";
+    EXPECT_FALSE(v.connect(port));
+    EXPECT_EQ(v.refusal, kServerBusy);
+    // Among equals the one accepted first.
+    ASSERT_TRUE(b->sendRaw(rest));
+    EXPECT_TRUE(isVersion(b->readReply()));
+    b->close();
+    ASSERT_TRUE(x->greeted.get()) << x->client.refusal;
+    ASSERT_TRUE(n->client.sendRaw(rest));
+    EXPECT_TRUE(isVersion(n->client.readReply()));
+    n->client.close();
+    ASSERT_TRUE(y->greeted.get()) << y->client.refusal;
+    for (Pending *p : {x.get(), y.get()}) EXPECT_TRUE(isVersion(p->client.request("", "VER")));
+}
+
+class KeptPlacesTest : public ConnectionCapTest {
+    void adjust(ServerSettings &s) override {
+        ConnectionCapTest::adjust(s);
+        s.maxConnections = 8;  // one of them kept
+        s.maxConnectionsPerPeer = 8;
+    }
+    void adjustListener(ListenerOptions &o) override { o.placeWaitMs = 30000; }
+};
+
+// An address whose last connection ended with no request answered on it
+// gets no place of the last ones, which are kept for others; once a request
+// of its own is answered, it is one of the others again.
+TEST_F(KeptPlacesTest, AnAddressOfNoUseLeavesTheLastPlacesToOthers) {
+    const char *const useless = "127.0.0.30";
+    {
+        WireClient once;
+        once.sourceAddress = useless;
+        ASSERT_TRUE(once.connect(port));
+    }
+    ASSERT_TRUE(cv::test::waitUntil([&] { return listener->activeConnections() == 0; }));
+    std::vector<std::unique_ptr<WireClient>> busy;
+    for (int i = 0; i < 7; ++i) {
+        busy.push_back(holdPlace(port, "127.0.0.31", versionFrame().substr(0, 1)));
+        ASSERT_TRUE(busy.back());
+    }
+    Pending waiting(port, useless);
+    auto greeted = [&] { return waiting.greeted.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    ASSERT_TRUE(cv::test::waitUntil([&] { return listener->queuedConnections() == 1 || greeted(); }));
+    {
+        WireClient other;
+        other.sourceAddress = "127.0.0.40";
+        ASSERT_TRUE(other.connect(port)) << other.refusal;
+        EXPECT_TRUE(isVersion(other.request("", "VER")));
+    }
+    EXPECT_FALSE(greeted()) << "the address of no use took the last place";
+    // Below the kept places again.
+    busy.back()->close();
+    ASSERT_TRUE(waiting.greeted.get()) << waiting.client.refusal;
+    EXPECT_TRUE(isVersion(waiting.client.request("", "VER")));
+    waiting.client.close();
+    ASSERT_TRUE(cv::test::waitUntil([&] { return listener->activeConnections() == 6; }));
+    busy.push_back(holdPlace(port, "127.0.0.31", versionFrame().substr(0, 1)));
+    ASSERT_TRUE(busy.back());
+    WireClient again;
+    again.sourceAddress = useless;
+    EXPECT_TRUE(again.connect(port)) << again.refusal;
+}
+
+class HostileHostsTest : public ServerTest {
+protected:
+    void adjust(ServerSettings &s) override {
+        // The shipped caps and wait; trickled requests end after a second.
         s.maxConnections = 64;
         s.maxConnectionsPerPeer = 32;
+        s.requestReadSeconds = 1;
     }
 };
 
-// While two hosts hold all 64 places with slow or re-opened connections, a
-// workstation at a third address logs in and reads, and every one of its
-// requests is answered.
-TEST_F(FloodTest, AWorkstationIsServedWhileTwoHostsFlood) {
-    Flood flood(port, {"127.0.0.21", "127.0.0.22"}, 32);
-    ASSERT_TRUE(cv::test::waitUntil([&] { return listener->activeConnections() >= 64; }))
-        << "the flood never held every place";
-    auto exchange = [&](const std::string &user, const std::string &request) {
-        WireClient c;
-        c.sourceAddress = "127.0.0.23";
-        if (!c.connect(port, cv::test::kGenerousWaitMs)) return "<refused: " + c.refusal + ">";
-        return c.request(user, request);
+// While other hosts hold every place with connections that send nothing,
+// trickle a request or open again at once, a workstation logs in and reads,
+// and every one of its requests is answered: on a connection of its own
+// each, as the client makes them, or one after another on one connection,
+// as the client's list reads do.
+TEST_F(HostileHostsTest, AWorkstationIsServedWhileOtherHostsHoldEveryPlace) {
+    using cv::test::HostileHosts;
+    auto hosts = [](const std::vector<std::string> &addresses, int each, HostileHosts::Kind kind) {
+        std::vector<HostileHosts::Host> out;
+        for (const std::string &a : addresses) out.push_back({a, each, kind});
+        return out;
     };
-    ASSERT_EQ(exchange(kClerk, "LGI,\"" + std::string(kClerk) + "\",\"" + kClerkPassword + "\""), "ACK");
-    for (int i = 0; i < 30; ++i) {
-        const std::string request = i % 2 ? "PSS" : "TDF,\"ProcMsg\"";
-        const std::string reply = exchange(kClerk, request);
-        EXPECT_FALSE(reply.empty() || reply.rfind("ERR", 0) == 0 || reply.rfind("<refused", 0) == 0)
-            << request << ": " << reply;
+    const auto hundred = HostileHosts::addresses("127.0.3.", 1, 100);
+    struct Case {
+        const char *what;
+        std::vector<HostileHosts::Host> hosts;
+        bool oneConnection;  // the workstation's requests on one connection
+    } cases[] = {
+        {"100 addresses with an idle connection each", hosts(hundred, 1, HostileHosts::Kind::kIdle), false},
+        {"100 addresses trickling a request each", hosts(hundred, 1, HostileHosts::Kind::kTrickle), false},
+        {"two addresses trickling 32 requests each",
+         hosts({"127.0.0.21", "127.0.0.22"}, 32, HostileHosts::Kind::kTrickle), false},
+        {"100 addresses trickling, the workstation's requests on one connection",
+         hosts(hundred, 1, HostileHosts::Kind::kTrickle), true},
+    };
+    const std::string logIn = "LGI,\"" + std::string(kClerk) + "\",\"" + kClerkPassword + "\"";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        HostileHosts hostile(port, c.hosts);
+        // Every place has been theirs.
+        ASSERT_TRUE(cv::test::waitUntil([&] { return hostile.opened >= 64; })) << "the hosts were never let in";
+        WireClient shared;
+        if (c.oneConnection) {
+            ASSERT_TRUE(shared.connect(port)) << shared.refusal;
+        }
+        // The reply, or what came in its place: "<...>".
+        auto exchange = [&](const std::string &request) {
+            WireClient own;
+            WireClient &w = c.oneConnection ? shared : own;
+            if (!c.oneConnection && !w.connect(port)) return "<refused: " + w.refusal + ">";
+            const auto sent = std::chrono::steady_clock::now();
+            std::string reply = w.request(kClerk, request);
+            if (reply.empty())
+                reply = std::string(w.closedByPeer(0) ? "<closed" : "<no reply") + " after " +
+                        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - sent).count()) + " ms>";
+            return reply;
+        };
+        const std::string in = exchange(logIn);
+        EXPECT_EQ(in, "ACK");
+        if (in != "ACK") continue;
+        for (int i = 0; i < 30; ++i) {
+            const std::string request = i % 2 ? "PSS" : "TDF,\"ProcMsg\"";
+            const std::string reply = exchange(request);
+            EXPECT_FALSE(reply.rfind("ERR", 0) == 0 || reply.rfind("<", 0) == 0) << request << ": " << reply;
+        }
     }
-    EXPECT_GE(flood.opened.load(), 64);
 }
 
 class ShortReadTest : public ServerTest {
     void adjust(ServerSettings &s) override {
-        s.idleSeconds = 30;
+        s.requestWaitSeconds = 30;
         s.requestReadSeconds = 1;
     }
 };
 
 // A request, once begun, must arrive whole within the read time, however
-// long the idle time is and however often its bytes trickle in.
+// long the request wait is and however often its bytes trickle in.
 TEST_F(ShortReadTest, RequestMustArriveWholeWithinTheReadTime) {
-    const std::string frame = *cv::wire::buildRequestFrame("", "VER", "Ab");
+    const std::string frame = versionFrame();
     const size_t half = frame.size() / 2;
     struct Case {
         const char *what;
@@ -324,7 +434,7 @@ TEST_F(ShortReadTest, RequestMustArriveWholeWithinTheReadTime) {
         }
         if (!closed) closed = w.closedByPeer(cv::test::kGenerousWaitMs);
         EXPECT_TRUE(closed) << c.what;
-        // The idle time is 30 s.
+        // The request wait is 30 s.
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(25)) << c.what << ": not the read time";
     }
     // A whole request in good time is answered.

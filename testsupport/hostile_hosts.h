@@ -1,0 +1,167 @@
+#pragma once
+// Hosts that hold connections to a print server and are of no use to it,
+// for the server's tests and its benchmark: from each of its addresses (a
+// loopback address, 127.x.y.z, stands for another host), a host keeps its
+// connections open, and once one is greeted it sends nothing (kIdle) or a
+// byte of a request at once and then one a second, never a whole request
+// (kTrickle).  Whenever the server closes or refuses one, it opens it again
+// at once.  All connections are served by one thread without blocking, so
+// that every one of them is opening, waiting for its greeting or held at
+// the same time.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "protocol/wire.h"
+
+namespace cv::test {
+
+class HostileHosts {
+public:
+    enum class Kind { kIdle, kTrickle };
+    struct Host {
+        std::string address;
+        int connections = 1;
+        Kind kind = Kind::kIdle;
+    };
+
+    HostileHosts(int port, const std::vector<Host> &hosts) : port_(port) {
+        for (const Host &h : hosts)
+            for (int i = 0; i < h.connections; ++i) slots_.push_back(Slot{h.address, h.kind, -1, false, {}, {}});
+        if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+        thread_ = std::thread([this] { run(); });
+    }
+    ~HostileHosts() {
+        stop_ = true;
+        if (wake_[1] >= 0) (void)!::write(wake_[1], "x", 1);
+        thread_.join();
+        for (Slot &s : slots_) drop(s);
+        for (int fd : wake_)
+            if (fd >= 0) ::close(fd);
+    }
+    HostileHosts(const HostileHosts &) = delete;
+    HostileHosts &operator=(const HostileHosts &) = delete;
+
+    std::atomic<long> held{0};     // connections greeted and open now
+    std::atomic<long> opened{0};   // connections greeted in all
+    std::atomic<long> refused{0};  // connections answered in place of the greeting ("server busy")
+
+    // From `first`.`from` to `first`.`to`: 127.0.3.1 .. 127.0.3.100 for
+    // addresses("127.0.3.", 1, 100).
+    static std::vector<std::string> addresses(const std::string &first, int from, int to) {
+        std::vector<std::string> out;
+        for (int i = from; i <= to; ++i) out.push_back(first + std::to_string(i));
+        return out;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Slot {
+        std::string from;
+        Kind kind;
+        int fd = -1;
+        bool greeted = false;
+        std::string got;             // what came before the greeting was whole
+        Clock::time_point next{};    // the next byte (trickle), or the next try to open
+    };
+
+    void drop(Slot &s) {
+        if (s.fd >= 0) ::close(s.fd);
+        if (s.greeted) --held;
+        s.fd = -1;
+        s.greeted = false;
+        s.got.clear();
+    }
+
+    void open(Slot &s, Clock::time_point now) {
+        s.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in src{};
+        src.sin_family = AF_INET;
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port_));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool ok = s.fd >= 0 && ::inet_pton(AF_INET, s.from.c_str(), &src.sin_addr) == 1 &&
+                        ::bind(s.fd, reinterpret_cast<sockaddr *>(&src), sizeof src) == 0 &&
+                        (::connect(s.fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0 || errno == EINPROGRESS);
+        if (!ok) {
+            // Not now (no server, no port left): a moment later.
+            drop(s);
+            s.next = now + std::chrono::milliseconds(20);
+        }
+    }
+
+    // What came on a slot's connection: the greeting, a refusal, or its end.
+    void read(Slot &s, Clock::time_point now) {
+        char buf[512];
+        const ssize_t r = ::recv(s.fd, buf, sizeof buf, 0);
+        if (r < 0 && (errno == EAGAIN || errno == EINTR)) return;
+        if (r <= 0 || s.greeted) {
+            // Closed by the server (a greeted connection gets nothing else).
+            drop(s);
+            return;
+        }
+        s.got.append(buf, static_cast<size_t>(r));
+        if (s.got.find('\n') == std::string::npos) return;
+        if (s.got.rfind(wire::kGreeting, 0) != 0) {
+            ++refused;
+            drop(s);
+            return;
+        }
+        s.greeted = true;
+        ++opened;
+        ++held;
+        s.next = now;
+    }
+
+    void run() {
+        std::vector<pollfd> fds;
+        std::vector<Slot *> of;
+        while (!stop_) {
+            auto now = Clock::now();
+            auto wakeAt = now + std::chrono::milliseconds(100);
+            fds.assign(1, pollfd{wake_[0], POLLIN, 0});
+            of.assign(1, nullptr);
+            for (Slot &s : slots_) {
+                if (s.fd < 0 && now >= s.next) open(s, now);
+                if (s.fd < 0) {
+                    wakeAt = std::min(wakeAt, s.next);
+                    continue;
+                }
+                if (s.greeted && s.kind == Kind::kTrickle) {
+                    if (now >= s.next) {
+                        (void)::send(s.fd, "Z", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                        s.next = now + std::chrono::seconds(1);
+                    }
+                    wakeAt = std::min(wakeAt, s.next);
+                }
+                fds.push_back({s.fd, POLLIN, 0});
+                of.push_back(&s);
+            }
+            const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - now).count();
+            if (::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(0, waitMs))) <= 0) continue;
+            now = Clock::now();
+            for (size_t i = 1; i < fds.size(); ++i)
+                if (fds[i].revents) read(*of[i], now);
+        }
+    }
+
+    int port_;
+    std::vector<Slot> slots_;
+    int wake_[2] = {-1, -1};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace cv::test
