@@ -47,13 +47,14 @@ TLabelPrintFrame::TLabelPrintFrame(QWidget *parent, const Options &options)
         e->setMaximumWidth(80);
     }
     btnSetXYOffest = new QPushButton(QStringLiteral("Set"), this);
-    btnPrint = new QPushButton(QStringLiteral("Print"), this);
+    btnPrint = new QPushButton(kPrintCaption, this);
     btnClear = new QPushButton(QStringLiteral("Clear"), this);
     btnExit = new QPushButton(QStringLiteral("Exit"), this);
     // A click on a button leaves the focus in the field: Print and Set make
     // the field checks themselves, and Clear and Exit need none, so no
     // click brings a field's message and the button's own one after it.
     for (QPushButton *b : {btnSetXYOffest, btnPrint, btnClear, btnExit}) b->setFocusPolicy(Qt::TabFocus);
+    fitToCaption(btnPrint, {kPrintingCaption});
 
     auto *printerRow = new QHBoxLayout;
     printerRow->addWidget(new QLabel(QStringLiteral("Select Printer"), this));
@@ -248,8 +249,12 @@ void TLabelPrintFrame::btnPrintClick() {
         edtNumberOfLabels->repaint();
     }
     if (!fieldsKeepTheirRules() || !checkFields()) return;
-    std::u16string result = sendPrint(selectedPort(), frame::requestCount(count));
-    if (result != u"ACK") printResultBox(this, result, printers_, selectedPort());
+    const std::u16string sent = frame::requestCount(count);
+    const PrintSend send = printRequest(selectedPort(), sent);
+    InputHold held(this, kWhilePrinting);
+    const std::u16string result = sendWhilePrinting(held, btnPrint, send);
+    if (result == u"ACK") printed(sent);
+    else printResultBox(this, result, printers_, selectedPort());
 }
 
 void TLabelPrintFrame::btnClearClick() {

@@ -79,8 +79,14 @@ protected:
     virtual void activateOwn() {}
     // The dialog's checks in its order; false after the first failure's box.
     virtual bool checkFields() = 0;
-    // Sends the request; "ACK" when printed, otherwise the text to show.
-    virtual std::u16string sendPrint(const std::u16string &port, const std::u16string &count) = 0;
+    // The request of the fields as they stand, as a send that touches no
+    // widget: the frame sends it while the window waits for the reply (see
+    // sendWhilePrinting).  The send answers "ACK" when printed, otherwise
+    // the text to show.
+    using PrintSend = std::function<std::u16string()>;
+    virtual PrintSend printRequest(const std::u16string &port, const std::u16string &count) = 0;
+    // What the dialog does once the printer has confirmed the label.
+    virtual void printed(const std::u16string &count) { (void)count; }
     // Resets the dialog's own fields.
     virtual void clearFields() = 0;
 

@@ -61,12 +61,15 @@ bool TcbABORhDateTime::checkFields() {
     return true;
 }
 
-std::u16string TcbABORhDateTime::sendPrint(const std::u16string &port, const std::u16string &count) {
+TLabelPrintFrame::PrintSend TcbABORhDateTime::printRequest(const std::u16string &port, const std::u16string &count) {
     const std::u16string code = lookUpValue(bloodTypes_, us(cbBloodType->currentText()), 0, 1);
     const patterns::DateTime exp = pickedDateTime(dtpExpDate->date(), dtpExpTime->time());
     const int format = rgExpDateFmt->checkedId();
-    if (format <= 0) return SendPrintCBABORh(codabar::aboRequest(port, code, exp, licensee->value(), count));
-    return SendPrintCBABORhDate(codabar::aboLongDateRequest(port, code, exp, format == 2, licensee->value(), count));
+    if (format <= 0)
+        return [r = codabar::aboRequest(port, code, exp, licensee->value(), count)] { return SendPrintCBABORh(r); };
+    return [r = codabar::aboLongDateRequest(port, code, exp, format == 2, licensee->value(), count)] {
+        return SendPrintCBABORhDate(r);
+    };
 }
 
 void TcbABORhDateTime::clearFields() {

@@ -122,9 +122,9 @@ bool TcbAutologous::checkFields() {
     return true;
 }
 
-std::u16string TcbAutologous::sendPrint(const std::u16string &port, const std::u16string &count) {
-    return SendPrintCBAutologous(
-        codabar::autologousRequest(port, pickedDateTime(dtpExpDate->date(), dtpExpTime->time()), entry(), count));
+TLabelPrintFrame::PrintSend TcbAutologous::printRequest(const std::u16string &port, const std::u16string &count) {
+    return [r = codabar::autologousRequest(port, pickedDateTime(dtpExpDate->date(), dtpExpTime->time()), entry(),
+                                           count)] { return SendPrintCBAutologous(r); };
 }
 
 void TcbAutologous::clearFields() {

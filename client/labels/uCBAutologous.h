@@ -28,7 +28,7 @@ public:
 protected:
     void activateOwn() override;
     bool checkFields() override;
-    std::u16string sendPrint(const std::u16string &port, const std::u16string &count) override;
+    PrintSend printRequest(const std::u16string &port, const std::u16string &count) override;
     void clearFields() override;
 
 private:

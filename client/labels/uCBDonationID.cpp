@@ -31,9 +31,11 @@ bool TCBDonationID::checkFields() {
     return true;
 }
 
-std::u16string TCBDonationID::sendPrint(const std::u16string &port, const std::u16string &) {
-    return SendPrintCBDonationID(codabar::donationRequest(
-        port, {selectedFormat(), us(edtBarCodeNumber->text()), us(edtDonationNumber->text()), true}));
+TLabelPrintFrame::PrintSend TCBDonationID::printRequest(const std::u16string &port, const std::u16string &) {
+    return [r = codabar::donationRequest(
+                port, {selectedFormat(), us(edtBarCodeNumber->text()), us(edtDonationNumber->text()), true})] {
+        return SendPrintCBDonationID(r);
+    };
 }
 
 void TCBDonationID::clearFields() {

@@ -160,9 +160,9 @@ bool TCBExpirDateTime::checkFields() {
     return true;
 }
 
-std::u16string TCBExpirDateTime::sendPrint(const std::u16string &port, const std::u16string &count) {
-    return SendPrintCBExpirationDate(
-        codabar::expirationRequest(port, us(edtEyeReadExpDate->text()), us(edtBarCodedExpDate->text()), count));
+TLabelPrintFrame::PrintSend TCBExpirDateTime::printRequest(const std::u16string &port, const std::u16string &count) {
+    return [r = codabar::expirationRequest(port, us(edtEyeReadExpDate->text()), us(edtBarCodedExpDate->text()),
+                                           count)] { return SendPrintCBExpirationDate(r); };
 }
 
 void TCBExpirDateTime::clearFields() { resetEntries(); }

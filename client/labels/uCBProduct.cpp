@@ -59,8 +59,8 @@ bool TCBProduct::checkFields() {
     return true;
 }
 
-std::u16string TCBProduct::sendPrint(const std::u16string &port, const std::u16string &count) {
-    return SendPrintCBProduct(codabar::productRequest(port, entry(), count));
+TLabelPrintFrame::PrintSend TCBProduct::printRequest(const std::u16string &port, const std::u16string &count) {
+    return [r = codabar::productRequest(port, entry(), count)] { return SendPrintCBProduct(r); };
 }
 
 void TCBProduct::clearFields() {

@@ -90,10 +90,15 @@ bool TFormatFileLabel::checkFields() {
     return true;
 }
 
-std::u16string TFormatFileLabel::sendPrint(const std::u16string &port, const std::u16string &) {
-    std::u16string result = send(port, selectedFormat(), additional::wbData(values(), rows_));
-    if (result == u"ACK") showBox(this, BoxKind::kInformation, QStringLiteral("Your label is printing"));
-    return result;
+TLabelPrintFrame::PrintSend TFormatFileLabel::printRequest(const std::u16string &port, const std::u16string &) {
+    // send() reads nothing of the dialog's widgets.
+    return [this, port, format = selectedFormat(), data = additional::wbData(values(), rows_)] {
+        return send(port, format, data);
+    };
+}
+
+void TFormatFileLabel::printed(const std::u16string &) {
+    showBox(this, BoxKind::kInformation, QStringLiteral("Your label is printing"));
 }
 
 void TFormatFileLabel::clearFields() {

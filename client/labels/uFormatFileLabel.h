@@ -22,7 +22,8 @@ protected:
     TFormatFileLabel(QWidget *parent, const QString &caption, const QString &gridCaption, int rows, size_t maxData);
     void activateOwn() override;
     bool checkFields() override;
-    std::u16string sendPrint(const std::u16string &port, const std::u16string &count) override;
+    PrintSend printRequest(const std::u16string &port, const std::u16string &count) override;
+    void printed(const std::u16string &count) override;
     void clearFields() override;
     // Sends the format file's name and the joined values.
     virtual std::u16string send(const std::u16string &port, const std::u16string &format,

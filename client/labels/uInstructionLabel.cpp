@@ -46,7 +46,7 @@ TInstructionLbl::TInstructionLbl(QWidget *parent)
 
 bool TInstructionLbl::checkFields() { return requirePrinter(); }
 
-std::u16string TInstructionLbl::sendPrint(const std::u16string &port, const std::u16string &count) {
+TLabelPrintFrame::PrintSend TInstructionLbl::printRequest(const std::u16string &port, const std::u16string &count) {
     PrintInstrctLblStruct r;
     r.PortNmbr = port;
     r.Title = us(edtTitle->text());
@@ -55,7 +55,7 @@ std::u16string TInstructionLbl::sendPrint(const std::u16string &port, const std:
     for (size_t i = 0; i < edtLine.size(); ++i) *lines[i] = us(edtLine[i]->text());
     r.Justify = us(QString::number(rgJustify->checkedId()));
     r.NmbrOfLbls = count;
-    return SendPrintInstrctLbl(r);
+    return [r] { return SendPrintInstrctLbl(r); };
 }
 
 void TInstructionLbl::clearFields() {

@@ -20,7 +20,7 @@ public:
 
 protected:
     bool checkFields() override;
-    std::u16string sendPrint(const std::u16string &port, const std::u16string &count) override;
+    PrintSend printRequest(const std::u16string &port, const std::u16string &count) override;
     void clearFields() override;
 };
 

@@ -192,7 +192,7 @@ bool TintendedRecInfo::checkFields() {
     return true;
 }
 
-std::u16string TintendedRecInfo::sendPrint(const std::u16string &port, const std::u16string &count) {
+TLabelPrintFrame::PrintSend TintendedRecInfo::printRequest(const std::u16string &port, const std::u16string &count) {
     PrintIntendedRecStruct r;
     r.PortNmbr = port;
     r.Patient = us(edtPatient->text());
@@ -207,11 +207,12 @@ std::u16string TintendedRecInfo::sendPrint(const std::u16string &port, const std
     r.BloodRelCode = index(rgBloodRelative);
     r.DonTypeCode = index(rgDonationType);
     r.NmbrOfLbls = count;
-    std::u16string result = SendPrintIntendedRec(r);
-    if (result == u"ACK")
-        showBox(this, BoxKind::kInformation,
-                count == u"1" ? QStringLiteral("Your label is printing") : QStringLiteral("Your labels are printing"));
-    return result;
+    return [r] { return SendPrintIntendedRec(r); };
+}
+
+void TintendedRecInfo::printed(const std::u16string &count) {
+    showBox(this, BoxKind::kInformation,
+            count == u"1" ? QStringLiteral("Your label is printing") : QStringLiteral("Your labels are printing"));
 }
 
 void TintendedRecInfo::clearFields() {

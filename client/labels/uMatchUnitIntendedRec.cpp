@@ -63,7 +63,7 @@ void TmatchUnitIntendedRec::activateOwn() { dtpBirthDate->setDate(labelClock()()
 
 bool TmatchUnitIntendedRec::checkFields() { return requirePrinter(); }
 
-std::u16string TmatchUnitIntendedRec::sendPrint(const std::u16string &port, const std::u16string &) {
+TLabelPrintFrame::PrintSend TmatchUnitIntendedRec::printRequest(const std::u16string &port, const std::u16string &) {
     const QDate birth = dtpBirthDate->date();
     PrintMatchUnitIntendedRecStruct r{port,
                                       us(edtDIN->text()),
@@ -77,7 +77,7 @@ std::u16string TmatchUnitIntendedRec::sendPrint(const std::u16string &port, cons
                                       us(edtPatientID->text()),
                                       us(edtIntendedRec1->text()),
                                       us(edtIntendedRec2->text())};
-    return SendPrintMatchUnitIntendedRec(r);
+    return [r] { return SendPrintMatchUnitIntendedRec(r); };
 }
 
 void TmatchUnitIntendedRec::clearFields() {

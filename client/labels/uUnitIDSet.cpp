@@ -110,12 +110,12 @@ bool TunitIDSet::checkFields() {
     return true;
 }
 
-std::u16string TunitIDSet::sendPrint(const std::u16string &port, const std::u16string &) {
+TLabelPrintFrame::PrintSend TunitIDSet::printRequest(const std::u16string &port, const std::u16string &) {
     showCheckChar();
-    std::u16string result = SendPrintUnitID(additional::unitRequest(port, entry(), chkBoxCheckDigit->isChecked()));
-    if (result == u"ACK") edtFIN->setFocus();
-    return result;
+    return [r = additional::unitRequest(port, entry(), chkBoxCheckDigit->isChecked())] { return SendPrintUnitID(r); };
 }
+
+void TunitIDSet::printed(const std::u16string &) { edtFIN->setFocus(); }
 
 void TunitIDSet::clearFields() {
     cbFormatFile->setCurrentIndex(-1);

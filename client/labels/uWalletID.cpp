@@ -91,7 +91,7 @@ bool TWalletID::checkFields() {
     return requirePrinter();
 }
 
-std::u16string TWalletID::sendPrint(const std::u16string &port, const std::u16string &count) {
+TLabelPrintFrame::PrintSend TWalletID::printRequest(const std::u16string &port, const std::u16string &count) {
     PrintWalletIDStruct r;
     r.PortNmbr = port;
     std::u16string *fields[16] = {&r.Title,     &r.Subtitle,    &r.FacName,     &r.FacAddress, &r.FacCSZ,   &r.PhoneDesc1,
@@ -100,7 +100,7 @@ std::u16string TWalletID::sendPrint(const std::u16string &port, const std::u16st
     for (size_t i = 0; i < edits.size(); ++i) *fields[i] = us(edits[i]->text());
     r.DonBloodType = bloodTypeCode_;
     r.NmbrOfLbls = count;
-    return SendPrintWalletID(r);
+    return [r] { return SendPrintWalletID(r); };
 }
 
 void TWalletID::clearCard() {

@@ -185,13 +185,9 @@ void PrintPanel::btnPrintClick() {
         // The fields are filled before the request goes: what the operator
         // types meanwhile is kept for after the reply and its box, and
         // changes nothing of the label on its way.
-        InputHold held(window_, QStringLiteral("a label was being printed"));
+        InputHold held(window_, kWhilePrinting);
         in.send = [this, &held](std::u16string_view verb, const NamedFields &fields, const RequestMessages &messages) {
-            btnPrint->setText(kPrintingCaption);
-            std::u16string result;
-            held.run([&] { result = sendPrintRequest(verb, fields, messages); });
-            btnPrint->setText(kPrintCaption);
-            return result;
+            return sendWhilePrinting(held, btnPrint, [&] { return sendPrintRequest(verb, fields, messages); });
         };
         const PrintOutcome out = printLabel(*type, in);
         if (out.status == PrintStatus::kNoPrinter) {

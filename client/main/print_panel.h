@@ -30,11 +30,6 @@ public:
     };
     PrintPanel(QWidget *window, const Controls &controls, LabelState &label, SessionData &session);
 
-    // The captions of "Print": kPrintingCaption, disabled, while the print
-    // request is out.
-    static inline const QString kPrintCaption = QStringLiteral("Print");
-    static inline const QString kPrintingCaption = QStringLiteral("Printing\u2026");
-
     // The group "Number of Labels" with its edit, and "Print" (room for
     // either caption).
     QWidget *buildCountAndPrint(QWidget *parent);

@@ -394,7 +394,7 @@ QWidget *TCVSolvaneClientMain::buildLeftPanel() {
     QWidget *countGroup = printPanel->buildCountAndPrint(panel);
     box->addWidget(countGroup);
     for (QLineEdit *e : {edtXOffset, edtYOffset, printPanel->edtNumberOfLabels}) fitCharacters(e);
-    fitToCaption(printPanel->btnPrint, {PrintPanel::kPrintingCaption});
+    fitToCaption(printPanel->btnPrint, {kPrintingCaption});
     // A press on a caption or either group box is the operator's too.
     auto *presses = new PressWatcher(this, [this] { operatorActed(); });
     for (QWidget *w : {static_cast<QWidget *>(selectLabelCaption), static_cast<QWidget *>(selectPrinterCaption),

@@ -3,9 +3,12 @@
 // the labels printed through a real cvprintserver into the demo printer.
 #include <QtTest/QtTest>
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 
 #include "client/labels/tests/refused_on_leaving.h"
 #include "client/labels/uCBDonationID.h"
@@ -15,7 +18,9 @@
 #include "client/labels/uUnitIDSet.h"
 #include "client/labels/uWalletID.h"
 #include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
+#include "testsupport/box_watch.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/operator_input.h"
 #include "testsupport/render_helpers.h"
@@ -263,6 +268,60 @@ private slots:
         std::string empty = "PWC,\"6\"";
         for (int i = 0; i < 17; ++i) empty += ",\"\"";  // sixteen texts and the blood type
         QCOMPARE(ports_.sent[1], empty + ",\"1\"");
+    }
+
+    // While the card's request is out (the server holds its reply), Print is
+    // disabled and says so and the busy cursor shows; the window paints
+    // meanwhile.  After the reply all is as before and the request carries
+    // the fields as they were at Print.
+    void aPrintShowsItIsOnItsWay() {
+        std::mutex m;
+        std::condition_variable released;
+        bool release = false;
+        std::atomic<bool> arrived{false};
+        server_.setHandler([&](const ScriptedServer::Request &q) {
+            if (q.text.starts_with("PWC")) {
+                arrived = true;
+                std::unique_lock<std::mutex> lock(m);
+                released.wait_for(lock, std::chrono::milliseconds(cv::test::kGenerousWaitMs), [&] { return release; });
+            }
+            return ports_.answer(q.text);
+        });
+        TWalletID w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
+        typeInto(w.edits[10], QStringLiteral("JANE"));
+        chooseItem(w.cbPrinters, 0);
+        chooseItem(w.cbDonorBloodType, QStringLiteral("O Pos"));
+        struct {
+            bool enabled = true, busyCursor = false;
+            QString caption;
+        } during;
+        WhenReady whilePrinting(
+            [&] { return arrived.load(); },
+            [&] {
+                during.enabled = w.btnPrint->isEnabled();
+                during.caption = w.btnPrint->text();
+                during.busyCursor =
+                    QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+                {
+                    std::lock_guard<std::mutex> lock(m);
+                    release = true;
+                }
+                released.notify_all();
+            },
+            QStringLiteral("the card's request at the server"));
+        click(w.btnPrint);
+        QVERIFY2(whilePrinting.acted(), qPrintable(whilePrinting.failure()));
+        QVERIFY(!during.enabled);
+        QCOMPARE(during.caption, kPrintingCaption);
+        QVERIFY(during.busyCursor);
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        QVERIFY(w.btnPrint->isEnabled());
+        QCOMPARE(w.btnPrint->text(), kPrintCaption);
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(ports_.sent, (std::vector<std::string>{"PWC,\"6\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+                                                        "\"\",\"\",\"JANE\",\"\",\"\",\"\",\"\",\"\",\"2\",\"1\""}));
     }
 
     // Every row of the shipped donor blood-type list, chosen with the keys

@@ -34,7 +34,9 @@ public:
 
 protected:
     bool checkFields() override { return requirePrinter(); }
-    std::u16string sendPrint(const std::u16string &, const std::u16string &) override { return u"ACK"; }
+    PrintSend printRequest(const std::u16string &, const std::u16string &) override {
+        return [] { return std::u16string(u"ACK"); };
+    }
     void clearFields() override {}
 };
 

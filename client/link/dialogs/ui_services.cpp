@@ -273,6 +273,17 @@ void InputHold::run(const std::function<void()> &work) {
     if (idleRunning) idle->restart();
 }
 
+std::u16string sendWhilePrinting(InputHold &held, QPushButton *print, const std::function<std::u16string()> &send) {
+    const bool enabled = print->isEnabled();
+    print->setEnabled(false);
+    print->setText(kPrintingCaption);
+    std::u16string reply;
+    held.run([&] { reply = send(); });
+    print->setText(kPrintCaption);
+    print->setEnabled(enabled);
+    return reply;
+}
+
 void InputHold::end() {
     if (ended_) return;
     ended_ = true;

@@ -5,6 +5,7 @@
 // answer for the operator and to record what was shown; nothing else opens
 // a message box directly.
 #include <QMessageBox>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -99,5 +100,18 @@ private:
     Filter *filter_ = nullptr;
     bool ended_ = false;
 };
+
+// The captions of a Print button: kPrintingCaption, disabled, while its
+// request is out (the button is made wide enough for either).
+inline const QString kPrintCaption = QStringLiteral("Print");
+inline const QString kPrintingCaption = QStringLiteral("Printing\u2026");
+// What a print's hold tells of a kept scan nobody took.
+inline const QString kWhilePrinting = QStringLiteral("a label was being printed");
+
+// Sends a print request under held (send touches no widget: the request is
+// built from the fields beforehand, so nothing typed meanwhile changes the
+// label on its way) with print disabled and captioned kPrintingCaption until
+// the reply; the reply.
+std::u16string sendWhilePrinting(InputHold &held, QPushButton *print, const std::function<std::u16string()> &send);
 
 }  // namespace cv::client

@@ -450,7 +450,7 @@ private slots:
             QString group;
         } during;
         cv::client::test::WhenReady whilePrinting(
-            [&] { return print->text() == PrintPanel::kPrintingCaption && printer.connections.load() >= 1; },
+            [&] { return print->text() == kPrintingCaption && printer.connections.load() >= 1; },
             [&] {
                 during.enabled = print->isEnabled();
                 during.caption = print->text();
@@ -465,7 +465,7 @@ private slots:
         QTest::mouseClick(print, Qt::LeftButton);
         QVERIFY2(whilePrinting.acted(), qPrintable(whilePrinting.failure()));
         QVERIFY(!during.enabled);
-        QCOMPARE(during.caption, PrintPanel::kPrintingCaption);
+        QCOMPARE(during.caption, kPrintingCaption);
         QVERIFY(during.busyCursor);
         QCOMPARE(during.group, QStringLiteral("51"));
         if (box.isEmpty()) QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
@@ -474,7 +474,7 @@ private slots:
         QCOMPARE(printer.connections.load(), 1L);
         QCOMPARE(printer.jobs.load(), 1L);
         QVERIFY(print->isEnabled());
-        QCOMPARE(print->text(), PrintPanel::kPrintCaption);
+        QCOMPARE(print->text(), kPrintCaption);
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.edtScan));
         w.close();
