@@ -277,9 +277,10 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     if (!spec) return serverError(kUnknownVerb);
     if (auto refused = refusal(*spec, caller, req.fields)) {
         // The refusal may have found the caller's session timed out.
+        // Not worth waiting for: the next request that has the lock does it.
         if (sessions_.timedOutWaiting()) {
-            LibraryLock lock(libraryMutex());
-            releaseTimedOut();
+            LibraryLock lock(libraryMutex(), Clock::now());
+            if (lock.held()) releaseTimedOut();
         }
         return *refused;
     }
@@ -292,7 +293,13 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
         if (!attempt->admitted()) return logInSlowedDown(attempt->turn());
         std::this_thread::sleep_until(attempt->turn());
     }
-    LibraryLock lock(libraryMutex());
+    // A print waits for the library no longer than for its printer: past its
+    // deadline nothing of it has gone, and its client hears so in time,
+    // whatever other request holds the library.
+    LibraryLock lock(libraryMutex(), spec->printVerb
+                                         ? caller.arrived + std::chrono::milliseconds(settings_.printWaitMs)
+                                         : Clock::time_point::max());
+    if (!lock.held()) return serverError(kPrinterBusy);
     releaseTimedOut();
     Call call{*this, caller, *spec->table, req.fields, Actor{}, false, std::string()};
     if (spec->needsSession) call.actor = lookUpActor(caller.user);

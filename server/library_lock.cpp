@@ -116,12 +116,17 @@ std::timed_mutex &libraryMutex() {
     return m;
 }
 
-LibraryLock::LibraryLock(std::timed_mutex &m) : m_(m) {
-    m_.lock();
+LibraryLock::LibraryLock(std::timed_mutex &m) : LibraryLock(m, Clock::time_point::max()) {}
+
+LibraryLock::LibraryLock(std::timed_mutex &m, Clock::time_point until) : m_(m) {
+    if (until == Clock::time_point::max()) m_.lock();
+    else if (!m_.try_lock_until(until)) return;
+    held_ = true;
     tHolding = &m_ == &libraryMutex();
 }
 
 LibraryLock::~LibraryLock() {
+    if (!held_) return;
     tHolding = false;
     m_.unlock();
 }

@@ -11,6 +11,8 @@
 // one at a time and a printer that never answers holds up only jobs to
 // itself.
 //
+// A print waits for the lock itself, before its library call, only until its
+// deadline (the dispatcher answers "printer busy" then: nothing has gone).
 // A request's printer waits are bounded (PrintWaitScope): its turn is waited
 // for only until the request's deadline and while its client is connected,
 // and the library is told how much of the deadline is left for the printer
@@ -42,12 +44,17 @@ std::timed_mutex &libraryMutex();
 class LibraryLock {
 public:
     explicit LibraryLock(std::timed_mutex &m);
+    // Waits for the lock only until `until`; held() tells whether it came.
+    LibraryLock(std::timed_mutex &m, std::chrono::steady_clock::time_point until);
     ~LibraryLock();
     LibraryLock(const LibraryLock &) = delete;
     LibraryLock &operator=(const LibraryLock &) = delete;
 
+    bool held() const { return held_; }
+
 private:
     std::timed_mutex &m_;
+    bool held_ = false;
 };
 
 // Sets the library's wait hooks (once per process is enough; again is harmless).

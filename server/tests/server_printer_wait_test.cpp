@@ -314,6 +314,26 @@ TEST_F(HeldLibraryTest, APrintIsAnsweredInTimeWhileAnotherRequestHoldsTheLibrary
     }
 }
 
+// Another request holds the library past a print's whole wait before the
+// print has had it at all: the print is answered "printer busy" within its
+// client's wait, and nothing of it reaches the printer, also once the
+// library is free again.
+TEST_F(PrinterWaitTest, APrintThatCannotHaveTheLibraryInTimeIsBusyAndNeverSent) {
+    LoopbackQueue printer(at("127.0.0.74"));
+    pointPortAt("127.0.0.74");
+    std::future<std::string> reply;
+    {
+        LibraryLock otherRequest(libraryMutex());
+        reply = printLater();
+        ASSERT_TRUE(waitUntil([&] { return reply.wait_for(0s) == std::future_status::ready; }))
+            << "no reply while the library was held";
+    }
+    EXPECT_TRUE(isBusy(reply.get()));
+    EXPECT_EQ(print(), "ACK");
+    EXPECT_EQ(printer.connections.load(), 1) << "the busy print reached the printer";
+    EXPECT_EQ(printer.jobs.load(), 1);
+}
+
 class LongPrinterWaitTest : public PrinterWaitTest {
 protected:
     void adjust(ServerSettings &s) override {
