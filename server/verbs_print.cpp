@@ -88,8 +88,8 @@ Reply printed(const Call &call, uint16_t port, int rc) {
     Reply reply = printReply(port, printer, rc, cause);
     if (reply.code == kMayHavePrinted) {
         cv::logWarning("Print " + std::string(call.verb()) + " for " + call.caller.user + " on port " +
-                       std::to_string(port) + " (printer " + printer + ") may have printed: the label went out, " +
-                       std::to_string(rc) + " " + cause);
+                       std::to_string(port) + " (printer " + printer +
+                       ") may have printed: the printer did not confirm the label, " + std::to_string(rc) + " " + cause);
     } else {
         logPrintFailure(call, port, printer, reply.code, reply.code == kPrinterBusy ? reply.text : cause);
     }

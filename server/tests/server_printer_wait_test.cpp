@@ -260,7 +260,7 @@ TEST_F(LateAnswerTest, ALabelConfirmedLateIsAcknowledgedOrMayHavePrinted) {
         const std::vector<std::string> logged = events();
         ASSERT_EQ(logged.size(), eventsBefore + 1) << c.what;
         EXPECT_NE(logged.back().find("Print PAB for ADMIN on port 1 (printer " + std::string(c.address) +
-                                     ") may have printed: the label went out, 125"),
+                                     ") may have printed: the printer did not confirm the label, 125"),
                   std::string::npos)
             << logged.back();
     }
