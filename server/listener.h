@@ -75,14 +75,12 @@ struct ListenerOptions {
     int placeWaitMs = kPlaceWaitMs;  // no setting; tests shorten it
 
     static ListenerOptions of(const ServerSettings &s) {
-        ListenerOptions o;
-        o.bindAddress = s.bindAddress;
-        o.port = s.port;
-        o.requestWaitSeconds = s.requestWaitSeconds;
-        o.requestReadSeconds = s.requestReadSeconds;
-        o.maxConnections = s.maxConnections;
-        o.maxPerPeer = s.maxConnectionsPerPeer;
-        return o;
+        return {.bindAddress = s.bindAddress,
+                .port = s.port,
+                .requestWaitSeconds = s.requestWaitSeconds,
+                .requestReadSeconds = s.requestReadSeconds,
+                .maxConnections = s.maxConnections,
+                .maxPerPeer = s.maxConnectionsPerPeer};
     }
 };
 

@@ -50,7 +50,7 @@ std::u16string operatorText(std::u16string_view text) {
 }
 
 std::u16string printResultText(std::u16string_view result, const TStringArray2D &ports, std::u16string_view port) {
-    if (bareErrorCode(result) != kPrinterNotAnswering) return operatorText(result);
+    if (bareErrorCode(result) != kPrinterNotAnswering) return std::u16string(result);
     const TStringArray *row = portRow(ports, port);
     const std::u16string printer =
         row ? u"The printer " + (*row)[kPortColDescription] + u" (port " + std::u16string(port) + u", address " +

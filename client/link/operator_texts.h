@@ -24,7 +24,8 @@ std::u16string operatorText(std::u16string_view text);
 // A print's result with the printer named where the operator must go and
 // look: the printer did not answer its connection ("ERR(104) ...") names
 // the chosen printer, its port and address from the port list (rows as
-// GetPortList gives them).  Other results as operatorText makes them.
+// GetPortList gives them).  Other results as they are: the box that shows
+// them (showBox) makes them operatorText's.
 std::u16string printResultText(std::u16string_view result, const TStringArray2D &ports, std::u16string_view port);
 
 }  // namespace cv::client

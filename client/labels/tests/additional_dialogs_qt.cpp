@@ -4,11 +4,9 @@
 #include <QtTest/QtTest>
 
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 
 #include "client/labels/tests/refused_on_leaving.h"
 #include "client/labels/uCBDonationID.h"
@@ -275,15 +273,18 @@ private slots:
     // meanwhile.  After the reply all is as before and the request carries
     // the fields as they were at Print.
     void aPrintShowsItIsOnItsWay() {
-        std::mutex m;
-        std::condition_variable released;
-        bool release = false;
-        std::atomic<bool> arrived{false};
-        server_.setHandler([&](const ScriptedServer::Request &q) {
+        // Shared with the server's thread, which may still hold the reply
+        // when a failed check ends the test; released then too.
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        auto arrived = std::make_shared<std::atomic<bool>>(false);
+        struct ReleaseAtEnd {
+            std::shared_ptr<std::atomic<bool>> release;
+            ~ReleaseAtEnd() { *release = true; }
+        } releaseAtEnd{release};
+        server_.setHandler([this, release, arrived](const ScriptedServer::Request &q) {
             if (q.text.starts_with("PWC")) {
-                arrived = true;
-                std::unique_lock<std::mutex> lock(m);
-                released.wait_for(lock, std::chrono::milliseconds(cv::test::kGenerousWaitMs), [&] { return release; });
+                *arrived = true;
+                cv::test::waitUntil([&] { return release->load(); });
             }
             return ports_.answer(q.text);
         });
@@ -298,17 +299,13 @@ private slots:
             QString caption;
         } during;
         WhenReady whilePrinting(
-            [&] { return arrived.load(); },
+            [&] { return arrived->load(); },
             [&] {
                 during.enabled = w.btnPrint->isEnabled();
                 during.caption = w.btnPrint->text();
                 during.busyCursor =
                     QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-                {
-                    std::lock_guard<std::mutex> lock(m);
-                    release = true;
-                }
-                released.notify_all();
+                *release = true;
             },
             QStringLiteral("the card's request at the server"));
         click(w.btnPrint);
