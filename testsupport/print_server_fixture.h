@@ -24,6 +24,7 @@
 
 namespace cv::server::testing {
 
+using cv::test::logInRequest;
 using cv::test::WireClient;
 
 inline constexpr const char *kAdmin = "ADMIN";
@@ -126,7 +127,7 @@ protected:
         return c.request(user, request);
     }
     std::string logIn(const std::string &user, const std::string &password) {
-        return ask(user, "LGI,\"" + user + "\",\"" + password + "\"");
+        return ask(user, logInRequest(user, password));
     }
 
     // This month's activity log records, read through "LFR" as user.

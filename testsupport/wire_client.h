@@ -21,6 +21,11 @@
 
 namespace cv::test {
 
+// The log-in request of user with password, as the client sends it.
+inline std::string logInRequest(const std::string &user, const std::string &password) {
+    return wire::requestText("LGI", {user, password});
+}
+
 class WireClient {
 public:
     WireClient() = default;

@@ -51,9 +51,9 @@ protected:
     // The server at port answers a log-in, which reads the folder's users.
     static bool serves(int port) {
         cv::test::WireClient c;
-        return c.connect(port) && c.request(cv::server::kTemplateAdmin, std::string("LGI,\"") +
-                                                                            cv::server::kTemplateAdmin + "\",\"" +
-                                                                            kTemplatePassword + "\"") == "ACK";
+        return c.connect(port) &&
+               c.request(cv::server::kTemplateAdmin,
+                         cv::test::logInRequest(cv::server::kTemplateAdmin, kTemplatePassword)) == "ACK";
     }
 
     cv::testing::TempDir root_, logs_;
