@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testsupport/wait.h"
@@ -57,5 +58,26 @@ inline int exitStatus(pid_t pid, std::chrono::steady_clock::duration bound = kGe
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+// A program startProgram started, ended (stopProgram) when this goes, so
+// that a test that stops early leaves nothing running.  A test that ends
+// and reaps the program itself (kill and waitpid, exitStatus) takes it over
+// with release() first, so that a process id reaped is never signalled.
+class Program {
+public:
+    explicit Program(pid_t pid) : pid_(pid) {}
+    ~Program() { stopProgram(pid_); }
+    Program(Program &&other) noexcept : pid_(other.release()) {}
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+    Program &operator=(Program &&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // The process, no longer ended by this.
+    pid_t release() { return std::exchange(pid_, -1); }
+
+private:
+    pid_t pid_;
+};
 
 }  // namespace cv::test

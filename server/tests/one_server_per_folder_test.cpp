@@ -42,10 +42,10 @@ protected:
     }
 
     // cvprintserver on the folder at port, its standard error into errFile.
-    pid_t start(int port, const std::string &errFile) {
-        return cv::test::startProgram(
+    cv::test::Program start(int port, const std::string &errFile) {
+        return cv::test::Program(cv::test::startProgram(
             {CV_PRINTSERVER, "--data", dir_, "--port", std::to_string(port), "--bind", "127.0.0.1"},
-            {"CORVANTA_INSTALLATION=" + logs_.path() + "/no-installation.ini"}, logs_.path() + "/" + errFile);
+            {"CORVANTA_INSTALLATION=" + logs_.path() + "/no-installation.ini"}, logs_.path() + "/" + errFile));
     }
 
     // The server at port answers a log-in, which reads the folder's users.
@@ -63,7 +63,7 @@ protected:
 
 TEST_F(OneServerPerFolder, ASecondServerOnTheFolderChangesNothingAndEnds) {
     const int firstPort = cv::test::freeTcpPort();
-    const pid_t first = start(firstPort, "first.err");
+    cv::test::Program first = start(firstPort, "first.err");
     ASSERT_TRUE(cv::test::waitUntil([&] { return cv::test::tcpListening(firstPort); }))
         << slurp(logs_.path() + "/first.err");
     ASSERT_TRUE(serves(firstPort));
@@ -76,28 +76,28 @@ TEST_F(OneServerPerFolder, ASecondServerOnTheFolderChangesNothingAndEnds) {
 
     // Another port, so that only the folder stands in its way.
     const int secondPort = cv::test::freeTcpPort();
-    const pid_t second = start(secondPort, "second.err");
-    EXPECT_EQ(cv::test::exitStatus(second), 1);
+    cv::test::Program second = start(secondPort, "second.err");
+    EXPECT_EQ(cv::test::exitStatus(second.release()), 1);
     EXPECT_EQ(slurp(logs_.path() + "/second.err"),
               "cvprintserver: the data folder " + dir_ + " is in use by cvprintserver (process " +
-                  std::to_string(first) + "), which holds " + dir_ +
+                  std::to_string(first.pid()) + "), which holds " + dir_ +
                   "/Config/cvprintserver.lck; this server does not start\n");
     for (const std::string &name : copying) EXPECT_EQ(slurp(data_ + name), "copy under way") << name;
     EXPECT_FALSE(cv::test::tcpListening(secondPort));
     EXPECT_TRUE(serves(firstPort));
 
     // Killed outright: its lock file stays, its lock does not.
-    kill(first, SIGKILL);
-    waitpid(first, nullptr, 0);
+    kill(first.pid(), SIGKILL);
+    waitpid(first.release(), nullptr, 0);
     ASSERT_TRUE(cv::fileExists(dir_ + "/Config/cvprintserver.lck"));
     const int nextPort = cv::test::freeTcpPort();
-    const pid_t next = start(nextPort, "next.err");
+    cv::test::Program next = start(nextPort, "next.err");
     EXPECT_TRUE(cv::test::waitUntil([&] { return cv::test::tcpListening(nextPort); }))
         << slurp(logs_.path() + "/next.err");
     EXPECT_TRUE(serves(nextPort));
     for (const std::string &name : copying) EXPECT_FALSE(cv::fileExists(data_ + name)) << name;
-    kill(next, SIGTERM);
-    EXPECT_EQ(cv::test::exitStatus(next), 0);
+    kill(next.pid(), SIGTERM);
+    EXPECT_EQ(cv::test::exitStatus(next.release()), 0);
 }
 
 }  // namespace

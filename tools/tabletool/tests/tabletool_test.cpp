@@ -282,12 +282,12 @@ TEST(TableTool, NothingChangesAFolderARunningServerHolds) {
               0);
     makeDamagedTable(data);
     fs::create_directory_symlink(data, link);
-    const pid_t server = cv::test::startProgram(
+    cv::test::Program server(cv::test::startProgram(
         {CV_PRINTSERVER, "--data", site, "--port", std::to_string(port), "--bind", "127.0.0.1"},
-        {"CORVANTA_INSTALLATION=" + dir.path() + "/no-installation.ini"});
+        {"CORVANTA_INSTALLATION=" + dir.path() + "/no-installation.ini"}));
     ASSERT_TRUE(cv::test::waitUntil([port] { return cv::test::tcpListening(port); }));
     const std::string held = "cv_tabletool: the data folder " + fs::canonical(site).string() +
-                             " is in use by cvprintserver (process " + std::to_string(server) + "), which holds " +
+                             " is in use by cvprintserver (process " + std::to_string(server.pid()) + "), which holds " +
                              fs::canonical(site).string() + "/Config/cvprintserver.lck; ";
     struct Case {
         const char *what;
@@ -314,8 +314,8 @@ TEST(TableTool, NothingChangesAFolderARunningServerHolds) {
         fs::remove(record);
     }
 
-    kill(server, SIGTERM);
-    EXPECT_EQ(cv::test::exitStatus(server), 0);
+    kill(server.pid(), SIGTERM);
+    EXPECT_EQ(cv::test::exitStatus(server.release()), 0);
     ToolRun rebuilt = runTool(dir.path(), {"rebuild", data, "Fix"});
     EXPECT_EQ(rebuilt.status, 0) << rebuilt.err;
     EXPECT_TRUE(cv::checkTable(data, "Fix").ok());
