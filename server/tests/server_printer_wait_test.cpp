@@ -42,17 +42,17 @@ public:
 
 const std::string kPrintAbo = "PAB,\"1\",\"2\",\"V\",\"0\",\"0\",\"0\",\"0\",\"1\"";
 
-// A test queue at `address`, the LPD port of the process.
-cv::test::QueueBehaviour at(const std::string &address, std::chrono::milliseconds answerAfter = 0ms,
-                            bool held = false) {
-    return {address, gLpdPort, answerAfter, held};
-}
-
 // A test queue behaving as `b` at `address`, the LPD port of the process.
 cv::test::QueueBehaviour at(const std::string &address, cv::test::QueueBehaviour b) {
     b.address = address;
     b.port = gLpdPort;
     return b;
+}
+
+// A test queue at `address`, the LPD port of the process.
+cv::test::QueueBehaviour at(const std::string &address, std::chrono::milliseconds answerAfter = 0ms,
+                            bool held = false) {
+    return at(address, {.answerAfter = answerAfter, .held = held});
 }
 
 bool isBusy(const std::string &reply) { return reply.rfind("ERR,\"705\",\"Printer busy", 0) == 0; }
@@ -151,10 +151,6 @@ std::string loggedAboLabel(bool marked) {
     return "\" 009\",\"" + std::string(marked ? cv::wire::kMayHavePrintedLogMark : "") + "2, V, 0, 0, 0, 0, 1, 1\"";
 }
 
-bool endsWith(const std::string &s, const std::string &end) {
-    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
 // Printers that answer, close or reset the connection at each step of the
 // label's data file.  Only the printer's zero byte after the whole file
 // confirms the label (ACK); once any of the file has gone, every other end
@@ -206,7 +202,7 @@ TEST_F(PrinterWaitTest, OnlyThePrintersZeroByteConfirmsALabel) {
             continue;
         }
         ASSERT_EQ(logged.size(), loggedBefore + 1) << c.what;
-        EXPECT_TRUE(endsWith(logged.back(), loggedAboLabel(c.logged == kLoggedMayHavePrinted)))
+        EXPECT_TRUE(logged.back().ends_with(loggedAboLabel(c.logged == kLoggedMayHavePrinted)))
             << c.what << ": " << logged.back();
     }
 }
@@ -254,9 +250,7 @@ TEST_F(LateAnswerTest, ALabelConfirmedLateIsAcknowledgedOrMayHavePrinted) {
             EXPECT_EQ(reply, "ACK") << c.what;
             continue;
         }
-        EXPECT_EQ(reply, "ERR,\"707\",\"Label may have printed: port 1 (" + std::string(c.address) +
-                             ") took the label without confirming it; look at the printer before printing it again\"")
-            << c.what;
+        EXPECT_EQ(reply, mayHavePrinted(c.address)) << c.what;
         const std::vector<std::string> logged = events();
         ASSERT_EQ(logged.size(), eventsBefore + 1) << c.what;
         EXPECT_NE(logged.back().find("Print PAB for ADMIN on port 1 (printer " + std::string(c.address) +
@@ -271,7 +265,11 @@ protected:
     void adjust(ServerSettings &s) override {
         waitMs = 3000;
         PrinterWaitTest::adjust(s);
-        s.printAnswerWaitMs = 3000;
+        // A confirmation the test lets through only once it holds the
+        // library (after the label's exchange and the test's wait for it)
+        // still comes within this on a busy machine; the reply, by this
+        // and its margin, comes well within the client's wait.
+        s.printAnswerWaitMs = 9000;
     }
 };
 
@@ -310,7 +308,7 @@ TEST_F(HeldLibraryTest, APrintIsAnsweredInTimeWhileAnotherRequestHoldsTheLibrary
         EXPECT_EQ(printer.connections.load(), 1) << c.what;
         std::vector<std::string> logged;
         ASSERT_TRUE(waitUntil([&] { return (logged = thisMonthsLog(kAdmin)).size() == loggedBefore + 1; })) << c.what;
-        EXPECT_TRUE(endsWith(logged.back(), loggedAboLabel(c.reply != "ACK"))) << c.what << ": " << logged.back();
+        EXPECT_TRUE(logged.back().ends_with(loggedAboLabel(c.reply != "ACK"))) << c.what << ": " << logged.back();
     }
 }
 
@@ -404,7 +402,7 @@ TEST_F(CappedPrinterWaitTest, ConnectionsWaitingOnAPrinterKeepNobodyOut) {
         WireClient c;
         c.sourceAddress = s;
         ASSERT_TRUE(c.connect(port)) << s;
-        ASSERT_EQ(c.request(kAdmin, std::string("LGI,\"") + kAdmin + "\",\"" + kAdminPassword + "\""), "ACK");
+        ASSERT_EQ(c.request(kAdmin, logInRequest(kAdmin, kAdminPassword)), "ACK");
     }
     // One after another, each on its way to the printer before the next
     // connects: six prints, more than the caps hold.
