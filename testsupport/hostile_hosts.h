@@ -64,6 +64,12 @@ public:
         for (int i = from; i <= to; ++i) out.push_back(first + std::to_string(i));
         return out;
     }
+    // A host of `kind` with `each` connections at every one of addresses.
+    static std::vector<Host> hosts(const std::vector<std::string> &addresses, int each, Kind kind) {
+        std::vector<Host> out;
+        for (const std::string &a : addresses) out.push_back({a, each, kind});
+        return out;
+    }
 
 private:
     using Clock = std::chrono::steady_clock;

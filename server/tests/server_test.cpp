@@ -83,6 +83,21 @@ const std::string kServerBusy = "ERR,\"706\",\"Server busy\"";
 std::string versionFrame() { return *cv::wire::buildRequestFrame("", "VER", "Ab"); }
 bool isVersion(const std::string &reply) { return reply.rfind("Corvanta", 0) == 0; }
 
+// Sends `bytes` on w `piece` bytes at a time, each followed by a look for
+// the server's close of up to paceMs, until all is sent or the server takes
+// no more; then waits for the close.  Whether the server closed the
+// connection.
+bool closedWhileSending(WireClient &w, const std::string &bytes, size_t piece, int paceMs) {
+    bool closed = false;
+    for (size_t sent = 0; !closed && sent < bytes.size();) {
+        const size_t n = std::min(piece, bytes.size() - sent);
+        if (!w.sendRaw(bytes.substr(sent, n))) break;
+        sent += n;
+        closed = w.closedByPeer(paceMs);
+    }
+    return closed || w.closedByPeer(cv::test::kGenerousWaitMs);
+}
+
 class RequestWaitTest : public ServerTest {
     void adjust(ServerSettings &s) override {
         s.requestWaitSeconds = 1;
@@ -115,13 +130,15 @@ TEST_F(RequestWaitTest, AConnectionWithoutAWholeRequestIsClosedAtTheWait) {
         }
         bool closed = false;
         if (c.oneByOne) {
-            for (size_t sent = 0; !closed && sent < c.bytes && w.sendRaw(frame.substr(sent, 1)); ++sent)
-                closed = w.closedByPeer(200);
-        } else if (c.bytes > 0) {
-            ASSERT_TRUE(w.sendRaw(frame.substr(0, c.bytes))) << c.what;
+            closed = closedWhileSending(w, frame.substr(0, c.bytes), 1, 200);
+        } else {
+            if (c.bytes > 0) {
+                ASSERT_TRUE(w.sendRaw(frame.substr(0, c.bytes))) << c.what;
+            }
+            closed = w.closedByPeer(cv::test::kGenerousWaitMs);
         }
         // The read time is ten minutes.
-        EXPECT_TRUE(closed || w.closedByPeer(cv::test::kGenerousWaitMs)) << c.what;
+        EXPECT_TRUE(closed) << c.what;
     }
 }
 
@@ -234,7 +251,7 @@ class QueueTest : public ConnectionCapTest {
         s.maxConnections = 2;
     }
     // The queued connections outlast the test's steps, however slow.
-    void adjustListener(ListenerOptions &o) override { o.placeWaitMs = 30000; }
+    void adjustListener(ListenerOptions &o) override { o.placeWaitMs = cv::test::kGenerousWaitMs; }
 
 protected:
     std::unique_ptr<Pending> queue(const char *from, int queuedThen) {
@@ -294,7 +311,7 @@ class KeptPlacesTest : public ConnectionCapTest {
         s.maxConnections = 8;  // one of them kept
         s.maxConnectionsPerPeer = 8;
     }
-    void adjustListener(ListenerOptions &o) override { o.placeWaitMs = 30000; }
+    void adjustListener(ListenerOptions &o) override { o.placeWaitMs = cv::test::kGenerousWaitMs; }
 };
 
 // An address whose last connection ended with no request answered on it
@@ -353,25 +370,21 @@ protected:
 // as the client's list reads do.
 TEST_F(HostileHostsTest, AWorkstationIsServedWhileOtherHostsHoldEveryPlace) {
     using cv::test::HostileHosts;
-    auto hosts = [](const std::vector<std::string> &addresses, int each, HostileHosts::Kind kind) {
-        std::vector<HostileHosts::Host> out;
-        for (const std::string &a : addresses) out.push_back({a, each, kind});
-        return out;
-    };
+    using Kind = HostileHosts::Kind;
     const auto hundred = HostileHosts::addresses("127.0.3.", 1, 100);
     struct Case {
         const char *what;
         std::vector<HostileHosts::Host> hosts;
         bool oneConnection;  // the workstation's requests on one connection
     } cases[] = {
-        {"100 addresses with an idle connection each", hosts(hundred, 1, HostileHosts::Kind::kIdle), false},
-        {"100 addresses trickling a request each", hosts(hundred, 1, HostileHosts::Kind::kTrickle), false},
+        {"100 addresses with an idle connection each", HostileHosts::hosts(hundred, 1, Kind::kIdle), false},
+        {"100 addresses trickling a request each", HostileHosts::hosts(hundred, 1, Kind::kTrickle), false},
         {"two addresses trickling 32 requests each",
-         hosts({"127.0.0.21", "127.0.0.22"}, 32, HostileHosts::Kind::kTrickle), false},
+         HostileHosts::hosts({"127.0.0.21", "127.0.0.22"}, 32, Kind::kTrickle), false},
         {"100 addresses trickling, the workstation's requests on one connection",
-         hosts(hundred, 1, HostileHosts::Kind::kTrickle), true},
+         HostileHosts::hosts(hundred, 1, Kind::kTrickle), true},
     };
-    const std::string logIn = "LGI,\"" + std::string(kClerk) + "\",\"" + kClerkPassword + "\"";
+    const std::string logIn = logInRequest(kClerk, kClerkPassword);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         HostileHosts hostile(port, c.hosts);
@@ -425,22 +438,14 @@ TEST_F(ShortReadTest, RequestMustArriveWholeWithinTheReadTime) {
         WireClient w;
         ASSERT_TRUE(w.connect(port)) << c.what;
         const auto t0 = std::chrono::steady_clock::now();
-        bool closed = false;
-        for (size_t sent = 0; !closed && sent < half;) {
-            const size_t n = std::min(c.bytesAtOnce, half - sent);
-            if (!w.sendRaw(frame.substr(sent, n))) break;
-            sent += n;
-            closed = w.closedByPeer(300);
-        }
-        if (!closed) closed = w.closedByPeer(cv::test::kGenerousWaitMs);
-        EXPECT_TRUE(closed) << c.what;
+        EXPECT_TRUE(closedWhileSending(w, frame.substr(0, half), c.bytesAtOnce, 300)) << c.what;
         // The request wait is 30 s.
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(25)) << c.what << ": not the read time";
     }
     // A whole request in good time is answered.
     WireClient w;
     ASSERT_TRUE(w.connect(port));
-    EXPECT_EQ(w.request("", "VER").rfind("Corvanta", 0), 0u);
+    EXPECT_TRUE(isVersion(w.request("", "VER")));
 }
 
 TEST_F(ServerTest, LogInAndSessionBoundToPeer) {
@@ -664,7 +669,7 @@ TEST_F(SlowThrottleTest, ALogInRefusedUncheckedSaysSoForKnownAndUnknownUserIDs) 
     auto guess = [this](const std::string &from, const std::string &user) {
         WireClient w;
         w.sourceAddress = from;
-        return w.connect(port) ? w.request(user, "LGI,\"" + user + "\",\"nope\"") : std::string("<no connection>");
+        return w.connect(port) ? w.request(user, logInRequest(user, "nope")) : std::string("<no connection>");
     };
     const struct {
         const char *what, *from, *user;
