@@ -19,7 +19,7 @@
 // it answers again; the server's memory flat.
 //
 // BM_HostileSite is the same site beside 100 hosts that hold every
-// connection they can (see BM_HostileSite below): the workstations' error
+// connection they can (testsupport/hostile_hosts.h): the workstations' error
 // count and read p99 tell whether the caps keep them served.
 #include <benchmark/benchmark.h>
 
@@ -51,6 +51,7 @@
 #include "testsupport/hostile_hosts.h"
 #include "testsupport/loopback.h"
 #include "testsupport/lpd_queue.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -471,9 +472,7 @@ void BM_HostileSite(benchmark::State &state) {
         for (int i = 0; i < 32; ++i) exchange(s.port, "ADMIN", "LGI,\"ADMIN\",\"Demo2025\"");
         HostileHosts hosts(s.port, hostile);
         const long full = std::min(addresses, 64);
-        const auto floodStart = Clock::now();
-        while (hosts.held < full && Clock::now() - floodStart < std::chrono::seconds(30))
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        cv::test::waitUntil([&] { return hosts.held >= full; }, std::chrono::seconds(30));
         const long heldAtStart = hosts.held;
         long heldHalfWay = 0;
         runSite(s.port, clients, 0, duration, results, [&] { heldHalfWay = hosts.held; });
