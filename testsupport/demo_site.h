@@ -25,21 +25,17 @@
 // useInstallation(), writeTemplatePassword() and logInAs() (the log-in
 // dialog filled as an operator would) below.
 //
-// startProgram()/stopProgram() (testsupport/programs.h) start and end any other
-// program a test needs.
+// startProgram() and Program (testsupport/programs.h) start and end any
+// other program a test needs.
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "client/link/requests.h"
 #include "client/link/session.h"
