@@ -13,6 +13,7 @@
 #include "client/link/print_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
+#include "testsupport/fixed_metrics.h"
 #include "testsupport/lpd_queue.h"
 #include "testsupport/print_server_fixture.h"
 #include "testsupport/wait.h"
@@ -26,8 +27,6 @@ namespace {
 ::testing::Environment *const kPrinter = ::testing::AddGlobalTestEnvironment(new JammedPrinterEnvironment);
 ::testing::Environment *const kLibrary = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
 
-std::string narrow(std::u16string_view s) { return std::string(s.begin(), s.end()); }
-
 // One O Pos label of a volunteer donation on `port`.
 cv::client::PrintABORhStruct aboLabelOn(const std::u16string &port) {
     cv::client::PrintABORhStruct abo;
@@ -39,15 +38,6 @@ cv::client::PrintABORhStruct aboLabelOn(const std::u16string &port) {
     return abo;
 }
 
-// Every character half the font size wide.
-class FixedMetrics : public cv::client::TextMetrics {
-public:
-    double width(std::u16string_view text, const cv::client::ReportFont &f) const override {
-        return static_cast<double>(text.size()) * f.size / 2;
-    }
-    double lineHeight(const cv::client::ReportFont &f) const override { return f.size + 2; }
-};
-
 // The lines of a report's column, top to bottom over its pages.
 std::vector<std::string> columnOf(const std::vector<cv::client::ReportPage> &pages, const std::u16string &caption) {
     std::vector<std::string> out;
@@ -57,7 +47,7 @@ std::vector<std::string> columnOf(const std::vector<cv::client::ReportPage> &pag
         if (head == page.texts.end()) continue;
         std::map<double, std::string> lines;
         for (const auto &t : page.texts)
-            if (t.x == head->x && t.y > head->y) lines[t.y] = narrow(t.text);
+            if (t.x == head->x && t.y > head->y) lines[t.y] = bytes(t.text);
         for (const auto &[y, text] : lines) out.push_back(text);
     }
     return out;
@@ -152,10 +142,10 @@ TEST_F(ClientBusyTest, ALabelThatMayHavePrintedIsAuditedAsSuch) {
     const auto found = cv::client::searchLogs({today, today, u"009"}, [](const cv::client::TStringArray2D &months) {
         return cv::client::ReadServerLogs(months);
     });
-    ASSERT_EQ(found.outcome, cv::client::LogSearchResult::Outcome::kFound) << narrow(found.message);
+    ASSERT_EQ(found.outcome, cv::client::LogSearchResult::Outcome::kFound) << bytes(found.message);
     // Each with its fields as every print's, the port last.
     std::vector<std::pair<std::string, std::string>> rows;
-    for (const auto &row : found.rows) rows.emplace_back(narrow(row[5]), narrow(row[4]));
+    for (const auto &row : found.rows) rows.emplace_back(bytes(row[5]), bytes(row[4]));
     EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{
                         {"Print ABO-Rh (may have printed)", "2, V, 0, 0, 0, 0, 1, 2"},
                         {"Print ABO-Rh", "2, V, 0, 0, 0, 0, 1, 3"}}));
@@ -164,7 +154,7 @@ TEST_F(ClientBusyTest, ALabelThatMayHavePrintedIsAuditedAsSuch) {
     const auto pages = cv::client::layOutReport(*cv::client::reportDefinition(u"AuditReportNoKey"),
                                                 cv::client::logReportData(true, found.rows, found.keyUsed, u"today",
                                                                           u"today"),
-                                                FixedMetrics());
+                                                cv::test::FixedMetrics());
     EXPECT_EQ(columnOf(pages, u"Activity"), (std::vector<std::string>{"Print ABO-Rh (may have printed)", "Print ABO-Rh"}));
 }
 

@@ -223,7 +223,7 @@ TEST_F(ServerTest, EveryDemoProductsSearchKeyAgreesWithItsLabelText) {
     ASSERT_EQ(products.size(), codes.size());
     for (const cv::client::TStringArray &p : products) {
         ASSERT_GT(p.size(), kAddAttributes);
-        const std::string code(p[0].begin(), p[0].end());  // ASCII
+        const std::string code = bytes(p[0]);
         std::u16string key = p[kSearchKey];
         for (char16_t &c : key) c = static_cast<char16_t>(std::toupper(c));
         ASSERT_EQ(key.size(), 12u) << code;

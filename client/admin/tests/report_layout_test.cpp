@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "testsupport/fixed_metrics.h"
+
 using namespace cv::client;
 
 namespace {
@@ -13,13 +15,7 @@ namespace {
 std::string narrow(std::u16string_view s) { return std::string(s.begin(), s.end()); }
 std::u16string wide(const std::string &s) { return std::u16string(s.begin(), s.end()); }
 
-// Every character is half the font size wide; a line is the font size
-// plus two points high.
-class FixedMetrics : public TextMetrics {
-public:
-    double width(std::u16string_view text, const ReportFont &f) const override { return text.size() * f.size / 2; }
-    double lineHeight(const ReportFont &f) const override { return f.size + 2; }
-};
+using cv::test::FixedMetrics;
 
 std::vector<std::string> wrap(const std::string &text, double chars) {
     FixedMetrics m;
