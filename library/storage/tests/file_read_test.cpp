@@ -100,6 +100,7 @@ protected:
         ASSERT_EQ(openLibrary(dir_.string(), 0, false), kOk);
     }
     void TearDown() override {
+        setServerConf(ServerConf());
         setClockForTesting(nullptr);
         closeLibrary();
         fs::remove_all(dir_);
@@ -290,7 +291,6 @@ TEST_F(FileRead, AFullTableClosesTheReadIdleLongest) {
         }
         for (int32_t r : handles) EXPECT_EQ(frFinish(r), kOk);
     }
-    setServerConf(ServerConf());
 }
 
 // A read closed to make room and then finished by its owner is forgotten;
