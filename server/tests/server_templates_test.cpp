@@ -30,6 +30,13 @@ bool isError(const std::string &reply, const std::string &code) {
     return reply.rfind("ERR,\"" + code + "\"", 0) == 0;
 }
 
+// The template users the server makes at its start, those still missing.
+void addTemplateUsers() {
+    std::string error;
+    addMissingTemplateUsers(kTemplatePassword, &error);
+    ASSERT_EQ(error, "");
+}
+
 std::string addUserRequest(const std::string &id, const std::string &password, const std::string &level,
                            const std::string &rights) {
     return "UAD,\"" + id + "\",\"" + password + "\",\"Defaults\",\"Admin\",\"\",\"\",\"" + level + "\",\"" +
@@ -111,8 +118,7 @@ TEST_F(TemplateTest, ReservedUserIdsAreRefusedAtAdd) {
 // No one but an administrator changes a template, and a template user
 // cannot change its own password: it is the site's.
 TEST_F(TemplateTest, TemplatesAreChangedByAdministratorsOnly) {
-    std::string error;
-    addMissingTemplateUsers(kTemplatePassword, &error);
+    ASSERT_NO_FATAL_FAILURE(addTemplateUsers());
     ASSERT_EQ(logIn(kClerk, kClerkPassword), "ACK");
     ASSERT_EQ(logIn(kTemplateSuper, kTemplatePassword), "ACK");
     ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
@@ -139,14 +145,13 @@ TEST_F(TemplateTest, TemplatesAreChangedByAdministratorsOnly) {
 
 // In the activity log and in the event log.
 TEST_F(TemplateTest, AdminTemplateLogInsNameTheirPeer) {
-    std::string error;
-    addMissingTemplateUsers(kTemplatePassword, &error);
+    ASSERT_NO_FATAL_FAILURE(addTemplateUsers());
     std::vector<std::string> events;
     cv::setEventSinkForTesting([&events](const std::string &text) { events.push_back(text); });
     WireClient w;
     w.sourceAddress = "127.0.0.9";
     ASSERT_TRUE(w.connect(port));
-    ASSERT_EQ(w.request(kTemplateAdmin, "LGI,\"@Admin\",\"" + std::string(kTemplatePassword) + "\""), "ACK");
+    ASSERT_EQ(w.request(kTemplateAdmin, logInRequest(kTemplateAdmin, kTemplatePassword)), "ACK");
     ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
     cv::setEventSinkForTesting(nullptr);
     EXPECT_EQ(events, std::vector<std::string>{"Template user @Admin logged in from 127.0.0.9"});
@@ -225,6 +230,12 @@ TEST(TemplatePassword, KeptInTheClientSettingsOfClientInstallationsOnly) {
     EXPECT_NE(makeTemplatePassword(), makeTemplatePassword());
 }
 
+// A central user as the synchronisation copies it: no password field.
+std::string copyRequest(const std::string &id, const std::string &last, const std::string &memo = "User added") {
+    return "USY,\"" + id + "\",\"" + last + "\",\"Carl\",\"\",\"U-7\",\"1\",\"20240101\",\"20240202\",\"" + memo +
+           "\",\"20240101\",\"" + std::string(kRightsLength, '1') + "\"";
+}
+
 // A template session, whose password every workstation of a client site
 // can read, may read what the synchronisation reads on any server, and
 // write what it writes only on a "Client" installation's own server from
@@ -234,8 +245,7 @@ class TemplateSessionTest : public TemplateTest {
 protected:
     void SetUp() override {
         TemplateTest::SetUp();
-        std::string error;
-        addMissingTemplateUsers(kTemplatePassword, &error);
+        ASSERT_NO_FATAL_FAILURE(addTemplateUsers());
         cv::setEventSinkForTesting([this](const std::string &text) { events_.push_back(text); });
     }
     void TearDown() override {
@@ -251,14 +261,16 @@ protected:
         s.clientInstallation = clientInstallation;
         return std::make_unique<Dispatcher>(s);
     }
+    // The synchronisation of this machine's own server ("Client"
+    // installation) copies the user `id`, without a password.
+    void copyUserHere(const std::string &id) {
+        std::unique_ptr<Dispatcher> d = server(true);
+        ASSERT_EQ(send(*d, kTemplateAdmin, "127.0.0.1", logInRequest(kTemplateAdmin, kTemplatePassword)), "ACK");
+        ASSERT_EQ(send(*d, kTemplateAdmin, "127.0.0.1", copyRequest(id, "Copied")), "ACK");
+    }
     std::vector<std::string> events_;
 };
 
-// A central user as the synchronisation copies it: no password field.
-std::string copyRequest(const std::string &id, const std::string &last, const std::string &memo = "User added") {
-    return "USY,\"" + id + "\",\"" + last + "\",\"Carl\",\"\",\"U-7\",\"1\",\"20240101\",\"20240202\",\"" + memo +
-           "\",\"20240101\",\"" + std::string(kRightsLength, '1') + "\"";
-}
 const std::string kCopy = copyRequest("COPY1", "Copied");
 
 TEST_F(TemplateSessionTest, ReadsEverywhereWritesOnlyOnAClientInstallationFromLoopback) {
@@ -314,9 +326,7 @@ TEST_F(TemplateSessionTest, ReadsEverywhereWritesOnlyOnAClientInstallationFromLo
     };
     for (const Case &c : cases) {
         std::unique_ptr<Dispatcher> d = server(c.clientInstallation);
-        ASSERT_EQ(send(*d, kTemplateAdmin, c.peer, "LGI,\"@Admin\",\"" + std::string(kTemplatePassword) + "\""),
-                  "ACK")
-            << c.what;
+        ASSERT_EQ(send(*d, kTemplateAdmin, c.peer, logInRequest(kTemplateAdmin, kTemplatePassword)), "ACK") << c.what;
         events_.clear();
         const std::string reply = send(*d, kTemplateAdmin, c.peer, c.request);
         if (c.expected == refused) {
@@ -334,7 +344,7 @@ TEST_F(TemplateSessionTest, ReadsEverywhereWritesOnlyOnAClientInstallationFromLo
     // "@Super" and "@User" are held to the same rule.
     for (const char *id : {kTemplateSuper, kTemplateUser}) {
         std::unique_ptr<Dispatcher> d = server(false);
-        ASSERT_EQ(send(*d, id, "10.1.2.3", "LGI,\"" + std::string(id) + "\",\"" + kTemplatePassword + "\""), "ACK");
+        ASSERT_EQ(send(*d, id, "10.1.2.3", logInRequest(id, kTemplatePassword)), "ACK");
         EXPECT_FALSE(isError(send(*d, id, "10.1.2.3", "UFR,\"1\""), "704")) << id;
         EXPECT_TRUE(isError(send(*d, id, "10.1.2.3", "PAB,\"1\",\"51\",\"\",\"\",\"\",\"\",\"\",\"1\""), "704"))
             << id;
@@ -359,7 +369,7 @@ TEST_F(TemplateSessionTest, UserRepliesCarryNoPasswordToATemplateSession) {
     for (const Case &c : cases) {
         std::unique_ptr<Dispatcher> d = server(c.clientInstallation);
         const std::string peer = "127.0.0.1";
-        ASSERT_EQ(send(*d, c.who, peer, "LGI,\"" + std::string(c.who) + "\",\"" + c.password + "\""), "ACK") << c.who;
+        ASSERT_EQ(send(*d, c.who, peer, logInRequest(c.who, c.password)), "ACK") << c.who;
         int users = 0, verifiers = 0;
         for (int n = 1;; ++n) {
             const std::string reply = send(*d, c.who, peer, "UFR,\"" + std::to_string(n) + "\"");
@@ -393,9 +403,9 @@ TEST_F(TemplateSessionTest, ACopiedUserLogsInOnceACentralLogInMadeItsPasswordKno
     std::unique_ptr<Dispatcher> client = server(true), central = server(false);
     const std::string here = "127.0.0.1";
     auto sync = [&](const std::string &request) { return send(*client, kTemplateAdmin, here, request); };
-    ASSERT_EQ(sync("LGI,\"@Admin\",\"" + std::string(kTemplatePassword) + "\""), "ACK");
+    ASSERT_EQ(sync(logInRequest(kTemplateAdmin, kTemplatePassword)), "ACK");
     auto logIn = [&](Dispatcher &d, const std::string &id, const std::string &password) {
-        return send(d, id, here, "LGI,\"" + id + "\",\"" + password + "\"");
+        return send(d, id, here, logInRequest(id, password));
     };
     const std::string noPassword =
         "ERR,\"708\",\"No password here yet: log in once while the central server is up\"";
@@ -446,7 +456,7 @@ TEST_F(TemplateSessionTest, ACopiedUserLogsInOnceACentralLogInMadeItsPasswordKno
     EXPECT_EQ(f[9], "20240202");
     EXPECT_EQ(f[10], "Inactive deleted");
     // Only a workstation's own server copies users and says what to do.
-    ASSERT_EQ(send(*central, kAdmin, here, "LGI,\"ADMIN\",\"" + std::string(kAdminPassword) + "\""), "ACK");
+    ASSERT_EQ(send(*central, kAdmin, here, logInRequest(kAdmin, kAdminPassword)), "ACK");
     EXPECT_TRUE(isError(send(*central, kAdmin, here, copyRequest("COPY3", "Central")), "704"));
     EXPECT_TRUE(isError(send(*central, kAdmin, here, "UPC,\"CLERK\",\"Clerk123\""), "704"));
     ASSERT_EQ(sync(copyRequest("COPY3", "Copied")), "ACK");
@@ -460,12 +470,7 @@ TEST_F(TemplateSessionTest, ACopiedUserLogsInOnceACentralLogInMadeItsPasswordKno
 // could set another user's password here, free of every password rule and
 // unseen, could log in as that user.  A refused password never arrives.
 TEST_F(TemplateSessionTest, OnlyTheLocalSynchronisationCopiesUsersAndHandsOverPasswords) {
-    {
-        std::unique_ptr<Dispatcher> d = server(true);
-        ASSERT_EQ(send(*d, kTemplateAdmin, "127.0.0.1", "LGI,\"@Admin\",\"" + std::string(kTemplatePassword) + "\""),
-                  "ACK");
-        ASSERT_EQ(send(*d, kTemplateAdmin, "127.0.0.1", copyRequest("COPY5", "Copied")), "ACK");
-    }
+    ASSERT_NO_FATAL_FAILURE(copyUserHere("COPY5"));
     struct Case {
         const char *who, *password;
         bool clientInstallation;
@@ -487,14 +492,13 @@ TEST_F(TemplateSessionTest, OnlyTheLocalSynchronisationCopiesUsersAndHandsOverPa
             std::string(c.who) + " from " + c.peer + (c.clientInstallation ? " on a Client" : " on a Server");
         const std::string handedOver = "Handed" + std::to_string(++n) + "x";
         std::unique_ptr<Dispatcher> d = server(c.clientInstallation);
-        ASSERT_EQ(send(*d, c.who, c.peer, "LGI,\"" + std::string(c.who) + "\",\"" + c.password + "\""), "ACK") << what;
+        ASSERT_EQ(send(*d, c.who, c.peer, logInRequest(c.who, c.password)), "ACK") << what;
         const std::string copy = send(*d, c.who, c.peer, copyRequest("COPY5", "Renamed" + std::to_string(n)));
         const std::string password = send(*d, c.who, c.peer, "UPC,\"COPY5\",\"" + handedOver + "\"");
         EXPECT_EQ(copy, c.allowed ? "ACK" : "ERR,\"704\",\"Not allowed\"") << what;
         EXPECT_EQ(password, c.allowed ? "ACK" : "ERR,\"704\",\"Not allowed\"") << what;
         std::unique_ptr<Dispatcher> here = server(true);
-        EXPECT_EQ(send(*here, "COPY5", "127.0.0.1", "LGI,\"COPY5\",\"" + handedOver + "\"") == "ACK", c.allowed)
-            << what;
+        EXPECT_EQ(send(*here, "COPY5", "127.0.0.1", logInRequest("COPY5", handedOver)) == "ACK", c.allowed) << what;
     }
 }
 
@@ -503,8 +507,7 @@ TEST_F(TemplateSessionTest, OnlyTheLocalSynchronisationCopiesUsersAndHandsOverPa
 // password itself is in no line.
 TEST_F(TemplateSessionTest, AHandedOverPasswordIsLoggedWithoutIt) {
     std::unique_ptr<Dispatcher> d = server(true);
-    ASSERT_EQ(send(*d, kTemplateAdmin, "127.0.0.3", "LGI,\"@Admin\",\"" + std::string(kTemplatePassword) + "\""),
-              "ACK");
+    ASSERT_EQ(send(*d, kTemplateAdmin, "127.0.0.3", logInRequest(kTemplateAdmin, kTemplatePassword)), "ACK");
     ASSERT_EQ(send(*d, kTemplateAdmin, "127.0.0.3", "UPC,\"CHANGER\",\"Secret9pw\""), "ACK");
     ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
     const std::vector<std::string> log = thisMonthsLog(kAdmin);
@@ -531,12 +534,7 @@ int32_t countDerivation(const char *resource, void *) {
 void noLeave(const char *, void *) {}
 
 TEST_F(TemplateSessionTest, NoPasswordHereIsToldOnlyAtThisMachine) {
-    {
-        std::unique_ptr<Dispatcher> d = server(true);
-        ASSERT_EQ(send(*d, kTemplateAdmin, "127.0.0.1", "LGI,\"@Admin\",\"" + std::string(kTemplatePassword) + "\""),
-                  "ACK");
-        ASSERT_EQ(send(*d, kTemplateAdmin, "127.0.0.1", copyRequest("COPY6", "Copied")), "ACK");
-    }
+    ASSERT_NO_FATAL_FAILURE(copyUserHere("COPY6"));
     const std::string noPassword =
         "ERR,\"708\",\"No password here yet: log in once while the central server is up\"";
     const std::string failed = "ERR,\"703\",\"Log in failed\"";
@@ -555,8 +553,7 @@ TEST_F(TemplateSessionTest, NoPasswordHereIsToldOnlyAtThisMachine) {
         // After the server's own hooks, which the dispatcher has set.
         CVSetWaitHooks(countDerivation, noLeave, nullptr);
         gDerivations = 0;
-        EXPECT_EQ(send(*d, c.user, c.peer, "LGI,\"" + std::string(c.user) + "\",\"" + c.password + "\""), c.reply)
-            << c.what;
+        EXPECT_EQ(send(*d, c.user, c.peer, logInRequest(c.user, c.password)), c.reply) << c.what;
         EXPECT_EQ(gDerivations, 1) << c.what;
         installWaitHooks();
     }
@@ -568,8 +565,7 @@ TEST_F(TemplateSessionTest, NoPasswordHereIsToldOnlyAtThisMachine) {
 // may replace.
 TEST_F(TemplateSessionTest, ATableCopyOnAClientInstallationTouchesOnlyTheSideTable) {
     std::unique_ptr<Dispatcher> d = server(true);
-    ASSERT_EQ(send(*d, kTemplateAdmin, "127.0.0.1", "LGI,\"@Admin\",\"" + std::string(kTemplatePassword) + "\""),
-              "ACK");
+    ASSERT_EQ(send(*d, kTemplateAdmin, "127.0.0.1", logInRequest(kTemplateAdmin, kTemplatePassword)), "ACK");
     std::string def = send(*d, kTemplateAdmin, "127.0.0.1", "TDF,\"Facility\"");
     ASSERT_EQ(def.front(), '"') << def;
     const std::string facility = def;
@@ -684,12 +680,11 @@ TEST(RefusalLogTest, OneLineAndACountPerAddressAndMinute) {
 // One client asking for what a template session may not, again and again:
 // two lines in the event log for the minute, however many refusals.
 TEST_F(TemplateTest, RepeatedRefusalsFromOneAddressAreCounted) {
-    std::string error;
-    addMissingTemplateUsers(kTemplatePassword, &error);
+    ASSERT_NO_FATAL_FAILURE(addTemplateUsers());
     ClockSet clock({2025, 3, 14, 9, 26, 0, 0, 5});
     cv::test::EventCapture events;
     const Caller from{kTemplateUser, "10.1.2.3"};
-    ASSERT_EQ(dispatcher->handle(from, "LGI,\"@User\",\"" + std::string(kTemplatePassword) + "\""), "ACK");
+    ASSERT_EQ(dispatcher->handle(from, logInRequest(kTemplateUser, kTemplatePassword)), "ACK");
     const std::string print = "PAB,\"1\",\"51\",\"\",\"\",\"\",\"\",\"\",\"1\"";
     for (int i = 0; i < 200; ++i) ASSERT_TRUE(isError(dispatcher->handle(from, print), "704")) << i;
     EXPECT_EQ(refusalLines(events.lines()), std::vector<std::string>{"Template user @User from 10.1.2.3 refused: PAB"});
