@@ -41,7 +41,7 @@ TEST(DataFolderLock, OneHolderAtATimeAndNoneOnceItHasGone) {
         EXPECT_EQ(error, heldBy(site, "another process"));
     }
     // The file stays behind its holder; the lock does not.
-    ASSERT_TRUE(fileExists(site + "/Config/cvprintserver.lck"));
+    ASSERT_TRUE(fileExists(dataFolderLockPath(site)));
     FolderLock again;
     EXPECT_TRUE(lockDataFolder(site, "cvprintserver", &again, &error)) << error;
 
@@ -89,7 +89,7 @@ TEST(DataFolderLock, AToolTakesTheLockOfTheDataFolderItsTablesLieIn) {
         EXPECT_EQ(lockDataFoldersOf(c.folder, "cv_tabletool", &locks, &error), c.error.empty()) << c.what;
         EXPECT_EQ(error, c.error) << c.what;
         EXPECT_EQ(locks.size(), c.holds.empty() ? 0u : 1u) << c.what;
-        EXPECT_FALSE(fileExists(plain + "/Config/cvprintserver.lck")) << c.what << ": the tool made a lock file";
+        EXPECT_FALSE(fileExists(dataFolderLockPath(plain))) << c.what << ": the tool made a lock file";
         if (c.holds.empty()) continue;
         // A print server starting while the tool holds the folder is refused.
         FolderLock starting;
