@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <functional>
 
@@ -69,6 +70,20 @@ public:
     explicit NextBox(std::function<void(QMessageBox *)> act)
         : WhenReady([] { return openBox() != nullptr; }, [act] { act(openBox()); },
                     QStringLiteral("a message box")) {}
+};
+
+// What a window's Print button and the cursor show at one moment: looked
+// at while a print is on its way, Print takes no click, says so, and the
+// busy cursor is up.
+struct PrintButtonSeen {
+    bool enabled = true;
+    QString caption;
+    bool busyCursor = false;
+
+    static PrintButtonSeen of(const QPushButton *print) {
+        const QCursor *cursor = QApplication::overrideCursor();
+        return {print->isEnabled(), print->text(), cursor && cursor->shape() == Qt::WaitCursor};
+    }
 };
 
 }  // namespace cv::client::test

@@ -3,10 +3,12 @@
 // with Tab, choosing from a list with the keys and clicking a button, each
 // through real key and mouse events (QTest), so that focus changes and the
 // widgets' own signals happen as they do for an operator.
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableWidget>
+#include <QWindow>
 #include <QtTest/QtTest>
 
 #include "testsupport/wait.h"
@@ -40,11 +42,28 @@ inline void pressTab() {
 // A click on a button, or into a field (which takes the focus).
 inline void click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
-// Chooses item index of a list with the arrow keys, as an operator does.
+// Chooses item index of a list with the keys, as an operator does: F4
+// opens the list, Home and the arrow keys walk it, Enter takes the item.
+// Only the item taken is chosen, as with a click into the open list (the
+// arrows on a closed list would choose each item they pass).
 inline void chooseItem(QComboBox *list, int index) {
+    QWidget *window = list->window();
+    const bool active = window->isActiveWindow();
     list->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(list, Qt::Key_Home);
-    for (int i = 0; i < index; ++i) QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_F4);
+    QAbstractItemView *open = list->view();
+    QTest::keyClick(open, Qt::Key_Home);
+    for (int i = 0; i < index; ++i) QTest::keyClick(open, Qt::Key_Down);
+    QTest::keyClick(open, Qt::Key_Return);
+    // The headless platform makes the open list the active window, and its
+    // notice comes in after the list has closed; a desktop leaves the
+    // window active, so the window takes it back here.
+    if (!active) return;
+    QCoreApplication::processEvents();
+    if (window->isActiveWindow()) return;
+    window->windowHandle()->requestActivate();
+    if (!QTest::qWaitFor([window] { return window->isActiveWindow(); }, cv::test::kGenerousWaitMs))
+        qFatal("the window never became active again");
 }
 
 inline void chooseItem(QComboBox *list, const QString &text) { chooseItem(list, list->findText(text)); }

@@ -69,6 +69,7 @@
 #include "client/main/uOtherRegText.h"
 #include "client/main/uSync.h"
 #include "common/command_line.h"
+#include "protocol/wire.h"
 
 using namespace cv::client;
 
@@ -137,7 +138,8 @@ void grabLabelAndPrinterChosen(TCVSolvaneClientMain &window, Pictures &out) {
         lookUpValue(GetPortList(), port, kPortColNumber, kPortColInterface);
     const std::unique_ptr<QMessageBox> box = messageBox(
         &window, BoxKind::kWarning,
-        qs(operatorText(u"ERR(707) Label may have printed: port " + port + u" (" + address +
+        qs(operatorText(u"ERR(" + fromWire(std::to_string(cv::wire::kMayHavePrintedCode)) +
+                        u") Label may have printed: port " + port + u" (" + address +
                         u") took the label without confirming it; look at the printer before printing it again")),
         BoxButtons::kOk);
     box->show();

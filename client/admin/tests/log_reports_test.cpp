@@ -186,7 +186,8 @@ TEST_F(LogSearch, APrintThatMayHavePrintedSaysSo) {
         return out;
     };
     using Rows = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(rows(search({2026, 1, 1}, {2026, 1, 31}, u"009")),
+    const auto audit = search({2026, 1, 1}, {2026, 1, 31}, u"009");
+    EXPECT_EQ(rows(audit),
               (Rows{{"Print ABO-Rh (may have printed)", "2, V, 0, 0, 0, 0, 1, 1"},
                     {"Print ABO-Rh", "2, V, 0, 0, 0, 0, 1, 1"}}));
     EXPECT_EQ(rows(search({2026, 1, 1}, {2026, 1, 31})),
@@ -195,7 +196,6 @@ TEST_F(LogSearch, APrintThatMayHavePrintedSaysSo) {
                     {"Table Row Change", mark + "Facility, CollFacWrldCode, W0002"},
                     {"", marked}}));
     // The audit report is titled by the label, whatever its first entry.
-    auto audit = search({2026, 1, 1}, {2026, 1, 31}, u"009");
     auto data = logReportData(true, audit.rows, audit.keyUsed, u"1/1/26", u"1/31/26");
     const ReportTable &report = data.connections.at(u"RvCustomConnectionAuditLog");
     EXPECT_EQ(narrow(report.value(0, u"Title")), "Print ABO-Rh\r\n Audit Log");

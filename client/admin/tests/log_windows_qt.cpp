@@ -167,9 +167,10 @@ private slots:
         // One of them may have printed (its printer never confirmed it): it
         // says so, its fields shown as every print's.
         const QString unsure = QStringLiteral("Print Full Face (may have printed)");
-        QCOMPARE(column(w, 5).count(unsure), 1);
-        QCOMPARE(column(w, 5).count(QStringLiteral("Print Full Face")), 7);
-        const int row = column(w, 5).indexOf(unsure);
+        const QStringList events = column(w, 5);
+        QCOMPARE(events.count(unsure), 1);
+        QCOMPARE(events.count(QStringLiteral("Print Full Face")), 7);
+        const int row = events.indexOf(unsure);
         QCOMPARE(w.sgData->item(row, 3)->text(), unsure);
         QCOMPARE(w.sgData->item(row, 4)->text(), w.sgData->item(row == 0 ? 1 : 0, 4)->text());
         QString pdf = printed(w, true);

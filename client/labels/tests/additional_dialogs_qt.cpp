@@ -294,17 +294,11 @@ private slots:
         typeInto(w.edits[10], QStringLiteral("JANE"));
         chooseItem(w.cbPrinters, 0);
         chooseItem(w.cbDonorBloodType, QStringLiteral("O Pos"));
-        struct {
-            bool enabled = true, busyCursor = false;
-            QString caption;
-        } during;
+        PrintButtonSeen during;
         WhenReady whilePrinting(
             [&] { return arrived->load(); },
             [&] {
-                during.enabled = w.btnPrint->isEnabled();
-                during.caption = w.btnPrint->text();
-                during.busyCursor =
-                    QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+                during = PrintButtonSeen::of(w.btnPrint);
                 *release = true;
             },
             QStringLiteral("the card's request at the server"));
@@ -458,30 +452,28 @@ private slots:
         };
         int jobs = 0;
         // The format chosen and the donation number typed with the keys, a
-        // printer chosen, Print clicked: the texts of the job it printed.
-        const auto printSet = [&](TLabelPrintFrame &w, const QString &format,
-                                  const std::vector<std::pair<QLineEdit *, QString>> &typed) {
+        // printer chosen, Print clicked.
+        const auto printSet = [](TLabelPrintFrame &w, const QString &format,
+                                 const std::vector<std::pair<QLineEdit *, QString>> &typed) {
             chooseItem(w.cbFormatFile, format);
             for (const auto &[field, text] : typed) typeInto(field, text);
             chooseItem(w.cbPrinters, 0);
             click(w.btnPrint);
-            [&] { QVERIFY2(ui_.boxes.isEmpty(), qPrintable(format + ": " + ui_.boxes.join('|'))); }();
-            return texts(++jobs);
         };
         {
             TunitIDSet unit;
             unit.show();
             QVERIFY(QTest::qWaitForWindowActive(&unit, cv::test::kGenerousWaitMs));
             QCOMPARE(offered(unit), QStringList{"UNIT1"});
-            for (const QString &format : offered(unit)) {
-                const QStringList printed = printSet(unit, format,
-                                                     {{unit.edtFIN, QStringLiteral("W1234")},
-                                                      {unit.edtCollectionYear, QStringLiteral("26")},
-                                                      {unit.edtSerialNumber, QStringLiteral("123456")}});
-                QVERIFY2(printed.contains(QStringLiteral("W1234 26 123456")), qPrintable(printed.join('|')));
-                QCOMPARE(code128Read(site, jobs, "unit", 101.6, 76.2),
-                         (std::vector<std::string>{"=W12342612345600", "=W12342612345605"}));
-            }
+            printSet(unit, QStringLiteral("UNIT1"),
+                     {{unit.edtFIN, QStringLiteral("W1234")},
+                      {unit.edtCollectionYear, QStringLiteral("26")},
+                      {unit.edtSerialNumber, QStringLiteral("123456")}});
+            QVERIFY2(ui_.boxes.isEmpty(), qPrintable("UNIT1: " + ui_.boxes.join('|')));
+            const QStringList printed = texts(++jobs);
+            QVERIFY2(printed.contains(QStringLiteral("W1234 26 123456")), qPrintable(printed.join('|')));
+            QCOMPARE(code128Read(site, jobs, "unit", 101.6, 76.2),
+                     (std::vector<std::string>{"=W12342612345600", "=W12342612345605"}));
 
             // The server's UNIT1 becomes the Codabar set while the dialog
             // still lists it.
@@ -499,13 +491,13 @@ private slots:
             codabar.show();
             QVERIFY(QTest::qWaitForWindowActive(&codabar, cv::test::kGenerousWaitMs));
             QCOMPARE(offered(codabar), QStringList{"SET1"});
-            // The first set printed here is the next job: the refused one
-            // above printed nothing.
-            for (const QString &format : offered(codabar))
-                QCOMPARE(printSet(codabar, format,
-                                  {{codabar.edtBarCodeNumber, QStringLiteral("1234567")},
-                                   {codabar.edtDonationNumber, QStringLiteral("W1234260001")}}),
-                         (QStringList{"W1234260001", "W1234260001"}));
+            printSet(codabar, QStringLiteral("SET1"),
+                     {{codabar.edtBarCodeNumber, QStringLiteral("1234567")},
+                      {codabar.edtDonationNumber, QStringLiteral("W1234260001")}});
+            QVERIFY2(ui_.boxes.isEmpty(), qPrintable("SET1: " + ui_.boxes.join('|')));
+            // The set printed here is the next job: the refused one above
+            // printed nothing.
+            QCOMPARE(texts(++jobs), (QStringList{"W1234260001", "W1234260001"}));
         }
         site.stop();
         server_.useFromClient();

@@ -5,10 +5,11 @@
 #include "client/model/label_print.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "testsupport/test_dirs.h"
 
 namespace cv::client::frame {
 namespace {
@@ -88,11 +89,12 @@ TEST(PrintFrame, FormatNames) {
     };
     for (const auto &c : cases) EXPECT_EQ(formatName(c.file), c.name) << narrow(c.file);
 
-    std::string dir = "/tmp/cvframe" + std::to_string(getpid());
+    const cv::testing::TempDir folder;
+    const std::string &dir = folder.path();
+    ASSERT_FALSE(dir.empty());
     std::filesystem::create_directories(dir + "/Format");
     for (const char *f : {"Set1.fmt", "DIN4.FMT", "readme.txt"}) std::ofstream(dir + "/Format/" + f) << "x";
     std::vector<FormatFile> files = formatFiles(fromWire(dir));
-    std::filesystem::remove_all(dir);
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].name, u"DIN4");
     EXPECT_EQ(files[1].name, u"Set1");
@@ -105,7 +107,9 @@ TEST(PrintFrame, FormatNames) {
 // set's a one-digit kind ("X Y T"); a template or a file that is no set at
 // all fits neither.
 TEST(PrintFrame, SetDialogsListTheirKindOfSet) {
-    std::string dir = "/tmp/cvframesets" + std::to_string(getpid());
+    const cv::testing::TempDir folder;
+    const std::string &dir = folder.path();
+    ASSERT_FALSE(dir.empty());
     std::filesystem::create_directories(dir + "/Format");
     const std::pair<const char *, const char *> files[] = {
         {"SET1.FMT", "# PARAMETER BEGIN\r\n# PARAMETER END\r\n50.8 76.2\r\n2\r\n0 0 1\r\n0 38.1 0\r\n"},

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/opener.h"
@@ -21,11 +22,12 @@
 #include "client/link/session.h"
 #include "client/main/sync.h"
 #include "client/main/uCVSolvaneClientMain.h"
+#include "client/model/startup.h"
 #include "common/prot_ini.h"
 #include "platform/paths.h"
-#include "platform/server_conf.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/operator_input.h"
+#include "testsupport/template_admin.h"
 
 using namespace cv::client;
 using cv::client::test::typeInto;
@@ -76,8 +78,16 @@ void typeOperator(TlogInClient &dlg, const QString &user) {
 // copied tables of its "Data" folder, and its operators' records (as a
 // template session reads them, without password fields).
 struct Holdings {
+    TStringArray tables;  // the tables whose stamps were read
     std::map<std::u16string, std::u16string> stamps;
     std::map<std::u16string, TStringArray> operators;
+};
+
+// The synchronisation's error boxes.
+struct SyncBoxes : SyncUi {
+    QStringList boxes;
+    void status(const std::u16string &) override {}
+    void errorBox(const std::u16string &text) override { boxes << q(text); }
 };
 
 }  // namespace
@@ -93,34 +103,47 @@ private:
     // What the operator does in the remote log-in dialog once it is open.
     std::function<void(TlogInClient &)> operator_;
 
-    // The site's server read as the template administrator, whom every
-    // server lets read what the synchronisation reads.
-    Holdings holdingsOf(const cv::test::DemoSite &site, const TStringArray &tables) {
-        site.pointClient(u"@Admin");
-        gUserPassword = fromWire(cv::ServerConf::load(central_.dir).text("TemplatePassword"));
+    // The site's server read as its template administrator: the stamps of
+    // tables (none given: of the copied tables its own "Data" folder lists,
+    // in the same session) and its operators.
+    static Holdings holdingsOf(const cv::test::DemoSite &site, const std::optional<TStringArray> &tables = {}) {
         Holdings h;
-        if (LogInUserUnchecked(gUserID, gUserPassword)[0] == kError) return h;
-        TStringArray2D names;
-        for (const auto &t : tables) names.push_back({t});
-        for (const auto &row : GetFileDateTimes(u"Data", names))
-            if (row.size() > 1) h.stamps[row[0]] = row[1];
-        for (const auto &row : GetUserList())
-            if (row.size() > 1 && !row[1].empty() && row[1][0] != u'@') h.operators[row[1]] = row;
-        LogOutUser();
+        cv::test::asTemplateAdmin(site, [&h, &tables] {
+            if (tables) {
+                h.tables = *tables;
+            } else {
+                TStringArray2D dir = GetDirectoryList(u"Data");
+                for (const auto &name : baseNames(dir.empty() ? TStringArray{} : dir[0]))
+                    if (isCopiedTable(name)) h.tables.push_back(name);
+            }
+            TStringArray2D names;
+            for (const auto &t : h.tables) names.push_back({t});
+            for (const auto &row : GetFileDateTimes(u"Data", names))
+                if (row.size() > 1) h.stamps[row[0]] = row[1];
+            for (const auto &row : GetUserList())
+                if (row.size() > 1 && !row[1].empty() && row[1][0] != u'@') h.operators[row[1]] = row;
+        });
         return h;
     }
 
-    // The copied tables of the central "Data" folder.
-    TStringArray centralTables() {
-        central_.pointClient(u"@Admin");
-        gUserPassword = fromWire(cv::ServerConf::load(central_.dir).text("TemplatePassword"));
-        if (LogInUserUnchecked(gUserID, gUserPassword)[0] == kError) return {};
-        TStringArray2D dir = GetDirectoryList(u"Data");
+    // CLERK has logged in at the central server through this workstation,
+    // so that its server knows his password: by the first test, from the
+    // window, or else here as the window does it (the central log-in, then
+    // the synchronisation), so that each later test also runs on its own.
+    bool clerkLoggedInCentrally_ = false;
+    void clerkHasLoggedInCentrally() {
+        if (clerkLoggedInCentrally_) return;
+        central_.pointClient(u"CLERK");
+        QCOMPARE(q(LogInUser(gUserID, gUserPassword)[0]), QStringLiteral("ACK"));
+        gDataPath = fromWire(local_.dir);
+        gPort = fromWire(std::to_string(local_.serverPort));
+        gServerType = u"Client";
+        gTemplatePassword = cv::test::templatePasswordOf(local_);
+        SyncBoxes sync;
+        runLocalSync(sync);
         LogOutUser();
-        TStringArray out;
-        for (const auto &name : baseNames(dir.empty() ? TStringArray{} : dir[0]))
-            if (isCopiedTable(name)) out.push_back(name);
-        return out;
+        QCOMPARE(sync.boxes, QStringList{});
+        clerkLoggedInCentrally_ = true;
     }
 
     std::string storedRemote(const char *key) const {
@@ -197,6 +220,7 @@ private slots:
         QVERIFY(!gLocalMode);
         QCOMPARE(q(gUserID), QStringLiteral("CLERK"));
         QCOMPARE(q(gSecurityLvl), QStringLiteral("1"));
+        clerkLoggedInCentrally_ = true;
         QCOMPARE(q(gRemotePort), padded(central_.serverPort));
         QCOMPARE(storedRemote("RemoteIP"), std::string("127.000.000.001"));
         QCOMPARE(QString::fromStdString(storedRemote("RemotePort")), padded(central_.serverPort));
@@ -204,9 +228,10 @@ private slots:
         // This workstation's server now holds the central tables (by their
         // stamps), operators (CLERK renamed, CUSTOM1 disabled there) and
         // the wristband template only the central site had.
-        const TStringArray tables = centralTables();
+        const Holdings central = holdingsOf(central_);
+        const TStringArray &tables = central.tables;
         QVERIFY(tables.size() > 5);
-        const Holdings central = holdingsOf(central_, tables), local = holdingsOf(local_, tables);
+        const Holdings local = holdingsOf(local_, tables);
         QCOMPARE(local.stamps.size(), tables.size());
         QVERIFY(local.stamps == central.stamps);
         QVERIFY(central.operators.count(u"CLERK") && local.operators.count(u"CLERK"));
@@ -225,6 +250,8 @@ private slots:
     // sends nothing and puts the focus on the address, its text selected
     // for the operator to type another; "Yes" then logs in locally.
     void typingThisWorkstationsServerAsksForLocalMode() {
+        clerkHasLoggedInCentrally();
+        if (QTest::currentTestFailed()) return;
         answers_ = {BoxAnswer::kNo, BoxAnswer::kYes};
         operator_ = [this](TlogInClient &dlg) {
             typeServer(dlg, local_.serverPort);
@@ -250,6 +277,8 @@ private slots:
     // serves the operator who logged in centrally here; the others are told
     // what to do and the dialog stays open for the next.
     void withTheCentralServerStoppedLocalModeServesWhoLoggedInHere() {
+        clerkHasLoggedInCentrally();
+        if (QTest::currentTestFailed()) return;
         central_.killServer();
         const struct {
             const char *user;

@@ -38,6 +38,15 @@
 #include "testsupport/operator_input.h"
 
 using namespace cv::client;
+using cv::client::test::chooseItem;
+using cv::client::test::namedControl;
+using cv::client::test::NextBox;
+using cv::client::test::openBox;
+using cv::client::test::pressTab;
+using cv::client::test::PrintButtonSeen;
+using cv::client::test::typeInto;
+using cv::client::test::UiCapture;
+using cv::client::test::WhenReady;
 
 namespace {
 
@@ -49,12 +58,11 @@ QStringList items(const QComboBox *box) {
     return out;
 }
 
-// The operator picks an entry of a list.
+// The operator picks an entry of a list with the keys.
 void choose(QComboBox *box, const QString &text) {
     const int i = box->findText(text);
     QVERIFY2(i >= 0, qPrintable(text));
-    box->setCurrentIndex(i);
-    emit box->activated(i);
+    chooseItem(box, i);
 }
 
 PortStruct printerPort(const char16_t *number, const char16_t *description, const char16_t *model,
@@ -108,9 +116,11 @@ void scan(const QString &code) {
 }
 
 // The blood group quadrant II shows (its eye-readable code).
-QString groupShown(const TCVSolvaneClientMain &w) {
-    return w.findChild<QLabel *>(QStringLiteral("lblAboRhEyeReadable"))->text();
-}
+QString groupShown(const TCVSolvaneClientMain &w) { return namedControl<QLabel>(&w, "lblAboRhEyeReadable")->text(); }
+
+// The server's cap of connections from one address here: few, so that a
+// test can take every place.
+constexpr size_t kConnectionsPerAddress = 8;
 
 // The scanner's next code in the cases below: A POS, shown as "6200".
 const QString kNextScan = QStringLiteral("=%6200");
@@ -123,7 +133,7 @@ class PrintPanelTest : public QObject {
 
 private:
     cv::test::DemoSite site_;
-    cv::client::test::UiCapture ui_;
+    UiCapture ui_;
     QStringList &boxes_ = ui_.boxes;
     int &sounds_ = ui_.sounds;
     // The boxes as the operator sees them, for the tests that type into
@@ -148,17 +158,15 @@ private:
     // the label type and the printer chosen with the keys.
     void scannedLabelFor(TCVSolvaneClientMain &w, const QString &labelScan, const QString &type,
                          const QString &printer) {
-        cv::test::logInAs(QStringLiteral("ADMIN"));
-        w.FormCreate();
+        logIn(w);
         w.show();
-        w.FormActivate();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         w.scanEntry->ChkBoxScan->click();
         QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.edtScan));
         scan(labelScan);
-        cv::client::test::chooseItem(w.cbSelectLabel, type);
-        cv::client::test::chooseItem(w.cbSelectPrinter, printer);
+        chooseItem(w.cbSelectLabel, type);
+        chooseItem(w.cbSelectPrinter, printer);
         QCOMPARE(w.cbSelectPrinter->currentText(), printer);
         QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.edtScan));
         ui_.clear();
@@ -178,7 +186,8 @@ private slots:
         // a test can fill.
         std::ofstream(site_.dir + "/Config/cvprintserver.conf", std::ios::app)
             << "\nPrintWaitMs=4000\nPrintAnswerReserveMs=500\nPrintAnswerWaitMs=4000\nLogInFailDelayMs=5000"
-               "\nMaxConnectionsPerAddress=8\n";
+               "\nMaxConnectionsPerAddress="
+            << kConnectionsPerAddress << "\n";
         QVERIFY(site_.run(false));  // no printer listens on the test's queues
         const int port = site_.serverPort;
         QVERIFY(QDir::setCurrent(QStringLiteral(CV_SOURCE_DIR "/client")));
@@ -305,15 +314,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
         for (QLineEdit *edit : {w.edtXOffset, w.edtYOffset}) {
             ui_.clear();
-            cv::client::test::typeInto(edit, QStringLiteral("1000"));
+            typeInto(edit, QStringLiteral("1000"));
             for (int left = 1; left <= 2; ++left) {
-                cv::client::test::pressTab();
+                pressTab();
                 QCOMPARE(boxes_, QStringList(left, kOffsetRangeMessage));
                 QCOMPARE(sounds_, left);
                 QVERIFY(edit->hasFocus());
             }
-            cv::client::test::typeInto(edit, QStringLiteral("-1.5"));
-            cv::client::test::pressTab();
+            typeInto(edit, QStringLiteral("-1.5"));
+            pressTab();
             QCOMPARE(boxes_.size(), 2);
         }
         w.close();
@@ -394,11 +403,11 @@ private slots:
         QString shown, kept;
         int icon = -1;
         bool open = false;
-        cv::client::test::NextBox box([&](QMessageBox *b) {
+        NextBox box([&](QMessageBox *b) {
             shown = b->text();
             icon = b->icon();
             scan(kNextScan);
-            open = QApplication::activeModalWidget() == b && b->isVisible();
+            open = openBox() == b;
             kept = b->informativeText();
             QTest::mouseClick(b->button(QMessageBox::Ok), Qt::LeftButton);
         });
@@ -443,22 +452,15 @@ private slots:
         TCVSolvaneClientMain w;
         scannedLabelFor(w, QStringLiteral("=%5100"), QStringLiteral("ABO-Rh"), QStringLiteral("Zebra D"));
         QPushButton *print = w.printPanel->btnPrint;
-        struct {
-            bool enabled = true;
-            QString caption;
-            bool busyCursor = false;
-            QString group;
-        } during;
-        cv::client::test::WhenReady whilePrinting(
+        PrintButtonSeen during;
+        QString groupDuring;
+        WhenReady whilePrinting(
             [&] { return print->text() == kPrintingCaption && printer.connections.load() >= 1; },
             [&] {
-                during.enabled = print->isEnabled();
-                during.caption = print->text();
-                during.busyCursor =
-                    QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+                during = PrintButtonSeen::of(print);
                 scan(kNextScan);
                 QTest::mouseClick(print, Qt::LeftButton);
-                during.group = QString::fromStdU16String(w.label.gABORhCode);
+                groupDuring = QString::fromStdU16String(w.label.gABORhCode);
                 printer.release();
             },
             QStringLiteral("the print at the printer"));
@@ -467,7 +469,7 @@ private slots:
         QVERIFY(!during.enabled);
         QCOMPARE(during.caption, kPrintingCaption);
         QVERIFY(during.busyCursor);
-        QCOMPARE(during.group, QStringLiteral("51"));
+        QCOMPARE(groupDuring, QStringLiteral("51"));
         if (box.isEmpty()) QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
         else QVERIFY2(boxes_.size() == 1 && boxes_[0].startsWith(box), qPrintable(boxes_.join('|')));
         QTRY_COMPARE_WITH_TIMEOUT(groupShown(w), kNextGroup, cv::test::kGenerousWaitMs);
@@ -557,7 +559,7 @@ void PrintPanelTest::operatorTextsOfTheErrors() {
              // server has not yet given up after an earlier request is
              // taken once it has).
              std::vector<std::unique_ptr<cv::test::WireClient>> holding;
-             while (holding.size() < 8) {
+             while (holding.size() < kConnectionsPerAddress) {
                  const bool taken = cv::test::waitUntil([&] {
                      auto c = std::make_unique<cv::test::WireClient>();
                      if (!c->connect(t.site_.serverPort)) return false;

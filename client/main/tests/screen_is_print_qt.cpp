@@ -22,6 +22,7 @@
 #include "client/main/print_panel.h"
 #include "client/main/scan_entry.h"
 #include "client/main/uCVSolvaneClientMain.h"
+#include "testsupport/box_watch.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/operator_input.h"
 #include "testsupport/render_helpers.h"
@@ -53,25 +54,11 @@ public:
     }
 };
 
-// The operator in the expiration dialog when it opens: the processing
-// facility typed (none for ""), the legend left as offered, then OK.
-class ExpirationAnswers : public QObject {
-public:
-    ExpirationAnswers(QObject *parent, const QString &facility) : QObject(parent) {
-        auto *timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this, facility] {
-            auto *dlg = qobject_cast<TExpDateTime *>(QApplication::activeModalWidget());
-            if (done_ || !dlg || !dlg->isVisible()) return;
-            done_ = true;
-            typeInto(dlg->edtFacilityWorldCode, facility);
-            click(dlg->btnOK);
-        });
-        timer->start(20);
-    }
-
-private:
-    bool done_ = false;
-};
+// The expiration dialog, when it is open in front of the operator.
+TExpDateTime *openExpirationDialog() {
+    auto *dlg = qobject_cast<TExpDateTime *>(QApplication::activeModalWidget());
+    return dlg && dlg->isVisible() ? dlg : nullptr;
+}
 
 QString text(const QLabel *l) { return l->isVisibleTo(l->parentWidget()) ? l->text() : QString(); }
 QString text(const QTextEdit *e) { return e->isVisibleTo(e->parentWidget()) ? e->toPlainText() : QString(); }
@@ -315,9 +302,17 @@ private slots:
         const QString kLegend = QStringLiteral("Collected and Processed By");
         ui_.clear();
         scan(demoLabel(QStringLiteral("=<E0010V00")));
-        auto *answers = new ExpirationAnswers(this, facility);
+        // The operator in the expiration dialog when it opens: the processing
+        // facility typed (none for ""), the legend left as offered, then OK.
+        WhenReady answers([] { return openExpirationDialog() != nullptr; },
+                          [facility] {
+                              TExpDateTime *dlg = openExpirationDialog();
+                              typeInto(dlg->edtFacilityWorldCode, facility);
+                              click(dlg->btnOK);
+                          },
+                          QStringLiteral("the expiration dialog"));
         QTest::mouseClick(control<QWidget>("pnlQuad4"), Qt::LeftButton, {}, QPoint(10, 10));
-        delete answers;
+        QVERIFY2(answers.acted(), qPrintable(answers.failure()));
         QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
         QCOMPARE(QString::fromStdU16String(window_->label.gProcMessage), kLegend);
         const QString shown = text(control<QTextEdit>("rchEditLarge")) + text(control<QTextEdit>("rchEditSmall"));

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -187,6 +186,13 @@ struct FakeServer {
     bool sent(const std::string &verb) {
         auto v = verbs();
         return std::find(v.begin(), v.end(), verb) != v.end();
+    }
+    // Requests of verb received from the from-th one.
+    size_t count(const std::string &verb, size_t from) {
+        const std::vector<std::string> texts = server.texts();
+        return static_cast<size_t>(std::count_if(texts.begin() + static_cast<std::ptrdiff_t>(std::min(from, texts.size())),
+                                                 texts.end(),
+                                                 [&](const std::string &t) { return t.rfind(verb, 0) == 0; }));
     }
 };
 
@@ -422,13 +428,6 @@ protected:
         return "USY,\"" + id + "\",\"" + last + "\",\"Carl\",\"\",\"U-1\",\"1\",\"20240101\",\"20240202\",\"" + memo +
                "\",\"20240101\",\"" + std::string(127, '1') + "\"";
     }
-    // Requests of verb that s received from its from-th one.
-    static size_t count(FakeServer &s, const std::string &verb, size_t from) {
-        const std::vector<std::string> texts = s.server.texts();
-        return static_cast<size_t>(std::count_if(texts.begin() + static_cast<std::ptrdiff_t>(std::min(from, texts.size())),
-                                                 texts.end(),
-                                                 [&](const std::string &t) { return t.rfind(verb, 0) == 0; }));
-    }
     std::vector<Record> centralUsers_, localUsers_;
     std::map<FakeServer *, std::map<std::string, std::string>> stamps_;
 };
@@ -503,8 +502,7 @@ TEST_F(SyncScriptedUsers, UsersAlikeButForPasswordsLevelTheStamp) {
         runLocalSync(ui);
         EXPECT_TRUE(ui.boxes.empty()) << c.what;
         EXPECT_EQ(userWrites(local), std::vector<std::string>{operatorPassword}) << c.what;
-        const size_t reads = count(local_, "UFR", local) + count(central_, "UFR", central);
-        std::printf("%s: user records read by the next run: %zu\n", c.what, reads);
+        const size_t reads = local_.count("UFR", local) + central_.count("UFR", central);
         EXPECT_EQ(reads, 0u) << c.what;
         expectSessionRestored();
     }

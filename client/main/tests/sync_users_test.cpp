@@ -20,9 +20,9 @@
 #include "common/cipher.h"
 #include "library/storage/password.h"
 #include "library/storage/user_file.h"
-#include "platform/server_conf.h"
 #include "protocol/wire.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/template_admin.h"
 #include "testsupport/wire_client.h"
 
 namespace cv::client {
@@ -38,19 +38,15 @@ struct QuietUi : SyncUi {
 
 std::string narrow(const std::u16string &s) { return toWire(s); }
 
-std::u16string templatePasswordOf(const test::DemoSite &site) {
-    return fromWire(ServerConf::load(site.dir).text("TemplatePassword"));
-}
+using test::templatePasswordOf;
 
 // The users as a template session of site reads them, by ID.
 std::map<std::u16string, TStringArray> usersOf(const test::DemoSite &site) {
-    site.pointClient(u"@Admin");
-    gUserPassword = templatePasswordOf(site);
     std::map<std::u16string, TStringArray> out;
-    if (LogInUser(gUserID, gUserPassword)[0] == kError) return out;
-    for (const TStringArray &row : GetUserList())
-        if (row.size() > kColRights) out[row[kColId]] = row;
-    LogOutUser();
+    test::asTemplateAdmin(site, [&out] {
+        for (const TStringArray &row : GetUserList())
+            if (row.size() > kColRights) out[row[kColId]] = row;
+    });
     return out;
 }
 

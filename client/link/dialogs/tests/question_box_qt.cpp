@@ -15,6 +15,8 @@
 
 using namespace cv::client;
 using cv::client::test::NextBox;
+using cv::client::test::openBox;
+using cv::client::test::WhenReady;
 
 namespace {
 
@@ -30,8 +32,6 @@ void typeKeys(const QString &text) {
         else QTest::keyClicks(at, QString(c));
     }
 }
-
-bool stillOpen(QMessageBox *box) { return QApplication::activeModalWidget() == box && box->isVisible(); }
 
 }  // namespace
 
@@ -79,7 +79,7 @@ private slots:
         QString shown;
         NextBox question([&](QMessageBox *box) {
             typeKeys(typed);
-            open = stillOpen(box);
+            open = openBox() == box;
             shown = box->informativeText();
             QTest::mouseClick(box->button(yes ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
         });
@@ -105,13 +105,13 @@ private slots:
             QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
         });
         // The box that names the scan opens once the question has closed.
-        cv::client::test::WhenReady told([&] { return question.acted() && cv::client::test::openBox(); },
-                                         [&] {
-                                             QMessageBox *box = cv::client::test::openBox();
-                                             named = box->text();
-                                             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-                                         },
-                                         QStringLiteral("the box naming the scan"));
+        WhenReady told([&] { return question.acted() && openBox(); },
+                       [&] {
+                           QMessageBox *box = openBox();
+                           named = box->text();
+                           QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                       },
+                       QStringLiteral("the box naming the scan"));
         QCOMPARE(showBox(nullptr, BoxKind::kConfirmation, QStringLiteral("Go on?"), BoxButtons::kYesNo), BoxAnswer::kNo);
         QVERIFY2(question.acted(), qPrintable(question.failure()));
         QVERIFY2(told.acted(), qPrintable(told.failure()));
@@ -152,7 +152,7 @@ private slots:
         bool open = false;
         NextBox told([&](QMessageBox *box) {
             typeKeys(typed);
-            open = stillOpen(box);
+            open = openBox() == box;
             if (!open) return;
             if (click) QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
             else typeKeys(QStringLiteral("\x1b"));
@@ -182,13 +182,13 @@ private slots:
         {
             InputHold held(&window, QStringLiteral("a label was being printed"));
             std::atomic<bool> typedDuringTheWait{false};
-            cv::client::test::WhenReady duringTheWait([] { return QApplication::overrideCursor() != nullptr; },
-                                                      [&] {
-                                                          QTest::keyClicks(&window, QStringLiteral("=%5100"));
-                                                          QTest::keyClick(&window, Qt::Key_Return);
-                                                          typedDuringTheWait = true;
-                                                      },
-                                                      QStringLiteral("the wait"));
+            WhenReady duringTheWait([] { return QApplication::overrideCursor() != nullptr; },
+                                    [&] {
+                                        QTest::keyClicks(&window, QStringLiteral("=%5100"));
+                                        QTest::keyClick(&window, Qt::Key_Return);
+                                        typedDuringTheWait = true;
+                                    },
+                                    QStringLiteral("the wait"));
             held.run([&typedDuringTheWait] { cv::test::waitUntil([&] { return typedDuringTheWait.load(); }); });
             QVERIFY2(duringTheWait.acted(), qPrintable(duringTheWait.failure()));
             QVERIFY(took.isEmpty());
