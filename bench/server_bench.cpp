@@ -18,9 +18,12 @@
 // the client stops waiting, and none of them reaches that printer, also once
 // it answers again; the server's memory flat.
 //
-// BM_HostileSite is the same site beside 100 hosts that hold every
-// connection they can (testsupport/hostile_hosts.h): the workstations' error
-// count and read p99 tell whether the caps keep them served.
+// BM_HostileSite is the same site beside hosts that take what they can
+// (testsupport/hostile_hosts.h): 100 that hold every connection they can,
+// two that keep 32 connections each busy with a request every 300 ms, 100
+// that guess passwords in a loop, or one user's sessions from 40 addresses
+// that keep 8 file reads each busy; the workstations' error count and read
+// and print p99 tell whether the server keeps them served.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -311,11 +314,27 @@ struct SiteResults {
 const std::string kPrintAboTo1 = "PAB,\"1\",\"2\",\"V\",\"0\",\"0\",\"0\",\"0\",\"1\"";
 const std::string kPrintAboTo9 = "PAB,\"9\",\"2\",\"V\",\"0\",\"0\",\"0\",\"0\",\"1\"";
 
+// A format file read as the client reads it: its begin, its blocks to the
+// end of the file.  "" when it was read whole, else what went wrong.
+std::string readFormatFile(int port, const std::string &user, const std::string &from) {
+    const std::string begun = exchange(port, user, "FRB,\"format\\SET1.FMT\"", from);
+    if (begun.size() < 3 || begun[0] != '"') return "format read begin: " + begun;
+    const std::string read = "FRD,\"" + begun.substr(1, begun.find('"', 1) - 1) + "\"";
+    for (int block = 0; block < 1000; ++block) {
+        const std::string reply = exchange(port, user, read, from);
+        if (reply.rfind("ERR,\"155\"", 0) == 0) return {};
+        if (reply.empty() || reply.rfind("ERR", 0) == 0) return "format read: " + reply;
+    }
+    return "format read: no end";
+}
+
 // One workstation, from 127.0.1.<index + 1>: a log-in, then (once every
 // workstation has logged in) reads and prints from `start` until `end`.
-// A jammed workstation only prints, to the jammed printer.
+// A jammed workstation only prints, to the jammed printer.  With
+// formatReads, one request in ten is a format file read whole.
 void workstation(int index, bool jammed, int port, std::latch &loggedIn, std::latch &go,
-                 const Clock::time_point &start, const Clock::time_point &end, SiteResults &out) {
+                 const Clock::time_point &start, const Clock::time_point &end, SiteResults &out,
+                 bool formatReads) {
     const std::string from = "127.0.1." + std::to_string(index + 1);
     const std::string user = "SUPER", logIn = "LGI,\"SUPER\",\"Demo2025\"";
     const auto think = std::chrono::milliseconds(envNumber("CV_LOAD_THINK_MS", 200));
@@ -363,6 +382,11 @@ void workstation(int index, bool jammed, int port, std::latch &loggedIn, std::la
             out.add(out.printsMs, t0);
             continue;
         }
+        if (formatReads && what >= 90) {
+            if (const std::string failed = readFormatFile(port, user, from); !failed.empty()) out.fail(out.errors, failed);
+            out.add(out.readsMs, t0);
+            continue;
+        }
         std::string request = what < 60 ? kRowRequest
                                          : "LFR,\"" + month + "\",\"" + std::to_string(record(rng)) + "\"";
         std::string reply = exchange(port, user, request, from);
@@ -375,12 +399,13 @@ void workstation(int index, bool jammed, int port, std::latch &loggedIn, std::la
 // the time runs once all are in; atHalf is called half way.
 template <typename AtHalf>
 void runSite(int port, int clients, int jammedClients, std::chrono::seconds duration, SiteResults &results,
-             AtHalf atHalf) {
+             AtHalf atHalf, bool formatReads = false) {
     Clock::time_point start, end;
     std::latch loggedIn(clients), go(1);
     std::vector<std::thread> threads;
     for (int i = 0; i < clients; ++i)
-        threads.emplace_back([&, i] { workstation(i, i < jammedClients, port, loggedIn, go, start, end, results); });
+        threads.emplace_back([&, i] { workstation(i, i < jammedClients, port, loggedIn, go, start, end, results, formatReads);
+        });
     loggedIn.wait();
     start = Clock::now();
     end = start + duration;
@@ -450,49 +475,104 @@ void BM_SiteLoad(benchmark::State &state) {
 }
 
 // BM_HostileSite: CV_HOSTILE_CLIENTS workstations (32) read and print as in
-// BM_SiteLoad, none to a jammed printer, for CV_HOSTILE_SECONDS (60), while
-// CV_HOSTILE_ADDRESSES other hosts (100, from 127.0.3.1) hold a connection
-// each, every other one sending nothing once greeted and the others
-// trickling a request a byte a second, and open it again at once whenever
-// the server closes or refuses it (testsupport/hostile_hosts.h).  With the
-// shipped cap of 64 connections they hold every place they can.  Goal: the
-// workstations see no error, and their reads keep a p99 well within the
-// client's reply wait.
-void BM_HostileSite(benchmark::State &state) {
+// BM_SiteLoad, none to a jammed printer, one request in ten a format file
+// read whole, for CV_HOSTILE_SECONDS (60), beside other hosts that, row by
+// row:
+//   holders   CV_HOSTILE_ADDRESSES addresses (100, from 127.0.3.1) hold a
+//             connection each, every other one sending nothing once
+//             greeted and the others trickling a request a byte a second;
+//   busy      two addresses keep 32 connections each, every connection
+//             sending a whole request every 300 ms ("VER", junk or an
+//             unknown verb, in turn);
+//   guessers  100 addresses send a log-in with a wrong password in a loop,
+//             each on a connection of its own;
+//   readers   "CLERK" logged in from 40 addresses, each session keeping 8
+//             file reads busy, a block of each a second.
+// The hosts open a connection again at once whenever the server closes or
+// refuses one (testsupport/hostile_hosts.h).  With the shipped caps (64
+// connections, 32 an address, 256 file reads) they take every place they
+// can.  Goal: the workstations see no error, and their reads keep a p99 well
+// within the client's reply wait.
+enum class Hostile { kHolders, kBusy, kGuessers, kReaders };
+
+void BM_HostileSite(benchmark::State &state, Hostile kind) {
     using cv::test::HostileHosts;
     ServerProcess &s = server();
     const int clients = static_cast<int>(envNumber("CV_HOSTILE_CLIENTS", 32));
     const int addresses = static_cast<int>(std::clamp(envNumber("CV_HOSTILE_ADDRESSES", 100), 1L, 254L));
     const auto duration = std::chrono::seconds(envNumber("CV_HOSTILE_SECONDS", 60));
     std::vector<HostileHosts::Host> hostile;
-    for (const std::string &address : HostileHosts::addresses("127.0.3.", 1, addresses))
-        hostile.push_back({address, 1, hostile.size() % 2 ? HostileHosts::Kind::kTrickle : HostileHosts::Kind::kIdle});
+    std::vector<std::string> readers;
+    long full = 0;  // the connections they hold once in
+    switch (kind) {
+    case Hostile::kHolders:
+        for (const std::string &address : HostileHosts::addresses("127.0.3.", 1, addresses))
+            hostile.push_back(
+                {address, 1, hostile.size() % 2 ? HostileHosts::Kind::kTrickle : HostileHosts::Kind::kIdle, "",
+                 std::chrono::milliseconds(0)});
+        full = std::min(addresses, 64);
+        break;
+    case Hostile::kBusy: {
+        const std::string requests[] = {HostileHosts::versionRequest(), HostileHosts::junkRequest(),
+                                        HostileHosts::unknownVerbRequest()};
+        for (const char *address : {"127.0.4.1", "127.0.4.2"})
+            for (int i = 0; i < 32; ++i)
+                hostile.push_back(
+                    {address, 1, HostileHosts::Kind::kBusy, requests[i % 3], std::chrono::milliseconds(300)});
+        full = 64;
+        break;
+    }
+    case Hostile::kGuessers:
+        for (const std::string &address : HostileHosts::addresses("127.0.5.", 1, 100))
+            hostile.push_back({address, 1, HostileHosts::Kind::kBusy, HostileHosts::wrongLogInRequest("INTRUDER"),
+                               std::chrono::milliseconds(0)});
+        full = 64;
+        break;
+    case Hostile::kReaders:
+        readers = HostileHosts::addresses("127.0.6.", 1, 40);
+        break;
+    }
     for (auto _ : state) {
         SiteResults results;
         for (int i = 0; i < 32; ++i) exchange(s.port, "ADMIN", "LGI,\"ADMIN\",\"Demo2025\"");
         HostileHosts hosts(s.port, hostile);
-        const long full = std::min(addresses, 64);
-        cv::test::waitUntil([&] { return hosts.held >= full; }, std::chrono::seconds(30));
-        const long heldAtStart = hosts.held;
-        long heldHalfWay = 0;
-        runSite(s.port, clients, 0, duration, results, [&] { heldHalfWay = hosts.held; });
+        cv::test::FileReadHolders reads(s.port, readers, {.user = "CLERK", .password = "Demo2025",
+                                                          .file = "format\\SET1.FMT"});
+        if (full > 0) cv::test::waitUntil([&] { return hosts.held >= full; }, std::chrono::seconds(30));
+        if (!readers.empty())
+            cv::test::waitUntil([&] { return reads.open >= 256; }, std::chrono::seconds(30));
+        const long heldAtStart = hosts.held, readsAtStart = reads.open;
+        long heldHalfWay = 0, readsHalfWay = 0;
+        runSite(s.port, clients, 0, duration, results, [&] {
+            heldHalfWay = hosts.held;
+            readsHalfWay = reads.open;
+        }, true);
         siteCounters(state, clients, results);
-        state.counters["hostile_addresses"] = addresses;
         state.counters["hostile_held_start"] = static_cast<double>(heldAtStart);
         state.counters["hostile_held_half"] = static_cast<double>(heldHalfWay);
         state.counters["hostile_opened"] = static_cast<double>(hosts.opened);
         state.counters["hostile_refused"] = static_cast<double>(hosts.refused);
+        state.counters["hostile_answered"] = static_cast<double>(hosts.answered);
+        if (!readers.empty()) {
+            state.counters["hostile_reads_start"] = static_cast<double>(readsAtStart);
+            state.counters["hostile_reads_half"] = static_cast<double>(readsHalfWay);
+            state.counters["hostile_blocks"] = static_cast<double>(reads.blocks);
+        }
         // The counters are not shown for a run with errors.
         if (!results.firstError.empty())
-            std::fprintf(stderr, "BM_HostileSite: %ld failures in %zu reads and %zu prints (read p99 %.1f ms), the first: %s\n",
+            std::fprintf(stderr, "BM_HostileSite: %ld failures in %zu reads and %zu prints (read p50 %.1f ms, p99 %.1f ms, print p99 %.1f ms), the first: %s\n",
                          results.errors.load(), results.readsMs.size(), results.printsMs.size(),
-                         percentile(results.readsMs, 99), results.firstError.c_str());
+                         percentile(results.readsMs, 50), percentile(results.readsMs, 99),
+                         percentile(results.printsMs, 99), results.firstError.c_str());
         if (results.errors > 0) state.SkipWithError("requests of the workstations failed beside the hostile hosts");
     }
 }
 
 BENCHMARK(BM_VersionBesideBare)->UseRealTime()->MinTime(4);
-BENCHMARK(BM_HostileSite)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_HostileSite, holders, Hostile::kHolders)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_HostileSite, busy, Hostile::kBusy)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_HostileSite, guessers, Hostile::kGuessers)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_HostileSite, readers, Hostile::kReaders)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_SiteLoad)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_BareVersionSized)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_ServerVersion)->UseRealTime()->MinTime(2);

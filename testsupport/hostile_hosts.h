@@ -4,8 +4,10 @@
 // loopback address, 127.x.y.z, stands for another host), a host keeps its
 // connections open, and once one is greeted it sends nothing (kIdle) or a
 // byte of a request at once and then one a second, never a whole request
-// (kTrickle).  Whenever the server closes or refuses one, it opens it again
-// at once.  All connections are served by one thread without blocking, so
+// (kTrickle), or a whole request of its own at once and again each time its
+// reply has come and `every` has passed since it was sent (kBusy: "VER",
+// junk, an unknown verb, a wrong password, ...).  Whenever the server closes
+// or refuses one, it opens it again at once.  All connections are served by one thread without blocking, so
 // that every one of them is opening, waiting for its greeting or held at
 // the same time.
 #include <arpa/inet.h>
@@ -13,6 +15,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,16 +32,26 @@ namespace cv::test {
 
 class HostileHosts {
 public:
-    enum class Kind { kIdle, kTrickle };
+    enum class Kind { kIdle, kTrickle, kBusy };
     struct Host {
         std::string address;
         int connections = 1;
         Kind kind = Kind::kIdle;
+        std::string request;  // kBusy: the bytes of its request, as sent
+        std::chrono::milliseconds every{300};  // kBusy: from one request to the next
     };
+
+    // Requests for busy hosts, whole frames (or whole junk).
+    static std::string versionRequest() { return *wire::buildRequestFrame("", "VER", "Ab"); }
+    static std::string junkRequest() { return "hello\r\n"; }
+    static std::string unknownVerbRequest() { return *wire::buildRequestFrame("", "XYZ", "Ab"); }
+    static std::string wrongLogInRequest(const std::string &user) {
+        return *wire::buildRequestFrame(user, "LGI,\"" + user + "\",\"wrong\"", "Ab");
+    }
 
     HostileHosts(int port, const std::vector<Host> &hosts) : port_(port) {
         for (const Host &h : hosts)
-            for (int i = 0; i < h.connections; ++i) slots_.push_back(Slot{h.address, h.kind, -1, false, {}, {}});
+            for (int i = 0; i < h.connections; ++i) slots_.push_back(Slot{h.address, h.kind, h.request, h.every, -1, false, false, {}, {}, {}});
         if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
         thread_ = std::thread([this] { run(); });
     }
@@ -56,6 +69,7 @@ public:
     std::atomic<long> held{0};     // connections greeted and open now
     std::atomic<long> opened{0};   // connections greeted in all
     std::atomic<long> refused{0};  // connections answered in place of the greeting ("server busy")
+    std::atomic<long> answered{0};  // replies to busy hosts' requests
 
     // From `first`.`from` to `first`.`to`: 127.0.3.1 .. 127.0.3.100 for
     // addresses("127.0.3.", 1, 100).
@@ -65,9 +79,10 @@ public:
         return out;
     }
     // A host of `kind` with `each` connections at every one of addresses.
-    static std::vector<Host> hosts(const std::vector<std::string> &addresses, int each, Kind kind) {
+    static std::vector<Host> hosts(const std::vector<std::string> &addresses, int each, Kind kind,
+                                   const std::string &request = "") {
         std::vector<Host> out;
-        for (const std::string &a : addresses) out.push_back({a, each, kind});
+        for (const std::string &a : addresses) out.push_back({a, each, kind, request, std::chrono::milliseconds(300)});
         return out;
     }
 
@@ -76,10 +91,14 @@ private:
     struct Slot {
         std::string from;
         Kind kind;
+        std::string request;
+        std::chrono::milliseconds every;
         int fd = -1;
         bool greeted = false;
-        std::string got;             // what came before the greeting was whole
-        Clock::time_point next{};    // the next byte (trickle), or the next try to open
+        bool asked = false;          // kBusy: its request sent, the reply not yet whole
+        std::string got;             // what came before the greeting, or of a reply, so far
+        Clock::time_point sent{};    // kBusy: its last request
+        Clock::time_point next{};    // the next byte or request, or the next try to open
     };
 
     void drop(Slot &s) {
@@ -87,6 +106,7 @@ private:
         if (s.greeted) --held;
         s.fd = -1;
         s.greeted = false;
+        s.asked = false;
         s.got.clear();
     }
 
@@ -113,9 +133,19 @@ private:
         char buf[512];
         const ssize_t r = ::recv(s.fd, buf, sizeof buf, 0);
         if (r < 0 && (errno == EAGAIN || errno == EINTR)) return;
-        if (r <= 0 || s.greeted) {
-            // Closed by the server (a greeted connection gets nothing else).
+        if (r <= 0 || (s.greeted && !s.asked)) {
+            // Closed by the server (a greeted connection gets nothing but
+            // the replies to its requests).
             drop(s);
+            return;
+        }
+        if (s.greeted) {
+            s.got.append(buf, static_cast<size_t>(r));
+            if (!wire::replyComplete(s.got)) return;
+            ++answered;
+            s.got.clear();
+            s.asked = false;
+            s.next = std::max(now, s.sent + s.every);
             return;
         }
         s.got.append(buf, static_cast<size_t>(r));
@@ -126,6 +156,7 @@ private:
             return;
         }
         s.greeted = true;
+        s.got.clear();
         ++opened;
         ++held;
         s.next = now;
@@ -152,6 +183,16 @@ private:
                     }
                     wakeAt = std::min(wakeAt, s.next);
                 }
+                if (s.greeted && s.kind == Kind::kBusy && !s.asked) {
+                    if (now >= s.next) {
+                        // A short request goes whole into a socket's buffer.
+                        (void)::send(s.fd, s.request.data(), s.request.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                        s.asked = true;
+                        s.sent = now;
+                    } else {
+                        wakeAt = std::min(wakeAt, s.next);
+                    }
+                }
                 fds.push_back({s.fd, POLLIN, 0});
                 of.push_back(&s);
             }
@@ -168,6 +209,138 @@ private:
     int wake_[2] = {-1, -1};
     std::atomic<bool> stop_{false};
     std::thread thread_;
+};
+
+// A user's sessions that keep file reads busy: from each of its addresses a
+// host logs `user` in and keeps `reads` reads of `file` open, reading a block
+// of each every `every` and beginning another read whenever one ends or is
+// refused, all on one connection that it opens again whenever the server
+// closes or refuses it (a thread per address).
+class FileReadHolders {
+public:
+    struct Options {
+        std::string user, password, file;
+        int reads = 8;
+        std::chrono::milliseconds every{1000};
+    };
+    FileReadHolders(int port, const std::vector<std::string> &addresses, Options options)
+        : port_(port), options_(std::move(options)) {
+        for (const std::string &a : addresses) threads_.emplace_back([this, a] { run(a); });
+    }
+    ~FileReadHolders() {
+        stop_ = true;
+        for (std::thread &t : threads_) t.join();
+    }
+    FileReadHolders(const FileReadHolders &) = delete;
+    FileReadHolders &operator=(const FileReadHolders &) = delete;
+
+    std::atomic<long> loggedIn{0};  // sessions begun
+    std::atomic<long> open{0};      // reads open now
+    std::atomic<long> blocks{0};    // blocks read
+    std::atomic<long> refusedReads{0};  // reads refused at their beginning
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // A connection from `from`, greeted; -1 when refused or not now.
+    int connectFrom(const std::string &from) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return -1;
+        timeval wait{wire::kReplyWaitMs / 1000, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        sockaddr_in src{}, to{};
+        src.sin_family = to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port_));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::string greeting;
+        if (::inet_pton(AF_INET, from.c_str(), &src.sin_addr) == 1 &&
+            ::bind(fd, reinterpret_cast<sockaddr *>(&src), sizeof src) == 0 &&
+            ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0) {
+            char buf[256];
+            while (greeting.find('\n') == std::string::npos) {
+                const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+                if (r <= 0) break;
+                greeting.append(buf, static_cast<size_t>(r));
+            }
+        }
+        if (greeting.rfind(wire::kGreeting, 0) == 0) return fd;
+        ::close(fd);
+        return -1;
+    }
+    // The reply's text; "" when the connection failed (it is then closed).
+    std::string ask(int &fd, const std::string &request) {
+        const std::string frame = *wire::buildRequestFrame(options_.user, request, "Ab");
+        std::string got;
+        if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size())) {
+            char buf[8192];
+            while (!wire::replyComplete(got)) {
+                const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+                if (r <= 0) break;
+                got.append(buf, static_cast<size_t>(r));
+            }
+        }
+        if (!wire::replyComplete(got)) {
+            ::close(fd);
+            fd = -1;
+            return {};
+        }
+        return wire::decodeReply(got);
+    }
+    // Waits until `until` or the end; false at the end.
+    bool pause(Clock::time_point until) {
+        while (!stop_ && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return !stop_;
+    }
+
+    void run(const std::string &from) {
+        int fd = -1;
+        bool in = false;
+        std::vector<std::string> handles;
+        auto next = Clock::now();
+        while (pause(next)) {
+            next += options_.every;
+            if (fd < 0 && (fd = connectFrom(from)) < 0) {
+                next = Clock::now() + std::chrono::milliseconds(100);
+                continue;
+            }
+            if (!in) {
+                const std::string reply =
+                    ask(fd, "LGI,\"" + options_.user + "\",\"" + options_.password + "\"");
+                in = reply == "ACK";
+                if (in) ++loggedIn;
+                continue;
+            }
+            // A block of each read; a read that has ended gives way to a new one.
+            for (size_t i = 0; i < handles.size() && fd >= 0;) {
+                const std::string reply = ask(fd, "FRD,\"" + handles[i] + "\"");
+                if (fd >= 0 && reply.rfind("ERR", 0) != 0) {
+                    ++blocks;
+                    ++i;
+                    continue;
+                }
+                handles.erase(handles.begin() + static_cast<long>(i));
+                --open;
+            }
+            while (fd >= 0 && handles.size() < static_cast<size_t>(options_.reads)) {
+                const std::string reply = ask(fd, "FRB,\"" + options_.file + "\"");
+                if (reply.size() < 3 || reply[0] != '"') {
+                    if (fd >= 0) ++refusedReads;
+                    // Its session has ended: it logs in again.
+                    if (reply.rfind("ERR,\"824\"", 0) == 0) in = false;
+                    break;
+                }
+                handles.push_back(reply.substr(1, reply.find('"', 1) - 1));
+                ++open;
+            }
+        }
+        if (fd >= 0) ::close(fd);
+        open -= static_cast<long>(handles.size());
+    }
+
+    int port_;
+    Options options_;
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace cv::test
