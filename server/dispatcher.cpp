@@ -352,11 +352,33 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
 }
 
 std::string Dispatcher::handle(const Caller &caller, std::string_view requestText) {
+    if (caller.ofUse) *caller.ofUse = false;
     try {
-        return dispatch(caller, requestText).wireText();
+        const Reply reply = dispatch(caller, requestText);
+        if (caller.ofUse) *caller.ofUse = wasOfUse(caller, requestText, reply);
+        return reply.wireText();
     } catch (const std::exception &) {
         return serverError(kMalformed).wireText();
     }
+}
+
+bool Dispatcher::wasOfUse(const Caller &caller, std::string_view requestText, const Reply &reply) const {
+    if (reply.failed()) {
+        switch (reply.code) {
+        case kMalformed:
+        case kUnknownVerb:
+        case kBadField:
+        case kLogInFailed:
+        case kNotAllowed:
+        case kNoLocalPassword:
+        case kNotLoggedIn: return false;
+        default: break;
+        }
+    }
+    // A log-in accepted has made a session of the user it names.
+    wire::RequestText req;
+    if (!reply.failed() && wire::parseRequestText(requestText, &req) && req.verb == "LGI") return true;
+    return sessions_.holds(caller.user, caller.peer);
 }
 
 }  // namespace cv::server

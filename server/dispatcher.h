@@ -109,6 +109,11 @@ struct Caller {
     // nothing more for the request.  Unset: replies go only through
     // handle()'s result.
     std::function<void(const std::string &replyText)> replyNow = nullptr;
+    // Set by handle() to whether the request was of use to its address: a
+    // reply to a peer with a session here (an accepted log-in included),
+    // and not to a malformed, unknown, not-logged-in or refused request
+    // (700-704, 708, 824).  The listener's placement ranks addresses by it.
+    bool *ofUse = nullptr;
 };
 
 // The acting user as stored (looked up under the library lock).
@@ -209,6 +214,8 @@ public:
 
 private:
     Reply dispatch(const Caller &caller, std::string_view requestText);
+    // Whether reply, the answer to caller's request, was of use (Caller::ofUse).
+    bool wasOfUse(const Caller &caller, std::string_view requestText, const Reply &reply) const;
     // The checks before the handler; the refusal, or nullopt.
     std::optional<Reply> refusal(const VerbSpec &spec, const Caller &caller,
                                  const std::vector<std::string> &fields);

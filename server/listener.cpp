@@ -62,7 +62,7 @@ std::string peerAddress(const sockaddr_storage &sa) {
 }  // namespace
 
 Listener::Listener(Dispatcher &dispatcher, ListenerOptions options)
-    : dispatcher_(dispatcher), options_(std::move(options)) {}
+    : dispatcher_(dispatcher), options_(std::move(options)), policy_(options_.maxConnections, options_.maxPerPeer) {}
 
 Listener::~Listener() { stop(); }
 
@@ -158,12 +158,7 @@ void Listener::work() {
         c->fd = fd;
         c->peer = peerAddress(sa);
         std::unique_lock<std::mutex> lock(m_);
-        // An address at its own cap, its queued connections counted, gets
-        // no more.
-        int mine = 1;
-        for (auto &other : connections_)
-            if (other->peer == c->peer && other->state != Connection::kClosing && !other->atPrinter) ++mine;
-        if (mine > options_.maxPerPeer) {
+        if (policy_.refusedAtOwnCap(addressPlaces()[c->peer])) {
             refuse(fd);
             continue;
         }
@@ -181,7 +176,7 @@ void Listener::work() {
             serve(c);
             lock.lock();
             --active_;
-            noteOutcome(c->peer, c->answered, Clock::now());
+            noteOutcome(c->peer, c->ofUse, Clock::now());
             // Closed under m_, so that evictFor never shuts down a number
             // the system has handed out again.
             ::close(fd);
@@ -222,72 +217,68 @@ bool Listener::waitForPlace(Connection *c, std::unique_lock<std::mutex> &lock) {
     return c->state == Connection::kIdle && !stopping_;
 }
 
+AddressMap Listener::addressPlaces() const {
+    // Connections waiting on a printer are bounded by the printer turns.
+    AddressMap out;
+    for (const auto &c : connections_) {
+        const int state = c->state;
+        if (state == Connection::kClosing || c->atPrinter) continue;
+        AddressPlaces &a = out[c->peer];
+        ++(state == Connection::kQueued ? a.waiting : a.holds);
+    }
+    for (auto &[peer, a] : out) a.ofNoUse = fruitless_.count(peer) > 0;
+    return out;
+}
+
 void Listener::admitQueued(Clock::time_point now) {
     lastAdmission_ = now;
-    // Connections waiting on a printer are bounded by the printer turns.
-    std::map<std::string, int> held;
-    int total = 0;
+    AddressMap addresses = addressPlaces();
+    int held = 0;
+    for (const auto &[peer, a] : addresses) held += a.holds;
     std::vector<Connection *> queue;
-    for (auto &c : connections_) {
-        const int state = c->state;
-        if (state == Connection::kQueued)
-            queue.push_back(c.get());
-        else if (state != Connection::kClosing && !c->atPrinter) {
-            ++held[c->peer];
-            ++total;
-        }
-    }
+    for (auto &c : connections_)
+        if (c->state == Connection::kQueued) queue.push_back(c.get());
     while (!queue.empty()) {
-        // An address whose last connection was of use before one whose was
-        // not, then the address holding the fewest; among equals the one
-        // accepted first (the queue is in that order).
-        auto rank = [&](Connection *c) { return std::make_pair(fruitless_.count(c->peer), held[c->peer]); };
-        auto next = std::min_element(queue.begin(), queue.end(),
-                                     [&](Connection *a, Connection *b) { return rank(a) < rank(b); });
-        // The last places are kept for addresses of use (the rest of the
-        // queue is of none).
-        if (fruitless_.count((*next)->peer) && total >= options_.maxConnections - options_.maxConnections / kKeptOneIn)
-            break;
-        if (total >= options_.maxConnections) {
-            if (!evictFor((*next)->peer, held, now)) break;
-            --total;
+        // The first by the policy's rank; among equals the one accepted
+        // first (the queue is in that order).
+        auto next = std::min_element(queue.begin(), queue.end(), [&](Connection *a, Connection *b) {
+            return policy_.rank(addresses[a->peer]) < policy_.rank(addresses[b->peer]);
+        });
+        AddressPlaces &mine = addresses[(*next)->peer];
+        const PlacementPolicy::Room room = policy_.room(mine, held);
+        // Kept places: the rest of the queue ranks no higher (of no use).
+        if (room == PlacementPolicy::Room::kKept) break;
+        if (room == PlacementPolicy::Room::kMakeRoom) {
+            if (!evictFor((*next)->peer, addresses, now)) break;
+            --held;
         }
         Connection *c = *next;
         queue.erase(next);
         // Quiet from its greeting, which its worker sends now; until then
-        // it never counts as quiet.
+        // it is not greeted, and never gives its place up.
         c->quietSince = kNotGreeted;
         c->state = Connection::kIdle;
         c->turn.notify_one();
-        ++held[c->peer];
-        ++total;
+        --mine.waiting;
+        ++mine.holds;
+        ++held;
     }
 }
 
-bool Listener::evictFor(const std::string &peer, std::map<std::string, int> &held, Clock::time_point now) {
-    const int mine = held[peer] + 1;  // with the new connection
-    const int64_t settled = (now - kEvictionGrace).time_since_epoch().count();
-    // The candidates with their order: an address holding more than the new
-    // one's would gives way first, the one holding the most before the
-    // others; then the quietest (by a snapshot of the quiet times, which
-    // their workers set without m_).
-    struct Candidate {
-        int addressHolds;
-        int64_t quietSince;
-        Connection *c;
-    };
-    std::vector<Candidate> candidates;
+bool Listener::evictFor(const std::string &peer, AddressMap &addresses, Clock::time_point now) {
+    // The connections between two requests, by a snapshot of their quiet
+    // times (which their workers set without m_).
+    std::vector<PlacementPolicy::Candidate> candidates;
+    std::vector<Connection *> of;
     for (auto &c : connections_) {
         const int64_t quiet = c->quietSince;
-        if (c->state != Connection::kIdle || c->atPrinter || quiet > settled) continue;
-        const int holds = held[c->peer];
-        candidates.push_back({holds > mine ? holds : 0, quiet, c.get()});
+        if (c->state != Connection::kIdle || c->atPrinter) continue;
+        candidates.push_back({c->peer, quiet != kNotGreeted,
+                              Clock::time_point(Clock::duration(quiet == kNotGreeted ? 0 : quiet))});
+        of.push_back(c.get());
     }
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
-        return a.addressHolds != b.addressHolds ? a.addressHolds > b.addressHolds : a.quietSince < b.quietSince;
-    });
-    for (const Candidate &candidate : candidates) {
-        Connection *victim = candidate.c;
+    for (size_t i : policy_.evictionOrder(addresses, peer, candidates, now)) {
+        Connection *victim = of[i];
         // Bytes the system holds for it are a request begun, though its
         // worker has not read them yet.
         int pending = 0;
@@ -297,26 +288,21 @@ bool Listener::evictFor(const std::string &peer, std::map<std::string, int> &hel
         int idle = Connection::kIdle;
         if (!victim->state.compare_exchange_strong(idle, Connection::kClosing)) continue;
         ::shutdown(victim->fd, SHUT_RDWR);
-        --held[victim->peer];
+        --addresses[victim->peer].holds;
         return true;
     }
     return false;
 }
 
 void Listener::shortenQueue(Connection *c) {
-    // What each address holds, its queued connections counted.
-    std::map<std::string, int> holds;
+    const AddressMap addresses = addressPlaces();
     std::vector<Connection *> queue;
-    for (auto &other : connections_) {
-        const int state = other->state;
-        if (state == Connection::kClosing || other->atPrinter) continue;
-        ++holds[other->peer];
-        if (state == Connection::kQueued) queue.push_back(other.get());
-    }
-    if (static_cast<int>(queue.size()) <= kQueuedPerPlace * options_.maxConnections) return;
-    // The newest queued connection of an address whose last connection was
-    // of no use, else of the address with the most, if that ranks above c.
-    auto rank = [&](Connection *q) { return std::make_pair(fruitless_.count(q->peer), holds[q->peer]); };
+    for (auto &other : connections_)
+        if (other->state == Connection::kQueued) queue.push_back(other.get());
+    if (!policy_.queueOverfull(queue.size())) return;
+    // The newest queued connection of the address ranked lowest, if that
+    // ranks below c's.
+    auto rank = [&](Connection *q) { return policy_.rank(addresses.find(q->peer)->second); };
     Connection *refused = c;
     for (auto it = queue.rbegin(); it != queue.rend(); ++it)
         if (rank(*it) > rank(refused)) refused = *it;
@@ -324,8 +310,8 @@ void Listener::shortenQueue(Connection *c) {
     refused->turn.notify_one();
 }
 
-void Listener::noteOutcome(const std::string &peer, bool answered, Clock::time_point now) {
-    if (answered) {
+void Listener::noteOutcome(const std::string &peer, bool ofUse, Clock::time_point now) {
+    if (ofUse) {
         fruitless_.erase(peer);
         return;
     }
@@ -397,15 +383,17 @@ void Listener::serve(Connection *c) {
             wire::RequestFrame frame;
             std::string reply;
             std::optional<bool> sentEarly;  // the dispatcher's reply before handle() returned
+            bool ofUse = false;
             if (wire::parseRequestFrame(buf, &frame) == wire::FrameStatus::kOk) {
                 Caller caller{frame.user, c->peer, Clock::now(), fd, &c->atPrinter};
+                caller.ofUse = &ofUse;
                 caller.replyNow = [&](const std::string &text) { sentEarly = sendReply(fd, text); };
                 reply = dispatcher_.handle(caller, frame.request);
             } else {
                 reply = serverError(kMalformed).wireText();
             }
             if (sentEarly ? !*sentEarly : !sendReply(fd, reply)) break;
-            c->answered = true;
+            c->ofUse = c->ofUse || ofUse;
             // Quiet again from here.
             c->quietSince = Clock::now().time_since_epoch().count();
             c->state = Connection::kIdle;

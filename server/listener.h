@@ -12,35 +12,14 @@
 // byte; otherwise the connection is closed.  The client sends its request as
 // soon as it is greeted, and a loop of list reads sends the next one as soon
 // as it has a reply, so only a connection that is of no use waits that long.
-// Connections are capped in total and per peer address; a connection whose
-// request waits on a printer does not count (the printer turns bound those:
-// printer_turns.h).
-//
-// At the caps, room is made fairly, whatever the other connections send or
-// how fast they come back.  A connection never loses its place once a byte
-// of a request has come on it: a request under way is answered (its bounds
-// are the wait and read times above).  An address at its own cap (counting
-// its connections waiting for a place) gets no more.  At the total cap a
-// connection with no request under way is closed to make room, once it has
-// been quiet for kEvictionGrace (so that neither a client just greeted nor a
-// loop between two of its requests loses its place): from an address that
-// holds more connections than the new one's would, the one holding the most
-// first, else from any address; the quietest first.  When none can be closed
-// the new connection waits, ungreeted, for a place.  A place goes to the
-// waiting connection of an address whose last connection was of use (a
-// request answered on it) before one whose was not, then to the address
-// holding the fewest, then to the one waiting longest; and one place in
-// kKeptOneIn is never given to an address whose last connection was of no
-// use.  At most kQueuedPerPlace connections per place wait: one more takes
-// the turn of the newest waiting connection of an address ranked below its
-// own by that order (of no use, or holding more), else it is refused.  A
-// refused connection, and one with no place by the end of the place wait,
-// gets the framed reply 706 "Server busy" in place of the greeting and is
-// closed.  So hosts that open many connections, or connections of no use,
-// make way for workstations, and connections that send nothing or trickle
-// hold a place for no more than the wait and read times: a workstation is
-// served however many connections other hosts hold, trickle into or open
-// again.
+// Connections are capped in total and per peer address, and room is made
+// at the caps by the placement policy (placement.h: who gets a place, who
+// gives one up, fair shares), which the listener asks with what it knows of
+// each address; a connection whose request waits on a printer does not
+// count.  A connection given no place (refused, or none by the end of the
+// place wait) gets the framed reply 706 "Server busy" in place of the
+// greeting and is closed.  A connection is of use to its address when the
+// dispatcher says a request answered on it was (Caller::ofUse).
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -53,14 +32,11 @@
 #include <vector>
 
 #include "server/dispatcher.h"
+#include "server/placement.h"
 
 namespace cv::server {
 
 inline constexpr size_t kMaxRequestFrame = 1 + 2 + 4095 + 3;
-// A connection quiet for less than this keeps its place at the total cap:
-// far longer than a client takes to send its request once greeted, or its
-// next one once answered.
-inline constexpr std::chrono::milliseconds kEvictionGrace{1000};
 // The longest a connection waits for a place: well within the client's
 // wait for the greeting (the reply wait), so that it hears "server busy".
 inline constexpr int kPlaceWaitMs = wire::kReplyWaitMs / 2;
@@ -87,12 +63,6 @@ struct ListenerOptions {
 class Listener {
 public:
     static constexpr int kSpareWorkers = 2;
-    // Connections that may wait for a place, per place (each waits on its
-    // worker).
-    static constexpr int kQueuedPerPlace = 2;
-    // One place in this many is never given to a connection from an address
-    // whose last connection was of no use.
-    static constexpr int kKeptOneIn = 8;
 
     Listener(Dispatcher &dispatcher, ListenerOptions options);
     ~Listener();
@@ -127,26 +97,27 @@ private:
         std::atomic<int64_t> quietSince{0};  // steady-clock ticks: the last byte received, greeting or reply sent
         std::atomic<bool> atPrinter{false};  // its request waits on a printer
         std::condition_variable turn;        // queued: a place given, refused, or stopping
-        bool answered = false;               // a request answered on it (its worker's alone)
+        bool ofUse = false;                  // a request of use answered on it (its worker's alone)
     };
+    // What each address holds and waits for, and whether its last
+    // connection was of no use.  Call under m_.
+    AddressMap addressPlaces() const;
     // Gives the places there are, or can be made, to the queued
-    // connections in the order told above.  Call under m_.
+    // connections in the policy's order.  Call under m_.
     void admitQueued(Clock::time_point now);
     // Closes a connection with no request under way to make room for one
-    // from peer; held counts each address's places and is updated.  False
-    // when none may be closed.  Call under m_.
-    bool evictFor(const std::string &peer, std::map<std::string, int> &held, Clock::time_point now);
-    // With more than kQueuedPerPlace places' worth queued: refuses the
-    // newest queued connection of an address whose last connection was of
-    // no use, else of the address with the most connections, if it ranks
-    // above c's, else c.  Call under m_.
+    // from peer, as the policy orders; addresses is updated.  False when
+    // none may be closed.  Call under m_.
+    bool evictFor(const std::string &peer, AddressMap &addresses, Clock::time_point now);
+    // With the queue over its bound: refuses the newest queued connection
+    // of an address that ranks below c's, else c.  Call under m_.
     void shortenQueue(Connection *c);
     // Waits until c has a place; false when it has none (refused or
     // stopping).  Call with m_ held by lock.
     bool waitForPlace(Connection *c, std::unique_lock<std::mutex> &lock);
-    // Notes whether a connection of peer that ended was of use (a request
-    // answered on it).  Call under m_.
-    void noteOutcome(const std::string &peer, bool answered, Clock::time_point now);
+    // Notes whether a connection of peer that ended was of use.  Call
+    // under m_.
+    void noteOutcome(const std::string &peer, bool ofUse, Clock::time_point now);
     // Refuses a connection at the caps with the framed "server busy".
     static void refuse(int fd);
     // Starts a worker; call under m_.
@@ -156,6 +127,7 @@ private:
 
     Dispatcher &dispatcher_;
     ListenerOptions options_;
+    PlacementPolicy policy_;
     int listenFd_ = -1;
     int port_ = 0;
     bool running_ = false;
@@ -168,8 +140,8 @@ private:
     std::vector<std::thread::id> retired_;  // workers that ended, to be joined
     int waiting_ = 0;                       // workers waiting to accept
     Clock::time_point lastAdmission_;       // the last look for places for the queue
-    // The addresses whose last connection ended with no request answered,
-    // with when; at most kFruitlessKept, the oldest forgotten first.
+    // The addresses whose last connection ended with nothing of use
+    // answered, with when; at most kFruitlessKept, the oldest forgotten first.
     static constexpr size_t kFruitlessKept = 4096;
     std::map<std::string, Clock::time_point> fruitless_;
 };

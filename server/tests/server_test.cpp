@@ -314,15 +314,17 @@ class KeptPlacesTest : public ConnectionCapTest {
     void adjustListener(ListenerOptions &o) override { o.placeWaitMs = cv::test::kGenerousWaitMs; }
 };
 
-// An address whose last connection ended with no request answered on it
-// gets no place of the last ones, which are kept for others; once a request
-// of its own is answered, it is one of the others again.
+// An address whose last connection ended with nothing of use answered on
+// it (an unauthenticated "VER" is of none) gets no place of the last ones,
+// which are kept for others; once a request of use of its own is answered
+// (a log-in), it is one of the others again.
 TEST_F(KeptPlacesTest, AnAddressOfNoUseLeavesTheLastPlacesToOthers) {
     const char *const useless = "127.0.0.30";
     {
         WireClient once;
         once.sourceAddress = useless;
         ASSERT_TRUE(once.connect(port));
+        EXPECT_TRUE(isVersion(once.request("", "VER")));
     }
     ASSERT_TRUE(cv::test::waitUntil([&] { return listener->activeConnections() == 0; }));
     std::vector<std::unique_ptr<WireClient>> busy;
@@ -343,7 +345,7 @@ TEST_F(KeptPlacesTest, AnAddressOfNoUseLeavesTheLastPlacesToOthers) {
     // Below the kept places again.
     busy.back()->close();
     ASSERT_TRUE(waiting.greeted.get()) << waiting.client.refusal;
-    EXPECT_TRUE(isVersion(waiting.client.request("", "VER")));
+    EXPECT_EQ(waiting.client.request(kClerk, logInRequest(kClerk, kClerkPassword)), "ACK");
     waiting.client.close();
     ASSERT_TRUE(cv::test::waitUntil([&] { return listener->activeConnections() == 6; }));
     busy.push_back(holdPlace(port, "127.0.0.31", versionFrame().substr(0, 1)));
@@ -364,14 +366,18 @@ protected:
 };
 
 // While other hosts hold every place with connections that send nothing,
-// trickle a request or open again at once, a workstation logs in and reads,
-// and every one of its requests is answered: on a connection of its own
-// each, as the client makes them, or one after another on one connection,
-// as the client's list reads do.
+// trickle a request, keep them busy with a request every 300 ms that is of
+// no use ("VER" without a log-in, junk, an unknown verb), or open again at
+// once, a workstation logs in and reads, and every one of its requests is
+// answered: on a connection of its own each, as the client makes them, or
+// one after another on one connection, as the client's list reads do.
 TEST_F(HostileHostsTest, AWorkstationIsServedWhileOtherHostsHoldEveryPlace) {
     using cv::test::HostileHosts;
     using Kind = HostileHosts::Kind;
     const auto hundred = HostileHosts::addresses("127.0.3.", 1, 100);
+    // Two busy addresses of their own per case: an address whose connections
+    // ended of no use in one case would find the last places kept in the next.
+    auto two = [](int first) { return HostileHosts::addresses("127.0.4.", first, first + 1); };
     struct Case {
         const char *what;
         std::vector<HostileHosts::Host> hosts;
@@ -383,6 +389,12 @@ TEST_F(HostileHostsTest, AWorkstationIsServedWhileOtherHostsHoldEveryPlace) {
          HostileHosts::hosts({"127.0.0.21", "127.0.0.22"}, 32, Kind::kTrickle), false},
         {"100 addresses trickling, the workstation's requests on one connection",
          HostileHosts::hosts(hundred, 1, Kind::kTrickle), true},
+        {"two addresses sending \"VER\" on 32 connections each",
+         HostileHosts::hosts(two(1), 32, Kind::kBusy, HostileHosts::versionRequest()), false},
+        {"two addresses sending junk on 32 connections each",
+         HostileHosts::hosts(two(3), 32, Kind::kBusy, HostileHosts::junkRequest()), false},
+        {"two addresses sending an unknown verb on 32 connections each",
+         HostileHosts::hosts(two(5), 32, Kind::kBusy, HostileHosts::unknownVerbRequest()), false},
     };
     const std::string logIn = logInRequest(kClerk, kClerkPassword);
     for (const Case &c : cases) {
