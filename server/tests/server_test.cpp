@@ -355,6 +355,39 @@ TEST_F(KeptPlacesTest, AnAddressOfNoUseLeavesTheLastPlacesToOthers) {
     EXPECT_TRUE(again.connect(port)) << again.refusal;
 }
 
+// Whether a request was of use to its address, as the dispatcher tells the
+// listener: only a reply to an address with a session (a log-in accepted
+// included), and never one to a malformed, unknown, not-logged-in or
+// refused request.
+TEST_F(ServerTest, OnlyRequestsOfALoggedInAddressAreOfUse) {
+    const std::string peer = "127.0.0.50";
+    struct Case {
+        const char *what;
+        std::string user, request;
+        bool ofUse;
+    } cases[] = {
+        {"\"VER\" before a log-in", "", "VER", false},
+        {"junk", "", "hello", false},
+        {"an unknown verb", kClerk, "XYZ", false},
+        {"a session verb before a log-in", kClerk, "PSS", false},
+        {"a wrong password", kClerk, logInRequest(kClerk, "wrong"), false},
+        {"a log-in", kClerk, logInRequest(kClerk, kClerkPassword), true},
+        {"a read", kClerk, "PSS", true},
+        {"\"VER\" of the logged-in user", kClerk, "VER", true},
+        {"an unknown verb of the logged-in user", kClerk, "XYZ", false},
+        {"junk of the logged-in user", kClerk, "PSS,\"1", false},
+        {"a verb its rights refuse", kClerk, "PCE,\"1\",\"a\",\"b\",\"1\"", false},
+        {"another user's session verb from its address", kAdmin, "PSS", false},
+    };
+    for (const Case &c : cases) {
+        bool ofUse = !c.ofUse;
+        Caller caller{c.user, peer};
+        caller.ofUse = &ofUse;
+        const std::string reply = dispatcher->handle(caller, c.request);
+        EXPECT_EQ(ofUse, c.ofUse) << c.what << ": " << reply;
+    }
+}
+
 class HostileHostsTest : public ServerTest {
 protected:
     void adjust(ServerSettings &s) override {
