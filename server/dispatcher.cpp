@@ -254,7 +254,7 @@ void Dispatcher::writeLog(const VerbSpec &spec, const Call &call, bool mayHavePr
     for (char &c : text)
         if (c == '\r' || c == '\n') c = ' ';
     if (mayHavePrinted) text.insert(0, wire::kMayHavePrintedLogMark);
-    CVLogWrite(user.c_str(), spec.logCode, text.c_str());
+    activityLog_.write(spec.verb, user, spec.logCode, text);
 }
 
 std::optional<Reply> Dispatcher::refusal(const VerbSpec &spec, const Caller &caller,
@@ -271,6 +271,7 @@ std::optional<Reply> Dispatcher::refusal(const VerbSpec &spec, const Caller &cal
 
 Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     refusals_.flush();
+    activityLog_.flush();
     wire::RequestText req;
     if (!wire::parseRequestText(requestText, &req)) return serverError(kMalformed);
     const VerbSpec *spec = verbs_.find(req.verb);
@@ -314,36 +315,39 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     for (size_t i = 0; i < req.fields.size(); ++i)
         if (!wire::fieldFits(spec->table->fields[i].limit, req.fields[i])) return serverError(kBadField);
     // A print's reply goes as soon as it is known (once), through the
-    // caller's connection.
+    // caller's connection, its activity-log record written first
+    // (activity_log.h): a label that may have printed belongs in the print
+    // audit as much as one that did.
     bool answered = false;
-    auto answerNow = [&](const Reply &r) {
-        if (answered || !caller.replyNow) return;
+    auto answerPrint = [&](const Reply &r) {
+        if (answered) return;
         answered = true;
-        caller.replyNow(r.wireText());
+        const bool mayHavePrinted = r.code == kMayHavePrinted;
+        if (!r.failed() || mayHavePrinted) writeLog(*spec, call, mayHavePrinted);
+        if (caller.replyNow) caller.replyNow(r.wireText());
     };
     Reply reply = [&] {
         PrintWait wait{caller.arrived + std::chrono::milliseconds(settings_.printWaitMs),
                        caller.arrived + std::chrono::milliseconds(settings_.printAnswerWaitMs), caller.connection,
                        static_cast<size_t>(settings_.printQueueLength), caller.atPrinter};
-        if (spec->printVerb) {
+        // Without a connection of its own the reply can only be the
+        // handler's result.
+        if (spec->printVerb && caller.replyNow) {
             wait.replyDeadline = wait.answerDeadline + std::chrono::milliseconds(kPrintReplyAfterAnswerMs);
-            wait.replyEarly = [&answerNow, port = printPort(call)](const PrinterOutcome &o) {
-                answerNow(printReply(port, o.printer, o.code, o.text));
+            wait.replyEarly = [&answerPrint, port = printPort(call)](const PrinterOutcome &o) {
+                answerPrint(printReply(port, o.printer, o.code, o.text));
             };
         }
         PrintWaitScope printWait(wait);
         return spec->handler(call);
     }();
     if (reply.failed() && reply.code == kNotAllowed) reply = notAllowed();
-    if (spec->printVerb) answerNow(reply);
+    if (spec->printVerb) answerPrint(reply);
+    else if (spec->logCode && !reply.failed()) writeLog(*spec, call);
     if (attempt && (!reply.failed() || call.notAGuess)) attempt->succeeded();
     // Reads of sessions that ended (log-out, time-out) are finished here,
     // where the library may be called.
     for (int32_t handle : sessions_.takeOrphanReads()) CVFRFinish(handle);
-    // A label that may have printed belongs in the print audit as much as
-    // one that did.
-    const bool mayHavePrinted = spec->printVerb && reply.code == kMayHavePrinted;
-    if (spec->logCode && (!reply.failed() || mayHavePrinted)) writeLog(*spec, call, mayHavePrinted);
     // The client trims a reply before it checks the digits, so they are
     // computed over the trimmed text; the frame's own CR LF ends the last
     // line.  File blocks are read untrimmed.

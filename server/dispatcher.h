@@ -29,11 +29,12 @@
 // answered 707 writes its record too, its text marked
 // (wire::kMayHavePrintedLogMark): the label may be on a unit.
 //
-// A print's reply goes out as soon as it is known, before its log record,
+// A print's reply goes out as soon as it is known, after its log record,
 // and never later than kPrintReplyAfterAnswerMs after its answer wait:
 // when another request holds the library lock then, the reply is made from
-// the printer's outcome alone (library_lock.h) and the rest (the library's
-// return, the log record) follows once the lock is had.
+// the printer's outcome alone (library_lock.h), its record written first
+// without the lock, and the library's return follows once the lock is had
+// (activity_log.h: the guarantee, and what a refused write does).
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -47,6 +48,7 @@
 #include <vector>
 
 #include "protocol/verbs.h"
+#include "server/activity_log.h"
 #include "server/refusal_log.h"
 #include "server/sessions.h"
 #include "server/settings.h"
@@ -132,7 +134,9 @@ struct Call {
     const wire::VerbFields &table;  // the verb's fields, in wire order
     const std::vector<std::string> &fields;
     Actor actor;
-    // Set by a handler when the logged text is not the fields as sent.
+    // Set by a handler when the logged text is not the fields as sent; a
+    // print's handler sets it before its library call, since the record may
+    // be written as the printer's outcome comes (activity_log.h).
     bool logTextSet = false;
     std::string logText;
     // Set by the log-in's handler when its refusal was no wrong guess (the
@@ -223,7 +227,8 @@ private:
     // Gives up the places in the library's logged-in table of the users
     // whose last session has timed out; call under the library lock.
     void releaseTimedOut();
-    // mayHavePrinted: the print was answered 707; its text is marked.
+    // mayHavePrinted: the print was answered 707; its text is marked.  A
+    // print's record may be written without the library lock (activity_log.h).
     void writeLog(const VerbSpec &spec, const Call &call, bool mayHavePrinted = false);
 
     ServerSettings settings_;
@@ -231,6 +236,7 @@ private:
     LogInThrottle throttle_;
     VerbTable verbs_;
     RefusalLog refusals_;
+    ActivityLog activityLog_;
 };
 
 // The reply to a print on `port`, whose printer is `printer` (the port's

@@ -13,19 +13,18 @@
 //                       @User, RGE)"
 //
 // A minute's count is written by the next refusal from its address, by
-// flush() (the dispatcher calls it for every request) or when the log ends.
-#include <cstdint>
-#include <map>
-#include <mutex>
+// flush() (the dispatcher calls it for every request) or when the log ends
+// (once_a_minute.h).
 #include <string>
 #include <string_view>
+
+#include "server/once_a_minute.h"
 
 namespace cv::server {
 
 class RefusalLog {
 public:
-    RefusalLog() = default;
-    ~RefusalLog();
+    RefusalLog();
     RefusalLog(const RefusalLog &) = delete;
     RefusalLog &operator=(const RefusalLog &) = delete;
 
@@ -35,15 +34,7 @@ public:
     void flush();
 
 private:
-    struct Minute {
-        int64_t minute = 0;  // yyyymmddhhmm
-        long more = 0;       // refusals after the one written
-        std::string lastUser, lastVerb;
-    };
-    static std::string summary(const std::string &address, const Minute &m);
-
-    std::mutex m_;
-    std::map<std::string, Minute> minutes_;  // by address, while their minute lasts
+    OnceAMinute minutes_;  // by address
 };
 
 }  // namespace cv::server

@@ -388,8 +388,6 @@ Reply pft(Call &call) { return linearFullFace(call, CVPrint2DTransFullFace); }
 Reply pf2(Call &call) {
     auto f = std::make_unique<FullFace>();
     if (auto reply = readFullFace(call, true, f.get())) return *reply;
-    int rc = CVPrint2DFullFace(&f->unit, &f->collectionFacility, &f->collection, &f->abo, &f->product,
-                               &f->expiration.date, &f->expiration.processing, &f->twoD, f->quantity, f->port);
     // Logged as the activity key lists it: the label count before the other
     // regulatory text and the QR code, the port last.
     std::vector<std::string> logged;
@@ -402,7 +400,9 @@ Reply pf2(Call &call) {
     for (const std::string &f : call.fieldsNamed({"NmbrOfLbls", "OthrRegStaticText", "QRCode", "PortNmbr"}))
         logged.push_back(f);
     call.setLogText(joinFields(logged));
-    return printed(call, f->port, rc);
+    return printed(call, f->port,
+                   CVPrint2DFullFace(&f->unit, &f->collectionFacility, &f->collection, &f->abo, &f->product,
+                                     &f->expiration.date, &f->expiration.processing, &f->twoD, f->quantity, f->port));
 }
 
 // ---- Codabar, format-file, wallet-card and ancillary labels ----------------
@@ -412,8 +412,9 @@ Reply pf2(Call &call) {
 // records allow).  The library checks what its bar codes may carry.
 
 // The logged text in the order of the activity key: the request's fields
-// by name (the port among them where the key names it).  Set whatever the
-// print's result: the dispatcher writes it when the print is logged.
+// by name (the port among them where the key names it).  Set before the
+// library's print call, whatever its result: the dispatcher writes it when
+// the print is logged, maybe from within that call (activity_log.h).
 void logFields(Call &call, std::initializer_list<std::string_view> order) {
     call.setLogText(joinFields(call.fieldsNamed(order)));
 }
@@ -475,13 +476,12 @@ Reply lca(Call &call) {
     readCodabarLicensee(r, &rec);
     uint16_t quantity = r.u16("NumbLabls");
     if (!r.ok()) return serverError(kBadField);
-    int rc = CVPrintLCodabarABO(&rec, quantity, port, dayFirst ? 1 : 0);
     // The activity key names the month before the day.
     if (dayFirst)
         logFields(call, {"BloodType", "ExpDayMonth", "ExpMonthDay", "ExpYear", "ExpHour", "ExpMinute", "LicName",
                          "LicCSZ", "LicNmbr", "ProcMsg", "FacName", "FacCSZ", "RegNmbr", "BarCdFlg", "NumbLabls",
                          "PortNmbr"});
-    return printed(call, port, rc);
+    return printed(call, port, CVPrintLCodabarABO(&rec, quantity, port, dayFirst ? 1 : 0));
 }
 
 Reply cal(Call &call) {
@@ -555,11 +555,10 @@ Reply pin(Call &call) {
     rec.Just = r.number("Justify") == 1 ? 1 : 0;
     uint16_t quantity = r.u16("NmbrOfLbls");
     if (!r.ok()) return serverError(kBadField);
-    int rc = CVPrintInstruction(&rec, quantity, port);
     // The activity key has no place for the justification.
     logFields(call, {"Title", "Line1", "Line2", "Line3", "Line4", "Line5", "Line6", "Line7", "Line8", "Line9",
                      "Line10", "NmbrOfLbls", "PortNmbr"});
-    return printed(call, port, rc);
+    return printed(call, port, CVPrintInstruction(&rec, quantity, port));
 }
 
 Reply pir(Call &call) {
@@ -579,12 +578,11 @@ Reply pir(Call &call) {
     rec.DonTypeCode = r.u16("DonTypeCode");
     uint16_t quantity = r.u16("NmbrOfLbls");
     if (!r.ok()) return serverError(kBadField);
-    int rc = CVPrintIntdRcptInfo(&rec, quantity, port);
     // The activity key's order: birth date before the hospital, product
     // before the collection date, leukocyte reduction before irradiation.
     logFields(call, {"Patient", "IDNmbr", "BDate", "Hospital", "ProductCode", "CDate", "LeukoRedFlag",
                      "IrradiatedFlag", "OtherProd", "BloodRelCode", "DonTypeCode", "NmbrOfLbls", "PortNmbr"});
-    return printed(call, port, rc);
+    return printed(call, port, CVPrintIntdRcptInfo(&rec, quantity, port));
 }
 
 // One label: the request has no count.

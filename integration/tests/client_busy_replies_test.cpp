@@ -117,9 +117,21 @@ TEST_F(ClientBusyTest, RefusedConnectionSaysServerBusy) {
     b.close();
 }
 
+// The label audit of today's ABO/Rh labels, as its window searches.
+cv::client::LogSearchResult todaysAboLabels() {
+    std::time_t now = std::time(nullptr);
+    const std::tm *local = std::localtime(&now);
+    const cv::client::Day today{local->tm_year + 1900, local->tm_mon + 1, local->tm_mday};
+    return cv::client::searchLogs({today, today, u"009"}, [](const cv::client::TStringArray2D &months) {
+        return cv::client::ReadServerLogs(months);
+    });
+}
+
 // A label its printer took and never confirmed is in the label audit, read
 // through the server's log verbs, as one that may have printed, beside the
-// labels that printed; its report says so too.
+// labels that printed; its report says so too.  (The program's other tests
+// print such labels as well: the rows this one adds are those after the
+// ones already there.)
 TEST_F(ClientBusyTest, ALabelThatMayHavePrintedIsAuditedAsSuch) {
     ASSERT_EQ(cv::client::LogInUser(u16(kAdmin), u16(kAdminPassword))[0], u"ACK");
     // Port 2: a printer that takes the whole label, then resets the
@@ -130,29 +142,27 @@ TEST_F(ClientBusyTest, ALabelThatMayHavePrintedIsAuditedAsSuch) {
     cv::test::LoopbackQueue healthy({.address = "127.0.0.7", .port = gJammedPrinter->port});
     ASSERT_EQ(ask(kAdmin, "SPT,\"2\",\"127.0.0.6\",\"dropping\",\"3\",\"9600\",\"0\",\"2\""), "ACK");
     ASSERT_EQ(ask(kAdmin, "SPT,\"3\",\"127.0.0.7\",\"healthy\",\"3\",\"9600\",\"0\",\"2\""), "ACK");
+    const cv::client::LogSearchResult before = todaysAboLabels();
+    const size_t rowsBefore = before.outcome == cv::client::LogSearchResult::Outcome::kFound ? before.rows.size() : 0;
     EXPECT_TRUE(cv::client::mayHavePrinted(cv::client::SendPrintABORh(aboLabelOn(u"2"))));
     EXPECT_EQ(cv::client::SendPrintABORh(aboLabelOn(u"3")), u"ACK");
     EXPECT_EQ(dropping.jobs.load(), 1);
     EXPECT_EQ(healthy.jobs.load(), 1);
 
-    // The label audit of today's ABO/Rh labels, as its window searches.
-    std::time_t now = std::time(nullptr);
-    const std::tm *local = std::localtime(&now);
-    const cv::client::Day today{local->tm_year + 1900, local->tm_mon + 1, local->tm_mday};
-    const auto found = cv::client::searchLogs({today, today, u"009"}, [](const cv::client::TStringArray2D &months) {
-        return cv::client::ReadServerLogs(months);
-    });
+    const auto found = todaysAboLabels();
     ASSERT_EQ(found.outcome, cv::client::LogSearchResult::Outcome::kFound) << bytes(found.message);
+    ASSERT_GE(found.rows.size(), rowsBefore);
+    const cv::client::TStringArray2D added(found.rows.begin() + static_cast<long>(rowsBefore), found.rows.end());
     // Each with its fields as every print's, the port last.
     std::vector<std::pair<std::string, std::string>> rows;
-    for (const auto &row : found.rows) rows.emplace_back(bytes(row[5]), bytes(row[4]));
+    for (const auto &row : added) rows.emplace_back(bytes(row[5]), bytes(row[4]));
     EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{
                         {"Print ABO-Rh (may have printed)", "2, V, 0, 0, 0, 0, 1, 2"},
                         {"Print ABO-Rh", "2, V, 0, 0, 0, 0, 1, 3"}}));
 
-    // Its report, as the report layer lays it out.
+    // Their report, as the report layer lays it out.
     const auto pages = cv::client::layOutReport(*cv::client::reportDefinition(u"AuditReportNoKey"),
-                                                cv::client::logReportData(true, found.rows, found.keyUsed, u"today",
+                                                cv::client::logReportData(true, added, found.keyUsed, u"today",
                                                                           u"today"),
                                                 cv::test::FixedMetrics());
     EXPECT_EQ(columnOf(pages, u"Activity"), (std::vector<std::string>{"Print ABO-Rh (may have printed)", "Print ABO-Rh"}));

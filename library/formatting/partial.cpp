@@ -10,6 +10,7 @@
 #include "library/formatting/pilf_text.h"
 #include "library/formatting/product.h"
 #include "library/storage/result_codes.h"
+#include "library/storage/wait_gate.h"
 #include "library/storage/statements.h"
 #include "common/str_funcs.h"
 
@@ -189,11 +190,16 @@ int composeOldProductDateTime(PilfLineList &lines, int &index, OldProdStruct &pr
 }
 
 int printOldProduct(uint16_t port, OldProdStruct &product, int quantity, GlobalStruct &g, const SendLabel &send) {
-    const int first = runPrintFunction(
-        port, kProductLabel, quantity,
-        [&](PilfLineList &l, int &i, const PortStruct &rec) { return composeOldProduct(l, i, product, quantity, rec, g); },
-        send);
-    if (first != kOk || !oldProductSecondLabel(product)) return first;
+    const bool second = oldProductSecondLabel(product);
+    const int first = [&] {
+        // The host hears the function's result from the second label.
+        const JobFollows follows(second);
+        return runPrintFunction(
+            port, kProductLabel, quantity,
+            [&](PilfLineList &l, int &i, const PortStruct &rec) { return composeOldProduct(l, i, product, quantity, rec, g); },
+            send);
+    }();
+    if (first != kOk || !second) return first;
     return runPrintFunction(
         port, kProductLabel, quantity,
         [&](PilfLineList &l, int &i, const PortStruct &) { return composeOldPlasmaLabel(l, i, product, quantity); },

@@ -9,6 +9,7 @@
 #include "library/storage/global_state.h"
 #include "library/storage/log_files.h"
 #include "library/storage/result_codes.h"
+#include "platform/paths.h"
 
 using namespace cv;
 
@@ -28,10 +29,13 @@ void copyOut(char *dest, std::string_view text, size_t max) {
 
 }  // namespace
 
+// Reads nothing of the library's state but the data folder it was opened
+// on (logHome), so that a host may call it without its lock (cv_log.h).
 CV_API uint16_t CVLogWrite(const char *user, const char *code, const char *text) {
     return guarded(__func__, kLogDataWrite, [&]() -> uint16_t {
-        if (!libraryOpen()) return kNotInitialized;
-        return static_cast<uint16_t>(logWrite(logFolder(), str(user), str(code), str(text)));
+        const std::string home = logHome();
+        if (home.empty()) return kNotInitialized;
+        return static_cast<uint16_t>(logWrite(resolvePath(home, "Log"), str(user), str(code), str(text)));
     });
 }
 

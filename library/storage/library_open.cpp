@@ -10,6 +10,7 @@
 #include "library/storage/engine_table_access.h"
 #include "common/cipher.h"
 #include "library/storage/global_state.h"
+#include "library/storage/log_files.h"
 #include "common/prot_ini.h"
 #include "library/storage/result_codes.h"
 #include "library/storage/statements.h"
@@ -204,12 +205,14 @@ int openLibrary(const std::string &dataPath, unsigned printServer, bool exportFi
 
     loadStatementTables(home);
     g.gLibInit = true;
+    setLogHome(home);
     return kOk;
 }
 
 int closeLibrary() {
     GlobalStruct &g = globals();
     if (!g.gLibInit) return kOk;
+    setLogHome("");
     // Tables the exports kept open are synced and closed.
     closeKeptTables();
     g.gpMemMapFile.reset();

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -21,6 +22,9 @@ namespace {
 
 std::atomic<int> gAttempts{250}, gReadWait{100}, gWriteMin{10}, gWriteSpan{90};
 std::atomic<void (*)(LogWriteStage)> gHook{nullptr};
+
+std::mutex gHomeMutex;
+std::string gHome;
 
 constexpr size_t kHeaderSize = 8;
 constexpr size_t kRecordSize = 6;
@@ -96,6 +100,16 @@ void setLogRetryForTesting(LogRetry retry) {
 }
 
 void setLogWriteHookForTesting(void (*hook)(LogWriteStage)) { gHook = hook; }
+
+void setLogHome(std::string home) {
+    std::lock_guard<std::mutex> lock(gHomeMutex);
+    gHome = std::move(home);
+}
+
+std::string logHome() {
+    std::lock_guard<std::mutex> lock(gHomeMutex);
+    return gHome;
+}
 
 std::string logFileStem(std::string_view month) {
     char buf[32];

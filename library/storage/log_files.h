@@ -77,6 +77,12 @@ struct LogEntry {
 };
 bool parseLogLine(std::string_view line, LogEntry *entry);
 
+// The data folder of the open library, kept apart from the library's state
+// for writers that do not hold the host's lock (CVLogWrite): set when the
+// library opens, "" when it closes; either may be called from any thread.
+void setLogHome(std::string home);
+std::string logHome();
+
 // folder: the "Log" folder below the data folder.
 int logWrite(const std::string &folder, std::string_view user, std::string_view code, std::string_view text);
 // The same with a stamp of logTimestamp's form, which also names the month

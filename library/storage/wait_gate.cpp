@@ -24,6 +24,8 @@ std::mutex gHooksMutex;
 Hooks gHooks;
 AnswerHook gAnswer;
 ResultHook gResult;
+// JobFollows alive on this thread.
+thread_local int tJobsFollowing = 0;
 
 }  // namespace
 
@@ -74,10 +76,19 @@ int32_t WaitGate::settle(int32_t printerResult) {
 WaitGate::~WaitGate() {
     // The result goes with the gate's end, not with settle: the code that
     // settles is still inside the wait.
-    if (result_ && settled_ >= 0)
+    const bool printedBeforeAnother = settled_ == 0 && tJobsFollowing > 0;
+    if (result_ && settled_ >= 0 && !printedBeforeAnother)
         result_(resource_.c_str(), settled_, settled_ == 0 ? "" : errorText(static_cast<unsigned>(settled_)),
                 resultContext_);
     if (leave_) leave_(resource_.c_str(), context_);
+}
+
+JobFollows::JobFollows(bool follows) : follows_(follows) {
+    if (follows_) ++tJobsFollowing;
+}
+
+JobFollows::~JobFollows() {
+    if (follows_) --tJobsFollowing;
 }
 
 }  // namespace cv

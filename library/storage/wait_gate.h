@@ -54,4 +54,21 @@ private:
     int32_t answerMs_ = -1;
 };
 
+// Marks the jobs of a print function that another job of it follows when
+// they print: while one lives on this thread (made with true), a printer's
+// wait whose job printed tells the host no result, since the function's
+// result is the last job's; a job that fails still tells its result, which
+// ends the function (it sends nothing more).  So the host hears exactly one
+// result per print function, the one it reports.
+class JobFollows {
+public:
+    explicit JobFollows(bool follows);
+    ~JobFollows();
+    JobFollows(const JobFollows &) = delete;
+    JobFollows &operator=(const JobFollows &) = delete;
+
+private:
+    bool follows_;
+};
+
 }  // namespace cv

@@ -6,8 +6,12 @@
 //
 // The printers are the test queues of testsupport/lpd_queue.h, each on a
 // loopback address of its own at the one LPD port of the process.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <future>
 
+#include "platform/clock.h"
 #include "platform/event_log.h"
 #include "protocol/wire.h"
 #include "server/library_lock.h"
@@ -265,19 +269,40 @@ protected:
     void adjust(ServerSettings &s) override {
         waitMs = 3000;
         PrinterWaitTest::adjust(s);
-        // A confirmation the test lets through only once it holds the
-        // library (after the label's exchange and the test's wait for it)
-        // still comes within this on a busy machine; the reply, by this
-        // and its margin, comes well within the client's wait.
-        s.printAnswerWaitMs = 9000;
+        // Each case waits out the answer wait and the reply's margin with the
+        // library held: the shortest the settings allow (the print's wait).
+        // A confirmation the test lets through once it holds the library,
+        // right after the label's exchange, still comes well within it.
+        s.printAnswerWaitMs = waitMs;
     }
 };
+
+// This month's activity-log records as the library reads them, each as its
+// code and text: "|code|text"; call holding the library lock.
+std::vector<std::string> thisMonthsRecords() {
+    uint32_t count = 0;
+    std::vector<std::string> out;
+    if (CVLogCheck("", &count) != 0) return out;
+    for (uint32_t n = 1; n <= count; ++n) {
+        char user[12], date[12], time[10], code[6];
+        std::vector<char> text(4097);
+        if (CVLogRead("", n, user, date, time, code, text.data()) != 0) break;
+        out.push_back("|" + std::string(code) + "|" + text.data());
+    }
+    return out;
+}
+
+// The record of the ABO/Rh label that print() sends, as thisMonthsRecords()
+// gives it.
+std::string aboLabelRecord(bool marked) {
+    return "| 009|" + std::string(marked ? cv::wire::kMayHavePrintedLogMark : "") + "2, V, 0, 0, 0, 0, 1, 1";
+}
 
 // Another request holds the library lock, far longer than the client waits,
 // while a print's printer has the label: the print is answered all the same
 // within its client's wait, by the end of its answer wait and the reply's
-// margin, from how the printer ended the job; its activity-log record
-// follows once the lock is free.
+// margin, from how the printer ended the job, and its activity-log record
+// is written before that reply, while the library is still held.
 TEST_F(HeldLibraryTest, APrintIsAnsweredInTimeWhileAnotherRequestHoldsTheLibrary) {
     struct Case {
         const char *what;
@@ -294,7 +319,11 @@ TEST_F(HeldLibraryTest, APrintIsAnsweredInTimeWhileAnotherRequestHoldsTheLibrary
     for (const Case &c : cases) {
         LoopbackQueue printer(at(c.address, c.printer));
         pointPortAt(c.address);
-        const size_t loggedBefore = thisMonthsLog(kAdmin).size();
+        size_t loggedBefore = 0;
+        {
+            LibraryLock lock(libraryMutex());
+            loggedBefore = thisMonthsRecords().size();
+        }
         auto reply = printLater();
         ASSERT_TRUE(waitUntil([&] { return printer.jobs.load() == 1; })) << c.what;
         {
@@ -302,13 +331,18 @@ TEST_F(HeldLibraryTest, APrintIsAnsweredInTimeWhileAnotherRequestHoldsTheLibrary
             if (c.printerEnds) printer.release();
             // Held until the client has its reply, or has given up waiting.
             ASSERT_TRUE(waitUntil([&] { return reply.wait_for(0s) == std::future_status::ready; })) << c.what;
+            const std::vector<std::string> logged = thisMonthsRecords();
+            ASSERT_EQ(logged.size(), loggedBefore + 1) << c.what << ": the reply left before the record";
+            EXPECT_EQ(logged.back(), aboLabelRecord(c.reply != "ACK")) << c.what;
         }
         EXPECT_EQ(reply.get(), c.reply.empty() ? mayHavePrinted(c.address) : c.reply)
             << c.what << ": no reply within the client's wait";
         EXPECT_EQ(printer.connections.load(), 1) << c.what;
-        std::vector<std::string> logged;
-        ASSERT_TRUE(waitUntil([&] { return (logged = thisMonthsLog(kAdmin)).size() == loggedBefore + 1; })) << c.what;
-        EXPECT_TRUE(logged.back().ends_with(loggedAboLabel(c.reply != "ACK"))) << c.what << ": " << logged.back();
+        // Written once: the print's handler adds nothing once it has the
+        // library, nor the next request.
+        EXPECT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+        LibraryLock lock(libraryMutex());
+        EXPECT_EQ(thisMonthsRecords().size(), loggedBefore + 2) << c.what << ": the print, then the log-in";
     }
 }
 
@@ -330,6 +364,72 @@ TEST_F(PrinterWaitTest, APrintThatCannotHaveTheLibraryInTimeIsBusyAndNeverSent) 
     EXPECT_EQ(print(), "ACK");
     EXPECT_EQ(printer.connections.load(), 1) << "the busy print reached the printer";
     EXPECT_EQ(printer.jobs.load(), 1);
+}
+
+// The process's clock held at a minute of this hour, for the event log's
+// counts by the minute, and given back at the test's end.
+class ClockHeld {
+public:
+    explicit ClockHeld(int minute) : at(cv::localNow()) {
+        at.minute = minute;
+        at.second = 0;
+        cv::setClockForTesting([this] { return at; });
+    }
+    ~ClockHeld() { cv::setClockForTesting(nullptr); }
+    ClockHeld(const ClockHeld &) = delete;
+    ClockHeld &operator=(const ClockHeld &) = delete;
+    cv::LocalTime at;
+};
+
+// A plain file where the data folder's "Log" folder was, while this lives.
+class LogFolderReplaced {
+public:
+    LogFolderReplaced() {
+        std::filesystem::rename(folder_, kept_);
+        std::ofstream(folder_) << "not a folder";
+    }
+    ~LogFolderReplaced() {
+        std::filesystem::remove(folder_);
+        std::filesystem::rename(kept_, folder_);
+    }
+    LogFolderReplaced(const LogFolderReplaced &) = delete;
+    LogFolderReplaced &operator=(const LogFolderReplaced &) = delete;
+
+private:
+    const std::string folder_ = LibraryEnvironment::dir + "/Log", kept_ = folder_ + ".kept";
+};
+
+std::vector<std::string> activityLogLines(const std::vector<std::string> &lines) {
+    std::vector<std::string> out;
+    for (const std::string &l : lines)
+        if (l.starts_with("The activity log")) out.push_back(l);
+    return out;
+}
+
+// The activity log refuses every record (a plain file stands where its
+// folder was): a print still answers from its printer, since the label
+// went, and every refused record is told in the event log by its verb and
+// user, the first of a minute at once and the others of that minute as one
+// count once it has ended.
+TEST_F(PrinterWaitTest, ARefusedActivityLogRecordIsToldAndThePrintStillAnswers) {
+    LoopbackQueue printer(at("127.0.0.75"));
+    pointPortAt("127.0.0.75");
+    ClockHeld clock(10);
+    cv::test::EventCapture events;
+    LogFolderReplaced noLogFolder;
+    const std::string refused = "The activity log did not take the record of PAB for ADMIN: 45 Log index file create failed";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(print(), "ACK") << i;
+    EXPECT_EQ(printer.jobs.load(), 3);
+    EXPECT_EQ(activityLogLines(events.lines()), std::vector<std::string>{refused});
+    // Any request once the minute has ended writes its count.
+    clock.at.minute = 11;
+    EXPECT_EQ(ask(kAdmin, "VER").rfind("Corvanta", 0), 0u);
+    char hour[3];
+    std::snprintf(hour, sizeof hour, "%02d", clock.at.hour);
+    EXPECT_EQ(activityLogLines(events.lines()),
+              (std::vector<std::string>{refused, "The activity log did not take 2 more records of PAB for ADMIN in the "
+                                                 "minute " + std::string(hour) +
+                                                     ":10 (the last: 45 Log index file create failed)"}));
 }
 
 class LongPrinterWaitTest : public PrinterWaitTest {

@@ -17,6 +17,7 @@
 #include "library/storage/library_open.h"
 #include "library/storage/ports.h"
 #include "library/storage/result_codes.h"
+#include "library/storage/wait_gate.h"
 #include "platform/clock.h"
 
 namespace cv {
@@ -470,6 +471,50 @@ TEST_F(PartialLabels, OlderProductSendsItsSecondLabelOnlyAfterTheFirstPrinted) {
         EXPECT_EQ(printOldProduct(kFormABO, records_.oldProduct, 1, globals(), send), fault ? 82 : kOk);
         EXPECT_EQ(sent, fault ? 1 : 2);
     }
+}
+
+// A host that answers a print from the result its printer's wait tells
+// (the print server, while another request holds its lock) hears exactly
+// one result from the older product, the one the function reports: never
+// "printed" from the first label when its second then fails.
+std::vector<int32_t> gTold;
+int32_t enterPrinter(const char *, void *) { return -1; }
+void leavePrinter(const char *, void *) {}
+void tell(const char *, int32_t code, const char *, void *) { gTold.push_back(code); }
+
+TEST_F(PartialLabels, OlderProductTellsItsHostOnlyTheResultItReports) {
+    struct Case {
+        const char *what;
+        bool secondLabel;
+        std::vector<int> printer;  // the printer layer's result of each job sent
+        int reported;
+    } cases[] = {
+        {"one label, printed", false, {0}, kOk},
+        {"one label, refused", false, {2}, 82},
+        {"both labels printed", true, {0, 0}, kOk},
+        {"the second label refused", true, {0, 2}, 82},
+        {"the second label unconfirmed", true, {0, 125}, 125},
+        {"the first label refused: no second", true, {2}, 82},
+    };
+    setWaitHooks(enterPrinter, leavePrinter, nullptr);
+    setWaitResultHook(tell, nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setField(records_.oldProduct.OtherInfo, c.secondLabel ? "Frozen within 8 hours" : "");
+        records_.oldProduct.CollDateFlag = 1;
+        gTold.clear();
+        size_t sent = 0;
+        // Each job in a printer's wait, as the printer layer sends it.
+        auto send = [&](const PortStruct &, double, double, std::span<const std::string>, int) {
+            WaitGate wait("127.0.0.9");
+            return wait.settle(sent < c.printer.size() ? c.printer[sent++] : 0);
+        };
+        EXPECT_EQ(printOldProduct(kFormABO, records_.oldProduct, 1, globals(), send), c.reported);
+        EXPECT_EQ(sent, c.printer.size());
+        EXPECT_EQ(gTold, std::vector<int32_t>{c.reported});
+    }
+    setWaitResultHook(nullptr, nullptr);
+    setWaitHooks(nullptr, nullptr, nullptr);
 }
 
 TEST_F(PartialLabels, ProductAndDateWritesItsExportLineOnlyWhenPrinted) {

@@ -94,11 +94,16 @@ CV_API void CVSetAnswerWaitHook(CVWaitAnswer answer, void *context);
    leave, with the code the print function is about to report (0: the
    printer took the job, and confirmed it where it confirms; otherwise the
    failure's code, CV_PRINT_NO_TIME for a job dropped unsent) and that
-   code's message ("" for 0).  Nothing the print function does after leave
-   changes its result, so a host that has to wait for a lock of its own
-   after leave may answer from it meanwhile.  Only printers' waits tell a
-   result; a wait that ends without one (it failed within the library)
-   tells none.  NULL (the default) tells nothing. */
+   code's message ("" for 0).  A print function tells at most one result,
+   the one it reports: where it sends more than one job (CVPrintOldProduct
+   with the plasma label a product asks for), a job that printed and is
+   followed by another tells nothing, and the last job, or the one that
+   failed and so ended the function, tells the result.  Nothing the print
+   function does after that leave changes its result, so a host that has
+   to wait for a lock of its own after leave may answer from it meanwhile;
+   a function that ends without a told result (it failed within the
+   library, or after its job) is answered from its return.  Only printers'
+   waits tell a result.  NULL (the default) tells nothing. */
 typedef void (*CVWaitResult)(const char *resource, int32_t code, const char *text, void *context);
 CV_API void CVSetWaitResultHook(CVWaitResult result, void *context);
 

@@ -7,6 +7,15 @@
 
 #include "cv_export.h"
 
+/* Alone of the exports, CVLogWrite may be called while another thread is
+   inside the library, also from a wait hook (cv_base.h): it reads nothing of
+   the library's state but the data folder the library was opened on, and
+   every writer of a month's files, in any process, takes its turn on them.
+   So a host that serialises its calls under a lock of its own can write a
+   record without that lock, when it may not wait for it.  The record is in
+   the files (though not yet on the disk) when it returns 0; 99 once the
+   library is closed.  CVGetErrDesc, whose texts never change, may describe
+   its result the same way. */
 CV_API uint16_t CVLogWrite(const char *user, const char *code, const char *text);
 CV_API uint16_t CVLogCheck(const char *month, uint32_t *count);
 /* Buffers: user at least 12 bytes, date 12, time 10, code 6, text 4,097. */

@@ -1,0 +1,73 @@
+#include "server/once_a_minute.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/event_log.h"
+
+namespace cv::server {
+namespace {
+
+int64_t minuteNow() {
+    const LocalTime t = localNow();
+    return (((int64_t{t.year} * 100 + t.month) * 100 + t.day) * 100 + t.hour) * 100 + t.minute;
+}
+
+void write(const std::vector<std::string> &lines) {
+    for (const std::string &line : lines) logWarning(line);
+}
+
+}  // namespace
+
+OnceAMinute::~OnceAMinute() {
+    std::vector<std::string> lines;
+    for (const auto &[key, m] : minutes_)
+        if (m.more > 0) lines.push_back(summary(key, m));
+    write(lines);
+}
+
+std::string OnceAMinute::summary(const std::string &key, const Minute &m) const {
+    char at[8];
+    std::snprintf(at, sizeof at, "%02d:%02d", static_cast<int>(m.minute / 100 % 100), static_cast<int>(m.minute % 100));
+    return summary_(key, m.more, at, m.last);
+}
+
+void OnceAMinute::note(const std::string &key, const std::string &line, const std::string &last) {
+    const int64_t now = minuteNow();
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        auto [it, fresh] = minutes_.try_emplace(key);
+        Minute &m = it->second;
+        if (!fresh && m.minute == now) {
+            ++m.more;
+            m.last = last;
+            return;
+        }
+        if (m.more > 0) lines.push_back(summary(key, m));
+        m = Minute{now, 0, last};
+        lines.push_back(line);
+    }
+    write(lines);
+}
+
+void OnceAMinute::flush() {
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        if (minutes_.empty()) return;
+        const int64_t now = minuteNow();
+        for (auto it = minutes_.begin(); it != minutes_.end();) {
+            if (it->second.minute == now) {
+                ++it;
+                continue;
+            }
+            if (it->second.more > 0) lines.push_back(summary(it->first, it->second));
+            it = minutes_.erase(it);
+        }
+    }
+    write(lines);
+}
+
+}  // namespace cv::server

@@ -1,0 +1,51 @@
+#pragma once
+// Event-log lines of an event that may repeat without bound, held to two a
+// key and minute of the clock (platform/clock.h):
+//
+//   the key's first event in a minute   its own line, written at once
+//   the key's others in that minute     counted, and written as one line
+//                                       once the minute has ended: the
+//                                       owner's summary of the count and
+//                                       of the last of them
+//
+// A minute's count is written by its key's next event, by flush() or when
+// this ends.  Safe to use from any thread; lines are written outside its
+// lock.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace cv::server {
+
+class OnceAMinute {
+public:
+    // The line for `more` events of `key` after its first in the minute
+    // `at` ("hh:mm"), `last` told of the last of them.
+    using Summary = std::string (*)(const std::string &key, long more, const std::string &at, const std::string &last);
+
+    explicit OnceAMinute(Summary summary) : summary_(summary) {}
+    ~OnceAMinute();
+    OnceAMinute(const OnceAMinute &) = delete;
+    OnceAMinute &operator=(const OnceAMinute &) = delete;
+
+    // An event of key: `line` is written when it is the key's first in this
+    // minute; otherwise the event is counted and `last` kept for the summary.
+    void note(const std::string &key, const std::string &line, const std::string &last);
+    // Writes the counts of the minutes that have ended.
+    void flush();
+
+private:
+    struct Minute {
+        int64_t minute = 0;  // yyyymmddhhmm
+        long more = 0;       // events after the one written
+        std::string last;
+    };
+    std::string summary(const std::string &key, const Minute &m) const;
+
+    Summary summary_;
+    std::mutex m_;
+    std::map<std::string, Minute> minutes_;  // by key, while their minute lasts
+};
+
+}  // namespace cv::server
