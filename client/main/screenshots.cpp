@@ -211,7 +211,7 @@ void scanMode(TCVSolvaneClientMain &window) {
 void saveScannedLabel(TCVSolvaneClientMain &window, Pictures &out) {
     window.findChild<QPushButton *>(QStringLiteral("btnClearAll"))->click();
     scanMode(window);
-    window.edtScan->setText(QStringLiteral("=W00002600000100&*0260321030&>0260601430=%5100=<E0001V00"));
+    window.edtScan->setText(QStringLiteral("=W00002600000100&*0260321030&>0990601430=%5100=<E0001V00"));
     window.scanEntry->btnScanClick();
     out.save(window, QStringLiteral("label-scanned.png"));
     window.preview->btn3sectionpanels->click();
