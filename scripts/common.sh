@@ -48,5 +48,5 @@ cv_build() {
   local build=$1
   shift
   cmake -S "$CV_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$build" -j "$(nproc)"
+  cmake --build "$build" -j "${CV_JOBS:-$(nproc)}"
 }

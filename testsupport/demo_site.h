@@ -49,9 +49,12 @@ namespace cv::test {
 // The password of the demo users.
 inline constexpr const char16_t *kDemoPassword = u"Demo2025";
 
-// The demo products' caution code "A3" (E0001): the built-in question Q1,
-// the statement S2 it leaves on No and S3 on Yes.
-inline constexpr const char *kDemoCautionQuestion = "Were any required disease tests positive or was HBc not tested?";
+// The demo products' caution code "A3" (E0001): the built-in question Q1
+// as the operator is asked it for E0001, the statement S2 it leaves on No
+// and S3 on Yes.
+inline constexpr const char *kDemoCautionQuestion =
+    "For product E0001 (RED BLOOD CELLS for further manufacturing):\n"
+    "Were any required disease tests positive or was HBc not tested?";
 inline constexpr const char *kDemoCautionStatement = "CAUTION: FOR USE IN MANUFACTURING NONINJECTABLE PRODUCTS ONLY";
 inline constexpr const char *kDemoCautionStatementOnYes =
     "CAUTION: FOR FURTHER MANUFACTURING INTO IN VITRO DIAGNOSTIC REAGENTS FOR WHICH THERE ARE NO ALTERNATIVE SOURCES";

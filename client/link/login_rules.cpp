@@ -102,8 +102,10 @@ std::u16string versionFromReply(const std::u16string &reply) {
     return reply.substr(start, bracket - start);
 }
 
-std::u16string windowTitle(const std::u16string &serverType, const std::u16string &version) {
-    return (serverType == u"Standalone" ? u"Corvanta Standalone v" : u"Corvanta Client v") + version;
+std::u16string windowTitle(const std::u16string &serverType, const std::u16string &version, bool localMode) {
+    std::u16string title = (serverType == u"Standalone" ? u"Corvanta Standalone v" : u"Corvanta Client v") + version;
+    if (localMode) title += kLocalModeTitle;
+    return title;
 }
 
 }  // namespace cv::client

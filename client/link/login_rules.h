@@ -4,6 +4,7 @@
 // edits, padding, the composed address, and when local mode is offered.
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cv::client {
@@ -43,6 +44,11 @@ bool isLocalModeCandidate(const std::u16string &serverType, const std::array<std
 // after the first ":" up to, not including, the first "["; empty when there
 // is no "[" or it comes before that character.
 std::u16string versionFromReply(const std::u16string &reply);
-std::u16string windowTitle(const std::u16string &serverType, const std::u16string &version);
+// "Corvanta Standalone v" or "Corvanta Client v" and the version; in local
+// mode followed by kLocalModeTitle, so that the operator sees at every
+// moment that what is changed here does not last.
+inline constexpr std::u16string_view kLocalModeTitle =
+    u" - Local Mode: changes here are replaced at the next central log-in";
+std::u16string windowTitle(const std::u16string &serverType, const std::u16string &version, bool localMode);
 
 }  // namespace cv::client

@@ -49,15 +49,28 @@ std::u16string operatorText(std::u16string_view text) {
     }
 }
 
-std::u16string printResultText(std::u16string_view result, const TStringArray2D &ports, std::u16string_view port) {
-    if (bareErrorCode(result) != kPrinterNotAnswering) return std::u16string(result);
+std::u16string printerNamed(const TStringArray2D &ports, std::u16string_view port) {
     const TStringArray *row = portRow(ports, port);
-    const std::u16string printer =
-        row ? u"The printer " + (*row)[kPortColDescription] + u" (port " + std::u16string(port) + u", address " +
-                  (*row)[kPortColInterface] + u")"
-            : std::u16string(u"The printer");
-    return withLine(result, printer + u" does not answer: check that it is switched on and connected, then print "
-                                      u"again.");
+    if (!row) return u"on port " + std::u16string(port);
+    return (*row)[kPortColDescription] + u" (port " + std::u16string(port) + u", address " +
+           (*row)[kPortColInterface] + u")";
+}
+
+std::u16string printResultText(std::u16string_view result, const TStringArray2D &ports, std::u16string_view port) {
+    const int code = bareErrorCode(result);
+    if (code == wire::kMayHavePrintedCode) {
+        // The server names the port and its address ("port 5 (127.0.0.1)"):
+        // the operator goes to the printer by its name.
+        const std::u16string said = u": port " + std::u16string(port) + u" (";
+        const size_t at = result.find(said);
+        const size_t end = at == std::u16string_view::npos ? at : result.find(u')', at + said.size());
+        if (end == std::u16string_view::npos) return std::u16string(result);
+        return std::u16string(result.substr(0, at)) + u": the printer " + printerNamed(ports, port) +
+               std::u16string(result.substr(end + 1));
+    }
+    if (code != kPrinterNotAnswering) return std::u16string(result);
+    return withLine(result, u"The printer " + printerNamed(ports, port) +
+                                u" does not answer: check that it is switched on and connected, then print again.");
 }
 
 }  // namespace cv::client

@@ -21,11 +21,19 @@ inline constexpr std::u16string_view kPrinterRefusedAdvice =
 // its line already, is returned as it is.
 std::u16string operatorText(std::u16string_view text);
 
-// A print's result with the printer named where the operator must go and
-// look: the printer did not answer its connection ("ERR(104) ...") names
-// the chosen printer, its port and address from the port list (rows as
-// GetPortList gives them).  Other results as they are: the box that shows
-// them (showBox) makes them operatorText's.
+// The printer of a port as the operator knows it, from the port list (rows
+// as GetPortList gives them): "Demo Zebra, full-face stock (port 5, address
+// 127.0.0.1)"; "on port 5" for a port the list lacks (both read after "the
+// printer ").
+std::u16string printerNamed(const TStringArray2D &ports, std::u16string_view port);
+
+// A print's result with the printer named (printerNamed) where the operator
+// must go and look: the printer did not answer its connection ("ERR(104)
+// ...": a line below says what to do), or it took the label without
+// confirming it ("ERR(707) Label may have printed: port 5 (127.0.0.1) took
+// ...": the port and address the server names become the printer's name,
+// port and address).  Other results as they are: the box that shows them
+// (showBox) makes them operatorText's.
 std::u16string printResultText(std::u16string_view result, const TStringArray2D &ports, std::u16string_view port);
 
 }  // namespace cv::client

@@ -134,14 +134,15 @@ void grabLabelAndPrinterChosen(TCVSolvaneClientMain &window, Pictures &out) {
     // confirming it, on the chosen printer: "print-may-have-printed.png".
     const std::u16string port = window.printPanel->chosenPort();
     if (port.empty()) return;
-    const std::u16string address =
-        lookUpValue(GetPortList(), port, kPortColNumber, kPortColInterface);
-    const std::unique_ptr<QMessageBox> box = messageBox(
-        &window, BoxKind::kWarning,
-        qs(operatorText(u"ERR(" + fromWire(std::to_string(cv::wire::kMayHavePrintedCode)) +
-                        u") Label may have printed: port " + port + u" (" + address +
-                        u") took the label without confirming it; look at the printer before printing it again")),
-        BoxButtons::kOk);
+    const TStringArray2D ports = GetPortList();
+    const std::u16string address = lookUpValue(ports, port, kPortColNumber, kPortColInterface);
+    const std::u16string result = u"ERR(" + fromWire(std::to_string(cv::wire::kMayHavePrintedCode)) +
+                                  u") Label may have printed: port " + port + u" (" + address +
+                                  u") took the label without confirming it; look at the printer before printing "
+                                  u"it again";
+    const std::unique_ptr<QMessageBox> box = messageBox(&window, BoxKind::kWarning,
+                                                        qs(operatorText(printResultText(result, ports, port))),
+                                                        BoxButtons::kOk);
     box->show();
     QApplication::processEvents();
     out.save(*box, QStringLiteral("print-may-have-printed.png"));
@@ -210,7 +211,7 @@ void scanMode(TCVSolvaneClientMain &window) {
 void saveScannedLabel(TCVSolvaneClientMain &window, Pictures &out) {
     window.findChild<QPushButton *>(QStringLiteral("btnClearAll"))->click();
     scanMode(window);
-    window.edtScan->setText(QStringLiteral("=W00002600000100&*0260321030&>0260601430=%5100=<E0001V00"));
+    window.edtScan->setText(QStringLiteral("=W00002600000100&*0260321030&>0990601430=%5100=<E0001V00"));
     window.scanEntry->btnScanClick();
     out.save(window, QStringLiteral("label-scanned.png"));
     window.preview->btn3sectionpanels->click();

@@ -559,10 +559,15 @@ void TCVSolvaneClientMain::FormCreate() {
         return;
     }
     if (config == ConfigResult::kOk && gSecurityLvl.empty()) showLogIn();
-    std::u16string reply = GetServerVersion();
-    if (!reply.empty()) setWindowTitle(qs(cv::client::windowTitle(gServerType, versionFromReply(reply))));
+    showServerInTitle();
     applyRights();
     gMainFormCreated = true;
+}
+
+void TCVSolvaneClientMain::showServerInTitle() {
+    const std::u16string reply = GetServerVersion();
+    if (!reply.empty())
+        setWindowTitle(qs(cv::client::windowTitle(gServerType, versionFromReply(reply), gLocalMode)));
 }
 
 void TCVSolvaneClientMain::applyRights() {
@@ -623,6 +628,7 @@ void TCVSolvaneClientMain::LogOut1Click() {
         close();
         return;
     }
+    showServerInTitle();
     cbSelectPrinter->clear();
     WindowSetupUi ui(this, [this] { applyRights(); });
     settle(setUpSession(session, label, optionsFor(false), ui));

@@ -102,6 +102,10 @@ private:
     // Shows the log-in dialog of the installation type; on a remote log-in
     // outside local mode the server address is stored for the next start.
     void showLogIn();
+    // Titles the window with the version of the server logged in at, and
+    // says so in local mode (after every log-in: Log Out may go from the
+    // central server to local mode or back).
+    void showServerInTitle();
     // Shows the rights: label types, menu items, offset controls.
     void applyRights();
     void startIdleTimer();

@@ -18,19 +18,22 @@ struct Outcome {
     std::u16string *affQuestCode;   // null: the answered question is kept nowhere
 };
 
-// Asks "Qn/Sn"; a Yes sets the statement and the question code.
-bool askRule(std::u16string_view rule, const StatementTables &t, StatementQuestions &questions, const Outcome &out) {
+// Asks "Qn/Sn" of the product; a Yes sets the statement and the question
+// code.
+bool askRule(std::u16string_view rule, const TStringArray &record, const StatementTables &t,
+             StatementQuestions &questions, const Outcome &out) {
     const size_t slash = rule.find(u'/');
     const std::u16string question(rule.substr(0, slash));
     const std::u16string statement(slash == std::u16string_view::npos ? std::u16string_view() : rule.substr(slash + 1));
-    if (!questions.ask(lookUpValue(t.qn, question, 0, 1))) return false;
+    if (!questions.ask(statementQuestionText(record, lookUpValue(t.qn, question, 0, 1)))) return false;
     if (out.affQuestCode) *out.affQuestCode = question;
     *out.stmtText = lookUpValue(t.sn, statement, 0, 1);
     return true;
 }
 
-void askRounds(std::u16string_view caution, bool clearQuestionPerRow, const StatementTables &t,
+void askRounds(const TStringArray &record, bool clearQuestionPerRow, const StatementTables &t,
                StatementQuestions &questions, const Outcome &out) {
+    const std::u16string caution = productField(record, kProdCaution);
     if (caution.empty()) return;
     for (const TStringArray &row : t.ss) {
         if (cellOf(row, kSSAnCode) != caution) continue;
@@ -38,12 +41,19 @@ void askRounds(std::u16string_view caution, bool clearQuestionPerRow, const Stat
         if (clearQuestionPerRow && out.affQuestCode) out.affQuestCode->clear();
         const std::u16string other = cellOf(row, kSSOther), qs1 = cellOf(row, kSSQS1), qs2 = cellOf(row, kSSQS2);
         if (out.otherStmtText && !other.empty()) *out.otherStmtText = lookUpValue(t.sn, other, 0, 1);
-        if (!qs1.empty() && askRule(qs1, t, questions, out)) continue;
-        if (!qs2.empty()) askRule(qs2, t, questions, out);
+        if (!qs1.empty() && askRule(qs1, record, t, questions, out)) continue;
+        if (!qs2.empty()) askRule(qs2, record, t, questions, out);
     }
 }
 
 }  // namespace
+
+std::u16string statementQuestionText(const TStringArray &record, const std::u16string &question) {
+    const std::u16string code = productField(record, kProdCode);
+    if (code.empty()) return question;
+    const std::u16string description = productField(record, kProdDescription);
+    return u"For product " + code + (description.empty() ? u"" : u" (" + description + u")") + u":\n" + question;
+}
 
 void PromptSpecialStatements(StatementVariant variant, LabelState &label, const StatementTables &tables,
                              StatementQuestions &questions) {
@@ -52,14 +62,14 @@ void PromptSpecialStatements(StatementVariant variant, LabelState &label, const 
     label.gAffQuestCode.clear();
     const TStringArray none;
     const TStringArray &record = label.gProductRec.empty() ? none : label.gProductRec[0];
-    askRounds(productField(record, kProdCaution), variant == StatementVariant::kLookUp, tables, questions,
+    askRounds(record, variant == StatementVariant::kLookUp, tables, questions,
               {&label.gStmtText, &label.gOtherStmtText, &label.gAffQuestCode});
 }
 
 std::u16string PromptPreviewStatements(const TStringArray &record, const StatementTables &tables,
                                        StatementQuestions &questions) {
     std::u16string stmt;
-    askRounds(productField(record, kProdCaution), false, tables, questions, {&stmt, nullptr, nullptr});
+    askRounds(record, false, tables, questions, {&stmt, nullptr, nullptr});
     return stmt;
 }
 

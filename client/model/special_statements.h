@@ -17,7 +17,7 @@
 
 namespace cv::client {
 
-// Answers a statement question: true for Yes.
+// Answers a statement question (statementQuestionText's): true for Yes.
 class StatementQuestions {
 public:
     virtual ~StatementQuestions() = default;
@@ -36,10 +36,18 @@ enum class StatementVariant {
     kLookUp,    // the product finder's "OK": its own tables; each matching row empties the question code first
 };
 
+// A question as the operator is asked it: the product it is asked for
+// named first, since a scan or a list may have changed the product out of
+// sight ("For product E0001 (RED BLOOD CELLS for further manufacturing):"
+// and the question on a line of its own); a record without a product code
+// asks the question alone.
+std::u16string statementQuestionText(const TStringArray &record, const std::u16string &question);
+
 // For each SSTable row whose AnCode equals the caution code (exactly), in
 // table order: gStmtText := the default statement, gOtherStmtText := the
 // other statement when the row names one, then QS1 and, after a No (or
-// when QS1 is empty), QS2 are asked ("question code/statement code"); a Yes
+// when QS1 is empty), QS2 are asked ("question code/statement code",
+// each as statementQuestionText words it); a Yes
 // sets gAffQuestCode and gStmtText.  A later row overwrites an earlier one.
 void PromptSpecialStatements(StatementVariant variant, LabelState &label, const StatementTables &tables,
                              StatementQuestions &questions);

@@ -104,7 +104,9 @@ constexpr std::array<ActivityKeyRow, 45> kActivityKey{{
      u"Donation ID Number, Facility Name, Facility Location, Licensee Name, Licensee Location, Registration Number, License Number, Collection Month, Collection Day, Collection Year, Collection Hour, Collection Minute, Eye Read Collection Time Flag, ICCBBA Product Code, Product Donation Type/Use Code, Product Division Codes, Unknown Code 1, Unknown Value 1, Unknown Code 2, Unknown Value 2, Unknown Code 3, Unknown Value 3, Unknown Code 4, Unknown Value 4, Unknown Code 5, Unknown Value 5, Unknown Code 6, Unknown Value 6, Affirmed Question Code, ABO-Rh Code, ABO-Rh Donation Type/Use Code, Kell Test Result, Anti-Cc Test Result, Anti-Ee Test Result, Miltenberger Test Result, Expiration Month, Expiration Day, Expiration Year, Expiration Hour, Expiration Minute, Expiration Eye Read Time Flag, Test Code, Test Message, Secondary Processing Message, Secondary Facility Name, Secondary Facility Location, Secondary Licensee Name, Secondary Licensee Location, Secondary Registration Number, Secondary License Number, Number Of Labels, Other Regulatory or Static Text, QR Code, Port Number"},
 }};
 
-constexpr std::array<AuditLabel, 19> kAuditLabels{{
+// Every label kind the print server logs a print of, the two 2-D full
+// faces among them, so that the audit finds each printed label.
+constexpr std::array<AuditLabel, kAuditLabelCount> kAuditLabels{{
     {u"009", u"PAB", u"ISBT 128 Labels", u"ABO Rh"},
     {u"011", u"CAL", u"CodaBar Labels", u"Autologus"},
     {u"012", u"PCA", u"CodaBar Labels", u"ABO-Rh"},
@@ -124,6 +126,8 @@ constexpr std::array<AuditLabel, 19> kAuditLabels{{
     {u"037", u"PPR", u"ISBT 128 Labels", u"Product"},
     {u"040", u"PAT", u"ISBT 128 Labels", u"ABO Rh / Date & Time"},
     {u"041", u"PDL", u"ISBT 128 Labels", u"Date & Time"},
+    {u"044", u"PFT", u"ISBT 128 Labels", u"Full Face 2D Transition"},
+    {u"045", u"PF2", u"ISBT 128 Labels", u"Full Face 2D"},
 }};
 
 std::u16string digits(int value, size_t width) {
@@ -149,7 +153,7 @@ bool takeMayHavePrintedMark(const ActivityKeyRow *key, std::u16string &text) {
 }  // namespace
 
 const std::array<ActivityKeyRow, 45> &activityKey() { return kActivityKey; }
-const std::array<AuditLabel, 19> &auditLabels() { return kAuditLabels; }
+const std::array<AuditLabel, kAuditLabelCount> &auditLabels() { return kAuditLabels; }
 
 const ActivityKeyRow *keyRowOf(std::u16string_view code) {
     for (const auto &row : kActivityKey)

@@ -35,8 +35,10 @@ const ActivityKeyRow *keyRowOf(std::u16string_view code);
 struct AuditLabel {
     std::u16string_view code, verb, group, label;
 };
-// 19 rows in code order.
-const std::array<AuditLabel, 19> &auditLabels();
+// The label kinds the audit offers, in code order: every print verb's
+// code, the two 2-D full faces included.
+inline constexpr size_t kAuditLabelCount = 21;
+const std::array<AuditLabel, kAuditLabelCount> &auditLabels();
 inline constexpr std::array<std::u16string_view, 3> kAuditGroups{u"Additional Labels", u"CodaBar Labels",
                                                                   u"ISBT 128 Labels"};
 // The labels of a menu group in label-name order (ignoring case; equal

@@ -51,10 +51,12 @@ TEST(ActivityKey, EachGroupOffersItsLabelsInNameOrderWithTheirOwnCodes) {
         {"Additional Labels",
          {"Instruction Label", "Intended Recipient", "Patient Wristband", "Unit ID Set", "Wallet ID Card"},
          {"020", "028", "033", "022", "024"}},
+        // The ten label types of the main window, the 2-D full faces (045,
+        // 044) included.
         {"ISBT 128 Labels",
-         {"ABO Rh", "ABO Rh / Date & Time", "Date & Time", "Facility", "Facility / Product", "Full Face", "Product",
-          "Product / Date & Time"},
-         {"009", "040", "041", "018", "035", "019", "037", "036"}},
+         {"ABO Rh", "ABO Rh / Date & Time", "Date & Time", "Facility", "Facility / Product", "Full Face",
+          "Full Face 2D", "Full Face 2D Transition", "Product", "Product / Date & Time"},
+         {"009", "040", "041", "018", "035", "019", "045", "044", "037", "036"}},
     };
     for (const Case &c : cases) {
         std::vector<std::string> labels, codes;

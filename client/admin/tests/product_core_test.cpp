@@ -165,18 +165,18 @@ TEST(SpecialStatements, QuestionsSelectTheStatements) {
         std::u16string stmt, other, quest;
     };
     const auto pick = StatementVariant::kPickList, look = StatementVariant::kLookUp;
+    // Each question is asked for the label's product, E0001.
+    const std::u16string irradiated = u"For product E0001:\nIs the unit irradiated?",
+                         washed = u"For product E0001:\nIs the unit washed?";
     const Case cases[] = {
-        {"yes", look, u"01", {true}, {u"Is the unit irradiated?"}, u"Stmt three (later)", u"", u"Q1"},
-        {"no", look, u"01", {false}, {u"Is the unit irradiated?"}, u"Default stmt", u"", u""},
-        {"no then yes", pick, u"02", {false, true}, {u"Is the unit irradiated?", u"Is the unit washed?"},
-         u"Stmt four", u"Other stmt", u"Q2"},
-        {"QS2 alone", pick, u"03", {true}, {u"Is the unit washed?"}, u"Stmt four", u"", u"Q2"},
+        {"yes", look, u"01", {true}, {irradiated}, u"Stmt three (later)", u"", u"Q1"},
+        {"no", look, u"01", {false}, {irradiated}, u"Default stmt", u"", u""},
+        {"no then yes", pick, u"02", {false, true}, {irradiated, washed}, u"Stmt four", u"Other stmt", u"Q2"},
+        {"QS2 alone", pick, u"03", {true}, {washed}, u"Stmt four", u"", u"Q2"},
         // Two rows: two rounds; the second row's No empties the question
         // code in the look-up variant only.
-        {"two rounds, look-up", look, u"04", {true, false}, {u"Is the unit irradiated?", u"Is the unit washed?"},
-         u"Stmt four", u"", u""},
-        {"two rounds, pick list", pick, u"04", {true, false}, {u"Is the unit irradiated?", u"Is the unit washed?"},
-         u"Stmt four", u"", u"Q1"},
+        {"two rounds, look-up", look, u"04", {true, false}, {irradiated, washed}, u"Stmt four", u"", u""},
+        {"two rounds, pick list", pick, u"04", {true, false}, {irradiated, washed}, u"Stmt four", u"", u"Q1"},
         {"no caution, look-up", look, u"", {}, {}, u"", u"", u""},
         {"no caution, pick list", pick, u"", {}, {}, u"", u"", u""},
         {"unknown caution", pick, u"99", {}, {}, u"", u"", u""},
@@ -194,6 +194,29 @@ TEST(SpecialStatements, QuestionsSelectTheStatements) {
         EXPECT_EQ(s.gStmtText, c.stmt) << c.name;
         EXPECT_EQ(s.gOtherStmtText, c.other) << c.name;
         EXPECT_EQ(s.gAffQuestCode, c.quest) << c.name;
+    }
+}
+
+// The question names the product it is asked for: its code and, where the
+// record has one, its description; a record without a code (a product
+// being typed in the editor) asks the question alone.
+TEST(SpecialStatements, TheQuestionNamesItsProduct) {
+    const struct {
+        const char16_t *code, *description, *shown;
+    } cases[] = {
+        {u"E0001", u"RED BLOOD CELLS for further manufacturing",
+         u"For product E0001 (RED BLOOD CELLS for further manufacturing):\nIs the unit irradiated?"},
+        {u"E0002", u"", u"For product E0002:\nIs the unit irradiated?"},
+        {u"", u"RED BLOOD CELLS", u"Is the unit irradiated?"},
+    };
+    for (const auto &c : cases) {
+        TStringArray record(kProductFields);
+        record[kProdCode] = c.code;
+        record[kProdDescription] = c.description;
+        record[kProdCaution] = u"01";
+        Answers a;
+        PromptPreviewStatements(record, statementTables(), a);
+        EXPECT_EQ(a.asked, TStringArray{c.shown});
     }
 }
 

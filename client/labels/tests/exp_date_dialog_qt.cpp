@@ -314,7 +314,8 @@ private slots:
         dlg.edtProductCode->setText(QStringLiteral("E0001"));
         dlg.dtpDate->setDate(QDate(2025, 4, 1));
         dlg.btnOK->click();
-        QCOMPARE(boxes_, QStringList{QStringLiteral("Is the unit irradiated?")});
+        QCOMPARE(boxes_, QStringList{QStringLiteral(
+                             "For product E0001 (RED BLOOD CELLS for further manufacturing):\nIs the unit irradiated?")});
         QCOMPARE(q(ctx.label.gProductCode), QStringLiteral("E0001"));
         QCOMPARE(q(ctx.label.gStmtText), QStringLiteral("Irradiated stmt"));
     }

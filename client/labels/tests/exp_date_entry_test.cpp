@@ -309,7 +309,9 @@ TEST_F(AcceptExp, StatementAnswerReachesTheLabel) {
     e.productCode = u"E0001";
     e.fetched = record(u"E0001", u"01", u"");
     ASSERT_FALSE(ok(e));
-    EXPECT_EQ(questions.asked, std::vector<std::u16string>{u"Is the unit irradiated?"});
+    // Asked for the product the edit names, which the window shows nowhere
+    // else yet.
+    EXPECT_EQ(questions.asked, std::vector<std::u16string>{u"For product E0001:\nIs the unit irradiated?"});
     EXPECT_EQ(narrow(s.gStmtText), "Irradiated stmt");
     EXPECT_EQ(narrow(s.gAffQuestCode), "Q1");
 }

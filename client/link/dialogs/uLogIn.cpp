@@ -31,8 +31,11 @@ const QString kOfferLocalAfterFailure = QStringLiteral(
 const QString kOfferLocal = QStringLiteral(
     "You are attempting to connect in local mode by using the local IP address on a remote client. Please "
     "note that any database changes will not be saved. Would you like to run in local mode?");
-const QString kLogInFailed =
-    QStringLiteral("Log in failed. Please make sure you entered your log in information correctly.");
+// One text for every refusal of the user ID and password (unknown ID,
+// wrong password, disabled user): it tells nothing of which IDs exist.
+const QString kLogInFailed = QStringLiteral(
+    "Log in failed. Please make sure you entered your log in information correctly. If you did, your user ID "
+    "may be disabled: ask an administrator.");
 const std::u16string kErr703 = u"ERR(703) Log in failed";
 // This machine's server knows a user's password only from a central log-in
 // made here (the synchronisation copies no password).

@@ -73,9 +73,11 @@ TEST(LoginRules, VersionIsTakenBetweenTheColonAndTheBracket) {
 }
 
 TEST(LoginRules, TitlePrefixFollowsTheInstallationType) {
-    EXPECT_EQ(windowTitle(u"Standalone", u"1.2"), u"Corvanta Standalone v1.2");
-    EXPECT_EQ(windowTitle(u"Client", u"1.2"), u"Corvanta Client v1.2");
-    EXPECT_EQ(windowTitle(u"standalone", u""), u"Corvanta Client v");
+    EXPECT_EQ(windowTitle(u"Standalone", u"1.2", false), u"Corvanta Standalone v1.2");
+    EXPECT_EQ(windowTitle(u"Client", u"1.2", false), u"Corvanta Client v1.2");
+    EXPECT_EQ(windowTitle(u"standalone", u"", false), u"Corvanta Client v");
+    EXPECT_EQ(windowTitle(u"Client", u"1.2", true),
+              u"Corvanta Client v1.2 - Local Mode: changes here are replaced at the next central log-in");
 }
 
 }  // namespace

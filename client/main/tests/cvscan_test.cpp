@@ -95,10 +95,11 @@ TEST_F(CvScan, ScansAndTheLinesTheyPrint) {
         {"", "=<E0001VAb\n",
          {"gProductCode=E0001", "gProdTestMessage=Irradiated", "divided=T", "div1=A", "div2=b",
           "gProdDonationType=Volunteer Allogeneic Donation", "gDonTypeIntUseCode=V"}},
-        // A caution code asks its questions (answered No): the default
-        // statement stays.
+        // A caution code asks its questions of the product (answered No):
+        // the default statement stays.
         {"", "=<E0002V00\n",
-         {"message question silent Is the unit irradiated?", "gStmtText=Default stmt", "gAffQuestCode="}},
+         {"message question silent For product E0002 (PLATELETS):\\nIs the unit irradiated?",
+          "gStmtText=Default stmt", "gAffQuestCode="}},
         {"", "=<E0009V00\n", {"message information silent ERR(012) Can't find referenced product code"}},
         {"", "=<E0001v00\n", {"message error silent =<E0001v00 is not a valid product code"}},
         {"--keep --resolve-on-product", "=<E0001A00\n=%5100\n",

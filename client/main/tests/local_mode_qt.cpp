@@ -5,8 +5,11 @@
 // synchronisation brings this workstation's server in line with it; with
 // the central server stopped the window offers local mode, which admits
 // the operator who logged in centrally here and tells one who never did
-// what to do.  Typing this workstation's own server asks for local mode,
-// and "No" gives the address back to the operator.
+// what to do; the caption says local mode while it holds, and "Log Out"
+// goes there and back.  Typing this workstation's own server asks for
+// local mode, and "No" gives the address back to the operator.  Every
+// refused log-in reads the same.
+#include <QMenuBar>
 #include <QtTest/QtTest>
 
 #include <functional>
@@ -18,6 +21,7 @@
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
+#include "client/link/login_rules.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
 #include "client/main/sync.h"
@@ -26,6 +30,7 @@
 #include "common/prot_ini.h"
 #include "platform/paths.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/loopback.h"
 #include "testsupport/operator_input.h"
 #include "testsupport/template_admin.h"
 
@@ -66,13 +71,23 @@ void typeServer(TlogInClient &dlg, int port) {
     typeHere(dlg, QString::number(port));
 }
 
-// The user ID typed, Tab, the demo password, Enter.
-void typeOperator(TlogInClient &dlg, const QString &user) {
+// The user ID typed, Tab, the password (the demo's unless given), Enter.
+void typeOperator(TlogInClient &dlg, const QString &user, const QString &password = q(cv::test::kDemoPassword)) {
     typeInto(dlg.edtUserName, user);
     tabHere(dlg);
-    typeHere(dlg, q(cv::test::kDemoPassword));
+    typeHere(dlg, password);
     QTest::keyClick(dlg.focusWidget(), Qt::Key_Return);
 }
+
+// A click on "Log Out" in the menu bar of the shown window.
+void clickLogOut(TCVSolvaneClientMain &w) {
+    QMenuBar *bar = w.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(w.mnuLogOut).center());
+}
+
+const QString kLogInRefused = QStringLiteral(
+    "Log in failed. Please make sure you entered your log in information correctly. If you did, your user ID "
+    "may be disabled: ask an administrator.");
 
 // What a server holds that the synchronisation copies: the stamps of the
 // copied tables of its "Data" folder, and its operators' records (as a
@@ -197,6 +212,38 @@ private slots:
         gSecurityLvl.clear();
     }
 
+    // Every log-in the central server refuses reads the same, whatever the
+    // reason: a user disabled there (the demo's CUSTOM1), an ID nobody has,
+    // a wrong password.  The text says that the ID may be disabled and
+    // whom to ask, and tells nothing of which IDs exist.
+    void everyRefusedLogInReadsTheSame() {
+        const struct {
+            const char *what, *user, *password;
+        } cases[] = {
+            {"disabled at the central site", "CUSTOM1", "Demo2025"},
+            {"no such user ID", "NOBODY1", "Demo2025"},
+            {"wrong password", "CLERK", "Wrong2025"},
+        };
+        QStringList shown;
+        operator_ = [&](TlogInClient &dlg) {
+            typeServer(dlg, central_.serverPort);
+            for (const auto &c : cases) {
+                typeOperator(dlg, QString::fromLatin1(c.user), QString::fromLatin1(c.password));
+                shown << QString::fromLatin1(c.what) + QStringLiteral(": ") + warnings_.value(0);
+                warnings_.clear();
+                QVERIFY2(dlg.isVisible(), c.what);
+                QCOMPARE(dlg.focusWidget(), static_cast<QWidget *>(dlg.edtUserName));
+            }
+        };
+        TCVSolvaneClientMain w;
+        w.FormCreate();
+        QStringList expected;
+        for (const auto &c : cases) expected << QString::fromLatin1(c.what) + QStringLiteral(": ") + kLogInRefused;
+        QCOMPARE(shown, expected);
+        QCOMPARE(questions_, QStringList{});
+        QVERIFY(gSecurityLvl.empty());
+    }
+
     void theOperatorLogsInAtTheCentralServerFromTheWindow() {
         // The window opens with another server's address stored: the
         // operator types the central one over it.
@@ -220,6 +267,9 @@ private slots:
         QVERIFY(!gLocalMode);
         QCOMPARE(q(gUserID), QStringLiteral("CLERK"));
         QCOMPARE(q(gSecurityLvl), QStringLiteral("1"));
+        QVERIFY2(w.windowTitle().startsWith(QStringLiteral("Corvanta Client v")) &&
+                     !w.windowTitle().contains(QStringLiteral("Local Mode")),
+                 qPrintable(w.windowTitle()));
         clerkLoggedInCentrally_ = true;
         QCOMPARE(q(gRemotePort), padded(central_.serverPort));
         QCOMPARE(storedRemote("RemoteIP"), std::string("127.000.000.001"));
@@ -313,8 +363,69 @@ private slots:
         QCOMPARE(q(gUserID), QStringLiteral("CLERK"));
         QCOMPARE(q(gSecurityLvl), QStringLiteral("1"));
         QCOMPARE(q(gRemotePort), q(gPort));
+        // The caption says that changes here do not last.
+        QVERIFY2(w.windowTitle().endsWith(q(kLocalModeTitle)), qPrintable(w.windowTitle()));
         // The central server's address stays stored for the next start.
         QCOMPARE(QString::fromStdString(storedRemote("RemotePort")), padded(central_.serverPort));
+    }
+
+    // The demo's road there and back, as the README tells it: logged in at
+    // the central server, the caption names no local mode.  The central
+    // server stops; "Log Out" shows the log-in window, its address fixed to
+    // the central server's; the local-mode question comes only after the
+    // user ID, the password and OK, and "Yes" logs in here, which the
+    // caption says.  With the central server back, "Log Out" and a log-in
+    // go back to it, and the caption says local mode no more.
+    void logOutGoesToLocalModeAndBackAsTheCaptionSays() {
+        if (!cv::test::tcpListening(central_.serverPort)) QVERIFY(central_.runServer());
+        clerkHasLoggedInCentrally();
+        if (QTest::currentTestFailed()) return;
+        operator_ = [this](TlogInClient &dlg) {
+            typeServer(dlg, central_.serverPort);
+            typeOperator(dlg, QStringLiteral("CLERK"));
+        };
+        TCVSolvaneClientMain w;
+        w.FormCreate();
+        QVERIFY(!gLocalMode);
+        QCOMPARE(questions_, QStringList{});
+        const QString centralTitle = w.windowTitle();
+        QVERIFY2(centralTitle.startsWith(QStringLiteral("Corvanta Client v")) &&
+                     !centralTitle.contains(QStringLiteral("Local Mode")),
+                 qPrintable(centralTitle));
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
+
+        central_.killServer();
+        QStringList askedBeforeOk;
+        QString portShown;
+        bool portFixed = false;
+        operator_ = [&](TlogInClient &dlg) {
+            askedBeforeOk = questions_;
+            portShown = dlg.address->port->text();
+            portFixed = !dlg.address->port->isEnabled();
+            typeOperator(dlg, QStringLiteral("CLERK"));
+        };
+        clickLogOut(w);
+        QCOMPARE(askedBeforeOk, QStringList{});
+        QCOMPARE(portShown, padded(central_.serverPort));
+        QVERIFY(portFixed);
+        QCOMPARE(questions_, QStringList{kOfferLocalAfterFailure});
+        QCOMPARE(warnings_, QStringList{});
+        QVERIFY(gLocalMode);
+        QCOMPARE(q(gUserID), QStringLiteral("CLERK"));
+        QCOMPARE(w.windowTitle(), centralTitle + q(kLocalModeTitle));
+
+        QVERIFY(central_.runServer());
+        questions_.clear();
+        operator_ = [](TlogInClient &dlg) { typeOperator(dlg, QStringLiteral("CLERK")); };
+        clickLogOut(w);
+        QCOMPARE(questions_, QStringList{});
+        QCOMPARE(warnings_, QStringList{});
+        QVERIFY(!gLocalMode);
+        QCOMPARE(q(gSecurityLvl), QStringLiteral("1"));
+        QCOMPARE(w.windowTitle(), centralTitle);
+        w.close();
     }
 };
 

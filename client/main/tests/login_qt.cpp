@@ -86,7 +86,8 @@ private slots:
         dlg.btnOKClick();
         QCOMPARE(warnings_.size(), 1);
         QCOMPARE(warnings_[0], QStringLiteral(
-            "Log in failed. Please make sure you entered your log in information correctly."));
+            "Log in failed. Please make sure you entered your log in information correctly. If you did, your user "
+            "ID may be disabled: ask an administrator."));
         QVERIFY(gSecurityLvl.empty());
         QVERIFY(dlg.result() != int(QDialog::Accepted));
     }

@@ -354,8 +354,8 @@ private slots:
         aboLabelFor(w, QStringLiteral("Zebra D"));
         QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
         QCOMPARE(boxes_, QStringList{QStringLiteral(
-                             "Label may have printed: port 4 (127.0.0.9) took the label without confirming "
-                             "it; look at the printer before printing it again (707)")});
+                             "Label may have printed: the printer Zebra D (port 4, address 127.0.0.9) took the "
+                             "label without confirming it; look at the printer before printing it again (707)")});
         QCOMPARE(ui_.kinds, QList<BoxKind>{BoxKind::kWarning});
         QCOMPARE(silent.jobs.load(), 1L);
         QVERIFY(w.printPanel->btnPrint->isEnabled());
@@ -378,7 +378,7 @@ private slots:
             << "Product E0004 requires a Collection Date";
         QTest::newRow("a label the printer never confirmed, after Print")
             << "=%5100" << "ABO-Rh" << "Zebra D" << "print" << int(QMessageBox::Warning)
-            << "Label may have printed: port 4 (127.0.0.10)";
+            << "Label may have printed: the printer Zebra D (port 4, address 127.0.0.10)";
         QTest::newRow("the print server's error, after Print")
             << "=%5100" << "ABO-Rh" << "Zebra A" << "print" << int(QMessageBox::Critical) << "ERR(104) ";
         QTest::newRow("a product the site lacks, after a scan")

@@ -16,6 +16,8 @@
 
 #include "client/model/label_preview_core.h"
 #include "client/model/tests/demo_label.h"
+#include "common/cipher.h"
+#include "common/prot_ini.h"
 #include "library/printing/zebra.h"
 #include "testsupport/render_helpers.h"
 
@@ -196,9 +198,8 @@ TEST_F(LabelPrintDemo, EveryDemoProductPrintsOnEveryProductLabel) {
     }
 }
 
-// The README's demo scans: each decodes without a word and prints as a
-// "Full Face" carrying every structure it scanned.
-TEST_F(LabelPrintDemo, ReadmeDemoScansPrint) {
+// The README's demo scans, one a line.
+std::vector<std::string> readmeDemoScans() {
     std::ifstream readme(CV_SOURCE_DIR "/README.md");
     std::vector<std::string> scans;
     bool block = false, demo = false;
@@ -211,6 +212,13 @@ TEST_F(LabelPrintDemo, ReadmeDemoScansPrint) {
             scans.push_back(line);
         }
     }
+    return scans;
+}
+
+// The README's demo scans: each decodes without a word and prints as a
+// "Full Face" carrying every structure it scanned.
+TEST_F(LabelPrintDemo, ReadmeDemoScansPrint) {
+    const std::vector<std::string> scans = readmeDemoScans();
     ASSERT_GE(scans.size(), 5u);
     for (const std::string &line : scans) {
         SCOPED_TRACE(line);
@@ -267,6 +275,37 @@ TEST_F(LabelPrintDemo, DefaultTestTextAsShownIsPrinted) {
         printed.erase(std::remove(printed.begin(), printed.end(), '|'), printed.end());
         EXPECT_NE(jobText(job).find(printed), std::string::npos) << printed << "\n" << job;
     }
+}
+
+// The README's demo scans hold for years: on a site that does not print
+// expired labels ("CheckExpDate") each still prints as a "Full Face", and
+// each expires no sooner than five years from today.
+TEST(ReadmeDemoScans, PrintWhereExpiredLabelsAreRefusedAndHoldForYears) {
+    test::DemoLabel demo;
+    ASSERT_TRUE(demo.start("readmeexp", [](const std::string &dir) {
+        cv::loadCipherTables(dir);
+        cv::TProtIniFile ini(dir + "/Config/CVPrintServer.ini");
+        ini.WriteBool("CVPrtSrvr", "CheckExpDate", true);
+        ASSERT_TRUE(ini.UpdateFile());
+    }));
+    const std::vector<std::string> scans = readmeDemoScans();
+    ASSERT_GE(scans.size(), 5u);
+    using namespace std::chrono;
+    const sys_days today = floor<days>(system_clock::now());
+    const year_month_day fiveYears{today};
+    const sys_days soonest{(fiveYears.year() + years{5}) / fiveYears.month() / last};
+    for (const std::string &line : scans) {
+        SCOPED_TRACE(line);
+        LabelState label;
+        demo.logIn(label);
+        const std::vector<std::u16string> said = demo.scan(fromWire(line), label);
+        EXPECT_TRUE(said.empty()) << toWire(said.front());
+        ASSERT_FALSE(label.gExpDateCode.empty()) << "each demo scan carries an expiration date";
+        EXPECT_TRUE(label.gExpDate >= soonest) << "expires " << toWire(label.gExpDateText) << ", within five years";
+        const auto printed = demo.print(u"Full Face", label, answerVolume);
+        EXPECT_EQ(toWire(printed.result), "ACK");
+    }
+    demo.site.stop();
 }
 
 }  // namespace

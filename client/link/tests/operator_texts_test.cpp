@@ -1,0 +1,50 @@
+// What the operator reads of a print's result: the printer named, by one
+// piece of code, wherever the operator must go and look at it.
+#include "client/link/operator_texts.h"
+
+#include <gtest/gtest.h>
+
+namespace cv::client {
+namespace {
+
+std::string narrow(std::u16string_view s) { return std::string(s.begin(), s.end()); }
+
+// The port list as GetPortList gives it: number, interface, description.
+const TStringArray2D kPorts = {
+    {u"1", u"127.0.0.1", u"Demo Zebra, ABO/Rh stock", u"3", u"9600", u"0", u"2"},
+    {u"5", u"127.0.0.1", u"Demo Zebra, full-face stock", u"3", u"9600", u"0", u"6"},
+};
+
+TEST(PrintResultText, NamesThePrinterWhereTheOperatorMustLook) {
+    const struct {
+        const char *what;
+        std::u16string result, port;
+        const char *shown;  // as the box shows it (operatorText of the result)
+    } cases[] = {
+        {"may have printed", u"ERR(707) Label may have printed: port 5 (127.0.0.1) took the label without "
+                             u"confirming it; look at the printer before printing it again",
+         u"5",
+         "Label may have printed: the printer Demo Zebra, full-face stock (port 5, address 127.0.0.1) took the "
+         "label without confirming it; look at the printer before printing it again (707)"},
+        {"may have printed, a port the list lacks",
+         u"ERR(707) Label may have printed: port 9 (10.0.0.9) took the label without confirming it; look at the "
+         u"printer before printing it again",
+         u"9",
+         "Label may have printed: the printer on port 9 took the label without confirming it; look at the printer "
+         "before printing it again (707)"},
+        {"does not answer", u"ERR(104) LPD socket connect failed", u"5",
+         "ERR(104) LPD socket connect failed\nThe printer Demo Zebra, full-face stock (port 5, address 127.0.0.1) "
+         "does not answer: check that it is switched on and connected, then print again."},
+        {"does not answer, a port the list lacks", u"ERR(104) LPD socket connect failed", u"9",
+         "ERR(104) LPD socket connect failed\nThe printer on port 9 does not answer: check that it is switched on "
+         "and connected, then print again."},
+        {"printer busy, which names no printer to look at", u"ERR(705) Printer busy: port 1 (127.0.0.1)", u"1",
+         "ERR(705) Printer busy: port 1 (127.0.0.1)"},
+        {"printed", u"ACK", u"1", "ACK"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(narrow(operatorText(printResultText(c.result, kPorts, c.port))), c.shown) << c.what;
+}
+
+}  // namespace
+}  // namespace cv::client
