@@ -8,8 +8,12 @@
 //   field count (verb's table)    700
 //   "~" in a print verb's field   702 bad field value
 //   session (all but LGI, VER)    824 "User not logged in"
-//   log-in's turn (LGI)           703, unchecked, when it cannot come
-//                                 within the longest wait (sessions.h);
+//   a user ID with a control      702 bad field value (the frame's user
+//   character (NUL included)      field, and LGI's UserID): no user has
+//                                 one, so the slow-down, the sessions and
+//                                 the library never see it
+//   log-in's turn (LGI)           703 at once, unchecked, while its
+//                                 slow-down runs (login_throttle.h);
 //                                 a right password with every place of the
 //                                 library's logged-in table taken is 148
 //                                 "Maximum users logged on", not a guess
@@ -47,6 +51,7 @@
 #include <vector>
 
 #include "protocol/verbs.h"
+#include "server/login_throttle.h"
 #include "server/refusal_log.h"
 #include "server/sessions.h"
 #include "server/settings.h"
@@ -202,6 +207,9 @@ public:
     // time-out in whole minutes, at least one.
     uint16_t loggedInTimeoutMinutes() const;
     SessionTable &sessions() { return sessions_; }
+    // The event log's lines of accepted "@Admin" log-ins, per address and
+    // minute.
+    RefusalLog &templateAdminLogIns() { return templateAdminLogIns_; }
     const VerbTable &verbs() const { return verbs_; }
 
     // Looks the acting user up; call under the library lock.
@@ -224,6 +232,7 @@ private:
     LogInThrottle throttle_;
     VerbTable verbs_;
     RefusalLog refusals_;
+    RefusalLog templateAdminLogIns_{RefusalLog::kTemplateAdminLogIns};
 };
 
 // The reply to a print on `port`, whose printer is `printer` (the port's

@@ -14,11 +14,35 @@ int64_t minuteNow() {
     return (((int64_t{t.year} * 100 + t.month) * 100 + t.day) * 100 + t.hour) * 100 + t.minute;
 }
 
-void write(const std::vector<std::string> &lines) {
-    for (const std::string &line : lines) logWarning(line);
+std::string refusedFirst(const std::string &user, const std::string &address, std::string_view verb) {
+    return "Template user " + user + " from " + address + " refused: " + std::string(verb);
+}
+
+std::string refusedMore(const std::string &address, long count, const std::string &minute,
+                        const std::string &lastUser, const std::string &lastVerb) {
+    return "Template users from " + address + " refused " + std::to_string(count) +
+           (count == 1 ? " more time" : " more times") + " in the minute " + minute + " (the last: " + lastUser +
+           ", " + lastVerb + ")";
+}
+
+std::string logInFirst(const std::string &user, const std::string &address, std::string_view) {
+    return "Template user " + user + " logged in from " + address;
+}
+
+std::string logInMore(const std::string &address, long count, const std::string &minute, const std::string &lastUser,
+                      const std::string &) {
+    return "Template user " + lastUser + " logged in from " + address + " " + std::to_string(count) +
+           (count == 1 ? " more time" : " more times") + " in the minute " + minute;
 }
 
 }  // namespace
+
+const RefusalLog::Lines RefusalLog::kTemplateRefusals{refusedFirst, refusedMore, logWarning};
+const RefusalLog::Lines RefusalLog::kTemplateAdminLogIns{logInFirst, logInMore, logNotice};
+
+void RefusalLog::write(const std::vector<std::string> &lines) const {
+    for (const std::string &line : lines) lines_.write(line);
+}
 
 RefusalLog::~RefusalLog() {
     std::vector<std::string> lines;
@@ -27,12 +51,10 @@ RefusalLog::~RefusalLog() {
     write(lines);
 }
 
-std::string RefusalLog::summary(const std::string &address, const Minute &m) {
+std::string RefusalLog::summary(const std::string &address, const Minute &m) const {
     char at[8];
     std::snprintf(at, sizeof at, "%02d:%02d", static_cast<int>(m.minute / 100 % 100), static_cast<int>(m.minute % 100));
-    return "Template users from " + address + " refused " + std::to_string(m.more) +
-           (m.more == 1 ? " more time" : " more times") + " in the minute " + at + " (the last: " + m.lastUser +
-           ", " + m.lastVerb + ")";
+    return lines_.more(address, m.more, at, m.lastUser, m.lastVerb);
 }
 
 void RefusalLog::refused(const std::string &user, const std::string &address, std::string_view verb) {
@@ -50,7 +72,7 @@ void RefusalLog::refused(const std::string &user, const std::string &address, st
         }
         if (m.more > 0) lines.push_back(summary(address, m));
         m = Minute{now, 0, user, std::string(verb)};
-        lines.push_back("Template user " + user + " from " + address + " refused: " + std::string(verb));
+        lines.push_back(lines_.first(user, address, verb));
     }
     write(lines);
 }

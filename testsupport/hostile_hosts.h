@@ -4,8 +4,10 @@
 // loopback address, 127.x.y.z, stands for another host), a host keeps its
 // connections open, and once one is greeted it sends nothing (kIdle) or a
 // byte of a request at once and then one a second, never a whole request
-// (kTrickle).  Whenever the server closes or refuses one, it opens it again
-// at once.  All connections are served by one thread without blocking, so
+// (kTrickle); or, as a password guesser would, a log-in with a wrong
+// password at once, and once it is answered it closes the connection and
+// opens it again to guess again (kGuess).  Whenever the server closes or
+// refuses one, it opens it again at once.  All connections are served by one thread without blocking, so
 // that every one of them is opening, waiting for its greeting or held at
 // the same time.
 #include <arpa/inet.h>
@@ -29,16 +31,18 @@ namespace cv::test {
 
 class HostileHosts {
 public:
-    enum class Kind { kIdle, kTrickle };
+    enum class Kind { kIdle, kTrickle, kGuess };
     struct Host {
         std::string address;
         int connections = 1;
         Kind kind = Kind::kIdle;
+        std::string guessedUser = "ADMIN";  // kGuess: the user ID guessed at
     };
 
     HostileHosts(int port, const std::vector<Host> &hosts) : port_(port) {
         for (const Host &h : hosts)
-            for (int i = 0; i < h.connections; ++i) slots_.push_back(Slot{h.address, h.kind, -1, false, {}, {}});
+            for (int i = 0; i < h.connections; ++i)
+                slots_.push_back(Slot{h.address, h.kind, h.guessedUser, -1, false, {}, {}});
         if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
         thread_ = std::thread([this] { run(); });
     }
@@ -56,6 +60,7 @@ public:
     std::atomic<long> held{0};     // connections greeted and open now
     std::atomic<long> opened{0};   // connections greeted in all
     std::atomic<long> refused{0};  // connections answered in place of the greeting ("server busy")
+    std::atomic<long> guesses{0};  // guesses answered (kGuess)
 
     // From `first`.`from` to `first`.`to`: 127.0.3.1 .. 127.0.3.100 for
     // addresses("127.0.3.", 1, 100).
@@ -76,6 +81,7 @@ private:
     struct Slot {
         std::string from;
         Kind kind;
+        std::string guessedUser;
         int fd = -1;
         bool greeted = false;
         std::string got;             // what came before the greeting was whole
@@ -114,7 +120,10 @@ private:
         const ssize_t r = ::recv(s.fd, buf, sizeof buf, 0);
         if (r < 0 && (errno == EAGAIN || errno == EINTR)) return;
         if (r <= 0 || s.greeted) {
-            // Closed by the server (a greeted connection gets nothing else).
+            // Closed by the server, or a guess answered (a greeted
+            // connection gets nothing else): a guesser guesses again on a
+            // new connection at once.
+            if (r > 0) ++guesses;
             drop(s);
             return;
         }
@@ -129,6 +138,12 @@ private:
         ++opened;
         ++held;
         s.next = now;
+        if (s.kind == Kind::kGuess) {
+            const auto frame = wire::buildRequestFrame(
+                s.guessedUser, wire::requestText("LGI", {s.guessedUser, "Guess" + std::to_string(guesses % 9000 + 1000)}),
+                "Gs");
+            if (frame) (void)::send(s.fd, frame->data(), frame->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
     }
 
     void run() {
