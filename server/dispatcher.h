@@ -8,10 +8,10 @@
 //   field count (verb's table)    700
 //   "~" in a print verb's field   702 bad field value
 //   session (all but LGI, VER)    824 "User not logged in"
-//   a user ID with a control      702 bad field value (the frame's user
-//   character (NUL included)      field, and LGI's UserID): no user has
-//                                 one, so the slow-down, the sessions and
-//                                 the library never see it
+//   a user ID no user can have    702 bad field value (the frame's user
+//   (a control character, NUL     field, and LGI's UserID): the slow-down,
+//   included, or | " \)           the sessions and the library never see
+//                                 it (common/str_funcs.h isValidUserId)
 //   log-in's turn (LGI)           703 at once, unchecked, while its
 //                                 slow-down runs (login_throttle.h);
 //                                 a right password with every place of the
