@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <thread>
 
 #include "CorvantaLIB.h"
@@ -301,7 +302,17 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     std::optional<LogInThrottle::Attempt> attempt;
     if (req.verb == "LGI") {
         attempt.emplace(throttle_.admit(caller.peer, logInUserId(*spec, req.fields)));
-        if (!attempt->admitted()) return logInSlowedDown(attempt->turn());
+        if (!attempt->admitted()) {
+            // Nor does it keep its place: it is answered and its connection
+            // closed (the client makes each log-in on a connection of its
+            // own), so that a host guessing in a loop on one connection
+            // queues for a place again with every guess.
+            const Reply slowed = logInSlowedDown(attempt->turn());
+            if (!caller.replyNow || caller.connection < 0) return slowed;
+            caller.replyNow(slowed.wireText());
+            ::shutdown(caller.connection, SHUT_RDWR);
+            return slowed;
+        }
     }
     // A print waits for the library no longer than for its printer: past its
     // deadline nothing of it has gone, and its client hears so in time,

@@ -13,7 +13,8 @@
 //   included, or | " \)           the sessions and the library never see
 //                                 it (common/str_funcs.h isValidUserId)
 //   log-in's turn (LGI)           703 at once, unchecked, while its
-//                                 slow-down runs (login_throttle.h);
+//                                 slow-down runs (login_throttle.h), and
+//                                 its connection closed;
 //                                 a right password with every place of the
 //                                 library's logged-in table taken is 148
 //                                 "Maximum users logged on", not a guess

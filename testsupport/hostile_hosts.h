@@ -5,9 +5,9 @@
 // connections open, and once one is greeted it sends nothing (kIdle) or a
 // byte of a request at once and then one a second, never a whole request
 // (kTrickle); or, as a password guesser would, a log-in with a wrong
-// password at once, and once it is answered it closes the connection and
-// opens it again to guess again (kGuess).  Whenever the server closes or
-// refuses one, it opens it again at once.  All connections are served by one thread without blocking, so
+// password at once, and the next one on the same connection as soon as one
+// is answered (kGuess).  Whenever the server closes or refuses one, it
+// opens it again at once.  All connections are served by one thread without blocking, so
 // that every one of them is opening, waiting for its greeting or held at
 // the same time.
 #include <arpa/inet.h>
@@ -114,16 +114,27 @@ private:
         }
     }
 
+    // Sends a log-in with a wrong password.
+    void guess(Slot &s) {
+        const auto frame = wire::buildRequestFrame(
+            s.guessedUser, wire::requestText("LGI", {s.guessedUser, "Guess" + std::to_string(guesses % 9000 + 1000)}),
+            "Gs");
+        if (frame) (void)::send(s.fd, frame->data(), frame->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+
     // What came on a slot's connection: the greeting, a refusal, or its end.
     void read(Slot &s, Clock::time_point now) {
         char buf[512];
         const ssize_t r = ::recv(s.fd, buf, sizeof buf, 0);
         if (r < 0 && (errno == EAGAIN || errno == EINTR)) return;
+        if (r > 0 && s.greeted && s.kind == Kind::kGuess) {
+            // A guess answered: the next one at once.
+            ++guesses;
+            guess(s);
+            return;
+        }
         if (r <= 0 || s.greeted) {
-            // Closed by the server, or a guess answered (a greeted
-            // connection gets nothing else): a guesser guesses again on a
-            // new connection at once.
-            if (r > 0) ++guesses;
+            // Closed by the server (a greeted connection gets nothing else).
             drop(s);
             return;
         }
@@ -138,12 +149,7 @@ private:
         ++opened;
         ++held;
         s.next = now;
-        if (s.kind == Kind::kGuess) {
-            const auto frame = wire::buildRequestFrame(
-                s.guessedUser, wire::requestText("LGI", {s.guessedUser, "Guess" + std::to_string(guesses % 9000 + 1000)}),
-                "Gs");
-            if (frame) (void)::send(s.fd, frame->data(), frame->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        }
+        if (s.kind == Kind::kGuess) guess(s);
     }
 
     void run() {

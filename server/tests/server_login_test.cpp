@@ -53,7 +53,8 @@ TEST_F(LogInTest, GuessingHostsLeaveEveryReadServed) {
     } cases[] = {{"a connection per request", false}, {"the reads on one connection", true}};
     HostileHosts guessers(port, HostileHosts::hosts(HostileHosts::addresses("127.0.7.", 1, 100), 1,
                                                     HostileHosts::Kind::kGuess));
-    ASSERT_TRUE(cv::test::waitUntil([&] { return guessers.guesses >= 500; })) << "the hosts never guessed";
+    // Every place has been theirs.
+    ASSERT_TRUE(cv::test::waitUntil([&] { return guessers.opened >= 64; })) << "the hosts were never let in";
     const std::string workstation = "127.0.0.1";
     ASSERT_EQ(askFrom(workstation, kClerk, logInRequest(kClerk, kClerkPassword)), "ACK");
     for (const auto &c : cases) {
@@ -71,7 +72,7 @@ TEST_F(LogInTest, GuessingHostsLeaveEveryReadServed) {
                 << request << ": " << reply;
         }
     }
-    EXPECT_GT(guessers.guesses.load(), 500) << "the guessing went on";
+    EXPECT_TRUE(cv::test::waitUntil([&] { return guessers.guesses >= 500; })) << "the guesses were answered";
 }
 
 // Wrong passwords for a user ID from 20 addresses slow every new address's
@@ -90,7 +91,8 @@ TEST_F(LogInTest, GuessesFromElsewhereDoNotLockAUserOutOfItsWorkstation) {
             HostileHosts::hosts(HostileHosts::addresses("127.0.8.", 1, 20), 1, HostileHosts::Kind::kGuess);
         for (HostileHosts::Host &h : hosts) h.guessedUser = c.user;
         HostileHosts guessers(port, hosts);
-        ASSERT_TRUE(cv::test::waitUntil([&] { return guessers.guesses >= 200; })) << "the hosts never guessed";
+        // Past the user ID's free failures.
+        ASSERT_TRUE(cv::test::waitUntil([&] { return guessers.guesses >= 40; })) << "the hosts never guessed";
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(askFrom(workstation, c.user, logInRequest(c.user, c.password)), "ACK") << "log-in " << i;
     }
