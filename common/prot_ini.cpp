@@ -59,7 +59,8 @@ std::string oneLine(std::string s) {
 
 }  // namespace
 
-TProtIniFile::TProtIniFile(std::string fileName) : fileName_(std::move(fileName)) {
+TProtIniFile::TProtIniFile(std::string fileName, unsigned fileMode)
+    : fileName_(std::move(fileName)), fileMode_(fileMode) {
     if (fileName_.empty()) return;
     std::string text;
     if (readFile(fileName_, &text)) list_ = Decipher(text);
@@ -120,7 +121,7 @@ std::string TProtIniFile::Encipher(std::vector<std::string> entries) {
 
 bool TProtIniFile::UpdateFile() {
     if (list_.empty() && !(changed_ && fileExists(fileName_))) return true;
-    if (!writeFileAtomic(fileName_, Encipher(list_))) return false;
+    if (!writeFileAtomic(fileName_, Encipher(list_), fileMode_)) return false;
     changed_ = false;
     return true;
 }

@@ -19,10 +19,17 @@
 
 namespace cv {
 
+// The mode of an ini file that holds a secret: "Config/CVClient.ini" of a
+// "Client" installation holds the site's template password, so every
+// program that writes it writes it for its owner alone (a wider file
+// already there is replaced by one of this mode).
+inline constexpr unsigned kPrivateIniMode = 0600;
+
 class TProtIniFile {
 public:
     // Loads the file when the name is not empty (a missing file reads empty).
-    explicit TProtIniFile(std::string fileName);
+    // Written with fileMode (before the umask; kPrivateIniMode exactly).
+    explicit TProtIniFile(std::string fileName, unsigned fileMode = 0664);
     // Writes the file when something was written and it has a name.
     ~TProtIniFile();
     TProtIniFile(const TProtIniFile &) = delete;
@@ -57,6 +64,7 @@ private:
     std::optional<std::string> Value(const std::string &section, const std::string &name) const;
 
     std::string fileName_;
+    unsigned fileMode_;
     std::vector<std::string> list_;
     bool changed_ = false;
 };

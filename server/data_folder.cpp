@@ -62,14 +62,13 @@ bool appendConfLine(const std::string &dir, const std::string &name, const std::
     return writeFileAtomic(path, text + name + "=" + value + "\n", kServerConfMode);
 }
 
-// A folder made before the file held a secret may have it readable by
-// others.  A file this process may not change is reported, not fatal: the
-// server runs on as it did.
-void keepServerConfPrivate(const std::string &dir) {
-    const std::string path = serverConfPath(dir);
+// A folder made before the file held a secret, or by a program that wrote
+// it with the default mode, may have it readable by others.  A file this
+// process may not change is reported, not fatal: the server runs on as it
+// did.  A missing file is left missing.
+void keepPrivate(const std::string &path) {
     struct stat st;
-    if (stat(path.c_str(), &st) == 0 && ((st.st_mode & 077) == 0 || chmod(path.c_str(), kServerConfMode) == 0))
-        return;
+    if (stat(path.c_str(), &st) != 0 || (st.st_mode & 077) == 0 || chmod(path.c_str(), kServerConfMode) == 0) return;
     logWarning(path + " holds the template password and could not be made readable by its owner alone: " +
                std::strerror(errno));
 }
@@ -91,16 +90,18 @@ std::string settleTemplatePassword(const std::string &dir, bool clientInstallati
     };
     if (!makeDirs(resolvePath(dir, "Config"))) return fail("cannot create Config");
     std::string password = ServerConf::load(dir).text(kTemplatePasswordKey);
-    TProtIniFile client(clientIniPath(dir));
+    TProtIniFile client(clientIniPath(dir), kPrivateIniMode);
     const std::string clientValue = client.ReadString(kIniSection, kTemplatePasswordKey, "");
     if (password.empty()) {
         password = clientValue.empty() ? makeTemplatePassword() : clientValue;
         if (!appendConfLine(dir, kTemplatePasswordKey, password)) return fail("cannot write cvprintserver.conf");
     }
-    keepServerConfPrivate(dir);
+    keepPrivate(serverConfPath(dir));
     if (clientInstallation && clientValue != password) {
         client.WriteString(kIniSection, kTemplatePasswordKey, password);
         if (!client.UpdateFile()) return fail("cannot write CVClient.ini");
+    } else if (clientInstallation) {
+        keepPrivate(clientIniPath(dir));
     } else if (!clientInstallation && !clientValue.empty()) {
         client.DeleteKey(kIniSection, kTemplatePasswordKey);
         if (!client.UpdateFile()) return fail("cannot remove the template password from CVClient.ini");

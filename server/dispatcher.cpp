@@ -4,11 +4,13 @@
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <thread>
 
 #include "CorvantaLIB.h"
 #include "cv_log.h"
 #include "cv_users.h"
+#include "common/str_funcs.h"
 #include "protocol/wire.h"
 #include "server/library_lock.h"
 #include "server/rights.h"
@@ -187,6 +189,13 @@ bool findUser(const std::string &id, UserRecStruct *rec) {
     if (CVUserFind(rec, &index) != 0) return false;
     return field(rec->UserID, sizeof rec->UserID) == id && !CVUserMemoInactive(field(rec->Memo, sizeof rec->Memo).c_str());
 }
+// The user ID a log-in names; "" for any other verb.
+const std::string &logInUserId(const VerbSpec &spec, const std::vector<std::string> &fields) {
+    static const std::string kNone;
+    if (std::string_view(spec.verb) != "LGI") return kNone;
+    const auto i = spec.table->indexOf("UserID");
+    return i && *i < fields.size() ? fields[*i] : kNone;
+}
 }  // namespace
 
 Actor Dispatcher::lookUpActor(const std::string &userId) {
@@ -272,10 +281,13 @@ std::optional<Reply> Dispatcher::refusal(const VerbSpec &spec, const Caller &cal
 Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     refusals_.flush();
     activityLog_.flush();
+    templateAdminLogIns_.flush();
     wire::RequestText req;
     if (!wire::parseRequestText(requestText, &req)) return serverError(kMalformed);
     const VerbSpec *spec = verbs_.find(req.verb);
     if (!spec) return serverError(kUnknownVerb);
+    // Past here a user ID is a text the library reads whole.
+    if (!isValidUserId(caller.user) || !isValidUserId(logInUserId(*spec, req.fields))) return serverError(kBadField);
     if (auto refused = refusal(*spec, caller, req.fields)) {
         // The refusal may have found the caller's session timed out.
         // Not worth waiting for: the next request that has the lock does it.
@@ -285,14 +297,23 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
         }
         return *refused;
     }
-    // A log-in waits for its turn off the library lock; it counts as failed
-    // unless its handler answers ACK.
+    // A log-in whose slow-down runs is answered at once, off the library
+    // lock: it holds no connection while it waits.  One that is checked
+    // counts as failed unless its handler answers ACK.
     std::optional<LogInThrottle::Attempt> attempt;
     if (req.verb == "LGI") {
-        auto user = spec->table->indexOf("UserID");
-        attempt.emplace(throttle_.admit(caller.peer, user && *user < req.fields.size() ? req.fields[*user] : ""));
-        if (!attempt->admitted()) return logInSlowedDown(attempt->turn());
-        std::this_thread::sleep_until(attempt->turn());
+        attempt.emplace(throttle_.admit(caller.peer, logInUserId(*spec, req.fields)));
+        if (!attempt->admitted()) {
+            // Nor does it keep its place: it is answered and its connection
+            // closed (the client makes each log-in on a connection of its
+            // own), so that a host guessing in a loop on one connection
+            // queues for a place again with every guess.
+            const Reply slowed = logInSlowedDown(attempt->turn());
+            if (!caller.replyNow || caller.connection < 0) return slowed;
+            caller.replyNow(slowed.wireText());
+            ::shutdown(caller.connection, SHUT_RDWR);
+            return slowed;
+        }
     }
     // A print waits for the library no longer than for its printer: past its
     // deadline nothing of it has gone, and its client hears so in time,

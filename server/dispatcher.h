@@ -8,8 +8,13 @@
 //   field count (verb's table)    700
 //   "~" in a print verb's field   702 bad field value
 //   session (all but LGI, VER)    824 "User not logged in"
-//   log-in's turn (LGI)           703, unchecked, when it cannot come
-//                                 within the longest wait (sessions.h);
+//   a user ID no user can have    702 bad field value (the frame's user
+//   (a control character, NUL     field, and LGI's UserID): the slow-down,
+//   included, or | " \)           the sessions and the library never see
+//                                 it (common/str_funcs.h isValidUserId)
+//   log-in's turn (LGI)           703 at once, unchecked, while its
+//                                 slow-down runs (login_throttle.h), and
+//                                 its connection closed;
 //                                 a right password with every place of the
 //                                 library's logged-in table taken is 148
 //                                 "Maximum users logged on", not a guess
@@ -49,6 +54,7 @@
 
 #include "protocol/verbs.h"
 #include "server/activity_log.h"
+#include "server/login_throttle.h"
 #include "server/refusal_log.h"
 #include "server/sessions.h"
 #include "server/settings.h"
@@ -211,6 +217,9 @@ public:
     // time-out in whole minutes, at least one.
     uint16_t loggedInTimeoutMinutes() const;
     SessionTable &sessions() { return sessions_; }
+    // The event log's lines of accepted "@Admin" log-ins, per address and
+    // minute.
+    TemplateLogInLog &templateAdminLogIns() { return templateAdminLogIns_; }
     const VerbTable &verbs() const { return verbs_; }
 
     // Looks the acting user up; call under the library lock.
@@ -237,6 +246,7 @@ private:
     VerbTable verbs_;
     RefusalLog refusals_;
     ActivityLog activityLog_;
+    TemplateLogInLog templateAdminLogIns_;
 };
 
 // The reply to a print on `port`, whose printer is `printer` (the port's

@@ -1,7 +1,6 @@
 #include "server/once_a_minute.h"
 
 #include <cstdio>
-#include <vector>
 
 #include "platform/clock.h"
 #include "platform/event_log.h"
@@ -14,11 +13,14 @@ int64_t minuteNow() {
     return (((int64_t{t.year} * 100 + t.month) * 100 + t.day) * 100 + t.hour) * 100 + t.minute;
 }
 
-void write(const std::vector<std::string> &lines) {
-    for (const std::string &line : lines) logWarning(line);
-}
-
 }  // namespace
+
+OnceAMinute::OnceAMinute(Summary summary, Writer writer)
+    : summary_(summary), writer_(writer ? writer : +[](const std::string &line) { logWarning(line); }) {}
+
+void OnceAMinute::write(const std::vector<std::string> &lines) const {
+    for (const std::string &line : lines) writer_(line);
+}
 
 OnceAMinute::~OnceAMinute() {
     std::vector<std::string> lines;

@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace cv::server {
 
@@ -24,7 +25,10 @@ public:
     // `at` ("hh:mm"), `last` told of the last of them.
     using Summary = std::string (*)(const std::string &key, long more, const std::string &at, const std::string &last);
 
-    explicit OnceAMinute(Summary summary) : summary_(summary) {}
+    // How a line is written: as a warning unless the owner says otherwise.
+    using Writer = void (*)(const std::string &line);
+
+    explicit OnceAMinute(Summary summary, Writer writer = nullptr);
     ~OnceAMinute();
     OnceAMinute(const OnceAMinute &) = delete;
     OnceAMinute &operator=(const OnceAMinute &) = delete;
@@ -42,8 +46,10 @@ private:
         std::string last;
     };
     std::string summary(const std::string &key, const Minute &m) const;
+    void write(const std::vector<std::string> &lines) const;
 
     Summary summary_;
+    Writer writer_;
     std::mutex m_;
     std::map<std::string, Minute> minutes_;  // by key, while their minute lasts
 };

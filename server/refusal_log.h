@@ -15,6 +15,11 @@
 // A minute's count is written by the next refusal from its address, by
 // flush() (the dispatcher calls it for every request) or when the log ends
 // (once_a_minute.h).
+//
+// The accepted "@Admin" log-ins are told the same way, as notices
+// (TemplateLogInLog): "Template user @Admin logged in from 10.1.2.3", then
+// "Template user @Admin logged in from 10.1.2.3 49 more times in the
+// minute 14:03".
 #include <string>
 #include <string_view>
 
@@ -30,6 +35,21 @@ public:
 
     // A request of user's template session from address refused.
     void refused(const std::string &user, const std::string &address, std::string_view verb);
+    // Writes the counts of the minutes that have ended.
+    void flush();
+
+private:
+    OnceAMinute minutes_;  // by address
+};
+
+class TemplateLogInLog {
+public:
+    TemplateLogInLog();
+    TemplateLogInLog(const TemplateLogInLog &) = delete;
+    TemplateLogInLog &operator=(const TemplateLogInLog &) = delete;
+
+    // user's template session began from address.
+    void loggedIn(const std::string &user, const std::string &address);
     // Writes the counts of the minutes that have ended.
     void flush();
 

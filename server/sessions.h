@@ -15,28 +15,8 @@
 // read or finish them, it may hold at most kMaxReads, and when it ends its
 // reads wait in orphanReads() for the dispatcher to finish them under the
 // library lock.
-//
-// Failed log-ins are counted per peer and per user ID; after two failures
-// every further attempt from that peer, or at that user ID, waits, doubling
-// up to a cap, until the count is forgotten after ten quiet minutes.  A
-// successful log-in clears its user ID's count, and its peer's only when
-// every failure of that peer was at the same user ID: a log-in to one's own
-// account does not clear guesses at another's.
-//
-// The slow-down is a rate, not a delay per attempt: attempts from one peer,
-// and attempts at one user ID, take turns.  An attempt goes at once while
-// even the failure of every attempt still being checked would leave it
-// among the free ones; otherwise it waits until those are answered, and
-// then for its delay.  So guesses sent in parallel are checked no sooner
-// than the same guesses sent one after the other, while log-ins that
-// succeed (a site's workstations logging in together) only wait for each
-// other's checks.  An attempt that would be checked more than longestWait
-// after it arrived is answered at once as failed, its password unchecked: a
-// flood cannot park connections on the server, and gains no guess.
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <set>
 #include <mutex>
@@ -101,77 +81,6 @@ private:
     Map sessions_;
     std::vector<int32_t> orphans_;
     std::set<std::string> timedOut_;
-};
-
-class LogInThrottle {
-public:
-    explicit LogInThrottle(std::chrono::milliseconds firstDelay,
-                           std::chrono::milliseconds longestWait = kLongestWait)
-        : firstDelay_(firstDelay), longestWait_(longestWait) {}
-    LogInThrottle(const LogInThrottle &) = delete;
-    LogInThrottle &operator=(const LogInThrottle &) = delete;
-
-    // One log-in attempt: admitted with the time its password may be
-    // checked, or refused.  An admitted attempt is being checked until it
-    // is answered; it counts as failed unless succeeded() is called first.
-    class Attempt {
-    public:
-        Attempt(Attempt &&other) noexcept;
-        Attempt &operator=(Attempt &&) = delete;
-        ~Attempt() { failed(Clock::now()); }
-        bool admitted() const { return throttle_ != nullptr; }
-        Clock::time_point turn() const { return turn_; }
-        void succeeded();
-        void failed(Clock::time_point now);
-
-    private:
-        friend class LogInThrottle;
-        Attempt(LogInThrottle *throttle, std::string peer, std::string user, Clock::time_point turn)
-            : throttle_(throttle), peer_(std::move(peer)), user_(std::move(user)), turn_(turn) {}
-        LogInThrottle *throttle_;  // null: refused, or already answered
-        std::string peer_, user_;
-        Clock::time_point turn_;
-    };
-    // Waits until the attempt from peer at user may go (at most
-    // longestWait); the attempt, admitted or refused.
-    Attempt admit(const std::string &peer, const std::string &user);
-
-    // The delay of an attempt from peer at user whose turn has come.
-    std::chrono::milliseconds delayFor(const std::string &peer, const std::string &user,
-                                       Clock::time_point now = Clock::now());
-    void failed(const std::string &peer, const std::string &user, Clock::time_point now = Clock::now());
-    void succeeded(const std::string &peer, const std::string &user);
-
-    static constexpr int kFreeFailures = 2;
-    static constexpr std::chrono::milliseconds kMaxDelay{8000};
-    // Below the client's 20-second wait for a reply.
-    static constexpr std::chrono::milliseconds kLongestWait{10000};
-    static constexpr std::chrono::minutes kForget{10};
-
-private:
-    struct Entry {
-        int failures = 0;
-        Clock::time_point last;        // the last failure
-        int checking = 0;              // admitted, not yet answered
-        std::deque<uint64_t> waiting;  // attempts waiting for their turn, oldest first
-        std::string user;              // a peer's: the user ID of its first failure
-        bool otherUsers = false;       // a peer's: it failed at other user IDs too
-    };
-    using Map = std::map<std::string, Entry>;
-    int failuresOf(const Entry &e, Clock::time_point now) const;
-    std::chrono::milliseconds delay(const Entry &e, Clock::time_point now) const;
-    bool mayGo(const Entry &e, uint64_t ticket, Clock::time_point now) const;
-    Entry &count(Map &map, const std::string &key, Clock::time_point now);
-    void forgetQuiet(Map &map, Clock::time_point now);
-    void answered(const std::string &peer, const std::string &user);
-    void failedLocked(const std::string &peer, const std::string &user, Clock::time_point now);
-    void succeededLocked(const std::string &peer, const std::string &user);
-
-    std::chrono::milliseconds firstDelay_, longestWait_;
-    std::mutex m_;
-    std::condition_variable changed_;
-    uint64_t nextTicket_ = 0;
-    Map peers_, users_;
 };
 
 }  // namespace cv::server

@@ -17,10 +17,10 @@
 //     here gets none).  It gives a "Client" installation's server a
 //     verifier only through "UPC", the password of a log-in the central
 //     server has just accepted, which no password rule refuses (it is no
-//     password change).  Both are the synchronisation's alone: the
-//     template administrator on a "Client" installation's server, from
-//     that machine; no person, however high their level, and no other
-//     address.  Every "UPC" is in the activity log with the user and the
+//     password change), and only for an active user.  Both are the
+//     synchronisation's alone: the template administrator on a "Client"
+//     installation's server, from that machine; no person, however high
+//     their level, and no other address.  Every "UPC" is in the activity log with the user and the
 //     peer, never the password;
 //   - a user without a password here is told at log-in to log in once
 //     while the central server is up (708), but only at this machine
@@ -29,12 +29,12 @@
 //     so the reply tells no one elsewhere which user IDs exist here;
 //   - a new user's ID is never a template's, nor anything that begins
 //     with "@", nor a template's shown name ("_Administrator", ...);
-//   - every "@Admin" log-in is logged, activity log and event log, with
-//     the peer it came from.
+//   - every "@Admin" log-in is logged in the activity log with the peer
+//     it came from, and in the event log the first of each peer and
+//     minute, the others as one count (refusal_log.h).
 #include <algorithm>
 #include <cstring>
 
-#include "platform/event_log.h"
 #include "protocol/wire.h"
 #include "server/dispatcher.h"
 #include "cv_users.h"
@@ -124,11 +124,11 @@ Reply lgi(Call &call) {
     }
     s.sessions().logIn(id, call.caller.peer);
     // Every workstation of a client site can read the template password:
-    // the activity log and the event log name where each "@Admin" log-in
-    // came from.
+    // the activity log names where each "@Admin" log-in came from, the
+    // event log each address that logs in as it, every minute it does.
     if (id == kTemplateAdmin) {
         call.setLogText(id + " from " + call.caller.peer);
-        cv::logNotice("Template user " + id + " logged in from " + call.caller.peer);
+        s.templateAdminLogIns().loggedIn(id, call.caller.peer);
     } else {
         call.setLogText(id);
     }
@@ -281,6 +281,12 @@ Reply upc(Call &call) {
     if (isReservedUserId(id)) return serverError(kNotAllowed);
     const std::string &pw = call.field("UserPassword");
     if (id.empty() || id.size() > 10 || pw.size() > 10) return serverError(kBadField);
+    // A disabled user gets no password here: the synchronisation that
+    // enables it again would make that password live.
+    UserRecStruct stored;
+    int32_t index = 0;
+    if (findStored(id, &stored, &index) == 0 && CVUserMemoInactive(text(stored.Memo, sizeof stored.Memo).c_str()))
+        return serverError(kNotAllowed);
     const int rc = CVUserCachePassword(id.c_str(), pw.c_str());
     if (rc != 0) return libraryError(rc);
     call.setLogText("Password of " + id + " from " + call.caller.peer);

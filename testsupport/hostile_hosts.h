@@ -80,9 +80,10 @@ public:
     }
     // A host of `kind` with `each` connections at every one of addresses.
     static std::vector<Host> hosts(const std::vector<std::string> &addresses, int each, Kind kind,
-                                   const std::string &request = "") {
+                                   const std::string &request = "",
+                                   std::chrono::milliseconds every = std::chrono::milliseconds(300)) {
         std::vector<Host> out;
-        for (const std::string &a : addresses) out.push_back({a, each, kind, request, std::chrono::milliseconds(300)});
+        for (const std::string &a : addresses) out.push_back({a, each, kind, request, every});
         return out;
     }
 

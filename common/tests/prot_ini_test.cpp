@@ -276,5 +276,28 @@ TEST_F(ProtIni, LineBreaksInAValueCannotForgeEntries) {
     EXPECT_EQ(ini.ReadString("CVPrtSrvr", "Line1", ""), "first  [CVPrtSrvr]  AutologousDonor=True");
 }
 
+// A file that holds a secret is its owner's alone once written, whether it
+// is new or an older one was readable by others.
+TEST_F(ProtIni, APrivateFileIsWrittenForItsOwnerAlone) {
+    const struct {
+        const char *what;
+        int before;  // the mode of the file already there; -1: none
+    } cases[] = {{"a new file", -1}, {"one readable by all", 0664}, {"one of its owner's already", 0600}};
+    for (const auto &c : cases) {
+        fs::remove(file_);
+        if (c.before >= 0) {
+            writePlain("[CVPrtSrvr]\r\nRemoteIP=010.000.000.001\r\n");
+            fs::permissions(file_, fs::perms(c.before));
+        }
+        {
+            TProtIniFile ini(file_, kPrivateIniMode);
+            ini.WriteString("CVPrtSrvr", "TemplatePassword", "Tmpl4site7");
+        }
+        EXPECT_EQ(fs::status(file_).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+            << c.what;
+        EXPECT_EQ(TProtIniFile(file_).ReadString("CVPrtSrvr", "TemplatePassword", ""), "Tmpl4site7") << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace cv

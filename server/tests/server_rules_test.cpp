@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -160,10 +161,10 @@ TEST(LogInThrottle, AnotherAccountsLogInClearsNothing) {
 }
 
 // Guesses sent in parallel are checked no sooner than the same guesses
-// sent one after the other: once the free failures are used up, each waits
-// until the one before it was answered, and then for its delay.  Lower
-// bounds only, which a busy machine never breaks.
-TEST(LogInThrottle, ParallelGuessesTakeTurnsLikeSequentialOnes) {
+// sent one after the other: the free ones are checked, and every other is
+// answered at once, slowed, as it would be after the free ones failed.  A
+// delay no machine outlasts during the test keeps the count exact.
+TEST(LogInThrottle, ParallelGuessesGainNothingOverSequentialOnes) {
     struct Case {
         const char *what;
         std::function<std::string(int)> peer, user;
@@ -174,35 +175,75 @@ TEST(LogInThrottle, ParallelGuessesTakeTurnsLikeSequentialOnes) {
     };
     constexpr int kGuesses = 7;
     for (const Case &c : cases) {
-        LogInThrottle t(20ms);
-        struct Check {
-            Clock::time_point turn, answered;
-            bool admitted = false;
-        };
-        std::vector<Check> checks(kGuesses);
-        std::atomic<int> checking{0}, mostChecking{0};
+        LogInThrottle t(LogInThrottle::kMaxDelay);
+        std::atomic<int> checked{0}, checking{0}, mostChecking{0};
+        std::vector<Clock::time_point> turns;
+        std::mutex m;
         std::vector<std::thread> guessers;
         for (int i = 0; i < kGuesses; ++i)
             guessers.emplace_back([&, i] {
                 LogInThrottle::Attempt a = t.admit(c.peer(i), c.user(i));
-                checks[i].admitted = a.admitted();
-                checks[i].turn = a.turn();
+                if (!a.admitted()) {
+                    std::lock_guard<std::mutex> lock(m);
+                    turns.push_back(a.turn());
+                    return;
+                }
+                ++checked;
                 int now = ++checking;
                 for (int most = mostChecking; now > most && !mostChecking.compare_exchange_weak(most, now);) {
                 }
-                std::this_thread::sleep_until(a.turn());
                 --checking;
-                checks[i].answered = Clock::now();
-                a.failed(checks[i].answered);
+                a.failed(Clock::now());
             });
         for (std::thread &g : guessers) g.join();
-        std::sort(checks.begin(), checks.end(), [](const Check &a, const Check &b) { return a.turn < b.turn; });
+        EXPECT_EQ(checked.load(), LogInThrottle::kFreeFailures) << c.what;
         EXPECT_LE(mostChecking.load(), LogInThrottle::kFreeFailures) << c.what;
-        auto wait = 20ms;
-        for (int k = LogInThrottle::kFreeFailures; k < kGuesses; ++k, wait *= 2) {
-            ASSERT_TRUE(checks[k].admitted) << c.what << " " << k;
-            EXPECT_GE(checks[k].turn - checks[k - 1].answered, wait) << c.what << ": guess " << k;
+        // Told to come back once the delay after the last failure is over.
+        for (Clock::time_point turn : turns) EXPECT_GT(turn, Clock::now() + 1s) << c.what;
+    }
+}
+
+// The slow-down's cases, each from a fresh throttle: which attempt is
+// checked at once and which is answered at once with the end of its
+// delay.  Failures are dated, so that no machine's speed moves an answer.
+TEST(LogInThrottle, WhoIsCheckedAndWhoIsToldToComeBack) {
+    const auto d = LogInThrottle::kMaxDelay;
+    struct Failure {
+        const char *peer, *user;
+        Clock::duration ago;
+    };
+    struct Case {
+        const char *what;
+        std::vector<std::pair<const char *, const char *>> succeeded;  // (peer, user) logged in before
+        std::vector<Failure> failures;
+        const char *peer, *user;
+        bool checked;
+        Clock::duration ago;  // refused: its turn is the delay after the failure this long ago
+    } cases[] = {
+        {"nothing counted", {}, {}, "a", "U", true, {}},
+        {"one failure at the address and one at the user ID", {}, {{"a", "X", 0s}, {"b", "U", 0s}}, "a", "U", true, {}},
+        {"the address's free failures used just now", {}, {{"a", "X", 0s}, {"a", "Y", 0s}}, "a", "U", false, 0s},
+        {"the user ID's, from other addresses", {}, {{"b", "U", 1s}, {"c", "U", 0s}}, "a", "U", false, 0s},
+        {"the delay over", {}, {{"b", "U", 9s}, {"c", "U", 9s}}, "a", "U", true, {}},
+        {"the count forgotten", {}, {{"a", "U", 11min}, {"a", "U", 11min}, {"a", "U", 11min}}, "a", "U", true, {}},
+        {"at the user's workstation, guessed at from elsewhere", {{"a", "U"}},
+         {{"b", "U", 0s}, {"c", "U", 0s}, {"d", "U", 0s}}, "a", "U", true, {}},
+        {"at the user's workstation, its own failures", {{"a", "U"}}, {{"a", "X", 0s}, {"a", "Y", 0s}}, "a", "U",
+         false, 0s},
+        {"a workstation of another user ID", {{"a", "V"}}, {{"b", "U", 0s}, {"c", "U", 0s}}, "a", "U", false, 0s},
+        {"a new address at a user guessed at", {{"a", "U"}}, {{"b", "U", 0s}, {"c", "U", 0s}}, "e", "U", false, 0s},
+    };
+    for (const Case &c : cases) {
+        LogInThrottle t(d);
+        const Clock::time_point now = Clock::now();
+        for (const auto &[peer, user] : c.succeeded) t.succeeded(peer, user, now - 20min);
+        for (const Failure &f : c.failures) t.failed(f.peer, f.user, now - f.ago);
+        LogInThrottle::Attempt a = t.admit(c.peer, c.user);
+        EXPECT_EQ(a.admitted(), c.checked) << c.what;
+        if (!c.checked) {
+            EXPECT_EQ(a.turn(), now - c.ago + d) << c.what;
         }
+        if (a.admitted()) a.succeeded();
     }
 }
 
@@ -225,21 +266,19 @@ TEST(LogInThrottle, ParallelSuccessesAreNotSlowed) {
     EXPECT_EQ(t.delayFor("127.0.0.1", "SUPER"), 0ms);
 }
 
-// An attempt that could not be checked within the longest wait is answered
-// at once, unchecked: behind an attempt still being checked, or with a
-// delay beyond the wait.
-TEST(LogInThrottle, AFloodIsRefusedNotQueued) {
-    LogInThrottle t(100ms, 300ms);
-    for (int i = 0; i < 3; ++i) t.failed("p", "U");
-    {
-        LogInThrottle::Attempt held = t.admit("p", "U");
-        ASSERT_TRUE(held.admitted());
-        EXPECT_FALSE(t.admit("q", "U").admitted()) << "behind an attempt being checked";
-        EXPECT_FALSE(t.admit("p", "V").admitted()) << "the peer too";
-        EXPECT_TRUE(t.admit("q", "V").admitted()) << "others are not held up";
-    }
-    // Four failures now: a delay of 400 ms is beyond the longest wait.
-    EXPECT_FALSE(t.admit("p", "U").admitted());
+// An attempt behind checks whose failure would slow it waits for them, but
+// never beyond the longest wait; attempts elsewhere are not held up.
+TEST(LogInThrottle, AWaitBehindChecksIsBounded) {
+    LogInThrottle t(LogInThrottle::kMaxDelay, 300ms);
+    t.failed("p", "U");
+    LogInThrottle::Attempt held = t.admit("p", "U");
+    ASSERT_TRUE(held.admitted()) << "one failure leaves one free";
+    const Clock::time_point before = Clock::now();
+    LogInThrottle::Attempt behind = t.admit("q", "U");
+    EXPECT_FALSE(behind.admitted()) << "behind an attempt being checked";
+    EXPECT_GE(Clock::now() - before, 300ms);
+    EXPECT_GE(behind.turn(), before + LogInThrottle::kMaxDelay);
+    EXPECT_TRUE(t.admit("q", "V").admitted()) << "others are not held up";
 }
 
 // An attempt that ends unanswered counts as failed; a success forgets the
@@ -249,10 +288,32 @@ TEST(LogInThrottle, AttemptsCountWhenTheyEnd) {
     { LogInThrottle::Attempt dropped = t.admit("p", "U"); }
     { LogInThrottle::Attempt dropped = t.admit("p", "U"); }
     EXPECT_EQ(t.delayFor("p", "U"), 100ms) << "attempts that ended unanswered failed";
-    LogInThrottle::Attempt ok = t.admit("p", "U");
-    ASSERT_TRUE(ok.admitted());
-    ok.succeeded();
+    t.succeeded("p", "U");
     EXPECT_EQ(t.delayFor("p", "U"), 0ms);
+    EXPECT_TRUE(t.isWorkstation("p", "U"));
+}
+
+// A flood of addresses and user IDs is remembered within bounds: the
+// longest without a failure are forgotten first, so a user ID guessed at
+// throughout keeps its count; the workstations longest without a log-in go.
+TEST(LogInThrottle, MemoryIsBoundedAndKeepsWhatIsUnderAttack) {
+    LogInThrottle t(100ms);
+    const Clock::time_point t0 = Clock::now();
+    const int flood = static_cast<int>(2 * LogInThrottle::kRemembered);
+    for (int i = 0; i < flood; ++i) {
+        const auto at = t0 + std::chrono::milliseconds(i);
+        for (int k = 0; k < 3; ++k) t.failed("f" + std::to_string(i), "G" + std::to_string(i), at);
+        if (i % 100 == 0)
+            for (int k = 0; k < 3; ++k) t.failed("f" + std::to_string(i), "TARGET", at);
+    }
+    const auto end = t0 + std::chrono::milliseconds(flood);
+    EXPECT_EQ(t.delayFor("f0", "Z", end), 0ms) << "the earliest address forgotten";
+    EXPECT_GT(t.delayFor("f" + std::to_string(flood - 1), "Z", end), 0ms) << "the latest remembered";
+    EXPECT_GT(t.delayFor("new", "TARGET", end), 0ms) << "the user ID under attack remembered";
+    const int logins = static_cast<int>(LogInThrottle::kWorkstations) + 10;
+    for (int i = 0; i < logins; ++i) t.succeeded("w" + std::to_string(i), "U", t0 + std::chrono::milliseconds(i));
+    EXPECT_FALSE(t.isWorkstation("w0", "U"));
+    EXPECT_TRUE(t.isWorkstation("w" + std::to_string(logins - 1), "U"));
 }
 
 TEST(Rights, OnlyZeroAllows) {

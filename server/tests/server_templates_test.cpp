@@ -196,11 +196,14 @@ TEST(TemplatePassword, KeptInTheClientSettingsOfClientInstallationsOnly) {
             std::ofstream(confPath) << "Port=1\nTemplatePassword=" << c.conf << "\n";
             std::filesystem::permissions(confPath, std::filesystem::perms(0644));
         }
+        const std::string clientPath = dir + "/Config/CVClient.ini";
         {
-            cv::TProtIniFile client(dir + "/Config/CVClient.ini");
+            cv::TProtIniFile client(clientPath);
             client.WriteString(kIniSection, "RemoteIP", "010.000.000.001");
             if (!c.client.empty()) client.WriteString(kIniSection, "TemplatePassword", c.client);
         }
+        // As an older program left it: readable by all, writable by the group.
+        std::filesystem::permissions(clientPath, std::filesystem::perms(0664));
         std::string error;
         std::string pw = settleTemplatePassword(dir, c.clientInstallation, &error);
         EXPECT_EQ(error, "") << c.what;
@@ -215,6 +218,12 @@ TEST(TemplatePassword, KeptInTheClientSettingsOfClientInstallationsOnly) {
         EXPECT_EQ(std::filesystem::status(confPath).permissions() & std::filesystem::perms::all,
                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
             << c.what;
+        // Written with the password, or holding it already: its owner's alone.
+        if (c.clientInstallation) {
+            EXPECT_EQ(std::filesystem::status(clientPath).permissions() & std::filesystem::perms::all,
+                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+                << c.what;
+        }
         {
             cv::TProtIniFile client(dir + "/Config/CVClient.ini");
             EXPECT_EQ(client.ReadString(kIniSection, "TemplatePassword", ""), c.clientInstallation ? pw : "")
@@ -462,6 +471,29 @@ TEST_F(TemplateSessionTest, ACopiedUserLogsInOnceACentralLogInMadeItsPasswordKno
     ASSERT_EQ(sync(copyRequest("COPY3", "Copied")), "ACK");
     EXPECT_EQ(logIn(*central, "COPY3", "Copy3pass"), "ERR,\"703\",\"Log in failed\"");
     EXPECT_EQ(logIn(*client, "COPY3", "Copy3pass"), noPassword);
+}
+
+// A password handed over for a user disabled here is refused: the
+// synchronisation that enables the user again must not bring it to life.
+TEST_F(TemplateSessionTest, ADisabledUserIsGivenNoPassword) {
+    std::unique_ptr<Dispatcher> client = server(true);
+    const std::string here = "127.0.0.1";
+    auto sync = [&](const std::string &request) { return send(*client, kTemplateAdmin, here, request); };
+    ASSERT_EQ(sync(logInRequest(kTemplateAdmin, kTemplatePassword)), "ACK");
+    const std::string refused = "ERR,\"704\",\"Not allowed\"", failed = "ERR,\"703\",\"Log in failed\"";
+    const struct {
+        const char *what;
+        std::string request, reply;
+    } steps[] = {
+        {"copied, active", copyRequest("COPY4", "Copied"), "ACK"},
+        {"its password handed over", "UPC,\"COPY4\",\"Copy4pass\"", "ACK"},
+        {"disabled centrally", copyRequest("COPY4", "Copied", "Inactive deleted"), "ACK"},
+        {"a password handed over while disabled", "UPC,\"COPY4\",\"Copy4late\"", refused},
+        {"enabled again centrally", copyRequest("COPY4", "Copied"), "ACK"},
+    };
+    for (const auto &st : steps) EXPECT_EQ(sync(st.request), st.reply) << st.what;
+    EXPECT_EQ(send(*client, "COPY4", here, logInRequest("COPY4", "Copy4late")), failed);
+    EXPECT_EQ(send(*client, "COPY4", here, logInRequest("COPY4", "Copy4pass")), "ACK");
 }
 
 // "USY" and "UPC" are the synchronisation's alone: "@Admin" on a "Client"

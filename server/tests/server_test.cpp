@@ -1,6 +1,7 @@
 // The print server over loopback: framing, sessions, rights and the verbs
 // it answers.
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -496,9 +497,16 @@ TEST_F(ShortReadTest, RequestMustArriveWholeWithinTheReadTime) {
 TEST_F(ServerTest, LogInAndSessionBoundToPeer) {
     EXPECT_EQ(logIn(kAdmin, "wrong"), kLogInFailed);
     EXPECT_EQ(logIn("NOSUCHUSER", "whatever"), kLogInFailed);
-    EXPECT_EQ(logIn(kAdmin, "$abcdefghi"), kLogInFailed) << "a verifier is no password";
+    {
+        // From an address whose free failures are not used up.
+        WireClient w;
+        w.sourceAddress = "127.0.0.2";
+        ASSERT_TRUE(w.connect(port));
+        EXPECT_EQ(w.request(kAdmin, logInRequest(kAdmin, "$abcdefghi")), kLogInFailed) << "a verifier is no password";
+    }
     EXPECT_EQ(ask(kAdmin, "PSS"), kNotLoggedIn);
-    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    // Taken once the slow-down's delay after those failures has passed.
+    ASSERT_TRUE(cv::test::waitUntil([&] { return logIn(kAdmin, kAdminPassword) == "ACK"; }));
     EXPECT_NE(ask(kAdmin, "PSS").rfind("ERR", 0), 0u);
     // The same user from another address is not logged in there.
     WireClient other;
@@ -621,118 +629,80 @@ TEST_F(ServerTest, OwnPasswordChangeOnlyAndNoVerifiersFromUsers) {
     EXPECT_EQ(logIn(kChanger, "NewPass1"), "ACK");
 }
 
-TEST_F(ServerTest, RepeatedLogInFailuresAreSlowed) {
-    auto attempt = [&] {
+// A log-in refused by the slow-down: code 703 with the time to wait, in
+// whole seconds, at most `seconds`.
+bool slowedDown(const std::string &reply, int seconds) {
+    const std::string head = "ERR,\"703\",\"Too many failed log-ins just now; try again in ";
+    if (reply.rfind(head, 0) != 0) return false;
+    const int n = std::atoi(reply.c_str() + head.size());
+    const std::string tail = n == 1 ? " second\"" : " seconds\"";
+    return n >= 1 && n <= seconds && reply == head + std::to_string(n) + tail;
+}
+
+// A delay no machine outlasts during a test: an attempt after the free
+// failures is answered slowed, whatever the machine's speed.
+class SlowThrottleTest : public ServerTest {
+protected:
+    void adjust(ServerSettings &s) override { s.logInFailDelayMs = 5000; }
+    std::string attempt(const std::string &from, const std::string &user, const std::string &password) {
         WireClient w;
-        w.sourceAddress = "127.0.0.3";
-        EXPECT_TRUE(w.connect(port));
-        auto t0 = std::chrono::steady_clock::now();
-        EXPECT_EQ(w.request(kAdmin, "LGI,\"ADMIN\",\"nope\""), kLogInFailed);
-        return std::chrono::steady_clock::now() - t0;
-    };
-    for (int i = 0; i < LogInThrottle::kFreeFailures; ++i) attempt();
-    auto third = attempt();
-    auto fourth = attempt();
-    EXPECT_GE(third, std::chrono::milliseconds(300));
-    EXPECT_GE(fourth, std::chrono::milliseconds(600));
-    // Other peers are not slowed at other user IDs: their log-in costs what
-    // a log-in costs, less than a slowed failure (a busy machine makes
-    // both slower).
-    auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(logIn(kClerk, kClerkPassword), "ACK");
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, fourth);
+        w.sourceAddress = from;
+        return w.connect(port) ? w.request(user, logInRequest(user, password)) : std::string("<no connection>");
+    }
+};
+
+// Once the free failures are used up, an attempt is answered at once,
+// unchecked, at every user ID, the right password too; other addresses
+// are not slowed at other user IDs.  (That an attempt is checked again
+// once the delay has passed: LogInAndSessionBoundToPeer.)
+TEST_F(SlowThrottleTest, RepeatedLogInFailuresAreSlowed) {
+    for (int i = 0; i < LogInThrottle::kFreeFailures; ++i) EXPECT_EQ(attempt("127.0.0.3", kAdmin, "nope"), kLogInFailed);
+    EXPECT_TRUE(slowedDown(attempt("127.0.0.3", kAdmin, "nope"), 5));
+    EXPECT_TRUE(slowedDown(attempt("127.0.0.3", kClerk, kClerkPassword), 5));
+    EXPECT_EQ(attempt("127.0.0.1", kClerk, kClerkPassword), "ACK") << "another address";
 }
 
 // An attacker's log-in to an account of its own does not clear its guesses
 // at another; guesses spread over several addresses still slow the account.
-TEST_F(ServerTest, LogInSlowDownPerPeerAndPerUser) {
-    auto attempt = [&](const std::string &from, const std::string &user, const std::string &password) {
-        WireClient w;
-        w.sourceAddress = from;
-        EXPECT_TRUE(w.connect(port));
-        auto t0 = std::chrono::steady_clock::now();
-        std::string reply = w.request(user, "LGI,\"" + user + "\",\"" + password + "\"");
-        return std::make_pair(reply, std::chrono::steady_clock::now() - t0);
-    };
-    for (int i = 0; i < LogInThrottle::kFreeFailures; ++i)
-        EXPECT_EQ(attempt("127.0.0.4", kAdmin, "nope").first, kLogInFailed);
-    EXPECT_EQ(attempt("127.0.0.4", kClerk, kClerkPassword).first, "ACK");
-    auto guess = attempt("127.0.0.4", kAdmin, "nope");
-    EXPECT_EQ(guess.first, kLogInFailed);
-    EXPECT_GE(guess.second, std::chrono::milliseconds(300));
+TEST_F(SlowThrottleTest, LogInSlowDownPerPeerAndPerUser) {
+    EXPECT_EQ(attempt("127.0.0.4", kAdmin, "nope"), kLogInFailed);
+    EXPECT_EQ(attempt("127.0.0.4", kClerk, kClerkPassword), "ACK");
+    EXPECT_EQ(attempt("127.0.0.4", kAdmin, "nope"), kLogInFailed);
+    EXPECT_TRUE(slowedDown(attempt("127.0.0.4", kAdmin, "nope"), 5)) << "its first guess still counts";
     for (const char *from : {"127.0.0.5", "127.0.0.6"})
-        EXPECT_EQ(attempt(from, kChanger, "nope").first, kLogInFailed);
-    guess = attempt("127.0.0.7", kChanger, "nope");
-    EXPECT_EQ(guess.first, kLogInFailed);
-    EXPECT_GE(guess.second, std::chrono::milliseconds(300));
+        EXPECT_EQ(attempt(from, kChanger, "nope"), kLogInFailed);
+    EXPECT_TRUE(slowedDown(attempt("127.0.0.7", kChanger, "nope"), 5)) << "CHANGER from a new address";
 }
 
 // Guesses sent at once gain nothing over guesses sent one after the other:
-// each waits its turn behind the one before it.  A lower bound on the time
-// taken, which a busy machine only makes longer.
-class QuickThrottleTest : public ServerTest {
-protected:
-    void adjust(ServerSettings &s) override { s.logInFailDelayMs = 20; }
-};
-
-TEST_F(QuickThrottleTest, ParallelGuessesTakeAsLongAsSequentialOnes) {
+// of those sent together the free ones are checked, every other is answered
+// at once, slowed, in the same words for a user ID that exists and one that
+// does not.  Each user ID from an address of its own, both at once.
+TEST_F(SlowThrottleTest, ParallelGuessesAreAnsweredAtOnceBeyondTheFreeOnes) {
     constexpr int kGuesses = 8;
-    // The waits of the same guesses sent one after the other.
-    std::chrono::milliseconds sequential{0}, wait{20};
-    for (int i = LogInThrottle::kFreeFailures; i < kGuesses; ++i, wait *= 2) sequential += wait;
-    ASSERT_LT(wait, LogInThrottle::kMaxDelay);
-    std::vector<std::string> replies(kGuesses);
-    std::vector<std::thread> guessers;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kGuesses; ++i)
-        guessers.emplace_back([&, i] {
-            WireClient w;
-            w.sourceAddress = "127.0.0.8";
-            replies[i] = w.connect(port) ? w.request(kAdmin, "LGI,\"ADMIN\",\"guess" + std::to_string(i) + "\"")
-                                         : "<no connection>";
-        });
-    for (std::thread &g : guessers) g.join();
-    const auto took = std::chrono::steady_clock::now() - t0;
-    for (const std::string &r : replies) EXPECT_EQ(r, kLogInFailed);
-    EXPECT_GE(took, sequential);
-}
-
-// A log-in the slow-down answers unchecked says so, and how long to wait,
-// in the same words for a user ID that exists and one that does not.  After
-// the free failures two guesses go together: one is checked after its delay
-// and fails; the other, behind it, would be checked beyond the longest wait
-// and is refused.  Each user ID from an address of its own, both at once.
-class SlowThrottleTest : public ServerTest {
-protected:
-    void adjust(ServerSettings &s) override { s.logInFailDelayMs = 5000; }
-};
-
-TEST_F(SlowThrottleTest, ALogInRefusedUncheckedSaysSoForKnownAndUnknownUserIDs) {
-    // The delay after three failures: twice the first, at most the cap.
-    const std::string slowedDown = "ERR,\"703\",\"Too many failed log-ins just now; try again in 8 seconds\"";
-    ASSERT_EQ(LogInThrottle::kMaxDelay, std::chrono::milliseconds(8000));
-    auto guess = [this](const std::string &from, const std::string &user) {
-        WireClient w;
-        w.sourceAddress = from;
-        return w.connect(port) ? w.request(user, logInRequest(user, "nope")) : std::string("<no connection>");
-    };
+    auto guess = [this](const std::string &from, const std::string &user) { return attempt(from, user, "nope"); };
     const struct {
         const char *what, *from, *user;
     } cases[] = {{"a known user ID", "127.0.0.21", kAdmin}, {"an unknown user ID", "127.0.0.22", "NOBODY"}};
-    std::vector<std::future<std::multiset<std::string>>> rounds;
+    std::vector<std::future<std::vector<std::string>>> rounds;
     for (const auto &c : cases)
         rounds.push_back(std::async(std::launch::async, [&guess, c] {
-            std::multiset<std::string> replies;
-            for (int i = 0; i < LogInThrottle::kFreeFailures; ++i) replies.insert(guess(c.from, c.user));
-            auto first = std::async(std::launch::async, guess, c.from, c.user);
-            auto second = std::async(std::launch::async, guess, c.from, c.user);
-            replies.insert(first.get());
-            replies.insert(second.get());
+            std::vector<std::future<std::string>> sent;
+            for (int i = 0; i < kGuesses; ++i) sent.push_back(std::async(std::launch::async, guess, c.from, c.user));
+            std::vector<std::string> replies;
+            for (auto &r : sent) replies.push_back(r.get());
             return replies;
         }));
-    for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(rounds[i].get(), (std::multiset<std::string>{kLogInFailed, kLogInFailed, kLogInFailed, slowedDown}))
-            << cases[i].what;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        int failed = 0, slowed = 0;
+        for (const std::string &r : rounds[i].get()) {
+            failed += r == kLogInFailed;
+            slowed += slowedDown(r, 5);
+            EXPECT_TRUE(r == kLogInFailed || slowedDown(r, 5)) << cases[i].what << ": " << r;
+        }
+        EXPECT_EQ(failed, LogInThrottle::kFreeFailures) << cases[i].what;
+        EXPECT_EQ(slowed, kGuesses - LogInThrottle::kFreeFailures) << cases[i].what;
+    }
 }
 
 TEST_F(ServerTest, NamesThatBecomePathsAreConfined) {

@@ -51,7 +51,7 @@ std::optional<CentralSite> readCentralSite(const std::string &centralDir, std::s
 }
 
 bool pointAtCentralSite(const std::string &dir, const CentralSite &site, std::string *error) {
-    TProtIniFile client(dir + "/Config/CVClient.ini");
+    TProtIniFile client(dir + "/Config/CVClient.ini", kPrivateIniMode);
     client.WriteString(server::kIniSection, "RemoteIP", "127.000.000.001");
     client.WriteString(server::kIniSection, "RemotePort", site.port);
     if (client.UpdateFile()) return true;

@@ -20,7 +20,7 @@ bool writeClientSettings(const std::u16string &dataPath, const std::u16string &i
     if (data.empty()) return false;
     std::string config = resolvePath(data, "Config");
     makeDirs(config);
-    TProtIniFile ini(resolvePath(config, "CVClient.ini"));
+    TProtIniFile ini(resolvePath(config, "CVClient.ini"), kPrivateIniMode);
     ini.WriteString("CVPrtSrvr", "RemoteIP", utf16ToCp1252(ip));
     ini.WriteString("CVPrtSrvr", "RemotePort", utf16ToCp1252(port));
     return ini.UpdateFile();

@@ -6,6 +6,7 @@
 //
 // Scans come as a scanner sends them, real keys into the control with the
 // focus, while the boxes and the print's wait are open.
+#include <QRegularExpression>
 #include <QtTest/QtTest>
 
 #include <unistd.h>
@@ -181,9 +182,9 @@ private slots:
         // Short waits for the printer that never confirms a label, with the
         // margin of the server's own tests: 3.5 s to reach the printer's
         // data step, so that a loaded machine does not make it "busy".  A
-        // slow-down long enough that of two log-ins sent together after the
-        // free failures one is refused unchecked, and a cap of connections
-        // a test can fill.
+        // slow-down long enough that log-ins sent right after the free
+        // failures are refused unchecked, and a cap of connections a test
+        // can fill.
         std::ofstream(site_.dir + "/Config/cvprintserver.conf", std::ios::app)
             << "\nPrintWaitMs=4000\nPrintAnswerReserveMs=500\nPrintAnswerWaitMs=4000\nLogInFailDelayMs=5000"
                "\nMaxConnectionsPerAddress="
@@ -579,16 +580,18 @@ void PrintPanelTest::operatorTextsOfTheErrors() {
              const auto logIn = [] { return QString::fromStdU16String(LogInUser(u"ADMIN", u"Wrong2025").at(1)); };
              QStringList shown;
              for (int i = 0; i < 2; ++i) shown << logIn();
-             // Two more at once: one is checked and fails, the other is
-             // refused without a check.
+             // Two more at once, within the delay: both are refused without
+             // a check, told the rest of the delay (5 s at most; "N" here).
              auto first = std::async(std::launch::async, logIn), second = std::async(std::launch::async, logIn);
              shown << first.get() << second.get();
+             shown.replaceInStrings(QRegularExpression(QStringLiteral("in [1-5] seconds?$")),
+                                    QStringLiteral("in N seconds"));
              std::sort(shown.begin(), shown.end());
              return shown;
          },
          {QStringLiteral("ERR(703) Log in failed"), QStringLiteral("ERR(703) Log in failed"),
-          QStringLiteral("ERR(703) Log in failed"),
-          QStringLiteral("ERR(703) Too many failed log-ins just now; try again in 8 seconds")}},
+          QStringLiteral("ERR(703) Too many failed log-ins just now; try again in N seconds"),
+          QStringLiteral("ERR(703) Too many failed log-ins just now; try again in N seconds")}},
     };
     QStringList wrong;
     for (const auto &c : cases) {

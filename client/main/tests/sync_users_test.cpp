@@ -23,6 +23,7 @@
 #include "protocol/wire.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/template_admin.h"
+#include "testsupport/wait.h"
 #include "testsupport/wire_client.h"
 
 namespace cv::client {
@@ -50,12 +51,19 @@ std::map<std::u16string, TStringArray> usersOf(const test::DemoSite &site) {
     return out;
 }
 
-// The text of a log-in's reply: "ACK" or the error text.
+// The text of a log-in's reply: "ACK" or the error text.  The tests' failed
+// log-ins come from one address quicker than a person types: a log-in the
+// slow-down answers unchecked is made again once its delay is over.
 std::string logInAt(const test::DemoSite &site, const std::u16string &user, const std::u16string &password) {
     site.pointClient(user);
     gUserPassword = password;
-    const TStringArray r = LogInUser(user, password);
-    return r[0] == kError ? narrow(r[1]) : narrow(r[0]);
+    std::string reply;
+    test::waitUntil([&] {
+        const TStringArray r = LogInUser(user, password);
+        reply = r[0] == kError ? narrow(r[1]) : narrow(r[0]);
+        return reply.rfind("ERR(703) Too many failed log-ins just now", 0) != 0;
+    });
+    return reply;
 }
 
 // A custom user "_User" that an older system let through, put after SUPER

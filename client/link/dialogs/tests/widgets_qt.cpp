@@ -4,13 +4,18 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 #include "client/link/dialogs/field_leaving.h"
 #include "client/link/dialogs/grid_menu.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/qt_routines.h"
 #include "client/link/dialogs/typing_filter.h"
+#include "client/link/dialogs/uConnectionSettings.h"
+#include "common/prot_ini.h"
 #include "client/link/dialogs/ui_services.h"
 #include "testsupport/wait.h"
 
@@ -185,6 +190,26 @@ private slots:
         QCOMPARE(openDialog(QStringLiteral("TNoSuchWindow"), nullptr), std::optional<int>(7));
         registerOpener(QStringLiteral("TNoSuchWindow"), nullptr);
         QVERIFY(!hasOpener(QStringLiteral("TNoSuchWindow")));
+    }
+
+    // The connection settings rewrite "CVClient.ini", which on a "Client"
+    // installation holds the site's template password: for its owner
+    // alone, an older one readable by others too.
+    void connectionSettingsAreWrittenForTheirOwnerAlone() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::string config = dir.path().toStdString() + "/Config";
+        std::filesystem::create_directories(config);
+        const std::string ini = config + "/CVClient.ini";
+        {
+            cv::TProtIniFile older(ini);
+            older.WriteString("CVPrtSrvr", "TemplatePassword", "Tmpl4site7");
+        }
+        std::filesystem::permissions(ini, std::filesystem::perms(0664));
+        QVERIFY(writeClientSettings(dir.path().toStdU16String(), u"010.000.000.001", u"6001"));
+        QCOMPARE(int(std::filesystem::status(ini).permissions() & std::filesystem::perms::all), 0600);
+        QCOMPARE(QString::fromStdString(cv::TProtIniFile(ini).ReadString("CVPrtSrvr", "TemplatePassword", "")),
+                 QStringLiteral("Tmpl4site7"));
     }
 
     void listExtentIsTheWidestItemPlus65() {

@@ -1,0 +1,184 @@
+// Log-ins through the real server under attack: guessing hosts, a user
+// guessed at from elsewhere, user IDs that are not what they seem, and the
+// event log's lines of the template administrator's log-ins.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "protocol/wire.h"
+#include "testsupport/event_capture.h"
+#include "testsupport/hostile_hosts.h"
+#include "testsupport/print_server_fixture.h"
+#include "testsupport/wait.h"
+
+using namespace cv::server;
+using namespace cv::server::testing;
+using cv::test::HostileHosts;
+
+::testing::Environment *const kLibrary = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
+
+namespace {
+
+const std::string kBadField = "ERR,\"702\",\"Bad field value\"";
+
+
+class LogInTest : public ServerTest {
+protected:
+    void adjust(ServerSettings &s) override {
+        // The shipped caps.
+        s.maxConnections = 64;
+        s.maxConnectionsPerPeer = 32;
+    }
+    // One request on a connection of its own from `from`: the reply, or
+    // what came in its place ("<...>").
+    std::string askFrom(const std::string &from, const std::string &user, const std::string &request) {
+        WireClient w;
+        w.sourceAddress = from;
+        if (!w.connect(port)) return "<refused: " + w.refusal + ">";
+        const std::string reply = w.request(user, request);
+        return reply.empty() ? "<no reply>" : reply;
+    }
+};
+
+// One host at each address sending a log-in of `user` with a wrong password
+// as soon as its last one is answered, on a new connection when the server
+// has closed the last.
+std::vector<HostileHosts::Host> guessingHosts(const std::vector<std::string> &addresses, const std::string &user) {
+    return HostileHosts::hosts(addresses, 1, HostileHosts::Kind::kBusy, HostileHosts::wrongLogInRequest(user),
+                               std::chrono::milliseconds(0));
+}
+
+// Hosts that guess passwords as fast as they are answered, each guess on a
+// connection of its own, from 100 addresses: a log-in that must wait is
+// answered at once and holds no place, so a workstation logs in and every
+// read of its is served, on a connection of its own each or one after
+// another on one connection.
+TEST_F(LogInTest, GuessingHostsLeaveEveryReadServed) {
+    const struct {
+        const char *what;
+        bool oneConnection;
+    } cases[] = {{"a connection per request", false}, {"the reads on one connection", true}};
+    HostileHosts guessers(port, guessingHosts(HostileHosts::addresses("127.0.7.", 1, 100), kAdmin));
+    // Every place has been theirs.
+    ASSERT_TRUE(cv::test::waitUntil([&] { return guessers.opened >= 64; })) << "the hosts were never let in";
+    const std::string workstation = "127.0.0.1";
+    ASSERT_EQ(askFrom(workstation, kClerk, logInRequest(kClerk, kClerkPassword)), "ACK");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        WireClient shared;
+        shared.sourceAddress = workstation;
+        if (c.oneConnection) {
+            ASSERT_TRUE(shared.connect(port)) << shared.refusal;
+        }
+        for (int i = 0; i < 15; ++i) {
+            const std::string request = i % 2 ? "PSS" : "TDF,\"ProcMsg\"";
+            const std::string reply =
+                c.oneConnection ? shared.request(kClerk, request) : askFrom(workstation, kClerk, request);
+            EXPECT_FALSE(reply.empty() || reply.rfind("ERR", 0) == 0 || reply.rfind("<", 0) == 0)
+                << request << ": " << reply;
+        }
+    }
+    EXPECT_TRUE(cv::test::waitUntil([&] { return guessers.answered >= 500; })) << "the guesses were answered";
+}
+
+// Wrong passwords for a user ID from 20 addresses slow every new address's
+// log-in at it, but not the log-in from an address where the user has
+// logged in before: its workstation.  For a person and for the public
+// template administrator alike.
+TEST_F(LogInTest, GuessesFromElsewhereDoNotLockAUserOutOfItsWorkstation) {
+    const struct {
+        const char *user, *password;
+    } cases[] = {{kAdmin, kAdminPassword}, {kTemplateAdmin, kTemplatePassword}};
+    const std::string workstation = "127.0.0.1";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.user);
+        ASSERT_EQ(askFrom(workstation, c.user, logInRequest(c.user, c.password)), "ACK");
+        HostileHosts guessers(port, guessingHosts(HostileHosts::addresses("127.0.8.", 1, 20), c.user));
+        // Past the user ID's free failures.
+        ASSERT_TRUE(cv::test::waitUntil([&] { return guessers.answered >= 40; })) << "the hosts never guessed";
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(askFrom(workstation, c.user, logInRequest(c.user, c.password)), "ACK") << "log-in " << i;
+    }
+}
+
+// A user ID holding a NUL or another control character, in a log-in or in
+// the frame's user field, is refused before the slow-down, the sessions and
+// the library see it: it is counted at no user ID (the library would read
+// "CLERK\0n" as "CLERK"), opens no session and writes no event-log line.
+TEST_F(LogInTest, AUserIdWithAControlCharacterIsRefusedBeforeTheSlowDown) {
+    using namespace std::string_literals;
+    const struct {
+        const char *what;
+        std::string frameUser, request;
+    } cases[] = {
+        {"a NUL in a log-in's user ID", "CLERK", logInRequest("CLERK\0n"s, "nope")},
+        {"a NUL in the template administrator's", "@Admin", logInRequest("@Admin\0x"s, kTemplatePassword)},
+        {"a control character", "CLERK", logInRequest("CLE\x01RK", kClerkPassword)},
+        {"a tab at the end", "CLERK", logInRequest("CLERK\t", kClerkPassword)},
+        {"a DEL", "CLERK", logInRequest("CLERK\x7f", kClerkPassword)},
+        {"a NUL in the frame's user field, a log-in", "CLERK\0n"s, logInRequest(kClerk, "nope")},
+        {"a NUL in the frame's user field, a read", "CLERK\0"s, "PSS"},
+        {"an escape in the frame's user field, the version", "\x1b", "VER"},
+    };
+    const std::string from = "127.0.0.9";
+    cv::test::EventCapture events;
+    for (const auto &c : cases)
+        for (int i = 0; i < 10; ++i) EXPECT_EQ(askFrom(from, c.frameUser, c.request), kBadField) << c.what << " " << i;
+    EXPECT_EQ(askFrom(from, kClerk, "PSS"), "ERR,\"824\",\"User not logged in\"") << "no session opened";
+    for (const std::string &line : events.lines()) EXPECT_EQ(line.find("logged in"), std::string::npos) << line;
+    EXPECT_EQ(askFrom(from, kClerk, logInRequest(kClerk, kClerkPassword)), "ACK") << "nothing counted";
+}
+
+// The process's clock at a set minute for the test's life.
+class MinuteSet {
+public:
+    explicit MinuteSet(int minute) : at{2025, 3, 14, 9, minute, 0, 0, 5} {
+        cv::setClockForTesting([this] { return at; });
+    }
+    ~MinuteSet() { cv::setClockForTesting(nullptr); }
+    MinuteSet(const MinuteSet &) = delete;
+    MinuteSet &operator=(const MinuteSet &) = delete;
+    cv::LocalTime at;
+};
+
+// Every accepted "@Admin" log-in is in the activity log; the event log has
+// the first of each address and minute, and the others of that minute as
+// one line with their count once the minute has ended.
+TEST_F(LogInTest, TemplateAdminLogInsAreCountedPerAddressAndMinute) {
+    MinuteSet clock(26);
+    cv::test::EventCapture events;
+    auto logInLines = [&] {
+        std::vector<std::string> out;
+        for (const std::string &l : events.lines())
+            if (l.find("logged in") != std::string::npos) out.push_back(l);
+        return out;
+    };
+    const struct {
+        int minute;
+        const char *from;
+        int logIns;
+        std::vector<std::string> lines;  // written by this step
+    } steps[] = {
+        {26, "127.0.0.1", 50, {"Template user @Admin logged in from 127.0.0.1"}},
+        {26, "127.0.0.2", 20, {"Template user @Admin logged in from 127.0.0.2"}},
+        {27, "127.0.0.1", 1,
+         {"Template user @Admin logged in from 127.0.0.1 49 more times in the minute 09:26",
+          "Template user @Admin logged in from 127.0.0.2 19 more times in the minute 09:26",
+          "Template user @Admin logged in from 127.0.0.1"}},
+        {27, "127.0.0.1", 1, {}},
+    };
+    size_t seen = 0;
+    for (const auto &st : steps) {
+        clock.at.minute = st.minute;
+        for (int i = 0; i < st.logIns; ++i)
+            ASSERT_EQ(askFrom(st.from, kTemplateAdmin, logInRequest(kTemplateAdmin, kTemplatePassword)), "ACK");
+        const std::vector<std::string> lines = logInLines();
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(std::min(seen, lines.size())), lines.end()),
+                  st.lines)
+            << "09:" << st.minute << " " << st.from;
+        seen = lines.size();
+    }
+}
+
+}  // namespace
