@@ -21,6 +21,8 @@
 // BM_HostileSite is the same site beside 100 hosts that hold every
 // connection they can (testsupport/hostile_hosts.h): the workstations' error
 // count and read p99 tell whether the caps keep them served.
+// BM_FileReadHolders is a site whose workstations read format files beside
+// one user's busy file reads from 40 hosts, more than the library has.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -51,6 +53,7 @@
 #include "testsupport/hostile_hosts.h"
 #include "testsupport/loopback.h"
 #include "testsupport/lpd_queue.h"
+#include "testsupport/read_holders.h"
 #include "testsupport/wait.h"
 
 namespace {
@@ -491,8 +494,84 @@ void BM_HostileSite(benchmark::State &state) {
     }
 }
 
+// BM_FileReadHolders: CV_HOSTILE_CLIENTS workstations (32) each read the
+// format file "UNIT1.FMT" whole again and again (a begin, a block per line
+// and the end, a request per connection, thinking about CV_LOAD_THINK_MS
+// between files) and print an ABO/Rh label every fifth file, for
+// CV_HOSTILE_SECONDS (60), while one user (CLERK) from 40 other hosts
+// (from 127.0.4.1) keeps 8 reads each busy, a block of each a second
+// (testsupport/read_holders.h): more than the library's 256.  Goal: the
+// workstations see no error.  "reads" are the workstations' file requests.
+void BM_FileReadHolders(benchmark::State &state) {
+    ServerProcess &s = server();
+    const int clients = static_cast<int>(envNumber("CV_HOSTILE_CLIENTS", 32));
+    const auto duration = std::chrono::seconds(envNumber("CV_HOSTILE_SECONDS", 60));
+    const auto think = std::chrono::milliseconds(envNumber("CV_LOAD_THINK_MS", 200));
+    std::vector<std::string> hosts;
+    for (int i = 1; i <= 40; ++i) hosts.push_back("127.0.4." + std::to_string(i));
+    for (auto _ : state) {
+        cv::test::ReadHolders holders(
+            {.port = s.port, .addresses = hosts, .user = "CLERK", .password = "Demo2025", .file = "format\\UNIT1.FMT"});
+        cv::test::waitUntil([&] { return holders.loggedIn == 40 && holders.refused > 0; }, std::chrono::seconds(30));
+        const long heldAtStart = holders.held;
+        SiteResults results;
+        std::latch loggedIn(clients);
+        const Clock::time_point end = Clock::now() + duration;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < clients; ++i)
+            threads.emplace_back([&, i] {
+                const std::string from = "127.0.1." + std::to_string(i + 1), user = "SUPER";
+                if (exchange(s.port, user, "LGI,\"SUPER\",\"Demo2025\"", from) != "ACK")
+                    results.fail(results.errors, from + " log-in");
+                loggedIn.count_down();
+                loggedIn.wait();
+                for (int file = 0; Clock::now() < end; ++file) {
+                    std::this_thread::sleep_for(think);
+                    if (file % 5 == 4) {
+                        const auto t0 = Clock::now();
+                        const std::string reply = exchange(s.port, user, kPrintAboTo1, from);
+                        if (reply != "ACK") results.fail(results.errors, "print: " + reply);
+                        results.add(results.printsMs, t0);
+                        continue;
+                    }
+                    auto t0 = Clock::now();
+                    const std::string begun = exchange(s.port, user, "FRB,\"format\\UNIT1.FMT\"", from);
+                    results.add(results.readsMs, t0);
+                    const std::vector<std::string> f = cv::wire::splitDataReply(begun, false);
+                    if (begun.rfind("ERR", 0) == 0 || f.size() != 2) {
+                        results.fail(results.errors, "file read begun: " + begun);
+                        continue;
+                    }
+                    for (;;) {
+                        t0 = Clock::now();
+                        const std::string block = exchange(s.port, user, "FRD,\"" + f[0] + "\"", from);
+                        results.add(results.readsMs, t0);
+                        if (block.rfind("ERR,\"155\"", 0) == 0) break;
+                        if (block.empty() || block.rfind("ERR", 0) == 0) {
+                            results.fail(results.errors, "file block: " + block);
+                            break;
+                        }
+                    }
+                }
+            });
+        for (auto &t : threads) t.join();
+        siteCounters(state, clients, results);
+        state.counters["holder_hosts"] = 40;
+        state.counters["holders_held_start"] = static_cast<double>(heldAtStart);
+        state.counters["holders_held_end"] = static_cast<double>(holders.held);
+        state.counters["holders_closed"] = static_cast<double>(holders.closed);
+        state.counters["holders_refused"] = static_cast<double>(holders.refused);
+        if (!results.firstError.empty())
+            std::fprintf(stderr, "BM_FileReadHolders: %ld failures in %zu file requests and %zu prints, the first: %s\n",
+                         results.errors.load(), results.readsMs.size(), results.printsMs.size(),
+                         results.firstError.c_str());
+        if (results.errors > 0) state.SkipWithError("file reads of the workstations failed beside the read holders");
+    }
+}
+
 BENCHMARK(BM_VersionBesideBare)->UseRealTime()->MinTime(4);
 BENCHMARK(BM_HostileSite)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_FileReadHolders)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_SiteLoad)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_BareVersionSized)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_ServerVersion)->UseRealTime()->MinTime(2);
