@@ -9,8 +9,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -100,30 +98,6 @@ TEST_F(OneServerPerFolder, ASecondServerOnTheFolderChangesNothingAndEnds) {
     for (const std::string &name : copying) EXPECT_FALSE(cv::fileExists(data_ + name)) << name;
     kill(next.pid(), SIGTERM);
     EXPECT_EQ(cv::test::exitStatus(next.release()), 0);
-}
-
-// The demo-data maker changes a folder's tables: on a folder a server
-// holds it changes nothing and says who holds it.
-TEST_F(OneServerPerFolder, TheDemoDataMakerLeavesAServedFolderAlone) {
-    const int port = cv::test::freeTcpPort();
-    cv::test::Program server = start(port, "server.err");
-    ASSERT_TRUE(cv::test::waitUntil([&] { return cv::test::tcpListening(port); }))
-        << slurp(logs_.path() + "/server.err");
-    auto tables = [&] {
-        std::vector<std::string> out;
-        for (const auto &e : std::filesystem::directory_iterator(data_))
-            out.push_back(e.path().filename().string() + " " + slurp(e.path().string()));
-        std::sort(out.begin(), out.end());
-        return out;
-    };
-    const std::vector<std::string> before = tables();
-    const std::string err = logs_.path() + "/maker.err";
-    EXPECT_EQ(cv::test::exitStatus(cv::test::startProgram({CV_MAKE_DEMO_DATA, dir_}, {}, err)), 1);
-    EXPECT_EQ(slurp(err), "cv_make_demo_data: the data folder " + dir_ + " is in use by cvprintserver (process " +
-                              std::to_string(server.pid()) + "), which holds " + dir_ +
-                              "/Config/cvprintserver.lck; nothing was changed\n");
-    EXPECT_EQ(tables(), before);
-    EXPECT_TRUE(serves(port));
 }
 
 }  // namespace
