@@ -17,6 +17,14 @@ using namespace cv::server::testing;
 
 namespace {
 
+// The library's own rule, which closes a read idle FileReadReclaimSeconds,
+// would take the reads begun first however slowly the table fills: here it
+// waits as long as a read lives (a minute), so that only the share decides.
+class NoIdleReclaim : public ::testing::Environment {
+public:
+    void SetUp() override { LibraryEnvironment::extraConf["FileReadReclaimSeconds"] = "60"; }
+};
+::testing::Environment *const kNoIdleReclaim = ::testing::AddGlobalTestEnvironment(new NoIdleReclaim);
 ::testing::Environment *const kLibrary = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
 
 std::string askFrom(int port, const std::string &from, const std::string &user, const std::string &request) {
