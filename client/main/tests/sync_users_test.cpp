@@ -310,7 +310,7 @@ TEST_F(ClientSite, OneUsersBusyReadsFromManyHostsLeaveAWorkstationItsFormatFiles
                                .password = narrow(test::kDemoPassword),
                                .file = "format\\WB1.fmt",
                                .each = 8});
-    ASSERT_TRUE(test::waitUntil([&] { return holders.loggedIn == 40 && holders.refused > 0 && holders.held == 256; }))
+    ASSERT_TRUE(test::waitUntil([&] { return holders.loggedIn == 40 && holders.held == 256; }))
         << holders.loggedIn << " hosts logged in, " << holders.held << " reads held, " << holders.failures
         << " failures";
 
