@@ -54,6 +54,7 @@
 #include "testsupport/hostile_hosts.h"
 #include "testsupport/loopback.h"
 #include "testsupport/lpd_queue.h"
+#include "testsupport/read_holders.h"
 #include "testsupport/wait.h"
 
 namespace {
@@ -536,16 +537,16 @@ void BM_HostileSite(benchmark::State &state, Hostile kind) {
         SiteResults results;
         for (int i = 0; i < 32; ++i) exchange(s.port, "ADMIN", "LGI,\"ADMIN\",\"Demo2025\"");
         HostileHosts hosts(s.port, hostile);
-        cv::test::FileReadHolders reads(s.port, readers, {.user = "CLERK", .password = "Demo2025",
-                                                          .file = "format\\SET1.FMT"});
+        cv::test::ReadHolders reads(
+            {.port = s.port, .addresses = readers, .user = "CLERK", .password = "Demo2025", .file = "format\\SET1.FMT"});
         if (full > 0) cv::test::waitUntil([&] { return hosts.held >= full; }, std::chrono::seconds(30));
         if (!readers.empty())
-            cv::test::waitUntil([&] { return reads.open >= 256; }, std::chrono::seconds(30));
-        const long heldAtStart = hosts.held, readsAtStart = reads.open;
+            cv::test::waitUntil([&] { return reads.held >= 256; }, std::chrono::seconds(30));
+        const long heldAtStart = hosts.held, readsAtStart = reads.held;
         long heldHalfWay = 0, readsHalfWay = 0;
         runSite(s.port, clients, 0, duration, results, [&] {
             heldHalfWay = hosts.held;
-            readsHalfWay = reads.open;
+            readsHalfWay = reads.held;
         }, true);
         siteCounters(state, clients, results);
         state.counters["hostile_held_start"] = static_cast<double>(heldAtStart);

@@ -4,10 +4,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 #include "platform/file_io.h"
@@ -51,10 +53,11 @@ std::string holderOf(int fd) {
 // Takes the lock of the open lock file fd of the data folder named; false
 // with *error naming its holder.  The descriptor stays open either way.
 bool take(int fd, const std::string &lockPath, const std::string &folder, const std::string &program,
-          std::string *error) {
+          std::string *error, bool *heldByAnother = nullptr) {
     int r;
     do r = ::flock(fd, LOCK_EX | LOCK_NB);
     while (r != 0 && errno == EINTR);
+    if (heldByAnother) *heldByAnother = r != 0 && errno == EWOULDBLOCK;
     if (r != 0) {
         *error = errno == EWOULDBLOCK
                      ? "the data folder " + folder + " is in use by " + holderOf(fd) + ", which holds " + lockPath
@@ -68,7 +71,66 @@ bool take(int fd, const std::string &lockPath, const std::string &folder, const 
     return true;
 }
 
+std::string canonical(const std::string &path) {
+    char real[PATH_MAX];
+    return ::realpath(path.c_str(), real) ? std::string(real) : std::string();
+}
+
+// True when canonical path `inner` is `outer` or below it.
+bool within(const std::string &inner, const std::string &outer) {
+    return !outer.empty() && (inner == outer || (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+                                                 (outer == "/" || inner[outer.size()] == '/')));
+}
+
+// Folder and every folder above it, up to "/".
+std::vector<std::string> upFrom(std::string dir) {
+    std::vector<std::string> out;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    for (;;) {
+        out.push_back(dir);
+        if (dir == "/" || dir.empty()) break;
+        const size_t slash = dir.find_last_of('/');
+        if (slash == std::string::npos) break;
+        dir = slash == 0 ? "/" : dir.substr(0, slash);
+    }
+    return out;
+}
+
+// The folder as it was named, made absolute, "." and ".." taken away
+// without resolving links (the way a link named "Data" is seen).
+std::string asNamed(const std::string &folder) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(folder, ec);
+    return ec ? folder : p.lexically_normal().string();
+}
+
 }  // namespace
+
+std::vector<std::string> dataFoldersOf(const std::string &folder, const std::vector<std::string> &knownDataFolders) {
+    const std::string tables = canonical(folder);
+    if (tables.empty()) return {};
+    std::vector<std::string> candidates = upFrom(tables);
+    for (const std::string &d : upFrom(asNamed(folder))) candidates.push_back(d);
+    std::vector<std::string> out, seen;
+    for (const std::string &d : candidates) {
+        const std::string real = canonical(d);
+        if (real.empty() || std::find(seen.begin(), seen.end(), real) != seen.end()) continue;
+        const bool locked = fileExists(dataFolderLockPath(d));
+        if (locked || within(tables, canonical(resolvePath(d, "Data")))) {
+            seen.push_back(real);
+            out.push_back(d);
+        }
+    }
+    for (const std::string &d : knownDataFolders) {
+        const std::string real = canonical(d);
+        if (real.empty() || std::find(seen.begin(), seen.end(), real) != seen.end()) continue;
+        if (within(tables, canonical(resolvePath(d, "Data")))) {
+            seen.push_back(real);
+            out.push_back(d);
+        }
+    }
+    return out;
+}
 
 FolderLock &FolderLock::operator=(FolderLock &&other) noexcept {
     std::swap(fd_, other.fd_);
@@ -81,7 +143,9 @@ FolderLock::~FolderLock() {
 
 std::string dataFolderLockPath(const std::string &dataPath) { return resolvePath(dataPath, kDataFolderLockFile); }
 
-bool lockDataFolder(const std::string &dataPath, const std::string &program, FolderLock *lock, std::string *error) {
+bool lockDataFolder(const std::string &dataPath, const std::string &program, FolderLock *lock, std::string *error,
+                    bool *heldByAnother) {
+    if (heldByAnother) *heldByAnother = false;
     if (!dirExists(dataPath)) {
         *error = "there is no data folder " + dataPath;
         return false;
@@ -98,35 +162,22 @@ bool lockDataFolder(const std::string &dataPath, const std::string &program, Fol
         return false;
     }
     FolderLock held(fd);
-    if (!take(fd, path, dataPath, program, error)) return false;
+    if (!take(fd, path, dataPath, program, error, heldByAnother)) return false;
     *lock = std::move(held);
     return true;
 }
 
 bool lockDataFoldersOf(const std::string &folder, const std::string &program, std::vector<FolderLock> *locks,
-                       std::string *error) {
-    char real[PATH_MAX];
-    if (!::realpath(folder.c_str(), real)) {
+                       std::string *error, const std::vector<std::string> &knownDataFolders) {
+    if (canonical(folder).empty()) {
         *error = "the folder " + folder + " cannot be found: " + std::strerror(errno);
         return false;
     }
     std::vector<FolderLock> taken;
-    for (std::string dir = real;;) {
-        const std::string path = dataFolderLockPath(dir);
-        if (fileExists(path)) {
-            const int fd = openLockFile(path, false);
-            if (fd < 0 && errno != ENOENT) {
-                *error = "the lock file " + path + " cannot be opened: " + std::strerror(errno);
-                return false;
-            }
-            if (fd >= 0) {
-                taken.emplace_back(fd);
-                if (!take(fd, path, dir, program, error)) return false;
-            }
-        }
-        if (dir == "/") break;
-        const size_t slash = dir.find_last_of('/');
-        dir = slash == 0 ? "/" : dir.substr(0, slash);
+    for (const std::string &d : dataFoldersOf(folder, knownDataFolders)) {
+        FolderLock lock;
+        if (!lockDataFolder(d, program, &lock, error)) return false;
+        taken.push_back(std::move(lock));
     }
     *locks = std::move(taken);
     return true;

@@ -10,11 +10,16 @@
 // one on a new one.)  The holder writes "<process ID> <program>" into it,
 // for the message of the process it refuses.
 //
-// A program that changes tables below a data folder without the library
-// (cv_tabletool) takes the lock of every data folder the tables lie in, for
-// as long as it changes them: it changes nothing a running print server
-// holds, and no print server starts on the folder meanwhile.  It never makes
-// a lock file: where none is, no print server has ever run.
+// A program that changes tables below a data folder without a print server
+// (cv_tabletool, Tessaryn) takes the lock of every data folder the tables
+// lie in, for as long as it changes them: it changes nothing a running
+// print server holds, and no print server starts on the folder meanwhile.
+// The data folders of a table folder are found on the way up from it, both
+// as it was named and with every link resolved: each folder there that has
+// a lock file, or whose "Data" (a link or not) is the table folder or holds
+// it; and any data folder the program knows of (its installation's) whose
+// "Data" holds it.  One with no lock file yet gets one: a print server may
+// start there later.
 //
 // The file is in "Config" beside the server's other files of its own, where
 // no directory listing of the system looks ("Data" and "Format" are listed
@@ -49,13 +54,21 @@ std::string dataFolderLockPath(const std::string &dataPath);
 // missing.  False with *error a sentence naming the holder ("the data folder
 // D is in use by cvprintserver (process 123), which holds D/Config/
 // cvprintserver.lck") or what failed.
-bool lockDataFolder(const std::string &dataPath, const std::string &program, FolderLock *lock, std::string *error);
+// *heldByAnother (when given) tells a lock another process holds from any
+// other failure.
+bool lockDataFolder(const std::string &dataPath, const std::string &program, FolderLock *lock, std::string *error,
+                    bool *heldByAnother = nullptr);
 
-// Takes, without waiting, the lock of every data folder that folder lies in
-// (folder itself or one above it, symbolic links followed) whose lock file
-// exists, for the program named.  False with *error as above when one is held
-// by another process or cannot be opened; nothing is held then.
+// The data folders the tables of folder lie in, as above: knownDataFolders
+// are data folders the program knows of (its installation's).
+std::vector<std::string> dataFoldersOf(const std::string &folder,
+                                       const std::vector<std::string> &knownDataFolders = {});
+
+// Takes, without waiting, the lock of every data folder of folder
+// (dataFoldersOf), making its lock file where there is none, for the
+// program named.  False with *error as above when one is held by another
+// process or cannot be opened or made; nothing is held then.
 bool lockDataFoldersOf(const std::string &folder, const std::string &program, std::vector<FolderLock> *locks,
-                       std::string *error);
+                       std::string *error, const std::vector<std::string> &knownDataFolders = {});
 
 }  // namespace cv

@@ -15,6 +15,7 @@ public:
     // Reads the file below dataPath; a missing file gives no values.
     static ServerConf load(const std::string &dataPath);
 
+    bool has(const std::string &name) const { return values_.count(name) != 0; }
     std::string text(const std::string &name, const std::string &def = {}) const;
     // The integer value, or def when missing or not an integer.
     long number(const std::string &name, long def) const;

@@ -1,6 +1,8 @@
 #include "server/sessions.h"
 
 #include <algorithm>
+
+#include "server/read_share.h"
 #include <utility>
 
 namespace cv::server {
@@ -93,25 +95,55 @@ bool SessionTable::addRead(const std::string &user, const std::string &peer, int
     std::lock_guard<std::mutex> lock(m_);
     auto it = sessions_.find({user, peerKey(peer)});
     if (it == sessions_.end()) return false;
-    it->second.reads.insert(handle);
+    Session &s = it->second;
+    if (std::find(s.reads.begin(), s.reads.end(), handle) == s.reads.end()) s.reads.push_back(handle);
+    // The library gave a closed read's handle anew.
+    std::erase(s.closed, handle);
     return true;
 }
 
 bool SessionTable::ownsRead(const std::string &user, const std::string &peer, int32_t handle) const {
     std::lock_guard<std::mutex> lock(m_);
     auto it = sessions_.find({user, peerKey(peer)});
-    return it != sessions_.end() && it->second.reads.count(handle) != 0;
+    if (it == sessions_.end()) return false;
+    const std::vector<int32_t> &reads = it->second.reads;
+    return std::find(reads.begin(), reads.end(), handle) != reads.end();
 }
 
 void SessionTable::dropRead(const std::string &user, const std::string &peer, int32_t handle) {
     std::lock_guard<std::mutex> lock(m_);
     auto it = sessions_.find({user, peerKey(peer)});
-    if (it != sessions_.end()) it->second.reads.erase(handle);
+    if (it != sessions_.end()) std::erase(it->second.reads, handle);
 }
 
 std::vector<int32_t> SessionTable::takeOrphanReads() {
     std::lock_guard<std::mutex> lock(m_);
     return std::exchange(orphans_, {});
+}
+
+std::optional<int32_t> SessionTable::closeReadForRoom(const std::string &user, const std::string &peer) {
+    std::lock_guard<std::mutex> lock(m_);
+    std::vector<ReadHolding> holdings;
+    std::vector<Session *> of;
+    for (auto &[key, session] : sessions_) {
+        if (session.reads.empty()) continue;
+        holdings.push_back({key.first, key.second, session.reads.size()});
+        of.push_back(&session);
+    }
+    const std::optional<size_t> from = ReadShare::reclaimFrom(holdings, user, peerKey(peer));
+    if (!from) return std::nullopt;
+    Session &s = *of[*from];
+    const int32_t handle = s.reads.back();
+    s.reads.pop_back();
+    s.closed.push_back(handle);
+    if (s.closed.size() > kClosedKept) s.closed.erase(s.closed.begin());
+    return handle;
+}
+
+bool SessionTable::takeClosedRead(const std::string &user, const std::string &peer, int32_t handle) {
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = sessions_.find({user, peerKey(peer)});
+    return it != sessions_.end() && std::erase(it->second.closed, handle) != 0;
 }
 
 }  // namespace cv::server

@@ -14,12 +14,15 @@
 // A session also owns the file reads it opened: another session cannot
 // read or finish them, it may hold at most kMaxReads, and when it ends its
 // reads wait in orphanReads() for the dispatcher to finish them under the
-// library lock.
+// library lock.  When the library's table of reads is full, a begin may
+// close another session's read (server/read_share.h decides whose); that
+// session is answered 229 at its next block of it.
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,12 +63,22 @@ public:
     void dropRead(const std::string &user, const std::string &peer, int32_t handle);
     // The reads of sessions that have ended since the last call.
     std::vector<int32_t> takeOrphanReads();
+    // When the library has no room for a read of user at peer: the read
+    // that ReadShare lets it close, taken from its session (to be finished
+    // in the library by the caller), or none.
+    std::optional<int32_t> closeReadForRoom(const std::string &user, const std::string &peer);
+    // True, once, when handle is a read of this session closed for another.
+    bool takeClosedRead(const std::string &user, const std::string &peer, int32_t handle);
 
 private:
     struct Session {
         Clock::time_point last;
-        std::set<int32_t> reads;
+        std::vector<int32_t> reads;   // in the order begun
+        std::vector<int32_t> closed;  // closed for another, the owner not yet told; oldest first
     };
+    // Closed reads a session is told of; older ones are forgotten (their
+    // next block is "not found").
+    static constexpr size_t kClosedKept = 64;
     using Key = std::pair<std::string, std::string>;
     using Map = std::map<Key, Session>;
     std::string peerKey(const std::string &peer) const { return bindToPeer_ ? peer : std::string(); }

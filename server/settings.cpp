@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/prot_ini.h"
+#include "platform/event_log.h"
 #include "platform/paths.h"
 #include "platform/server_conf.h"
 
@@ -11,6 +12,17 @@ namespace cv::server {
 std::string iniFilePath(const std::string &dataPath) {
     return resolvePath(dataPath, "Config/CVPrintServer.ini");
 }
+
+namespace {
+// A site that set ConnectionIdleSeconds before it was renamed
+// RequestWaitSeconds keeps its value, and is told of the new name.
+const char *requestWaitName(const ServerConf &conf) {
+    if (conf.has("RequestWaitSeconds") || !conf.has("ConnectionIdleSeconds")) return "RequestWaitSeconds";
+    logWarning("Config/cvprintserver.conf: ConnectionIdleSeconds=" + conf.text("ConnectionIdleSeconds") +
+               " is read as RequestWaitSeconds, its name now; rename it there");
+    return "ConnectionIdleSeconds";
+}
+}  // namespace
 
 ServerSettings loadSettings(const std::string &dataPath) {
     ServerSettings s;
@@ -24,7 +36,7 @@ ServerSettings loadSettings(const std::string &dataPath) {
     s.sessionTimeoutSeconds = static_cast<int>(minutes > 0 ? minutes * 60 : 60 * 60);
     s.bindSessionToPeer = conf.flag("BindSessionToPeer", true);
     s.bindAddress = conf.text("BindAddress", "0.0.0.0");
-    s.requestWaitSeconds = static_cast<int>(std::max(1L, conf.number("RequestWaitSeconds", 10)));
+    s.requestWaitSeconds = static_cast<int>(std::max(1L, conf.number(requestWaitName(conf), 10)));
     s.requestReadSeconds = static_cast<int>(std::max(1L, conf.number("RequestReadSeconds", 5)));
     s.maxConnections = static_cast<int>(std::max(1L, conf.number("MaxConnections", 64)));
     s.maxConnectionsPerPeer = static_cast<int>(std::max(1L, conf.number("MaxConnectionsPerAddress", 32)));

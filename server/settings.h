@@ -10,7 +10,9 @@
 //   BindAddress=0.0.0.0        listening address
 //   RequestWaitSeconds=10      a request must arrive whole within this after
 //                              the greeting or the last reply, or its
-//                              connection closes
+//                              connection closes (its former name,
+//                              ConnectionIdleSeconds, is read in its
+//                              absence, with a warning in the event log)
 //   RequestReadSeconds=5       a request must arrive whole within this after
 //                              its first byte, or its connection closes
 //   MaxConnections=64          connections in total, not counting those

@@ -2,6 +2,7 @@
 // listings, the file-read service and the activity log.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <strings.h>
@@ -18,8 +19,9 @@ namespace cv::server {
 namespace {
 
 // The file-read service's codes: "FR index is full", "FR file not found"
-// (also an unknown handle), "FR lock failed".
-constexpr int kReadsFull = 157, kUnknownRead = 158, kReadLockFailed = 154;
+// (also an unknown handle), "FR lock failed", "FR read closed to make room
+// for another".
+constexpr int kReadsFull = 157, kUnknownRead = 158, kReadLockFailed = 154, kReadClosed = 229;
 
 std::string text(const char *p, size_t size) { return std::string(p, strnlen(p, size)); }
 
@@ -170,6 +172,14 @@ Reply frb(Call &call) {
     int32_t handle = 0;
     char stamp[64] = {};
     int rc = CVFRBegin(name.c_str(), &handle, stamp, sizeof stamp - 1);
+    // Full even of reads idle long enough to close: a read of an owner above
+    // its share makes room for one below it (server/read_share.h).
+    if (rc == kReadsFull) {
+        if (std::optional<int32_t> closed = sessions.closeReadForRoom(call.caller.user, call.caller.peer)) {
+            CVFRFinish(*closed);
+            rc = CVFRBegin(name.c_str(), &handle, stamp, sizeof stamp - 1);
+        }
+    }
     if (rc != 0) return libraryError(rc);
     if (!sessions.addRead(call.caller.user, call.caller.peer, handle)) {
         CVFRFinish(handle);
@@ -183,9 +193,12 @@ int32_t handleNumber(const Call &call) { return static_cast<int32_t>(call.number
 bool ownRead(const Call &call) {
     return call.server.sessions().ownsRead(call.caller.user, call.caller.peer, handleNumber(call));
 }
+bool closedForAnother(const Call &call) {
+    return call.server.sessions().takeClosedRead(call.caller.user, call.caller.peer, handleNumber(call));
+}
 
 Reply frd(Call &call) {
-    if (!ownRead(call)) return libraryError(kUnknownRead);
+    if (!ownRead(call)) return libraryError(closedForAnother(call) ? kReadClosed : kUnknownRead);
     // A block and its check digits fit one reply frame.
     constexpr int32_t kBlock = 4000;
     char piece[kBlock + 1] = {};
@@ -199,7 +212,8 @@ Reply frd(Call &call) {
 }
 
 Reply frf(Call &call) {
-    if (!ownRead(call)) return libraryError(kUnknownRead);
+    // Finishing a read closed for another is done already, as in the library.
+    if (!ownRead(call)) return closedForAnother(call) ? Reply::ack() : libraryError(kUnknownRead);
     call.server.sessions().dropRead(call.caller.user, call.caller.peer, handleNumber(call));
     return libraryResult(CVFRFinish(handleNumber(call)));
 }

@@ -51,17 +51,24 @@ TEST(DataFolderLock, OneHolderAtATimeAndNoneOnceItHasGone) {
 }
 
 // A program that changes tables finds the data folder above them: the
-// folder it was given, or one further up, links followed.  Where no print
-// server holds it, it takes the lock itself for its run, so that no server
-// starts on the folder meanwhile; it makes no lock file where none is.
+// folder it was given, or one further up, as named and with links
+// resolved, and its installation's data folder when the tables lie in its
+// "Data".  Where no print server holds one, it takes the lock itself for
+// its run (making the lock file where none is yet), so that no server
+// starts on the folder meanwhile.
 TEST(DataFolderLock, AToolTakesTheLockOfTheDataFolderItsTablesLieIn) {
     testing::TempDir root;
     const std::string base = fs::canonical(root.path()).string();
     const std::string served = base + "/served", idle = base + "/idle", plain = base + "/plain";
-    for (const std::string &d : {served + "/Data/Old", idle + "/Data", plain + "/Data"}) fs::create_directories(d);
+    // A site whose "Data" is a link to tables kept elsewhere.
+    const std::string linked = base + "/linked", store = base + "/store/tables";
+    for (const std::string &d : {served + "/Data/Old", idle + "/Data", plain + "/Data", linked + "/Config", store})
+        fs::create_directories(d);
+    fs::create_directory_symlink(store, linked + "/Data");
     std::string error;
-    FolderLock server;
+    FolderLock server, linkedServer;
     ASSERT_TRUE(lockDataFolder(served, "cvprintserver", &server, &error)) << error;
+    ASSERT_TRUE(lockDataFolder(linked, "cvprintserver", &linkedServer, &error)) << error;
     {
         FolderLock ended;
         ASSERT_TRUE(lockDataFolder(idle, "cvprintserver", &ended, &error)) << error;
@@ -72,28 +79,34 @@ TEST(DataFolderLock, AToolTakesTheLockOfTheDataFolderItsTablesLieIn) {
     struct Case {
         const char *what;
         std::string folder;
-        std::string error;  // empty: the tool may go on
-        std::string holds;  // the data folder the tool then holds, if any
+        std::vector<std::string> known;  // the program's installation's data folder
+        std::string error;               // empty: the tool may go on
+        std::string holds;               // the data folder the tool then holds, if any
     } cases[] = {
-        {"the tables of a served folder", served + "/Data", heldBy(served, me), ""},
-        {"the served folder itself", served, heldBy(served, me), ""},
-        {"a folder deeper down", served + "/Data/Old/", heldBy(served, me), ""},
-        {"a link to the tables", base + "/link", heldBy(served, me), ""},
-        {"a way round through the served folder", served + "/../idle/Data", "", idle},
-        {"a folder whose server has ended", idle + "/Data", "", idle},
-        {"a folder no server has run on", plain + "/Data", "", ""},
+        {"the tables of a served folder", served + "/Data", {}, heldBy(served, me), ""},
+        {"the served folder itself", served, {}, heldBy(served, me), ""},
+        {"a folder deeper down", served + "/Data/Old/", {}, heldBy(served, me), ""},
+        {"a link to the tables", base + "/link", {}, heldBy(served, me), ""},
+        {"a way round through the served folder", served + "/../idle/Data", {}, "", idle},
+        {"a folder whose server has ended", idle + "/Data", {}, "", idle},
+        {"tables behind a link named Data", linked + "/Data", {}, heldBy(linked, me), ""},
+        {"a folder below them", linked + "/Data/", {}, heldBy(linked, me), ""},
+        {"the tables the link names, their data folder the installation's", store, {linked}, heldBy(linked, me),
+         ""},
+        {"a folder no server has run on: its lock file is made", plain + "/Data", {}, "", plain},
     };
     for (const Case &c : cases) {
         std::vector<FolderLock> locks;
         error.clear();
-        EXPECT_EQ(lockDataFoldersOf(c.folder, "cv_tabletool", &locks, &error), c.error.empty()) << c.what;
+        EXPECT_EQ(lockDataFoldersOf(c.folder, "cv_tabletool", &locks, &error, c.known), c.error.empty()) << c.what;
         EXPECT_EQ(error, c.error) << c.what;
         EXPECT_EQ(locks.size(), c.holds.empty() ? 0u : 1u) << c.what;
-        EXPECT_FALSE(fileExists(dataFolderLockPath(plain))) << c.what << ": the tool made a lock file";
         if (c.holds.empty()) continue;
         // A print server starting while the tool holds the folder is refused.
         FolderLock starting;
-        EXPECT_FALSE(lockDataFolder(c.holds, "cvprintserver", &starting, &error)) << c.what;
+        bool held = false;
+        EXPECT_FALSE(lockDataFolder(c.holds, "cvprintserver", &starting, &error, &held)) << c.what;
+        EXPECT_TRUE(held) << c.what;
         EXPECT_EQ(error, heldBy(c.holds, tool)) << c.what;
     }
 }

@@ -25,6 +25,8 @@
 // (forms 4, 7, 12, 13), "Format/UNIT1.FMT" is a unit ID set and
 // "Format/WB1.fmt" a wristband template; a log history of 80 entries over the previous
 // and the current month for the report windows (log_rows.cpp).
+// It holds the folder's lock (platform/data_folder_lock.h) while it works,
+// and changes nothing of a folder a print server holds.
 // --old-altpcode leaves "Data/AltPCode" in its
 // layout before TestMessage and PrintReverseTM, with the rows E0001 and
 // E0002, for trying out the migration program.
@@ -53,6 +55,7 @@
 #include "library/storage/extra_table_definitions.h"
 #include "library/storage/stamps.h"
 #include "library/storage/table.h"
+#include "platform/data_folder_lock.h"
 #include "platform/paths.h"
 #include "platform/server_conf.h"
 #include "server/data_folder.h"
@@ -234,6 +237,17 @@ int main(int argc, char **argv) {
     o.ini["PasswordLease"] = "365";  // days; the demo user EXPIRED is past it
     o.conf["BindAddress"] = "127.0.0.1";
     o.conf["LPDPort"] = std::to_string(lpdPort);
+    // Held until the program ends: a folder made again has its tables
+    // changed, which no print server may be serving meanwhile.
+    cv::FolderLock folderLock;
+    {
+        std::string error;
+        if (!cv::makeDirs(dir) || !cv::lockDataFolder(dir, "cv_make_demo_data", &folderLock, &error)) {
+            std::fprintf(stderr, "cv_make_demo_data: %s; nothing was changed\n",
+                         error.empty() ? ("the folder " + dir + " cannot be made").c_str() : error.c_str());
+            return 1;
+        }
+    }
     // A folder made again keeps its template password.  Without template
     // users a new folder has none yet: the server makes both at its first
     // start.

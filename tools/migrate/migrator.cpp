@@ -1,5 +1,6 @@
 #include "tools/migrate/migrator.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "library/storage/builtin_tables.h"
@@ -7,6 +8,7 @@
 #include "library/storage/definition.h"
 #include "library/storage/table.h"
 #include "platform/clock.h"
+#include "platform/data_folder_lock.h"
 #include "platform/paths.h"
 #include "platform/shared_map.h"
 
@@ -291,6 +293,17 @@ RunResult runMigration(const std::optional<Installation> &installation, FileLaye
     if (!files.readFile(def, &text))
         return {Outcome::kNotStarted, root + "Data/AltPCode.def could not be read; nothing was changed."};
     if (isCurrentLayout(text)) return {};
+    // Held until the run ends: no print server starts on the folder while
+    // its table changes.  One that runs is refused by its lock, or, for a
+    // process with the library open and no lock, by its presence.
+    FolderLock lock;
+    std::string error;
+    bool held = false;
+    if (!lockDataFolder(root.substr(0, root.size() - 1), "Tessaryn", &lock, &error, &held)) {
+        error[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(error[0])));
+        if (held) return {Outcome::kRefused, std::string(kServerRunning) + " " + error + "."};
+        return {Outcome::kNotStarted, error + "; nothing was changed."};
+    }
     if (printServerHolds(root)) return {Outcome::kRefused, kServerRunning};
     if (std::string problem = definitionProblem(text); !problem.empty())
         return {Outcome::kNotStarted, root + "Data/AltPCode.def " + problem + "; nothing was changed."};

@@ -4,8 +4,11 @@
 //
 // A run, when an installation is under way and "Data/AltPCode.def" lacks
 // the line "TestMessage,C,500,":
-//   1. refuses while a print server holds the data folder, and when the
-//      definition lacks any of the 36 copied columns (nothing touched);
+//   1. takes the data folder's lock (platform/data_folder_lock.h) for the
+//      rest of the run, so that no print server starts on the folder
+//      meanwhile; refuses while a print server holds it, naming the holder,
+//      and when the definition lacks any of the 36 copied columns (nothing
+//      touched);
 //   2. copies the four table files to "Data/Old/Solvane/" (each into a
 //      temporary name renamed on success) and stamps the copy;
 //   3. only when all four copies of this run completed: builds the current

@@ -14,11 +14,15 @@
 // checked or rebuilt (exit status 1).
 //
 // A rebuild, and the finishing of a replacement, change the folder: they
-// hold the lock of every data folder FOLDER lies in
-// (platform/data_folder_lock.h) and are refused, with exit status 1 and
-// nothing touched, while a print server holds one.  A check alone changes
-// nothing and runs beside a print server: it reads under each table's change
-// lock, as the server's own readers do.
+// hold the lock of every data folder FOLDER lies in (platform/
+// data_folder_lock.h; the installation's data folder is known besides the
+// way up from FOLDER) and are refused, with exit status 1 and nothing
+// touched, while a print server holds one.  The lock is taken before the
+// folder is looked at, so that a replacement a print server records
+// meanwhile is never finished beside it.  A check alone changes nothing
+// and runs beside a print server (it reads under each table's change lock,
+// as the server's own readers do); it finishes a recorded replacement only
+// when it holds the lock, and then lets go of it.
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -31,6 +35,7 @@
 #include "library/storage/table.h"
 #include "library/storage/table_replace.h"
 #include "platform/data_folder_lock.h"
+#include "platform/installation.h"
 #include "platform/paths.h"
 
 namespace {
@@ -97,17 +102,25 @@ int main(int argc, char **argv) {
     if (folder.back() != '/') folder += '/';
     if (!cv::isPlainName(table)) return badArguments("no table " + table + " in " + folder);
     const bool rebuild = command == "rebuild";
-    std::vector<cv::FolderLock> locks;  // held until the program ends
+    // A bad argument touches nothing, not even the lock file (the table may
+    // yet come with a recorded replacement's finishing).
+    const bool tableThere = cv::fileExists(cv::confinedPath(folder, table + ".tbl"));
+    if (!tableThere && !cv::recordedReplacement(folder)) return badArguments("no table " + table + " in " + folder);
+    std::vector<std::string> known;
+    if (const auto installation = cv::readInstallation(); installation && !installation->dataPath().empty())
+        known.push_back(installation->dataPath());
+    std::vector<cv::FolderLock> locks;  // a rebuild's: held until the program ends
     std::string heldBy;
-    const bool changes = rebuild || cv::recordedReplacement(folder);
-    if (changes && !cv::lockDataFoldersOf(folder, "cv_tabletool", &locks, &heldBy)) {
+    const bool locked = cv::lockDataFoldersOf(folder, "cv_tabletool", &locks, &heldBy, known);
+    if (!locked && (rebuild || cv::recordedReplacement(folder))) {
         const std::string untouched = rebuild ? std::string("nothing was rebuilt")
                                               : "the table replacement recorded in " + cv::intentPath(folder) +
                                                     " is left to it; nothing was checked";
         std::fprintf(stderr, "cv_tabletool: %s; %s\n", heldBy.c_str(), untouched.c_str());
         return 1;
     }
-    if (!finishRecordedReplacement(folder)) return 1;
+    if (locked && !finishRecordedReplacement(folder)) return 1;
+    if (!rebuild) locks.clear();
     if (!cv::fileExists(cv::confinedPath(folder, table + ".tbl")))
         return badArguments("no table " + table + " in " + folder);
 

@@ -4,11 +4,13 @@
 // from a central log-in made through it, and no template session reads a
 // password verifier or history from any kind of server.  Hosts holding
 // every file read of the central server keep no workstation from its
-// format files.
+// format files, idle or busy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 
@@ -22,6 +24,7 @@
 #include "library/storage/user_file.h"
 #include "protocol/wire.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/read_holders.h"
 #include "testsupport/template_admin.h"
 #include "testsupport/wait.h"
 #include "testsupport/wire_client.h"
@@ -298,6 +301,56 @@ TEST_F(BusyCentralReads, AWorkstationReadsItsFormatFilesWhileOthersHoldEveryRead
     // next piece, and the others read on.
     EXPECT_EQ(piece(held[0]), "ERR,\"229\",\"FR read closed to make room for another\"");
     EXPECT_EQ(piece(held.back()).rfind("ERR", 0), std::string::npos);
+}
+
+// One user's sessions from 40 hosts (CLERK, 8 reads each, a block of every
+// one a second: none is ever idle long enough for the library to close it)
+// want more reads than the central server has, and hold all it has.  A
+// workstation still reads its format files, the operator's own read and the
+// synchronisation's: each takes the place of a read of a host above its
+// share, whose owner is told so at its next block.
+TEST_F(ClientSite, OneUsersBusyReadsFromManyHostsLeaveAWorkstationItsFormatFiles) {
+    std::vector<std::string> hosts;
+    for (int i = 1; i <= 40; ++i) hosts.push_back("127.0.5." + std::to_string(i));
+    test::ReadHolders holders({.port = central_.serverPort,
+                               .addresses = hosts,
+                               .user = "CLERK",
+                               .password = narrow(test::kDemoPassword),
+                               .file = "format\\WB1.fmt",
+                               .each = 8});
+    ASSERT_TRUE(test::waitUntil([&] { return holders.loggedIn == 40 && holders.held == 256; }))
+        << holders.loggedIn << " hosts logged in, " << holders.held << " reads held, " << holders.failures
+        << " failures";
+
+    // The operator's own read, from this workstation.
+    {
+        test::WireClient w;
+        ASSERT_TRUE(w.connect(central_.serverPort));
+        ASSERT_EQ(w.request("CLERK", test::logInRequest("CLERK", narrow(test::kDemoPassword))), "ACK");
+        const std::string begun = w.request("CLERK", "FRB,\"format\\UNIT1.FMT\"");
+        const std::vector<std::string> r = wire::splitDataReply(begun, false);
+        ASSERT_EQ(r.size(), 2u) << begun;
+        EXPECT_EQ(w.request("CLERK", "FRD,\"" + r[0] + "\"").rfind("ERR", 0), std::string::npos);
+        EXPECT_EQ(w.request("CLERK", "FRF,\"" + r[0] + "\""), "ACK");
+    }
+    // The synchronisation's: this workstation's wristband template is gone.
+    for (const char *file : {"WB1.fmt", "WB1.dte"}) std::filesystem::remove(resolvePath(local_.dir, "Format") + "/" + file);
+    EXPECT_TRUE(centralLogIn(u"CLERK", test::kDemoPassword).empty());
+    auto bytes = [](const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    };
+    const std::string copied = bytes(resolvePath(local_.dir, "Format") + "/WB1.fmt");
+    EXPECT_FALSE(copied.empty());
+    EXPECT_EQ(copied, bytes(resolvePath(central_.dir, "Format") + "/WB1.fmt"));
+    // The hosts were told of the reads that made room, and read on.
+    EXPECT_TRUE(test::waitUntil([&] { return holders.closed > 0; }));
+    const long blocks = holders.blocks;
+    EXPECT_TRUE(test::waitUntil([&] { return holders.blocks > blocks + 40; }));
+    EXPECT_EQ(holders.failures, 0);
 }
 
 // Every request of a template session that answers with user records, on

@@ -108,6 +108,12 @@ public:
     PrintServer(const PrintServer &) = delete;
     PrintServer &operator=(const PrintServer &) = delete;
     bool held() const { return held_; }
+    pid_t pid() const { return pid_; }
+    // What a migration refused by this server says.
+    std::string refusal(const std::string &root) const {
+        return std::string(kServerRunning) + " The data folder " + root + " is in use by cvprintserver (process " +
+               std::to_string(pid_) + "), which holds " + root + "/Config/cvprintserver.lck.";
+    }
     void stop() {
         cv::test::stopProgram(pid_);
         pid_ = -1;

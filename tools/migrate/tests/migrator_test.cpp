@@ -148,15 +148,55 @@ TEST(Migration, RefusesWhileAPrintServerHoldsTheDataFolder) {
     const Files before = d.table();
     testing::PrintServer server(d.root());
     ASSERT_TRUE(server.held());
+    const std::string refusal = server.refusal(d.root());
     MigrationRun r = run(d);
     server.stop();
     EXPECT_EQ(r.result.outcome, Outcome::kRefused);
-    EXPECT_EQ(r.result.message, kServerRunning);
+    EXPECT_EQ(r.result.message, refusal);
     EXPECT_EQ(exitCodeOf(r.result.outcome), 2);
     EXPECT_TRUE(r.lines.empty());
     EXPECT_FALSE(dirExists(d.solvane()));
     EXPECT_EQ(d.table(), before);
     EXPECT_FALSE(printServerHolds(d.root()));
+}
+
+// The run holds the data folder's lock while it changes the table: a print
+// server started on the folder meanwhile is refused, naming the migration,
+// and starts once the run is over.
+class ServerStartingMidRun : public PosixFileLayer {
+public:
+    explicit ServerStartingMidRun(std::string root) : root_(std::move(root)) {}
+    bool copyFile(const std::string &source, const std::string &target) override {
+        if (status < 0) {
+            const std::string err = root_ + "/server.err";
+            const pid_t pid = cv::test::startProgram({CV_SERVER_PROGRAM, "--data", root_, "--port",
+                                                      std::to_string(cv::test::freeTcpPort()), "--bind",
+                                                      "127.0.0.1"},
+                                                     {}, err);
+            status = cv::test::exitStatus(pid);
+            readFile(err, &said);
+            std::filesystem::remove(err);
+        }
+        return PosixFileLayer::copyFile(source, target);
+    }
+    int status = -1;
+    std::string said;
+
+private:
+    std::string root_;
+};
+
+TEST(Migration, APrintServerStartedDuringTheRunIsRefused) {
+    DemoFolder d;
+    ServerStartingMidRun files(d.root());
+    MigrationRun r = run(d, files);
+    EXPECT_EQ(r.result.outcome, Outcome::kCompleted) << r.result.message;
+    EXPECT_EQ(files.status, 1);
+    EXPECT_EQ(files.said, "cvprintserver: the data folder " + d.root() + " is in use by Tessaryn (process " +
+                              std::to_string(getpid()) + "), which holds " + d.root() +
+                              "/Config/cvprintserver.lck; this server does not start\n");
+    testing::PrintServer after(d.root());
+    EXPECT_TRUE(after.held());
 }
 
 // A fault walked through every operation of a run: each run either

@@ -94,10 +94,11 @@ TEST(TessarynBatch, RefusedWhileThePrintServerRuns) {
     const Files before = d.table();
     testing::PrintServer server(d.root());
     ASSERT_TRUE(server.held());
+    const std::string refusal = server.refusal(d.root());
     ProgramRun r = tessaryn(d, "--batch");
     server.stop();
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.err, std::string(kServerRunning) + "\n");
+    EXPECT_EQ(r.err, refusal + "\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(d.table(), before);
     EXPECT_FALSE(dirExists(d.solvane()));

@@ -44,14 +44,16 @@ std::string readAll(int fd) {
     return text;
 }
 
-// Runs the tool in folder `cwd` with the given arguments.
-ToolRun runTool(const std::string &cwd, std::vector<std::string> args) {
+// Runs the tool in folder `cwd` with the given arguments (and the
+// installation file named, when one is).
+ToolRun runTool(const std::string &cwd, std::vector<std::string> args, const std::string &installation = "") {
     args.insert(args.begin(), CV_TABLETOOL);
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) return {};
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(127);
+        if (!installation.empty()) setenv("CORVANTA_INSTALLATION", installation.c_str(), 1);
         dup2(out[1], 1);
         dup2(err[1], 2);
         close(out[0]), close(err[0]), close(out[1]), close(err[1]);
@@ -319,6 +321,77 @@ TEST(TableTool, NothingChangesAFolderARunningServerHolds) {
     ToolRun rebuilt = runTool(dir.path(), {"rebuild", data, "Fix"});
     EXPECT_EQ(rebuilt.status, 0) << rebuilt.err;
     EXPECT_TRUE(cv::checkTable(data, "Fix").ok());
+}
+
+// A site whose "Data" is a link to tables kept elsewhere: its print server
+// holds it whether the tool is given the link or, from the site's own
+// installation, the tables the link names.  Once the server has ended the
+// rebuild runs and holds the lock itself, as it does on a folder where no
+// server has ever run, whose lock file it makes; a check takes it too.
+TEST(TableTool, TheDataFolderOfTablesBehindALinkIsFoundAndLocked) {
+    cv::testing::TempDir dir;
+    const std::string site = dir.path() + "/site", store = dir.path() + "/store";
+    const int port = cv::test::freeTcpPort();
+    ASSERT_EQ(std::system((std::string(CV_MAKE_DEMO_DATA) + " " + site + " --port " + std::to_string(port) +
+                           " > /dev/null")
+                              .c_str()),
+              0);
+    fs::rename(site + "/Data", store);
+    fs::create_directory_symlink(store, site + "/Data");
+    makeDamagedTable(store + "/");
+    const std::string installation = dir.path() + "/installation.ini";
+    std::ofstream(installation) << "DataPath=" << site << "\nServerType=Server\n";
+    const std::string noInstallation = dir.path() + "/no-installation.ini";
+    cv::test::Program server(cv::test::startProgram(
+        {CV_PRINTSERVER, "--data", site, "--port", std::to_string(port), "--bind", "127.0.0.1"},
+        {"CORVANTA_INSTALLATION=" + noInstallation}));
+    ASSERT_TRUE(cv::test::waitUntil([port] { return cv::test::tcpListening(port); }));
+    const std::string held = "cv_tabletool: the data folder " + site + " is in use by cvprintserver (process " +
+                             std::to_string(server.pid()) + "), which holds " + site +
+                             "/Config/cvprintserver.lck; nothing was rebuilt\n";
+    struct Case {
+        const char *what;
+        std::string folder, installation;
+    } cases[] = {
+        {"the link", site + "/Data", noInstallation},
+        {"the link, ending in a slash", site + "/Data/", noInstallation},
+        {"the tables it names, the site the installation's", store, installation},
+    };
+    for (const Case &c : cases) {
+        ToolRun r = runTool(dir.path(), {"rebuild", c.folder, "Fix"}, c.installation);
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err, held) << c.what;
+        EXPECT_FALSE(cv::checkTable(store + "/", "Fix").ok()) << c.what << ": the table was rebuilt";
+    }
+
+    kill(server.pid(), SIGTERM);
+    EXPECT_EQ(cv::test::exitStatus(server.release()), 0);
+    auto holder = [](const std::string &dataFolder) {
+        std::ifstream in(dataFolder + "/Config/cvprintserver.lck");
+        std::string pid, program;
+        in >> pid >> program;
+        return program;
+    };
+    ToolRun rebuilt = runTool(dir.path(), {"rebuild", site + "/Data", "Fix"}, noInstallation);
+    EXPECT_EQ(rebuilt.status, 0) << rebuilt.err;
+    EXPECT_TRUE(cv::checkTable(store + "/", "Fix").ok());
+    EXPECT_EQ(holder(site), "cv_tabletool");
+
+    const std::string fresh = dir.path() + "/fresh";
+    fs::create_directories(fresh + "/Data");
+    makeDamagedTable(fresh + "/Data/");
+    ASSERT_FALSE(fs::exists(fresh + "/Config/cvprintserver.lck"));
+    rebuilt = runTool(dir.path(), {"rebuild", fresh + "/Data", "Fix"}, noInstallation);
+    EXPECT_EQ(rebuilt.status, 0) << rebuilt.err;
+    EXPECT_EQ(holder(fresh), "cv_tabletool") << "the rebuild made the lock file and held it";
+
+    // A check takes the lock before it looks for a replacement to finish,
+    // so that it never finishes one a server records meanwhile beside it.
+    const std::string checked = dir.path() + "/checked";
+    fs::create_directories(checked + "/Data");
+    makeDamagedTable(checked + "/Data/");
+    EXPECT_EQ(runTool(dir.path(), {"check", checked + "/Data", "Fix"}, noInstallation).status, 1);
+    EXPECT_EQ(holder(checked), "cv_tabletool");
 }
 
 }  // namespace

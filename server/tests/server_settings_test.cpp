@@ -1,0 +1,49 @@
+// The server's own settings as a site's "Config/cvprintserver.conf" has
+// them, old names included.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "server/data_folder.h"
+#include "server/settings.h"
+#include "testsupport/event_capture.h"
+
+namespace cv::server {
+namespace {
+
+// A site that set ConnectionIdleSeconds before it became RequestWaitSeconds
+// keeps its value, and the event log says the name has changed.
+TEST(ServerSettings, TheFormerNameOfRequestWaitSecondsIsReadInItsAbsence) {
+    const std::string renamed =
+        "Config/cvprintserver.conf: ConnectionIdleSeconds=25 is read as RequestWaitSeconds, its name now; rename it "
+        "there";
+    struct Case {
+        const char *what;
+        const char *requestWait, *connectionIdle;  // null: not in the file
+        int seconds;
+        bool warned;
+    } cases[] = {
+        {"neither", nullptr, nullptr, 10, false},
+        {"the new name", "30", nullptr, 30, false},
+        {"the former name alone", nullptr, "25", 25, true},
+        {"both: the new name wins, the former is not read", "30", "25", 30, false},
+    };
+    for (const Case &c : cases) {
+        char tmpl[] = "/tmp/cv_settings_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        DataFolderOptions o;
+        if (c.requestWait) o.conf["RequestWaitSeconds"] = c.requestWait;
+        if (c.connectionIdle) o.conf["ConnectionIdleSeconds"] = c.connectionIdle;
+        std::string error;
+        ASSERT_TRUE(writeDataFolder(tmpl, o, &error)) << error;
+        test::EventCapture events;
+        EXPECT_EQ(loadSettings(tmpl).requestWaitSeconds, c.seconds) << c.what;
+        EXPECT_EQ(events.lines(), c.warned ? std::vector<std::string>{renamed} : std::vector<std::string>{})
+            << c.what;
+        std::filesystem::remove_all(tmpl);
+    }
+}
+
+}  // namespace
+}  // namespace cv::server
