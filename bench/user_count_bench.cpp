@@ -17,8 +17,9 @@
 // compare them (library/storage/user_file_cache.h).
 //
 // BM_WorkstationsWithUsers: CV_USERS_WORKSTATIONS workstations (256), each
-// its own user and loopback address, with CV_USERS_ON_FILE users (1,000) on
-// file.  All log in (the log-in burst), then for CV_USERS_SECONDS (30) each
+// from a loopback address of its own, with CV_USERS_ON_FILE users (1,000) on
+// file; every user of the last half of the workstations' count logs in from
+// two of them (the logged-in table holds 256 users).  All log in (the log-in burst), then for CV_USERS_SECONDS (30) each
 // sends a request on a fresh connection after a think time of 0 to 2 x
 // CV_USERS_THINK_MS (700 ms, about 360 requests a second in all): every
 // fifth a print to a working printer, the others row and log reads.
@@ -219,7 +220,7 @@ struct Results {
 void workstation(int index, int port, std::latch &loggedIn, std::latch &go, const Clock::time_point &end,
                  Results &out) {
     const std::string from = "127.0." + std::to_string(10 + index / 200) + "." + std::to_string(index % 200 + 1);
-    const std::string user = actingId(index);
+    const std::string user = actingId(index / 2);
     const auto think = std::chrono::milliseconds(envNumber("CV_USERS_THINK_MS", 700));
     const std::string month = [] {
         char m[8];
@@ -257,7 +258,7 @@ void BM_WorkstationsWithUsers(benchmark::State &state) {
     const int workstations = static_cast<int>(std::clamp(envNumber("CV_USERS_WORKSTATIONS", 256), 1L, 2000L));
     const int users = static_cast<int>(envNumber("CV_USERS_ON_FILE", 1000));
     const auto duration = std::chrono::seconds(envNumber("CV_USERS_SECONDS", 30));
-    SiteWithUsers s("userload", users, workstations);
+    SiteWithUsers s("userload", users, (workstations + 1) / 2);
     if (!s.up) {
         state.SkipWithError("the site did not start");
         return;
@@ -271,19 +272,23 @@ void BM_WorkstationsWithUsers(benchmark::State &state) {
         std::latch loggedIn(workstations), go(1);
         std::vector<std::thread> threads;
         const auto burst = Clock::now();
+        double cpuBefore = 0;
         for (int i = 0; i < workstations; ++i)
             threads.emplace_back([&, i] { workstation(i, port, loggedIn, go, end, results); });
         loggedIn.wait();
         const double burstS = std::chrono::duration<double>(Clock::now() - burst).count();
         end = Clock::now() + duration;
+        cpuBefore = cpuMicroseconds(s.site.serverPid());
         go.count_down();
         for (auto &t : threads) t.join();
+        const double cpu = cpuMicroseconds(s.site.serverPid()) - cpuBefore;
         const double requests = static_cast<double>(results.readsMs.size() + results.printsMs.size());
         state.counters["users"] = users;
         state.counters["workstations"] = workstations;
         state.counters["login_burst_s"] = burstS;
         state.counters["login_p99_ms"] = percentile(results.logInsMs, 99);
         state.counters["requests_per_s"] = requests / static_cast<double>(duration.count());
+        state.counters["server_cpu_us"] = requests > 0 ? cpu / requests : 0;
         state.counters["errors"] = static_cast<double>(results.errors);
         state.counters["reads"] = static_cast<double>(results.readsMs.size());
         state.counters["read_p50_ms"] = percentile(results.readsMs, 50);
