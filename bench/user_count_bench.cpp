@@ -22,7 +22,8 @@
 // two of them (the logged-in table holds 256 users).  All log in (the log-in burst), then for CV_USERS_SECONDS (30) each
 // sends a request on a fresh connection after a think time of 0 to 2 x
 // CV_USERS_THINK_MS (700 ms, about 360 requests a second in all): every
-// fifth a print to a working printer, the others row and log reads.
+// fifth a print to a working printer, the others row and log reads.  A
+// log-in refused "Server busy" in the burst is tried again (logins_again).
 // Goal: reads p99 at most 10 ms, no error.
 #include <benchmark/benchmark.h>
 
@@ -203,7 +204,7 @@ void BM_RequestWithUsers(benchmark::State &state) {
 struct Results {
     std::mutex m;
     std::vector<double> readsMs, printsMs, logInsMs;
-    std::atomic<long> errors{0};
+    std::atomic<long> errors{0}, logInsAgain{0};
     std::string firstError;
     void add(std::vector<double> &to, Clock::time_point since) {
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - since).count();
@@ -232,8 +233,18 @@ void workstation(int index, int port, std::latch &loggedIn, std::latch &go, cons
     std::uniform_int_distribution<int> pick(0, 1), record(1, 32);
     std::uniform_real_distribution<double> wait(0.0, 2.0);
     auto t0 = Clock::now();
-    if (const std::string reply = exchange(port, user, cv::test::logInRequest(user, kPassword), from); reply != "ACK")
-        out.fail(from + " log-in: " + (reply.empty() ? "no reply in time" : reply));
+    // A log-in the burst leaves without a place is tried again, as the
+    // operator would.
+    for (int attempt = 1;; ++attempt) {
+        const std::string reply = exchange(port, user, cv::test::logInRequest(user, kPassword), from);
+        if (reply == "ACK") break;
+        const bool busy = reply.empty() || reply.rfind("ERR,\"706\"", 0) == 0;
+        if (!busy || attempt == 5) {
+            out.fail(from + " log-in: " + (reply.empty() ? "no reply in time" : reply));
+            break;
+        }
+        ++out.logInsAgain;
+    }
     out.add(out.logInsMs, t0);
     loggedIn.count_down();
     go.wait();
@@ -287,6 +298,7 @@ void BM_WorkstationsWithUsers(benchmark::State &state) {
         state.counters["workstations"] = workstations;
         state.counters["login_burst_s"] = burstS;
         state.counters["login_p99_ms"] = percentile(results.logInsMs, 99);
+        state.counters["logins_again"] = static_cast<double>(results.logInsAgain);
         state.counters["requests_per_s"] = requests / static_cast<double>(duration.count());
         state.counters["server_cpu_us"] = requests > 0 ? cpu / requests : 0;
         state.counters["errors"] = static_cast<double>(results.errors);
