@@ -15,6 +15,10 @@
 // Both run once the user file has settled (its last write more than 2 s
 // old): in the 2 s after a write each lookup also reads the file's bytes to
 // compare them (library/storage/user_file_cache.h).
+// BM_RequestWhileUsersChange/<users> is the same row read while another
+// program rewrites a deleted user's line every second, so that every
+// lookup falls in those 2 s: the cost of a site that changes users
+// without pause.
 //
 // BM_WorkstationsWithUsers: CV_USERS_WORKSTATIONS workstations (256), each
 // from a loopback address of its own, with CV_USERS_ON_FILE users (1,000) on
@@ -200,6 +204,48 @@ void BM_RequestWithUsers(benchmark::State &state) {
     state.counters["p99_us"] = percentile(us, 99);
 }
 
+void BM_RequestWhileUsersChange(benchmark::State &state) {
+    const int users = static_cast<int>(state.range(0));
+    SiteWithUsers s("userchange" + std::to_string(users), users, 1);
+    const std::string last = actingId(0);
+    if (!s.up || exchange(s.site.serverPort, last, cv::test::logInRequest(last, kPassword)) != "ACK") {
+        state.SkipWithError("the site did not start or the last user could not log in");
+        return;
+    }
+    // Another program of the folder: line 0 of the padding (a deleted user)
+    // written again, under a fresh key, every second.
+    const std::string folder = s.site.dir + "/Config";
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        int line = -1;
+        UserRecStruct gone;
+        if (auto file = cv::UserFile::open(folder, cv::UserFile::Access::kRead)) line = file->find("GONE00000", &gone);
+        while (line >= 0 && !stop) {
+            if (auto file = cv::UserFile::open(folder, cv::UserFile::Access::kWrite)) file->write(line, gone);
+            for (int i = 0; i < 10 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::vector<double> us;
+    const double cpuBefore = cpuMicroseconds(s.site.serverPid());
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const std::string reply = exchange(s.site.serverPort, last, kRowRequest);
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        if (reply.rfind("\"2\"", 0) != 0) {
+            state.SkipWithError(("row read failed: " + reply).c_str());
+            break;
+        }
+    }
+    const double cpu = cpuMicroseconds(s.site.serverPid()) - cpuBefore;
+    stop = true;
+    writer.join();
+    state.SetItemsProcessed(state.iterations());
+    state.counters["users"] = users;
+    state.counters["server_cpu_us"] = state.iterations() ? cpu / static_cast<double>(state.iterations()) : 0;
+    state.counters["p50_us"] = percentile(us, 50);
+    state.counters["p99_us"] = percentile(us, 99);
+}
+
 // What the workstations measured once all had logged in.
 struct Results {
     std::mutex m;
@@ -316,6 +362,7 @@ void BM_WorkstationsWithUsers(benchmark::State &state) {
 }
 
 BENCHMARK(BM_RequestWithUsers)->Arg(10)->Arg(260)->Arg(1000)->Arg(5000)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_RequestWhileUsersChange)->Arg(260)->Arg(5000)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_WorkstationsWithUsers)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
