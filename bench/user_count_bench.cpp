@@ -22,9 +22,10 @@
 //
 // BM_WorkstationsWithUsers: CV_USERS_WORKSTATIONS workstations (256), each
 // from a loopback address of its own, with CV_USERS_ON_FILE users (1,000) on
-// file; every user of the last half of the workstations' count logs in from
-// two of them (the logged-in table holds 256 users).  All log in (the log-in burst), then for CV_USERS_SECONDS (30) each
-// sends a request on a fresh connection after a think time of 0 to 2 x
+// file.  The last users on file, half as many as the workstations, each
+// log in from two of them (the logged-in table holds 256 users).  All log
+// in (the log-in burst), then for CV_USERS_SECONDS (30) each sends a
+// request on a fresh connection after a think time of 0 to 2 x
 // CV_USERS_THINK_MS (700 ms, about 360 requests a second in all): every
 // fifth a print to a working printer, the others row and log reads.  A
 // log-in refused "Server busy" in the burst is tried again (logins_again).
@@ -112,7 +113,8 @@ bool padUsers(const std::string &dir, int total, int acting) {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (int t = 0; t < cores; ++t)
         makers.emplace_back([&, t] {
-            for (int i = t; i < acting; i += cores) verifiers[static_cast<size_t>(i)] = cv::makeVerifier(actingId(i), kPassword);
+            for (int i = t; i < acting; i += cores)
+                verifiers[static_cast<size_t>(i)] = cv::makeVerifier(actingId(i), kPassword);
         });
     for (auto &m : makers) m.join();
     std::string lines;
@@ -307,7 +309,8 @@ void workstation(int index, int port, std::latch &loggedIn, std::latch &go, cons
                                               : "LFR,\"" + month + "\",\"" + std::to_string(record(rng)) + "\"";
         const std::string reply = exchange(port, user, request, from);
         out.add(out.readsMs, t0);
-        if (reply.empty() || reply.rfind("ERR", 0) == 0) out.fail("read: " + (reply.empty() ? "no reply in time" : reply));
+        if (reply.empty() || reply.rfind("ERR", 0) == 0)
+            out.fail("read: " + (reply.empty() ? "no reply in time" : reply));
     }
 }
 

@@ -108,7 +108,9 @@ struct Found {
     std::string level, memo;
     bool operator==(const Found &) const = default;
 };
-void PrintTo(const Found &f, std::ostream *os) { *os << f.index << " level '" << f.level << "' memo '" << f.memo << "'"; }
+void PrintTo(const Found &f, std::ostream *os) {
+    *os << f.index << " level '" << f.level << "' memo '" << f.memo << "'";
+}
 
 Found find(const std::string &folder, const std::string &id) {
     auto file = UserFile::open(folder, UserFile::Access::kRead);
