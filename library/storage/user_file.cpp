@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "common/cipher.h"
+#include "library/storage/user_file_cache.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 
@@ -109,7 +110,7 @@ std::unique_ptr<UserFile> UserFile::open(const std::string &folder, Access acces
     int op = (access == Access::kWrite ? LOCK_EX : LOCK_SH) | LOCK_NB;
     UserFileRetry retry = userFileRetry();
     for (int attempt = 1;; ++attempt) {
-        if (flock(fd, op) == 0) return std::unique_ptr<UserFile>(new UserFile(fd));
+        if (flock(fd, op) == 0) return std::unique_ptr<UserFile>(new UserFile(fd, path));
         if ((errno != EWOULDBLOCK && errno != EINTR) || attempt >= retry.attempts) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(retry.waitMs));
     }
@@ -129,24 +130,17 @@ int UserFile::count() const {
 
 bool UserFile::read(int index, UserRecStruct *user) const {
     std::memset(user, 0, sizeof *user);
-    if (index < 0) return false;
-    char line[kUserLineSize];
-    if (!readAllAt(fd_, line, sizeof line, static_cast<off_t>(index) * static_cast<off_t>(kUserLineSize)))
-        return false;
-    return decodeUserLine(std::string_view(line, sizeof line), user);
+    auto users = usersOnFile(path_, fd_);
+    if (!users || index < 0 || static_cast<size_t>(index) >= users->records.size()) return false;
+    *user = users->records[static_cast<size_t>(index)];
+    return true;
 }
 
 int UserFile::find(std::string_view userId, UserRecStruct *user) const {
-    UserRecStruct rec;
-    int n = count();
-    for (int i = 0; i < n; ++i) {
-        if (!read(i, &rec)) break;
-        if (CV_FIELD(rec, UserID) == userId) {
-            if (user) *user = rec;
-            return i;
-        }
-    }
-    return -1;
+    auto users = usersOnFile(path_, fd_);
+    const int index = users ? users->find(userId) : -1;
+    if (index >= 0 && user) *user = users->records[static_cast<size_t>(index)];
+    return index;
 }
 
 bool UserFile::write(int index, const UserRecStruct &user) {

@@ -15,10 +15,13 @@
 // Whole lines only count: a shorter tail left by a torn write is not a
 // user, and the next append overwrites it.  Every access holds the file
 // with flock: exclusive for writing, shared for reading, retrying a bounded
-// number of times while another process holds it.
+// number of times while another process holds it.  Reads and finds are
+// served from the decoded file kept between calls (user_file_cache.h),
+// checked against the file on each use.
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "library/interface/public/cv_users.h"
 
@@ -73,8 +76,9 @@ public:
     bool write(int index, const UserRecStruct &user);
 
 private:
-    explicit UserFile(int fd) : fd_(fd) {}
+    UserFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     int fd_;
+    std::string path_;
 };
 
 // The user file's path in folder (case-insensitive name).

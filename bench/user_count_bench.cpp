@@ -1,0 +1,373 @@
+// What a request costs as the users on file grow.  Every request that
+// needs a session looks its user up in "Config/paswrd.dat"; a site's file
+// only grows (a deleted user stays, "Inactive deleted").  The print server
+// runs as a child process (cvprintserver) on a demo data folder
+// (cv_make_demo_data) whose user file is padded before the server starts:
+// deleted users first, then the users that act, so that the acting users
+// are the last on file.
+//
+// BM_RequestWithUsers/<users>: a row read ("RGE") on a fresh connection, as
+// the client makes each request, by the last user on file, with 10, 260,
+// 1,000 and 5,000 users on file; server_cpu_us is the server's processor
+// time per request, which the machine's other load changes least.  Goal:
+// the same cost for every count.
+//
+// Both run once the user file has settled (its last write more than 2 s
+// old): in the 2 s after a write each lookup also reads the file's bytes to
+// compare them (library/storage/user_file_cache.h).
+// BM_RequestWhileUsersChange/<users> is the same row read while another
+// program rewrites a deleted user's line every second, so that every
+// lookup falls in those 2 s: the cost of a site that changes users
+// without pause.
+//
+// BM_WorkstationsWithUsers: CV_USERS_WORKSTATIONS workstations (256), each
+// from a loopback address of its own, with CV_USERS_ON_FILE users (1,000) on
+// file.  The last users on file, half as many as the workstations, each
+// log in from two of them (the logged-in table holds 256 users).  All log
+// in (the log-in burst), then for CV_USERS_SECONDS (30) each sends a
+// request on a fresh connection after a think time of 0 to 2 x
+// CV_USERS_THINK_MS (700 ms, about 360 requests a second in all): every
+// fifth a print to a working printer, the others row and log reads.  A
+// log-in refused "Server busy" in the burst is tried again (logins_again).
+// Goal: reads p99 at most 10 ms, no error.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <latch>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "library/storage/password.h"
+#include "library/storage/user_file.h"
+#include "platform/file_io.h"
+#include "testsupport/demo_site.h"
+#include "testsupport/lpd_queue.h"
+#include "testsupport/wire_client.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string kPassword = "Demo2025";
+const std::string kRowRequest = "RGE,\"ProcMsg\",\"Item_No\",\"0\"";
+const std::string kPrintAbo = "PAB,\"1\",\"2\",\"V\",\"0\",\"0\",\"0\",\"0\",\"1\"";
+
+long envNumber(const char *name, long def) {
+    const char *v = std::getenv(name);
+    return v && *v ? std::atol(v) : def;
+}
+
+double percentile(std::vector<double> v, int p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(p) / 100)];
+}
+
+// One request on a fresh connection from `from` (any when empty), as the
+// client makes it; the decoded reply, "" when none came in time.
+std::string exchange(int port, const std::string &user, const std::string &request, const std::string &from = "") {
+    cv::test::WireClient c;
+    c.sourceAddress = from;
+    if (!c.connect(port)) return c.refusal;
+    return c.request(user, request);
+}
+
+std::string actingId(int i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "WS%04d", i);
+    return id;
+}
+
+// Pads the demo folder's user file to `total` users: deleted users, then
+// `acting` users with SUPER's level and rights and the demo password.
+bool padUsers(const std::string &dir, int total, int acting) {
+    const std::string folder = dir + "/Config";
+    UserRecStruct super;
+    int onFile = 0;
+    {
+        auto file = cv::UserFile::open(folder, cv::UserFile::Access::kRead);
+        if (!file || file->find("SUPER", &super) < 0) return false;
+        onFile = file->count();
+    }
+    const int deleted = total - onFile - acting;
+    if (deleted < 0) return false;
+    // The verifiers are slow on purpose: made on every core.
+    std::vector<std::string> verifiers(static_cast<size_t>(acting));
+    std::vector<std::thread> makers;
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (int t = 0; t < cores; ++t)
+        makers.emplace_back([&, t] {
+            for (int i = t; i < acting; i += cores)
+                verifiers[static_cast<size_t>(i)] = cv::makeVerifier(actingId(i), kPassword);
+        });
+    for (auto &m : makers) m.join();
+    std::string lines;
+    for (int i = 0; i < deleted; ++i) {
+        UserRecStruct u = super;
+        char id[16];
+        std::snprintf(id, sizeof id, "GONE%05d", i);
+        CV_SET_FIELD(u, UserID, id);
+        CV_SET_FIELD(u, Paswrd, "$AAAAAAAAA");
+        CV_SET_FIELD(u, Memo, "Inactive deleted");
+        lines += cv::encodeUserLine(u);
+    }
+    for (int i = 0; i < acting; ++i) {
+        UserRecStruct u = super;
+        CV_SET_FIELD(u, UserID, actingId(i));
+        CV_SET_FIELD(u, Paswrd, verifiers[static_cast<size_t>(i)]);
+        lines += cv::encodeUserLine(u);
+    }
+    const int fd = ::open(cv::userFilePath(folder).c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = cv::writeAllAt(fd, lines.data(), lines.size(), static_cast<off_t>(onFile) * cv::kUserLineSize);
+    ::close(fd);
+    return ok;
+}
+
+// Processor time (user and system) of a process, in microseconds.
+double cpuMicroseconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string skip;
+    for (int i = 3; i < 14; ++i) fields >> skip;  // state .. cmajflt
+    double user = 0, system = 0;
+    fields >> user >> system;
+    return (user + system) * 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Waits until the file's last change lies more than `age` back.
+void waitSettled(const std::string &path, std::chrono::seconds age) {
+    for (;;) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0) return;
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        if (now.tv_sec - st.st_ctim.tv_sec > age.count()) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// A demo site whose user file holds `users` users, the last `acting` of
+// them able to log in ("WS0000" ...), and a working printer.
+struct SiteWithUsers {
+    cv::test::LoopbackQueue printer;
+    cv::test::DemoSite site;
+    bool up = false;
+    SiteWithUsers(const std::string &tag, int users, int acting) {
+        site.printerPort = printer.port;
+        up = site.make(tag) && padUsers(site.dir, users, acting) && site.run(false);
+        if (up) waitSettled(cv::userFilePath(site.dir + "/Config"), std::chrono::seconds(3));
+    }
+};
+
+void BM_RequestWithUsers(benchmark::State &state) {
+    const int users = static_cast<int>(state.range(0));
+    SiteWithUsers s("users" + std::to_string(users), users, 1);
+    const std::string last = actingId(0);
+    if (!s.up || exchange(s.site.serverPort, last, cv::test::logInRequest(last, kPassword)) != "ACK") {
+        state.SkipWithError("the site did not start or the last user could not log in");
+        return;
+    }
+    std::vector<double> us;
+    const double cpuBefore = cpuMicroseconds(s.site.serverPid());
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const std::string reply = exchange(s.site.serverPort, last, kRowRequest);
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        if (reply.rfind("\"2\"", 0) != 0) {
+            state.SkipWithError(("row read failed: " + reply).c_str());
+            break;
+        }
+    }
+    const double cpu = cpuMicroseconds(s.site.serverPid()) - cpuBefore;
+    state.SetItemsProcessed(state.iterations());
+    state.counters["users"] = users;
+    state.counters["server_cpu_us"] = state.iterations() ? cpu / static_cast<double>(state.iterations()) : 0;
+    state.counters["p50_us"] = percentile(us, 50);
+    state.counters["p99_us"] = percentile(us, 99);
+}
+
+void BM_RequestWhileUsersChange(benchmark::State &state) {
+    const int users = static_cast<int>(state.range(0));
+    SiteWithUsers s("userchange" + std::to_string(users), users, 1);
+    const std::string last = actingId(0);
+    if (!s.up || exchange(s.site.serverPort, last, cv::test::logInRequest(last, kPassword)) != "ACK") {
+        state.SkipWithError("the site did not start or the last user could not log in");
+        return;
+    }
+    // Another program of the folder: line 0 of the padding (a deleted user)
+    // written again, under a fresh key, every second.
+    const std::string folder = s.site.dir + "/Config";
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        int line = -1;
+        UserRecStruct gone;
+        if (auto file = cv::UserFile::open(folder, cv::UserFile::Access::kRead)) line = file->find("GONE00000", &gone);
+        while (line >= 0 && !stop) {
+            if (auto file = cv::UserFile::open(folder, cv::UserFile::Access::kWrite)) file->write(line, gone);
+            for (int i = 0; i < 10 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::vector<double> us;
+    const double cpuBefore = cpuMicroseconds(s.site.serverPid());
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const std::string reply = exchange(s.site.serverPort, last, kRowRequest);
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        if (reply.rfind("\"2\"", 0) != 0) {
+            state.SkipWithError(("row read failed: " + reply).c_str());
+            break;
+        }
+    }
+    const double cpu = cpuMicroseconds(s.site.serverPid()) - cpuBefore;
+    stop = true;
+    writer.join();
+    state.SetItemsProcessed(state.iterations());
+    state.counters["users"] = users;
+    state.counters["server_cpu_us"] = state.iterations() ? cpu / static_cast<double>(state.iterations()) : 0;
+    state.counters["p50_us"] = percentile(us, 50);
+    state.counters["p99_us"] = percentile(us, 99);
+}
+
+// What the workstations measured once all had logged in.
+struct Results {
+    std::mutex m;
+    std::vector<double> readsMs, printsMs, logInsMs;
+    std::atomic<long> errors{0}, logInsAgain{0};
+    std::string firstError;
+    void add(std::vector<double> &to, Clock::time_point since) {
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+        std::lock_guard<std::mutex> lock(m);
+        to.push_back(ms);
+    }
+    void fail(const std::string &what) {
+        ++errors;
+        std::lock_guard<std::mutex> lock(m);
+        if (firstError.empty()) firstError = what;
+    }
+};
+
+void workstation(int index, int port, std::latch &loggedIn, std::latch &go, const Clock::time_point &end,
+                 Results &out) {
+    const std::string from = "127.0." + std::to_string(10 + index / 200) + "." + std::to_string(index % 200 + 1);
+    const std::string user = actingId(index / 2);
+    const auto think = std::chrono::milliseconds(envNumber("CV_USERS_THINK_MS", 700));
+    const std::string month = [] {
+        char m[8];
+        std::time_t now = std::time(nullptr);
+        std::strftime(m, sizeof m, "%Y%m", std::localtime(&now));
+        return std::string(m);
+    }();
+    std::mt19937 rng(static_cast<unsigned>(index) * 7919u + 1u);
+    std::uniform_int_distribution<int> pick(0, 1), record(1, 32);
+    std::uniform_real_distribution<double> wait(0.0, 2.0);
+    auto t0 = Clock::now();
+    // A log-in the burst leaves without a place is tried again, as the
+    // operator would.
+    for (int attempt = 1;; ++attempt) {
+        const std::string reply = exchange(port, user, cv::test::logInRequest(user, kPassword), from);
+        if (reply == "ACK") break;
+        const bool busy = reply.empty() || reply.rfind("ERR,\"706\"", 0) == 0;
+        if (!busy || attempt == 5) {
+            out.fail(from + " log-in: " + (reply.empty() ? "no reply in time" : reply));
+            break;
+        }
+        ++out.logInsAgain;
+    }
+    out.add(out.logInsMs, t0);
+    loggedIn.count_down();
+    go.wait();
+    for (long n = 1; Clock::now() < end; ++n) {
+        std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(think * wait(rng)));
+        t0 = Clock::now();
+        if (n % 5 == 0) {
+            const std::string reply = exchange(port, user, kPrintAbo, from);
+            out.add(out.printsMs, t0);
+            if (reply != "ACK") out.fail("print: " + (reply.empty() ? "no reply in time" : reply));
+            continue;
+        }
+        const std::string request = pick(rng) ? kRowRequest
+                                              : "LFR,\"" + month + "\",\"" + std::to_string(record(rng)) + "\"";
+        const std::string reply = exchange(port, user, request, from);
+        out.add(out.readsMs, t0);
+        if (reply.empty() || reply.rfind("ERR", 0) == 0)
+            out.fail("read: " + (reply.empty() ? "no reply in time" : reply));
+    }
+}
+
+void BM_WorkstationsWithUsers(benchmark::State &state) {
+    const int workstations = static_cast<int>(std::clamp(envNumber("CV_USERS_WORKSTATIONS", 256), 1L, 2000L));
+    const int users = static_cast<int>(envNumber("CV_USERS_ON_FILE", 1000));
+    const auto duration = std::chrono::seconds(envNumber("CV_USERS_SECONDS", 30));
+    SiteWithUsers s("userload", users, (workstations + 1) / 2);
+    if (!s.up) {
+        state.SkipWithError("the site did not start");
+        return;
+    }
+    const int port = s.site.serverPort;
+    // Log records for every log read.
+    for (int i = 0; i < 32; ++i) exchange(port, "ADMIN", cv::test::logInRequest("ADMIN", kPassword));
+    for (auto _ : state) {
+        Results results;
+        Clock::time_point end;
+        std::latch loggedIn(workstations), go(1);
+        std::vector<std::thread> threads;
+        const auto burst = Clock::now();
+        double cpuBefore = 0;
+        for (int i = 0; i < workstations; ++i)
+            threads.emplace_back([&, i] { workstation(i, port, loggedIn, go, end, results); });
+        loggedIn.wait();
+        const double burstS = std::chrono::duration<double>(Clock::now() - burst).count();
+        end = Clock::now() + duration;
+        cpuBefore = cpuMicroseconds(s.site.serverPid());
+        go.count_down();
+        for (auto &t : threads) t.join();
+        const double cpu = cpuMicroseconds(s.site.serverPid()) - cpuBefore;
+        const double requests = static_cast<double>(results.readsMs.size() + results.printsMs.size());
+        state.counters["users"] = users;
+        state.counters["workstations"] = workstations;
+        state.counters["login_burst_s"] = burstS;
+        state.counters["login_p99_ms"] = percentile(results.logInsMs, 99);
+        state.counters["logins_again"] = static_cast<double>(results.logInsAgain);
+        state.counters["requests_per_s"] = requests / static_cast<double>(duration.count());
+        state.counters["server_cpu_us"] = requests > 0 ? cpu / requests : 0;
+        state.counters["errors"] = static_cast<double>(results.errors);
+        state.counters["reads"] = static_cast<double>(results.readsMs.size());
+        state.counters["read_p50_ms"] = percentile(results.readsMs, 50);
+        state.counters["read_p99_ms"] = percentile(results.readsMs, 99);
+        state.counters["read_max_ms"] = percentile(results.readsMs, 100);
+        state.counters["prints"] = static_cast<double>(results.printsMs.size());
+        state.counters["print_p50_ms"] = percentile(results.printsMs, 50);
+        state.counters["print_p99_ms"] = percentile(results.printsMs, 99);
+        if (!results.firstError.empty())
+            std::fprintf(stderr, "BM_WorkstationsWithUsers: %ld failures, the first: %s\n", results.errors.load(),
+                         results.firstError.c_str());
+    }
+}
+
+BENCHMARK(BM_RequestWithUsers)->Arg(10)->Arg(260)->Arg(1000)->Arg(5000)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_RequestWhileUsersChange)->Arg(260)->Arg(5000)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_WorkstationsWithUsers)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,56 @@
+#pragma once
+// The user file "Config/paswrd.dat" decoded once and kept between calls, so
+// that finding a user costs the same however many users are on file.
+//
+// Guarantee: usersOnFile(path, fd), called while fd holds the file with
+// flock (shared or exclusive, as every access of UserFile does), returns
+// the records exactly as decoding every whole line of the file now would,
+// with the current cipher tables, whatever any program or handle wrote
+// before (append, change, a whole file put in its place, a rewrite of the
+// same size).  The file's bytes are never changed by it.
+//
+// How: the file is known by its identity (device, inode, size, modification
+// and change times to the nanosecond).  Any write changes the change time,
+// which no program can set, but two writes within one tick of the file
+// system's clock may leave the same times.  So a snapshot is trusted on its
+// identity alone only once the file's times lie more than kSettledMargin
+// before the moment the snapshot was taken: a later write then bears a later
+// time.  Until then (just after a write) every use reads the file again
+// and compares its bytes with the snapshot's, decoding only the lines that
+// differ.  A write through this process changes the identity like any
+// other, so it needs no path of its own.
+//
+// Assumed: the file system's timestamps come from a clock that does not run
+// behind this machine's by more than kSettledMargin less its granularity
+// (true of local file systems; a file server's clock must be kept in time).
+// The snapshot of a folder stays in memory (about 1 KB a user) for the
+// process; a handful of folders are kept, the least recent dropped.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "library/interface/public/cv_users.h"
+
+namespace cv {
+
+constexpr long long kSettledMarginNs = 2'000'000'000;  // kSettledMargin: 2 s
+
+// The decoded users of one state of the file; never changes once made.
+struct UsersOnFile {
+    std::vector<UserRecStruct> records;  // line n is records[n]
+    std::unordered_map<std::string, int> firstLine;  // user ID -> first line holding it
+    // Line of the first user with exactly that ID, or -1.
+    int find(std::string_view userId) const;
+};
+
+// The users of the file at path as fd (holding the file) shows it now;
+// nullptr when the file could not be read.
+std::shared_ptr<const UsersOnFile> usersOnFile(const std::string &path, int fd);
+
+// Tests take a snapshot's moment as the clock plus offsetNs (an hour on: the
+// file looks long settled, so its identity alone is checked).
+void setUsersClockOffsetForTesting(long long offsetNs);
+
+}  // namespace cv
