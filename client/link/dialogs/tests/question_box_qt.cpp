@@ -230,6 +230,50 @@ private slots:
         setScanReceiver(&scanner_, nullptr);
     }
 
+    // A label dialog prints while another window scans: what the scanner
+    // sent during the wait is named at the dialog once the wait ends, and
+    // the scanning window gets none of it.
+    void keysTypedDuringALabelDialogsPrintAreNamedThere() {
+        QStringList took;
+        setScanReceiver(&scanner_, [&took](const QStringList &s, const QString &) {
+            took << s;
+            return true;
+        });
+        QDialog dialog(&scanner_);
+        markScannedAt(&dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, cv::test::kGenerousWaitMs));
+        QString named;
+        QWidget *namedIn = nullptr;
+        {
+            InputHold held(&dialog, kWhilePrinting);
+            std::atomic<bool> typed{false};
+            WhenReady duringTheWait([] { return QApplication::overrideCursor() != nullptr; },
+                                    [&] {
+                                        QTest::keyClicks(&dialog, QStringLiteral("=%6200"));
+                                        QTest::keyClick(&dialog, Qt::Key_Return);
+                                        typed = true;
+                                    },
+                                    QStringLiteral("the wait"));
+            held.run([&typed] { cv::test::waitUntil([&] { return typed.load(); }); });
+            QVERIFY2(duringTheWait.acted(), qPrintable(duringTheWait.failure()));
+            WhenReady naming([] { return openBox() != nullptr; },
+                             [&] {
+                                 named = openBox()->text();
+                                 namedIn = openBox()->parentWidget();
+                                 QTest::mouseClick(openBox()->button(QMessageBox::Ok), Qt::LeftButton);
+                             },
+                             QStringLiteral("the box naming the scan"));
+            held.end();
+            QVERIFY2(naming.acted(), qPrintable(naming.failure()));
+        }
+        QCOMPARE(named, unusedScanMessage({QStringLiteral("=%6200")}, kWhilePrinting));
+        QCOMPARE(namedIn, static_cast<QWidget *>(&dialog));
+        QVERIFY(took.isEmpty());
+        QCOMPARE(sounds_, 1);
+        setScanReceiver(&scanner_, nullptr);
+    }
+
     // The window's input held while it waits: the keys typed meanwhile are
     // kept, and a box opened before the hold ends shows them, keeps what is
     // typed into it after them, and the whole goes over in the order typed
