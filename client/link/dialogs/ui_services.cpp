@@ -27,14 +27,14 @@ namespace {
 // message's handler): they share the one record, shown by the innermost
 // open box and handed over when the last hold ends, so that the order typed
 // is the order handed over.
-struct Shown {
+struct KeptDisplay {
     QMessageBox *in = nullptr;  // the innermost box that holds
     QString as;                 // its informative text, %1 the kept scans
 };
 
-Shown &shown() {
-    static Shown s;
-    return s;
+KeptDisplay &display() {
+    static KeptDisplay d;
+    return d;
 }
 
 // The windows that take scans now, each with its handler.
@@ -56,7 +56,7 @@ WindowScans windowScans(const QWidget *window) {
 const QWidget *windowOf(const QWidget *widget) { return widget ? widget->window() : nullptr; }
 
 void showKept() {
-    const Shown &s = shown();
+    const KeptDisplay &s = display();
     if (!s.in || !keptKeys().any()) return;
     QStringList all;
     for (const std::u16string &scan : keptKeys().shown()) all << qs(scan);
@@ -125,16 +125,16 @@ void handOverIfLast(QWidget *parent, const QString &during) {
 class BoxHold : public QObject {
 public:
     BoxHold(QMessageBox *box, const QWidget *window, const QString &shownAs)
-        : box_(box), window_(window), outer_(shown()) {
+        : box_(box), window_(window), outer_(display()) {
         keptKeys().beginHold();
-        shown() = {box, shownAs};
+        display() = {box, shownAs};
         showKept();
         qApp->installEventFilter(this);
     }
     ~BoxHold() override {
         qApp->removeEventFilter(this);
         keptKeys().endHold();
-        shown() = outer_;
+        display() = outer_;
     }
 
 protected:
@@ -148,7 +148,7 @@ protected:
 private:
     QMessageBox *box_;
     const QWidget *window_;  // the window the box was opened for
-    Shown outer_;
+    KeptDisplay outer_;
 };
 
 }  // namespace
