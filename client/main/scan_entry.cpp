@@ -166,8 +166,9 @@ void ScanEntry::runScans() {
         const LabelState before = clientContext().label;
         gScanStructCount = decodeScan(scan, options(), clientContext().label, ports);
         // The idle log-out came under a box of this scan: its operator has
-        // gone, and the one now logged in never scanned it.  (The label's
-        // switches a log-in reads are the site's, the same in before.)
+        // gone, and the one now logged in never scanned it.  (A log-in
+        // again changes nothing of the label, so before is the label as
+        // the new session has it.)
         if (ports.sessionEnded()) {
             clientContext().label = before;
             gScanStructCount = 0;
