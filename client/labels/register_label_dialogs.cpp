@@ -23,32 +23,32 @@
 namespace cv::client {
 
 void registerLabelDialogs() {
-    registerDialogClass<TUnknownVolumePrompt>(QStringLiteral("TUnknownVolumePrompt"));
-    registerDialogClass<TDonationTypePrompt>(QStringLiteral("TDonationTypePrompt"));
-    registerDialogClass<TSpecialTestNCodes>(QStringLiteral("TSpecialTestNCodes"));
-    registerDialogClass<TNCodeEdit>(QStringLiteral("TNCodeEdit"));
-    registerDialogClass<TSpecialTestGen>(QStringLiteral("TSpecialTestGen"));
-    registerDialogClass<TTestMessage>(QStringLiteral("TTestMessage"));
-    registerDialogClass<TSpecialTestDS12>(QStringLiteral("TSpecialTestDS12"));
-    registerDialogClass<TSpecialTestDS14>(QStringLiteral("TSpecialTestDS14"));
-    registerDialogClass<TRCATestTextBuilder>(QStringLiteral("TRCATestTextBuilder"));
-    registerDialogClass<TRCATestTextPrintOrderSettings>(QStringLiteral("TRCATestTextPrintOrderSettings"));
-    registerDialogClass<TInstructionLbl>(QStringLiteral("TInstructionLbl"));
-    registerDialogClass<TcbABORhDateTime>(QStringLiteral("TcbABORhDateTime"));
-    registerDialogClass<TcbAutologous>(QStringLiteral("TcbAutologous"));
-    registerDialogClass<TCBProduct>(QStringLiteral("TCBProduct"));
-    registerDialogClass<TCBDonationID>(QStringLiteral("TCBDonationID"));
-    registerDialogClass<TCBExpirDateTime>(QStringLiteral("TCBExpirDateTime"));
-    registerDialogClass<TunitIDSet>(QStringLiteral("TunitIDSet"));
-    registerDialogClass<TintendedRecInfo>(QStringLiteral("TintendedRecInfo"));
-    registerDialogClass<TpatientWB>(QStringLiteral("TpatientWB"));
-    registerDialogClass<TcustomLabel>(QStringLiteral("TcustomLabel"));
-    registerDialogClass<TWalletID>(QStringLiteral("TWalletID"));
-    registerDialogClass<TmatchUnitIntendedRec>(QStringLiteral("TmatchUnitIntendedRec"));
-    registerDialogClass<TDIN_ColFac>(QStringLiteral("TDIN_ColFac"));
-    registerDialogClass<TExpDateTime>(QStringLiteral("TExpDateTime"));
+    registerScannedAtDialogClass<TUnknownVolumePrompt>(QStringLiteral("TUnknownVolumePrompt"));
+    registerScannedAtDialogClass<TDonationTypePrompt>(QStringLiteral("TDonationTypePrompt"));
+    registerScannedAtDialogClass<TSpecialTestNCodes>(QStringLiteral("TSpecialTestNCodes"));
+    registerScannedAtDialogClass<TNCodeEdit>(QStringLiteral("TNCodeEdit"));
+    registerScannedAtDialogClass<TSpecialTestGen>(QStringLiteral("TSpecialTestGen"));
+    registerScannedAtDialogClass<TTestMessage>(QStringLiteral("TTestMessage"));
+    registerScannedAtDialogClass<TSpecialTestDS12>(QStringLiteral("TSpecialTestDS12"));
+    registerScannedAtDialogClass<TSpecialTestDS14>(QStringLiteral("TSpecialTestDS14"));
+    registerScannedAtDialogClass<TRCATestTextBuilder>(QStringLiteral("TRCATestTextBuilder"));
+    registerScannedAtDialogClass<TRCATestTextPrintOrderSettings>(QStringLiteral("TRCATestTextPrintOrderSettings"));
+    registerScannedAtDialogClass<TInstructionLbl>(QStringLiteral("TInstructionLbl"));
+    registerScannedAtDialogClass<TcbABORhDateTime>(QStringLiteral("TcbABORhDateTime"));
+    registerScannedAtDialogClass<TcbAutologous>(QStringLiteral("TcbAutologous"));
+    registerScannedAtDialogClass<TCBProduct>(QStringLiteral("TCBProduct"));
+    registerScannedAtDialogClass<TCBDonationID>(QStringLiteral("TCBDonationID"));
+    registerScannedAtDialogClass<TCBExpirDateTime>(QStringLiteral("TCBExpirDateTime"));
+    registerScannedAtDialogClass<TunitIDSet>(QStringLiteral("TunitIDSet"));
+    registerScannedAtDialogClass<TintendedRecInfo>(QStringLiteral("TintendedRecInfo"));
+    registerScannedAtDialogClass<TpatientWB>(QStringLiteral("TpatientWB"));
+    registerScannedAtDialogClass<TcustomLabel>(QStringLiteral("TcustomLabel"));
+    registerScannedAtDialogClass<TWalletID>(QStringLiteral("TWalletID"));
+    registerScannedAtDialogClass<TmatchUnitIntendedRec>(QStringLiteral("TmatchUnitIntendedRec"));
+    registerScannedAtDialogClass<TDIN_ColFac>(QStringLiteral("TDIN_ColFac"));
+    registerScannedAtDialogClass<TExpDateTime>(QStringLiteral("TExpDateTime"));
     // The intended-recipient dialog shows the same help (topic set first).
-    registerDialogClass<TformatHelp>(QStringLiteral("TformatHelp"));
+    registerScannedAtDialogClass<TformatHelp>(QStringLiteral("TformatHelp"));
 }
 
 }  // namespace cv::client

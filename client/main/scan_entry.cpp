@@ -10,6 +10,7 @@
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/ui_services.h"
+#include "client/link/kept_keys.h"
 #include "client/link/session.h"
 #include "client/model/client_context.h"
 #include "client/main/uCVSolvaneClientMain.h"
@@ -37,12 +38,18 @@ BoxKind boxKind(ScanBox kind) {
 
 void setSpecialStatementsPrompt(SpecialStatementsPrompt prompt) { statementsPrompt() = std::move(prompt); }
 
+WindowScanPorts::WindowScanPorts(QWidget *parent) : parent_(parent), session_(keptKeys().session()) {}
+
+bool WindowScanPorts::sessionEnded() const { return keptKeys().session() != session_; }
+
 void WindowScanPorts::message(ScanBox kind, bool sound, const std::u16string &text) {
+    if (sessionEnded()) return;
     if (sound) playCloseSound();
     showBox(parent_, boxKind(kind), qs(text));
 }
 
 bool WindowScanPorts::ask(ScanBox kind, bool sound, const std::u16string &text) {
+    if (sessionEnded()) return false;
     if (sound) playCloseSound();
     return showBox(parent_, boxKind(kind), qs(text), BoxButtons::kYesNo) == BoxAnswer::kYes;
 }
@@ -52,6 +59,7 @@ const TStringArray2D &WindowScanPorts::aboRhGroups() { return clientContext().se
 std::chrono::sys_days WindowScanPorts::today() { return localNow().date; }
 
 void WindowScanPorts::promptSpecialStatements(LabelState &label) {
+    if (sessionEnded()) return;
     if (statementsPrompt()) {
         statementsPrompt()(label);
         return;
@@ -61,9 +69,15 @@ void WindowScanPorts::promptSpecialStatements(LabelState &label) {
     label.gAffQuestCode.clear();
 }
 
-void WindowScanPorts::intendedUsePrompt(LabelState &) { openDialog(QStringLiteral("TDonationTypePrompt"), parent_); }
-void WindowScanPorts::nCodeEdit(LabelState &) { openDialog(QStringLiteral("TNCodeEdit"), parent_); }
-void WindowScanPorts::testMessage(LabelState &) { openDialog(QStringLiteral("TTestMessage"), parent_); }
+void WindowScanPorts::intendedUsePrompt(LabelState &) {
+    if (!sessionEnded()) openDialog(QStringLiteral("TDonationTypePrompt"), parent_);
+}
+void WindowScanPorts::nCodeEdit(LabelState &) {
+    if (!sessionEnded()) openDialog(QStringLiteral("TNCodeEdit"), parent_);
+}
+void WindowScanPorts::testMessage(LabelState &) {
+    if (!sessionEnded()) openDialog(QStringLiteral("TTestMessage"), parent_);
+}
 
 ScanEntry::ScanEntry(TCVSolvaneClientMain *window, std::function<void()> redraw)
     : QObject(window), edtScan(window->edtScan), window_(window), redraw_(std::move(redraw)) {
@@ -96,7 +110,7 @@ ScanEntry::ScanEntry(TCVSolvaneClientMain *window, std::function<void()> redraw)
     edtScan->installEventFilter(this);
 }
 
-ScanEntry::~ScanEntry() { uiServices().typedMeanwhile = nullptr; }
+ScanEntry::~ScanEntry() { setScanReceiver(window_, nullptr); }
 
 ScanOptions ScanEntry::options() const {
     ScanOptions o;
@@ -113,10 +127,10 @@ void ScanEntry::ChkBoxScanClick() {
     btnScan->setEnabled(on);
     edtScan->setEnabled(on);
     if (ScanningOptions1) ScanningOptions1->setVisible(on);
-    uiServices().typedMeanwhile = on ? TypedMeanwhile([this](const QStringList &scans, const QString &unfinished) {
+    setScanReceiver(window_, on ? TypedMeanwhile([this](const QStringList &scans, const QString &unfinished) {
         return takeTypedScans(scans, unfinished);
     })
-                                      : TypedMeanwhile();
+                                : TypedMeanwhile());
     if (on) {
         gScanStructCount = 0;
         edtScan->clear();
@@ -149,7 +163,16 @@ void ScanEntry::runScans() {
         const std::u16string scan = waiting_.front();
         waiting_.erase(waiting_.begin());
         WindowScanPorts ports(window_);
+        const LabelState before = clientContext().label;
         gScanStructCount = decodeScan(scan, options(), clientContext().label, ports);
+        // The idle log-out came under a box of this scan: its operator has
+        // gone, and the one now logged in never scanned it.  (A log-in
+        // again changes nothing of the label, so before is the label as
+        // the new session has it.)
+        if (ports.sessionEnded()) {
+            clientContext().label = before;
+            gScanStructCount = 0;
+        }
         showDivisions();
         redraw_();
     }
@@ -174,6 +197,11 @@ bool ScanEntry::takeTypedScans(const QStringList &scans, const QString &unfinish
             },
             Qt::QueuedConnection);
     return true;
+}
+
+void ScanEntry::endSession() {
+    waiting_.clear();
+    edtScan->clear();
 }
 
 void ScanEntry::showDivisions() {

@@ -6,11 +6,15 @@
 // and dialogs, then the window redraws the label.  A scan that arrives
 // while a box of the decoding (or of any other step, a print's included) is
 // open, or while a label is being printed, is kept and decoded after the
-// box closes and the print has its answer, in the order scanned.
+// box closes and the print has its answer, in the order scanned.  A
+// log-out ends the operator's scans: the scan box is emptied, waiting scans
+// are dropped, and a scan whose box was open at the idle log-out leaves the
+// label as it was before it, opening nothing more.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QObject>
 #include <QPushButton>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -21,10 +25,13 @@ namespace cv::client {
 class TCVSolvaneClientMain;
 
 // The window's ports: message boxes, the dialogs through the opener
-// registry, the session's lists and the local date.
+// registry, the session's lists and the local date.  Once the session they
+// were made in has ended (a log-out under a box of the scan) they show and
+// open nothing: the operator who scanned has gone.
 class WindowScanPorts : public ServerScanPorts {
 public:
-    explicit WindowScanPorts(QWidget *parent) : parent_(parent) {}
+    explicit WindowScanPorts(QWidget *parent);
+    bool sessionEnded() const;
     void message(ScanBox kind, bool sound, const std::u16string &text) override;
     bool ask(ScanBox kind, bool sound, const std::u16string &text) override;
     const TStringArray2D &donationTypes() override;
@@ -37,6 +44,7 @@ public:
 
 private:
     QWidget *parent_;
+    std::uint64_t session_;
 };
 
 // The product's special-statement questions as the window asks them.
@@ -56,6 +64,8 @@ public:
     void ChkBoxScanClick();
     void btnScanClick();
     ScanOptions options() const;
+    // A log-out: the scan box is emptied and the scans waiting are dropped.
+    void endSession();
 
     QCheckBox *ChkBoxScan;
     QPushButton *btnScan;

@@ -616,6 +616,9 @@ void TCVSolvaneClientMain::showEvent(QShowEvent *e) {
 
 void TCVSolvaneClientMain::LogOut1Click() {
     logInTimer->setIntervalMs(0);
+    // Nothing the operator typed reaches whoever logs in next.
+    endOperatorSession();
+    scanEntry->endSession();
     hideLabel();
     dropSession(session);
     ConfigResult config = loadConfiguration();

@@ -3,7 +3,8 @@
 // the log-in dialog and titles the window with the print server's version;
 // its first activation sets up the session; "&Log Out" and the idle
 // time-out log in again in place and rebuild the session, keeping the label
-// being composed; closing it logs the user out.  The label and the session
+// being composed (the scan box is emptied and what was typed meanwhile is
+// dropped: it was the last operator's); closing it logs the user out.  The label and the session
 // live in widget-free objects (LabelState, SessionData); the widgets only
 // show and bind them.
 #include <QCheckBox>

@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+#include "client/link/dialogs/ui_services.h"
+
 namespace cv::client {
 
 // Creates the dialog, shows it modally, frees it; returns its result.
@@ -29,6 +31,18 @@ void registerDialogClass(const QString &className) {
     if (hasOpener(className)) return;
     registerOpener(className, [](QWidget *parent) {
         Dialog dlg(parent);
+        return dlg.exec();
+    });
+}
+
+// The same for a label window, at which the operator may scan while the
+// main window scans (markScannedAt in ui_services.h).
+template <typename Dialog>
+void registerScannedAtDialogClass(const QString &className) {
+    if (hasOpener(className)) return;
+    registerOpener(className, [](QWidget *parent) {
+        Dialog dlg(parent);
+        markScannedAt(&dlg);
         return dlg.exec();
     });
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/idle_timer.h"
+#include "client/link/kept_keys.h"
 #include "client/link/operator_texts.h"
 #include "client/link/print_requests.h"
 
@@ -19,49 +21,62 @@ namespace cv::client {
 
 namespace {
 
-// What the operator typed while input was held.  Holds nest (the result
+// What the operator typed while input was held is kept in keptKeys(),
+// whose policy says whose it is and where it goes.  Holds nest (the result
 // box of a print opens inside the print's hold, a question inside a
-// message's handler): they share one record, shown by the innermost open
-// box and handed over when the last hold ends, so that the order typed is
-// the order handed over.
-struct Kept {
-    QStringList scans;
-    QString unfinished;
-    int holds = 0;
-    QMessageBox *shownIn = nullptr;  // the innermost box that holds
-    QString shownAs;                 // its informative text, %1 the kept scans
-    bool any() const { return !scans.isEmpty() || !unfinished.isEmpty(); }
+// message's handler): they share the one record, shown by the innermost
+// open box and handed over when the last hold ends, so that the order typed
+// is the order handed over.
+struct KeptDisplay {
+    QMessageBox *in = nullptr;  // the innermost box that holds
+    QString as;                 // its informative text, %1 the kept scans
 };
 
-Kept &kept() {
-    static Kept k;
-    return k;
+KeptDisplay &display() {
+    static KeptDisplay d;
+    return d;
 }
 
+// The windows that take scans now, each with its handler.
+QHash<KeptKeys::Window, TypedMeanwhile> &receivers() {
+    static QHash<KeptKeys::Window, TypedMeanwhile> r;
+    return r;
+}
+
+// The dynamic property that marks a window the operator scans at while
+// another takes scans.
+constexpr const char *kScannedAtProperty = "cvScannedAt";
+
+WindowScans windowScans(const QWidget *window) {
+    if (!window) return WindowScans::kNoScans;
+    if (receivers().contains(window)) return WindowScans::kTakesScans;
+    return window->property(kScannedAtProperty).toBool() ? WindowScans::kScannedAt : WindowScans::kNoScans;
+}
+
+const QWidget *windowOf(const QWidget *widget) { return widget ? widget->window() : nullptr; }
+
 void showKept() {
-    Kept &k = kept();
-    if (!k.shownIn || !k.any()) return;
-    QStringList all = k.scans;
-    if (!k.unfinished.isEmpty()) all << k.unfinished;
-    k.shownIn->setInformativeText(k.shownAs.arg(all.join(QStringLiteral(", "))));
+    const KeptDisplay &s = display();
+    if (!s.in || !keptKeys().any()) return;
+    QStringList all;
+    for (const std::u16string &scan : keptKeys().shown()) all << qs(scan);
+    s.in->setInformativeText(s.as.arg(all.join(QStringLiteral(", "))));
 }
 
 void endScan() {
-    Kept &k = kept();
-    if (k.unfinished.isEmpty()) return;
-    k.scans << std::exchange(k.unfinished, QString());
+    if (!keptKeys().typing()) return;
+    keptKeys().endScan();
     showKept();
 }
 
-// One key pressed while input is held.  A scanner sends printable
+// One key pressed while input is held at window.  A scanner sends printable
 // characters and ends each scan with Enter or Tab: those are kept and never
 // reach a box or the window.  The keys an operator answers a box with on
 // purpose (Escape, Tab and Space before anything is typed, keys with Ctrl,
 // Alt or Meta) reach a box (inBox); a held window takes none.  True: the
 // key stops here.
-bool holdKey(const QKeyEvent *key, bool inBox) {
-    Kept &k = kept();
-    const bool pending = !k.unfinished.isEmpty();
+bool holdKey(const QKeyEvent *key, const QWidget *window, bool inBox) {
+    const bool pending = keptKeys().typing();
     bool deliberate = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
     switch (key->key()) {
     case Qt::Key_Return:
@@ -83,20 +98,23 @@ bool holdKey(const QKeyEvent *key, bool inBox) {
     }
     const QString text = key->text();
     if (deliberate || text.isEmpty() || !text.at(0).isPrint()) return !inBox;
-    k.unfinished += text;
+    keptKeys().type(window, us(text));
     showKept();
     return true;
 }
 
-// When the last hold has ended: what was kept goes to typedMeanwhile, or
-// is named to the operator.
+// When the last hold has ended: what was kept goes back to the window that
+// kept it, or is named to the operator.
 void handOverIfLast(QWidget *parent, const QString &during) {
-    Kept &k = kept();
-    if (k.holds > 0 || !k.any()) return;
-    QStringList scans = std::exchange(k.scans, QStringList());
-    const QString unfinished = std::exchange(k.unfinished, QString());
-    const TypedMeanwhile take = uiServices().typedMeanwhile;
-    if (take && take(scans, unfinished)) return;
+    KeptKeys::HandOver h = keptKeys().handOver([](KeptKeys::Window w) { return receivers().contains(w); });
+    if (h.outcome == KeptKeys::Outcome::kNothing) return;
+    QStringList scans;
+    for (const std::u16string &scan : h.scans) scans << qs(scan);
+    const QString unfinished = qs(h.unfinished);
+    if (h.outcome == KeptKeys::Outcome::kToWindow) {
+        const TypedMeanwhile take = receivers().value(h.window);
+        if (take && take(scans, unfinished)) return;
+    }
     if (!unfinished.isEmpty()) scans << unfinished;
     playCloseSound();
     showBox(parent, BoxKind::kError, unusedScanMessage(scans, during));
@@ -106,21 +124,17 @@ void handOverIfLast(QWidget *parent, const QString &during) {
 // operator types goes to it).
 class BoxHold : public QObject {
 public:
-    BoxHold(QMessageBox *box, const QString &shownAs)
-        : box_(box), outerBox_(kept().shownIn), outerShownAs_(kept().shownAs) {
-        Kept &k = kept();
-        ++k.holds;
-        k.shownIn = box;
-        k.shownAs = shownAs;
+    BoxHold(QMessageBox *box, const QWidget *window, const QString &shownAs)
+        : box_(box), window_(window), outer_(display()) {
+        keptKeys().beginHold();
+        display() = {box, shownAs};
         showKept();
         qApp->installEventFilter(this);
     }
     ~BoxHold() override {
         qApp->removeEventFilter(this);
-        Kept &k = kept();
-        --k.holds;
-        k.shownIn = outerBox_;
-        k.shownAs = outerShownAs_;
+        keptKeys().endHold();
+        display() = outer_;
     }
 
 protected:
@@ -128,13 +142,13 @@ protected:
         if (event->type() != QEvent::KeyPress) return false;
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget || (widget != box_ && !box_->isAncestorOf(widget))) return false;
-        return holdKey(static_cast<QKeyEvent *>(event), true);
+        return holdKey(static_cast<QKeyEvent *>(event), window_, true);
     }
 
 private:
     QMessageBox *box_;
-    QMessageBox *outerBox_;
-    QString outerShownAs_;
+    const QWidget *window_;  // the window the box was opened for
+    KeptDisplay outer_;
 };
 
 }  // namespace
@@ -161,8 +175,10 @@ BoxAnswer realBox(QWidget *parent, BoxKind kind, const QString &text, BoxButtons
     const std::unique_ptr<QMessageBox> shown = messageBox(parent, kind, text, buttons);
     QMessageBox &box = *shown;
     const bool asks = buttons == BoxButtons::kYesNo || buttons == BoxButtons::kOkCancel;
-    // The log-in dialogs' failure box opens before any scanning.
-    const bool holds = asks || (buttons == BoxButtons::kOk && (uiServices().typedMeanwhile || kept().any()));
+    // The log-in dialogs' failure box (Retry) opens before any scanning.
+    const bool holds = buttons != BoxButtons::kRetry &&
+                       KeptKeys::boxHoldsEnter(asks, windowScans(windowOf(parent)), !receivers().isEmpty(),
+                                               keptKeys().any());
     int answer;
     if (holds) {
         // No button answers Enter.
@@ -172,7 +188,7 @@ BoxAnswer realBox(QWidget *parent, BoxKind kind, const QString &text, BoxButtons
                 push->setDefault(false);
             }
         {
-            BoxHold hold(&box, asks ? QStringLiteral("Typed while this question is open, kept for after the answer: %1")
+            BoxHold hold(&box, windowOf(parent), asks ? QStringLiteral("Typed while this question is open, kept for after the answer: %1")
                                     : QStringLiteral("Typed meanwhile, kept for after this message: %1"));
             answer = box.exec();
         }
@@ -191,9 +207,18 @@ BoxAnswer realBox(QWidget *parent, BoxKind kind, const QString &text, BoxButtons
 }  // namespace
 
 UiServices &uiServices() {
-    static UiServices s{realBox, [] { QApplication::beep(); }, [] { std::exit(0); }, {}};
+    static UiServices s{realBox, [] { QApplication::beep(); }, [] { std::exit(0); }};
     return s;
 }
+
+void setScanReceiver(const QWidget *window, TypedMeanwhile take) {
+    if (take) receivers().insert(window, std::move(take));
+    else receivers().remove(window);
+}
+
+void markScannedAt(QWidget *window) { window->setProperty(kScannedAtProperty, true); }
+
+void endOperatorSession() { keptKeys().endSession(); }
 
 BoxAnswer showBox(QWidget *parent, BoxKind kind, const QString &text, BoxButtons buttons) {
     return uiServices().box(parent, kind, qs(operatorText(us(text))), buttons);
@@ -218,13 +243,15 @@ QString unusedScanMessage(const QStringList &scans, const QString &during) {
 // is refused, at whichever widget of the program it is aimed.
 class InputHold::Filter : public QObject {
 public:
+    explicit Filter(const QWidget *w) : window(w) {}
+    const QWidget *window;  // the window that waits
     bool waiting = false;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (!waiting || !watched->isWidgetType()) return false;
         switch (event->type()) {
-        case QEvent::KeyPress: return holdKey(static_cast<QKeyEvent *>(event), false);
+        case QEvent::KeyPress: return holdKey(static_cast<QKeyEvent *>(event), window, false);
         // Accepted, a key's shortcut does not act; the key then comes as a
         // key press, kept above.
         case QEvent::ShortcutOverride: event->accept(); return true;
@@ -246,8 +273,8 @@ protected:
 };
 
 InputHold::InputHold(QWidget *window, QString during) : window_(window), during_(std::move(during)) {
-    ++kept().holds;
-    filter_ = new Filter;
+    keptKeys().beginHold();
+    filter_ = new Filter(windowOf(window));
     qApp->installEventFilter(filter_);
 }
 
@@ -290,7 +317,7 @@ void InputHold::end() {
     qApp->removeEventFilter(filter_);
     delete filter_;
     filter_ = nullptr;
-    --kept().holds;
+    keptKeys().endHold();
     handOverIfLast(window_, during_);
 }
 

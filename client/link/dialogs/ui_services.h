@@ -28,17 +28,20 @@ enum class BoxAnswer { kOk, kYes, kNo, kCancel };
 // answer, and no scan may be lost.
 //
 // A box that asks (Yes/No, OK/Cancel) never has a default button; a box
-// that tells (OK) has none while the operator scans (typedMeanwhile is
-// set), and none while the window's input is held (InputHold).  Enter never
-// closes such a box: a click does, or a deliberate key (Escape, Alt and a
-// button's letter, Space on the focused button before anything was typed).
-// What is typed while it is open, or while the window waits for the print
-// server, is kept, neither answering nor lost: an open box shows it, and
-// when the last box or wait that held it ends it goes to typedMeanwhile,
-// each scan ended by Enter or Tab in scans and what followed the last end
-// in unfinished, in the order typed.  When nobody takes it (no handler, or
-// the handler returns false) the operator hears the sound "Close" and is
-// told which scan was not used.
+// that tells (OK) has none while the operator may be scanning at its window
+// (a window takes scans and the box's window is it or a label dialog,
+// markScannedAt), and none while the window's input is held (InputHold).
+// Enter never closes such a box: a click does, or a deliberate key (Escape,
+// Alt and a button's letter, Space on the focused button before anything
+// was typed).  What is typed while it is open, or while the window waits
+// for the print server, is kept, neither answering nor lost: an open box
+// shows it, and when the last box or wait that held it ends it goes back to
+// the window that kept it, to that window's TypedMeanwhile (each scan ended
+// by Enter or Tab in scans and what followed the last end in unfinished, in
+// the order typed).  When that window takes no scans, or its handler
+// returns false, the operator hears the sound "Close" and is told which
+// scan was not used.  A log-out drops whatever is kept (endOperatorSession).
+// The policy is client/link/kept_keys.h.
 using TypedMeanwhile = std::function<bool(const QStringList &scans, const QString &unfinished)>;
 
 struct UiServices {
@@ -46,10 +49,19 @@ struct UiServices {
     std::function<void()> closeSound;
     // Ends the program (the log-in dialogs' "Quit").
     std::function<void()> quit;
-    // Set while the operator scans (scan mode).
-    TypedMeanwhile typedMeanwhile;
 };
 UiServices &uiServices();
+
+// While window takes scans (scan mode), take receives what was kept at its
+// boxes and waits; an empty take ends that.
+void setScanReceiver(const QWidget *window, TypedMeanwhile take);
+// A window the operator scans at while another takes scans (a label
+// dialog): its boxes that tell hold Enter then, and what is kept at them is
+// named to the operator, not handed to another window.
+void markScannedAt(QWidget *window);
+// A log-out (Log Out, the idle log-out): drops whatever is kept, so that
+// nothing typed in one operator's session reaches another's.
+void endOperatorSession();
 
 // Shows text as the operator reads it (operatorText: a system error the
 // operator can act on gets a line saying what to do).

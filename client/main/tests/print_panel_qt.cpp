@@ -25,6 +25,7 @@
 #include "client/link/requests.h"
 #include "client/link/session.h"
 #include "client/admin/uPrinterPortConfiguration.h"
+#include "client/labels/uUnitIDSet.h"
 #include "client/main/print_panel.h"
 #include "client/main/scan_entry.h"
 #include "client/main/uCVSolvaneClientMain.h"
@@ -86,8 +87,10 @@ PortStruct printerPort(const char16_t *number, const char16_t *description, cons
 // finds it in a printer list.
 class PortFour {
 public:
-    explicit PortFour(const char *address) {
-        PortStruct d = printerPort(u"4", u"Zebra D", u"3", u"2");
+    // form: the label stock the port's printer holds (the set dialogs'
+    // printers are those of their own form).
+    explicit PortFour(const char *address, const char16_t *form = u"2") {
+        PortStruct d = printerPort(u"4", u"Zebra D", u"3", form);
         d.PortIntrfc = QString::fromLatin1(address).toStdU16String();
         defined = q(SetPortDefinition(d));
     }
@@ -480,6 +483,63 @@ private slots:
         QCOMPARE(print->text(), kPrintCaption);
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.edtScan));
+        w.close();
+    }
+
+    // The main window scans while Unit ID Set prints to a printer that
+    // holds the label: the scan made during that print is named at the
+    // dialog after the reply, and the main window's label behind the
+    // dialog is not touched.
+    void aScanDuringALabelDialogsPrintStaysAtTheDialog() {
+        cv::test::LoopbackQueue printer({.address = "127.0.0.12", .port = site_.printerPort, .held = true});
+        PortFour port("127.0.0.12", u"8");
+        QCOMPARE(port.defined, QString());
+        TCVSolvaneClientMain w;
+        scannedLabelFor(w, QStringLiteral("=%5100"), QStringLiteral("ABO-Rh"), QStringLiteral("Zebra A"));
+        uiServices().box = realBoxes_;
+        TunitIDSet *unit = nullptr;
+        WhenReady dialog(
+            [&unit] {
+                unit = dynamic_cast<TunitIDSet *>(QApplication::activeModalWidget());
+                if (unit && !unit->isActiveWindow()) QApplication::setActiveWindow(unit);
+                return unit && unit->isActiveWindow();
+            },
+            [&unit] {
+                chooseItem(unit->cbFormatFile, QStringLiteral("UNIT1"));
+                typeInto(unit->edtFIN, QStringLiteral("W1234"));
+                typeInto(unit->edtCollectionYear, QStringLiteral("26"));
+                typeInto(unit->edtSerialNumber, QStringLiteral("123456"));
+                chooseItem(unit->cbPrinters, QStringLiteral("Zebra D"));
+                cv::client::test::click(unit->btnPrint);
+                cv::client::test::click(unit->btnExit);
+            },
+            QStringLiteral("the Unit ID Set dialog"));
+        WhenReady whilePrinting(
+            [&] { return unit && unit->btnPrint->text() == kPrintingCaption && printer.connections.load() >= 1; },
+            [&] {
+                scan(kNextScan);
+                printer.release();
+            },
+            QStringLiteral("the set at the printer"));
+        QString named;
+        WhenReady naming([&] { return whilePrinting.acted() && openBox() != nullptr; },
+                         [&] {
+                             named = openBox()->text();
+                             QTest::mouseClick(openBox()->button(QMessageBox::Ok), Qt::LeftButton);
+                         },
+                         QStringLiteral("the box naming the scan"));
+        w.menuItem(QStringLiteral("&Unit ID Set"))->trigger();
+        ui_.install();
+        QVERIFY2(dialog.acted(), qPrintable(dialog.failure()));
+        QVERIFY2(whilePrinting.acted(), qPrintable(whilePrinting.failure()));
+        QVERIFY2(naming.acted(), qPrintable(naming.failure()));
+        QCOMPARE(named, unusedScanMessage({kNextScan}, kWhilePrinting));
+        // A hand-over to the main window, had there been one, runs now.
+        QCoreApplication::processEvents();
+        QCOMPARE(groupShown(w), QStringLiteral("5100"));
+        QCOMPARE(QString::fromStdU16String(w.label.gABORhCode), QStringLiteral("51"));
+        QCOMPARE(printer.jobs.load(), 1L);
+        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
         w.close();
     }
 

@@ -1,26 +1,49 @@
 // Scanning into the main window, headless, against a real print server on
 // the demo data: a scanner's TAB ends the scan and leaves the focus in the
 // box, the structures fill the label, an N-code without text offers the
-// N-code editor, and a scan made while a question of the last one is open
-// waits for the answer.
+// N-code editor, a scan made while a question of the last one is open
+// waits for the answer, a log-out ends what the operator typed, and what is
+// typed at a label dialog stays there.
 #include <QtTest/QtTest>
 
 #include <QMenuBar>
 #include <QMessageBox>
 
+#include "client/admin/core/facilities.h"
+#include "client/admin/uFacilityMaintenance.h"
+#include "client/labels/label_print_frame.h"
 #include "client/labels/uSpecialTestMessages.h"
+#include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/list_requests.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
 #include "client/main/scan_entry.h"
 #include "client/main/uCVSolvaneClientMain.h"
+#include "testsupport/box_watch.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/operator_input.h"
 #include "testsupport/wait.h"
 
 using namespace cv::client;
 using cv::test::DemoSite;
+using cv::client::test::openBox;
+using cv::client::test::WhenReady;
 using cv::test::logInAs;
+
+namespace {
+
+// Keys as a scanner sends them into the control that has the focus in the
+// box; "\n" is Enter.
+void scanInto(QMessageBox *box, const QString &keys) {
+    for (QChar c : keys) {
+        QWidget *at = box->focusWidget() ? box->focusWidget() : box;
+        if (c == u'\n') QTest::keyClick(at, Qt::Key_Return);
+        else QTest::keyClicks(at, QString(c));
+    }
+}
+
+}  // namespace
 
 class ScanEntryTest : public QObject {
     Q_OBJECT
@@ -48,6 +71,17 @@ private:
         w.scanEntry->ChkBoxScan->click();
         QVERIFY(w.scanEntry->ScanningOptions1->isVisible());
         QVERIFY(w.scanEntry->scanModeItem->isChecked());
+    }
+
+    // The next log-in is user's (logIns counts the log-in dialogs); from
+    // then on the idle time is the site's own again.
+    void nextOperator(TCVSolvaneClientMain &w, const QString &user, int *logIns) {
+        logInAs(user, logIns);
+        const DialogOpener fills = openerOf(QStringLiteral("TlogIn"));
+        registerOpener(QStringLiteral("TlogIn"), [&w, fills](QWidget *parent) {
+            w.logInTimer->setIntervalMsForTesting(0);
+            return fills(parent);
+        });
     }
 
 private slots:
@@ -216,6 +250,186 @@ private slots:
         // The window's focus is back in the scan box (it has the keyboard
         // once the window is active again).
         QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.edtScan));
+        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        w.close();
+    }
+
+    // What ADMIN left typed in the scan box goes with the log-out, by the
+    // menu or by the idle time: SUPER's first scan is read alone.
+    void aLogOutEmptiesTheScanBox_data() {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<bool>("idle");  // else "&Log Out"
+        QTest::newRow("Log Out, a scan half made") << "=W0001" << false;
+        QTest::newRow("idle log-out, text half typed") << "ADMINHALF TYPED" << true;
+    }
+    void aLogOutEmptiesTheScanBox() {
+        QFETCH(QString, left);
+        QFETCH(bool, idle);
+        TCVSolvaneClientMain w;
+        openInScanMode(w);
+        int logIns = 0;
+        nextOperator(w, QStringLiteral("SUPER"), &logIns);
+        QTest::keyClicks(w.edtScan, left);
+        if (idle) {
+            w.logInTimer->setIntervalMsForTesting(1);
+            QTRY_VERIFY_WITH_TIMEOUT(logIns == 1, cv::test::kGenerousWaitMs);
+        } else {
+            w.mnuLogOut->trigger();
+        }
+        QCOMPARE(logIns, 1);
+        QCOMPARE(text(gUserID), QStringLiteral("SUPER"));
+        QVERIFY(w.scanEntry->ChkBoxScan->isChecked());
+        QVERIFY(w.edtScan->text().isEmpty());
+        QTest::keyClicks(w.edtScan, QStringLiteral("=%5100"));
+        QTest::keyClick(w.edtScan, Qt::Key_Return);
+        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        QCOMPARE(text(w.label.gABORhCode), QStringLiteral("51"));
+        w.close();
+    }
+
+    // ADMIN scans E0001, whose statement question opens; the scanner sends
+    // the next scan into it (kept) and ADMIN walks away.  The idle log-out
+    // closes the question and SUPER logs in before it unwinds: neither the
+    // kept scan nor the rest of E0001's scan reaches SUPER's label, and no
+    // box of ADMIN's scans opens on SUPER's screen.
+    void theIdleLogOutDropsTheScansKeptAtABox() {
+        uiServices().box = realBoxes_;
+        TCVSolvaneClientMain w;
+        openInScanMode(w);
+        int logIns = 0;
+        nextOperator(w, QStringLiteral("SUPER"), &logIns);
+        QString asked, kept;
+        WhenReady question([] { return openBox() != nullptr; },
+                           [&] {
+                               QMessageBox *box = openBox();
+                               asked = box->text();
+                               scanInto(box, QStringLiteral("=%6200\n=W00"));
+                               kept = box->informativeText();
+                               w.logInTimer->setIntervalMsForTesting(1);
+                           },
+                           QStringLiteral("the statement question"));
+        QStringList shownToSuper;
+        WhenReady afterLogIn([&] { return logIns == 1 && openBox() != nullptr; },
+                             [&] {
+                                 shownToSuper << openBox()->text();
+                                 openBox()->reject();
+                             },
+                             QStringLiteral("a box after the log-in (none should come)"));
+        QTest::keyClicks(w.edtScan, QStringLiteral("=<E0001V00"));
+        QTest::keyClick(w.edtScan, Qt::Key_Return);
+        QVERIFY2(question.acted(), qPrintable(question.failure()));
+        QCOMPARE(asked, QString::fromLatin1(cv::test::kDemoCautionQuestion));
+        QVERIFY2(kept.contains(QStringLiteral("=%6200")), qPrintable(kept));
+        QCOMPARE(logIns, 1);
+        QCOMPARE(text(gUserID), QStringLiteral("SUPER"));
+        // The queued hand-over, had there been one, runs now.
+        QCoreApplication::processEvents();
+        QVERIFY2(shownToSuper.isEmpty(), qPrintable(shownToSuper.join('|')));
+        QCOMPARE(text(w.label.gABORhCode), QString());
+        QCOMPARE(text(w.label.gProductCode), QString());
+        QCOMPARE(text(w.label.gStmtText), QString());
+        QVERIFY(w.edtScan->text().isEmpty());
+        // SUPER scans on as usual.
+        QTest::keyClicks(w.edtScan, QStringLiteral("=%5100"));
+        QTest::keyClick(w.edtScan, Qt::Key_Return);
+        QCOMPARE(text(w.label.gABORhCode), QStringLiteral("51"));
+        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        w.close();
+    }
+
+    // The main window scans; Unit ID Set is open and its Print check
+    // refuses the empty form in a box.  The scanner's scan made at that box
+    // keeps the box open and is named at the dialog after it; the main
+    // window's label, behind the dialog, is not touched.
+    void aScanAtALabelDialogsBoxStaysAtTheDialog() {
+        uiServices().box = realBoxes_;
+        TCVSolvaneClientMain w;
+        openInScanMode(w);
+        QTest::keyClicks(w.edtScan, QStringLiteral("=%5100"));
+        QTest::keyClick(w.edtScan, Qt::Key_Return);
+        QCOMPARE(text(w.label.gABORhCode), QStringLiteral("51"));
+        QString dialogName;
+        WhenReady dialog([] { return QApplication::activeModalWidget() != nullptr && !openBox(); },
+                         [&] {
+                             auto *d = dynamic_cast<TLabelPrintFrame *>(QApplication::activeModalWidget());
+                             if (!d) return;
+                             dialogName = d->objectName();
+                             cv::client::test::click(d->btnPrint);
+                             cv::client::test::click(d->btnExit);
+                         },
+                         QStringLiteral("the Unit ID Set dialog"));
+        QString refused, kept;
+        bool stillOpen = false;
+        WhenReady check([&] { return dialog.acted() && openBox() != nullptr; },
+                        [&] {
+                            QMessageBox *box = openBox();
+                            refused = box->text();
+                            scanInto(box, QStringLiteral("=%6200\n"));
+                            stillOpen = openBox() == box;
+                            kept = box->informativeText();
+                            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                        },
+                        QStringLiteral("the dialog's check"));
+        QString named;
+        WhenReady naming([&] { return check.acted() && openBox() != nullptr; },
+                         [&] {
+                             named = openBox()->text();
+                             QTest::mouseClick(openBox()->button(QMessageBox::Ok), Qt::LeftButton);
+                         },
+                         QStringLiteral("the box naming the scan"));
+        w.menuItem(QStringLiteral("&Unit ID Set"))->trigger();
+        QVERIFY2(dialog.acted(), qPrintable(dialog.failure()));
+        QCOMPARE(dialogName, QStringLiteral("unitIDSet"));
+        QVERIFY2(check.acted(), qPrintable(check.failure()));
+        QVERIFY2(!refused.isEmpty(), "no check box");
+        QVERIFY2(stillOpen, "the scanner's Enter closed the dialog's box");
+        QVERIFY2(kept.contains(QStringLiteral("=%6200")), qPrintable(kept));
+        // A hand-over to the main window, had there been one, runs now.
+        QCoreApplication::processEvents();
+        QCOMPARE(named, unusedScanMessage({QStringLiteral("=%6200")}, QStringLiteral("a message was open")));
+        QCOMPARE(text(w.label.gABORhCode), QStringLiteral("51"));
+        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+        w.close();
+    }
+
+    // Facility Maintenance, a window that takes no scans, while the main
+    // window scans: the box of its world-code check closes on Enter as a
+    // box does anywhere, and the main window's label is not touched.
+    void aBoxOfAWindowThatTakesNoScansClosesOnEnter() {
+        uiServices().box = realBoxes_;
+        TCVSolvaneClientMain w;
+        openInScanMode(w);
+        bool closedByEnter = false;
+        QString told;
+        WhenReady check([] { return openBox() != nullptr; },
+                        [&] {
+                            QMessageBox *box = openBox();
+                            told = box->text();
+                            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+                            closedByEnter = !box->isVisible();
+                            if (!closedByEnter) QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                        },
+                        QStringLiteral("the world-code check"));
+        // The window takes the keyboard once it is active.
+        WhenReady dialog(
+            [] {
+                auto *d = qobject_cast<TFacilityMaintenance *>(QApplication::activeModalWidget());
+                if (d && !d->isActiveWindow()) QApplication::setActiveWindow(d);
+                return d && d->isActiveWindow();
+            },
+                         [&] {
+                             auto *d = qobject_cast<TFacilityMaintenance *>(QApplication::activeModalWidget());
+                             cv::client::test::typeInto(d->edits[kFeWorldCode], QStringLiteral("A123"));
+                             cv::client::test::pressTab();
+                             cv::client::test::click(d->btnExit);
+                         },
+                         QStringLiteral("Facility Maintenance"));
+        w.menuItem(QStringLiteral("&Facility Maintenance"))->trigger();
+        QVERIFY2(dialog.acted(), qPrintable(dialog.failure()));
+        QVERIFY2(check.acted(), qPrintable(check.failure()));
+        QVERIFY2(!told.isEmpty(), "no box");
+        QVERIFY2(closedByEnter, "Enter did not close the box of a window that takes no scans");
+        QVERIFY(w.label.gABORhCode.empty());
         QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
         w.close();
     }

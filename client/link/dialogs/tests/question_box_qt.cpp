@@ -6,6 +6,7 @@
 // closes whatever box is open and fails, instead of waiting for ever.
 #include <QtTest/QtTest>
 
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -39,8 +40,12 @@ class QuestionBoxTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        scanner_.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&scanner_, cv::test::kGenerousWaitMs));
+    }
     void init() {
-        uiServices().typedMeanwhile = nullptr;
+        setScanReceiver(&scanner_, nullptr);
         uiServices().closeSound = [this] { ++sounds_; };
         sounds_ = 0;
     }
@@ -69,12 +74,12 @@ private slots:
         QStringList took;
         QString tookUnfinished;
         bool handed = false;
-        uiServices().typedMeanwhile = [&](const QStringList &s, const QString &u) {
+        setScanReceiver(&scanner_, [&](const QStringList &s, const QString &u) {
             handed = true;
             took = s;
             tookUnfinished = u;
             return true;
-        };
+        });
         bool open = false;
         QString shown;
         NextBox question([&](QMessageBox *box) {
@@ -83,8 +88,8 @@ private slots:
             shown = box->informativeText();
             QTest::mouseClick(box->button(yes ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
         });
-        const BoxAnswer answer = showBox(nullptr, BoxKind::kConfirmation, QStringLiteral("Were any tests positive?"),
-                                         BoxButtons::kYesNo);
+        const BoxAnswer answer = showBox(&scanner_, BoxKind::kConfirmation,
+                                         QStringLiteral("Were any tests positive?"), BoxButtons::kYesNo);
         QVERIFY2(question.acted(), qPrintable(question.failure()));
         QVERIFY(open);
         QCOMPARE(answer, yes ? BoxAnswer::kYes : BoxAnswer::kNo);
@@ -145,10 +150,10 @@ private slots:
         QFETCH(QStringList, handed);
         QStringList took;
         if (scanning)
-            uiServices().typedMeanwhile = [&took](const QStringList &s, const QString &) {
+            setScanReceiver(&scanner_, [&took](const QStringList &s, const QString &) {
                 took << s;
                 return true;
-            };
+            });
         bool open = false;
         NextBox told([&](QMessageBox *box) {
             typeKeys(typed);
@@ -157,11 +162,116 @@ private slots:
             if (click) QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
             else typeKeys(QStringLiteral("\x1b"));
         });
-        QCOMPARE(showBox(nullptr, BoxKind::kInformation, QStringLiteral("Your label is printing")), BoxAnswer::kOk);
+        QCOMPARE(showBox(&scanner_, BoxKind::kInformation, QStringLiteral("Your label is printing")), BoxAnswer::kOk);
         QVERIFY2(told.acted(), qPrintable(told.failure()));
         QCOMPARE(open, openAfterTyping);
         QCOMPARE(took, handed);
         QCOMPARE(sounds_, 0);
+    }
+
+    // A box of another window while one window scans: at a label dialog
+    // (a window the operator scans at) it holds Enter, and what was typed
+    // there is named there, never handed to the scanning window; a window
+    // that takes no scans (administration, reports) closes it on Enter.
+    void keysGoBackToTheWindowThatKeptThem_data() {
+        QTest::addColumn<QString>("at");  // "scanning", "label dialog", "administration"
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("openAfterTyping");
+        QTest::addColumn<QStringList>("handed");  // to the scanning window
+        QTest::addColumn<QString>("named");       // the box that names a scan nobody took
+        QTest::newRow("the scanning window") << "scanning" << "=%5100\n" << true << QStringList{"=%5100"} << "";
+        QTest::newRow("a label dialog") << "label dialog" << "=%6200\n" << true << QStringList{}
+                                        << unusedScanMessage({QStringLiteral("=%6200")},
+                                                             QStringLiteral("a message was open"));
+        QTest::newRow("a label dialog, a scan still arriving")
+            << "label dialog" << "=W0001" << true << QStringList{}
+            << unusedScanMessage({QStringLiteral("=W0001")}, QStringLiteral("a message was open"));
+        QTest::newRow("an administration window") << "administration" << "\n" << false << QStringList{} << "";
+    }
+    void keysGoBackToTheWindowThatKeptThem() {
+        QFETCH(QString, at);
+        QFETCH(QString, typed);
+        QFETCH(bool, openAfterTyping);
+        QFETCH(QStringList, handed);
+        QFETCH(QString, named);
+        QStringList took;
+        setScanReceiver(&scanner_, [&took](const QStringList &s, const QString &u) {
+            took << s;
+            if (!u.isEmpty()) took << u;
+            return true;
+        });
+        QDialog other(&scanner_);
+        if (at == QStringLiteral("label dialog")) markScannedAt(&other);
+        QWidget *window = at == QStringLiteral("scanning") ? static_cast<QWidget *>(&scanner_) : &other;
+        if (window == &other) {
+            other.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&other, cv::test::kGenerousWaitMs));
+        }
+        bool open = false;
+        NextBox told([&](QMessageBox *box) {
+            typeKeys(typed);
+            open = openBox() == box;
+            if (open) QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        QString namedSeen;
+        WhenReady naming([&] { return told.acted() && openBox(); },
+                         [&] {
+                             QMessageBox *box = openBox();
+                             namedSeen = box->text();
+                             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                         },
+                         QStringLiteral("the box naming the scan"));
+        showBox(window, BoxKind::kInformation, QStringLiteral("The label has printed."));
+        QVERIFY2(told.acted(), qPrintable(told.failure()));
+        QCOMPARE(open, openAfterTyping);
+        QCOMPARE(took, handed);
+        QCOMPARE(namedSeen, named);
+        QCOMPARE(sounds_, named.isEmpty() ? 0 : 1);
+        setScanReceiver(&scanner_, nullptr);
+    }
+
+    // A label dialog prints while another window scans: what the scanner
+    // sent during the wait is named at the dialog once the wait ends, and
+    // the scanning window gets none of it.
+    void keysTypedDuringALabelDialogsPrintAreNamedThere() {
+        QStringList took;
+        setScanReceiver(&scanner_, [&took](const QStringList &s, const QString &) {
+            took << s;
+            return true;
+        });
+        QDialog dialog(&scanner_);
+        markScannedAt(&dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, cv::test::kGenerousWaitMs));
+        QString named;
+        QWidget *namedIn = nullptr;
+        {
+            InputHold held(&dialog, kWhilePrinting);
+            std::atomic<bool> typed{false};
+            WhenReady duringTheWait([] { return QApplication::overrideCursor() != nullptr; },
+                                    [&] {
+                                        QTest::keyClicks(&dialog, QStringLiteral("=%6200"));
+                                        QTest::keyClick(&dialog, Qt::Key_Return);
+                                        typed = true;
+                                    },
+                                    QStringLiteral("the wait"));
+            held.run([&typed] { cv::test::waitUntil([&] { return typed.load(); }); });
+            QVERIFY2(duringTheWait.acted(), qPrintable(duringTheWait.failure()));
+            WhenReady naming([] { return openBox() != nullptr; },
+                             [&] {
+                                 named = openBox()->text();
+                                 namedIn = openBox()->parentWidget();
+                                 QTest::mouseClick(openBox()->button(QMessageBox::Ok), Qt::LeftButton);
+                             },
+                             QStringLiteral("the box naming the scan"));
+            held.end();
+            QVERIFY2(naming.acted(), qPrintable(naming.failure()));
+        }
+        QCOMPARE(named, unusedScanMessage({QStringLiteral("=%6200")}, kWhilePrinting));
+        QCOMPARE(namedIn, static_cast<QWidget *>(&dialog));
+        QVERIFY(took.isEmpty());
+        QCOMPARE(sounds_, 1);
+        setScanReceiver(&scanner_, nullptr);
     }
 
     // The window's input held while it waits: the keys typed meanwhile are
@@ -170,11 +280,11 @@ private slots:
     // once the hold ends, not when the box closes.
     void keysTypedWhileHeldGoOverAfterTheBoxInOrder() {
         QStringList took;
-        uiServices().typedMeanwhile = [&took](const QStringList &s, const QString &) {
+        QWidget window;
+        setScanReceiver(&window, [&took](const QStringList &s, const QString &) {
             took << s;
             return true;
-        };
-        QWidget window;
+        });
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, cv::test::kGenerousWaitMs));
         QString shown;
@@ -204,10 +314,12 @@ private slots:
         QVERIFY2(shown.contains(QStringLiteral("=%5100")), qPrintable(shown));
         QVERIFY(tookWhenBoxClosed.isEmpty());
         QCOMPARE(took, (QStringList{QStringLiteral("=%5100"), QStringLiteral("=%6200")}));
+        setScanReceiver(&window, nullptr);
     }
 
 private:
     int sounds_ = 0;
+    QWidget scanner_;  // a window that takes scans while a test sets its receiver
 };
 
 QTEST_MAIN(QuestionBoxTest)
