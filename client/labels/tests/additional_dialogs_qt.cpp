@@ -315,6 +315,7 @@ private slots:
                                                         "\"\",\"\",\"JANE\",\"\",\"\",\"\",\"\",\"\",\"2\",\"1\""}));
     }
 
+    // The card opens with no donor blood type, and Print refuses it so.
     // Every row of the shipped donor blood-type list, chosen with the keys
     // and printed into the demo printer: the card's blood-group bar code and
     // text are those of the library's table for the row's number (1 O NEG
@@ -393,14 +394,20 @@ private slots:
             typeInto(wallet.edits[10], QStringLiteral("JANE DONOR"));
             chooseItem(wallet.cbPrinters, 0);
             QCOMPARE(wallet.cbDonorBloodType->count(), int(std::size(listed)));
-            // The first row is chosen at opening; Down takes the next.
-            QCOMPARE(wallet.cbDonorBloodType->currentIndex(), 0);
+            // No group is chosen at opening: Print asks for one, with the
+            // focus on the box, and nothing is printed.
+            QCOMPARE(wallet.cbDonorBloodType->currentIndex(), -1);
+            QCOMPARE(wallet.cbDonorBloodType->currentText(), QString());
+            click(wallet.btnPrint);
+            QCOMPARE(ui_.boxes, QStringList{qs(additional::kBloodTypeMissing)});
+            QVERIFY(wallet.cbDonorBloodType->hasFocus());
+            QVERIFY(!std::filesystem::exists(site.jobPath(1)));
+            ui_.clear();
+            // Down takes the first row, then each next one.
             for (int i = 0; i < int(std::size(listed)); ++i) {
                 const auto &e = listed[i];
-                if (i > 0) {
-                    wallet.cbDonorBloodType->setFocus(Qt::MouseFocusReason);
-                    QTest::keyClick(wallet.cbDonorBloodType, Qt::Key_Down);
-                }
+                wallet.cbDonorBloodType->setFocus(Qt::MouseFocusReason);
+                QTest::keyClick(wallet.cbDonorBloodType, Qt::Key_Down);
                 QCOMPARE(wallet.cbDonorBloodType->currentText(), QString::fromLatin1(e.text));
                 click(wallet.btnPrint);
                 QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
@@ -584,6 +591,9 @@ private slots:
             typeInto(unit->edtCollectionYear, QStringLiteral("26"));
             typeInto(unit->edtSerialNumber, QStringLiteral("123456"));
         }
+        // The card opens with no blood type; the refusals here are the field's.
+        if (auto *wallet = dynamic_cast<TWalletID *>(w.get()))
+            chooseItem(wallet->cbDonorBloodType, QStringLiteral("O Pos"));
         chooseItem(w->cbPrinters, 0);
         cv::client::test::refusedOnEveryLeavingAndAtPrint(*w, ui_, ports_);
     }
