@@ -382,7 +382,7 @@ private slots:
         QTest::newRow("the print server's error, after Print")
             << "=%5100" << "ABO-Rh" << "Zebra A" << "print" << int(QMessageBox::Critical) << "ERR(104) ";
         QTest::newRow("a product the site lacks, after a scan")
-            << "=%5100" << "ABO-Rh" << "Zebra A" << "=<E9999V00" << int(QMessageBox::Information)
+            << "=%5100" << "ABO-Rh" << "Zebra A" << "=<E9999V00" << int(QMessageBox::Critical)
             << QString::fromStdU16String(std::u16string(kProductNotFound));
     }
     void aScanWhileABoxIsOpenIsReadAfterIt() {
