@@ -268,6 +268,32 @@ private slots:
         QCOMPARE(ports_.sent[1], empty + ",\"1\"");
     }
 
+    // "Number of Cards" 0, typed with the keys: refused naming the range
+    // and the caption, the focus back in the count with the 0 selected, and
+    // nothing sent; typed over with Delete, the empty count prints one card.
+    void aCardCountOfZeroIsRefused() {
+        TWalletID w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
+        typeInto(w.edits[10], QStringLiteral("JANE"));
+        chooseItem(w.cbDonorBloodType, QStringLiteral("O Pos"));
+        chooseItem(w.cbPrinters, 0);
+        typeInto(w.edtNumberOfLabels, QStringLiteral("0"));
+        click(w.btnPrint);
+        QCOMPARE(ui_.boxes, QStringList{"The Number of Cards must be from 1 to 9999. Type a number in that range, or "
+                                        "leave it empty to print one."});
+        QCOMPARE(ui_.sounds, 1);
+        QVERIFY(w.edtNumberOfLabels->hasFocus());
+        QCOMPARE(w.edtNumberOfLabels->selectedText(), QStringLiteral("0"));
+        QVERIFY(ports_.sent.empty());
+        ui_.clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        click(w.btnPrint);
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        QCOMPARE(ports_.sent.size(), size_t(1));
+        QVERIFY2(ports_.sent[0].ends_with(",\"2\",\"1\""), ports_.sent[0].c_str());
+    }
+
     // While the card's request is out (the server holds its reply), Print is
     // disabled and says so and the busy cursor shows; the window paints
     // meanwhile.  After the reply all is as before and the request carries

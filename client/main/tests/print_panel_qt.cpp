@@ -298,10 +298,15 @@ private slots:
         count->setText(QStringLiteral("0012"));
         QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
         QCOMPARE(count->text(), QStringLiteral("12"));
-        count->setText(QStringLiteral("0000"));
+        count->setText(QString());
         QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
         QCOMPARE(count->text(), QString());
         QVERIFY(boxes_.isEmpty());  // no label type chosen: nothing to print, nothing said
+        // A count of zero is refused before anything else.
+        count->setText(QStringLiteral("0000"));
+        QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
+        QCOMPARE(count->text(), QStringLiteral("0000"));
+        QCOMPARE(boxes_, QStringList{q(countRangeMessage(u"Number of Labels"))});
         w.close();
     }
 
