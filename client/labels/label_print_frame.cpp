@@ -242,19 +242,31 @@ bool TLabelPrintFrame::requirePrinter() {
 
 void TLabelPrintFrame::btnPrintClick() {
     restartIdleTimer();
-    std::u16string count;
+    LabelCount count{{}, u"1"};
     if (edtNumberOfLabels) {
-        count = frame::normalisedCount(us(edtNumberOfLabels->text()));
-        edtNumberOfLabels->setText(qs(count));
+        count = normaliseCount(us(edtNumberOfLabels->text()));
+        edtNumberOfLabels->setText(qs(count.edit));
         edtNumberOfLabels->repaint();
+        if (count.refused()) {
+            playCloseSound();
+            fail(edtNumberOfLabels, qs(countRangeMessage(us(countCaption()))));
+            edtNumberOfLabels->selectAll();
+            return;
+        }
     }
     if (!fieldsKeepTheirRules() || !checkFields()) return;
-    const std::u16string sent = frame::requestCount(count);
+    const std::u16string sent = count.sent;
     const PrintSend send = printRequest(selectedPort(), sent);
     InputHold held(this, kWhilePrinting);
     const std::u16string result = sendWhilePrinting(held, btnPrint, send);
     if (result == u"ACK") printed(sent);
     else printResultBox(this, result, printers_, selectedPort());
+}
+
+QString TLabelPrintFrame::countCaption() const {
+    for (const QLabel *label : findChildren<QLabel *>())
+        if (label->buddy() == edtNumberOfLabels) return label->text();
+    return QStringLiteral("Number of Labels");
 }
 
 void TLabelPrintFrame::btnClearClick() {

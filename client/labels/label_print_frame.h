@@ -113,6 +113,8 @@ private:
     // Every field's rules, as at its leaving but with its caption named;
     // false after the first refusal's box.
     bool fieldsKeepTheirRules();
+    // The caption of "Number of Labels" as the dialog shows it.
+    QString countCaption() const;
     void loadPorts();
     void showOffsets(const std::u16string &port);
     void clearPrinter();

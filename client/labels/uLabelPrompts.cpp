@@ -50,11 +50,17 @@ void TUnknownVolumePrompt::btnOKClick() {
     if (!check.ok) {
         playCloseSound();
         errorBox(this, qs(check.message));
-        edtUnknownVolume->setFocus();
+        takeTheKeyboardBack();
         return;
     }
     value_ = text;
     accept();
+}
+
+void TUnknownVolumePrompt::takeTheKeyboardBack() {
+    activateWindow();
+    edtUnknownVolume->setFocus(Qt::OtherFocusReason);
+    edtUnknownVolume->selectAll();
 }
 
 std::optional<std::u16string> askUnknownVolume(QWidget *parent, const TStringArray &productRecord, int volumeField) {

@@ -32,6 +32,9 @@ public:
 
 private:
     void build();
+    // After a refusal's box: the prompt active again, the caret in the
+    // edit and the refused text selected, so that the next keys replace it.
+    void takeTheKeyboardBack();
     TStringArray record_;
     int field_;
     std::u16string value_;

@@ -80,7 +80,9 @@ void TWalletID::activateOwn() {
     cbDonorBloodType->clear();
     for (const TStringArray &row : bloodTypes_)
         if (row.size() > 1) cbDonorBloodType->addItem(qs(row[1]));
-    cbDonorBloodType->setCurrentIndex(0);
+    // No group is chosen for the operator: a card printed without one
+    // would carry a group nobody gave.  Print asks for one ("N/A" for none).
+    clearBloodType();
 }
 
 bool TWalletID::checkFields() {
@@ -107,6 +109,10 @@ void TWalletID::clearCard() {
     restartIdleTimer();
     for (QLineEdit *e : edits) e->clear();
     edtNumberOfLabels->clear();
+    clearBloodType();
+}
+
+void TWalletID::clearBloodType() {
     cbDonorBloodType->setCurrentIndex(-1);
     cbDonorBloodType->setEditText(QString());
 }

@@ -29,6 +29,8 @@ protected:
     void clearFields() override {}
 
 private:
+    // "Donor Blood Type" with no row chosen and no text, as at opening.
+    void clearBloodType();
     TStringArray2D bloodTypes_;
     std::u16string bloodTypeCode_;  // of the text checked at Print
 };

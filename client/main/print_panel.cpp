@@ -173,6 +173,13 @@ void PrintPanel::btnPrintClick() {
     restartIdleTimer();
     const LabelCount count = normaliseCount(us(edtNumberOfLabels->text()));
     edtNumberOfLabels->setText(qs(count.edit));
+    if (count.refused()) {
+        playCloseSound();
+        errorBox(window_, qs(countRangeMessage(u"Number of Labels")));
+        edtNumberOfLabels->setFocus();
+        edtNumberOfLabels->selectAll();
+        return;
+    }
     btnPrint->setEnabled(false);
     if (auto type = printTypeNamed(us(c_.cbSelectLabel->currentText()))) {
         const bool chosen = c_.cbSelectPrinter->currentIndex() >= 0;

@@ -232,10 +232,20 @@ PortStruct offsetsRecord(std::u16string_view port, std::u16string_view x, std::u
 
 LabelCount normaliseCount(std::u16string_view text) {
     std::u16string digits;
-    for (char16_t c : text)
-        if (c >= u'0' && c <= u'9' && !(digits.empty() && c == u'0')) digits += c;
+    bool zeros = false;
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9') continue;
+        if (digits.empty() && c == u'0') zeros = true;
+        else digits += c;
+    }
+    if (digits.empty() && zeros) return {std::u16string(text), {}};
     if (digits.size() > 4) digits.resize(4);
     return {digits, digits.empty() ? u"1" : digits};
+}
+
+std::u16string countRangeMessage(std::u16string_view caption) {
+    return u"The " + std::u16string(caption) +
+           u" must be from 1 to 9999. Type a number in that range, or leave it empty to print one.";
 }
 
 // ---- Field rules ----

@@ -61,12 +61,17 @@ PortStruct offsetsRecord(std::u16string_view port, std::u16string_view x, std::u
 
 struct LabelCount {
     std::u16string edit;  // what the edit shows after "Print"
-    std::u16string sent;  // NmbrOfLbls: one to four digits, never empty
+    std::u16string sent;  // NmbrOfLbls: one to four digits; "" when refused
+    bool refused() const { return sent.empty(); }
 };
-// Leading zeros dropped ("0000" leaves the edit empty and sends "1").  In
+// Leading zeros dropped ("0012" shows "12"); an empty edit sends "1".  In
 // scan mode the edit may hold other characters: only its digits count, and
-// at most four of them.
+// at most four of them.  A count of zero ("0", "0000") is refused: the
+// edit keeps what it holds and nothing is sent (countRangeMessage).
 LabelCount normaliseCount(std::u16string_view text);
+// The refusal of a zero count in the edit of that caption ("Number of
+// Labels", the wallet card's "Number of Cards").
+std::u16string countRangeMessage(std::u16string_view caption);
 
 // ---- Field rules -----------------------------------------------------------
 

@@ -24,7 +24,19 @@ double valueOf(std::u16string_view text) {
 }  // namespace
 
 std::u16string unknownVolumePromptText(const TStringArray &productRecord, int volumeField) {
-    return u"Please enter the " + cellOf(productRecord, volumeField + 1);
+    const std::u16string range =
+        volumeRangeText(cellOf(productRecord, volumeField + 2), cellOf(productRecord, volumeField + 3));
+    return u"Please enter the " + cellOf(productRecord, volumeField + 1) + (range.empty() ? u"" : u"\n" + range);
+}
+
+std::u16string volumeRangeText(std::u16string_view low, std::u16string_view high) {
+    // As the check reads them: a bound that is no number is none.
+    const bool hasLow = volumeNumberForm(low), hasHigh = volumeNumberForm(high);
+    const std::u16string l(low), h(high);
+    if (hasLow && hasHigh) return u"A number from " + l + u" to under " + h + u".";
+    if (hasLow) return u"A number of " + l + u" or more.";
+    if (hasHigh) return u"A number under " + h + u".";
+    return {};
 }
 
 bool volumeNumberForm(std::u16string_view text) {

@@ -14,9 +14,13 @@ namespace cv::client {
 // low and high bound follow its code.
 inline constexpr int kVolumeCodeFields[] = {11, 15, 19, 23, 27, 31};
 
-// "Please enter the " and the group's prompt text; "" when the record has
-// no such group.
+// "Please enter the " and the group's prompt text, then on a line of its
+// own the range the value check takes (volumeRangeText), when it has one.
 std::u16string unknownVolumePromptText(const TStringArray &productRecord, int volumeField);
+// The range checkUnknownVolume takes, with the bounds as stored (the high
+// bound itself is refused): "A number from 100 to under 500.", "A number of
+// 100 or more.", "A number under 500."; "" without a bound.
+std::u16string volumeRangeText(std::u16string_view low, std::u16string_view high);
 
 // The number form of a value and of a bound: "+", "-", "." or a digit
 // first, then digits and points, at most one point, at least one digit.

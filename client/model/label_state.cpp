@@ -123,6 +123,13 @@ void clearProduct(LabelState &s) {
     s.gAddAttributes2D.clear();
 }
 
+void dropProduct(LabelState &s) {
+    clearProduct(s);
+    s.gEnteredProductCode.clear();
+    s.divUnit = false;
+    s.divided1 = s.divided2 = u"0";
+}
+
 void clearExpDate(LabelState &s, const LocalNow &now) { clearExpiration(s, now); }
 
 void clearTestMsg(LabelState &s) {

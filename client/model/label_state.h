@@ -109,6 +109,12 @@ void clearOtherText(LabelState &s);
 // ABO/Rh, Exp Date, Test Msg, Proc Facility.
 void clearAll(LabelState &s, const LocalNow &now = localNow());
 
+// A product scan refused: the label keeps nothing of the product the scan
+// was to replace (as after "Clear Product"), nor a typed product code or
+// the divisions of the code it had, so that no print labels the unit with a
+// product the operator meant to replace.
+void dropProduct(LabelState &s);
+
 // The "Clear Quadrants" radio group; kNone only redraws.
 enum class QuadrantGroup { kNone, kQuadrantI, kQuadrantII, kQuadrantIII, kQuadrantIV, kAll };
 void clearQuadrants(LabelState &s, QuadrantGroup group, const LocalNow &now = localNow());

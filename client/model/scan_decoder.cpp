@@ -129,21 +129,46 @@ bool productCodeValid(std::u16string_view s) {
            (s[9] == u'0' || isLower(s[9]));
 }
 
-void decodeProduct(std::u16string_view s, const ScanOptions &options, LabelState &label, ScanPorts &ports) {
-    if (!productCodeValid(s)) {
-        ports.message(ScanBox::kError, false, std::u16string(s) + u" is not a valid product code");
-        return;
+namespace {
+
+void refuseProduct(std::u16string_view s, ProductRefusal why, std::u16string_view text, LabelState &label,
+                   ScanPorts &ports) {
+    dropProduct(label);
+    ports.message(ScanBox::kError, false, productRefusedMessage(s, why, text));
+}
+
+}  // namespace
+
+std::u16string productRefusedMessage(std::u16string_view s, ProductRefusal why, std::u16string_view text) {
+    const std::u16string code(s.substr(std::min<size_t>(2, s.size())));
+    std::u16string line;
+    switch (why) {
+    case ProductRefusal::kForm: line = u"The label has no product now: "; break;
+    case ProductRefusal::kNotOnFile:
+        line = u"Product code " + code + u" is not on file, so the label has no product now: ";
+        break;
+    case ProductRefusal::kNotRead:
+        line = u"Product code " + code + u" could not be read, so the label has no product now: ";
+        break;
     }
+    return std::u16string(text) + u"\n" + line +
+           u"scan the product again, or click the label's Product information to choose it from the list.";
+}
+
+void decodeProduct(std::u16string_view s, const ScanOptions &options, LabelState &label, ScanPorts &ports) {
+    if (!productCodeValid(s))
+        return refuseProduct(s, ProductRefusal::kForm, std::u16string(s) + u" is not a valid product code", label,
+                             ports);
     TStringArray2D rows = ports.productInfo(s.substr(2, 5));
     if (!rows.empty() && rows[0].size() > 1 && rows[0][0] == kError) {
-        ports.message(ScanBox::kInformation, false, rows[0][1]);
-        return;
+        // The server's "no such code" is the operator's "not on file".
+        const bool unknown = rows[0][1].starts_with(u"ERR(012)");
+        return refuseProduct(s, unknown ? ProductRefusal::kNotOnFile : ProductRefusal::kNotRead, rows[0][1], label,
+                             ports);
     }
-    // A reply without a record is no product: the label keeps the one it had.
-    if (rows.empty() || rows[0].empty() || rows[0][0].empty()) {
-        ports.message(ScanBox::kInformation, false, std::u16string(kProductNotFound));
-        return;
-    }
+    // A reply without a record is no product.
+    if (rows.empty() || rows[0].empty() || rows[0][0].empty())
+        return refuseProduct(s, ProductRefusal::kNotOnFile, kProductNotFound, label, ports);
     TStringArray record = rows[0];
     record.resize(kProductRecFields);
     label.gProductRec.assign(1, record);

@@ -4,8 +4,9 @@
 // A scan is one line holding one or more data structures, each beginning
 // with "=" or "&".  decodeScan cuts the line into structures, recognises
 // each by its identifier, checks it and writes the label values it holds;
-// a refused structure says why and leaves its values as they were, and the
-// next structure is still decoded.  Widget-free: everything the decoding
+// a refused structure says why and leaves its values as they were (but a
+// refused product code leaves the label without a product: the scan was
+// to replace it), and the next structure is still decoded.  Widget-free: everything the decoding
 // asks of the world (boxes, the print server, the lookup lists, the
 // dialogs, today's date) goes through ScanPorts, so that the window, the
 // cvscan tool and the tests each answer in their own way.
@@ -134,6 +135,17 @@ inline constexpr std::u16string_view kHLABList = u"SpecialTestDS14\\HLAB.txt";
 // What a product fetch that brings no record says (the server's own text
 // for an unknown code).
 inline constexpr std::u16string_view kProductNotFound = u"ERR(012) Can't find referenced product code";
+
+// A refused product structure s ("=<" and the code) drops the label's
+// product (dropProduct) and says so in an error box: text (the check's or
+// the server's, as it is), then a line naming the code and saying what to
+// do.
+enum class ProductRefusal {
+    kForm,       // not a product code's form
+    kNotOnFile,  // the server has no such product
+    kNotRead,    // the request failed
+};
+std::u16string productRefusedMessage(std::u16string_view s, ProductRefusal why, std::u16string_view text);
 
 // The question asked for an N-code without a label text.
 std::u16string noNCodeMessageQuestion(std::u16string_view code);

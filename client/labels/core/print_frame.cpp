@@ -37,15 +37,6 @@ Offsets offsetsOfPort(const TStringArray2D &offsetList, std::u16string_view port
     return {lookUpValue(offsetList, port, 0, 1), lookUpValue(offsetList, port, 0, 2)};
 }
 
-std::u16string normalisedCount(std::u16string_view text) {
-    size_t first = text.find_first_not_of(u'0');
-    return first == std::u16string_view::npos ? std::u16string() : std::u16string(text.substr(first));
-}
-
-std::u16string requestCount(std::u16string_view normalised) {
-    return normalised.empty() ? u"1" : std::u16string(normalised);
-}
-
 std::u16string formatName(std::u16string_view fileName) {
     if (fileName.size() >= 4 && upperCase(fileName.substr(fileName.size() - 4)) == u".FMT")
         return std::u16string(fileName.substr(0, fileName.size() - 4));

@@ -38,10 +38,8 @@ struct Offsets {
 // The stored offsets of a port (empty texts when it has none).
 Offsets offsetsOfPort(const TStringArray2D &offsetList, std::u16string_view port);
 
-// "Number of Labels" with its leading zeros dropped ("0000" gives "").
-std::u16string normalisedCount(std::u16string_view text);
-// The count a request carries: "1" for an empty edit.
-std::u16string requestCount(std::u16string_view normalised);
+// "Number of Labels": normaliseCount (client/model/label_print.h), as in the
+// main window.
 
 // A format file of the "Format" folder: the name shown and sent (the file
 // name without its trailing ".FMT", any letter case) and the name on disk.

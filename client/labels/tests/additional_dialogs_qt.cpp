@@ -268,6 +268,32 @@ private slots:
         QCOMPARE(ports_.sent[1], empty + ",\"1\"");
     }
 
+    // "Number of Cards" 0, typed with the keys: refused naming the range
+    // and the caption, the focus back in the count with the 0 selected, and
+    // nothing sent; typed over with Delete, the empty count prints one card.
+    void aCardCountOfZeroIsRefused() {
+        TWalletID w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
+        typeInto(w.edits[10], QStringLiteral("JANE"));
+        chooseItem(w.cbDonorBloodType, QStringLiteral("O Pos"));
+        chooseItem(w.cbPrinters, 0);
+        typeInto(w.edtNumberOfLabels, QStringLiteral("0"));
+        click(w.btnPrint);
+        QCOMPARE(ui_.boxes, QStringList{"The Number of Cards must be from 1 to 9999. Type a number in that range, or "
+                                        "leave it empty to print one."});
+        QCOMPARE(ui_.sounds, 1);
+        QVERIFY(w.edtNumberOfLabels->hasFocus());
+        QCOMPARE(w.edtNumberOfLabels->selectedText(), QStringLiteral("0"));
+        QVERIFY(ports_.sent.empty());
+        ui_.clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        click(w.btnPrint);
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        QCOMPARE(ports_.sent.size(), size_t(1));
+        QVERIFY2(ports_.sent[0].ends_with(",\"2\",\"1\""), ports_.sent[0].c_str());
+    }
+
     // While the card's request is out (the server holds its reply), Print is
     // disabled and says so and the busy cursor shows; the window paints
     // meanwhile.  After the reply all is as before and the request carries
@@ -315,6 +341,7 @@ private slots:
                                                         "\"\",\"\",\"JANE\",\"\",\"\",\"\",\"\",\"\",\"2\",\"1\""}));
     }
 
+    // The card opens with no donor blood type, and Print refuses it so.
     // Every row of the shipped donor blood-type list, chosen with the keys
     // and printed into the demo printer: the card's blood-group bar code and
     // text are those of the library's table for the row's number (1 O NEG
@@ -393,14 +420,20 @@ private slots:
             typeInto(wallet.edits[10], QStringLiteral("JANE DONOR"));
             chooseItem(wallet.cbPrinters, 0);
             QCOMPARE(wallet.cbDonorBloodType->count(), int(std::size(listed)));
-            // The first row is chosen at opening; Down takes the next.
-            QCOMPARE(wallet.cbDonorBloodType->currentIndex(), 0);
+            // No group is chosen at opening: Print asks for one, with the
+            // focus on the box, and nothing is printed.
+            QCOMPARE(wallet.cbDonorBloodType->currentIndex(), -1);
+            QCOMPARE(wallet.cbDonorBloodType->currentText(), QString());
+            click(wallet.btnPrint);
+            QCOMPARE(ui_.boxes, QStringList{qs(additional::kBloodTypeMissing)});
+            QVERIFY(wallet.cbDonorBloodType->hasFocus());
+            QVERIFY(!std::filesystem::exists(site.jobPath(1)));
+            ui_.clear();
+            // Down takes the first row, then each next one.
             for (int i = 0; i < int(std::size(listed)); ++i) {
                 const auto &e = listed[i];
-                if (i > 0) {
-                    wallet.cbDonorBloodType->setFocus(Qt::MouseFocusReason);
-                    QTest::keyClick(wallet.cbDonorBloodType, Qt::Key_Down);
-                }
+                wallet.cbDonorBloodType->setFocus(Qt::MouseFocusReason);
+                QTest::keyClick(wallet.cbDonorBloodType, Qt::Key_Down);
                 QCOMPARE(wallet.cbDonorBloodType->currentText(), QString::fromLatin1(e.text));
                 click(wallet.btnPrint);
                 QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
@@ -584,6 +617,9 @@ private slots:
             typeInto(unit->edtCollectionYear, QStringLiteral("26"));
             typeInto(unit->edtSerialNumber, QStringLiteral("123456"));
         }
+        // The card opens with no blood type; the refusals here are the field's.
+        if (auto *wallet = dynamic_cast<TWalletID *>(w.get()))
+            chooseItem(wallet->cbDonorBloodType, QStringLiteral("O Pos"));
         chooseItem(w->cbPrinters, 0);
         cv::client::test::refusedOnEveryLeavingAndAtPrint(*w, ui_, ports_);
     }

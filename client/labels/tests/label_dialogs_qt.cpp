@@ -101,7 +101,8 @@ private slots:
         bool labelled = false;
         whenModal([&](QWidget *w) {
             auto *prompt = qobject_cast<TUnknownVolumePrompt *>(w);
-            labelled = prompt->lblUnknownVolumePrompt->text() == QStringLiteral("Please enter the Volume (mL)");
+            labelled = prompt->lblUnknownVolumePrompt->text() ==
+                       QStringLiteral("Please enter the Volume (mL)\nA number from 250 to under 400.");
             prompt->edtUnknownVolume->setText(value);
             prompt->btnOK->click();
             if (prompt->isVisible()) prompt->reject();  // refused: the close box

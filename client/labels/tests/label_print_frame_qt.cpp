@@ -98,22 +98,29 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("sent");
-        QTest::newRow("leading zeros") << "0007" << "7" << "7";
-        QTest::newRow("zeros only") << "0000" << "" << "1";
-        QTest::newRow("empty") << "" << "" << "1";
-        QTest::newRow("four digits") << "9999" << "9999" << "9999";
+        QTest::addColumn<QString>("box");  // a refusal: nothing is sent
+        const QString range = QStringLiteral(
+            "The Number of Labels must be from 1 to 9999. Type a number in that range, or leave it empty to print one.");
+        QTest::newRow("leading zeros") << "0007" << "7" << "7" << "";
+        QTest::newRow("zeros only") << "0000" << "0000" << "" << range;
+        QTest::newRow("zero") << "0" << "0" << "" << range;
+        QTest::newRow("empty") << "" << "" << "1" << "";
+        QTest::newRow("four digits") << "9999" << "9999" << "9999" << "";
     }
     void numberOfLabels() {
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         QFETCH(QString, sent);
+        QFETCH(QString, box);
         TInstructionLbl w;
         w.FormActivate();
         choosePrinter(w, "INST");
         w.edtNumberOfLabels->setText(typed);
         w.btnPrintClick();
         QCOMPARE(w.edtNumberOfLabels->text(), shown);
-        QCOMPARE(ports_.sent, (std::vector<std::string>{pin("2", "", "0", sent.toStdString())}));
+        QCOMPARE(ui_.boxes, box.isEmpty() ? QStringList() : QStringList{box});
+        if (sent.isEmpty()) QVERIFY(ports_.sent.empty());
+        else QCOMPARE(ports_.sent, (std::vector<std::string>{pin("2", "", "0", sent.toStdString())}));
     }
 
     void digitFieldDropsOtherCharacters() {

@@ -13,6 +13,27 @@ std::string utf8(std::u16string_view s) { return toWire(s); }
 
 }  // namespace
 
+// The prompt names the range the check takes, the high bound excluded.
+TEST(UnknownVolume, PromptNamesTheRange) {
+    const struct {
+        std::u16string low, high, text;
+    } cases[] = {
+        {u"100", u"500", u"Please enter the Unit volume in mL\nA number from 100 to under 500."},
+        {u"250.5", u"", u"Please enter the Unit volume in mL\nA number of 250.5 or more."},
+        {u"", u"500", u"Please enter the Unit volume in mL\nA number under 500."},
+        {u"", u"", u"Please enter the Unit volume in mL"},
+        {u"n/a", u"x", u"Please enter the Unit volume in mL"},  // no number: no bound, as the check reads it
+    };
+    for (const auto &c : cases) {
+        TStringArray rec(38);
+        rec[15] = u"V";
+        rec[16] = u"Unit volume in mL";
+        rec[17] = c.low;
+        rec[18] = c.high;
+        EXPECT_EQ(utf8(unknownVolumePromptText(rec, 15)), utf8(c.text)) << utf8(c.low) << "|" << utf8(c.high);
+    }
+}
+
 TEST(UnknownVolume, ValueAgainstBounds) {
     const std::u16string range = u"The valid range is greater than or equal to 250 and less than 400.";
     const std::u16string lowOnly = u"The value entered is invalid. Please enter a number greater than or equal to 250.";
@@ -56,7 +77,7 @@ TEST(UnknownVolume, GroupOfTheRecord) {
     rec[24] = u"Volume (mL)";
     rec[25] = u"250";
     rec[26] = u"400";
-    EXPECT_EQ(unknownVolumePromptText(rec, 23), u"Please enter the Volume (mL)");
+    EXPECT_EQ(unknownVolumePromptText(rec, 23), u"Please enter the Volume (mL)\nA number from 250 to under 400.");
     EXPECT_FALSE(checkUnknownVolume(u"400", rec, 23).ok);
     EXPECT_TRUE(checkUnknownVolume(u"400", rec, 11).ok);  // the first group has no bounds
 }

@@ -67,19 +67,6 @@ TEST(PrintFrame, Offsets) {
     EXPECT_EQ(offsetsRecord(u"", u"1.25", u"-3").XOffset, u"1.25");
 }
 
-TEST(PrintFrame, NumberOfLabels) {
-    const struct {
-        const char16_t *typed, *shown, *sent;
-    } cases[] = {
-        {u"0007", u"7", u"7"}, {u"0000", u"", u"1"}, {u"0", u"", u"1"},
-        {u"", u"", u"1"},      {u"10", u"10", u"10"}, {u"0100", u"100", u"100"},
-    };
-    for (const auto &c : cases) {
-        EXPECT_EQ(normalisedCount(c.typed), c.shown) << narrow(c.typed);
-        EXPECT_EQ(requestCount(normalisedCount(c.typed)), c.sent) << narrow(c.typed);
-    }
-}
-
 TEST(PrintFrame, FormatNames) {
     const struct {
         const char16_t *file, *name;

@@ -100,8 +100,15 @@ TEST_F(CvScan, ScansAndTheLinesTheyPrint) {
         {"", "=<E0002V00\n",
          {"message question silent For product E0002 (PLATELETS):\\nIs the unit irradiated?",
           "gStmtText=Default stmt", "gAffQuestCode="}},
-        {"", "=<E0009V00\n", {"message information silent ERR(012) Can't find referenced product code"}},
-        {"", "=<E0001v00\n", {"message error silent =<E0001v00 is not a valid product code"}},
+        // A refused product code names the code and leaves no product.
+        {"", "=<E0009V00\n",
+         {"message error silent ERR(012) Can't find referenced product code\\nProduct code E0009V00 is not on file, "
+          "so the label has no product now: scan the product again, or click the label's Product information to "
+          "choose it from the list.",
+          "gProductCode="}},
+        {"", "=<E0001v00\n",
+         {"message error silent =<E0001v00 is not a valid product code\\nThe label has no product now: scan the "
+          "product again, or click the label's Product information to choose it from the list."}},
         {"--keep --resolve-on-product", "=<E0001A00\n=%5100\n",
          {"gDonationType=Autologous", "gProdDonationType=Autologous"}},
         {"--autologous-donor", "=<E0001A00\n", {"gDonorTypeText=AUTOLOGOUS DONOR"}},

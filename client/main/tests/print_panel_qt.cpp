@@ -302,10 +302,15 @@ private slots:
         count->setText(QStringLiteral("0012"));
         QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
         QCOMPARE(count->text(), QStringLiteral("12"));
-        count->setText(QStringLiteral("0000"));
+        count->setText(QString());
         QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
         QCOMPARE(count->text(), QString());
         QVERIFY(boxes_.isEmpty());  // no label type chosen: nothing to print, nothing said
+        // A count of zero is refused before anything else.
+        count->setText(QStringLiteral("0000"));
+        QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
+        QCOMPARE(count->text(), QStringLiteral("0000"));
+        QCOMPARE(boxes_, QStringList{q(countRangeMessage(u"Number of Labels"))});
         w.close();
     }
 
@@ -386,7 +391,7 @@ private slots:
         QTest::newRow("the print server's error, after Print")
             << "=%5100" << "ABO-Rh" << "Zebra A" << "print" << int(QMessageBox::Critical) << "ERR(104) ";
         QTest::newRow("a product the site lacks, after a scan")
-            << "=%5100" << "ABO-Rh" << "Zebra A" << "=<E9999V00" << int(QMessageBox::Information)
+            << "=%5100" << "ABO-Rh" << "Zebra A" << "=<E9999V00" << int(QMessageBox::Critical)
             << QString::fromStdU16String(std::u16string(kProductNotFound));
     }
     void aScanWhileABoxIsOpenIsReadAfterIt() {

@@ -114,18 +114,25 @@ TEST(PrintFieldRules, UnitNumberAndDivisionCode) {
     EXPECT_EQ(bytes(unitDivCode(l)), "0b");
 }
 
+// The main window's and the label dialogs' count alike: empty is one
+// label, zero is refused (the edit keeps it, nothing is sent).
 TEST(PrintFieldRules, CountDropsLeadingZerosAndSendsOneToFourDigits) {
     const struct {
-        std::u16string typed, edit, sent;
+        std::u16string typed, edit, sent;  // sent "": refused
     } cases[] = {
-        {u"0012", u"12", u"12"},  {u"0000", u"", u"1"},     {u"", u"", u"1"},       {u"9999", u"9999", u"9999"},
-        {u"100", u"100", u"100"}, {u"=W00", u"", u"1"},     {u"1a2", u"12", u"12"}, {u"&{012345", u"1234", u"1234"},
+        {u"0012", u"12", u"12"},   {u"", u"", u"1"},          {u"9999", u"9999", u"9999"}, {u"100", u"100", u"100"},
+        {u"1a2", u"12", u"12"},    {u"&{012345", u"1234", u"1234"}, {u"0007", u"7", u"7"},  {u"10", u"10", u"10"},
+        {u"0100", u"100", u"100"}, {u"1", u"1", u"1"},        {u"=W", u"", u"1"},
+        {u"0", u"0", u""},         {u"0000", u"0000", u""},   {u"00", u"00", u""},         {u"=W00", u"=W00", u""},
     };
     for (const auto &c : cases) {
         LabelCount n = normaliseCount(c.typed);
         EXPECT_EQ(bytes(n.edit), bytes(c.edit)) << bytes(c.typed);
         EXPECT_EQ(bytes(n.sent), bytes(c.sent)) << bytes(c.typed);
+        EXPECT_EQ(n.refused(), c.sent.empty()) << bytes(c.typed);
     }
+    EXPECT_EQ(bytes(countRangeMessage(u"Number of Cards")),
+              "The Number of Cards must be from 1 to 9999. Type a number in that range, or leave it empty to print one.");
 }
 
 // ---- Printers and offsets ---------------------------------------------------

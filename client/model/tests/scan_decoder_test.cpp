@@ -45,6 +45,7 @@ struct FakePorts : ScanPorts {
     std::map<std::u16string, TStringArray2D> tables, lists;
     std::vector<TStringArray2D> spcTstReads;  // successive "SpcTst" reads, last repeats
     TStringArray2D products;
+    std::u16string productFails;  // the request's failure text; "" answers
     TStringArray2D types = kDonationTypes;
     TStringArray2D groups = {groupRow(u"51", u"T", u""), groupRow(u"62", u"T", u"")};
     sys_days day = sys_days{year{2026} / 1 / 1};
@@ -63,6 +64,7 @@ struct FakePorts : ScanPorts {
         return a;
     }
     TStringArray2D productInfo(std::u16string_view code) override {
+        if (!productFails.empty()) return {{u"ERROR", productFails}};
         for (const auto &r : products)
             if (r[0] == code) return {r};
         return {{u"ERROR", std::u16string(kProductNotFound)}};
@@ -292,36 +294,86 @@ TEST(ScanBloodGroup, OptionsPromptAndDonorText) {
     }
 }
 
+// A product code fills quadrant III and the divisions.  A refused one
+// leaves no product from before it on the label (the scan was to replace
+// it): no code, record, statement, typed code or divisions of the old one,
+// and the error box names the code and says what to do.
 TEST(ScanProduct, FormsDivisionsAndFailures) {
+    const std::u16string todo =
+        u"scan the product again, or click the label's Product information to choose it from the list.";
+    const std::u16string form = u"\nThe label has no product now: " + todo;
     struct Case {
         std::u16string scan;
+        std::u16string fails;  // the request's failure
         std::vector<std::u16string> said;
         std::u16string code;
         bool divided;
         std::u16string div1, div2;
     };
     const Case cases[] = {
-        {u"=<E0001V00", {}, u"E0001", false, u"0", u"0"},
-        {u"=<E0001VAb", {}, u"E0001", true, u"A", u"b"},
-        {u"=<E0001V0c", {}, u"E0001", true, u"0", u"c"},
-        {u"=<e0001V00", {u"error: =<e0001V00 is not a valid product code"}, u"kept", false, u"0", u"0"},
-        {u"=<E0001Q00", {u"error: =<E0001Q00 is not a valid product code"}, u"kept", false, u"0", u"0"},
-        {u"=<E0001Va0", {u"error: =<E0001Va0 is not a valid product code"}, u"kept", false, u"0", u"0"},
-        {u"=<E0001V0B", {u"error: =<E0001V0B is not a valid product code"}, u"kept", false, u"0", u"0"},
-        {u"=<E9999V00", {u"information: ERR(012) Can't find referenced product code"}, u"kept", false, u"0", u"0"},
+        {u"=<E0001V00", u"", {}, u"E0001", false, u"0", u"0"},
+        {u"=<E0001VAb", u"", {}, u"E0001", true, u"A", u"b"},
+        {u"=<E0001V0c", u"", {}, u"E0001", true, u"0", u"c"},
+        {u"=<e0001V00", u"", {u"error: =<e0001V00 is not a valid product code" + form}, u"", false, u"0", u"0"},
+        {u"=<E0001Q00", u"", {u"error: =<E0001Q00 is not a valid product code" + form}, u"", false, u"0", u"0"},
+        {u"=<E0001Va0", u"", {u"error: =<E0001Va0 is not a valid product code" + form}, u"", false, u"0", u"0"},
+        {u"=<E0001V0B", u"", {u"error: =<E0001V0B is not a valid product code" + form}, u"", false, u"0", u"0"},
+        {u"=<E9999V00",
+         u"",
+         {u"error: ERR(012) Can't find referenced product code\nProduct code E9999V00 is not on file, so the label "
+          u"has no product now: " +
+          todo},
+         u"",
+         false,
+         u"0",
+         u"0"},
+        {u"=<E0001V00",
+         u"Connection to Corvanta Print Server failed.",
+         {u"error: Connection to Corvanta Print Server failed.\nProduct code E0001V00 could not be read, so the "
+          u"label has no product now: " +
+          todo},
+         u"",
+         false,
+         u"0",
+         u"0"},
     };
     for (const Case &c : cases) {
         FakePorts ports;
         ports.products = {product(u"E0001")};
+        ports.productFails = c.fails;
+        // The label holds E0002 of a divided unit, its statement and its
+        // record, and a code typed before.
         LabelState label;
-        label.gProductCode = u"kept";
+        label.gProductCode = u"E0002";
+        label.gProductRec.assign(1, product(u"E0002", u"A3"));
+        label.gStmtText = u"old statement";
+        label.gEnteredProductCode = u"E0003";
+        label.divUnit = true;
+        label.divided1 = u"B";
+        label.divided2 = u"c";
         decodeScan(c.scan, {}, label, ports);
         EXPECT_EQ(ports.said, c.said) << utf8(c.scan);
         EXPECT_EQ(label.gProductCode, c.code) << utf8(c.scan);
+        EXPECT_EQ(label.gProductRec.at(0).at(0), c.code) << utf8(c.scan);
         EXPECT_EQ(label.divUnit, c.divided) << utf8(c.scan);
         EXPECT_EQ(label.divided1, c.div1) << utf8(c.scan);
         EXPECT_EQ(label.divided2, c.div2) << utf8(c.scan);
+        EXPECT_EQ(label.gStmtText, u"") << utf8(c.scan);
+        EXPECT_EQ(label.gEnteredProductCode, c.code.empty() ? u"" : u"E0003") << utf8(c.scan);
     }
+}
+
+// The structures beside a refused product code are still read.
+TEST(ScanProduct, ARefusedCodeLeavesTheOtherStructures) {
+    FakePorts ports;
+    LabelState label;
+    label.gProductCode = u"E0002";
+    decodeScan(u"=W00012512345600=%5100=<E9999V00", {}, label, ports);
+    EXPECT_EQ(label.gProductCode, u"");
+    EXPECT_EQ(label.gDIN.substr(0, 13), u"W000125123456");
+    EXPECT_EQ(label.gABORhCode, u"51");
+    ASSERT_EQ(ports.said.size(), 1u);
+    EXPECT_TRUE(ports.said[0].find(u"E9999V00") != std::u16string::npos) << utf8(ports.said[0]);
 }
 
 // The statement questions see the new product's test message and no

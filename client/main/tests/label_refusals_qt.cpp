@@ -1,0 +1,229 @@
+// What the main window refuses on the way to a print, and what the label
+// holds after, headless with real keys and clicks against a real print
+// server on the demo data and the demo printer, in scan mode: a product
+// code not on file leaves no product from before it; a count of zero
+// labels is refused and an empty one prints one label; the volume prompt
+// names its range and, after its refusal, has the keyboard again with the
+// refused value selected.
+#include <QtTest/QtTest>
+
+#include <filesystem>
+
+#include "client/labels/uLabelPrompts.h"
+#include "client/link/dialogs/opener.h"
+#include "client/link/dialogs/uLogIn.h"
+#include "client/link/session.h"
+#include "client/main/label_preview.h"
+#include "client/main/print_panel.h"
+#include "client/main/scan_entry.h"
+#include "client/main/uCVSolvaneClientMain.h"
+#include "testsupport/box_watch.h"
+#include "testsupport/demo_site.h"
+#include "testsupport/operator_input.h"
+#include "testsupport/ui_capture.h"
+#include "testsupport/wait.h"
+
+using namespace cv::client;
+using cv::client::test::chooseItem;
+using cv::client::test::openBox;
+using cv::client::test::WhenReady;
+
+namespace {
+
+QString q(const std::u16string &s) { return QString::fromStdU16String(s); }
+
+// A scan as a keyboard-wedge scanner types it where the keys go, ended by
+// TAB.
+void scan(const QString &data) {
+    QTest::keyClicks(QApplication::focusWidget(), data);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+}
+
+}  // namespace
+
+class LabelRefusalsTest : public QObject {
+    Q_OBJECT
+
+private:
+    cv::test::DemoSite site_;
+    cv::client::test::UiCapture ui_;
+    decltype(UiServices::box) realBoxes_;
+
+    // ADMIN's window, shown and active, in scan mode, with "Full Face" and
+    // the demo printer chosen with the keys and labelScan scanned.
+    void fullFaceFor(TCVSolvaneClientMain &w, const QString &labelScan) {
+        cv::test::logInAs(QStringLiteral("ADMIN"));
+        w.FormCreate();
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!gSecurityLvl.empty(), cv::test::kGenerousWaitMs);
+        QTest::mouseClick(w.scanEntry->ChkBoxScan, Qt::LeftButton);
+        QVERIFY(w.scanEntry->ChkBoxScan->isChecked());
+        chooseItem(w.cbSelectLabel, QStringLiteral("Full Face"));
+        chooseItem(w.cbSelectPrinter, QStringLiteral("Demo Zebra, full-face stock"));
+        QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.edtScan));
+        scan(labelScan);
+        ui_.clear();
+    }
+
+    int jobsPrinted() const {
+        int n = 0;
+        while (std::filesystem::exists(site_.jobPath(n + 1))) ++n;
+        return n;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(site_.make("refusals"));
+        cv::test::writeTemplatePassword(site_);
+        QVERIFY(site_.run());
+        cv::test::useInstallation(site_);
+        // The lookup lists are read below the folder the client starts in.
+        QVERIFY(QDir::setCurrent(QStringLiteral(CV_SOURCE_DIR "/client")));
+        realBoxes_ = uiServices().box;
+        ui_.install();
+        uiServices().quit = [] {};
+    }
+    void cleanupTestCase() { site_.stop(); }
+    void init() {
+        gSecurityLvl.clear();
+        ui_.install();
+        ui_.clear();
+    }
+
+    // Over a label holding E0002 (quadrant III shows it), E9999 is scanned:
+    // an error box names the code and says what to do, quadrant III is
+    // empty again, and Print prints the unit without any product.
+    void aProductCodeNotOnFileLeavesNoProduct() {
+        TCVSolvaneClientMain w;
+        fullFaceFor(w, QStringLiteral("=W00002600000100=%5100=<E0002V00"));
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(q(w.label.gProductCode), QStringLiteral("E0002"));
+        QVERIFY(cv::client::test::namedControl<QLabel>(&w, "lblProductEyeReadable")->isVisible());
+        scan(QStringLiteral("=<E9999V00"));
+        QCOMPARE(ui_.boxes, QStringList{QStringLiteral(
+                                "ERR(012) Can't find referenced product code\nProduct code E9999V00 is not on file, "
+                                "so the label has no product now: scan the product again, or click the label's "
+                                "Product information to choose it from the list.")});
+        QCOMPARE(ui_.kinds, QList<BoxKind>{BoxKind::kError});
+        QCOMPARE(q(w.label.gProductCode), QString());
+        QVERIFY(!cv::client::test::namedControl<QLabel>(&w, "lblProductEyeReadable")->isVisible());
+        QCOMPARE(q(w.label.gABORhCode), QStringLiteral("51"));
+        QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.edtScan));
+        ui_.clear();
+        const int before = jobsPrinted();
+        QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        QCOMPARE(jobsPrinted(), before + 1);
+        const std::string job = site_.job(before + 1);
+        QVERIFY2(job.find("W0000 26 000001") != std::string::npos, job.c_str());
+        QVERIFY2(job.find("E0002") == std::string::npos, job.c_str());
+        w.close();
+    }
+
+    // "0" labels: refused with the range named, the count keeps the focus
+    // with its text selected, and nothing prints.  The count typed over
+    // with Delete is empty, and one label prints.
+    void aCountOfZeroIsRefusedAndEmptyPrintsOne() {
+        TCVSolvaneClientMain w;
+        fullFaceFor(w, QStringLiteral("=W00002600000100=%5100"));
+        if (QTest::currentTestFailed()) return;
+        QLineEdit *count = w.printPanel->edtNumberOfLabels;
+        const int before = jobsPrinted();
+        for (const QString &zero : {QStringLiteral("0"), QStringLiteral("0000")}) {
+            ui_.clear();
+            QTest::mouseClick(count, Qt::LeftButton);
+            count->selectAll();
+            QTest::keyClicks(count, zero);
+            QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
+            QCOMPARE(ui_.boxes, QStringList{QStringLiteral("The Number of Labels must be from 1 to 9999. Type a "
+                                                           "number in that range, or leave it empty to print one.")});
+            QCOMPARE(ui_.kinds, QList<BoxKind>{BoxKind::kError});
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(count));
+            QCOMPARE(count->selectedText(), zero);
+            QVERIFY(w.printPanel->btnPrint->isEnabled());
+            QCOMPARE(jobsPrinted(), before);
+        }
+        ui_.clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QCOMPARE(count->text(), QString());
+        QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        QCOMPARE(jobsPrinted(), before + 1);
+        const std::string job = site_.job(before + 1);
+        QVERIFY2(job.find("^PQ1") != std::string::npos, job.c_str());
+        w.close();
+    }
+
+    // E0006 asks its volume when printed: the prompt names the range (the
+    // stored high bound 500 is refused).  500 typed and Enter: the error
+    // box, closed with a click; the prompt then has the keyboard, 500
+    // selected, so that 450 typed replaces it; Enter prints "Approx 450 mL".
+    void theVolumePromptNamesItsRangeAndHasTheKeyboardAfterARefusal() {
+        TCVSolvaneClientMain w;
+        fullFaceFor(w, QStringLiteral("=W00002600000100=<E0006V00"));
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(q(w.label.gProductCode), QStringLiteral("E0006"));
+        const int before = jobsPrinted();
+        uiServices().box = realBoxes_;
+        QString prompted, refusal, focusAfter, selectedAfter;
+        int refusals = 0;
+        QPointer<TUnknownVolumePrompt> prompt;
+        // Gone once the prompt has had the box's answer and gone on.
+        QPointer<QMessageBox> refusalBox;
+        // The prompt opens: 500 and Enter.
+        WhenReady typed(
+            [&] {
+                prompt = qobject_cast<TUnknownVolumePrompt *>(QApplication::activeModalWidget());
+                return prompt && prompt->isActiveWindow();
+            },
+            [&] {
+                prompted = prompt->lblUnknownVolumePrompt->text();
+                QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("500"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            },
+            QStringLiteral("the volume prompt"));
+        // The refusal's box: read, then closed with a click on OK.
+        WhenReady refused([&] { return openBox() != nullptr; },
+                          [&] {
+                              ++refusals;
+                              refusalBox = openBox();
+                              refusal = refusalBox->text();
+                              QTest::mouseClick(openBox()->button(QMessageBox::Ok), Qt::LeftButton);
+                          },
+                          QStringLiteral("the range's error box"));
+        // Back in the prompt: where the keys go now, then 450 and Enter.
+        WhenReady again(
+            [&] { return refusals == 1 && !refusalBox && prompt && prompt->isActiveWindow(); },
+            [&] {
+                QWidget *keys = QApplication::focusWidget();
+                focusAfter = keys ? keys->objectName() : QStringLiteral("nothing");
+                if (auto *edit = qobject_cast<QLineEdit *>(keys)) selectedAfter = edit->selectedText();
+                QTest::keyClicks(keys, QStringLiteral("450"));
+                QTest::keyClick(keys, Qt::Key_Return);
+            },
+            QStringLiteral("the volume prompt active again"));
+        // Should the prompt never take its answer, it is closed, so that the
+        // print ends (cancelled) and the test reports what went wrong.
+        QTimer::singleShot(3 * cv::test::kGenerousWaitMs, &w, [&prompt] {
+            if (prompt) prompt->reject();
+        });
+        QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
+        ui_.install();
+        QVERIFY2(typed.acted(), qPrintable(typed.failure()));
+        QCOMPARE(prompted, QStringLiteral("Please enter the Unit volume in mL\nA number from 100 to under 500."));
+        QVERIFY2(refused.acted(), qPrintable(refused.failure()));
+        QCOMPARE(refusal, QStringLiteral("The valid range is greater than or equal to 100 and less than 500."));
+        QVERIFY2(again.acted(), qPrintable(again.failure()));
+        QCOMPARE(focusAfter, QStringLiteral("edtUnknownVolume"));
+        QCOMPARE(selectedAfter, QStringLiteral("500"));
+        QTRY_COMPARE_WITH_TIMEOUT(jobsPrinted(), before + 1, cv::test::kGenerousWaitMs);
+        const std::string job = site_.job(before + 1);
+        QVERIFY2(job.find("Approx 450 mL") != std::string::npos, job.c_str());
+        w.close();
+    }
+};
+
+QTEST_MAIN(LabelRefusalsTest)
+#include "label_refusals_qt.moc"
