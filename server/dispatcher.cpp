@@ -365,7 +365,8 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     if (reply.failed() && reply.code == kNotAllowed) reply = notAllowed();
     if (spec->printVerb) answerPrint(reply);
     else if (spec->logCode && !reply.failed()) writeLog(*spec, call);
-    if (attempt && (!reply.failed() || call.notAGuess)) attempt->succeeded();
+    if (attempt && !reply.failed()) attempt->succeeded();
+    if (attempt && call.notAGuess) attempt->guessedNothing();
     // Reads of sessions that ended (log-out, time-out) are finished here,
     // where the library may be called.
     for (int32_t handle : sessions_.takeOrphanReads()) CVFRFinish(handle);

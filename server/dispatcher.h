@@ -146,8 +146,9 @@ struct Call {
     bool logTextSet = false;
     std::string logText;
     // Set by the log-in's handler when its refusal was no wrong guess (the
-    // password was right, but the library's logged-in table is full): the
-    // log-in slow-down does not count it.
+    // password was right, but the library's logged-in table is full; or the
+    // user has no password here that any password could match): the log-in
+    // slow-down does not count it.
     bool notAGuess = false;
     void setLogText(std::string text) {
         logTextSet = true;

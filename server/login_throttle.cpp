@@ -199,6 +199,14 @@ void LogInThrottle::Attempt::failed(Clock::time_point now) {
     t->changed_.notify_all();
 }
 
+void LogInThrottle::Attempt::guessedNothing() {
+    LogInThrottle *t = std::exchange(throttle_, nullptr);
+    if (!t) return;
+    std::lock_guard<std::mutex> lock(t->m_);
+    t->answered(peer_, user_, atWorkstation_);
+    t->changed_.notify_all();
+}
+
 void LogInThrottle::Attempt::succeeded() {
     LogInThrottle *t = std::exchange(throttle_, nullptr);
     if (!t) return;

@@ -33,6 +33,8 @@
 //   U logged in from A successfully before            U's count is not applied (nor
 //     (A is a workstation of U)                       its checks waited for); A's is
 //   a failure                                         counted at A and at U
+//   an attempt that could not have succeeded, whatever  nothing counted
+//     its password (U has no password here)
 //   a success                                         clears U's count, and A's when
 //                                                     every failure of A was at U;
 //                                                     A becomes a workstation of U
@@ -80,6 +82,10 @@ public:
         Clock::time_point turn() const { return turn_; }
         void succeeded();
         void failed(Clock::time_point now);
+        // Answered without a check of the password that could have let it
+        // in (no password here to compare with): neither counted as a
+        // failure nor as a success.
+        void guessedNothing();
 
     private:
         friend class LogInThrottle;

@@ -119,7 +119,12 @@ Reply lgi(Call &call) {
     if (rc != 0) {
         // The library has derived the key of this password whether or not
         // the user has one here to compare it with.
-        if (isLoopbackPeer(call.caller.peer) && lacksLocalPassword(call, id)) return serverError(kNoLocalPassword);
+        // A user with no password here cannot be let in by any password:
+        // its operator, at this machine, is told so and slowed by nothing.
+        if (isLoopbackPeer(call.caller.peer) && lacksLocalPassword(call, id)) {
+            call.notAGuess = true;
+            return serverError(kNoLocalPassword);
+        }
         return serverError(kLogInFailed);
     }
     s.sessions().logIn(id, call.caller.peer);

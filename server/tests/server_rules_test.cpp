@@ -247,6 +247,21 @@ TEST(LogInThrottle, WhoIsCheckedAndWhoIsToldToComeBack) {
     }
 }
 
+// Log-ins at this machine of users with no password here (told 708) could
+// not have succeeded whatever their password: they slow nobody, not even
+// the next operator at the same workstation, and make it nobody's either.
+TEST(LogInThrottle, AnAttemptThatGuessedNothingCountsForNothing) {
+    LogInThrottle t(1000ms);
+    for (const char *user : {"SUPER", "FULLFACE", "ADMIN"}) {
+        LogInThrottle::Attempt a = t.admit("127.0.0.1", user);
+        ASSERT_TRUE(a.admitted()) << user;
+        a.guessedNothing();
+    }
+    EXPECT_TRUE(t.admit("127.0.0.1", "CLERK").admitted());
+    EXPECT_EQ(t.delayFor("127.0.0.1", "SUPER"), 0ms);
+    EXPECT_FALSE(t.isWorkstation("127.0.0.1", "SUPER"));
+}
+
 // Log-ins that succeed wait only for each other's checks, never for a
 // delay: a site's workstations logging in together as one user.
 TEST(LogInThrottle, ParallelSuccessesAreNotSlowed) {

@@ -33,6 +33,7 @@
 #include "testsupport/loopback.h"
 #include "testsupport/operator_input.h"
 #include "testsupport/template_admin.h"
+#include "testsupport/wait.h"
 
 using namespace cv::client;
 using cv::client::test::typeInto;
@@ -228,9 +229,20 @@ private slots:
         operator_ = [&](TlogInClient &dlg) {
             typeServer(dlg, central_.serverPort);
             for (const auto &c : cases) {
-                typeOperator(dlg, QString::fromLatin1(c.user), QString::fromLatin1(c.password));
-                shown << QString::fromLatin1(c.what) + QStringLiteral(": ") + warnings_.value(0);
-                warnings_.clear();
+                // Refusals in a row start the server's slow-down, which
+                // tells the operator to come back in a moment; the operator
+                // does, until the log-in is checked.
+                QString warning;
+                QVERIFY2(QTest::qWaitFor(
+                             [&] {
+                                 typeOperator(dlg, QString::fromLatin1(c.user), QString::fromLatin1(c.password));
+                                 warning = warnings_.value(0);
+                                 warnings_.clear();
+                                 return !warning.contains(QStringLiteral("Too many failed log-ins just now"));
+                             },
+                             cv::test::kGenerousWaitMs),
+                         c.what);
+                shown << QString::fromLatin1(c.what) + QStringLiteral(": ") + warning;
                 QVERIFY2(dlg.isVisible(), c.what);
                 QCOMPARE(dlg.focusWidget(), static_cast<QWidget *>(dlg.edtUserName));
             }
@@ -242,6 +254,12 @@ private slots:
         QCOMPARE(shown, expected);
         QCOMPARE(questions_, QStringList{});
         QVERIFY(gSecurityLvl.empty());
+        // The slow-down these refusals began ends before the next test's
+        // log-ins: as an operator would, wait until a log-in is checked.
+        central_.pointClient(u"CLERK");
+        QVERIFY(QTest::qWaitFor([] { return q(LogInUser(gUserID, gUserPassword)[0]) == QStringLiteral("ACK"); },
+                                cv::test::kGenerousWaitMs));
+        LogOutUser();
     }
 
     void theOperatorLogsInAtTheCentralServerFromTheWindow() {
