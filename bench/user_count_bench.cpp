@@ -179,19 +179,14 @@ struct SiteWithUsers {
     }
 };
 
-void BM_RequestWithUsers(benchmark::State &state) {
-    const int users = static_cast<int>(state.range(0));
-    SiteWithUsers s("users" + std::to_string(users), users, 1);
-    const std::string last = actingId(0);
-    if (!s.up || exchange(s.site.serverPort, last, cv::test::logInRequest(last, kPassword)) != "ACK") {
-        state.SkipWithError("the site did not start or the last user could not log in");
-        return;
-    }
+// A row read as `user` each iteration, one connection each; its reply's
+// time and the server's processor time per request go to the counters.
+void readRows(benchmark::State &state, SiteWithUsers &s, const std::string &user) {
     std::vector<double> us;
     const double cpuBefore = cpuMicroseconds(s.site.serverPid());
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        const std::string reply = exchange(s.site.serverPort, last, kRowRequest);
+        const std::string reply = exchange(s.site.serverPort, user, kRowRequest);
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
         if (reply.rfind("\"2\"", 0) != 0) {
             state.SkipWithError(("row read failed: " + reply).c_str());
@@ -200,10 +195,21 @@ void BM_RequestWithUsers(benchmark::State &state) {
     }
     const double cpu = cpuMicroseconds(s.site.serverPid()) - cpuBefore;
     state.SetItemsProcessed(state.iterations());
-    state.counters["users"] = users;
     state.counters["server_cpu_us"] = state.iterations() ? cpu / static_cast<double>(state.iterations()) : 0;
     state.counters["p50_us"] = percentile(us, 50);
     state.counters["p99_us"] = percentile(us, 99);
+}
+
+void BM_RequestWithUsers(benchmark::State &state) {
+    const int users = static_cast<int>(state.range(0));
+    SiteWithUsers s("users" + std::to_string(users), users, 1);
+    const std::string last = actingId(0);
+    if (!s.up || exchange(s.site.serverPort, last, cv::test::logInRequest(last, kPassword)) != "ACK") {
+        state.SkipWithError("the site did not start or the last user could not log in");
+        return;
+    }
+    readRows(state, s, last);
+    state.counters["users"] = users;
 }
 
 void BM_RequestWhileUsersChange(benchmark::State &state) {
@@ -227,25 +233,10 @@ void BM_RequestWhileUsersChange(benchmark::State &state) {
             for (int i = 0; i < 10 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
-    std::vector<double> us;
-    const double cpuBefore = cpuMicroseconds(s.site.serverPid());
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        const std::string reply = exchange(s.site.serverPort, last, kRowRequest);
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-        if (reply.rfind("\"2\"", 0) != 0) {
-            state.SkipWithError(("row read failed: " + reply).c_str());
-            break;
-        }
-    }
-    const double cpu = cpuMicroseconds(s.site.serverPid()) - cpuBefore;
+    readRows(state, s, last);
     stop = true;
     writer.join();
-    state.SetItemsProcessed(state.iterations());
     state.counters["users"] = users;
-    state.counters["server_cpu_us"] = state.iterations() ? cpu / static_cast<double>(state.iterations()) : 0;
-    state.counters["p50_us"] = percentile(us, 50);
-    state.counters["p99_us"] = percentile(us, 99);
 }
 
 // What the workstations measured once all had logged in.

@@ -15,6 +15,7 @@
 //   site.pointClient(u"CLERK");          // the client's requests go to the server as CLERK
 //   site.logIn(u"CLERK");                // the same, data path set, and logged in
 //   site.job(1), site.jobPath(1);        // the printer's jobs, from 1
+//   site.jobsPrinted();                  // how many it has kept
 //   site.killServer(); site.runServer(); // the server dies (SIGKILL) and starts again on the folder
 //   site.stop();                         // also done by the destructor
 //
@@ -153,6 +154,12 @@ public:
         char name[32];
         std::snprintf(name, sizeof name, "/Printed/job-%04d.zpl", n);
         return dir + name;
+    }
+    // How many jobs the printer has kept.
+    int jobsPrinted() const {
+        int n = 0;
+        while (std::filesystem::exists(jobPath(n + 1))) ++n;
+        return n;
     }
 
 private:

@@ -67,12 +67,6 @@ private:
         ui_.clear();
     }
 
-    int jobsPrinted() const {
-        int n = 0;
-        while (std::filesystem::exists(site_.jobPath(n + 1))) ++n;
-        return n;
-    }
-
 private slots:
     void initTestCase() {
         QVERIFY(site_.make("refusals"));
@@ -112,10 +106,10 @@ private slots:
         QCOMPARE(q(w.label.gABORhCode), QStringLiteral("51"));
         QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.edtScan));
         ui_.clear();
-        const int before = jobsPrinted();
+        const int before = site_.jobsPrinted();
         QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
         QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
-        QCOMPARE(jobsPrinted(), before + 1);
+        QCOMPARE(site_.jobsPrinted(), before + 1);
         const std::string job = site_.job(before + 1);
         QVERIFY2(job.find("W0000 26 000001") != std::string::npos, job.c_str());
         QVERIFY2(job.find("E0002") == std::string::npos, job.c_str());
@@ -130,7 +124,7 @@ private slots:
         fullFaceFor(w, QStringLiteral("=W00002600000100=%5100"));
         if (QTest::currentTestFailed()) return;
         QLineEdit *count = w.printPanel->edtNumberOfLabels;
-        const int before = jobsPrinted();
+        const int before = site_.jobsPrinted();
         for (const QString &zero : {QStringLiteral("0"), QStringLiteral("0000")}) {
             ui_.clear();
             QTest::mouseClick(count, Qt::LeftButton);
@@ -143,14 +137,14 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(count));
             QCOMPARE(count->selectedText(), zero);
             QVERIFY(w.printPanel->btnPrint->isEnabled());
-            QCOMPARE(jobsPrinted(), before);
+            QCOMPARE(site_.jobsPrinted(), before);
         }
         ui_.clear();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
         QCOMPARE(count->text(), QString());
         QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
         QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
-        QCOMPARE(jobsPrinted(), before + 1);
+        QCOMPARE(site_.jobsPrinted(), before + 1);
         const std::string job = site_.job(before + 1);
         QVERIFY2(job.find("^PQ1") != std::string::npos, job.c_str());
         w.close();
@@ -165,7 +159,7 @@ private slots:
         fullFaceFor(w, QStringLiteral("=W00002600000100=<E0006V00"));
         if (QTest::currentTestFailed()) return;
         QCOMPARE(q(w.label.gProductCode), QStringLiteral("E0006"));
-        const int before = jobsPrinted();
+        const int before = site_.jobsPrinted();
         uiServices().box = realBoxes_;
         QString prompted, refusal, focusAfter, selectedAfter;
         int refusals = 0;
@@ -218,7 +212,7 @@ private slots:
         QVERIFY2(again.acted(), qPrintable(again.failure()));
         QCOMPARE(focusAfter, QStringLiteral("edtUnknownVolume"));
         QCOMPARE(selectedAfter, QStringLiteral("500"));
-        QTRY_COMPARE_WITH_TIMEOUT(jobsPrinted(), before + 1, cv::test::kGenerousWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(site_.jobsPrinted(), before + 1, cv::test::kGenerousWaitMs);
         const std::string job = site_.job(before + 1);
         QVERIFY2(job.find("Approx 450 mL") != std::string::npos, job.c_str());
         w.close();

@@ -96,13 +96,6 @@ private:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.edtScan));
     }
 
-    // What jobs the demo printer has kept.
-    int jobsPrinted() const {
-        int n = 0;
-        while (std::filesystem::exists(site_.jobPath(n + 1))) ++n;
-        return n;
-    }
-
 private slots:
     void initTestCase() {
         QVERIFY(site_.make("road"));
@@ -125,7 +118,7 @@ private slots:
         TCVSolvaneClientMain w;
         openInScanMode(w, QStringLiteral("ADMIN"));
         if (QTest::currentTestFailed()) return;
-        const int printedBefore = jobsPrinted();
+        const int printedBefore = site_.jobsPrinted();
         // The window's focus: where its keys go.  (Once the window handles
         // its events, a print's wait included, the offscreen platform makes
         // a closed list's popup the active window, which no operator's
@@ -174,7 +167,7 @@ private slots:
         QCOMPARE(ui_.boxes.size(), 1);  // a print answered "ACK" says nothing
         const std::string job = site_.job(printedBefore + 1);
         QVERIFY2(job.find("W0000 26 000001") != std::string::npos, job.c_str());
-        QCOMPARE(jobsPrinted(), printedBefore + 1);
+        QCOMPARE(site_.jobsPrinted(), printedBefore + 1);
         w.close();
     }
 
@@ -217,7 +210,7 @@ private slots:
         scan(w, QStringLiteral("=W00002600000100=<E0006V00"));
         QCOMPARE(q(w.label.gProductCode), QStringLiteral("E0006"));
         ui_.clear();
-        const int printedBefore = jobsPrinted();
+        const int printedBefore = site_.jobsPrinted();
 
         // Records each modal window as it opens (the log-in dialog, filled at
         // once, as it is asked for); answers the volume prompt only when told
@@ -269,7 +262,7 @@ private slots:
         QCOMPARE(modals, QStringList{QStringLiteral("TUnknownVolumePrompt")});
         const std::string job = site_.job(printedBefore + 1);
         QVERIFY2(job.find("Approx 450 mL") != std::string::npos, job.c_str());
-        QCOMPARE(jobsPrinted(), printedBefore + 1);
+        QCOMPARE(site_.jobsPrinted(), printedBefore + 1);
         watcher.stop();
         w.close();
     }
