@@ -50,6 +50,7 @@
 #include <random>
 
 #include "protocol/wire.h"
+#include "bench/site_measures.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/hostile_hosts.h"
 #include "testsupport/loopback.h"
@@ -58,6 +59,9 @@
 #include "testsupport/wait.h"
 
 namespace {
+
+using cv::bench::envNumber;
+using cv::bench::percentile;
 
 using Clock = std::chrono::steady_clock;
 
@@ -271,23 +275,12 @@ void BM_VersionBesideBare(benchmark::State &state) {
     state.counters["ratio"] = bareUs / serverUs;
 }
 
-long envNumber(const char *name, long def) {
-    const char *v = std::getenv(name);
-    return v && *v ? std::atol(v) : def;
-}
-
 long residentKb(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(in, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
     return 0;
-}
-
-double percentile(std::vector<double> &v, int p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(p) / 100)];
 }
 
 // What the workstations of a site measured.

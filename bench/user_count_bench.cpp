@@ -56,28 +56,21 @@
 #include "library/storage/password.h"
 #include "library/storage/user_file.h"
 #include "platform/file_io.h"
+#include "bench/site_measures.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/lpd_queue.h"
 #include "testsupport/wire_client.h"
 
 namespace {
 
+using cv::bench::envNumber;
+using cv::bench::percentile;
+
 using Clock = std::chrono::steady_clock;
 
 const std::string kPassword = "Demo2025";
 const std::string kRowRequest = "RGE,\"ProcMsg\",\"Item_No\",\"0\"";
 const std::string kPrintAbo = "PAB,\"1\",\"2\",\"V\",\"0\",\"0\",\"0\",\"0\",\"1\"";
-
-long envNumber(const char *name, long def) {
-    const char *v = std::getenv(name);
-    return v && *v ? std::atol(v) : def;
-}
-
-double percentile(std::vector<double> v, int p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(p) / 100)];
-}
 
 // One request on a fresh connection from `from` (any when empty), as the
 // client makes it; the decoded reply, "" when none came in time.

@@ -4,7 +4,9 @@
 //
 // Guarantee: a print answered ACK or 707 ("Label may have printed") has its
 // record in the activity log's files before its reply leaves the server,
-// stamped with the time its printer's outcome came.  So a server killed at
+// stamped when it is written: once the print function has returned, or on
+// the early reply no later than kPrintReplyAfterAnswerMs after the answer
+// deadline.  So a server killed at
 // any moment (SIGKILL) loses no record of a label that an operator was
 // told went out: the label audit holds every such label.  (The files are
 // not flushed to the disk: a crash of the machine itself may still lose

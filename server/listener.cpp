@@ -249,7 +249,12 @@ void Listener::admitQueued(Clock::time_point now) {
         // Kept places: the rest of the queue ranks no higher (of no use).
         if (room == PlacementPolicy::Room::kKept) break;
         if (room == PlacementPolicy::Room::kMakeRoom) {
-            if (!evictFor((*next)->peer, addresses, now)) break;
+            // Nothing may give way to this one now; one of another address
+            // further back may be within its share, and room made for it.
+            if (!evictFor((*next)->peer, addresses, now)) {
+                queue.erase(next);
+                continue;
+            }
             --held;
         }
         Connection *c = *next;

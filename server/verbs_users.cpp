@@ -288,10 +288,11 @@ Reply upc(Call &call) {
     if (id.empty() || id.size() > 10 || pw.size() > 10) return serverError(kBadField);
     // A disabled user gets no password here: the synchronisation that
     // enables it again would make that password live.
+    // A user whose record cannot be read now is not known to be active.
     UserRecStruct stored;
     int32_t index = 0;
-    if (findStored(id, &stored, &index) == 0 && CVUserMemoInactive(text(stored.Memo, sizeof stored.Memo).c_str()))
-        return serverError(kNotAllowed);
+    if (const int found = findStored(id, &stored, &index); found != 0) return libraryError(found);
+    if (CVUserMemoInactive(text(stored.Memo, sizeof stored.Memo).c_str())) return serverError(kNotAllowed);
     const int rc = CVUserCachePassword(id.c_str(), pw.c_str());
     if (rc != 0) return libraryError(rc);
     call.setLogText("Password of " + id + " from " + call.caller.peer);

@@ -65,6 +65,8 @@ void TUnknownVolumePrompt::takeTheKeyboardBack() {
 
 std::optional<std::u16string> askUnknownVolume(QWidget *parent, const TStringArray &productRecord, int volumeField) {
     TUnknownVolumePrompt prompt(parent, productRecord, volumeField);
+    // Asked on the way to a print: the operator may be scanning at it.
+    markScannedAt(&prompt);
     if (prompt.exec() != QDialog::Accepted) return std::nullopt;
     return prompt.value();
 }

@@ -16,7 +16,9 @@
 // - A log-out (Log Out, the idle log-out) ends the session: whatever is
 //   kept is dropped unseen, and session() counts on, so that work begun in
 //   one session (a scan's decoding) can tell that its operator has gone.
-//   Nothing typed in one session reaches another's label or screen.
+//   No key kept or half typed in one session reaches another's label or
+//   screen.  (The label itself, as composed before the log-out, stays for
+//   the next operator, who sees it whole before printing it.)
 // - A box that asks (Yes/No, OK/Cancel) never answers Enter.  A box that
 //   only tells (OK) holds Enter, and keeps what is typed, while the
 //   operator may be scanning at its window: some window takes scans, and

@@ -38,9 +38,6 @@ struct Offsets {
 // The stored offsets of a port (empty texts when it has none).
 Offsets offsetsOfPort(const TStringArray2D &offsetList, std::u16string_view port);
 
-// "Number of Labels": normaliseCount (client/model/label_print.h), as in the
-// main window.
-
 // A format file of the "Format" folder: the name shown and sent (the file
 // name without its trailing ".FMT", any letter case) and the name on disk.
 struct FormatFile {

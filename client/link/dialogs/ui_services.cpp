@@ -188,8 +188,13 @@ BoxAnswer realBox(QWidget *parent, BoxKind kind, const QString &text, BoxButtons
                 push->setDefault(false);
             }
         {
-            BoxHold hold(&box, windowOf(parent), asks ? QStringLiteral("Typed while this question is open, kept for after the answer: %1")
-                                    : QStringLiteral("Typed meanwhile, kept for after this message: %1"));
+            // Only a window that takes scans gets them back (kept_keys.h);
+            // elsewhere the box says so before they are named again.
+            const bool goBack = windowScans(windowOf(parent)) == WindowScans::kTakesScans;
+            BoxHold hold(&box, windowOf(parent),
+                         !goBack ? QStringLiteral("Typed meanwhile, not used here; scan it again afterwards: %1")
+                         : asks  ? QStringLiteral("Typed while this question is open, kept for after the answer: %1")
+                                 : QStringLiteral("Typed meanwhile, kept for after this message: %1"));
             answer = box.exec();
         }
         handOverIfLast(parent, asks ? QStringLiteral("a question was open") : QStringLiteral("a message was open"));
