@@ -173,12 +173,15 @@ Reply frb(Call &call) {
     char stamp[64] = {};
     int rc = CVFRBegin(name.c_str(), &handle, stamp, sizeof stamp - 1);
     // Full even of reads idle long enough to close: a read of an owner above
-    // its share makes room for one below it (server/read_share.h).
-    if (rc == kReadsFull) {
-        if (std::optional<int32_t> closed = sessions.closeReadForRoom(call.caller.user, call.caller.peer)) {
-            CVFRFinish(*closed);
-            rc = CVFRBegin(name.c_str(), &handle, stamp, sizeof stamp - 1);
-        }
+    // its share makes room for one below it (server/read_share.h).  A read
+    // the library has closed already (it expired) frees no place, nor one
+    // another program took meanwhile: the next is tried, a session's worth
+    // at most.
+    for (size_t tries = 0; rc == kReadsFull && tries < SessionTable::kMaxReads; ++tries) {
+        std::optional<int32_t> closed = sessions.closeReadForRoom(call.caller.user, call.caller.peer);
+        if (!closed) break;
+        CVFRFinish(*closed);
+        rc = CVFRBegin(name.c_str(), &handle, stamp, sizeof stamp - 1);
     }
     if (rc != 0) return libraryError(rc);
     if (!sessions.addRead(call.caller.user, call.caller.peer, handle)) {
