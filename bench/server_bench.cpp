@@ -333,12 +333,7 @@ void workstation(int index, bool jammed, int port, std::latch &loggedIn, std::la
     const std::string user = "SUPER", logIn = "LGI,\"SUPER\",\"Demo2025\"";
     const auto think = std::chrono::milliseconds(envNumber("CV_LOAD_THINK_MS", 200));
     const auto relogin = std::chrono::seconds(envNumber("CV_LOAD_LOGIN_SECONDS", 180));
-    const std::string month = [] {
-        char m[8];
-        std::time_t now = std::time(nullptr);
-        std::strftime(m, sizeof m, "%Y%m", std::localtime(&now));
-        return std::string(m);
-    }();
+    const std::string month = cv::bench::thisMonth();
     std::mt19937 rng(static_cast<unsigned>(index) * 7919u + 1u);
     std::uniform_int_distribution<int> pick(0, 99), record(1, 32);
     std::uniform_real_distribution<double> wait(0.0, 2.0);

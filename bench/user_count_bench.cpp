@@ -255,12 +255,7 @@ void workstation(int index, int port, std::latch &loggedIn, std::latch &go, cons
     const std::string from = "127.0." + std::to_string(10 + index / 200) + "." + std::to_string(index % 200 + 1);
     const std::string user = actingId(index / 2);
     const auto think = std::chrono::milliseconds(envNumber("CV_USERS_THINK_MS", 700));
-    const std::string month = [] {
-        char m[8];
-        std::time_t now = std::time(nullptr);
-        std::strftime(m, sizeof m, "%Y%m", std::localtime(&now));
-        return std::string(m);
-    }();
+    const std::string month = cv::bench::thisMonth();
     std::mt19937 rng(static_cast<unsigned>(index) * 7919u + 1u);
     std::uniform_int_distribution<int> pick(0, 1), record(1, 32);
     std::uniform_real_distribution<double> wait(0.0, 2.0);

@@ -1,13 +1,11 @@
 // The server's own settings as a site's "Config/cvprintserver.conf" has
 // them, old names included.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
 
 #include "server/data_folder.h"
 #include "server/settings.h"
 #include "testsupport/event_capture.h"
+#include "testsupport/test_dirs.h"
 
 namespace cv::server {
 namespace {
@@ -30,18 +28,17 @@ TEST(ServerSettings, TheFormerNameOfRequestWaitSecondsIsReadInItsAbsence) {
         {"both: the new name wins, the former is not read", "30", "25", 30, false},
     };
     for (const Case &c : cases) {
-        char tmpl[] = "/tmp/cv_settings_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        const cv::testing::TempDir folder;
+        ASSERT_FALSE(folder.path().empty());
         DataFolderOptions o;
         if (c.requestWait) o.conf["RequestWaitSeconds"] = c.requestWait;
         if (c.connectionIdle) o.conf["ConnectionIdleSeconds"] = c.connectionIdle;
         std::string error;
-        ASSERT_TRUE(writeDataFolder(tmpl, o, &error)) << error;
+        ASSERT_TRUE(writeDataFolder(folder.path(), o, &error)) << error;
         test::EventCapture events;
-        EXPECT_EQ(loadSettings(tmpl).requestWaitSeconds, c.seconds) << c.what;
+        EXPECT_EQ(loadSettings(folder.path()).requestWaitSeconds, c.seconds) << c.what;
         EXPECT_EQ(events.lines(), c.warned ? std::vector<std::string>{renamed} : std::vector<std::string>{})
             << c.what;
-        std::filesystem::remove_all(tmpl);
     }
 }
 
