@@ -278,8 +278,11 @@ bool Listener::evictFor(const std::string &peer, AddressMap &addresses, Clock::t
     for (auto &c : connections_) {
         const int64_t quiet = c->quietSince;
         if (c->state != Connection::kIdle || c->atPrinter) continue;
-        candidates.push_back({c->peer, quiet != kNotGreeted,
-                              Clock::time_point(Clock::duration(quiet == kNotGreeted ? 0 : quiet))});
+        using Stage = PlacementPolicy::Candidate::Stage;
+        const Stage stage = quiet == kNotGreeted ? Stage::kNotGreeted
+                            : c->answered    ? Stage::kBetweenRequests
+                                             : Stage::kBeforeRequests;
+        candidates.push_back({c->peer, stage, Clock::time_point(Clock::duration(quiet == kNotGreeted ? 0 : quiet))});
         of.push_back(c.get());
     }
     for (size_t i : policy_.evictionOrder(addresses, peer, candidates, now)) {
@@ -399,6 +402,7 @@ void Listener::serve(Connection *c) {
             }
             if (sentEarly ? !*sentEarly : !sendReply(fd, reply)) break;
             c->ofUse = c->ofUse || ofUse;
+            c->answered = true;
             // Quiet again from here.
             c->quietSince = Clock::now().time_since_epoch().count();
             c->state = Connection::kIdle;

@@ -96,6 +96,7 @@ private:
         std::atomic<int> state{kQueued};
         std::atomic<int64_t> quietSince{0};  // steady-clock ticks: the last byte received, greeting or reply sent
         std::atomic<bool> atPrinter{false};  // its request waits on a printer
+        std::atomic<bool> answered{false};   // a reply sent on it
         std::condition_variable turn;        // queued: a place given, refused, or stopping
         bool ofUse = false;                  // a request of use answered on it (its worker's alone)
     };

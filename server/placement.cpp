@@ -39,9 +39,10 @@ std::vector<size_t> PlacementPolicy::evictionOrder(const AddressMap &addresses, 
     std::vector<Ranked> ranked;
     for (size_t i = 0; i < candidates.size(); ++i) {
         const Candidate &c = candidates[i];
-        if (!c.greeted) continue;
+        if (c.stage == Candidate::Stage::kNotGreeted) continue;
         const int holds = holding(c.address);
-        const bool overShare = mine <= share && holds > share;
+        const bool overShare =
+            c.stage == Candidate::Stage::kBetweenRequests && mine <= share && holds > share;
         const bool settled = now - c.quietSince >= kEvictionGrace;
         if (!overShare && !settled) continue;
         ranked.push_back({!overShare, holds > mine ? holds : 0, c.quietSince, i});

@@ -19,7 +19,11 @@
 //   would hold no more than its share: a connection of an address holding
 //   more than its share gives way at once, between two of its requests,
 //   however fast it comes back: the address holding the most first, then
-//   the connection quiet longest.
+//   the connection quiet longest.  A connection before its first request
+//   is spared this until the grace has passed: a client that opens a
+//   connection per request holds two places for a moment, the one whose
+//   reply it has and the one greeted for its next request, and the new one
+//   must have the time to send it.
 // - Otherwise room is made only from a connection quiet for the grace
 //   (kEvictionGrace: far longer than a client takes to send its request
 //   once greeted, or its next once answered): from an address holding more
@@ -97,8 +101,13 @@ public:
 
     // A connection that might give its place up.
     struct Candidate {
+        enum class Stage {
+            kNotGreeted,      // given its place, its greeting not yet sent
+            kBeforeRequests,  // greeted, no request answered on it yet
+            kBetweenRequests  // a request answered on it, none under way
+        };
         std::string_view address;
-        bool greeted = false;          // its greeting sent (not just given its place)
+        Stage stage = Stage::kNotGreeted;
         Clock::time_point quietSince;  // its last byte received, greeting or reply sent
     };
     // The candidates that may give their place to a new connection of

@@ -79,11 +79,20 @@ TEST(PlacementPolicyTest, RoomIsMadeFromTheAddressOverItsShareAtOnce) {
     const Clock::time_point now = Clock::now();
     const auto busy = now - 300ms;      // between two requests 300 ms apart
     const auto settled = now - 1500ms;  // past the grace
+    using Stage = PlacementPolicy::Candidate::Stage;
+    constexpr Stage kNew = Stage::kNotGreeted, kFresh = Stage::kBeforeRequests, kAnswered = Stage::kBetweenRequests;
     struct Connection {
         const char *address;
-        bool greeted;
+        Stage stage;
         Clock::time_point quietSince;
     };
+    // 100 idle hosts, i1 to i100, want the 64 places (a share of one
+    // each): i1 to i64 hold one, the rest wait; w holds two.
+    const AddressMap idleCrowd = [] {
+        AddressMap m{{"w", {2, 0, false}}};
+        for (int i = 1; i <= 100; ++i) m["i" + std::to_string(i)] = {i <= 64 ? 1 : 0, i <= 64 ? 0 : 1, false};
+        return m;
+    }();
     struct Case {
         const char *what;
         AddressMap addresses;
@@ -93,33 +102,51 @@ TEST(PlacementPolicyTest, RoomIsMadeFromTheAddressOverItsShareAtOnce) {
     } cases[] = {
         {"a workstation beside two busy addresses: the one holding the most, at once",
          {{"a", {31, 0, false}}, {"b", {33, 0, false}}, {"w", {0, 1, false}}},
-         {{"a", true, busy}, {"b", true, busy}, {"b", true, now - 200ms}},
+         {{"a", kAnswered, busy}, {"b", kAnswered, busy}, {"b", kAnswered, now - 200ms}},
          "w",
          {1, 2, 0}},
         {"a busy address for itself: over its share with the new one, so only settled ones",
          {{"a", {31, 1, false}}, {"b", {32, 0, false}}, {"w", {1, 0, false}}},
-         {{"b", true, busy}, {"w", true, now - 100ms}},
+         {{"b", kAnswered, busy}, {"w", kAnswered, now - 100ms}},
          "a",
          {}},
         {"a connection given its place but not greeted keeps it",
          {{"a", {32, 0, false}}, {"b", {32, 0, false}}, {"w", {0, 1, false}}},
-         {{"a", false, now}, {"b", true, busy}},
+         {{"a", kNew, now}, {"b", kAnswered, busy}},
          "w",
          {1}},
         {"none over its share: the quietest past the grace, the address holding more than the new one's would first",
          {{"a", {3, 0, false}}, {"b", {1, 0, false}}, {"c", {1, 0, false}}, {"w", {1, 1, false}}},
-         {{"b", true, now - 5s}, {"a", true, settled}, {"c", true, now - 3s}, {"a", true, busy}},
+         {{"b", kAnswered, now - 5s}, {"a", kAnswered, settled}, {"c", kAnswered, now - 3s}, {"a", kAnswered, busy}},
          "w",
          {1, 0, 2}},
         {"over its share before settled ones of others",
          {{"a", {40, 0, false}}, {"b", {20, 0, false}}, {"w", {4, 1, false}}},
-         {{"b", true, now - 9s}, {"a", true, busy}, {"a", true, settled}},
+         {{"b", kAnswered, now - 9s}, {"a", kAnswered, busy}, {"a", kAnswered, settled}},
          "w",
          {2, 1, 0}},
+        // One of the idle crowd that waits is let in while the workstation
+        // holds two places for a moment: the one whose reply it has read and
+        // is closing, and the one greeted for its next request.
+        {"a workstation's connection greeted for its next request: spared within the grace",
+         idleCrowd,
+         {{"w", kFresh, now - 20ms}, {"i1", kAnswered, now - 200ms}},
+         "i70",
+         {}},
+        {"... not past it, and then after those holding no more than their share's",
+         idleCrowd,
+         {{"i1", kAnswered, now - 5s}, {"w", kFresh, settled}},
+         "i70",
+         {1, 0}},
+        {"its connection between two requests is not spared",
+         idleCrowd,
+         {{"w", kFresh, now - 20ms}, {"w", kAnswered, now - 10ms}},
+         "i70",
+         {1}},
     };
     for (const Case &c : cases) {
         std::vector<PlacementPolicy::Candidate> candidates;
-        for (const Connection &k : c.connections) candidates.push_back({k.address, k.greeted, k.quietSince});
+        for (const Connection &k : c.connections) candidates.push_back({k.address, k.stage, k.quietSince});
         EXPECT_EQ(kShipped.evictionOrder(c.addresses, c.forAddress, candidates, now), c.order) << c.what;
     }
 }
