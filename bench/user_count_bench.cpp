@@ -170,6 +170,12 @@ struct SiteWithUsers {
         up = site.make(tag) && padUsers(site.dir, users, acting) && site.run(false);
         if (up) waitSettled(cv::userFilePath(site.dir + "/Config"), std::chrono::seconds(3));
     }
+    // The site is up and `user` logged in from here; else the benchmark is skipped.
+    bool loggedIn(benchmark::State &state, const std::string &user) {
+        if (up && exchange(site.serverPort, user, cv::test::logInRequest(user, kPassword)) == "ACK") return true;
+        state.SkipWithError("the site did not start or the last user could not log in");
+        return false;
+    }
 };
 
 // A row read as `user` each iteration, one connection each; its reply's
@@ -197,10 +203,7 @@ void BM_RequestWithUsers(benchmark::State &state) {
     const int users = static_cast<int>(state.range(0));
     SiteWithUsers s("users" + std::to_string(users), users, 1);
     const std::string last = actingId(0);
-    if (!s.up || exchange(s.site.serverPort, last, cv::test::logInRequest(last, kPassword)) != "ACK") {
-        state.SkipWithError("the site did not start or the last user could not log in");
-        return;
-    }
+    if (!s.loggedIn(state, last)) return;
     readRows(state, s, last);
     state.counters["users"] = users;
 }
@@ -209,10 +212,7 @@ void BM_RequestWhileUsersChange(benchmark::State &state) {
     const int users = static_cast<int>(state.range(0));
     SiteWithUsers s("userchange" + std::to_string(users), users, 1);
     const std::string last = actingId(0);
-    if (!s.up || exchange(s.site.serverPort, last, cv::test::logInRequest(last, kPassword)) != "ACK") {
-        state.SkipWithError("the site did not start or the last user could not log in");
-        return;
-    }
+    if (!s.loggedIn(state, last)) return;
     // Another program of the folder: line 0 of the padding (a deleted user)
     // written again, under a fresh key, every second.
     const std::string folder = s.site.dir + "/Config";

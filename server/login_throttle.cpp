@@ -190,29 +190,19 @@ LogInThrottle::Attempt::Attempt(Attempt &&other) noexcept
       atWorkstation_(other.atWorkstation_),
       turn_(other.turn_) {}
 
-void LogInThrottle::Attempt::failed(Clock::time_point now) {
-    LogInThrottle *t = std::exchange(throttle_, nullptr);
-    if (!t) return;
-    std::lock_guard<std::mutex> lock(t->m_);
-    t->answered(peer_, user_, atWorkstation_);
-    t->failedLocked(peer_, user_, now);
-    t->changed_.notify_all();
-}
+void LogInThrottle::Attempt::failed(Clock::time_point now) { end(Outcome::kFailed, now); }
 
-void LogInThrottle::Attempt::guessedNothing() {
-    LogInThrottle *t = std::exchange(throttle_, nullptr);
-    if (!t) return;
-    std::lock_guard<std::mutex> lock(t->m_);
-    t->answered(peer_, user_, atWorkstation_);
-    t->changed_.notify_all();
-}
+void LogInThrottle::Attempt::guessedNothing() { end(Outcome::kNothingGuessed, Clock::now()); }
 
-void LogInThrottle::Attempt::succeeded() {
+void LogInThrottle::Attempt::succeeded() { end(Outcome::kSucceeded, Clock::now()); }
+
+void LogInThrottle::Attempt::end(Outcome outcome, Clock::time_point now) {
     LogInThrottle *t = std::exchange(throttle_, nullptr);
     if (!t) return;
     std::lock_guard<std::mutex> lock(t->m_);
     t->answered(peer_, user_, atWorkstation_);
-    t->succeededLocked(peer_, user_, Clock::now());
+    if (outcome == Outcome::kFailed) t->failedLocked(peer_, user_, now);
+    if (outcome == Outcome::kSucceeded) t->succeededLocked(peer_, user_, now);
     t->changed_.notify_all();
 }
 

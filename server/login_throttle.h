@@ -89,6 +89,9 @@ public:
 
     private:
         friend class LogInThrottle;
+        enum class Outcome { kFailed, kSucceeded, kNothingGuessed };
+        // Once only: the attempt's check is over and its outcome counted.
+        void end(Outcome outcome, Clock::time_point now);
         Attempt(LogInThrottle *throttle, std::string peer, std::string user, bool atWorkstation,
                 Clock::time_point turn)
             : throttle_(throttle),

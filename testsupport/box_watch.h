@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -70,6 +71,19 @@ public:
     explicit NextBox(std::function<void(QMessageBox *)> act)
         : WhenReady([] { return openBox() != nullptr; }, [act] { act(openBox()); },
                     QStringLiteral("a message box")) {}
+};
+
+// Once `after` has acted: keeps the text of the next message box that
+// opens in *text and closes the box with OK.
+class BoxAfter : public WhenReady {
+public:
+    BoxAfter(const WhenReady &after, QString *text, QString waitedFor)
+        : WhenReady([&after] { return after.acted() && openBox() != nullptr; },
+                    [text] {
+                        *text = openBox()->text();
+                        QTest::mouseClick(openBox()->button(QMessageBox::Ok), Qt::LeftButton);
+                    },
+                    std::move(waitedFor)) {}
 };
 
 // What a window's Print button and the cursor show at one moment: looked

@@ -40,6 +40,7 @@
 #include "testsupport/operator_input.h"
 
 using namespace cv::client;
+using cv::client::test::BoxAfter;
 using cv::client::test::chooseItem;
 using cv::client::test::namedControl;
 using cv::client::test::NextBox;
@@ -527,12 +528,7 @@ private slots:
             },
             QStringLiteral("the set at the printer"));
         QString named;
-        WhenReady naming([&] { return whilePrinting.acted() && openBox() != nullptr; },
-                         [&] {
-                             named = openBox()->text();
-                             QTest::mouseClick(openBox()->button(QMessageBox::Ok), Qt::LeftButton);
-                         },
-                         QStringLiteral("the box naming the scan"));
+        BoxAfter naming(whilePrinting, &named, QStringLiteral("the box naming the scan"));
         w.menuItem(QStringLiteral("&Unit ID Set"))->trigger();
         ui_.install();
         QVERIFY2(dialog.acted(), qPrintable(dialog.failure()));

@@ -27,6 +27,7 @@
 
 using namespace cv::client;
 using cv::test::DemoSite;
+using cv::client::test::BoxAfter;
 using cv::client::test::openBox;
 using cv::client::test::WhenReady;
 using cv::test::logInAs;
@@ -371,12 +372,7 @@ private slots:
                         },
                         QStringLiteral("the dialog's check"));
         QString named;
-        WhenReady naming([&] { return check.acted() && openBox() != nullptr; },
-                         [&] {
-                             named = openBox()->text();
-                             QTest::mouseClick(openBox()->button(QMessageBox::Ok), Qt::LeftButton);
-                         },
-                         QStringLiteral("the box naming the scan"));
+        BoxAfter naming(check, &named, QStringLiteral("the box naming the scan"));
         w.menuItem(QStringLiteral("&Unit ID Set"))->trigger();
         QVERIFY2(dialog.acted(), qPrintable(dialog.failure()));
         QCOMPARE(dialogName, QStringLiteral("unitIDSet"));
