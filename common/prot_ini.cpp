@@ -1,7 +1,9 @@
 #include "common/prot_ini.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <sstream>
 #include <strings.h>
 
@@ -59,11 +61,17 @@ std::string oneLine(std::string s) {
 
 }  // namespace
 
-TProtIniFile::TProtIniFile(std::string fileName, unsigned fileMode)
-    : fileName_(std::move(fileName)), fileMode_(fileMode) {
+FileSharing sharedWithDataFolder(const std::string &dataPath) { return {kSharedIniMode, dataPath}; }
+
+TProtIniFile::TProtIniFile(std::string fileName, FileSharing sharing)
+    : fileName_(std::move(fileName)), sharing_(std::move(sharing)) {
     if (fileName_.empty()) return;
     std::string text;
-    if (readFile(fileName_, &text)) list_ = Decipher(text);
+    int err = 0;
+    if (readFile(fileName_, &text, &err))
+        list_ = Decipher(text);
+    else if (err != ENOENT)
+        loadError_ = fileName_ + " cannot be read: " + std::strerror(err);
 }
 
 TProtIniFile::~TProtIniFile() {
@@ -120,8 +128,17 @@ std::string TProtIniFile::Encipher(std::vector<std::string> entries) {
 }
 
 bool TProtIniFile::UpdateFile() {
+    error_.clear();
+    if (!loadError_.empty()) {
+        error_ = loadError_ + "; it was left as it is";
+        return false;
+    }
     if (list_.empty() && !(changed_ && fileExists(fileName_))) return true;
-    if (!writeFileAtomic(fileName_, Encipher(list_), fileMode_)) return false;
+    std::string why;
+    if (!writeFileAtomic(fileName_, Encipher(list_), sharing_, &why)) {
+        error_ = fileName_ + " " + why + "; it was left as it is";
+        return false;
+    }
     changed_ = false;
     return true;
 }

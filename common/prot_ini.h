@@ -17,19 +17,25 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
+
 namespace cv {
 
-// The mode of an ini file that holds a secret: "Config/CVClient.ini" of a
-// "Client" installation holds the site's template password, so every
-// program that writes it writes it for its owner alone (a wider file
-// already there is replaced by one of this mode).
-inline constexpr unsigned kPrivateIniMode = 0600;
+// "Config/CVClient.ini" is shared by the print server's account and the
+// workstation's operators through the data folder's group: on a "Client"
+// installation it holds the site's template password, so it is readable and
+// writable by that group and never by every account.  Every program that
+// writes it makes a new one with this mode and that group; one already
+// there keeps its owner, group and mode, never wider than this.
+inline constexpr unsigned kSharedIniMode = 0660;
+FileSharing sharedWithDataFolder(const std::string &dataPath);
 
 class TProtIniFile {
 public:
-    // Loads the file when the name is not empty (a missing file reads empty).
-    // Written with fileMode (before the umask; kPrivateIniMode exactly).
-    explicit TProtIniFile(std::string fileName, unsigned fileMode = 0664);
+    // Loads the file when the name is not empty (a missing file reads empty;
+    // one that cannot be read reads empty and is never written: see
+    // LoadError).  Written as sharing says (platform/paths.h).
+    explicit TProtIniFile(std::string fileName, FileSharing sharing = {});
     // Writes the file when something was written and it has a name.
     ~TProtIniFile();
     TProtIniFile(const TProtIniFile &) = delete;
@@ -47,8 +53,16 @@ public:
 
     // Writes the file now (atomically: the old file stays whole on failure).
     // An empty list writes nothing, unless a key was deleted: the file is
-    // then emptied.  False when the file cannot be written.
+    // then emptied.  False when the file cannot be written, or was there
+    // and could not be read: a file whose entries were never seen is never
+    // replaced.  Error() then names the file and why.
     bool UpdateFile();
+    // Empty when the file was read or is missing; else why it could not be
+    // read, naming it ("/d/Config/CVClient.ini cannot be read: Permission
+    // denied").
+    const std::string &LoadError() const { return loadError_; }
+    // Why the last UpdateFile failed, naming the file.
+    const std::string &Error() const { return error_; }
     bool Changed() const { return changed_; }
     const std::vector<std::string> &Entries() const { return list_; }
 
@@ -64,7 +78,8 @@ private:
     std::optional<std::string> Value(const std::string &section, const std::string &name) const;
 
     std::string fileName_;
-    unsigned fileMode_;
+    FileSharing sharing_;
+    std::string loadError_, error_;
     std::vector<std::string> list_;
     bool changed_ = false;
 };

@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 #include <vector>
 
@@ -135,50 +137,128 @@ bool makeDirs(const std::string &path) {
     return mkdir(path.c_str(), 0775) == 0 || errno == EEXIST ? dirExists(path) : false;
 }
 
-bool writeFileAtomic(const std::string &path, std::string_view content, unsigned mode) {
+namespace {
+// The owner, group and mode the replacement of a file takes: the file's
+// already there, else the sharing rule's for a new one.
+struct Shape {
+    uid_t owner = static_cast<uid_t>(-1);
+    gid_t group = static_cast<gid_t>(-1);
+    mode_t mode = 0;
+    bool setMode = true;  // false: the new file's mode is left to the umask
+    // The group the sharing rule names, taken when the file's own cannot be
+    // kept (this process is not in it): the one its accounts share.
+    gid_t sharedGroup = static_cast<gid_t>(-1);
+};
+
+std::string systemReason(int err) { return std::strerror(err); }
+
+// Gives fd the shape; the owner only where this process may (root): any
+// other writer becomes the owner, and the group and mode keep the file
+// shared as it was.
+std::string giveShape(int fd, const Shape &shape) {
+    constexpr gid_t kNone = static_cast<gid_t>(-1);
+    if (shape.group != kNone) {
+        if (fchown(fd, shape.owner, shape.group) != 0 && fchown(fd, static_cast<uid_t>(-1), shape.group) != 0 &&
+            (shape.sharedGroup == kNone || fchown(fd, static_cast<uid_t>(-1), shape.sharedGroup) != 0)) {
+            const int err = errno;
+            group g, *found = nullptr;
+            char names[4096];
+            getgrgid_r(shape.group, &g, names, sizeof names, &found);
+            return "its group " + (found ? std::string(found->gr_name) : std::to_string(shape.group)) +
+                   " cannot be kept: " + systemReason(err);
+        }
+    }
+    if (shape.setMode && fchmod(fd, shape.mode) != 0) return "its mode cannot be set: " + systemReason(errno);
+    return {};
+}
+}  // namespace
+
+bool writeFileAtomic(const std::string &path, std::string_view content, const FileSharing &sharing,
+                     std::string *error) {
+    auto fail = [&](const std::string &why) {
+        if (error) *error = why;
+        return false;
+    };
+    const bool exact = (sharing.mode & 07) == 0;
+    Shape shape;
+    struct stat folder;
+    if (!sharing.groupOf.empty()) {
+        if (stat(sharing.groupOf.c_str(), &folder) != 0)
+            return fail("the group of " + sharing.groupOf + " cannot be read: " + systemReason(errno));
+        shape.sharedGroup = folder.st_gid;
+    }
+    // The file there is opened, not just looked at: what it is and that it
+    // can be read come from the same file.
+    if (int old = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); old >= 0) {
+        struct stat st;
+        const bool known = fstat(old, &st) == 0;
+        close(old);
+        if (!known) return fail("cannot be read: " + systemReason(errno));
+        shape.owner = st.st_uid;
+        shape.group = st.st_gid;
+        shape.mode = static_cast<mode_t>(st.st_mode & 0777);
+        if (exact) shape.mode &= static_cast<mode_t>(sharing.mode);
+    } else if (errno != ENOENT) {
+        return fail("cannot be read: " + systemReason(errno));
+    } else {
+        shape.group = shape.sharedGroup;
+        shape.mode = static_cast<mode_t>(sharing.mode);
+        shape.setMode = exact;
+    }
     std::string tmp = path + ".tmp~";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
-    if (fd < 0) return false;
-    // A temporary file left by an earlier failure keeps its own mode: a
-    // file for its owner alone is set to it whatever was there.
-    if ((mode & 077) == 0 && fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+    // A temporary file left by an earlier failure may be another account's:
+    // a new one is made, whose owner this process is.
+    if (unlink(tmp.c_str()) != 0 && errno != ENOENT) return fail("cannot be written: " + systemReason(errno));
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, shape.setMode ? 0600 : shape.mode);
+    if (fd < 0) return fail("cannot be written: " + systemReason(errno));
+    auto drop = [&](const std::string &why) {
         close(fd);
         unlink(tmp.c_str());
-        return false;
-    }
+        return fail(why);
+    };
+    if (std::string why = giveShape(fd, shape); !why.empty()) return drop(why);
     size_t done = 0;
     while (done < content.size()) {
         ssize_t n = write(fd, content.data() + done, content.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            close(fd);
-            unlink(tmp.c_str());
-            return false;
+            return drop("cannot be written: " + systemReason(errno));
         }
         done += static_cast<size_t>(n);
     }
-    if (fdatasync(fd) != 0 || close(fd) != 0) {
+    if (fdatasync(fd) != 0) return drop("cannot be written: " + systemReason(errno));
+    if (close(fd) != 0) {
         unlink(tmp.c_str());
-        return false;
+        return fail("cannot be written: " + systemReason(errno));
     }
     if (rename(tmp.c_str(), path.c_str()) != 0) {
+        int err = errno;
         unlink(tmp.c_str());
-        return false;
+        return fail("cannot be replaced: " + systemReason(err));
     }
     return true;
 }
 
-bool readFile(const std::string &path, std::string *content) {
+bool writeFileAtomic(const std::string &path, std::string_view content, unsigned mode) {
+    return writeFileAtomic(path, content, FileSharing{mode, {}}, nullptr);
+}
+
+bool readFile(const std::string &path, std::string *content, int *error) {
+    auto fail = [&](int err) {
+        if (error) *error = err;
+        return false;
+    };
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return fail(errno);
     content->clear();
     char buf[65536];
     for (;;) {
         ssize_t n = read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
+            int err = errno;
             close(fd);
-            return false;
+            return fail(err);
         }
         if (n == 0) break;
         content->append(buf, static_cast<size_t>(n));

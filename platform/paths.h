@@ -35,11 +35,31 @@ bool fileExists(const std::string &path);
 bool dirExists(const std::string &path);
 // Creates the folder and its parents; true when it exists afterwards.
 bool makeDirs(const std::string &path);
+// How writeFileAtomic shares a file among accounts.  A new file gets mode
+// (before the umask, unless the mode gives others nothing: then exactly, as
+// the umask would take a shared file from its group) and, when groupOf names
+// a folder, that folder's group; else the writer's own (a setgid folder's).
+// A file already there keeps its owner (where the writer may give it: root),
+// its group and its mode, narrowed to mode when that gives others nothing: a
+// file that holds a secret never becomes readable by more than mode allows.
+struct FileSharing {
+    unsigned mode = 0664;
+    std::string groupOf;
+};
+
 // Replaces path's content atomically: writes a temporary file beside it,
-// syncs it and renames it over path.  The new file has mode (before the
-// umask); a file that holds a secret is written with 0600, so it is never
-// readable by others, not even while it is being written.
+// with the owner, group and mode above, syncs it and renames it over path,
+// so the file is never readable by others, not even while it is written.
+// A file already there that this process cannot read is never replaced (it
+// could not know what it replaces), nor one whose group the replacement
+// can neither keep nor set to groupOf's (the accounts sharing it through
+// the group would lose it).
+// False on failure, with *error the reason ("cannot be read: Permission
+// denied"); path keeps its old content then.
+bool writeFileAtomic(const std::string &path, std::string_view content, const FileSharing &sharing,
+                     std::string *error);
 bool writeFileAtomic(const std::string &path, std::string_view content, unsigned mode = 0664);
-bool readFile(const std::string &path, std::string *content);
+// On failure *error (when given) is errno: ENOENT when there is no file.
+bool readFile(const std::string &path, std::string *content, int *error = nullptr);
 
 }  // namespace cv

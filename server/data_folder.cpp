@@ -54,12 +54,16 @@ std::string clientIniPath(const std::string &dir) { return resolvePath(dir, "Con
 std::string serverConfPath(const std::string &dir) { return resolvePath(dir, "Config/cvprintserver.conf"); }
 
 // Appends one Name=Value line to cvprintserver.conf, keeping its other lines.
-bool appendConfLine(const std::string &dir, const std::string &name, const std::string &value) {
+// Empty, or why it could not.
+std::string appendConfLine(const std::string &dir, const std::string &name, const std::string &value) {
     const std::string path = serverConfPath(dir);
-    std::string text;
-    if (fileExists(path) && !readFile(path, &text)) return false;
+    std::string text, why;
+    int err = 0;
+    if (!readFile(path, &text, &err) && err != ENOENT)
+        return path + " cannot be read: " + std::strerror(err) + "; it was left as it is";
     if (!text.empty() && text.back() != '\n') text += '\n';
-    return writeFileAtomic(path, text + name + "=" + value + "\n", kServerConfMode);
+    if (writeFileAtomic(path, text + name + "=" + value + "\n", FileSharing{kServerConfMode, {}}, &why)) return {};
+    return path + " " + why + "; it was left as it is";
 }
 
 // A folder made before the file held a secret, or by a program that wrote
@@ -71,6 +75,28 @@ void keepPrivate(const std::string &path) {
     if (stat(path.c_str(), &st) != 0 || (st.st_mode & 077) == 0 || chmod(path.c_str(), kServerConfMode) == 0) return;
     logWarning(path + " holds the template password and could not be made readable by its owner alone: " +
                std::strerror(errno));
+}
+
+// The client settings of a "Client" installation are shared by this
+// server's account and the workstation's operators through the data
+// folder's group, by no other account: a file an older program made for
+// its owner alone (which the operators' client could not read), readable
+// by all, or of another group, is set so where this process may.  It is
+// given the group's access only once it has that group.
+void keepShared(const std::string &path, const std::string &dir) {
+    struct stat st, folder;
+    if (stat(path.c_str(), &st) != 0 || stat(dir.c_str(), &folder) != 0) return;
+    auto warn = [&](const char *what) {
+        logWarning(path + " holds the template password and could not be " + what + ": " + std::strerror(errno));
+    };
+    bool grouped = st.st_gid == folder.st_gid;
+    if (!grouped) {
+        grouped = chown(path.c_str(), static_cast<uid_t>(-1), folder.st_gid) == 0;
+        if (!grouped) warn("given the data folder's group");
+    }
+    const mode_t mode = grouped ? kSharedIniMode : st.st_mode & kSharedIniMode;
+    if ((st.st_mode & 0777) != mode && chmod(path.c_str(), mode) != 0)
+        warn(grouped ? "made readable and writable by the data folder's group alone" : "made unreadable by others");
 }
 }  // namespace
 
@@ -90,22 +116,35 @@ std::string settleTemplatePassword(const std::string &dir, bool clientInstallati
     };
     if (!makeDirs(resolvePath(dir, "Config"))) return fail("cannot create Config");
     std::string password = ServerConf::load(dir).text(kTemplatePasswordKey);
-    TProtIniFile client(clientIniPath(dir), kPrivateIniMode);
+    TProtIniFile client(clientIniPath(dir), sharedWithDataFolder(dir));
+    // Client settings that cannot be read are never replaced: they may name
+    // the central server.  Without them a site that has no password yet
+    // cannot know the one its template users were made with.
+    if (!client.LoadError().empty()) {
+        if (password.empty())
+            return fail(client.LoadError() + "; it was left as it is, and without it the template password " +
+                        "cannot be settled");
+        logWarning(client.LoadError() + "; it was left as it is" +
+                   (clientInstallation ? " (the start-up synchronisation needs it readable by this workstation's "
+                                         "operators and this server's account, through the data folder's group)"
+                                       : ""));
+        keepPrivate(serverConfPath(dir));
+        return password;
+    }
     const std::string clientValue = client.ReadString(kIniSection, kTemplatePasswordKey, "");
     if (password.empty()) {
         password = clientValue.empty() ? makeTemplatePassword() : clientValue;
-        if (!appendConfLine(dir, kTemplatePasswordKey, password)) return fail("cannot write cvprintserver.conf");
+        if (std::string why = appendConfLine(dir, kTemplatePasswordKey, password); !why.empty()) return fail(why);
     }
     keepPrivate(serverConfPath(dir));
     if (clientInstallation && clientValue != password) {
         client.WriteString(kIniSection, kTemplatePasswordKey, password);
-        if (!client.UpdateFile()) return fail("cannot write CVClient.ini");
-    } else if (clientInstallation) {
-        keepPrivate(clientIniPath(dir));
+        if (!client.UpdateFile()) return fail(client.Error());
     } else if (!clientInstallation && !clientValue.empty()) {
         client.DeleteKey(kIniSection, kTemplatePasswordKey);
-        if (!client.UpdateFile()) return fail("cannot remove the template password from CVClient.ini");
+        if (!client.UpdateFile()) return fail(client.Error());
     }
+    if (clientInstallation) keepShared(clientIniPath(dir), dir);
     return password;
 }
 

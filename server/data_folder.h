@@ -53,8 +53,13 @@ inline constexpr unsigned kServerConfMode = 0600;
 // there, since every workstation reads that file.  The server's value wins;
 // a site without one (its first start) takes the value its client settings
 // already name, so that template users an older client made with it still
-// log in, else a new one.  Call with the cipher tables loaded.  Empty, with
-// *error, when a file could not be written.
+// log in, else a new one.  On a "Client" installation the client settings
+// are then made readable and writable by the data folder's group alone
+// (kSharedIniMode), where this process may; what it may not is in the event
+// log.  Client settings that cannot be read are left as they are: told in
+// the event log when the server's settings name the password, else an
+// error.  Call with the cipher tables loaded.  Empty, with *error naming the
+// file and why, when a file could not be read or written.
 std::string settleTemplatePassword(const std::string &dir, bool clientInstallation, std::string *error);
 
 // With the library open: adds every template user ("@Admin", "@Super",

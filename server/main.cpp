@@ -18,6 +18,7 @@
 #include "common/cipher.h"
 #include "common/command_line.h"
 #include "platform/data_folder_lock.h"
+#include "platform/event_log.h"
 #include "platform/installation.h"
 #include "server/data_folder.h"
 #include "server/dispatcher.h"
@@ -60,7 +61,8 @@ int main(int argc, char **argv) {
     const bool clientInstallation = inst && inst->serverType() == "Client";
     // The site's template password exists before anything can log in.
     if (settleTemplatePassword(data, clientInstallation, &error).empty()) {
-        std::fprintf(stderr, "cvprintserver: no template password: %s\n", error.c_str());
+        cv::logWarning("The print server does not start: no template password: " + error);
+        std::fprintf(stderr, "cvprintserver: no template password: %s; this server does not start\n", error.c_str());
         return 1;
     }
     ServerSettings settings = loadSettings(data);

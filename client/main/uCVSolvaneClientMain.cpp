@@ -542,7 +542,9 @@ void TCVSolvaneClientMain::showLogIn() {
         openDialog(QStringLiteral("TlogInClient"), this);
         // In local mode the address in force is this machine's: storing it
         // would lose the central server's address.
-        if (!gLocalMode) writeClientSettings(gDataPath, gRemoteIP, gRemotePort);
+        std::string error;
+        if (!gLocalMode && !gDataPath.empty() && !writeClientSettings(gDataPath, gRemoteIP, gRemotePort, &error))
+            cv::client::errorBox(this, qs(settingsNotSavedMessage(error)));
         runStartUpSync(this);
     } else {
         openDialog(QStringLiteral("TlogIn"), this);
@@ -558,6 +560,8 @@ void TCVSolvaneClientMain::FormCreate() {
         cv::client::errorBox(this, qs(badMaxIdleMessage()));
         return;
     }
+    if (config == ConfigResult::kOk && !gClientSettingsError.empty())
+        cv::client::errorBox(this, qs(clientSettingsUnreadableMessage(gClientSettingsError)));
     if (config == ConfigResult::kOk && gSecurityLvl.empty()) showLogIn();
     showServerInTitle();
     applyRights();

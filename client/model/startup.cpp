@@ -11,6 +11,7 @@
 namespace cv::client {
 
 std::u16string gTemplatePassword;
+std::string gClientSettingsError;
 
 bool usesRemoteLogIn(const std::u16string &serverType) {
     return serverType == u"Client" || serverType == u"Server";
@@ -21,12 +22,19 @@ std::u16string noInstallationMessage(const std::string &file) {
            u"\" (the file $CORVANTA_INSTALLATION names, else /etc/corvanta/installation.ini).";
 }
 
+std::u16string clientSettingsUnreadableMessage(const std::string &error) {
+    return u"The connection settings could not be read: " + cp1252ToUtf16(error) +
+           u".  Until the administrator lets this workstation's operators read them, the central print server "
+           u"is unknown here and nothing is synchronised.";
+}
+
 std::u16string badMaxIdleMessage() {
     return u"MaxIdle of \"Config/CVPrintServer.ini\" is not a valid integer value.";
 }
 
 ConfigResult loadConfiguration(const std::optional<Installation> &installation) {
     gLocalMode = false;
+    gClientSettingsError.clear();
     gReservedChars = reservedChars();
     if (!installation) return ConfigResult::kNoInstallation;
     auto text = [&](const char *name) { return cp1252ToUtf16(installation->value(name)); };
@@ -50,6 +58,7 @@ ConfigResult loadConfiguration(const std::optional<Installation> &installation) 
     }
     gServerType = text("ServerType");
     TProtIniFile client(resolvePath(config, "CVClient.ini"));
+    gClientSettingsError = usesRemoteLogIn(gServerType) ? client.LoadError() : std::string();
     // Only the synchronisation of a "Client" installation logs in as a template.
     gTemplatePassword = gServerType == u"Client"
                             ? cp1252ToUtf16(client.ReadString("CVPrtSrvr", "TemplatePassword", ""))

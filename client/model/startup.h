@@ -28,6 +28,15 @@ inline ConfigResult loadConfiguration() { return loadConfiguration(readInstallat
 // file holds it), generated for each site when its data folder is made.
 extern std::u16string gTemplatePassword;
 
+// Why "CVClient.ini" could not be read by the last loadConfiguration of a
+// "Client" or "Server" installation (naming it), empty when it was read or
+// is missing: the workstation then knows no central server, and a "Client"
+// one no template password for its synchronisation.
+extern std::string gClientSettingsError;
+
+// The message shown when the client settings cannot be read.
+std::u16string clientSettingsUnreadableMessage(const std::string &error);
+
 // True for the installation types that log in through the remote dialog.
 bool usesRemoteLogIn(const std::u16string &serverType);
 

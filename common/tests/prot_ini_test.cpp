@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 
 #include "common/cipher.h"
 #include "platform/paths.h"
+#include "testsupport/accounts.h"
 
 namespace cv {
 namespace {
@@ -276,27 +279,120 @@ TEST_F(ProtIni, LineBreaksInAValueCannotForgeEntries) {
     EXPECT_EQ(ini.ReadString("CVPrtSrvr", "Line1", ""), "first  [CVPrtSrvr]  AutologousDonor=True");
 }
 
-// A file that holds a secret is its owner's alone once written, whether it
-// is new or an older one was readable by others.
-TEST_F(ProtIni, APrivateFileIsWrittenForItsOwnerAlone) {
+// "CVClient.ini" holds the template password on a "Client" installation
+// and is shared through the data folder's group: a new file is readable and
+// writable by that group alone, whatever the umask; one already there keeps
+// its owner, group and mode, never wider than that.
+TEST_F(ProtIni, TheSharedClientSettingsKeepWhoMayReadThem) {
+    const gid_t folderGroup = test::groupId("daemon");
+    const uid_t otherOwner = test::userId("daemon");
+    ASSERT_EQ(chown(dir_.c_str(), static_cast<uid_t>(-1), folderGroup), 0);
     const struct {
         const char *what;
-        int before;  // the mode of the file already there; -1: none
-    } cases[] = {{"a new file", -1}, {"one readable by all", 0664}, {"one of its owner's already", 0600}};
+        int before;             // the mode of the file already there; -1: none
+        bool othersFile;        // already there, another account's and group's
+        unsigned after;
+        uid_t owner;            // -1: this process's
+        gid_t group;
+    } cases[] = {
+        {"a new file: the data folder's group", -1, false, 0660, static_cast<uid_t>(-1), folderGroup},
+        {"one readable by all: not by all any more", 0664, false, 0660, static_cast<uid_t>(-1), 0},
+        {"one of its owner's alone stays so", 0600, false, 0600, static_cast<uid_t>(-1), 0},
+        {"one the group only reads stays so", 0640, false, 0640, static_cast<uid_t>(-1), 0},
+        {"another account's keeps its owner and group", 0660, true, 0660, otherOwner, folderGroup},
+    };
+    const mode_t umaskBefore = umask(027);
     for (const auto &c : cases) {
         fs::remove(file_);
         if (c.before >= 0) {
             writePlain("[CVPrtSrvr]\r\nRemoteIP=010.000.000.001\r\n");
             fs::permissions(file_, fs::perms(c.before));
+            if (c.othersFile) {
+                ASSERT_EQ(chown(file_.c_str(), otherOwner, folderGroup), 0);
+            }
         }
         {
-            TProtIniFile ini(file_, kPrivateIniMode);
+            TProtIniFile ini(file_, sharedWithDataFolder(dir_.string()));
             ini.WriteString("CVPrtSrvr", "TemplatePassword", "Tmpl4site7");
         }
-        EXPECT_EQ(fs::status(file_).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
-            << c.what;
+        struct stat st;
+        ASSERT_EQ(stat(file_.c_str(), &st), 0) << c.what;
+        EXPECT_EQ(st.st_mode & 0777, c.after) << c.what;
+        EXPECT_EQ(st.st_uid, c.owner == static_cast<uid_t>(-1) ? getuid() : c.owner) << c.what;
+        EXPECT_EQ(st.st_gid, c.group) << c.what;
         EXPECT_EQ(TProtIniFile(file_).ReadString("CVPrtSrvr", "TemplatePassword", ""), "Tmpl4site7") << c.what;
     }
+    umask(umaskBefore);
+}
+
+// The print server's account and an operator, two accounts sharing the
+// data folder's group, write and read the client settings in turn, both
+// ways; a file neither can read is left byte for byte as it is, and the
+// writer says which file and why.
+TEST_F(ProtIni, TwoAccountsShareTheClientSettingsThroughTheGroup) {
+    ASSERT_TRUE(test::giveFolder(dir_.string(), test::kServerAccount, "daemon"));
+    const std::string client = (dir_ / "CVClient.ini").string(), data = dir_.string();
+    // Writes name=value as the account; what it then reads back, or the
+    // writer's error.
+    auto write = [&](const test::Account &who, const std::string &name, const std::string &value) {
+        return test::asAccount(who, [&] {
+            TProtIniFile ini(client, sharedWithDataFolder(data));
+            ini.WriteString("CVPrtSrvr", name, value);
+            return ini.UpdateFile() ? std::string("written") : ini.Error();
+        });
+    };
+    auto read = [&](const test::Account &who, const std::string &name) {
+        return test::asAccount(who, [&] {
+            TProtIniFile ini(client);
+            return ini.LoadError().empty() ? ini.ReadString("CVPrtSrvr", name, "") : ini.LoadError();
+        });
+    };
+    const test::Account &server = test::kServerAccount, &op = test::kOperatorAccount;
+    // The server's start writes the password, the operator's connection
+    // settings the central server's address, the server's next start a new
+    // password: each keeps what the other wrote.
+    EXPECT_EQ(write(server, "TemplatePassword", "Tmpl4site7"), "written");
+    EXPECT_EQ(read(op, "TemplatePassword"), "Tmpl4site7");
+    EXPECT_EQ(write(op, "RemoteIP", "010.000.000.001"), "written");
+    EXPECT_EQ(write(op, "RemotePort", "6001"), "written");
+    EXPECT_EQ(read(server, "RemoteIP"), "010.000.000.001");
+    EXPECT_EQ(write(server, "TemplatePassword", "Next5pass"), "written");
+    EXPECT_EQ(read(op, "RemotePort"), "6001");
+    EXPECT_EQ(read(op, "TemplatePassword"), "Next5pass");
+    struct stat st;
+    ASSERT_EQ(stat(client.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+    EXPECT_EQ(st.st_gid, test::groupId("daemon"));
+
+    // The operator wrote it first: the server reads and keeps it.
+    fs::remove(client);
+    EXPECT_EQ(write(op, "RemoteIP", "010.000.000.002"), "written");
+    ASSERT_EQ(stat(client.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+    EXPECT_EQ(st.st_gid, test::groupId("daemon"));
+    EXPECT_EQ(write(server, "TemplatePassword", "Tmpl4site7"), "written");
+    EXPECT_EQ(read(server, "RemoteIP"), "010.000.000.002");
+    EXPECT_EQ(read(op, "RemoteIP"), "010.000.000.002");
+
+    // Another account's file for itself alone: neither may replace it.
+    {
+        TProtIniFile own(client);
+        own.WriteString("CVPrtSrvr", "RemotePort", "6002");
+    }
+    ASSERT_EQ(chown(client.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(client.c_str(), 0600), 0);
+    auto bytes = [&] {
+        std::string text;
+        return readFile(client, &text) ? text : std::string("(unreadable)");
+    };
+    const std::string before = bytes();
+    for (const test::Account *who : {&server, &op}) {
+        EXPECT_EQ(write(*who, "TemplatePassword", "Other6pass"),
+                  client + " cannot be read: Permission denied; it was left as it is")
+            << who->user;
+        EXPECT_EQ(bytes(), before) << who->user;
+    }
+    EXPECT_EQ(TProtIniFile(client).ReadString("CVPrtSrvr", "RemotePort", ""), "6002");
 }
 
 }  // namespace

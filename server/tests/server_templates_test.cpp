@@ -218,10 +218,11 @@ TEST(TemplatePassword, KeptInTheClientSettingsOfClientInstallationsOnly) {
         EXPECT_EQ(std::filesystem::status(confPath).permissions() & std::filesystem::perms::all,
                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
             << c.what;
-        // Written with the password, or holding it already: its owner's alone.
+        // Written with the password, or holding it already: shared with the
+        // data folder's group alone (the server's account and the operators).
         if (c.clientInstallation) {
             EXPECT_EQ(std::filesystem::status(clientPath).permissions() & std::filesystem::perms::all,
-                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+                      std::filesystem::perms(0660))
                 << c.what;
         }
         {

@@ -51,11 +51,11 @@ std::optional<CentralSite> readCentralSite(const std::string &centralDir, std::s
 }
 
 bool pointAtCentralSite(const std::string &dir, const CentralSite &site, std::string *error) {
-    TProtIniFile client(dir + "/Config/CVClient.ini", kPrivateIniMode);
+    TProtIniFile client(dir + "/Config/CVClient.ini", sharedWithDataFolder(dir));
     client.WriteString(server::kIniSection, "RemoteIP", "127.000.000.001");
     client.WriteString(server::kIniSection, "RemotePort", site.port);
     if (client.UpdateFile()) return true;
-    *error = "the client settings of " + dir + " could not be written";
+    *error = "the client settings could not be written: " + client.Error();
     return false;
 }
 

@@ -15,15 +15,25 @@
 
 namespace cv::client {
 
-bool writeClientSettings(const std::u16string &dataPath, const std::u16string &ip, const std::u16string &port) {
+bool writeClientSettings(const std::u16string &dataPath, const std::u16string &ip, const std::u16string &port,
+                         std::string *error) {
     std::string data = utf16ToCp1252(dataPath);
-    if (data.empty()) return false;
+    if (data.empty()) {
+        if (error) *error = "there is no data folder";
+        return false;
+    }
     std::string config = resolvePath(data, "Config");
     makeDirs(config);
-    TProtIniFile ini(resolvePath(config, "CVClient.ini"), kPrivateIniMode);
+    TProtIniFile ini(resolvePath(config, "CVClient.ini"), sharedWithDataFolder(data));
     ini.WriteString("CVPrtSrvr", "RemoteIP", utf16ToCp1252(ip));
     ini.WriteString("CVPrtSrvr", "RemotePort", utf16ToCp1252(port));
-    return ini.UpdateFile();
+    if (ini.UpdateFile()) return true;
+    if (error) *error = ini.Error();
+    return false;
+}
+
+std::u16string settingsNotSavedMessage(const std::string &error) {
+    return u"The connection settings could not be saved: " + cp1252ToUtf16(error) + u".";
 }
 
 TconnectionSettings::TconnectionSettings(QWidget *parent) : QDialog(parent) {
@@ -66,7 +76,9 @@ void TconnectionSettings::btnConnectClick() {
         gRemotePort = oldPort;
         return;
     }
-    writeClientSettings(gDataPath, gRemoteIP, gRemotePort);
+    std::string error;
+    if (!writeClientSettings(gDataPath, gRemoteIP, gRemotePort, &error))
+        memMessage->appendPlainText(qs(settingsNotSavedMessage(error)));
 }
 
 }  // namespace cv::client

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <string>
 
 namespace cv::client {
 
@@ -21,7 +22,12 @@ public:
 };
 
 // Writes RemoteIP and RemotePort into "Config/CVClient.ini" below the data
-// folder; false when the file cannot be written.
-bool writeClientSettings(const std::u16string &dataPath, const std::u16string &ip, const std::u16string &port);
+// folder, shared with the data folder's group (common/prot_ini.h); false
+// when the file cannot be written, or is there and cannot be read (it is
+// then left as it is), with *error naming it and why.
+bool writeClientSettings(const std::u16string &dataPath, const std::u16string &ip, const std::u16string &port,
+                         std::string *error = nullptr);
+// What the operator is told when the connection settings were not saved.
+std::u16string settingsNotSavedMessage(const std::string &error);
 
 }  // namespace cv::client

@@ -23,3 +23,10 @@ endif()
 if(TARGET client_main_menu_walk_qt)
   add_dependencies(client_main_menu_walk_qt client_user_guide)
 endif()
+# The shared client settings' test runs this machine's server and cvsync as
+# two accounts, and stores the operator's connection settings as the
+# window does.
+if(TARGET client_main_shared_client_settings_test)
+  target_link_libraries(client_main_shared_client_settings_test PRIVATE cvclient_widgets)
+  add_dependencies(client_main_shared_client_settings_test cvsync cvprintserver cv_make_demo_data)
+endif()

@@ -60,6 +60,7 @@ int main(int argc, char **argv) {
     }
     if (gServerType != u"Client")
         return fail("this is no client installation (ServerType " + toUtf8(gServerType) + ")");
+    if (!gClientSettingsError.empty()) return fail(toUtf8(clientSettingsUnreadableMessage(gClientSettingsError)));
     gUserID = fromWire(cv::utf8ToCp1252(user));
     gUserPassword = fromWire(cv::utf8ToCp1252(password));
     TStringArray reply = LogInUser(gUserID, gUserPassword);

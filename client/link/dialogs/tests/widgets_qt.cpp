@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "client/link/dialogs/field_leaving.h"
@@ -193,9 +196,10 @@ private slots:
     }
 
     // The connection settings rewrite "CVClient.ini", which on a "Client"
-    // installation holds the site's template password: for its owner
-    // alone, an older one readable by others too.
-    void connectionSettingsAreWrittenForTheirOwnerAlone() {
+    // installation holds the site's template password and is shared with
+    // the data folder's group alone: an older one readable by all is so no
+    // more, a new one has the folder's group.
+    void connectionSettingsAreSharedWithTheDataFoldersGroupAlone() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const std::string config = dir.path().toStdString() + "/Config";
@@ -207,9 +211,17 @@ private slots:
         }
         std::filesystem::permissions(ini, std::filesystem::perms(0664));
         QVERIFY(writeClientSettings(dir.path().toStdU16String(), u"010.000.000.001", u"6001"));
-        QCOMPARE(int(std::filesystem::status(ini).permissions() & std::filesystem::perms::all), 0600);
+        QCOMPARE(int(std::filesystem::status(ini).permissions() & std::filesystem::perms::all), 0660);
         QCOMPARE(QString::fromStdString(cv::TProtIniFile(ini).ReadString("CVPrtSrvr", "TemplatePassword", "")),
                  QStringLiteral("Tmpl4site7"));
+
+        std::filesystem::remove(ini);
+        QCOMPARE(chown(dir.path().toLocal8Bit().constData(), static_cast<uid_t>(-1), 1), 0);
+        QVERIFY(writeClientSettings(dir.path().toStdU16String(), u"010.000.000.001", u"6001"));
+        struct stat st;
+        QCOMPARE(stat(ini.c_str(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0660);
+        QCOMPARE(int(st.st_gid), 1);
     }
 
     void listExtentIsTheWidestItemPlus65() {

@@ -1,0 +1,176 @@
+// A "Client" workstation as a site sets it up: this machine's print server
+// runs as its service account ("daemon", whose group the data folder has),
+// the operator as another account who joined that group, both started by
+// runuser.  The client settings ("Config/CVClient.ini": the central
+// server's address and the template password) are shared by the two, both
+// ways: the server's start opens a file an older server kept for itself to
+// the group, and the operator's synchronisation (cvsync) reads it; the
+// operator's connection settings rewrite it, and the server started again
+// keeps the central server's address.  A file the server's account cannot
+// read is left byte for byte as it is: the server goes on with its own
+// password, or, having none, does not start and says which file and why;
+// the operator's synchronisation says why it cannot run.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "client/link/dialogs/uConnectionSettings.h"
+#include "common/cipher.h"
+#include "common/prot_ini.h"
+#include "platform/paths.h"
+#include "testsupport/accounts.h"
+#include "testsupport/demo_site.h"
+
+namespace cv::client {
+namespace {
+
+std::string bytesOf(const std::string &path) {
+    std::string text;
+    return readFile(path, &text) ? text : std::string("(unreadable)");
+}
+
+class SharedClientSettings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(central_.make("sharec", "--central"));
+        ASSERT_TRUE(central_.run(false));
+        local_.serverType = "Client";
+        ASSERT_TRUE(local_.make("sharel", "--central-site " + central_.dir));
+        client_ = local_.dir + "/Config/CVClient.ini";
+        // As an older server left it: for its own account alone.
+        ASSERT_EQ(chmod(client_.c_str(), 0600), 0);
+        ASSERT_TRUE(test::giveFolder(local_.dir, test::kServerAccount, "daemon"));
+        ASSERT_EQ(chmod(local_.installationFile().c_str(), 0644), 0);
+    }
+    void TearDown() override { std::filesystem::remove(errFile()); }
+
+    // This machine's server, as its service account.
+    test::Program startServer() {
+        return test::Program(test::startProgram(
+            test::runuser(test::kServerAccount, {CV_BINARY_DIR "/server/cvprintserver", "--data", local_.dir,
+                                                 "--port", std::to_string(local_.serverPort)}),
+            {"CORVANTA_INSTALLATION=" + local_.installationFile()}, errFile()));
+    }
+    bool listening() const {
+        return test::waitUntil([&] { return test::tcpListening(local_.serverPort); });
+    }
+    std::string errFile() const { return "/tmp/cvshareserver" + std::to_string(getpid()) + ".err"; }
+
+    // The operator's synchronisation after a central log-in; its exit
+    // status, its output in *output.
+    int syncAsOperator(std::string *output) {
+        const std::string log = "/tmp/cvsharesync" + std::to_string(getpid()) + ".log";
+        std::string line;
+        for (const std::string &word : test::runuser(test::kOperatorAccount, {CV_BINARY_DIR "/client/main/cvsync", "CLERK"}))
+            line += word + " ";
+        const std::string cmd = "echo Demo2025 | CORVANTA_INSTALLATION=" + local_.installationFile() + " " + line +
+                                "> " + log + " 2>&1";
+        const int rc = std::system(cmd.c_str());
+        *output = bytesOf(log);
+        std::filesystem::remove(log);
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    }
+
+    // The operator's connection settings store the central server's
+    // address; empty, or the error the window shows.
+    std::string connectAsOperator() {
+        return test::asAccount(test::kOperatorAccount, [&] {
+            std::string error;
+            return writeClientSettings(fromWire(local_.dir), u"127.000.000.001",
+                                       fromWire(std::to_string(central_.serverPort)), &error)
+                       ? std::string()
+                       : error;
+        });
+    }
+
+    // The client settings as root reads them.
+    std::string setting(const char *name) {
+        loadCipherTables(local_.dir);
+        return TProtIniFile(client_).ReadString("CVPrtSrvr", name, "");
+    }
+    static std::string shape(const std::string &path) {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) return "missing";
+        char text[32];
+        std::snprintf(text, sizeof text, "%o gid %u", static_cast<unsigned>(st.st_mode & 0777),
+                      static_cast<unsigned>(st.st_gid));
+        return text;
+    }
+    std::string sharedShape() const { return "660 gid " + std::to_string(test::groupId("daemon")); }
+
+    test::DemoSite central_, local_;
+    std::string client_;
+};
+
+TEST_F(SharedClientSettings, TheServersAccountAndTheOperatorShareThemBothWays) {
+    const std::string centralPort = std::to_string(central_.serverPort);
+    std::string output;
+    {
+        // The server opens the file its predecessor kept for itself to the
+        // group; the operator's synchronisation reads the central server's
+        // address and the template password from it.
+        test::Program server = startServer();
+        ASSERT_TRUE(listening()) << bytesOf(errFile());
+        EXPECT_EQ(shape(client_), sharedShape());
+        EXPECT_EQ(syncAsOperator(&output), 0) << output;
+        EXPECT_NE(output.find("Synchronizing"), std::string::npos) << output;
+
+        // The operator's connection settings rewrite it: still the group's.
+        EXPECT_EQ(connectAsOperator(), "");
+        EXPECT_EQ(shape(client_), sharedShape());
+        struct stat st;
+        ASSERT_EQ(stat(client_.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, test::userId("nobody"));
+    }
+    {
+        // The server started again reads what the operator wrote and keeps
+        // the central server's address in it.
+        const std::string password = setting("TemplatePassword");
+        test::Program server = startServer();
+        ASSERT_TRUE(listening()) << bytesOf(errFile());
+        EXPECT_EQ(setting("RemoteIP"), "127.000.000.001");
+        EXPECT_EQ(setting("RemotePort"), centralPort);
+        EXPECT_EQ(setting("TemplatePassword"), password);
+        EXPECT_EQ(shape(client_), sharedShape());
+        EXPECT_EQ(syncAsOperator(&output), 0) << output;
+    }
+
+    // Written by root for itself alone: the server's account cannot read
+    // it, and nobody replaces it.
+    ASSERT_EQ(chown(client_.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(client_.c_str(), 0600), 0);
+    const std::string before = bytesOf(client_);
+    {
+        test::Program server = startServer();
+        EXPECT_TRUE(listening()) << bytesOf(errFile());
+        EXPECT_EQ(bytesOf(client_), before);
+        EXPECT_EQ(connectAsOperator(), client_ + " cannot be read: Permission denied; it was left as it is");
+        EXPECT_EQ(bytesOf(client_), before);
+        // The operator is told why there is no synchronisation.
+        EXPECT_EQ(syncAsOperator(&output), 1) << output;
+        EXPECT_EQ(output, "cvsync: The connection settings could not be read: " + client_ +
+                              " cannot be read: Permission denied.  Until the administrator lets this "
+                              "workstation's operators read them, the central print server is unknown here and "
+                              "nothing is synchronised.\n");
+    }
+    // A server without a password of its own cannot know the one the
+    // file may hold: it does not start, and says why.
+    const std::string conf = local_.dir + "/Config/cvprintserver.conf";
+    std::string confText = bytesOf(conf);
+    const size_t at = confText.find("TemplatePassword=");
+    ASSERT_NE(at, std::string::npos);
+    confText.erase(at, confText.find('\n', at) + 1 - at);
+    std::ofstream(conf, std::ios::trunc) << confText;
+    test::Program server = startServer();
+    EXPECT_EQ(test::exitStatus(server.release()), 1);
+    EXPECT_EQ(bytesOf(errFile()), "cvprintserver: no template password: " + client_ +
+                                      " cannot be read: Permission denied; it was left as it is, and without it "
+                                      "the template password cannot be settled; this server does not start\n");
+    EXPECT_EQ(bytesOf(client_), before);
+}
+
+}  // namespace
+}  // namespace cv::client

@@ -1,0 +1,114 @@
+#pragma once
+// Another system account for a test that runs as root: the print server's
+// account and a workstation's operator are two accounts on a site, and
+// what one writes the other must still read.  The accounts are the host's
+// own ("daemon", "nobody"); a group is given to a process, never added to
+// the host's group file, so a test changes nothing on the host.
+//
+//   std::string out = asAccount(kOperatorAccount, [&] { return ...; });
+//   runuser(kOperatorAccount, {program, args...})   // a real program as it
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace cv::test {
+
+// An account and the groups its processes are in: the first is its
+// primary group, the others the groups it joined.
+struct Account {
+    const char *user;
+    std::vector<const char *> groups;
+};
+
+// The print server's account (a service account: "daemon", whose group is
+// the data folder's) and an operator who joined that group.
+inline const Account kServerAccount{"daemon", {"daemon"}};
+inline const Account kOperatorAccount{"nobody", {"nogroup", "daemon"}};
+
+inline gid_t groupId(const char *name) {
+    const group *g = getgrnam(name);
+    return g ? g->gr_gid : static_cast<gid_t>(-1);
+}
+inline uid_t userId(const char *name) {
+    const passwd *p = getpwnam(name);
+    return p ? p->pw_uid : static_cast<uid_t>(-1);
+}
+
+// Runs fn in a child process that is the account (its user, primary group
+// and joined groups) and returns what fn returned; "(not run as USER)" when
+// the child could not become the account or ended otherwise.  The child
+// shares nothing back but that text.
+inline std::string asAccount(const Account &account, const std::function<std::string()> &fn) {
+    // Looked up before the fork: the child of a process with threads calls
+    // nothing that may take a lock another thread held.
+    std::vector<gid_t> groups;
+    for (const char *g : account.groups) groups.push_back(groupId(g));
+    const uid_t user = userId(account.user);
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "(no pipe)";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeFds[0]);
+        if (setgroups(groups.size(), groups.data()) != 0 || setgid(groups.front()) != 0 || setuid(user) != 0 ||
+            getuid() == 0)
+            _exit(3);
+        const std::string out = fn();
+        size_t done = 0;
+        while (done < out.size()) {
+            ssize_t n = write(pipeFds[1], out.data() + done, out.size() - done);
+            if (n <= 0) _exit(4);
+            done += static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::string("(not run as ") + account.user + ")";
+    return out;
+}
+
+// The command line that runs argv as the account (runuser, as a service
+// manager or a log-in would start it).
+inline std::vector<std::string> runuser(const Account &account, const std::vector<std::string> &argv) {
+    std::vector<std::string> line{"/usr/sbin/runuser", "-u", account.user, "-g", account.groups.front()};
+    for (size_t i = 1; i < account.groups.size(); ++i) {
+        line.push_back("-G");
+        line.push_back(account.groups[i]);
+    }
+    line.push_back("--");
+    line.insert(line.end(), argv.begin(), argv.end());
+    return line;
+}
+
+// Gives path and everything below it to the account's user and the group
+// the accounts share; folders "rwxrws---" (setgid: what is made in them
+// takes the group), files as they are.
+inline bool giveFolder(const std::string &path, const Account &owner, const char *sharedGroup) {
+    namespace fs = std::filesystem;
+    const uid_t uid = userId(owner.user);
+    const gid_t gid = groupId(sharedGroup);
+    auto give = [&](const fs::path &p) {
+        if (lchown(p.c_str(), uid, gid) != 0) return false;
+        return !fs::is_directory(fs::symlink_status(p)) || chmod(p.c_str(), 02770) == 0;
+    };
+    if (!give(path)) return false;
+    std::error_code ec;
+    for (const auto &entry : fs::recursive_directory_iterator(path, ec))
+        if (!give(entry.path())) return false;
+    return !ec;
+}
+
+}  // namespace cv::test
