@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cstring>
 
 #include "common/prot_ini.h"
 #include "platform/paths.h"
@@ -31,8 +32,13 @@ PrintServerSettings::PrintServerSettings() {
     for (int i = 0; i < kBoolKeys; ++i) flags[i] = boolKeys()[i].def;
 }
 
-PrintServerSettings readSettings(const std::string &iniPath) {
+PrintServerSettings readSettings(const std::string &iniPath, std::string *error) {
     TProtIniFile ini(iniPath);
+    if (error) {
+        *error = ini.LoadError().empty()
+                     ? std::string()
+                     : "The settings file " + ini.LoadError() + "; it was left as it is and cannot be saved here.";
+    }
     PrintServerSettings s;
     s.port = std::to_string(ini.ReadInteger(kSection, "Port", 5500));
     for (int i = 0; i < kBoolKeys; ++i) s.flags[i] = ini.ReadBool(kSection, boolKeys()[i].name, boolKeys()[i].def);
@@ -121,7 +127,13 @@ bool saveSettings(const std::string &folder, const PrintServerSettings &s, const
     std::string ini = iniPath(folder), bak = backupPath(folder);
     if (fileExists(ini) && !fileExists(bak)) {
         std::string old;
-        if (!readFile(ini, &old) || !write(bak, old)) {
+        int err = 0;
+        if (!readFile(ini, &old, &err)) {
+            *error = "The settings file " + ini + " cannot be read: " + std::strerror(err) +
+                     "; the settings were not saved.";
+            return false;
+        }
+        if (!write(bak, old)) {
             *error = "The backup " + bak + " could not be written; the settings were not saved.";
             return false;
         }

@@ -47,8 +47,10 @@ struct PrintServerSettings {
 };
 
 // The file's keys, each at its default when missing; a missing file gives
-// every default.
-PrintServerSettings readSettings(const std::string &iniPath);
+// every default.  A file there that cannot be read gives every default and
+// *error (when given) naming it and why: it must not be saved over, for
+// its settings were never seen.
+PrintServerSettings readSettings(const std::string &iniPath, std::string *error = nullptr);
 
 enum class Field { kPort, kMaxIdle, kPasswordLease };
 struct CheckFailure {

@@ -150,7 +150,12 @@ void TfCVPrtSrvrSettings::FormCreate() {
     }
     folder_ = configFolder(inst->dataPath());
     makeDirs(folder_);
-    showControls(readSettings(iniPath(folder_)));
+    std::string unreadable;
+    showControls(readSettings(iniPath(folder_), &unreadable));
+    if (!unreadable.empty()) {
+        btnSave->setEnabled(false);
+        sink_(QMessageBox::Critical, fromBytes(unreadable));
+    }
     rule_ = std::make_unique<LogOnRule>(folder_);
     logOnRequired_ = !installingTrusted(inst->has("Installing"), installationFile(), geteuid());
     if (logOnRequired_) timerLogOn->start();

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "common/prot_ini.h"
+#include "testsupport/accounts.h"
 #include "tools/settings/tests/settings_fixture.h"
 
 namespace cv::settings {
@@ -126,6 +127,31 @@ TEST(SettingsFile, MissingFileGivesEveryDefault) {
     for (int i = 0; i < kBoolKeys; ++i) EXPECT_EQ(s.flags[i], boolKeys()[i].def) << boolKeys()[i].name;
     EXPECT_EQ(s.memo, std::vector<std::string>(kMemoLines));
     EXPECT_EQ(fileText(f.ini()), "<missing>");  // reading creates nothing
+}
+
+// A settings file the program's account cannot read (the print server's,
+// for its account alone) is never saved over: it is told on reading, and a
+// save is refused with the file's name and the old file left as it was.
+TEST(SettingsFile, AFileThatCannotBeReadIsNeverSavedOver) {
+    SettingsFolder f;
+    {
+        TProtIniFile old(f.ini());
+        old.WriteString(kSection, "Port", "6001");
+    }
+    ASSERT_EQ(chmod(f.data().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(f.ini().c_str(), 0600), 0);
+    const std::string before = fileText(f.ini());
+    const std::string out = test::asAccount(test::kOperatorAccount, [&] {
+        std::string readError, saveError;
+        PrintServerSettings s = readSettings(f.ini(), &readError);
+        const bool saved = saveSettings(f.config(), s, atomicWriter(), &saveError);
+        return readError + "|" + s.port + "|" + (saved ? "saved" : saveError);
+    });
+    EXPECT_EQ(out, "The settings file " + f.ini() +
+                       " cannot be read: Permission denied; it was left as it is and cannot be saved here.|5500|"
+                       "The settings file " + f.ini() + " cannot be read: Permission denied; the settings were not "
+                       "saved.");
+    EXPECT_EQ(fileText(f.ini()), before);
 }
 
 TEST(SettingsFile, ReadsWhatItWroteAndDropsOtherKeys) {
