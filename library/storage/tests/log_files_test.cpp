@@ -18,6 +18,7 @@
 #include <optional>
 #include <sstream>
 
+#include "testsupport/flock_held.h"
 #include "testsupport/test_dirs.h"
 #include "platform/clock.h"
 
@@ -192,7 +193,7 @@ TEST_F(LogFiles, ReadAndCheckResults) {
     EXPECT_EQ(logRead(folder_, "202403", 1, &e), kLogIndexNotFound) << "a missing data file";
 }
 
-TEST_F(LogFiles, IndexHeldByAnotherProcess) {
+TEST_F(LogFiles, FlockHeldByAnotherProcess) {
     ASSERT_EQ(logWrite(folder_, "u", "1", "before"), 0);
     const std::string dat = readAll(folder_ + "Log2024_03.dat");
     int ready[2];
@@ -221,25 +222,7 @@ TEST_F(LogFiles, IndexHeldByAnotherProcess) {
     EXPECT_EQ(count("202403"), 1u);
 }
 
-// The month's index held by someone else (a reader: LOCK_SH, a writer:
-// LOCK_EX) while this lives; flock locks of two opens conflict in one
-// process as in two.
-class IndexHeld {
-public:
-    IndexHeld(const std::string &path, int how) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-        held_ = fd_ >= 0 && flock(fd_, how | LOCK_NB) == 0;
-    }
-    ~IndexHeld() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    IndexHeld(const IndexHeld &) = delete;
-    IndexHeld &operator=(const IndexHeld &) = delete;
-    bool held() const { return held_; }
-
-private:
-    int fd_;
-    bool held_ = false;
-};
+using test::FlockHeld;
 
 // A writer with a deadline waits for a held index only until then, never
 // past it, and writes nothing; one whose deadline has passed tries once.
@@ -263,7 +246,7 @@ TEST_F(LogFiles, AWriterWaitsForTheIndexOnlyUntilItsDeadline) {
     for (const auto &c : cases) {
         const std::string dat = readAll(datPath);
         {
-            std::optional<IndexHeld> other;
+            std::optional<FlockHeld> other;
             if (c.holder) other.emplace(idxPath, c.holder);
             ASSERT_TRUE(!other || other->held()) << c.what;
             const auto deadline = LogClock::now() + c.wait;
@@ -286,7 +269,7 @@ TEST_F(LogFiles, AWriterWaitsForTheIndexOnlyUntilItsDeadline) {
 TEST_F(LogFiles, ACheckFindsWhetherTheMonthTakesARecordAndWritesNone) {
     using namespace std::chrono_literals;
     const std::string stem = "Log2024_03";
-    std::unique_ptr<IndexHeld> holder;
+    std::unique_ptr<FlockHeld> holder;
     const struct {
         const char *what;
         std::function<void(const std::string &folder)> make;  // the folder as the case finds it
@@ -311,7 +294,7 @@ TEST_F(LogFiles, ACheckFindsWhetherTheMonthTakesARecordAndWritesNone) {
         {"a reader holds the index past the check's wait",
          [&](const std::string &folder) {
              ASSERT_EQ(logWrite(folder, "u", "1", "kept"), 0);
-             holder = std::make_unique<IndexHeld>(folder + stem + ".idx", LOCK_SH);
+             holder = std::make_unique<FlockHeld>(folder + stem + ".idx", LOCK_SH);
              ASSERT_TRUE(holder->held());
          },
          kLogIndexLocked},
