@@ -21,7 +21,8 @@
 //                       the print's reply deadline less the record's share
 //                       of it (kPrintRecordShareMs, library_lock.h), the
 //                       record is written first, without the lock (the
-//                       one export the library allows so, cv_log.h), and
+//                       log's writes alone the library allows so,
+//                       cv_log.h), and
 //                       the reply follows; the print's handler writes
 //                       nothing more once it has the lock.
 // On either road the record's write waits for the log's files only until

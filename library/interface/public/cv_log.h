@@ -7,8 +7,9 @@
 
 #include "cv_export.h"
 
-/* Alone of the exports, CVLogWrite may be called while another thread is
-   inside the library, also from a wait hook (cv_base.h): it reads nothing of
+/* Alone of the exports, CVLogWrite (and the two after it, which say so) may
+   be called while another thread is inside the library, also from a wait
+   hook (cv_base.h): it reads nothing of
    the library's state but the data folder the library was opened on, and
    every writer of a month's files, in any process, takes its turn on them.
    So a host that serialises its calls under a lock of its own can write a
