@@ -76,6 +76,10 @@ inline constexpr int kMayHavePrintedCode = 707;
 // print's fields as every print's entry has them.  The server refuses "~" in
 // every print field, so no other print's entry begins so.
 inline constexpr std::string_view kMayHavePrintedLogMark = "~May have printed~ ";
+// The code of a print refused before any byte of it went to the printer
+// because the activity log cannot take its record: the administrator
+// repairs the log, and prints go again by themselves once it takes records.
+inline constexpr int kActivityLogDownCode = 709;
 inline constexpr char kEndOfText = '\x03';
 inline constexpr char kFrameMark = 'Z';
 

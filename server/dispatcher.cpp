@@ -38,6 +38,10 @@ Reply serverError(int code) {
     case kServerBusy: text = "Server busy"; break;
     case kNoLocalPassword: text = "No password here yet: log in once while the central server is up"; break;
     case kMayHavePrinted: text = "Label may have printed"; break;
+    case kActivityLogDown:
+        text = "Nothing was printed: the activity log cannot take records; the administrator must repair the "
+               "activity log";
+        break;
     case kNotLoggedIn: text = "User not logged in"; break;
     }
     return Reply::error(code, text);
@@ -243,8 +247,9 @@ bool Dispatcher::permitted(const VerbSpec &spec, const Call &call) const {
     return false;
 }
 
-void Dispatcher::writeLog(const VerbSpec &spec, const Call &call, bool mayHavePrinted) {
-    if (!spec.logCode) return;
+ActivityLog::Written Dispatcher::writeLog(const VerbSpec &spec, const Call &call, bool mayHavePrinted,
+                                          Clock::time_point by) {
+    if (!spec.logCode) return ActivityLog::Written::kTaken;
     std::string user = call.verb() == "LGI" ? call.field("UserID") : call.caller.user;
     std::string text;
     if (call.logTextSet) {
@@ -263,7 +268,7 @@ void Dispatcher::writeLog(const VerbSpec &spec, const Call &call, bool mayHavePr
     for (char &c : text)
         if (c == '\r' || c == '\n') c = ' ';
     if (mayHavePrinted) text.insert(0, wire::kMayHavePrintedLogMark);
-    activityLog_.write(spec.verb, user, spec.logCode, text);
+    return activityLog_.writeBy(spec.verb, user, spec.logCode, text, by);
 }
 
 std::optional<Reply> Dispatcher::refusal(const VerbSpec &spec, const Caller &caller,
@@ -318,9 +323,8 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     // A print waits for the library no longer than for its printer: past its
     // deadline nothing of it has gone, and its client hears so in time,
     // whatever other request holds the library.
-    LibraryLock lock(libraryMutex(), spec->printVerb
-                                         ? caller.arrived + std::chrono::milliseconds(settings_.printWaitMs)
-                                         : Clock::time_point::max());
+    const Clock::time_point printDeadline = caller.arrived + std::chrono::milliseconds(settings_.printWaitMs);
+    LibraryLock lock(libraryMutex(), spec->printVerb ? printDeadline : Clock::time_point::max());
     if (!lock.held()) return serverError(kPrinterBusy);
     releaseTimedOut();
     Call call{*this, caller, *spec->table, req.fields, Actor{}, false, std::string()};
@@ -335,41 +339,59 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     if (!permitted(*spec, call)) return notAllowed();
     for (size_t i = 0; i < req.fields.size(); ++i)
         if (!wire::fieldFits(spec->table->fields[i].limit, req.fields[i])) return serverError(kBadField);
+    // No label goes to its printer while its record could not be written.
+    if (spec->printVerb && !activityLog_.takesRecords(spec->verb, caller.user, printDeadline))
+        return serverError(kActivityLogDown);
+    // Without a connection of its own a print's reply can only be the
+    // handler's result; with one it is due by here.
+    const Clock::time_point replyBy = spec->printVerb && caller.replyNow
+                                          ? caller.arrived + std::chrono::milliseconds(settings_.printAnswerWaitMs) +
+                                                std::chrono::milliseconds(kPrintReplyAfterAnswerMs)
+                                          : Clock::time_point::max();
     // A print's reply goes as soon as it is known (once), through the
-    // caller's connection, its activity-log record written first
+    // caller's connection, its activity-log record written first, as long
+    // as the reply can wait for it; otherwise right after the reply
     // (activity_log.h): a label that may have printed belongs in the print
     // audit as much as one that did.
     bool answered = false;
-    auto answerPrint = [&](const Reply &r) {
+    std::optional<bool> recordOwed;  // once the library lock is let go; whether it may have printed
+    auto answerPrint = [&](const Reply &r, bool holdingLibrary) {
         if (answered) return;
         answered = true;
         const bool mayHavePrinted = r.code == kMayHavePrinted;
-        if (!r.failed() || mayHavePrinted) writeLog(*spec, call, mayHavePrinted);
+        const bool logged = !r.failed() || mayHavePrinted;
+        const bool late = logged && writeLog(*spec, call, mayHavePrinted, replyBy) == ActivityLog::Written::kNotInTime;
         if (caller.replyNow) caller.replyNow(r.wireText());
+        if (!late) return;
+        if (holdingLibrary) recordOwed = mayHavePrinted;
+        else writeLog(*spec, call, mayHavePrinted);
     };
     Reply reply = [&] {
-        PrintWait wait{caller.arrived + std::chrono::milliseconds(settings_.printWaitMs),
-                       caller.arrived + std::chrono::milliseconds(settings_.printAnswerWaitMs), caller.connection,
-                       static_cast<size_t>(settings_.printQueueLength), caller.atPrinter};
-        // Without a connection of its own the reply can only be the
-        // handler's result.
-        if (spec->printVerb && caller.replyNow) {
-            wait.replyDeadline = wait.answerDeadline + std::chrono::milliseconds(kPrintReplyAfterAnswerMs);
+        PrintWait wait{printDeadline, caller.arrived + std::chrono::milliseconds(settings_.printAnswerWaitMs),
+                       caller.connection, static_cast<size_t>(settings_.printQueueLength), caller.atPrinter};
+        if (replyBy != Clock::time_point::max()) {
+            wait.replyDeadline = replyBy - std::chrono::milliseconds(kPrintRecordShareMs);
             wait.replyEarly = [&answerPrint, port = printPort(call)](const PrinterOutcome &o) {
-                answerPrint(printReply(port, o.printer, o.code, o.text));
+                answerPrint(printReply(port, o.printer, o.code, o.text), false);
             };
         }
         PrintWaitScope printWait(wait);
         return spec->handler(call);
     }();
     if (reply.failed() && reply.code == kNotAllowed) reply = notAllowed();
-    if (spec->printVerb) answerPrint(reply);
+    if (spec->printVerb) answerPrint(reply, true);
     else if (spec->logCode && !reply.failed()) writeLog(*spec, call);
     if (attempt && !reply.failed()) attempt->succeeded();
     if (attempt && call.notAGuess) attempt->guessedNothing();
     // Reads of sessions that ended (log-out, time-out) are finished here,
     // where the library may be called.
     for (int32_t handle : sessions_.takeOrphanReads()) CVFRFinish(handle);
+    if (recordOwed) {
+        // The reply has gone; its record waits for the log's files keeping
+        // no other request from the library.
+        lock.release();
+        writeLog(*spec, call, *recordOwed);
+    }
     // The client trims a reply before it checks the digits, so they are
     // computed over the trimmed text; the frame's own CR LF ends the last
     // line.  File blocks are read untrimmed.

@@ -24,6 +24,8 @@
 //                                 to the event log, at most two lines
 //                                 per address and minute: refusal_log.h)
 //   field limits (verb's table)   702 bad field value
+//   a print while the activity    709, nothing sent (activity_log.h: a
+//   log cannot take records       check only once the log has refused)
 //   field values (handler)        702, or the library's code
 // A print whose job got no turn at its printer within the print's wait
 // (PrintWaitMs), or whose client had gone, is answered 705 "Printer busy";
@@ -38,8 +40,10 @@
 // and never later than kPrintReplyAfterAnswerMs after its answer wait:
 // when another request holds the library lock then, the reply is made from
 // the printer's outcome alone (library_lock.h), its record written first
-// without the lock, and the library's return follows once the lock is had
-// (activity_log.h: the guarantee, and what a refused write does).
+// without the lock, and the library's return follows once the lock is had.
+// The record waits for the log's files only until the reply's deadline;
+// one they still hold then follows the reply (activity_log.h: the
+// guarantee, and what a refused write does).
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -75,6 +79,9 @@ inline constexpr int kMayHavePrinted = wire::kMayHavePrintedCode;
 // A log-in at a "Client" installation's own server by a user whose password
 // it has not learnt yet (from a central log-in through this workstation).
 inline constexpr int kNoLocalPassword = 708;
+// A print refused, unsent, while the activity log cannot take its record
+// (activity_log.h).
+inline constexpr int kActivityLogDown = wire::kActivityLogDownCode;
 inline constexpr int kNotLoggedIn = 824;
 
 // What a handler answers: "ACK", data, or an error code with its text.
@@ -238,8 +245,10 @@ private:
     // whose last session has timed out; call under the library lock.
     void releaseTimedOut();
     // mayHavePrinted: the print was answered 707; its text is marked.  A
-    // print's record may be written without the library lock (activity_log.h).
-    void writeLog(const VerbSpec &spec, const Call &call, bool mayHavePrinted = false);
+    // print's record may be written without the library lock, and waits for
+    // the log's files only until `by` (activity_log.h).
+    ActivityLog::Written writeLog(const VerbSpec &spec, const Call &call, bool mayHavePrinted = false,
+                                  Clock::time_point by = Clock::time_point::max());
 
     ServerSettings settings_;
     SessionTable sessions_;

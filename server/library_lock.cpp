@@ -125,8 +125,11 @@ LibraryLock::LibraryLock(std::timed_mutex &m, Clock::time_point until) : m_(m) {
     tHolding = &m_ == &libraryMutex();
 }
 
-LibraryLock::~LibraryLock() {
+LibraryLock::~LibraryLock() { release(); }
+
+void LibraryLock::release() {
     if (!held_) return;
+    held_ = false;
     tHolding = false;
     m_.unlock();
 }

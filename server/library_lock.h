@@ -24,7 +24,8 @@
 //
 // Once the printer's wait has ended, the library tells how the job ended
 // before the lock is taken again: the request's reply is known then.  The
-// lock is waited for again only until the request's reply deadline; if
+// lock is waited for again only until the request's reply deadline (less
+// the share its activity-log record may take, activity_log.h); if
 // another caller still holds it then, the reply goes out from that result
 // at once (replyEarly), and the lock is waited for after.  So a print's
 // reply never waits on other requests' library calls past its deadline,
@@ -51,6 +52,8 @@ public:
     LibraryLock &operator=(const LibraryLock &) = delete;
 
     bool held() const { return held_; }
+    // Lets go of the lock before this ends.
+    void release();
 
 private:
     std::timed_mutex &m_;

@@ -66,6 +66,10 @@ inline constexpr int kMaxPrintAnswerWaitMs = wire::kReplyWaitMs - 2000;
 // answer wait leaves of the client's wait; the other half is the reply's way
 // back.
 inline constexpr int kPrintReplyAfterAnswerMs = (wire::kReplyWaitMs - kMaxPrintAnswerWaitMs) / 2;
+// Of that, the last this much is the print's activity-log record's: on the
+// early reply the library lock is waited for only until the rest has passed
+// (activity_log.h).
+inline constexpr int kPrintRecordShareMs = kPrintReplyAfterAnswerMs / 2;
 
 struct ServerSettings {
     std::string dataPath;

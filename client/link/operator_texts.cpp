@@ -40,6 +40,7 @@ std::u16string operatorText(std::u16string_view text) {
     switch (code) {
     case kPrinterRefusedLabel: return withLine(text, kPrinterRefusedAdvice);
     case kServerBusy: return withLine(text, kServerBusyAdvice);
+    case wire::kActivityLogDownCode: return withLine(text, kActivityLogDownAdvice);
     case wire::kMayHavePrintedCode: {
         std::u16string_view warning = text.substr(text.find(u')') + 1);
         while (!warning.empty() && warning.front() == u' ') warning.remove_prefix(1);

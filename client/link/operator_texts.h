@@ -14,6 +14,8 @@ namespace cv::client {
 inline constexpr std::u16string_view kServerBusyAdvice = u"The print server is busy: try again in a moment.";
 inline constexpr std::u16string_view kPrinterRefusedAdvice =
     u"The printer refused the label: look at the printer (its display, labels and ribbon), then print again.";
+inline constexpr std::u16string_view kActivityLogDownAdvice =
+    u"Call the administrator; once the activity log is repaired, print the label again.";
 
 // A one-line error text whose code has an operator's line gets it; a label
 // that may have printed ("ERR(707) Label may have printed: ...") becomes

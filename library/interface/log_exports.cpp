@@ -1,5 +1,6 @@
 // Monthly log files: the gate and the "Log" folder around the storage
 // routines (library/storage/log_files.h).
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -29,13 +30,45 @@ void copyOut(char *dest, std::string_view text, size_t max) {
 
 }  // namespace
 
-// Reads nothing of the library's state but the data folder it was opened
-// on (logHome), so that a host may call it without its lock (cv_log.h).
+// The writes and the check read nothing of the library's state but the data
+// folder it was opened on (logHome), so that a host may call them without
+// its lock (cv_log.h).
+namespace {
+
+// The "Log" folder of the open library; "" once it is closed.
+std::string writersLogFolder() {
+    const std::string home = logHome();
+    return home.empty() ? home : resolvePath(home, "Log");
+}
+
+// The deadline of a wait of waitMs from now; none for a negative one.
+LogClock::time_point filesBy(int32_t waitMs) {
+    return waitMs < 0 ? kLogNoDeadline : LogClock::now() + std::chrono::milliseconds(waitMs);
+}
+
+uint16_t writeRecord(const char *exportName, const char *user, const char *code, const char *text, int32_t waitMs) {
+    return guarded(exportName, kLogDataWrite, [&]() -> uint16_t {
+        const std::string folder = writersLogFolder();
+        if (folder.empty()) return kNotInitialized;
+        return static_cast<uint16_t>(logWrite(folder, str(user), str(code), str(text), filesBy(waitMs)));
+    });
+}
+
+}  // namespace
+
 CV_API uint16_t CVLogWrite(const char *user, const char *code, const char *text) {
+    return writeRecord(__func__, user, code, text, -1);
+}
+
+CV_API uint16_t CVLogWriteWithin(const char *user, const char *code, const char *text, int32_t waitMs) {
+    return writeRecord(__func__, user, code, text, waitMs);
+}
+
+CV_API uint16_t CVLogCanWrite(int32_t waitMs) {
     return guarded(__func__, kLogDataWrite, [&]() -> uint16_t {
-        const std::string home = logHome();
-        if (home.empty()) return kNotInitialized;
-        return static_cast<uint16_t>(logWrite(resolvePath(home, "Log"), str(user), str(code), str(text)));
+        const std::string folder = writersLogFolder();
+        if (folder.empty()) return kNotInitialized;
+        return static_cast<uint16_t>(logCanWrite(folder, filesBy(waitMs)));
     });
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -49,14 +50,19 @@ uint32_t get32(const unsigned char *p) {
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// Takes the flock, retrying with the given pause; false after the attempts.
+// Takes the flock, retrying with the given pause; false after the attempts,
+// or once `until` has come (a pause is cut to it; the last try is at it).
 template <class Pause>
-bool lockWithRetries(int fd, int op, Pause pause) {
+bool lockWithRetries(int fd, int op, Pause pause, LogClock::time_point until = kLogNoDeadline) {
     int attempts = gAttempts.load();
     for (int attempt = 1;; ++attempt) {
         if (flock(fd, op | LOCK_NB) == 0) return true;
         if ((errno != EWOULDBLOCK && errno != EINTR) || attempt >= attempts) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause()));
+        const auto now = LogClock::now();
+        if (now >= until) return false;
+        std::chrono::nanoseconds wait = std::chrono::milliseconds(pause());
+        if (until != kLogNoDeadline) wait = std::min(wait, std::chrono::nanoseconds(until - now));
+        std::this_thread::sleep_for(wait);
     }
 }
 
@@ -154,63 +160,101 @@ bool parseLogLine(std::string_view line, LogEntry *entry) {
     return true;
 }
 
-int logWrite(const std::string &folder, std::string_view user, std::string_view code, std::string_view text) {
-    return logWriteStamped(folder, user, code, text, logTimestamp());
-}
+namespace {
 
-int logWriteStamped(const std::string &folder, std::string_view user, std::string_view code, std::string_view text,
-                    std::string_view stamp) {
-    // The month of the stamp names the file: "YYYY/MM/DD|hh:mm:ss".
-    if (stamp.size() != 19 || stamp[4] != '/' || stamp[7] != '/' || stamp[10] != '|') return kLogMalformed;
-    std::string stem = logFileStem(std::string(stamp.substr(0, 4)) + std::string(stamp.substr(5, 2)));
-    if (stem.empty()) return kLogMalformed;
+// A month's two files held for writing, as every writer holds them: the
+// index exclusively (writers in every process take turns on it), then the
+// data file; the index's header read, or written for a new month.
+struct MonthForWriting {
+    Fd idx, dat;
+    uint32_t datFree = 0;  // where the next line goes
+    uint32_t records = 0;
+};
+
+int holdMonthForWriting(const std::string &folder, const std::string &stem, LogClock::time_point until,
+                        MonthForWriting *m) {
     makeDirs(folder);
     std::string idxPath = resolvePath(folder, stem + ".idx");
     std::string datPath = resolvePath(folder, stem + ".dat");
 
-    Fd idx(::open(idxPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660));
-    if (idx.fd < 0) return kLogIndexCreate;
-    // Writers in every process take turns on the index.
-    if (!lockWithRetries(idx.fd, LOCK_EX, randomWriterPause)) return kLogIndexLocked;
+    m->idx.fd = ::open(idxPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+    if (m->idx.fd < 0) return kLogIndexCreate;
+    if (!lockWithRetries(m->idx.fd, LOCK_EX, randomWriterPause, until)) return kLogIndexLocked;
 
     struct stat st;
     bool datExisted = ::stat(datPath.c_str(), &st) == 0;
-    Fd dat(::open(datPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0660));
-    if (dat.fd < 0) return datExisted ? kLogDataOpen : kLogDataCreate;
-    if (flock(dat.fd, LOCK_EX | LOCK_NB) != 0) return kLogDataOpen;
+    m->dat.fd = ::open(datPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0660);
+    if (m->dat.fd < 0) return datExisted ? kLogDataOpen : kLogDataCreate;
+    if (flock(m->dat.fd, LOCK_EX | LOCK_NB) != 0) return kLogDataOpen;
 
     unsigned char header[kHeaderSize] = {};
-    if (fstat(idx.fd, &st) != 0) return kLogHeaderSeek;
+    if (fstat(m->idx.fd, &st) != 0) return kLogHeaderSeek;
     if (st.st_size < static_cast<off_t>(kHeaderSize)) {
         // A new month (or an index that lost its header): any data already
         // there is kept and the new lines follow it.
         struct stat ds;
-        uint32_t datSize = fstat(dat.fd, &ds) == 0 ? static_cast<uint32_t>(ds.st_size) : 0;
+        uint32_t datSize = fstat(m->dat.fd, &ds) == 0 ? static_cast<uint32_t>(ds.st_size) : 0;
         put32(header, datSize);
         put32(header + 4, 0);
-        if (!writeAllAt(idx.fd, header, kHeaderSize, 0)) return kLogHeaderWrite;
-    } else if (readUpToAt(idx.fd, header, kHeaderSize, 0) < kHeaderSize) {
+        if (!writeAllAt(m->idx.fd, header, kHeaderSize, 0)) return kLogHeaderWrite;
+    } else if (readUpToAt(m->idx.fd, header, kHeaderSize, 0) < kHeaderSize) {
         return kLogHeaderRead;
     }
-    uint32_t datFree = get32(header);
-    uint32_t records = get32(header + 4);
+    m->datFree = get32(header);
+    m->records = get32(header + 4);
+    return 0;
+}
+
+off_t recordOffset(uint32_t records) { return static_cast<off_t>(kHeaderSize + kRecordSize * uint64_t{records}); }
+
+// Whether the disk gives a file `length` more bytes at `at` (the file's
+// size unchanged); a file system that cannot say so is taken at its word.
+bool roomAt(int fd, off_t at, off_t length) {
+    if (fallocate(fd, FALLOC_FL_KEEP_SIZE, at, length) == 0) return true;
+    return errno == EOPNOTSUPP || errno == ENOSYS;
+}
+
+}  // namespace
+
+int logWrite(const std::string &folder, std::string_view user, std::string_view code, std::string_view text,
+             LogClock::time_point filesBy) {
+    return logWriteStamped(folder, user, code, text, logTimestamp(), filesBy);
+}
+
+int logWriteStamped(const std::string &folder, std::string_view user, std::string_view code, std::string_view text,
+                    std::string_view stamp, LogClock::time_point filesBy) {
+    // The month of the stamp names the file: "YYYY/MM/DD|hh:mm:ss".
+    if (stamp.size() != 19 || stamp[4] != '/' || stamp[7] != '/' || stamp[10] != '|') return kLogMalformed;
+    std::string stem = logFileStem(std::string(stamp.substr(0, 4)) + std::string(stamp.substr(5, 2)));
+    if (stem.empty()) return kLogMalformed;
+    MonthForWriting m;
+    if (int r = holdMonthForWriting(folder, stem, filesBy, &m)) return r;
 
     std::string line = logLine(user, code, text, stamp);
-    if (static_cast<uint64_t>(datFree) + line.size() > UINT32_MAX) return kLogDataWrite;
-    if (!writeAllAt(dat.fd, line.data(), line.size(), static_cast<off_t>(datFree))) return kLogDataWrite;
+    if (uint64_t{m.datFree} + line.size() > UINT32_MAX) return kLogDataWrite;
+    if (!writeAllAt(m.dat.fd, line.data(), line.size(), static_cast<off_t>(m.datFree))) return kLogDataWrite;
     if (auto hook = gHook.load()) hook(LogWriteStage::kDataWritten);
 
     unsigned char record[kRecordSize];
-    put32(record, datFree);
+    put32(record, m.datFree);
     record[4] = static_cast<unsigned char>(line.size() & 0xFF);
     record[5] = static_cast<unsigned char>(line.size() >> 8);
-    off_t recordAt = static_cast<off_t>(kHeaderSize + kRecordSize * static_cast<uint64_t>(records));
-    if (!writeAllAt(idx.fd, record, kRecordSize, recordAt)) return kLogRecordWrite;
+    if (!writeAllAt(m.idx.fd, record, kRecordSize, recordOffset(m.records))) return kLogRecordWrite;
     if (auto hook = gHook.load()) hook(LogWriteStage::kRecordWritten);
 
-    put32(header, datFree + static_cast<uint32_t>(line.size()));
-    put32(header + 4, records + 1);
-    if (!writeAllAt(idx.fd, header, kHeaderSize, 0)) return kLogHeaderUpdateWrite;
+    unsigned char header[kHeaderSize];
+    put32(header, m.datFree + static_cast<uint32_t>(line.size()));
+    put32(header + 4, m.records + 1);
+    if (!writeAllAt(m.idx.fd, header, kHeaderSize, 0)) return kLogHeaderUpdateWrite;
+    return 0;
+}
+
+int logCanWrite(const std::string &folder, LogClock::time_point filesBy) {
+    MonthForWriting m;
+    if (int r = holdMonthForWriting(folder, logFileStem(""), filesBy, &m)) return r;
+    if (uint64_t{m.datFree} + kLogCheckedRoom > UINT32_MAX) return kLogDataWrite;
+    if (!roomAt(m.dat.fd, static_cast<off_t>(m.datFree), static_cast<off_t>(kLogCheckedRoom))) return kLogDataWrite;
+    if (!roomAt(m.idx.fd, recordOffset(m.records), kRecordSize)) return kLogRecordWrite;
     return 0;
 }
 

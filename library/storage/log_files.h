@@ -19,7 +19,10 @@
 // last the header, which commits it: a writer that dies before the header is
 // written leaves the month as it was, and the next write reuses the space.
 // Writers hold the index with an exclusive flock, readers with a shared one;
-// the data file is held the same way while the index is held.
+// the data file is held the same way while the index is held.  A writer
+// waits for the index (LogRetry) as long as its caller lets it: one with a
+// deadline of its own gives up at it, having written nothing.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -83,12 +86,31 @@ bool parseLogLine(std::string_view line, LogEntry *entry);
 void setLogHome(std::string home);
 std::string logHome();
 
-// folder: the "Log" folder below the data folder.
-int logWrite(const std::string &folder, std::string_view user, std::string_view code, std::string_view text);
+using LogClock = std::chrono::steady_clock;
+// No deadline: a writer waits for the month's index through all its
+// attempts (LogRetry).
+inline constexpr LogClock::time_point kLogNoDeadline = LogClock::time_point::max();
+
+// folder: the "Log" folder below the data folder.  A writer waits for the
+// month's index no later than filesBy (one try when it has passed), and
+// returns kLogIndexLocked, having written nothing, when it is held then.
+int logWrite(const std::string &folder, std::string_view user, std::string_view code, std::string_view text,
+             LogClock::time_point filesBy = kLogNoDeadline);
 // The same with a stamp of logTimestamp's form, which also names the month
 // (demo data writes a history this way); kLogMalformed for another form.
 int logWriteStamped(const std::string &folder, std::string_view user, std::string_view code, std::string_view text,
-                    std::string_view stamp);
+                    std::string_view stamp, LogClock::time_point filesBy = kLogNoDeadline);
+
+// The room a check asks of the disk and of the month: a line longer than
+// any request's record.
+inline constexpr size_t kLogCheckedRoom = 8192;
+// Whether this month's files take a record now: a write's own steps short
+// of the record (the folder and both files made when missing, a new
+// month's header written, both files held, waiting for the index as
+// logWrite does), then room for a line of kLogCheckedRoom bytes and its
+// index record, on the disk and in the month's 4 GiB.  0 when they do,
+// else the code a write would most likely meet.  Writes no record.
+int logCanWrite(const std::string &folder, LogClock::time_point filesBy = kLogNoDeadline);
 int logCheck(const std::string &folder, std::string_view month, uint32_t *count);
 int logRead(const std::string &folder, std::string_view month, uint32_t number, LogEntry *entry);
 

@@ -6,10 +6,14 @@
 //
 // The printers are the test queues of testsupport/lpd_queue.h, each on a
 // loopback address of its own at the one LPD port of the process.
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
+#include <optional>
 
 #include "platform/clock.h"
 #include "platform/event_log.h"
@@ -17,6 +21,7 @@
 #include "server/library_lock.h"
 #include "server/printer_turns.h"
 #include "testsupport/event_capture.h"
+#include "testsupport/flock_held.h"
 #include "testsupport/lpd_queue.h"
 #include "testsupport/print_server_fixture.h"
 #include "testsupport/wait.h"
@@ -89,6 +94,14 @@ protected:
     }
     std::future<std::string> printLater(const std::string &from = "") {
         return std::async(std::launch::async, [this, from] { return print(from); });
+    }
+    // The server stopped, and started again on the same folder and
+    // settings; ADMIN logged in again.
+    void restart() {
+        listener->stop();
+        listener.reset();
+        dispatcher.reset();
+        SetUp();
     }
 };
 
@@ -406,30 +419,188 @@ std::vector<std::string> activityLogLines(const std::vector<std::string> &lines)
     return out;
 }
 
-// The activity log refuses every record (a plain file stands where its
-// folder was): a print still answers from its printer, since the label
-// went, and every refused record is told in the event log by its verb and
-// user, the first of a minute at once and the others of that minute as one
-// count once it has ended.
-TEST_F(PrinterWaitTest, ARefusedActivityLogRecordIsToldAndThePrintStillAnswers) {
+const std::string kLogDown = "ERR,\"709\",\"Nothing was printed: the activity log cannot take records; the administrator "
+                             "must repair the activity log\"";
+
+// This month's activity-log records, as thisMonthsRecords() gives them.
+std::vector<std::string> recordsNow() {
+    LibraryLock lock(libraryMutex());
+    return thisMonthsRecords();
+}
+
+// While the activity log cannot take records (a plain file stands where
+// its folder was), no label goes to its printer: once a record has been
+// refused, or from the start when the server found the log so, every print
+// is refused 709 before any byte of it goes, and the event log says why.
+// A print whose label went before the log was known to refuse is answered
+// from its printer, its record lost and told.  Once the log is repaired,
+// prints go again by themselves, with their records.
+TEST_F(PrinterWaitTest, NoLabelGoesWhileTheActivityLogCannotTakeItsRecord) {
+    const struct {
+        const char *what;
+        bool atStart;  // the server starts with the log broken
+    } cases[] = {
+        {"the log broke while the server ran", false},
+        {"the server started with the log broken", true},
+    };
+    LoopbackQueue printer(at("127.0.0.76"));
+    pointPortAt("127.0.0.76");
+    ClockHeld clock(10);  // one minute of the event log's counts
+    for (const auto &c : cases) {
+        const long before = printer.connections.load();
+        const size_t loggedBefore = recordsNow().size();
+        const long wentFirst = c.atStart ? 0 : 1;
+        cv::test::EventCapture events;
+        {
+            LogFolderReplaced noLogFolder;
+            if (c.atStart) restart();
+            EXPECT_EQ(print(), c.atStart ? kLogDown : "ACK") << c.what << ": the first print";
+            for (int i = 0; i < 2; ++i) EXPECT_EQ(print(), kLogDown) << c.what;
+            EXPECT_EQ(printer.connections.load(), before + wentFirst) << c.what << ": a refused print reached the printer";
+            EXPECT_EQ(printer.jobs.load(), before + wentFirst) << c.what;
+        }
+        EXPECT_EQ(print(), "ACK") << c.what << ": prints did not resume once the log was repaired";
+        EXPECT_EQ(printer.jobs.load(), before + wentFirst + 1) << c.what;
+        const std::vector<std::string> logged = recordsNow();
+        ASSERT_EQ(logged.size(), loggedBefore + 1) << c.what << ": the print after the repair alone";
+        EXPECT_EQ(logged.back(), aboLabelRecord(false)) << c.what;
+
+        const std::string cause = "45 Log index file create failed";
+        std::vector<std::string> told = {
+            c.atStart ? "The activity log cannot take records: prints are refused until it can (" + cause + ")"
+                      : "The activity log did not take the record of PAB for ADMIN: " + cause,
+            "The activity log cannot take records: print PAB for ADMIN refused, nothing printed (" + cause + ")"};
+        // The log-in after the restart was refused its record too.
+        if (c.atStart) told.insert(told.begin() + 1, "The activity log did not take the record of LGI for ADMIN: " + cause);
+        told.push_back("The activity log takes records again: prints go to their printers");
+        // The minute's other refused prints, counted once it has ended.
+        char minute[6];
+        std::snprintf(minute, sizeof minute, "%02d:%02d", clock.at.hour, clock.at.minute);
+        ++clock.at.minute;
+        EXPECT_EQ(ask(kAdmin, "VER").rfind("Corvanta", 0), 0u);
+        const int more = c.atStart ? 2 : 1;
+        told.push_back("The activity log cannot take records: " + std::to_string(more) +
+                       (more == 1 ? " more print" : " more prints") + " of PAB for ADMIN refused in the minute " +
+                       minute + " (the last: " + cause + ")");
+        EXPECT_EQ(activityLogLines(events.lines()), told) << c.what;
+    }
+}
+
+// Refused records and refused prints are told by verb and user, the first
+// of a minute at once and the others of that minute as one count once it
+// has ended.
+TEST_F(PrinterWaitTest, RefusedRecordsAndPrintsAreToldOnceAMinute) {
     LoopbackQueue printer(at("127.0.0.75"));
     pointPortAt("127.0.0.75");
     ClockHeld clock(10);
     cv::test::EventCapture events;
     LogFolderReplaced noLogFolder;
-    const std::string refused = "The activity log did not take the record of PAB for ADMIN: 45 Log index file create failed";
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(print(), "ACK") << i;
-    EXPECT_EQ(printer.jobs.load(), 3);
-    EXPECT_EQ(activityLogLines(events.lines()), std::vector<std::string>{refused});
-    // Any request once the minute has ended writes its count.
+    const std::string cause = "45 Log index file create failed";
+    EXPECT_EQ(print(), "ACK");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(print(), kLogDown) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(logIn(kAdmin, kAdminPassword), "ACK") << i;
+    EXPECT_EQ(printer.jobs.load(), 1);
+    std::vector<std::string> told = {
+        "The activity log did not take the record of PAB for ADMIN: " + cause,
+        "The activity log cannot take records: print PAB for ADMIN refused, nothing printed (" + cause + ")",
+        "The activity log did not take the record of LGI for ADMIN: " + cause};
+    EXPECT_EQ(activityLogLines(events.lines()), told);
+    // Any request once the minute has ended writes its counts.
     clock.at.minute = 11;
     EXPECT_EQ(ask(kAdmin, "VER").rfind("Corvanta", 0), 0u);
     char hour[3];
     std::snprintf(hour, sizeof hour, "%02d", clock.at.hour);
-    EXPECT_EQ(activityLogLines(events.lines()),
-              (std::vector<std::string>{refused, "The activity log did not take 2 more records of PAB for ADMIN in the "
-                                                 "minute " + std::string(hour) +
-                                                     ":10 (the last: 45 Log index file create failed)"}));
+    const std::string minute = std::string(hour) + ":10";
+    told.push_back("The activity log did not take 2 more records of LGI for ADMIN in the minute " + minute +
+                   " (the last: " + cause + ")");
+    told.push_back("The activity log cannot take records: 2 more prints of PAB for ADMIN refused in the minute " +
+                   minute + " (the last: " + cause + ")");
+    EXPECT_EQ(activityLogLines(events.lines()), told);
+}
+
+// This month's index, held by a reader (as a reader of the log in any
+// process holds it) while the result lives.
+std::unique_ptr<cv::test::FlockHeld> monthsIndexHeld() {
+    char stem[16];
+    std::time_t now = std::time(nullptr);
+    std::strftime(stem, sizeof stem, "Log%Y_%m", std::localtime(&now));
+    return std::make_unique<cv::test::FlockHeld>(LibraryEnvironment::dir + "/Log/" + stem + ".idx", LOCK_SH);
+}
+
+// A reader holds this month's index past a print's reply deadline: the
+// reply does not wait for the record beyond it, and comes within its
+// client's wait; the record follows as soon as the reader lets go, once.
+// On the early reply (another request holds the library) as on the usual
+// road.
+TEST_F(HeldLibraryTest, ARecordTheLogsFilesHoldPastTheReplysDeadlineFollowsTheReply) {
+    const struct {
+        const char *what;
+        const char *address;
+        bool libraryHeld;  // by another request from the label's exchange on
+    } cases[] = {
+        {"another request holds the library", "127.0.0.77", true},
+        {"the print has the library", "127.0.0.78", false},
+    };
+    for (const auto &c : cases) {
+        LoopbackQueue printer(at(c.address, {.holdData = c.libraryHeld}));
+        pointPortAt(c.address);
+        const size_t loggedBefore = recordsNow().size();
+        std::unique_ptr<cv::test::FlockHeld> reader = monthsIndexHeld();
+        ASSERT_TRUE(reader->held()) << c.what;
+        auto reply = printLater();
+        std::optional<LibraryLock> otherRequest;
+        if (c.libraryHeld) {
+            ASSERT_TRUE(waitUntil([&] { return printer.jobs.load() == 1; })) << c.what;
+            otherRequest.emplace(libraryMutex());
+            printer.release();
+        }
+        // Held until the client has its reply, or has given up waiting.
+        ASSERT_TRUE(waitUntil([&] { return reply.wait_for(0s) == std::future_status::ready; })) << c.what;
+        EXPECT_EQ(reply.get(), "ACK") << c.what << ": no reply within the client's wait";
+        otherRequest.reset();
+        EXPECT_EQ(recordsNow().size(), loggedBefore) << c.what << ": written while the reader held the index";
+        if (c.libraryHeld) otherRequest.emplace(libraryMutex());
+        reader.reset();
+        ASSERT_TRUE(waitUntil([&] {
+            return (otherRequest ? thisMonthsRecords() : recordsNow()).size() == loggedBefore + 1;
+        })) << c.what << ": the record did not follow the reply";
+        EXPECT_EQ((otherRequest ? thisMonthsRecords() : recordsNow()).back(), aboLabelRecord(false)) << c.what;
+        otherRequest.reset();
+        // Written once: nor the print's handler once it has the library, nor
+        // the next request, adds another.
+        EXPECT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+        EXPECT_EQ(recordsNow().size(), loggedBefore + 2) << c.what << ": the print, then the log-in";
+        EXPECT_EQ(printer.jobs.load(), 1) << c.what;
+    }
+}
+
+// A reader holds this month's index through the whole of the write that
+// follows a print's reply: the record is lost, which the event log tells,
+// and the log counts as one that cannot take records: the next print is
+// refused unsent while the index stays held, and prints go again once it
+// is let go.
+TEST_F(HeldLibraryTest, ARecordThatCannotFollowItsReplyIsToldAndStopsPrints) {
+    LoopbackQueue printer(at("127.0.0.79"));
+    pointPortAt("127.0.0.79");
+    const size_t loggedBefore = recordsNow().size();
+    cv::test::EventCapture events;
+    {
+        const auto reader = monthsIndexHeld();
+        ASSERT_TRUE(reader->held());
+        EXPECT_EQ(print(), "ACK");
+        const std::string lost = "The activity log did not take the record of PAB for ADMIN: 42 Log index file locked";
+        ASSERT_TRUE(waitUntil([&] {
+            const std::vector<std::string> told = activityLogLines(events.lines());
+            return std::find(told.begin(), told.end(), lost) != told.end();
+        })) << "the lost record was not told";
+        EXPECT_EQ(print(), kLogDown);
+        EXPECT_EQ(printer.connections.load(), 1) << "a refused print reached the printer";
+    }
+    EXPECT_EQ(print(), "ACK");
+    EXPECT_EQ(printer.jobs.load(), 2);
+    const std::vector<std::string> logged = recordsNow();
+    ASSERT_EQ(logged.size(), loggedBefore + 1) << "the print after the reader let go alone";
+    EXPECT_EQ(logged.back(), aboLabelRecord(false));
 }
 
 class LongPrinterWaitTest : public PrinterWaitTest {

@@ -40,6 +40,12 @@ TEST(PrintResultText, NamesThePrinterWhereTheOperatorMustLook) {
          "and connected, then print again."},
         {"printer busy, which names no printer to look at", u"ERR(705) Printer busy: port 1 (127.0.0.1)", u"1",
          "ERR(705) Printer busy: port 1 (127.0.0.1)"},
+        {"the activity log cannot take the label's record",
+         u"ERR(709) Nothing was printed: the activity log cannot take records; the administrator must repair the "
+         u"activity log",
+         u"1",
+         "ERR(709) Nothing was printed: the activity log cannot take records; the administrator must repair the "
+         "activity log\nCall the administrator; once the activity log is repaired, print the label again."},
         {"printed", u"ACK", u"1", "ACK"},
     };
     for (const auto &c : cases)

@@ -613,6 +613,27 @@ void PrintPanelTest::operatorTextsOfTheErrors() {
              return printOn(QStringLiteral("Zebra D"))(t);
          },
          {QStringLiteral("ERR(127) LPD data record ack invalid\n") + QString::fromStdU16String(std::u16string(kPrinterRefusedAdvice))}},
+        {"the activity log cannot take records",
+         [printOn](PrintPanelTest &t) {
+             cv::test::LoopbackQueue printer({.address = "127.0.0.13", .port = t.site_.printerPort});
+             PortFour port("127.0.0.13");
+             QStringList shown;
+             {
+                 // A plain file where the site's "Log" folder was: the
+                 // log-in's record is refused, and so is the print.
+                 const std::string log = t.site_.dir + "/Log", kept = log + ".kept";
+                 std::filesystem::rename(log, kept);
+                 std::ofstream(log) << "not a folder";
+                 shown = printOn(QStringLiteral("Zebra D"))(t);
+                 std::filesystem::remove(log);
+                 std::filesystem::rename(kept, log);
+             }
+             return shown << QStringLiteral("labels the printer took: %1").arg(printer.jobs.load());
+         },
+         {QStringLiteral("ERR(709) Nothing was printed: the activity log cannot take records; the administrator "
+                         "must repair the activity log\n") +
+              QString::fromStdU16String(std::u16string(kActivityLogDownAdvice)),
+          QStringLiteral("labels the printer took: 0")}},
         {"the server is busy",
          [](PrintPanelTest &t) {
              TCVSolvaneClientMain w;

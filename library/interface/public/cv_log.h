@@ -7,8 +7,9 @@
 
 #include "cv_export.h"
 
-/* Alone of the exports, CVLogWrite may be called while another thread is
-   inside the library, also from a wait hook (cv_base.h): it reads nothing of
+/* Alone of the exports, CVLogWrite (and the two after it, which say so) may
+   be called while another thread is inside the library, also from a wait
+   hook (cv_base.h): it reads nothing of
    the library's state but the data folder the library was opened on, and
    every writer of a month's files, in any process, takes its turn on them.
    So a host that serialises its calls under a lock of its own can write a
@@ -17,6 +18,20 @@
    library is closed.  CVGetErrDesc, whose texts never change, may describe
    its result the same way. */
 CV_API uint16_t CVLogWrite(const char *user, const char *code, const char *text);
+/* CVLogWrite that waits for the month's files (held by other writers and
+   readers in turn) at most waitMs milliseconds, 0 for one try: 42 "Log
+   index file locked" when they are still held then, and nothing is
+   written.  A negative waitMs waits as CVLogWrite does (its attempts take
+   up to about 25 s).  May be called as CVLogWrite may. */
+CV_API uint16_t CVLogWriteWithin(const char *user, const char *code, const char *text, int32_t waitMs);
+/* Whether the current month's files take a record now, found by the
+   steps of a write short of the record: the "Log" folder and both files
+   made when missing (a new month's index gets its empty header), both held
+   as a writer holds them, the files waited for as CVLogWriteWithin does,
+   and room for a record of 8 KiB asked of the disk and of the month's
+   4 GiB.  0 when they do, else the code a write would most likely meet;
+   no record is written.  May be called as CVLogWrite may. */
+CV_API uint16_t CVLogCanWrite(int32_t waitMs);
 CV_API uint16_t CVLogCheck(const char *month, uint32_t *count);
 /* Buffers: user at least 12 bytes, date 12, time 10, code 6, text 4,097. */
 CV_API uint16_t CVLogRead(const char *month, uint32_t number, char *user, char *date, char *time, char *code,

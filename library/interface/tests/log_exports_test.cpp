@@ -19,6 +19,8 @@ TEST(LogExports, GatedBeforeOpen) {
     uint32_t count = 7;
     char user[12], date[12], time[10], code[6], text[4097];
     EXPECT_EQ(CVLogWrite("u", "1", "t"), 99);
+    EXPECT_EQ(CVLogWriteWithin("u", "1", "t", 0), 99);
+    EXPECT_EQ(CVLogCanWrite(0), 99);
     EXPECT_EQ(CVLogCheck("202403", &count), 99);
     EXPECT_EQ(CVLogRead("202403", 1, user, date, time, code, text), 99);
 }
@@ -63,6 +65,24 @@ TEST_F(LogExportsOpen, WriteCheckRead) {
     EXPECT_EQ(CVLogRead("../Config", 1, user, date, time, code, text), 41);
     EXPECT_EQ(CVLogCheck("", &count), 0) << "the current month";
     EXPECT_EQ(count, 2u);
+}
+
+// A check makes the month as its first write would, and writes no record;
+// a write with a wait of its own writes as CVLogWrite does.
+TEST_F(LogExportsOpen, ACheckAndAWriteWithin) {
+    uint32_t count = 7;
+    char user[12], date[12], time[10], code[6];
+    static char text[4097];
+    ASSERT_EQ(CVLogCanWrite(0), 0);
+    ASSERT_EQ(CVLogCheck("202403", &count), 0);
+    EXPECT_EQ(count, 0u);
+    ASSERT_EQ(CVLogWriteWithin("bob", "9", "within", 0), 0);
+    ASSERT_EQ(CVLogCanWrite(-1), 0);
+    ASSERT_EQ(CVLogCheck("202403", &count), 0);
+    EXPECT_EQ(count, 1u);
+    ASSERT_EQ(CVLogRead("202403", 1, user, date, time, code, text), 0);
+    EXPECT_STREQ(user, "       bob");
+    EXPECT_STREQ(text, "within");
 }
 
 }  // namespace

@@ -3,15 +3,22 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
+#include "testsupport/flock_held.h"
 #include "testsupport/test_dirs.h"
 #include "platform/clock.h"
 
@@ -186,7 +193,7 @@ TEST_F(LogFiles, ReadAndCheckResults) {
     EXPECT_EQ(logRead(folder_, "202403", 1, &e), kLogIndexNotFound) << "a missing data file";
 }
 
-TEST_F(LogFiles, IndexHeldByAnotherProcess) {
+TEST_F(LogFiles, FlockHeldByAnotherProcess) {
     ASSERT_EQ(logWrite(folder_, "u", "1", "before"), 0);
     const std::string dat = readAll(folder_ + "Log2024_03.dat");
     int ready[2];
@@ -213,6 +220,148 @@ TEST_F(LogFiles, IndexHeldByAnotherProcess) {
     close(ready[1]);
     EXPECT_EQ(readAll(folder_ + "Log2024_03.dat"), dat) << "nothing written";
     EXPECT_EQ(count("202403"), 1u);
+}
+
+using test::FlockHeld;
+
+// A writer with a deadline waits for a held index only until then, never
+// past it, and writes nothing; one whose deadline has passed tries once.
+TEST_F(LogFiles, AWriterWaitsForTheIndexOnlyUntilItsDeadline) {
+    using namespace std::chrono_literals;
+    setLogRetryForTesting({1000000, 5, 1, 5});  // only the deadline ends a wait
+    ASSERT_EQ(logWrite(folder_, "u", "1", "before"), 0);
+    const std::string idxPath = folder_ + "Log2024_03.idx", datPath = folder_ + "Log2024_03.dat";
+    const struct {
+        const char *what;
+        int holder;  // 0: nobody
+        std::chrono::milliseconds wait;
+        int result;
+    } cases[] = {
+        {"a reader holds the index", LOCK_SH, 300ms, kLogIndexLocked},
+        {"a writer holds the index", LOCK_EX, 300ms, kLogIndexLocked},
+        {"a reader holds it, the deadline has passed", LOCK_SH, -1ms, kLogIndexLocked},
+        {"nobody holds it, the deadline has passed", 0, -1ms, 0},
+    };
+    uint32_t records = 1;
+    for (const auto &c : cases) {
+        const std::string dat = readAll(datPath);
+        {
+            std::optional<FlockHeld> other;
+            if (c.holder) other.emplace(idxPath, c.holder);
+            ASSERT_TRUE(!other || other->held()) << c.what;
+            const auto deadline = LogClock::now() + c.wait;
+            EXPECT_EQ(logWrite(folder_, "u", "1", c.what, deadline), c.result) << c.what;
+            if (c.result != 0) {
+                EXPECT_GE(LogClock::now(), deadline) << c.what << ": gave up before its deadline";
+                EXPECT_EQ(readAll(datPath), dat) << c.what << ": wrote its line all the same";
+            }
+        }
+        if (c.result == 0) ++records;
+        EXPECT_EQ(count("202403"), records) << c.what;
+    }
+    EXPECT_EQ(read("202403", 2).text, "nobody holds it, the deadline has passed");
+}
+
+// A check takes the month's files as a writer does and asks for a record's
+// room, and writes no record: 0 where a write would go, else the code it
+// would meet.  A new month's files are made, empty, as a first write makes
+// them.
+TEST_F(LogFiles, ACheckFindsWhetherTheMonthTakesARecordAndWritesNone) {
+    using namespace std::chrono_literals;
+    const std::string stem = "Log2024_03";
+    std::unique_ptr<FlockHeld> holder;
+    const struct {
+        const char *what;
+        std::function<void(const std::string &folder)> make;  // the folder as the case finds it
+        int result;
+    } cases[] = {
+        {"a new month", [](const std::string &) {}, 0},
+        {"a month with records",
+         [](const std::string &folder) { ASSERT_EQ(logWrite(folder, "u", "1", "kept"), 0); }, 0},
+        {"a plain file where the folder was",
+         [](const std::string &folder) {
+             std::filesystem::remove_all(folder);
+             writeAll(folder.substr(0, folder.size() - 1), "not a folder");
+         },
+         kLogIndexCreate},
+        {"a folder where the data file was",
+         [&](const std::string &folder) {
+             ASSERT_EQ(logWrite(folder, "u", "1", "kept"), 0);
+             std::filesystem::remove(folder + stem + ".dat");
+             std::filesystem::create_directory(folder + stem + ".dat");
+         },
+         kLogDataOpen},
+        {"a reader holds the index past the check's wait",
+         [&](const std::string &folder) {
+             ASSERT_EQ(logWrite(folder, "u", "1", "kept"), 0);
+             holder = std::make_unique<FlockHeld>(folder + stem + ".idx", LOCK_SH);
+             ASSERT_TRUE(holder->held());
+         },
+         kLogIndexLocked},
+        {"the month's data at its 4 GiB",
+         [&](const std::string &folder) {
+             ASSERT_EQ(logWrite(folder, "u", "1", "kept"), 0);
+             std::string idx = readAll(folder + stem + ".idx");
+             idx.replace(0, 4, std::string("\xF0\xFF\xFF\xFF", 4));
+             writeAll(folder + stem + ".idx", idx);
+         },
+         kLogDataWrite},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const std::string folder = dir_.sub("case" + std::to_string(++n)) + "Log/";
+        std::filesystem::create_directories(folder);
+        c.make(folder);
+        uint32_t before = 0;
+        const bool hadRecords = logCheck(folder, "202403", &before) == 0;
+        const std::string dat = readAll(folder + stem + ".dat");
+        EXPECT_EQ(logCanWrite(folder, LogClock::now() + 200ms), c.result) << c.what;
+        EXPECT_EQ(readAll(folder + stem + ".dat"), dat) << c.what;
+        if (c.result != kLogIndexCreate) {
+            uint32_t after = 99;
+            EXPECT_EQ(logCheck(folder, "202403", &after), 0) << c.what << ": the month reads as one";
+            EXPECT_EQ(after, hadRecords ? before : 0u) << c.what;
+        }
+        // What the check found is what a write meets.
+        EXPECT_EQ(logWrite(folder, "u", "1", "after the check", LogClock::now() + 200ms), c.result) << c.what;
+        holder.reset();
+    }
+}
+
+// A full disk: the check finds no room for a record, and finds it once
+// room has been made; the room it found stays the next record's, however
+// the disk fills meanwhile.  (A small file system of its own, mounted where
+// only a child process sees it.)
+TEST_F(LogFiles, ACheckFindsAFullDisk) {
+    const std::string small = dir_.sub("small");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+            _exit(77);
+        const std::string folder = small + "Log/", filler = small + "filler";
+        auto fill = [&] {
+            std::ofstream f(filler, std::ios::binary);
+            const std::string block(4096, 'x');
+            while (f.write(block.data(), block.size())) {
+            }
+        };
+        if (logWrite(folder, "u", "1", "before the disk filled") != 0) _exit(1);
+        fill();
+        if (logCanWrite(folder) != kLogDataWrite) _exit(2);
+        std::filesystem::remove(filler);
+        if (logCanWrite(folder) != 0) _exit(3);
+        fill();
+        if (logWrite(folder, "u", "1", std::string(6000, 'r')) != 0) _exit(4);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the first write, 2: the check on the full disk, 3: the check once room "
+                                         "was made, 4: the record after it on a full disk again";
 }
 
 LogWriteStage gDieAt;
