@@ -17,9 +17,10 @@
 // log-ins that succeed only wait for each other's checks.
 //
 // An address from which a user ID has logged in successfully is that
-// user's workstation: there the user ID's count does not apply (failures
-// from other addresses cannot lock a user out of its own workstations),
-// the address's own count still does.
+// user's workstation, until it lapses unused (workstations.h): there the
+// user ID's count does not apply (failures from other addresses cannot
+// lock a user out of its own workstations, after a restart too), the
+// address's own count still does.
 //
 //   attempt from A at user U                          answer
 //   ------------------------------------------------  -----------------------------
@@ -30,8 +31,9 @@
 //   A and U counted on, every delay passed            checked at once
 //   attempts at A or U being checked whose failure    waits for their answers, then
 //     would leave this one slowed                     as above (at longestWait: 703)
-//   U logged in from A successfully before            U's count is not applied (nor
-//     (A is a workstation of U)                       its checks waited for); A's is
+//   U logged in from A successfully, its last such    U's count is not applied (nor
+//     log-in within the lapse (A is a workstation     its checks waited for); A's is
+//     of U)
 //   a failure                                         counted at A and at U
 //   an attempt that could not have succeeded, whatever  nothing counted
 //     its password (U has no password here)
