@@ -328,7 +328,7 @@ TEST(WorkstationsAcrossARestart, GuessingHostsDoNotLockAUserOutOfItsWorkstation)
             waitpid(first.release(), nullptr, 0);
         }
         struct stat st {};
-        ASSERT_EQ(::stat(file.c_str(), &st), 0) << "the workstation on file";
+        EXPECT_EQ(::stat(file.c_str(), &st), 0) << "the workstation on file";
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         if (c.ageDays >= 0) {
             ASSERT_TRUE(cv::writeFileAtomic(
@@ -350,7 +350,7 @@ TEST(WorkstationsAcrossARestart, GuessingHostsDoNotLockAUserOutOfItsWorkstation)
             if (reply.rfind("ERR,\"703\",\"Too many failed log-ins just now", 0) == 0) ++slowed;
         }
         if (c.served) {
-            EXPECT_EQ(served, 15);
+            EXPECT_EQ(served, 15) << slowed << " slowed";
         } else {
             // The guesses go on all the while: an attempt may come just as
             // a delay ends, but not every one.
