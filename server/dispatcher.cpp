@@ -146,7 +146,13 @@ std::vector<const VerbSpec *> VerbTable::all() const {
 Dispatcher::Dispatcher(ServerSettings settings)
     : settings_(std::move(settings)),
       sessions_(std::chrono::seconds(settings_.sessionTimeoutSeconds), settings_.bindSessionToPeer),
-      throttle_(std::chrono::milliseconds(settings_.logInFailDelayMs)) {
+      workstations_(settings_.dataPath.empty() ? std::string() : Workstations::fileIn(settings_.dataPath),
+                    std::chrono::hours(24) * settings_.workstationLapseDays),
+      throttle_(std::chrono::milliseconds(settings_.logInFailDelayMs), workstations_),
+      templateAdminLogIns_(kTemplateAdmin, [this](const std::string &user, const std::string &text) {
+          const VerbSpec *logIn = verbs_.find("LGI");
+          activityLog_.write(logIn->verb, user, logIn->logCode, text);
+      }) {
     installWaitHooks();
     addBaseVerbs(verbs_);
     addUserVerbs(verbs_);
@@ -283,7 +289,9 @@ std::optional<Reply> Dispatcher::refusal(const VerbSpec &spec, const Caller &cal
     return std::nullopt;
 }
 
-Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
+void Dispatcher::finish() { templateAdminLogIns_.finish(); }
+
+Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, uint64_t *workstationSave) {
     refusals_.flush();
     activityLog_.flush();
     templateAdminLogIns_.flush();
@@ -380,8 +388,11 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
     }();
     if (reply.failed() && reply.code == kNotAllowed) reply = notAllowed();
     if (spec->printVerb) answerPrint(reply, true);
-    else if (spec->logCode && !reply.failed()) writeLog(*spec, call);
-    if (attempt && !reply.failed()) attempt->succeeded();
+    else if (spec->logCode && !reply.failed() && !call.logTaken) writeLog(*spec, call);
+    if (attempt && !reply.failed()) {
+        attempt->succeeded();
+        *workstationSave = attempt->workstationSave();
+    }
     if (attempt && call.notAGuess) attempt->guessedNothing();
     // Reads of sessions that ended (log-out, time-out) are finished here,
     // where the library may be called.
@@ -402,7 +413,12 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText) {
 std::string Dispatcher::handle(const Caller &caller, std::string_view requestText) {
     if (caller.ofUse) *caller.ofUse = false;
     try {
-        const Reply reply = dispatch(caller, requestText);
+        uint64_t workstationSave = 0;
+        const Reply reply = dispatch(caller, requestText, &workstationSave);
+        // A log-in that made its address a workstation is answered once
+        // that is on file (or kSaveWait has passed), off the library lock:
+        // a server stopped or killed right after the reply still has it.
+        workstations_.waitSaved(workstationSave);
         if (caller.ofUse) *caller.ofUse = wasOfUse(caller, requestText, reply);
         return reply.wireText();
     } catch (const std::exception &) {

@@ -152,6 +152,9 @@ struct Call {
     // be written as the printer's outcome comes (activity_log.h).
     bool logTextSet = false;
     std::string logText;
+    // Set by a handler that has had its record written, or counted, itself
+    // (the template administrator's log-in: refusal_log.h).
+    bool logTaken = false;
     // Set by the log-in's handler when its refusal was no wrong guess (the
     // password was right, but the library's logged-in table is full; or the
     // user has no password here that any password could match): the log-in
@@ -219,14 +222,17 @@ public:
     explicit Dispatcher(ServerSettings settings);
     // One request; never throws.  The reply text as sent.
     std::string handle(const Caller &caller, std::string_view requestText);
+    // Writes what waits for a later moment: the counts of template log-ins
+    // of the minute under way.  Call before the library closes.
+    void finish();
 
     const ServerSettings &settings() const { return settings_; }
     // The time-out handed to the library's logged-in table: the session
     // time-out in whole minutes, at least one.
     uint16_t loggedInTimeoutMinutes() const;
     SessionTable &sessions() { return sessions_; }
-    // The event log's lines of accepted "@Admin" log-ins, per address and
-    // minute.
+    // The event log's lines and the activity log's records of accepted
+    // "@Admin" log-ins, per address and minute.
     TemplateLogInLog &templateAdminLogIns() { return templateAdminLogIns_; }
     const VerbTable &verbs() const { return verbs_; }
 
@@ -234,7 +240,9 @@ public:
     Actor lookUpActor(const std::string &userId);
 
 private:
-    Reply dispatch(const Caller &caller, std::string_view requestText);
+    // *workstationSave: the save of a workstation the request's log-in
+    // made, which its reply waits for once the library lock is let go.
+    Reply dispatch(const Caller &caller, std::string_view requestText, uint64_t *workstationSave);
     // Whether reply, the answer to caller's request, was of use (Caller::ofUse).
     bool wasOfUse(const Caller &caller, std::string_view requestText, const Reply &reply) const;
     // The checks before the handler; the refusal, or nullopt.
@@ -252,6 +260,7 @@ private:
 
     ServerSettings settings_;
     SessionTable sessions_;
+    Workstations workstations_;
     LogInThrottle throttle_;
     VerbTable verbs_;
     RefusalLog refusals_;

@@ -58,7 +58,7 @@ void LogInThrottle::forget(Map &map, Clock::time_point now) {
 }
 
 bool LogInThrottle::isWorkstationLocked(const std::string &peer, const std::string &user) const {
-    return workstations_.count({user, peer}) != 0;
+    return workstations_.holds(peer, user);
 }
 
 bool LogInThrottle::isWorkstation(const std::string &peer, const std::string &user) const {
@@ -149,7 +149,7 @@ void LogInThrottle::failed(const std::string &peer, const std::string &user, Clo
 // A success forgets the user ID's failures, and the address's when they
 // were all at this user ID: a log-in to one's own account does not clear
 // guesses at another's.  The address becomes a workstation of the user.
-void LogInThrottle::succeededLocked(const std::string &peer, const std::string &user, Clock::time_point now) {
+uint64_t LogInThrottle::succeededLocked(const std::string &peer, const std::string &user, Clock::time_point now) {
     auto u = users_.find(user);
     if (u != users_.end()) u->second.failures = 0;
     auto p = peers_.find(peer);
@@ -157,21 +157,17 @@ void LogInThrottle::succeededLocked(const std::string &peer, const std::string &
         p->second.failures = 0;
         p->second.user.clear();
     }
-    workstations_[{user, peer}] = now;
-    if (workstations_.size() <= kWorkstations) return;
-    using It = decltype(workstations_)::iterator;
-    std::vector<It> all;
-    for (auto it = workstations_.begin(); it != workstations_.end(); ++it) all.push_back(it);
-    const size_t excess = workstations_.size() - kWorkstations * 3 / 4;
-    std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(excess), all.end(),
-                     [](It a, It b) { return a->second < b->second; });
-    for (size_t i = 0; i < excess; ++i) workstations_.erase(all[i]);
+    // The workstation's stamp outlasts this process: the wall clock's time
+    // of `now`.
+    const auto ago = std::chrono::duration_cast<Workstations::WallClock::duration>(Clock::now() - now);
+    return workstations_.loggedIn(peer, user, Workstations::WallClock::now() - ago);
 }
 
-void LogInThrottle::succeeded(const std::string &peer, const std::string &user, Clock::time_point now) {
+uint64_t LogInThrottle::succeeded(const std::string &peer, const std::string &user, Clock::time_point now) {
     std::lock_guard<std::mutex> lock(m_);
-    succeededLocked(peer, user, now);
+    const uint64_t save = succeededLocked(peer, user, now);
     changed_.notify_all();
+    return save;
 }
 
 void LogInThrottle::answered(const std::string &peer, const std::string &user, bool atWorkstation) {
@@ -188,7 +184,8 @@ LogInThrottle::Attempt::Attempt(Attempt &&other) noexcept
       peer_(std::move(other.peer_)),
       user_(std::move(other.user_)),
       atWorkstation_(other.atWorkstation_),
-      turn_(other.turn_) {}
+      turn_(other.turn_),
+      workstationSave_(other.workstationSave_) {}
 
 void LogInThrottle::Attempt::failed(Clock::time_point now) { end(Outcome::kFailed, now); }
 
@@ -202,7 +199,7 @@ void LogInThrottle::Attempt::end(Outcome outcome, Clock::time_point now) {
     std::lock_guard<std::mutex> lock(t->m_);
     t->answered(peer_, user_, atWorkstation_);
     if (outcome == Outcome::kFailed) t->failedLocked(peer_, user_, now);
-    if (outcome == Outcome::kSucceeded) t->succeededLocked(peer_, user_, now);
+    if (outcome == Outcome::kSucceeded) workstationSave_ = t->succeededLocked(peer_, user_, now);
     t->changed_.notify_all();
 }
 

@@ -17,9 +17,10 @@
 // log-ins that succeed only wait for each other's checks.
 //
 // An address from which a user ID has logged in successfully is that
-// user's workstation: there the user ID's count does not apply (failures
-// from other addresses cannot lock a user out of its own workstations),
-// the address's own count still does.
+// user's workstation, until it lapses unused (workstations.h): there the
+// user ID's count does not apply (failures from other addresses cannot
+// lock a user out of its own workstations, after a restart too), the
+// address's own count still does.
 //
 //   attempt from A at user U                          answer
 //   ------------------------------------------------  -----------------------------
@@ -30,8 +31,9 @@
 //   A and U counted on, every delay passed            checked at once
 //   attempts at A or U being checked whose failure    waits for their answers, then
 //     would leave this one slowed                     as above (at longestWait: 703)
-//   U logged in from A successfully before            U's count is not applied (nor
-//     (A is a workstation of U)                       its checks waited for); A's is
+//   U logged in from A successfully, its last such    U's count is not applied (nor
+//     log-in within the lapse (A is a workstation     its checks waited for); A's is
+//     of U)
 //   a failure                                         counted at A and at U
 //   an attempt that could not have succeeded, whatever  nothing counted
 //     its password (U has no password here)
@@ -42,19 +44,21 @@
 // Memory is bounded whatever a flood sends: at most kRemembered addresses
 // and kRemembered user IDs are counted (beyond that the forgotten counts
 // first, then the longest without a failure, never one with an attempt
-// under way), and kWorkstations (user ID, address) pairs are remembered
-// (beyond that the longest without a successful log-in go).  The
-// workstations are kept in memory only: after a restart an address is a
-// workstation again from its first successful log-in.
+// under way).  The counts are kept in memory only; the workstations
+// outlast a restart and lapse after a time without a successful log-in
+// there (workstations.h: where they are kept, their bound and lapse).
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
+
+#include "server/workstations.h"
 
 namespace cv::server {
 
@@ -62,9 +66,15 @@ class LogInThrottle {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // The workstations in memory only.
     explicit LogInThrottle(std::chrono::milliseconds firstDelay,
                            std::chrono::milliseconds longestWait = kLongestWait)
-        : firstDelay_(firstDelay), longestWait_(longestWait) {}
+        : firstDelay_(firstDelay), longestWait_(longestWait), own_(std::make_unique<Workstations>()),
+          workstations_(*own_) {}
+    // The workstations kept in `workstations`, which outlives this.
+    LogInThrottle(std::chrono::milliseconds firstDelay, Workstations &workstations,
+                  std::chrono::milliseconds longestWait = kLongestWait)
+        : firstDelay_(firstDelay), longestWait_(longestWait), workstations_(workstations) {}
     LogInThrottle(const LogInThrottle &) = delete;
     LogInThrottle &operator=(const LogInThrottle &) = delete;
 
@@ -81,6 +91,9 @@ public:
         // Refused: when it may be checked (at the earliest); admitted: now.
         Clock::time_point turn() const { return turn_; }
         void succeeded();
+        // After succeeded(): the save of the workstation it made, which
+        // the log-in's reply waits for (Workstations::waitSaved); 0: none.
+        uint64_t workstationSave() const { return workstationSave_; }
         void failed(Clock::time_point now);
         // Answered without a check of the password that could have let it
         // in (no password here to compare with): neither counted as a
@@ -103,6 +116,7 @@ public:
         std::string peer_, user_;
         bool atWorkstation_;
         Clock::time_point turn_;
+        uint64_t workstationSave_ = 0;
     };
     // The attempt from peer at user, admitted or refused; it waits only
     // for attempts being checked (table above).
@@ -113,9 +127,10 @@ public:
     std::chrono::milliseconds delayFor(const std::string &peer, const std::string &user,
                                        Clock::time_point now = Clock::now());
     void failed(const std::string &peer, const std::string &user, Clock::time_point now = Clock::now());
-    void succeeded(const std::string &peer, const std::string &user, Clock::time_point now = Clock::now());
-    // Whether user has logged in successfully from peer (it is the user's
-    // workstation).
+    // The save of the workstation it made, or 0 (Attempt::workstationSave).
+    uint64_t succeeded(const std::string &peer, const std::string &user, Clock::time_point now = Clock::now());
+    // Whether user has logged in successfully from peer, and not so long
+    // ago that it lapsed (it is the user's workstation).
     bool isWorkstation(const std::string &peer, const std::string &user) const;
 
     static constexpr int kFreeFailures = 2;
@@ -125,7 +140,6 @@ public:
     static constexpr std::chrono::milliseconds kLongestWait{10000};
     static constexpr std::chrono::minutes kForget{10};
     static constexpr size_t kRemembered = 4096;
-    static constexpr size_t kWorkstations = 16384;
 
 private:
     struct Entry {
@@ -147,15 +161,15 @@ private:
     bool isWorkstationLocked(const std::string &peer, const std::string &user) const;
     void answered(const std::string &peer, const std::string &user, bool atWorkstation);
     void failedLocked(const std::string &peer, const std::string &user, Clock::time_point now);
-    void succeededLocked(const std::string &peer, const std::string &user, Clock::time_point now);
+    uint64_t succeededLocked(const std::string &peer, const std::string &user, Clock::time_point now);
 
     std::chrono::milliseconds firstDelay_, longestWait_;
     mutable std::mutex m_;
     std::condition_variable changed_;
     uint64_t nextTicket_ = 0;
     Map peers_, users_;
-    // (user ID, address) -> its last successful log-in.
-    std::map<std::pair<std::string, std::string>, Clock::time_point> workstations_;
+    std::unique_ptr<Workstations> own_;  // when no store was given
+    Workstations &workstations_;
 };
 
 }  // namespace cv::server

@@ -112,6 +112,7 @@ int main(int argc, char **argv) {
     listener.stop();
     {
         LibraryLock lock(libraryMutex());
+        dispatcher.finish();
         CVClose();
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "server/once_a_minute.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/event_log.h"
@@ -16,16 +17,22 @@ int64_t minuteNow() {
 }  // namespace
 
 OnceAMinute::OnceAMinute(Summary summary, Writer writer)
-    : summary_(summary), writer_(writer ? writer : +[](const std::string &line) { logWarning(line); }) {}
+    : summary_(summary), writer_(writer ? std::move(writer) : [](const std::string &line) { logWarning(line); }) {}
 
 void OnceAMinute::write(const std::vector<std::string> &lines) const {
     for (const std::string &line : lines) writer_(line);
 }
 
-OnceAMinute::~OnceAMinute() {
+OnceAMinute::~OnceAMinute() { finish(); }
+
+void OnceAMinute::finish() {
     std::vector<std::string> lines;
-    for (const auto &[key, m] : minutes_)
-        if (m.more > 0) lines.push_back(summary(key, m));
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        for (const auto &[key, m] : minutes_)
+            if (m.more > 0) lines.push_back(summary(key, m));
+        minutes_.clear();
+    }
     write(lines);
 }
 

@@ -8,10 +8,11 @@
 //                                       owner's summary of the count and
 //                                       of the last of them
 //
-// A minute's count is written by its key's next event, by flush() or when
-// this ends.  Safe to use from any thread; lines are written outside its
-// lock.
+// A minute's count is written by its key's next event, by flush(), or by
+// finish() or when this ends (the minute under way's too).  Safe to use
+// from any thread; lines are written outside its lock.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,8 +26,9 @@ public:
     // `at` ("hh:mm"), `last` told of the last of them.
     using Summary = std::string (*)(const std::string &key, long more, const std::string &at, const std::string &last);
 
-    // How a line is written: as a warning unless the owner says otherwise.
-    using Writer = void (*)(const std::string &line);
+    // How a line is written: as an event-log warning unless the owner says
+    // otherwise.
+    using Writer = std::function<void(const std::string &line)>;
 
     explicit OnceAMinute(Summary summary, Writer writer = nullptr);
     ~OnceAMinute();
@@ -38,6 +40,8 @@ public:
     void note(const std::string &key, const std::string &line, const std::string &last);
     // Writes the counts of the minutes that have ended.
     void flush();
+    // Writes every count, the minute under way's too, and forgets them.
+    void finish();
 
 private:
     struct Minute {

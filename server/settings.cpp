@@ -45,6 +45,7 @@ ServerSettings loadSettings(const std::string &dataPath) {
                                                       long{s.printWaitMs}, long{kMaxPrintAnswerWaitMs}));
     s.printQueueLength = static_cast<int>(std::clamp(conf.number("PrintQueueLength", 64), 0L, 1024L));
     s.logInFailDelayMs = static_cast<int>(std::max(0L, conf.number("LogInFailDelayMs", 500)));
+    s.workstationLapseDays = static_cast<int>(std::clamp(conf.number("WorkstationLapseDays", 30), 1L, 3650L));
     s.templatePassword = conf.text("TemplatePassword");
     s.exportFiles = conf.flag("ExportFiles", false);
     return s;

@@ -39,6 +39,10 @@
 //   PrintQueueLength=64        jobs that may wait for one printer's turn;
 //                              more get "printer busy" at once
 //   LogInFailDelayMs=500       first delay after repeated failed log-ins
+//   WorkstationLapseDays=30    an address where a user logged in stops being
+//                              its workstation (failures from elsewhere slow
+//                              it there again) after this many days without
+//                              a successful log-in of it there (1 to 3650)
 //   TemplatePassword=...       the site's template users' password, made at
 //                              the site's first start; a "Client"
 //                              installation also keeps it in "CVClient.ini"
@@ -85,6 +89,7 @@ struct ServerSettings {
     int printAnswerWaitMs = kMaxPrintAnswerWaitMs;
     int printQueueLength = 64;
     int logInFailDelayMs = 500;
+    int workstationLapseDays = 30;
     std::string templatePassword;  // empty until the site's is settled
     bool exportFiles = false;
     std::string buildNumber;  // from the installation settings, may be empty

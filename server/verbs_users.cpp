@@ -129,11 +129,11 @@ Reply lgi(Call &call) {
     }
     s.sessions().logIn(id, call.caller.peer);
     // Every workstation of a client site can read the template password:
-    // the activity log names where each "@Admin" log-in came from, the
-    // event log each address that logs in as it, every minute it does.
+    // the activity log and the event log name each address that logs in as
+    // "@Admin", every minute it does, and how many times.
     if (id == kTemplateAdmin) {
-        call.setLogText(id + " from " + call.caller.peer);
-        s.templateAdminLogIns().loggedIn(id, call.caller.peer);
+        call.logTaken = true;
+        s.templateAdminLogIns().loggedIn(call.caller.peer);
     } else {
         call.setLogText(id);
     }

@@ -2,7 +2,8 @@
 // A print server on a free loopback port over a fresh data folder, for the
 // server's tests and the tests that drive the client against it.  The library is opened once per test program (it
 // holds one state per process); each test gets its own dispatcher and
-// listener, so sessions never leak from one test into the next.
+// listener, so sessions and workstations never leak from one test into the
+// next.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -110,6 +111,8 @@ protected:
         s.bindAddress = "127.0.0.1";
         s.port = 0;
         adjust(s);
+        // Nor do the workstations of the tests before.
+        std::filesystem::remove(Workstations::fileIn(LibraryEnvironment::dir));
         dispatcher = std::make_unique<Dispatcher>(s);
         ListenerOptions options = ListenerOptions::of(s);
         adjustListener(options);

@@ -1,6 +1,7 @@
 // Log-ins through the real server under attack: guessing hosts, a user
 // guessed at from elsewhere, user IDs that are not what they seem, and the
-// event log's lines of the template administrator's log-ins.
+// event log's lines and activity log's records of the template
+// administrator's log-ins.
 #include <chrono>
 #include <string>
 #include <vector>
@@ -142,9 +143,11 @@ public:
     cv::LocalTime at;
 };
 
-// Every accepted "@Admin" log-in is in the activity log; the event log has
-// the first of each address and minute, and the others of that minute as
-// one line with their count once the minute has ended.
+// Every accepted "@Admin" log-in is counted in the activity log and in the
+// event log alike: the first of each address and minute as a record (a
+// line) of its own, the others of that minute as one with their count once
+// the minute has ended, or when the server stops within it.  So whoever
+// holds the template password cannot fill the month's activity log.
 TEST_F(LogInTest, TemplateAdminLogInsAreCountedPerAddressAndMinute) {
     MinuteSet clock(26);
     cv::test::EventCapture events;
@@ -154,30 +157,50 @@ TEST_F(LogInTest, TemplateAdminLogInsAreCountedPerAddressAndMinute) {
             if (l.find("logged in") != std::string::npos) out.push_back(l);
         return out;
     };
+    // The texts of this month's "@Admin" log-in records (the library's
+    // clock is the machine's), read as the administrator.
+    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    auto logInRecords = [&] {
+        std::vector<std::string> out;
+        for (const std::string &r : thisMonthsLog(kAdmin))
+            if (r.size() >= 46 && r.substr(38, 4) == " 001" && r.compare(1, 10, "    @Admin") == 0)
+                out.push_back(r.substr(45, r.size() - 46));
+        return out;
+    };
     const struct {
         int minute;
         const char *from;
-        int logIns;
-        std::vector<std::string> lines;  // written by this step
+        int logIns;  // -1: the server stops
+        std::vector<std::string> lines, records;  // written by this step
     } steps[] = {
-        {26, "127.0.0.1", 50, {"Template user @Admin logged in from 127.0.0.1"}},
-        {26, "127.0.0.2", 20, {"Template user @Admin logged in from 127.0.0.2"}},
+        {26, "127.0.0.1", 50, {"Template user @Admin logged in from 127.0.0.1"}, {"@Admin from 127.0.0.1"}},
+        {26, "127.0.0.2", 20, {"Template user @Admin logged in from 127.0.0.2"}, {"@Admin from 127.0.0.2"}},
         {27, "127.0.0.1", 1,
          {"Template user @Admin logged in from 127.0.0.1 49 more times in the minute 09:26",
           "Template user @Admin logged in from 127.0.0.2 19 more times in the minute 09:26",
-          "Template user @Admin logged in from 127.0.0.1"}},
-        {27, "127.0.0.1", 1, {}},
+          "Template user @Admin logged in from 127.0.0.1"},
+         {"@Admin from 127.0.0.1 49 more times in the minute 09:26",
+          "@Admin from 127.0.0.2 19 more times in the minute 09:26", "@Admin from 127.0.0.1"}},
+        {27, "127.0.0.1", 1, {}, {}},
+        {27, "", -1,
+         {"Template user @Admin logged in from 127.0.0.1 1 more time in the minute 09:27"},
+         {"@Admin from 127.0.0.1 1 more time in the minute 09:27"}},
     };
-    size_t seen = 0;
+    size_t seenLines = 0, seenRecords = logInRecords().size();
+    auto since = [](const std::vector<std::string> &all, size_t seen) {
+        return std::vector<std::string>(all.begin() + static_cast<long>(std::min(seen, all.size())), all.end());
+    };
     for (const auto &st : steps) {
         clock.at.minute = st.minute;
         for (int i = 0; i < st.logIns; ++i)
             ASSERT_EQ(askFrom(st.from, kTemplateAdmin, logInRequest(kTemplateAdmin, kTemplatePassword)), "ACK");
-        const std::vector<std::string> lines = logInLines();
-        EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(std::min(seen, lines.size())), lines.end()),
-                  st.lines)
-            << "09:" << st.minute << " " << st.from;
-        seen = lines.size();
+        // What the server does at its stop, before the library closes.
+        if (st.logIns < 0) dispatcher->finish();
+        const std::vector<std::string> lines = logInLines(), records = logInRecords();
+        EXPECT_EQ(since(lines, seenLines), st.lines) << "09:" << st.minute << " " << st.from;
+        EXPECT_EQ(since(records, seenRecords), st.records) << "09:" << st.minute << " " << st.from;
+        seenLines = lines.size();
+        seenRecords = records.size();
     }
 }
 

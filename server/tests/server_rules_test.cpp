@@ -219,6 +219,7 @@ TEST(LogInThrottle, WhoIsCheckedAndWhoIsToldToComeBack) {
         const char *peer, *user;
         bool checked;
         Clock::duration ago;  // refused: its turn is the delay after the failure this long ago
+        Clock::duration loggedInAgo = 20min;  // the log-ins of `succeeded`
     } cases[] = {
         {"nothing counted", {}, {}, "a", "U", true, {}},
         {"one failure at the address and one at the user ID", {}, {{"a", "X", 0s}, {"b", "U", 0s}}, "a", "U", true, {}},
@@ -232,11 +233,13 @@ TEST(LogInThrottle, WhoIsCheckedAndWhoIsToldToComeBack) {
          false, 0s},
         {"a workstation of another user ID", {{"a", "V"}}, {{"b", "U", 0s}, {"c", "U", 0s}}, "a", "U", false, 0s},
         {"a new address at a user guessed at", {{"a", "U"}}, {{"b", "U", 0s}, {"c", "U", 0s}}, "e", "U", false, 0s},
+        {"at a workstation of the user that lapsed unused", {{"a", "U"}}, {{"b", "U", 0s}, {"c", "U", 0s}}, "a", "U",
+         false, 0s, Workstations::kDefaultLapse + 1h},
     };
     for (const Case &c : cases) {
         LogInThrottle t(d);
         const Clock::time_point now = Clock::now();
-        for (const auto &[peer, user] : c.succeeded) t.succeeded(peer, user, now - 20min);
+        for (const auto &[peer, user] : c.succeeded) t.succeeded(peer, user, now - c.loggedInAgo);
         for (const Failure &f : c.failures) t.failed(f.peer, f.user, now - f.ago);
         LogInThrottle::Attempt a = t.admit(c.peer, c.user);
         EXPECT_EQ(a.admitted(), c.checked) << c.what;
@@ -325,7 +328,7 @@ TEST(LogInThrottle, MemoryIsBoundedAndKeepsWhatIsUnderAttack) {
     EXPECT_EQ(t.delayFor("f0", "Z", end), 0ms) << "the earliest address forgotten";
     EXPECT_GT(t.delayFor("f" + std::to_string(flood - 1), "Z", end), 0ms) << "the latest remembered";
     EXPECT_GT(t.delayFor("new", "TARGET", end), 0ms) << "the user ID under attack remembered";
-    const int logins = static_cast<int>(LogInThrottle::kWorkstations) + 10;
+    const int logins = static_cast<int>(Workstations::kBound) + 10;
     for (int i = 0; i < logins; ++i) t.succeeded("w" + std::to_string(i), "U", t0 + std::chrono::milliseconds(i));
     EXPECT_FALSE(t.isWorkstation("w0", "U"));
     EXPECT_TRUE(t.isWorkstation("w" + std::to_string(logins - 1), "U"));

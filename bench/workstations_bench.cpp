@@ -1,0 +1,58 @@
+// What a log-in that makes a new workstation waits for: the workstations'
+// file written whole and synced (server/workstations.h), with few or with
+// as many workstations on file as are kept.
+//
+// BM_NewWorkstationSaved/<on file>: a workstation made (Workstations::
+// loggedIn) and its save waited for (waitSaved), as a log-in's reply waits
+// for it, with 1, 1,024 and 16,384 (kBound) workstations remembered.  The
+// file goes to the folder CV_BENCH_DIR names, else the system's temporary
+// folder: the disk's sync time is most of what is measured; `late` counts
+// the saves not on file within kSaveWait.  Goal: well
+// below a log-in's own password check (its key derivation, 200,000
+// PBKDF2 iterations).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "server/workstations.h"
+
+using cv::server::Workstations;
+
+namespace {
+
+std::string address(long i) {
+    return "10." + std::to_string(i / 65536 % 256) + "." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256);
+}
+
+void BM_NewWorkstationSaved(benchmark::State &state) {
+    const char *dir = std::getenv("CV_BENCH_DIR");
+    const std::filesystem::path folder =
+        std::filesystem::path(dir ? dir : std::filesystem::temp_directory_path().string()) / "cv_workstations_bench";
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / Workstations::kFileName).string();
+    std::filesystem::remove(file);
+    const long onFile = state.range(0);
+    {
+        Workstations w(file, Workstations::kDefaultLapse);
+        for (long i = 0; i < onFile - 1; ++i) w.loggedIn(address(i), "U");
+    }
+    Workstations w(file, Workstations::kDefaultLapse);
+    long next = onFile, late = 0;
+    for (auto _ : state) {
+        // The oldest goes as the newest comes, at the bound as a site's would.
+        if (!w.waitSaved(w.loggedIn(address(next++), "U"))) ++late;
+    }
+    state.counters["on_file"] = static_cast<double>(w.size());
+    // Saves not on file within kSaveWait (a disk busy with others' writes):
+    // their log-ins were answered without waiting longer.
+    state.counters["late"] = static_cast<double>(late);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_NewWorkstationSaved)->Arg(1)->Arg(1024)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

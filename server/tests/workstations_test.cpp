@@ -1,0 +1,362 @@
+// A user's workstations outlast the print server: its file, what it holds
+// and refuses, its lapse and bound, a crash in the middle of its writing,
+// and the real server restarted between a log-in at a workstation and a
+// guessing attack on its user.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CorvantaLIB.h"
+#include "platform/paths.h"
+#include "server/data_folder.h"
+#include "server/rights.h"
+#include "server/workstations.h"
+#include "testsupport/event_capture.h"
+#include "testsupport/hostile_hosts.h"
+#include "testsupport/loopback.h"
+#include "testsupport/programs.h"
+#include "testsupport/test_dirs.h"
+#include "testsupport/wait.h"
+#include "testsupport/wire_client.h"
+
+using namespace cv::server;
+using namespace std::chrono_literals;
+using Stamp = Workstations::Stamp;
+using All = std::map<std::pair<std::string, std::string>, Stamp>;
+
+namespace {
+
+const std::string kHeader = std::string(Workstations::kHeader) + "\n";
+constexpr std::chrono::hours kDay{24};
+
+std::string slurp(const std::string &path) {
+    std::string text;
+    return cv::readFile(path, &text) ? text : std::string();
+}
+
+// The file's text holding one workstation of user at peer, logged in at `at`.
+std::string fileWith(const std::string &peer, const std::string &user, Stamp at) {
+    return Workstations::encode({{{user, peer}, at}});
+}
+
+// A file as the server writes it is read back whole; any other is damaged
+// at its first line not as drawn.
+TEST(WorkstationsFile, ReadsWhatItWritesAndNamesTheFirstDamagedLine) {
+    const struct {
+        const char *what;
+        std::string text;
+        size_t badLine;  // 0: read whole
+    } cases[] = {
+        {"no workstation", kHeader, 0},
+        {"two", kHeader + "1765802113\t127.0.0.1\tADMIN\n1\t10.0.0.2\tCLERK 2\n", 0},
+        {"empty", "", 1},
+        {"another version", "Corvanta workstations 2\n", 1},
+        {"no header", "1765802113\t127.0.0.1\tADMIN\n", 1},
+        {"a last line cut short", kHeader + "1765802113\t127.0.0.1\tADM", 2},
+        {"a header cut short", "Corvanta work", 1},
+        {"a stamp that is no number", kHeader + "17x5\t127.0.0.1\tADMIN\n", 2},
+        {"a negative stamp", kHeader + "-5\t127.0.0.1\tADMIN\n", 2},
+        {"no stamp", kHeader + "\t127.0.0.1\tADMIN\n", 2},
+        {"no address", kHeader + "1\t\tADMIN\n", 2},
+        {"no user ID", kHeader + "1\t127.0.0.1\t\n", 2},
+        {"one field", kHeader + "1765802113\n", 2},
+        {"a fourth field", kHeader + "1\t127.0.0.1\tADMIN\tx\n", 2},
+        {"a control character in the user ID", kHeader + "1\t127.0.0.1\tAD\x01MIN\n", 2},
+        {"a double quote in the user ID", kHeader + "1\t127.0.0.1\tAD\"MIN\n", 2},
+        {"a CR LF line", kHeader + "1\t127.0.0.1\tADMIN\r\n", 2},
+        {"the third line damaged", kHeader + "1\t127.0.0.1\tADMIN\nx\n", 3},
+    };
+    for (const auto &c : cases) {
+        All all;
+        size_t badLine = 0;
+        const bool whole = Workstations::decode(c.text, &all, &badLine);
+        EXPECT_EQ(whole, c.badLine == 0) << c.what;
+        if (whole) {
+            EXPECT_EQ(Workstations::encode(all), c.text) << c.what;
+        } else {
+            EXPECT_EQ(badLine, c.badLine) << c.what;
+        }
+    }
+}
+
+// A log-in that makes a workstation is on file once its save has been
+// waited for: a store that reads the file then (the next server) holds it,
+// and the file is the server's alone.
+TEST(Workstations, AWorkstationMadeIsOnFileWhenItsSaveIsWaitedFor) {
+    cv::testing::TempDir dir;
+    const std::string file = dir.path() + "/" + Workstations::kFileName;
+    Workstations first(file, Workstations::kDefaultLapse);
+    const uint64_t save = first.loggedIn("127.0.0.2", "ADMIN");
+    ASSERT_NE(save, 0u) << "a new workstation is saved before its reply";
+    EXPECT_TRUE(first.waitSaved(save));
+    Workstations next(file, Workstations::kDefaultLapse);
+    EXPECT_TRUE(next.holds("127.0.0.2", "ADMIN"));
+    EXPECT_FALSE(next.holds("127.0.0.2", "CLERK"));
+    EXPECT_FALSE(next.holds("127.0.0.3", "ADMIN"));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(first.loggedIn("127.0.0.2", "ADMIN"), 0u) << "a workstation again: nothing to wait for";
+}
+
+// A workstation lapses once the lapse has passed since its last successful
+// log-in there, whether the stamp came from the file or from a log-in of
+// this run; a log-in there moves it on.  A stamp later than the clock (set
+// back since) is read as the time it is read.
+TEST(Workstations, LapseAfterTheirTimeWithoutALogIn) {
+    const Stamp now = Workstations::WallClock::now();
+    const struct {
+        const char *what;
+        int lapseDays;
+        std::chrono::hours age;  // of the stamp on file
+        std::chrono::hours later;  // when it is asked, after the file was read
+        bool held;
+    } cases[] = {
+        {"29 days old", 30, 29 * kDay, 0h, true},
+        {"30 days old", 30, 30 * kDay, 0h, false},
+        {"31 days old", 30, 31 * kDay, 0h, false},
+        {"29 days old, asked a day later", 30, 29 * kDay, 25h, false},
+        {"a day old, a lapse of 2 days", 2, 1 * kDay, 0h, true},
+        {"3 days old, a lapse of 2 days", 2, 3 * kDay, 0h, false},
+        {"in the future", 30, -400 * kDay, 29 * kDay, true},
+        {"in the future, asked 30 days on", 30, -400 * kDay, 30 * kDay, false},
+    };
+    for (const auto &c : cases) {
+        cv::testing::TempDir dir;
+        const std::string file = dir.path() + "/" + Workstations::kFileName;
+        ASSERT_TRUE(cv::writeFileAtomic(file, fileWith("10.1.2.3", "CLERK", now - c.age), 0600));
+        Workstations w(file, c.lapseDays * kDay, now);
+        EXPECT_EQ(w.holds("10.1.2.3", "CLERK", now + c.later), c.held) << c.what;
+    }
+    Workstations w(30 * kDay);
+    w.loggedIn("10.1.2.3", "CLERK", now);
+    w.loggedIn("10.1.2.3", "CLERK", now + 20 * kDay);
+    EXPECT_TRUE(w.holds("10.1.2.3", "CLERK", now + 45 * kDay)) << "a log-in there moves its stamp";
+    EXPECT_FALSE(w.holds("10.1.2.3", "CLERK", now + 50 * kDay));
+}
+
+// At most kBound workstations, in memory and on file alike: the longest
+// without a log-in go.
+TEST(Workstations, AreBoundedInMemoryAndOnFile) {
+    cv::testing::TempDir dir;
+    const std::string file = dir.path() + "/" + Workstations::kFileName;
+    const Stamp t0 = Workstations::WallClock::now() - kDay;
+    const int logIns = static_cast<int>(Workstations::kBound) + 10;
+    {
+        Workstations w(file, Workstations::kDefaultLapse);
+        for (int i = 0; i < logIns; ++i) w.loggedIn("10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250), "U", t0 + std::chrono::seconds(i));
+        EXPECT_LE(w.size(), Workstations::kBound);
+    }
+    Workstations read(file, Workstations::kDefaultLapse);
+    EXPECT_LE(read.size(), Workstations::kBound);
+    EXPECT_GE(read.size(), Workstations::kBound / 2);
+    EXPECT_FALSE(read.holds("10.0.0.0", "U")) << "the earliest gone";
+    const int last = logIns - 1;
+    EXPECT_TRUE(read.holds("10.0." + std::to_string(last / 250) + "." + std::to_string(last % 250), "U"));
+}
+
+// A damaged file is told, set aside whole and replaced at the next
+// workstation made; a file that cannot be read is told and left as it is,
+// and nothing is written this run.  Either way none is remembered.
+TEST(Workstations, ADamagedFileIsSetAsideAndAnUnreadableOneLeftAlone) {
+    cv::testing::TempDir dir;
+    const std::string file = dir.path() + "/" + Workstations::kFileName;
+    const std::string damaged = kHeader + "1765802113\t127.0.0.1\tADMIN\ngarbage\n";
+    ASSERT_TRUE(cv::writeFileAtomic(file, damaged, 0600));
+    {
+        cv::test::EventCapture events;
+        Workstations w(file, Workstations::kDefaultLapse);
+        EXPECT_FALSE(w.holds("127.0.0.1", "ADMIN"));
+        EXPECT_EQ(events.lines(), std::vector<std::string>{file + " is damaged (line 3): no workstation of a user is "
+                                                                  "remembered; the file is kept as " +
+                                                           file + ".damaged"});
+        EXPECT_EQ(slurp(file + ".damaged"), damaged);
+        EXPECT_TRUE(w.waitSaved(w.loggedIn("127.0.0.2", "CLERK")));
+        EXPECT_TRUE(Workstations(file, Workstations::kDefaultLapse).holds("127.0.0.2", "CLERK"));
+    }
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);  // no file a read can open
+    {
+        cv::test::EventCapture events;
+        Workstations w(file, Workstations::kDefaultLapse);
+        ASSERT_EQ(events.lines().size(), 1u);
+        EXPECT_NE(events.lines()[0].find(file + " could not be read"), std::string::npos) << events.lines()[0];
+        EXPECT_EQ(w.loggedIn("127.0.0.2", "CLERK"), 0u) << "nothing to wait for: it is not written";
+        EXPECT_TRUE(w.holds("127.0.0.2", "CLERK")) << "remembered until the server stops";
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(file)) << "left as it was";
+}
+
+// A file that cannot be written is told once, not at every log-in; the
+// log-in's wait for it ends.
+TEST(Workstations, AFileThatCannotBeWrittenIsToldOnce) {
+    cv::testing::TempDir dir;
+    const std::string file = dir.path() + "/missing/" + Workstations::kFileName;
+    cv::test::EventCapture events;
+    Workstations w(file, Workstations::kDefaultLapse);
+    EXPECT_FALSE(w.waitSaved(w.loggedIn("127.0.0.2", "CLERK")));
+    EXPECT_FALSE(w.waitSaved(w.loggedIn("127.0.0.3", "CLERK")));
+    EXPECT_TRUE(w.holds("127.0.0.3", "CLERK"));
+    ASSERT_EQ(events.lines().size(), 1u);
+    EXPECT_NE(events.lines()[0].find(file + " could not be written"), std::string::npos) << events.lines()[0];
+}
+
+// A process killed at any moment while it writes the file leaves the old
+// file or the new one, never a part of one: each kill below lands wherever
+// the writing has got to, and the file is read whole each time.
+TEST(Workstations, AServerKilledWhileItWritesLeavesTheOldFileOrTheNew) {
+    cv::testing::TempDir dir;
+    const std::string file = dir.path() + "/" + Workstations::kFileName;
+    size_t before = 0;
+    for (int round = 0; round < 20; ++round) {
+        const pid_t child = fork();
+        if (child == 0) {
+            // Workstations made one after another, each saved as a log-in
+            // would have it saved, until killed.
+            Workstations w(file, Workstations::kDefaultLapse);
+            for (int i = 0;; ++i)
+                w.waitSaved(w.loggedIn("10." + std::to_string(round) + "." + std::to_string(i / 250) + "." +
+                                           std::to_string(i % 250),
+                                       "U"));
+        }
+        ASSERT_GT(child, 0);
+        cv::test::Program writer(child);
+        // Killed once it has written at least once more (after a number of
+        // writes that grows with the round, so that kills land all over).
+        ASSERT_TRUE(cv::test::waitUntil([&] {
+            All all;
+            size_t bad = 0;
+            return Workstations::decode(slurp(file), &all, &bad) && all.size() > before + static_cast<size_t>(round);
+        }));
+        kill(writer.release(), SIGKILL);
+        waitpid(child, nullptr, 0);
+        All all;
+        size_t badLine = 0;
+        const std::string text = slurp(file);
+        ASSERT_TRUE(Workstations::decode(text, &all, &badLine)) << "round " << round << ": line " << badLine;
+        EXPECT_GE(all.size(), before) << "round " << round;
+        before = all.size();
+    }
+}
+
+// ---- The real server, restarted between two steps ----
+
+constexpr const char *kTemplatePassword = "Tmpl4site7";
+constexpr const char *kAdmin = "ADMIN";
+constexpr const char *kAdminPassword = "Adm1nPass";
+
+// A site's data folder with the administrator ADMIN, made once and copied
+// for each case.
+class SiteEnvironment : public ::testing::Environment {
+public:
+    static inline std::string folder;
+    void SetUp() override {
+        folder = root_.path() + "/site";
+        DataFolderOptions options;
+        options.conf["TemplatePassword"] = kTemplatePassword;
+        std::string error;
+        ASSERT_TRUE(writeDataFolder(folder, options, &error)) << error;
+        ASSERT_EQ(CVOpen(folder.c_str(), 1, 0), 0);
+        EXPECT_EQ(addUser(kAdmin, kAdminPassword, "3", std::string(kRightsLength, '1')), 0);
+        CVClose();
+    }
+
+private:
+    cv::testing::TempDir root_;
+};
+::testing::Environment *const kSite = ::testing::AddGlobalTestEnvironment(new SiteEnvironment);
+
+std::string askFrom(int port, const std::string &from, const std::string &user, const std::string &request) {
+    cv::test::WireClient w;
+    w.sourceAddress = from;
+    if (!w.connect(port)) return "<refused: " + w.refusal + ">";
+    const std::string reply = w.request(user, request);
+    return reply.empty() ? "<no reply>" : reply;
+}
+
+// After a restart of the server (stopped, or killed right after the reply
+// of the log-in that made the workstation), 20 addresses guessing ADMIN's
+// password slow its log-ins everywhere but at its workstation, until the
+// workstation has lapsed (its stamp on file aged between the two steps).
+TEST(WorkstationsAcrossARestart, GuessingHostsDoNotLockAUserOutOfItsWorkstation) {
+    const std::string workstation = "127.0.0.2";
+    const struct {
+        const char *what;
+        int endSignal;  // how the first server ends
+        const char *lapseDays;  // WorkstationLapseDays, "": the default
+        int ageDays;  // the stamp on file is set this old; -1: as written
+        const char *from;  // the second step's log-ins
+        bool served;  // every one ACK; otherwise slowed (703)
+    } cases[] = {
+        {"stopped", SIGTERM, "", -1, "127.0.0.2", true},
+        {"killed right after the log-in", SIGKILL, "", -1, "127.0.0.2", true},
+        {"from an address that is no workstation", SIGTERM, "", -1, "127.0.0.3", false},
+        {"its last log-in 29 days ago", SIGTERM, "", 29, "127.0.0.2", true},
+        {"its last log-in 31 days ago", SIGKILL, "", 31, "127.0.0.2", false},
+        {"WorkstationLapseDays=2, its last log-in a day ago", SIGTERM, "2", 1, "127.0.0.2", true},
+        {"WorkstationLapseDays=2, its last log-in 3 days ago", SIGTERM, "2", 3, "127.0.0.2", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::testing::TempDir root, logs;
+        const std::string data = root.path() + "/site";
+        std::filesystem::copy(SiteEnvironment::folder, data, std::filesystem::copy_options::recursive);
+        if (*c.lapseDays)
+            std::ofstream(cv::resolvePath(data, "Config/cvprintserver.conf"), std::ios::app) << "WorkstationLapseDays=" << c.lapseDays << "\n";
+        auto start = [&](int port, const std::string &errFile) {
+            cv::test::Program server(cv::test::startProgram(
+                {CV_PRINTSERVER, "--data", data, "--port", std::to_string(port), "--bind", "127.0.0.1"},
+                {"CORVANTA_INSTALLATION=" + logs.path() + "/no-installation.ini"}, logs.path() + "/" + errFile));
+            EXPECT_TRUE(cv::test::waitUntil([&] { return cv::test::tcpListening(port); })) << slurp(logs.path() + "/" + errFile);
+            return server;
+        };
+        const std::string file = Workstations::fileIn(data);
+        {
+            const int port = cv::test::freeTcpPort();
+            cv::test::Program first = start(port, "first.err");
+            ASSERT_EQ(askFrom(port, workstation, kAdmin, cv::test::logInRequest(kAdmin, kAdminPassword)), "ACK");
+            kill(first.pid(), c.endSignal);
+            waitpid(first.release(), nullptr, 0);
+        }
+        struct stat st {};
+        EXPECT_EQ(::stat(file.c_str(), &st), 0) << "the workstation on file";
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        if (c.ageDays >= 0) {
+            ASSERT_TRUE(cv::writeFileAtomic(
+                file, fileWith(workstation, kAdmin, Workstations::WallClock::now() - c.ageDays * kDay), 0600));
+        }
+
+        const int port = cv::test::freeTcpPort();
+        cv::test::Program second = start(port, "second.err");
+        cv::test::HostileHosts guessers(
+            port, cv::test::HostileHosts::hosts(cv::test::HostileHosts::addresses("127.0.9.", 1, 20), 1,
+                                                cv::test::HostileHosts::Kind::kBusy,
+                                                cv::test::HostileHosts::wrongLogInRequest(kAdmin), 0ms));
+        // Past the user ID's free failures.
+        ASSERT_TRUE(cv::test::waitUntil([&] { return guessers.answered >= 40; })) << "the hosts never guessed";
+        int served = 0, slowed = 0;
+        for (int i = 0; i < 15; ++i) {
+            const std::string reply = askFrom(port, c.from, kAdmin, cv::test::logInRequest(kAdmin, kAdminPassword));
+            if (reply == "ACK") ++served;
+            if (reply.rfind("ERR,\"703\",\"Too many failed log-ins just now", 0) == 0) ++slowed;
+        }
+        if (c.served) {
+            EXPECT_EQ(served, 15) << slowed << " slowed";
+        } else {
+            // The guesses go on all the while: an attempt may come just as
+            // a delay ends, but not every one.
+            EXPECT_GT(slowed, 0) << served << " served";
+        }
+    }
+}
+
+}  // namespace
