@@ -351,7 +351,7 @@ private:
             guard.central();
             return;
         }
-        bool allCopied = true;
+        bool allCopied = true, anyDisabled = false;
         std::set<std::u16string> centralIds;
         for (const TStringArray &user : central) {
             if (!isUserRow(user)) continue;
@@ -378,14 +378,18 @@ private:
                 continue;
             }
             ui_.status(disabledUserMessage(user[kColId]));
+            anyDisabled = true;
         }
         // Once every user is here as the central server holds it, also when
         // nothing had to be sent (the central file changed only in
         // passwords, which are not copied): the levelled stamps spare the
         // next run both lists.  Not before: a stamp set earlier would hide
         // the users still missing, or still to be disabled, from the next
-        // run.
-        if (allCopied) SetFileDateTime(u"config", u"paswrd", stamp);
+        // run.  Nor after a disabling: the next run reads both lists again,
+        // so that a user disabled because the central list ended early
+        // (a server that could not read its user file past some record
+        // answers as at the end) comes back with the central record.
+        if (allCopied && !anyDisabled) SetFileDateTime(u"config", u"paswrd", stamp);
         guard.central();
     }
 

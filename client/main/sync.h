@@ -19,8 +19,8 @@
 // the template users aside, is disabled (never deleted) and named in a
 // status line; this machine's server logs each disabling.  A central or
 // local list not read whole changes nothing.  Once every user is here as
-// centrally, this machine's user file takes the central stamp, so that the
-// next run reads neither user list.
+// centrally and none had to be disabled, this machine's user file takes
+// the central stamp, so that the next run reads neither user list.
 // The only password this machine's server learns is the operator's, from
 // the log-in the central server has just accepted ("UPC"): local mode
 // then serves the operators who work at this machine.

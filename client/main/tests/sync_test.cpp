@@ -460,7 +460,6 @@ TEST_F(SyncScriptedUsers, ChangedUsersAreCopiedWithoutPasswordsThenStamped) {
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_EQ(userWrites(), (std::vector<std::string>{copied("CLERK", "Newname", "DEACTIVATED"),
                                                       copied("NEW1", "Added"), "UDE,\"LOCAL1\"",
-                                                      "SDT,\"config\",\"paswrd\",\"20250101120000000\"",
                                                       "UPC,\"CLERK\",\"Demo2025\""}));
     for (const auto &t : central_.server.texts()) EXPECT_NE(t.rfind("UPC", 0), 0u) << t;
     expectSessionRestored();
@@ -527,7 +526,8 @@ TEST_F(SyncScriptedUsers, UsersAlikeButForPasswordsLevelTheStamp) {
 // one already disabled (by either memo the library reads as inactive) is
 // left alone, a template user is each server's own, and IDs are compared
 // exactly ("anna" is not "ANNA").  Each disabling is named in a status
-// line; then the stamps are levelled, so the next run reads no list.
+// line.  The next run reads both lists again, disables no one, and levels
+// the stamps, so the run after it reads no list.
 TEST_F(SyncScriptedUsers, LocalUsersTheCentralSiteLacksAreDisabledOnce) {
     centralUsers_ = {user("ANNA", "Same"), user("CLERK", "Two")};
     localUsers_ = {user("ANNA", "Same"),  user("LOCAL1", "Own"),  user("LOCAL2", "Gone", "Inactive deleted"),
@@ -537,18 +537,30 @@ TEST_F(SyncScriptedUsers, LocalUsersTheCentralSiteLacksAreDisabledOnce) {
     runLocalSync(ui);
     EXPECT_TRUE(ui.boxes.empty());
     const std::string operatorPassword = "UPC,\"CLERK\",\"Demo2025\"";
-    EXPECT_EQ(userWrites(), (std::vector<std::string>{"UDE,\"LOCAL1\"", "UDE,\"anna\"",
-                                                      "SDT,\"config\",\"paswrd\",\"20250101120000000\"",
-                                                      operatorPassword}));
-    std::vector<std::u16string> named;
-    for (const auto &step : ui.steps)
-        if (step.rfind(u"Disabled", 0) == 0) named.push_back(step);
-    EXPECT_EQ(named, (std::vector<std::u16string>{u"Disabled the user LOCAL1, whom the central server does not have.",
-                                                  u"Disabled the user anna, whom the central server does not have."}));
-    const size_t local = local_.server.texts().size();
-    runLocalSync(ui);
+    EXPECT_EQ(userWrites(), (std::vector<std::string>{"UDE,\"LOCAL1\"", "UDE,\"anna\"", operatorPassword}));
+    auto named = [](const RecordingUi &run) {
+        std::vector<std::u16string> out;
+        for (const auto &step : run.steps)
+            if (step.rfind(u"Disabled", 0) == 0) out.push_back(step);
+        return out;
+    };
+    EXPECT_EQ(named(ui), (std::vector<std::u16string>{u"Disabled the user LOCAL1, whom the central server does not have.",
+                                                    u"Disabled the user anna, whom the central server does not have."}));
+    // This machine's server as it now is.
+    for (auto &u : localUsers_)
+        if (u[0] == "LOCAL1" || u[0] == "anna") u[9] = "Inactive deleted";
+    size_t local = local_.server.texts().size();
+    RecordingUi again;
+    runLocalSync(again);
+    EXPECT_TRUE(again.boxes.empty());
+    EXPECT_GT(local_.count("UFR", local), 0u);
+    EXPECT_EQ(userWrites(local), (std::vector<std::string>{"SDT,\"config\",\"paswrd\",\"20250101120000000\"",
+                                                           operatorPassword}));
+    local = local_.server.texts().size();
+    runLocalSync(again);
     EXPECT_EQ(userWrites(local), std::vector<std::string>{operatorPassword});
     EXPECT_EQ(local_.count("UFR", local), 0u);
+    EXPECT_TRUE(named(again).empty());
     expectSessionRestored();
 }
 
