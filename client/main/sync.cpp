@@ -35,7 +35,7 @@ std::u16string userSyncFailedMessage(std::u16string_view userId, std::u16string_
 }
 
 std::u16string disabledUserMessage(std::u16string_view userId) {
-    return u"Disabled the user " + std::u16string(userId) + u", whom the central server does not have.";
+    return u"Disabled the user " + std::u16string(userId) + u": not on the central server.";
 }
 
 std::u16string formatSyncFailedMessage(std::u16string_view name, std::u16string_view error) {

@@ -52,7 +52,8 @@ inline constexpr std::u16string_view kUsersSyncFailed =
 std::u16string tableSyncFailedMessage(std::u16string_view table);
 // One central user that this machine's server refused, with its reason.
 std::u16string userSyncFailedMessage(std::u16string_view userId, std::u16string_view reason);
-// The status line naming a user of this machine that the run disabled.
+// The status line naming a user of this machine that the run disabled
+// (for a ten-character ID, well within the window's label).
 std::u16string disabledUserMessage(std::u16string_view userId);
 std::u16string formatSyncFailedMessage(std::u16string_view name, std::u16string_view error);
 

@@ -544,8 +544,8 @@ TEST_F(SyncScriptedUsers, LocalUsersTheCentralSiteLacksAreDisabledOnce) {
             if (step.rfind(u"Disabled", 0) == 0) out.push_back(step);
         return out;
     };
-    EXPECT_EQ(named(ui), (std::vector<std::u16string>{u"Disabled the user LOCAL1, whom the central server does not have.",
-                                                    u"Disabled the user anna, whom the central server does not have."}));
+    EXPECT_EQ(named(ui), (std::vector<std::u16string>{u"Disabled the user LOCAL1: not on the central server.",
+                                                    u"Disabled the user anna: not on the central server."}));
     // This machine's server as it now is.
     for (auto &u : localUsers_)
         if (u[0] == "LOCAL1" || u[0] == "anna") u[9] = "Inactive deleted";
