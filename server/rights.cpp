@@ -40,10 +40,11 @@ bool templateSessionMay(std::string_view verb, std::string_view table, std::stri
                                                   "UFR", "PSS", "FRB", "FRD", "FRF", "LGO"};
     // ... and what it writes on this machine's server: the side table made
     // anew and filled, then put in its table's place, stamps, the copies
-    // of the central users (no password among them) and the password of
-    // the operator's central log-in.
+    // of the central users (no password among them), the password of the
+    // operator's central log-in and the disabling of a user the central
+    // server lacks (the handlers narrow these to "@Admin").
     static constexpr std::string_view kSideTableWrites[] = {"TCR", "TRM", "RAD"};
-    static constexpr std::string_view kWrites[] = {"TRP", "SDT", "USY", "UPC"};
+    static constexpr std::string_view kWrites[] = {"TRP", "SDT", "USY", "UPC", "UDE"};
     auto in = [verb](const auto &list) { return std::find(std::begin(list), std::end(list), verb) != std::end(list); };
     if (in(kReads)) return true;
     if (!clientInstallation || !isLoopbackPeer(peer)) return false;

@@ -22,6 +22,13 @@
 //     installation's server, from that machine; no person, however high
 //     their level, and no other address.  Every "UPC" is in the activity log with the user and the
 //     peer, never the password;
+//   - the synchronisation disables ("UDE") a user of a "Client"
+//     installation's server whom the central server lacks, so that a user
+//     made here (in local mode, or with the template password) does not
+//     outlive the next central log-in.  That is the only user write of a
+//     template session beside the two above: never a template user, never
+//     a re-activation, and it needs no password (a copied user may have
+//     none here);
 //   - a user without a password here is told at log-in to log in once
 //     while the central server is up (708), but only at this machine
 //     (loopback) and only after the same key derivation as a wrong
@@ -33,8 +40,10 @@
 //     it came from, and in the event log the first of each peer and
 //     minute, the others as one count (refusal_log.h).
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "protocol/wire.h"
 #include "server/dispatcher.h"
 #include "cv_users.h"
@@ -311,7 +320,34 @@ Reply disableOrReactivate(Call &call, bool disable) {
     call.setLogText(id);
     return Reply::ack();
 }
-Reply ude(Call &call) { return disableOrReactivate(call, true); }
+// The synchronisation's disabling of a user whom the central server lacks:
+// the stored record, marked as CVUserDel marks it, written as a copy is,
+// keeping the password and history stored here (CVUserDel would want a
+// password, which a copied user may not have here).  Logged as any
+// disabling.
+Reply disableForSynchronisation(Call &call) {
+    if (!isLocalSynchronisation(call)) return serverError(kNotAllowed);
+    const std::string &id = call.field("UserID");
+    if (isTemplateUser(id)) return Reply::error(kBadField, "Template users stay active");
+    UserRecStruct rec;
+    int32_t index = 0;
+    if (const int rc = findStored(id, &rec, &index); rc != 0) return libraryError(rc);
+    if (!CVUserMemoInactive(text(rec.Memo, sizeof rec.Memo).c_str())) {
+        const LocalTime t = localNow();
+        char today[16];
+        std::snprintf(today, sizeof today, "%04d%02d%02d", t.year % 10000, t.month % 100, t.day % 100);
+        put(rec.Memo, sizeof rec.Memo, "Inactive deleted");
+        put(rec.ChangeDate, sizeof rec.ChangeDate, today);
+        if (const int rc = CVUserCopy(rec); rc != 0) return libraryError(rc);
+    }
+    call.setLogText(id);
+    return Reply::ack();
+}
+
+Reply ude(Call &call) {
+    if (isTemplateUser(call.actor.id)) return disableForSynchronisation(call);
+    return disableOrReactivate(call, true);
+}
 Reply ure(Call &call) { return disableOrReactivate(call, false); }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "client/main/sync.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,8 +11,10 @@
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
+#include "client/model/rights.h"
 #include "client/model/startup.h"
 #include "common/prot_ini.h"
+#include "library/interface/public/cv_users.h"
 #include "platform/paths.h"
 #include "protocol/table_copy.h"
 #include "protocol/verbs.h"
@@ -29,6 +32,10 @@ std::u16string userSyncFailedMessage(std::u16string_view userId, std::u16string_
            std::u16string(reason) +
            u". The other users were synchronized. Please rerun the client to complete the syncing process. If the "
            u"problem persists please contact a network administrator.";
+}
+
+std::u16string disabledUserMessage(std::u16string_view userId) {
+    return u"Disabled the user " + std::u16string(userId) + u": not on the central server.";
 }
 
 std::u16string formatSyncFailedMessage(std::u16string_view name, std::u16string_view error) {
@@ -335,16 +342,20 @@ private:
         TStringArray2D central = GetUserList();
         SessionGuard::local();
         TStringArray2D local = GetUserList();
-        if (isError(central) || isError(local)) {
+        // A list that ended early (an error reply, a connection lost between
+        // two users) begins with its error row.  One without "@Admin", who
+        // has just logged in there, ended before it began: every server
+        // keeps its template users.  Either way nothing changes here.
+        if (isError(central) || isError(local) || !holdsUser(central, kTemplateAdmin)) {
             ui_.errorBox(std::u16string(kUsersSyncFailed));
             guard.central();
             return;
         }
-        bool allCopied = true;
-        size_t users = 0;
+        bool allCopied = true, anyDisabled = false;
+        std::set<std::u16string> centralIds;
         for (const TStringArray &user : central) {
-            if (user.size() <= kColRights || user[kColId].empty()) continue;
-            ++users;
+            if (!isUserRow(user)) continue;
+            centralIds.insert(user[kColId]);
             if (sameUser(user, local)) continue;
             const std::u16string reply = CopyUser(copyOf(user));
             if (reply != u"ACK") {
@@ -352,19 +363,49 @@ private:
                 allCopied = false;
             }
         }
+        // A user made here (in local mode, or with the template password)
+        // whom the central site lacks is disabled, never deleted, and named;
+        // the local server logs the disabling.  The template users are each
+        // server's own.
+        for (const TStringArray &user : local) {
+            if (!isUserRow(user) || centralIds.count(user[kColId]) || isTemplateUserId(user[kColId]) ||
+                CVUserMemoInactive(toWire(user[kColMemo]).c_str()))
+                continue;
+            const std::u16string reply = DisableUser(recordOf(user));
+            if (reply != u"ACK") {
+                ui_.errorBox(userSyncFailedMessage(user[kColId], reply));
+                allCopied = false;
+                continue;
+            }
+            ui_.status(disabledUserMessage(user[kColId]));
+            anyDisabled = true;
+        }
         // Once every user is here as the central server holds it, also when
         // nothing had to be sent (the central file changed only in
         // passwords, which are not copied): the levelled stamps spare the
         // next run both lists.  Not before: a stamp set earlier would hide
-        // the users still missing from the next run.  A central list
-        // without a single user was not read (every server keeps its
-        // template users).
-        if (allCopied && users > 0) SetFileDateTime(u"config", u"paswrd", stamp);
+        // the users still missing, or still to be disabled, from the next
+        // run.  Nor after a disabling: the next run reads both lists again,
+        // so that a user disabled because the central list ended early
+        // (a server that could not read its user file past some record
+        // answers as at the end) comes back with the central record.
+        if (allCopied && !anyDisabled) SetFileDateTime(u"config", u"paswrd", stamp);
         guard.central();
     }
 
     // Columns of a user list row: the record number, then the record.
-    static constexpr size_t kColId = 1, kColPassword = 2, kColHistory = 12, kColRights = 13;
+    static constexpr size_t kColId = 1, kColPassword = 2, kColMemo = 10, kColHistory = 12, kColRights = 13;
+
+    static bool isUserRow(const TStringArray &row) { return row.size() > kColRights && !row[kColId].empty(); }
+
+    static bool holdsUser(const TStringArray2D &users, std::u16string_view id) {
+        return std::any_of(users.begin(), users.end(),
+                           [id](const TStringArray &row) { return isUserRow(row) && row[kColId] == id; });
+    }
+
+    static bool isTemplateUserId(std::u16string_view id) {
+        return id == kTemplateAdmin || id == kTemplateSuper || id == kTemplateUser;
+    }
 
     // Whether this machine holds the central user as it is: every column
     // but the password and its history.
@@ -380,6 +421,11 @@ private:
 
     static UserCopyStruct copyOf(const TStringArray &u) {
         return {u[1], u[3], u[4], u[5], u[6], u[7], u[8], u[9], u[10], u[11], u[kColRights]};
+    }
+
+    // The request record of a listed user (the server disables by the ID).
+    static UserRecStruct recordOf(const TStringArray &u) {
+        return {u[1], u[2], u[3], u[4], u[5], u[6], u[7], u[kColRights]};
     }
 
     // The operator's central log-in has just succeeded: its password is

@@ -15,8 +15,12 @@
 // field compared but the password and its history, which no template
 // session reads) is copied on its own ("USY", which carries no password),
 // so a refused one is named in its error box and the next one follows.
-// Once every user is here as centrally, this machine's user file takes the
-// central stamp, so that the next run reads neither user list.
+// Then every active user of this machine that the central list lacks,
+// the template users aside, is disabled (never deleted) and named in a
+// status line; this machine's server logs each disabling.  A central or
+// local list not read whole changes nothing.  Once every user is here as
+// centrally and none had to be disabled, this machine's user file takes
+// the central stamp, so that the next run reads neither user list.
 // The only password this machine's server learns is the operator's, from
 // the log-in the central server has just accepted ("UPC"): local mode
 // then serves the operators who work at this machine.
@@ -48,6 +52,9 @@ inline constexpr std::u16string_view kUsersSyncFailed =
 std::u16string tableSyncFailedMessage(std::u16string_view table);
 // One central user that this machine's server refused, with its reason.
 std::u16string userSyncFailedMessage(std::u16string_view userId, std::u16string_view reason);
+// The status line naming a user of this machine that the run disabled
+// (for a ten-character ID, well within the window's label).
+std::u16string disabledUserMessage(std::u16string_view userId);
 std::u16string formatSyncFailedMessage(std::u16string_view name, std::u16string_view error);
 
 // The base names of a directory listing: each file name cut before its

@@ -553,6 +553,60 @@ TEST_F(TemplateSessionTest, AHandedOverPasswordIsLoggedWithoutIt) {
     for (const std::string &l : log) EXPECT_EQ(l.find("Secret9pw"), std::string::npos) << l;
 }
 
+// The synchronisation disables ("UDE") a user of a "Client" installation's
+// server whom the central server lacks: "@Admin" there, from that machine,
+// and no one else as a template; never a template user, and never the way
+// back ("URE").  A copied user without a password here is disabled too;
+// the disabling is logged under "@Admin" as any disabling (023), once.
+TEST_F(TemplateSessionTest, OnlyTheLocalSynchronisationDisablesAsATemplate) {
+    ASSERT_NO_FATAL_FAILURE(copyUserHere("GONE1"));  // no password here
+    const std::string refused = "ERR,\"704\",\"Not allowed\"";
+    struct Case {
+        const char *who, *password;
+        bool clientInstallation;
+        const char *peer;
+        std::string request, reply;
+    } cases[] = {
+        {kTemplateAdmin, kTemplatePassword, false, "127.0.0.1", "UDE,\"GONE1\"", refused},
+        {kTemplateAdmin, kTemplatePassword, true, "10.1.2.3", "UDE,\"GONE1\"", refused},
+        {kTemplateSuper, kTemplatePassword, true, "127.0.0.1", "UDE,\"GONE1\"", refused},
+        {kTemplateAdmin, kTemplatePassword, true, "127.0.0.1", "UDE,\"@Super\"",
+         "ERR,\"702\",\"Template users stay active\""},
+        {kTemplateAdmin, kTemplatePassword, true, "127.0.0.1", "UDE,\"NOBODY1\"", "ERR,\"136\",\"User find failed\""},
+        {kTemplateAdmin, kTemplatePassword, true, "127.0.0.1", "UDE,\"GONE1\"", "ACK"},
+        {kTemplateAdmin, kTemplatePassword, true, "127.0.0.1", "URE,\"GONE1\"", refused},
+    };
+    for (const Case &c : cases) {
+        const std::string what = std::string(c.who) + " from " + c.peer +
+                                 (c.clientInstallation ? " on a Client: " : " on a Server: ") + c.request;
+        std::unique_ptr<Dispatcher> d = server(c.clientInstallation);
+        ASSERT_EQ(send(*d, c.who, c.peer, logInRequest(c.who, c.password)), "ACK") << what;
+        EXPECT_EQ(send(*d, c.who, c.peer, c.request), c.reply) << what;
+    }
+    std::unique_ptr<Dispatcher> d = server(true);
+    ASSERT_EQ(send(*d, kTemplateAdmin, "127.0.0.1", logInRequest(kTemplateAdmin, kTemplatePassword)), "ACK");
+    std::vector<std::string> f;
+    for (int n = 1; f.empty() || f[1] != "GONE1"; ++n) {
+        const std::string reply = send(*d, kTemplateAdmin, "127.0.0.1", "UFR,\"" + std::to_string(n) + "\"");
+        ASSERT_NE(reply.rfind("ERR", 0), 0u) << reply;
+        f = cv::wire::splitDataReply(reply, true);
+    }
+    EXPECT_EQ(f[3], "Copied") << "the other fields as stored";
+    EXPECT_EQ(f[8], "20240101");
+    EXPECT_EQ(f[10], "Inactive deleted");
+    // The template still logs in; the user cannot be handed a password.
+    EXPECT_EQ(send(*d, kTemplateAdmin, "127.0.0.1", "UPC,\"GONE1\",\"Gone1pass\""), refused);
+    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    int disablings = 0;
+    for (const std::string &line : thisMonthsLog(kAdmin)) {
+        if (line.size() < 46 || line.substr(38, 4) != " 023") continue;
+        ++disablings;
+        EXPECT_EQ(line.substr(0, 13), "\"    @Admin\",") << line;
+        EXPECT_EQ(line.substr(45, line.size() - 46), "GONE1") << line;
+    }
+    EXPECT_EQ(disablings, 1);
+}
+
 // A log-in at a user without a password on this workstation's server is
 // told to log in once centrally (708) only at this machine; from anywhere
 // else it is a failed log-in like a wrong password, so that no one

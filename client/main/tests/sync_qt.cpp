@@ -149,8 +149,8 @@ private:
         std::ofstream(central_.dir + "/Format/WB1.fmt", std::ios::binary) << "^XA\r\n^FDWB1^FS\r\n^XZ\r\n";
     }
 
-    // This machine's server shares the site's template users; it keeps a
-    // user of its own.
+    // This machine's server shares the site's template users; it has a
+    // user of its own, which the central site lacks.
     void prepareLocal() {
         asAdmin(central_);
         TStringArray2D centralUsers = GetUserList();
@@ -242,7 +242,8 @@ private slots:
         const TStringArray *clerk = findUser(users, u"CLERK");
         QVERIFY(clerk);
         QCOMPARE((*clerk)[3], std::u16string(u"Renamed"));
-        QVERIFY(findUser(users, u"LOCAL1"));
+        const TStringArray *local1 = findUser(users, u"LOCAL1");
+        QVERIFY(local1);
         // Of the operators only the two changed centrally were written, each
         // as one copy that carries its state too (each demo site makes
         // template users of its own, so those differ too).
@@ -255,10 +256,12 @@ private slots:
             if (fields.size() > 3 && !fields[3].startsWith(u'@')) changed << fields[3];
         }
         QCOMPARE(changed, QStringList({QStringLiteral("CLERK"), QStringLiteral("CUSTOM1")}));
-        QCOMPARE(writes[u"023"].size(), size_t(0));
+        // The user added here, whom the central site lacks, is disabled
+        // (kept) and the disabling logged.
+        QCOMPARE((*local1)[10], std::u16string(u"Inactive deleted"));
+        QCOMPARE(writes[u"023"], TStringArray{u"LOCAL1"});
         QCOMPARE(writes[u"015"].size(), size_t(0));
         QCOMPARE(LogInUser(u"CUSTOM1", u"Demo2025")[0], std::u16string(kError));
-        QVERIFY(LogInUser(u"LOCAL1", u"Local2025")[0] != kError);
 
         TProtIniFile ini(localIni_);
         QCOMPARE(ini.ReadString("CVPrtSrvr", "NotRxPrint", "-"), std::string("True"));

@@ -209,7 +209,14 @@ protected:
             s->replies = {{"DIR", "\"Facility.DAT|Facility.IDX|PCode.DAT\""},
                           {"GDT", "20240101120000000"},
                           {"PSS", kPss},
+                          // "@Admin" alone: every server keeps its template users.
+                          {"UFR,\"1\"", wire::dataReply({"1", "@Admin", "", "Defaults", "Admin", "", "", "3",
+                                                           "20240101", "20240101", "User added", "20240101", "",
+                                                           std::string(127, '0')},
+                                                          true)},
                           {"UFR", "ERR,\"137\",\"User record read failed\""},
+                          // The user files alike (SyncScriptedUsers: not).
+                          {"GDT,\"Config\",\"paswrd\"", "20240101120000000"},
                           {"TDF", "\"Facility:|Code,C,8,|Name,C,40;|CodeIdx: Code;\""},
                           {"RGE", kEnd},
                           {"DIR,\"format\"", "\"\""}};  // no format files
@@ -380,13 +387,17 @@ TEST_F(SyncScripted, ADownLocalServerGivesOneBox) {
 }
 
 // The user lists of both servers ("UFR" 1, 2, ...): each user a record of
-// 13 fields after its number.
+// 13 fields after its number, "@Admin" first, as every server keeps its
+// template users.
 class SyncScriptedUsers : public SyncScripted {
 protected:
     void SetUp() override {
         SyncScripted::SetUp();
         central_.replies["GDT"] = "20250101120000000";
-        for (FakeServer *s : {&central_, &local_}) s->replies["DIR"] = "\"\"";  // no tables
+        for (FakeServer *s : {&central_, &local_}) {
+            s->replies["DIR"] = "\"\"";  // no tables
+            s->replies.erase("GDT,\"Config\",\"paswrd\"");
+        }
         serveUsers(central_, &centralUsers_);
         serveUsers(local_, &localUsers_);
     }
@@ -397,7 +408,8 @@ protected:
                 std::string(127, '1')};
     }
     // Users by "UFR"; the stamps "SDT" sets are what "GDT" answers after, as
-    // on a print server.
+    // on a print server.  A reply set in breakAt answers that record number
+    // in its place (a list that ends early).
     void serveUsers(FakeServer &s, std::vector<Record> *users) {
         s.server.setHandler([this, &s, users](const ScriptedServer::Request &q) {
             wire::RequestText t;
@@ -409,8 +421,9 @@ protected:
             }
             if (q.text.rfind("UFR,\"", 0) != 0) return Reply{s.answer(q.text)};
             const size_t n = std::stoul(q.text.substr(5, q.text.size() - 6));
-            if (n < 1 || n > users->size()) return Reply{"ERR,\"137\",\"User record read failed\""};
-            Record r = (*users)[n - 1];
+            if (auto b = breakAt_.find(&s); b != breakAt_.end() && b->second.first == n) return b->second.second;
+            if (n < 1 || n > users->size() + 1) return Reply{"ERR,\"137\",\"User record read failed\""};
+            Record r = n == 1 ? user("@Admin", "Defaults") : (*users)[n - 2];
             r.insert(r.begin(), std::to_string(n));
             return Reply{wire::dataReply(r, true)};
         });
@@ -430,22 +443,23 @@ protected:
     }
     std::vector<Record> centralUsers_, localUsers_;
     std::map<FakeServer *, std::map<std::string, std::string>> stamps_;
+    std::map<FakeServer *, std::pair<size_t, Reply>> breakAt_;
 };
 
 // A changed user is copied with every field but the password; a disabled
 // one carries its memo; the passwords and histories that an older central
-// server might still send are neither compared nor copied.  The operator's
-// password goes to this machine's server alone, after the users.
+// server might still send are neither compared nor copied.  A user only
+// this machine has is disabled.  The operator's password goes to this
+// machine's server alone, after the users.
 TEST_F(SyncScriptedUsers, ChangedUsersAreCopiedWithoutPasswordsThenStamped) {
     centralUsers_ = {user("ANNA", "Same", "", "$centralpw", "$old1"), user("CLERK", "Newname", "DEACTIVATED"),
                      user("NEW1", "Added")};
-    localUsers_ = {user("ANNA", "Same"), user("CLERK", "Oldname"), user("LOCAL1", "Kept")};
+    localUsers_ = {user("ANNA", "Same"), user("CLERK", "Oldname"), user("LOCAL1", "Own")};
     RecordingUi ui;
     runLocalSync(ui);
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_EQ(userWrites(), (std::vector<std::string>{copied("CLERK", "Newname", "DEACTIVATED"),
-                                                      copied("NEW1", "Added"),
-                                                      "SDT,\"config\",\"paswrd\",\"20250101120000000\"",
+                                                      copied("NEW1", "Added"), "UDE,\"LOCAL1\"",
                                                       "UPC,\"CLERK\",\"Demo2025\""}));
     for (const auto &t : central_.server.texts()) EXPECT_NE(t.rfind("UPC", 0), 0u) << t;
     expectSessionRestored();
@@ -506,6 +520,90 @@ TEST_F(SyncScriptedUsers, UsersAlikeButForPasswordsLevelTheStamp) {
         EXPECT_EQ(reads, 0u) << c.what;
         expectSessionRestored();
     }
+}
+
+// A user of this machine that the central list lacks is disabled, once:
+// one already disabled (by either memo the library reads as inactive) is
+// left alone, a template user is each server's own, and IDs are compared
+// exactly ("anna" is not "ANNA").  Each disabling is named in a status
+// line.  The next run reads both lists again, disables no one, and levels
+// the stamps, so the run after it reads no list.
+TEST_F(SyncScriptedUsers, LocalUsersTheCentralSiteLacksAreDisabledOnce) {
+    centralUsers_ = {user("ANNA", "Same"), user("CLERK", "Two")};
+    localUsers_ = {user("ANNA", "Same"),  user("LOCAL1", "Own"),  user("LOCAL2", "Gone", "Inactive deleted"),
+                   user("@Super", "Defaults"), user("CLERK", "Two"), user("LOCAL3", "Gone", "DEACTIVATED"),
+                   user("LOCAL4", "Gone", "DELETED by admin"), user("anna", "Other")};
+    RecordingUi ui;
+    runLocalSync(ui);
+    EXPECT_TRUE(ui.boxes.empty());
+    const std::string operatorPassword = "UPC,\"CLERK\",\"Demo2025\"";
+    EXPECT_EQ(userWrites(), (std::vector<std::string>{"UDE,\"LOCAL1\"", "UDE,\"anna\"", operatorPassword}));
+    auto named = [](const RecordingUi &run) {
+        std::vector<std::u16string> out;
+        for (const auto &step : run.steps)
+            if (step.rfind(u"Disabled", 0) == 0) out.push_back(step);
+        return out;
+    };
+    EXPECT_EQ(named(ui), (std::vector<std::u16string>{u"Disabled the user LOCAL1: not on the central server.",
+                                                    u"Disabled the user anna: not on the central server."}));
+    // This machine's server as it now is.
+    for (auto &u : localUsers_)
+        if (u[0] == "LOCAL1" || u[0] == "anna") u[9] = "Inactive deleted";
+    size_t local = local_.server.texts().size();
+    RecordingUi again;
+    runLocalSync(again);
+    EXPECT_TRUE(again.boxes.empty());
+    EXPECT_GT(local_.count("UFR", local), 0u);
+    EXPECT_EQ(userWrites(local), (std::vector<std::string>{"SDT,\"config\",\"paswrd\",\"20250101120000000\"",
+                                                           operatorPassword}));
+    local = local_.server.texts().size();
+    runLocalSync(again);
+    EXPECT_EQ(userWrites(local), std::vector<std::string>{operatorPassword});
+    EXPECT_EQ(local_.count("UFR", local), 0u);
+    EXPECT_TRUE(named(again).empty());
+    expectSessionRestored();
+}
+
+// A user list not read whole changes no user here: neither the copy of a
+// central user nor the disabling of one of this machine's, nor the stamp.
+TEST_F(SyncScriptedUsers, AListNotReadWholeChangesNothing) {
+    struct Case {
+        const char *what;
+        bool central;  // which server's list ends early
+        size_t at;     // at this record number, replied to so
+        Reply reply;
+    } cases[] = {
+        {"central: an error reply between two users", true, 3, Reply{"ERR,\"706\",\"Server busy\""}},
+        {"central: the connection closed between two users", true, 3, Reply{.text = "", .close = true}},
+        {"central: the list ended before its first user", true, 1, Reply{"ERR,\"137\",\"User record read failed\""}},
+        {"local: the connection closed between two users", false, 2, Reply{.text = "", .close = true}},
+    };
+    for (const Case &c : cases) {
+        stamps_.clear();
+        centralUsers_ = {user("ANNA", "Same"), user("CLERK", "Two"), user("NEW1", "Added")};
+        localUsers_ = {user("ANNA", "Same"), user("CLERK", "Two"), user("LOCAL1", "Own")};
+        breakAt_.clear();
+        breakAt_[c.central ? &central_ : &local_] = {c.at, c.reply};
+        const size_t local = local_.server.texts().size();
+        RecordingUi ui;
+        runLocalSync(ui);
+        EXPECT_EQ(ui.boxes, std::vector<std::u16string>{std::u16string(kUsersSyncFailed)}) << c.what;
+        EXPECT_EQ(userWrites(local), std::vector<std::string>{"UPC,\"CLERK\",\"Demo2025\""}) << c.what;
+        expectSessionRestored();
+    }
+}
+
+// A disabling the local server refuses is named, the others go on, and the
+// stamp stays, so that the next run tries again.
+TEST_F(SyncScriptedUsers, ARefusedDisablingIsNamedAndSetsNoStamp) {
+    centralUsers_ = {user("CLERK", "Two")};
+    localUsers_ = {user("LOCAL1", "Own"), user("CLERK", "Two"), user("LOCAL2", "Own")};
+    local_.replies["UDE,\"LOCAL1\""] = "ERR,\"141\",\"User deactivate failed\"";
+    RecordingUi ui;
+    runLocalSync(ui);
+    EXPECT_EQ(ui.boxes, std::vector<std::u16string>{userSyncFailedMessage(u"LOCAL1", u"ERR(141) User deactivate failed")});
+    EXPECT_EQ(userWrites(), (std::vector<std::string>{"UDE,\"LOCAL1\"", "UDE,\"LOCAL2\"", "UPC,\"CLERK\",\"Demo2025\""}));
+    expectSessionRestored();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -241,6 +242,98 @@ TEST_F(ClientSite, LocalModeKnowsThePasswordsOfCentralLogInsMadeHere) {
     EXPECT_TRUE(centralLogIn(u"CLERK", u"Central26").empty());
     EXPECT_EQ(logInAt(local_, u"CLERK", u"Central26"), "ACK");
     EXPECT_EQ(logInAt(local_, u"CLERK", test::kDemoPassword), "ERR(703) Log in failed");
+}
+
+// The disablings of the local server's activity log ("023"), this month's
+// and the last: [user, user ID disabled].
+std::vector<std::pair<std::u16string, std::u16string>> disablingsAt(const test::DemoSite &site) {
+    EXPECT_EQ(logInAt(site, u"ADMIN", test::kDemoPassword), "ACK");
+    TStringArray2D months;
+    const std::time_t now = std::time(nullptr);
+    for (const std::time_t t : {now - 31 * 24 * 3600, now}) {
+        char month[8];
+        std::strftime(month, sizeof month, "%Y%m", std::localtime(&t));
+        months.push_back({fromWire(month)});
+    }
+    std::vector<std::pair<std::u16string, std::u16string>> out;
+    for (const TStringArray &row : ReadServerLogs(months))
+        if (row.size() > 4 && row[3] == u"023") out.emplace_back(row[0], row[4]);
+    LogOutUser();
+    return out;
+}
+
+// Users that only this workstation has: LOCAL1, added by the administrator
+// in local mode; LOCAL2, added and disabled so; TMPL1, an administrator
+// made with the template password (copied as the synchronisation copies,
+// and handed a password).  With the same password SUPER was given the
+// administrator's level and a password of the holder's choosing.  The next
+// central log-in, anyone's, disables LOCAL1 and TMPL1, logs each once, and
+// puts SUPER's level back; it leaves LOCAL2, the template users and every
+// user the central site has as they were, and SUPER's password until
+// SUPER's own central log-in through this workstation.
+TEST_F(ClientSite, UsersOnlyAWorkstationHasAreDisabledAtTheNextCentralLogIn) {
+    EXPECT_TRUE(centralLogIn(u"ADMIN", test::kDemoPassword).empty());
+    // Local mode: the administrator adds two users, and disables one.
+    ASSERT_EQ(logInAt(local_, u"ADMIN", test::kDemoPassword), "ACK");
+    const std::u16string rights(127, u'0');
+    ASSERT_EQ(AddUser(UserRecStruct{u"LOCAL1", u"Local2025", u"Own", u"Lea", u"", u"", u"1", rights}), u"ACK");
+    ASSERT_EQ(AddUser(UserRecStruct{u"LOCAL2", u"Local2025", u"Own", u"Leo", u"", u"", u"1", rights}), u"ACK");
+    TStringArray local2 = GetUser(u"LOCAL2");
+    ASSERT_EQ(DisableUser(UserRecStruct{u"LOCAL2", local2[1], local2[2], local2[3], local2[4], local2[5], local2[6],
+                                        local2[12]}),
+              u"ACK");
+    LogOutUser();
+    // The template password, as whoever reads "CVClient.ini" may use it.
+    const TStringArray super = usersOf(central_).at(u"SUPER");
+    ASSERT_TRUE(test::asTemplateAdmin(local_, [&] {
+        ASSERT_EQ(CopyUser(UserCopyStruct{u"TMPL1", u"Made", u"Tom", u"", u"", u"3", u"20260101", u"20260101",
+                                          u"User added", u"20260101", rights}),
+                  u"ACK");
+        ASSERT_EQ(CachePassword(u"TMPL1", u"Tmpl2025x"), u"ACK");
+        ASSERT_EQ(CopyUser(UserCopyStruct{u"SUPER", super[3], super[4], super[5], super[6], u"3", super[8], super[9],
+                                          super[10], super[11], rights}),
+                  u"ACK");
+        ASSERT_EQ(CachePassword(u"SUPER", u"Super2026"), u"ACK");
+    }));
+    ASSERT_EQ(logInAt(local_, u"TMPL1", u"Tmpl2025x"), "ACK");
+    ASSERT_EQ(logInAt(local_, u"SUPER", u"Super2026"), "ACK");
+    const auto before = usersOf(local_);
+    ASSERT_EQ(before.at(u"SUPER")[kColLevel], u"3");
+    const size_t disabledBefore = disablingsAt(local_).size();
+
+    // CLERK logs in at the central server from this workstation.
+    EXPECT_TRUE(centralLogIn(u"CLERK", test::kDemoPassword).empty());
+
+    const auto central = usersOf(central_), after = usersOf(local_);
+    for (const char16_t *id : {u"LOCAL1", u"TMPL1"}) {
+        ASSERT_EQ(after.count(id), 1u) << narrow(id) << ": disabled, not deleted";
+        EXPECT_EQ(narrow(after.at(id)[kColMemo]), "Inactive deleted") << narrow(id);
+    }
+    EXPECT_EQ(logInAt(local_, u"LOCAL1", u"Local2025"), "ERR(703) Log in failed");
+    EXPECT_EQ(logInAt(local_, u"TMPL1", u"Tmpl2025x"), "ERR(703) Log in failed");
+    EXPECT_EQ(after.at(u"LOCAL2"), before.at(u"LOCAL2")) << "already disabled";
+    for (const char16_t *id : {u"@Admin", u"@Super", u"@User"}) EXPECT_EQ(after.at(id), before.at(id)) << narrow(id);
+    for (const auto &[id, row] : central) {
+        if (id[0] == u'@') continue;
+        ASSERT_EQ(after.count(id), 1u) << narrow(id);
+        EXPECT_EQ(TStringArray(after.at(id).begin() + kColId, after.at(id).end()),
+                  TStringArray(row.begin() + kColId, row.end()))
+            << narrow(id) << ": as the central site has it";
+    }
+    EXPECT_EQ(after.at(u"SUPER")[kColLevel], central.at(u"SUPER")[kColLevel]);
+    const auto disabled = disablingsAt(local_);
+    ASSERT_GE(disabled.size(), disabledBefore);
+    EXPECT_EQ(std::vector(disabled.begin() + static_cast<long>(disabledBefore), disabled.end()),
+              (std::vector<std::pair<std::u16string, std::u16string>>{{u"@Admin", u"LOCAL1"}, {u"@Admin", u"TMPL1"}}));
+
+    // No password travels with a copy: the one set with the template
+    // password stays until SUPER logs in centrally through this workstation.
+    EXPECT_EQ(logInAt(local_, u"SUPER", u"Super2026"), "ACK");
+    EXPECT_TRUE(centralLogIn(u"SUPER", test::kDemoPassword).empty());
+    EXPECT_EQ(logInAt(local_, u"SUPER", u"Super2026"), "ERR(703) Log in failed");
+    EXPECT_EQ(logInAt(local_, u"SUPER", test::kDemoPassword), "ACK");
+    // Nobody is disabled, or logged as disabled, twice.
+    EXPECT_EQ(disablingsAt(local_).size(), disabledBefore + 2);
 }
 
 // Hosts that hold every file read of the central server (32 addresses, 8
