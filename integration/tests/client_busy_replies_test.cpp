@@ -57,6 +57,14 @@ std::vector<std::string> columnOf(const std::vector<cv::client::ReportPage> &pag
     return out;
 }
 
+// The client's requests go to the server on port, as ADMIN.
+void pointClientAt(int port) {
+    cv::client::gRemoteIP = u"127.000.000.001";
+    cv::client::gRemotePort = u16(std::to_string(port));
+    cv::client::gUserID = u16(kAdmin);
+    cv::client::gUserPassword = u16(kAdminPassword);
+}
+
 class ClientBusyTest : public ServerTest {
 protected:
     void adjust(ServerSettings &s) override {
@@ -70,10 +78,7 @@ protected:
     void adjustListener(ListenerOptions &o) override { o.placeWaitMs = 1000; }
     void SetUp() override {
         ServerTest::SetUp();
-        cv::client::gRemoteIP = u"127.000.000.001";
-        cv::client::gRemotePort = u16(std::to_string(port));
-        cv::client::gUserID = u16(kAdmin);
-        cv::client::gUserPassword = u16(kAdminPassword);
+        pointClientAt(port);
     }
 };
 
@@ -134,10 +139,7 @@ protected:
     }
     void SetUp() override {
         ServerTest::SetUp();
-        cv::client::gRemoteIP = u"127.000.000.001";
-        cv::client::gRemotePort = u16(std::to_string(port));
-        cv::client::gUserID = u16(kAdmin);
-        cv::client::gUserPassword = u16(kAdminPassword);
+        pointClientAt(port);
         ASSERT_EQ(cv::client::LogInUser(u16(kAdmin), u16(kAdminPassword))[0], u"ACK");
         cv::client::RequestChannel::busyPause = [this](std::chrono::milliseconds pause) {
             pauses.push_back(pause);
