@@ -563,10 +563,11 @@ void BM_HostileSite(benchmark::State &state, Hostile kind) {
         }
         // The counters are not shown for a run with errors.
         if (!results.firstError.empty())
-            std::fprintf(stderr, "BM_HostileSite: %ld failures in %zu reads and %zu prints (read p50 %.1f ms, p99 %.1f ms, print p99 %.1f ms), the first: %s\n",
+            std::fprintf(stderr, "BM_HostileSite: %ld failures in %zu reads and %zu prints (read p50 %.1f ms, p99 %.1f ms, print p99 %.1f ms; %ld connections turned away busy, %ld of them again), the first: %s\n",
                          results.errors.load(), results.readsMs.size(), results.printsMs.size(),
                          percentile(results.readsMs, 50), percentile(results.readsMs, 99),
-                         percentile(results.printsMs, 99), results.firstError.c_str());
+                         percentile(results.printsMs, 99), gTurnedAway.load(), gTurnedAwayTwice.load(),
+                         results.firstError.c_str());
         if (results.errors > 0) state.SkipWithError("requests of the workstations failed beside the hostile hosts");
     }
 }
