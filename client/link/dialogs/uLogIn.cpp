@@ -225,6 +225,7 @@ void TlogInClient::btnOKClick() {
     std::array<std::u16string, 4> octets;
     gRemoteIP = address->paddedAddress();
     gRemotePort = address->paddedPort();
+    const std::u16string typedIP = gRemoteIP, typedPort = gRemotePort;
     for (int i = 0; i < 4; ++i) octets[i] = us(address->octets[i]->text());
 
     bool blocked = false;
@@ -247,7 +248,6 @@ void TlogInClient::btnOKClick() {
         }
         switchToLocalMode();
     }
-    const std::u16string typedIP = gRemoteIP, typedPort = gRemotePort;
     for (;;) {
         TStringArray r = LogInUser(user, password);
         if (!failed(r)) break;

@@ -438,6 +438,34 @@ private slots:
         }
     }
 
+    // This workstation's own address typed (its network address, not
+    // loop-back), local mode chosen and refused: the window shows the
+    // address typed again, and the next attempt asks again.
+    void aRefusedLocalLogInAtTheTypedOwnAddressAsksAgain() {
+        clerkHasLoggedInCentrally();
+        if (QTest::currentTestFailed()) return;
+        const QString own = q(machineAddress());
+        if (own.startsWith(QStringLiteral("127")) || own.startsWith(QStringLiteral("No")))
+            QSKIP("this machine has no network address besides loop-back");
+        QStringList addressAfterRefusal;
+        operator_ = [&](TlogInClient &dlg) {
+            typeInto(dlg.address->octets[0], own.mid(0, 3));
+            for (int i = 1; i < 4; ++i) typeHere(dlg, own.mid(4 * i, 3));
+            typeHere(dlg, QString::number(local_.serverPort));
+            typeOperator(dlg, QStringLiteral("FULLFACE"));
+            for (QLineEdit *e : dlg.address->octets) addressAfterRefusal << e->text();
+            typeOperator(dlg, QStringLiteral("CLERK"));
+        };
+        TCVSolvaneClientMain w;
+        w.FormCreate();
+        QCOMPARE(addressAfterRefusal.join(QLatin1Char('.')), own);
+        QCOMPARE(questions_, (QStringList{kOfferLocal, kOfferLocal}));
+        QCOMPARE(warnings_, QStringList{kNoLocalPassword});
+        QVERIFY(gLocalMode);
+        QCOMPARE(q(gUserID), QStringLiteral("CLERK"));
+        LogOutUser();
+    }
+
     // The demo's road there and back, as the README tells it: logged in at
     // the central server, the caption names no local mode.  The central
     // server stops; "Log Out" shows the log-in window, its address fixed to
