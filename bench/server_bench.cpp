@@ -115,16 +115,28 @@ void sendAll(int fd, const std::string &s) {
     }
 }
 
-// One request on a fresh connection, as the client does it; "" when no
-// reply came within the client's wait, the server's refusal when it came in
-// place of the greeting.
+// Connections turned away "Server busy" in place of the greeting, in all,
+// and those of them tried again in vain.
+std::atomic<long> gTurnedAway{0}, gTurnedAwayTwice{0};
+
+// One request on a fresh connection, as the client does it (a connection
+// turned away "Server busy" is tried once more after 200 to 500 ms); ""
+// when no reply came within the client's wait, the server's refusal when it
+// came in place of the greeting.
 std::string exchange(int port, const std::string &user, const std::string &request, const std::string &from = "") {
-    int fd = connectTo(port, from);
-    if (fd < 0) return {};
-    const std::string greeting = readUntil(fd, [](const std::string &b) { return b.find('\n') != std::string::npos; });
-    if (greeting.rfind(cv::wire::kGreeting, 0) != 0) {
+    thread_local std::mt19937 rng{std::random_device{}()};
+    int fd = -1;
+    for (int attempt = 1;; ++attempt) {
+        fd = connectTo(port, from);
+        if (fd < 0) return {};
+        const std::string greeting = readUntil(fd, [](const std::string &b) { return b.find('\n') != std::string::npos; });
+        if (greeting.rfind(cv::wire::kGreeting, 0) == 0) break;
         close(fd);
-        return cv::wire::decodeReply(greeting);
+        const std::string refusal = cv::wire::decodeReply(greeting);
+        const bool busy = refusal.rfind("ERR,\"706\"", 0) == 0;
+        if (busy) ++(attempt == 1 ? gTurnedAway : gTurnedAwayTwice);
+        if (!busy || attempt == 2) return refusal;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(200, 500)(rng)));
     }
     sendAll(fd, *cv::wire::buildRequestFrame(user, request, "Ab"));
     std::string reply = readUntil(fd, [](const std::string &b) { return cv::wire::replyComplete(b); });
@@ -542,6 +554,8 @@ void BM_HostileSite(benchmark::State &state, Hostile kind) {
         state.counters["hostile_opened"] = static_cast<double>(hosts.opened);
         state.counters["hostile_refused"] = static_cast<double>(hosts.refused);
         state.counters["hostile_answered"] = static_cast<double>(hosts.answered);
+        state.counters["turned_away"] = static_cast<double>(gTurnedAway);
+        state.counters["turned_away_twice"] = static_cast<double>(gTurnedAwayTwice);
         if (!readers.empty()) {
             state.counters["hostile_reads_start"] = static_cast<double>(readsAtStart);
             state.counters["hostile_reads_half"] = static_cast<double>(readsHalfWay);
@@ -549,10 +563,11 @@ void BM_HostileSite(benchmark::State &state, Hostile kind) {
         }
         // The counters are not shown for a run with errors.
         if (!results.firstError.empty())
-            std::fprintf(stderr, "BM_HostileSite: %ld failures in %zu reads and %zu prints (read p50 %.1f ms, p99 %.1f ms, print p99 %.1f ms), the first: %s\n",
+            std::fprintf(stderr, "BM_HostileSite: %ld failures in %zu reads and %zu prints (read p50 %.1f ms, p99 %.1f ms, print p99 %.1f ms; %ld connections turned away busy, %ld of them again), the first: %s\n",
                          results.errors.load(), results.readsMs.size(), results.printsMs.size(),
                          percentile(results.readsMs, 50), percentile(results.readsMs, 99),
-                         percentile(results.printsMs, 99), results.firstError.c_str());
+                         percentile(results.printsMs, 99), gTurnedAway.load(), gTurnedAwayTwice.load(),
+                         results.firstError.c_str());
         if (results.errors > 0) state.SkipWithError("requests of the workstations failed beside the hostile hosts");
     }
 }

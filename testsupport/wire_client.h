@@ -45,6 +45,10 @@ public:
     // True when the server has closed the connection (reads EOF within
     // timeoutMs).
     bool closedByPeer(int timeoutMs);
+    // Sends nothing more: the server reads the connection's end.
+    void endSending() {
+        if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
+    }
     void close();
     bool isOpen() const { return fd_ >= 0; }
     int timeoutMs = 20000;

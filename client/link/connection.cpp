@@ -131,12 +131,31 @@ bool Connection::openConnection(std::u16string_view address, std::u16string_view
 
 bool Connection::connectToServer() {
     refusal_.clear();
+    refusedBusy_ = false;
     if (!openConnection(gRemoteIP, gRemotePort)) return false;
     const std::string first = toWire(receiveReply());
     if (first == wire::kGreeting) return true;
-    refusal_ = fromWire(wire::replyErrorText(first));
+    const std::string refusal = wire::replyErrorText(first);
+    refusal_ = fromWire(refusal);
+    refusedBusy_ = refusal.starts_with("ERR(" + std::to_string(kServerBusyCode) + ")");
     closeConnection();
     return false;
+}
+
+bool Connection::closedByPeer() const {
+    if (fd_ < 0) return true;
+    pollfd p{fd_, POLLIN | POLLRDHUP, 0};
+    int r;
+    do r = ::poll(&p, 1, 0);
+    while (r < 0 && errno == EINTR);
+    if (r <= 0) return false;
+    if (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) return true;
+    // Readable between two requests: its end, unless the server sent more.
+    char byte;
+    ssize_t n;
+    do n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
 size_t Connection::sendRequest(std::u16string_view request) {
@@ -146,8 +165,9 @@ size_t Connection::sendRequest(std::u16string_view request) {
     return sendAll(fd_, *frame, gReplyTimeoutMs) ? frame->size() : 0;
 }
 
-std::string Connection::receiveRaw(Mode mode) {
+std::string Connection::receiveRaw(Mode mode, bool *cut) {
     std::string got;
+    if (cut) *cut = false;
     if (fd_ < 0) return got;
     auto deadline = Clock::now() + std::chrono::milliseconds(gReplyTimeoutMs);
     char buf[4096];
@@ -156,7 +176,10 @@ std::string Connection::receiveRaw(Mode mode) {
         size_t room = std::min(sizeof buf, wire::kMaxMessageBytes - got.size());
         ssize_t n = ::recv(fd_, buf, room, 0);
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-        if (n <= 0) break;  // closed by the server, or an error
+        if (n <= 0) {  // closed by the server, or an error
+            if (cut) *cut = true;
+            break;
+        }
         got.append(buf, static_cast<size_t>(n));
         bool complete = mode == Mode::kReply ? wire::replyComplete(got) : wire::fileBlockComplete(got);
         if (complete) break;
@@ -178,8 +201,10 @@ std::u16string Connection::receiveReply() {
 }
 
 TStringArray &Connection::receiveFileBlock(TStringArray &block) {
-    std::string got = receiveRaw(Mode::kFileBlock);
-    if (got.empty()) return block;
+    bool cut = false;
+    std::string got = receiveRaw(Mode::kFileBlock, &cut);
+    // Part of a block is no block: its text would join the file short.
+    if (got.empty() || cut) return block;
     wire::FileBlock b = wire::decodeFileBlock(got);
     gLastBlock = b.lastBlock;
     if (block.size() < 2) block.resize(2);

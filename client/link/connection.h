@@ -18,6 +18,10 @@
 
 namespace cv::client {
 
+// The code a server at its connection caps sends in place of the greeting,
+// having read nothing of the connection ("Server busy").
+inline constexpr int kServerBusyCode = 706;
+
 // "127.000.000.001" -> "127.0.0.1": four decimal octets, leading zeros
 // dropped; nullopt for anything else, an octet over 255 included.
 std::optional<std::string> normaliseAddress(std::u16string_view address);
@@ -43,6 +47,12 @@ public:
     // (a server at its connection caps: "ERR(706) Server busy").
     bool connectToServer();
     const std::u16string &refusal() const { return refusal_; }
+    // The refusal was "Server busy": the server took nothing of it.
+    bool refusedBusy() const { return refusedBusy_; }
+    // True when the server has closed the open connection (its end seen,
+    // nothing of a reply pending): checked without waiting, between two
+    // requests.
+    bool closedByPeer() const;
     // Connects the socket alone.  Refuses bad addresses and ports.
     bool openConnection(std::u16string_view address, std::u16string_view port);
     // Frames request for gUserID and sends it.  The frame's length when every
@@ -52,7 +62,8 @@ public:
     // One reply, decoded (wire::decodeReply); "" when nothing arrived.
     std::u16string receiveReply();
     // One file block: block[0] = "ACK", block[1] = the text; sets gLastBlock.
-    // Nothing arrived: block is returned unchanged.
+    // Nothing arrived, or a block cut short by the server's close: block is
+    // returned unchanged.
     TStringArray &receiveFileBlock(TStringArray &block);
     void closeConnection();
     bool isOpen() const { return fd_ >= 0; }
@@ -60,9 +71,11 @@ public:
 private:
     enum class Mode { kReply, kFileBlock };
     // Reads until complete in mode, the deadline or the size bound.
-    std::string receiveRaw(Mode mode);
+    // *cut: the server closed the connection before it was complete.
+    std::string receiveRaw(Mode mode, bool *cut = nullptr);
     int fd_ = -1;
     std::u16string refusal_;
+    bool refusedBusy_ = false;
 };
 
 }  // namespace cv::client

@@ -395,37 +395,97 @@ TStringArray2D GetUserList() {
     return numberedLoop(u"UFR", "RecordNmbr", kMostRecords, u"ERR(137) User record read failed", true);
 }
 
-TStringArray FileReadData(std::u16string_view handle) {
-    RequestChannel channel;
-    if (!channel.open()) return errorRow(channel.openFailure());
+namespace {
+
+// The blocks of one read gathered into lines, or why they stopped.
+struct FileBlocks {
     TStringArray lines;
+    std::u16string error;  // "" when the read reached the file's end
+    // A block was asked for and its answer lost with the connection: the
+    // server may have handed it out, so it is not asked for again.
+    bool lostAfterAsking = false;
+};
+
+// "FRD" until the end of the file.  The read's place in the file is kept
+// by the server with the read, not with the connection: when the server
+// has closed the connection between two blocks, before the next is asked
+// for (or the request could not go out whole), the read goes on from there
+// on a new connection, provided the closed one gave a block.
+FileBlocks readBlocks(std::u16string_view handle) {
+    FileBlocks out;
+    RequestChannel channel;
+    if (!channel.open()) {
+        out.error = channel.openFailure();
+        return out;
+    }
     std::u16string pending;
     auto request = makeRequest(u"FRD", {{"Handle", std::u16string(handle)}});
+    bool blockOnThisConnection = false;
     for (;;) {
+        if (blockOnThisConnection && channel.connection().closedByPeer()) {
+            channel.close();
+            if (!channel.open()) {
+                out.error = channel.openFailure();
+                break;
+            }
+            blockOnThisConnection = false;
+        }
         TStringArray block{u"", u""};
         Result r = channel.exchangeBlock(request, messagesFor(u"FRD"), true, &block);
-        if (!r.ok) {
+        if (!r.ok && !r.sent && blockOnThisConnection) {
             channel.close();
-            return errorRow(r.message);
+            blockOnThisConnection = false;
+            if (channel.open()) continue;
+            out.error = channel.openFailure();
+            break;
         }
+        if (!r.ok) {
+            out.error = r.message;
+            out.lostAfterAsking = r.sent;
+            break;
+        }
+        blockOnThisConnection = true;
         std::string text = toWire(r.reply);
         if (wire::isErrorReply(text, "155", "FR end of file")) break;
         auto err = ReplyErrorText(r.reply);
         if (!err.empty()) {
-            channel.close();
-            return errorRow(err);
+            out.error = err;
+            break;
         }
         if (gLastBlock) {
-            lines.push_back(pending + r.reply);
+            out.lines.push_back(pending + r.reply);
             pending.clear();
         } else {
             pending += r.reply;
         }
     }
     channel.close();
-    if (!pending.empty()) lines.push_back(pending);
-    if (lines.size() < 2) lines.resize(2);
-    return lines;
+    if (!out.error.empty()) return out;
+    if (!pending.empty()) out.lines.push_back(pending);
+    if (out.lines.size() < 2) out.lines.resize(2);
+    return out;
+}
+
+TStringArray linesOrError(const FileBlocks &read) {
+    return read.error.empty() ? read.lines : errorRow(read.error);
+}
+
+}  // namespace
+
+TStringArray FileReadData(std::u16string_view handle) { return linesOrError(readBlocks(handle)); }
+
+TStringArray FileReadWhole(std::u16string_view fileName) {
+    for (int attempt = 0;; ++attempt) {
+        TStringArray begin = FileReadBegin(fileName);
+        if (begin.empty() || begin[0] == kError) return begin;
+        FileBlocks read = readBlocks(begin[0]);
+        FileReadFinish(begin[0]);
+        // A read begun anew hands the file out from its start again and
+        // changes nothing else: a block lost in the answer costs one more
+        // read of the file, never a block asked for twice of one read.
+        if (read.lostAfterAsking && attempt == 0) continue;
+        return linesOrError(read);
+    }
 }
 
 namespace {

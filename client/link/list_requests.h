@@ -83,8 +83,17 @@ TStringArray2D GetPortOffsetList();
 TStringArray2D GetProductInfoList(const TStringArray2D &codes);
 // Rows [record number, the user's record...]; user ID in column 1.
 TStringArray2D GetUserList();
-// The lines of a file opened with FileReadBegin (at least two cells).
+// The lines of a file opened with FileReadBegin (at least two cells).  A
+// connection the server closed between two blocks is replaced by a new one
+// on which the read goes on where it was; a block asked for whose answer
+// was lost with its connection fails the read (the server may have handed
+// it out: asked for again, it would be the next one).
 TStringArray FileReadData(std::u16string_view handle);
+// A whole file read as its begin ("FRB"), its data (FileReadData) and its
+// finish ("FRF") read it.  When a block's answer was lost with its
+// connection, the file is read once more by a read begun anew, from its
+// start.  The lines, or the error row of the step that failed.
+TStringArray FileReadWhole(std::u16string_view fileName);
 // Log entries of the months named in column 0: [user, m/d/y date, time,
 // activity code, text].
 TStringArray2D ReadServerLogs(const TStringArray2D &logNames);

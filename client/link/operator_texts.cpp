@@ -1,5 +1,6 @@
 #include "client/link/operator_texts.h"
 
+#include "client/link/connection.h"
 #include "client/link/list_requests.h"
 #include "protocol/wire.h"
 
@@ -10,7 +11,6 @@ namespace {
 // Codes of the library and the server that the operator can act on.
 constexpr int kPrinterNotAnswering = 104;  // "LPD socket connect failed"
 constexpr int kPrinterRefusedLabel = 127;  // "LPD data record ack invalid"
-constexpr int kServerBusy = 706;           // "Server busy"
 
 constexpr std::u16string_view kErrorStart = u"ERR(";
 
@@ -39,7 +39,7 @@ std::u16string operatorText(std::u16string_view text) {
     const int code = bareErrorCode(text);
     switch (code) {
     case kPrinterRefusedLabel: return withLine(text, kPrinterRefusedAdvice);
-    case kServerBusy: return withLine(text, kServerBusyAdvice);
+    case kServerBusyCode: return withLine(text, kServerBusyAdvice);
     case wire::kActivityLogDownCode: return withLine(text, kActivityLogDownAdvice);
     case wire::kMayHavePrintedCode: {
         std::u16string_view warning = text.substr(text.find(u')') + 1);

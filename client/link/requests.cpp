@@ -1,6 +1,8 @@
 #include "client/link/requests.h"
 
 #include <algorithm>
+#include <random>
+#include <thread>
 
 #include "protocol/wire.h"
 
@@ -89,7 +91,20 @@ RequestMessages messagesFor(std::u16string_view verb) {
     return {v + u" transmission to print server failed.", u"No " + v + u" response from the print server."};
 }
 
-bool RequestChannel::open() { return conn_.connectToServer(); }
+std::function<void(std::chrono::milliseconds)> RequestChannel::busyPause = [](std::chrono::milliseconds pause) {
+    std::this_thread::sleep_for(pause);
+};
+
+bool RequestChannel::open() {
+    if (conn_.connectToServer()) return true;
+    if (!conn_.refusedBusy()) return false;
+    // Prints go out from a thread of their own: a generator each.
+    thread_local std::mt19937 rng{std::random_device{}()};
+    std::uniform_int_distribution<int> ms(static_cast<int>(kBusyPauseMin.count()),
+                                          static_cast<int>(kBusyPauseMax.count()));
+    busyPause(std::chrono::milliseconds(ms(rng)));
+    return conn_.connectToServer();
+}
 
 std::u16string RequestChannel::openFailure() const {
     return conn_.refusal().empty() ? std::u16string(kConnectionFailed) : conn_.refusal();
@@ -110,6 +125,11 @@ RequestChannel::Result RequestChannel::exchangeBlock(std::u16string_view request
             conn_.closeConnection();
             return failure(messages.transmission);
         }
+        auto unanswered = [&] {
+            Result r = failure(messages.noResponse);
+            r.sent = true;
+            return r;
+        };
         std::u16string reply;
         if (block) {
             TStringArray got{u"", u""};
@@ -118,18 +138,18 @@ RequestChannel::Result RequestChannel::exchangeBlock(std::u16string_view request
                 *block = got;
                 reply = got[1];
             }
-            if (got[0] != u"ACK") return failure(messages.noResponse);
+            if (got[0] != u"ACK") return unanswered();
         } else {
             reply = conn_.receiveReply();
-            if (reply.empty()) return failure(messages.noResponse);
+            if (reply.empty()) return unanswered();
         }
         if (relogin && attempt == 0 && isNotLoggedIn(reply)) {
             conn_.closeConnection();
             LogInUser(gUserID, gUserPassword);  // its outcome shows in the second reply
-            if (!conn_.connectToServer()) return failure(openFailure());
+            if (!open()) return failure(openFailure());
             continue;
         }
-        return {true, reply, {}};
+        return {true, reply, {}, true};
     }
 }
 

@@ -7,6 +7,8 @@
 // success, ["ERROR", message] on failure.  Tables: failure in row 0.  Texts:
 // the reply on success, else the error text ("ERR(" code ") " text) or one of
 // the messages below.
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,8 +43,17 @@ RequestMessages messagesFor(std::u16string_view verb);
 // list reads use it request after request on one connection.
 class RequestChannel {
 public:
-    // Opens the connection; false: openFailure() tells why.
+    // Opens the connection; false: openFailure() tells why.  A server at its
+    // connection caps answers "Server busy" in place of the greeting, having
+    // taken nothing: the connection is tried once more after busyPause,
+    // which waits the pause drawn for it (from kBusyPauseMin to
+    // kBusyPauseMax, afresh each time, so that workstations turned away
+    // together do not come back together).  Any other refusal, and a second
+    // "Server busy", fails at once.
     bool open();
+    static constexpr std::chrono::milliseconds kBusyPauseMin{200}, kBusyPauseMax{500};
+    // Sleeps for the pause given; tests replace it to act at that moment.
+    static std::function<void(std::chrono::milliseconds)> busyPause;
     // The message of a failed open: the server's refusal ("ERR(706) Server
     // busy"), else kConnectionFailed.
     std::u16string openFailure() const;
@@ -53,6 +64,9 @@ public:
         bool ok = false;          // a reply came
         std::u16string reply;     // the reply when ok
         std::u16string message;   // the failure message when not ok
+        // The request went out whole: without its reply the server may or
+        // may not have taken it.  Unsent, it was not taken.
+        bool sent = false;
     };
     // Sends request and reads the reply.  When relogin is set and the reply is
     // the 824 error: closes, logs in again with gUserID and gUserPassword on a
@@ -61,7 +75,8 @@ public:
     // or kConnectionFailed when the reconnection fails.
     Result exchange(std::u16string_view request, const RequestMessages &messages, bool relogin);
 
-    // Reads a file block instead of a reply ("FRD").  block[1] holds the text.
+    // Reads a file block instead of a reply ("FRD").  block[1] holds the text;
+    // a block cut short by the server's close is no reply.
     Result exchangeBlock(std::u16string_view request, const RequestMessages &messages,
                          bool relogin, TStringArray *block);
 

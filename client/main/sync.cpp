@@ -493,13 +493,7 @@ private:
             ui_.errorBox(formatSyncFailedMessage(name, u"The name is not a plain file name."));
             return;
         }
-        TStringArray begin = FileReadBegin(u"format\\" + name + u".fmt");
-        if (isError(begin)) {
-            ui_.errorBox(formatSyncFailedMessage(name, errorText(begin)));
-            return;
-        }
-        TStringArray lines = FileReadData(begin[0]);
-        FileReadFinish(begin[0]);
+        TStringArray lines = FileReadWhole(u"format\\" + name + u".fmt");
         if (isError(lines)) {
             ui_.errorBox(formatSyncFailedMessage(name, errorText(lines)));
             return;

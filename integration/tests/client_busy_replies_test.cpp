@@ -1,11 +1,15 @@
 // What the operator's client shows when the server cannot take a print or a
 // connection: "printer busy" arrives before the client stops waiting for the
 // reply, and a refused connection says "server busy" rather than failing
-// without a word.  A label that may have printed is told as such, and is in
+// without a word, once tried again after a short pause (which a place that
+// has come free by then serves).  A label that may have printed is told as such, and is in
 // the label audit as such.
 #include <algorithm>
 #include <ctime>
 #include <map>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "client/admin/core/log_reports.h"
 #include "client/admin/core/report_layout.h"
@@ -53,6 +57,14 @@ std::vector<std::string> columnOf(const std::vector<cv::client::ReportPage> &pag
     return out;
 }
 
+// The client's requests go to the server on port, as ADMIN.
+void pointClientAt(int port) {
+    cv::client::gRemoteIP = u"127.000.000.001";
+    cv::client::gRemotePort = u16(std::to_string(port));
+    cv::client::gUserID = u16(kAdmin);
+    cv::client::gUserPassword = u16(kAdminPassword);
+}
+
 class ClientBusyTest : public ServerTest {
 protected:
     void adjust(ServerSettings &s) override {
@@ -66,10 +78,7 @@ protected:
     void adjustListener(ListenerOptions &o) override { o.placeWaitMs = 1000; }
     void SetUp() override {
         ServerTest::SetUp();
-        cv::client::gRemoteIP = u"127.000.000.001";
-        cv::client::gRemotePort = u16(std::to_string(port));
-        cv::client::gUserID = u16(kAdmin);
-        cv::client::gUserPassword = u16(kAdminPassword);
+        pointClientAt(port);
     }
 };
 
@@ -115,6 +124,108 @@ TEST_F(ClientBusyTest, RefusedConnectionSaysServerBusy) {
     EXPECT_EQ(r[1], u"ERR(706) Server busy");
     a.close();
     b.close();
+}
+
+// A server turning the client's address away at its own cap: the client
+// holds every place of loopback itself, as a workstation's other programs
+// might, and gives one up when the test says.
+class BusyRetryTest : public ServerTest {
+protected:
+    static constexpr int kPlacesPerAddress = 2;
+    void adjust(ServerSettings &s) override {
+        s.maxConnectionsPerPeer = kPlacesPerAddress;
+        // Held connections stay held for as long as the test needs them.
+        s.requestWaitSeconds = 600;
+    }
+    void SetUp() override {
+        ServerTest::SetUp();
+        pointClientAt(port);
+        ASSERT_EQ(cv::client::LogInUser(u16(kAdmin), u16(kAdminPassword))[0], u"ACK");
+        cv::client::RequestChannel::busyPause = [this](std::chrono::milliseconds pause) {
+            pauses.push_back(pause);
+            if (placeFrees) freeOnePlace();
+        };
+    }
+    void TearDown() override {
+        cv::client::RequestChannel::busyPause = [](std::chrono::milliseconds pause) {
+            std::this_thread::sleep_for(pause);
+        };
+        while (!holders.empty()) freeOnePlace();
+        ServerTest::TearDown();
+    }
+
+    // Every place of loopback taken, once the connections the client has
+    // closed have given theirs up.
+    void takeEveryPlace() {
+        ASSERT_TRUE(cv::test::waitUntil([&] { return listener->activeConnections() == 0; }));
+        for (int i = 0; i < kPlacesPerAddress; ++i) {
+            holders.push_back(std::make_unique<WireClient>());
+            ASSERT_TRUE(holders.back()->connect(port)) << holders.back()->refusal;
+        }
+    }
+    // A holder leaves, and the server gives its place up (the count falls
+    // in the same step that frees the place).
+    void freeOnePlace() {
+        ASSERT_FALSE(holders.empty());
+        const int before = listener->activeConnections();
+        holders.back()->endSending();
+        EXPECT_TRUE(cv::test::waitUntil([&] { return listener->activeConnections() < before; }));
+        holders.pop_back();
+    }
+
+    std::vector<std::unique_ptr<WireClient>> holders;
+    std::vector<std::chrono::milliseconds> pauses;
+    bool placeFrees = false;
+};
+
+// A request turned away "Server busy" in place of the greeting, before
+// anything was sent, is tried once more after a pause of 200 to 500 ms: it
+// is served when a place has come free by then, and told "Server busy" when
+// none has, after exactly one more try.  A print so turned away prints
+// once, or not at all.
+TEST_F(BusyRetryTest, ARequestTurnedAwayBusyIsTriedOnceMore) {
+    cv::test::LoopbackQueue printer({.address = "127.0.0.8", .port = gJammedPrinter->port});
+    ASSERT_EQ(ask(kAdmin, "SPT,\"4\",\"127.0.0.8\",\"healthy\",\"3\",\"9600\",\"0\",\"2\""), "ACK");
+    // "listed", or the list's failure.
+    auto portList = []() -> std::u16string {
+        const cv::client::TStringArray2D rows = cv::client::GetPortList();
+        return rows[0][0] == cv::client::kError ? rows[0][1] : u"listed";
+    };
+    struct Case {
+        const char *what;
+        std::u16string (*request)();
+        bool placeFrees;
+        std::u16string result;
+        long jobs;  // labels the printer took
+    } cases[] = {
+        {"version, a place frees", [] { return cv::client::GetServerVersion().substr(0, 8); }, true, u"Corvanta", 0},
+        {"version, none frees", [] { return cv::client::GetServerVersion(); }, false, u"ERR(706) Server busy", 0},
+        {"log-in, a place frees",
+         [] { return cv::client::LogInUser(u16(kAdmin), u16(kAdminPassword))[0]; }, true, u"ACK", 0},
+        {"port list, a place frees", portList, true, u"listed", 0},
+        {"port list, none frees", portList, false, u"ERR(706) Server busy", 0},
+        {"print, a place frees", [] { return cv::client::SendPrintABORh(aboLabelOn(u"4")); }, true, u"ACK", 1},
+        {"print, none frees", [] { return cv::client::SendPrintABORh(aboLabelOn(u"4")); }, false,
+         u"ERR(706) Server busy", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        pauses.clear();
+        placeFrees = c.placeFrees;
+        takeEveryPlace();
+        const long jobsBefore = printer.jobs;
+        EXPECT_EQ(bytes(c.request()), bytes(c.result));
+        ASSERT_EQ(pauses.size(), 1u);
+        EXPECT_GE(pauses[0], cv::client::RequestChannel::kBusyPauseMin);
+        EXPECT_LE(pauses[0], cv::client::RequestChannel::kBusyPauseMax);
+        // A label is the printer's job by the time of its ACK.
+        EXPECT_EQ(printer.jobs - jobsBefore, c.jobs);
+        while (!holders.empty()) freeOnePlace();
+    }
+    // Nothing turned away: no pause.
+    pauses.clear();
+    EXPECT_EQ(bytes(cv::client::GetServerVersion().substr(0, 8)), "Corvanta");
+    EXPECT_TRUE(pauses.empty());
 }
 
 // The label audit of today's ABO/Rh labels, as its window searches.

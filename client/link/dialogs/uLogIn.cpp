@@ -210,6 +210,13 @@ void TlogInClient::switchToLocalMode() {
     gRemotePort = gPort;
 }
 
+void TlogInClient::leaveLocalMode(const std::u16string &ip, const std::u16string &port) {
+    gLocalMode = false;
+    address->setAddress(ip, port);
+    gRemoteIP = ip;
+    gRemotePort = port;
+}
+
 void TlogInClient::btnOKClick() {
     gMenuSet.clear();
     gSecurityLvl.clear();
@@ -218,6 +225,7 @@ void TlogInClient::btnOKClick() {
     std::array<std::u16string, 4> octets;
     gRemoteIP = address->paddedAddress();
     gRemotePort = address->paddedPort();
+    const std::u16string typedIP = gRemoteIP, typedPort = gRemotePort;
     for (int i = 0; i < 4; ++i) octets[i] = us(address->octets[i]->text());
 
     bool blocked = false;
@@ -252,6 +260,10 @@ void TlogInClient::btnOKClick() {
             switchToLocalMode();
             continue;
         }
+        // Local mode holds only for a log-in it admits: the next attempt
+        // goes to the server the operator chose, as this one did, and asks
+        // again before it goes local (that server may be back by then).
+        if (gLocalMode) leaveLocalMode(typedIP, typedPort);
         reportFailure(message, kConnectionRemote, true);
         return;
     }

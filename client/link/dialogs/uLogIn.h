@@ -54,6 +54,8 @@ protected:
 
 private:
     void switchToLocalMode();
+    // Back to the address and port the operator's attempt began with.
+    void leaveLocalMode(const std::u16string &ip, const std::u16string &port);
     // The focus to the first octet edit (the user ID when the address is
     // fixed, after a log-out).
     void focusAddress();

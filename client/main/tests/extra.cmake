@@ -8,8 +8,9 @@ if(TARGET client_main_run_client_mode_test)
 endif()
 # The kill test writes its central site's large table with the engine
 # before that site's server starts, and holds tables' locks; the users'
-# test writes an older user into its central site's user file.
-foreach(_t client_main_sync_kill_test client_main_sync_users_test)
+# test writes an older user into its central site's user file; the cut
+# read's test runs both servers too.
+foreach(_t client_main_sync_kill_test client_main_sync_users_test client_main_sync_cut_read_test)
   if(TARGET ${_t})
     target_link_libraries(${_t} PRIVATE cv_storage)
     add_dependencies(${_t} cvprintserver cv_make_demo_data)

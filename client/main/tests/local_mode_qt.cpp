@@ -343,7 +343,8 @@ private slots:
 
     // The central server stopped: the window offers local mode, which
     // serves the operator who logged in centrally here; the others are told
-    // what to do and the dialog stays open for the next.
+    // what to do and the dialog stays open for the next, back at the central
+    // server: each attempt tries it first and asks before it goes local.
     void withTheCentralServerStoppedLocalModeServesWhoLoggedInHere() {
         clerkHasLoggedInCentrally();
         if (QTest::currentTestFailed()) return;
@@ -370,12 +371,14 @@ private slots:
                 QCOMPARE(warnings_, expectedWarnings);
                 QVERIFY2(dlg.isVisible(), o.user);
                 QVERIFY(gSecurityLvl.empty());
+                QVERIFY(!gLocalMode);
+                QCOMPARE(dlg.address->port->text(), padded(central_.serverPort));
                 QCOMPARE(dlg.focusWidget(), static_cast<QWidget *>(dlg.edtUserName));
             }
         };
         TCVSolvaneClientMain w;
         w.FormCreate();
-        QCOMPARE(questions_, QStringList{kOfferLocalAfterFailure});
+        QCOMPARE(questions_, QStringList(std::size(operators), kOfferLocalAfterFailure));
         QCOMPARE(warnings_, expectedWarnings);
         QVERIFY(gLocalMode);
         QCOMPARE(q(gUserID), QStringLiteral("CLERK"));
@@ -385,6 +388,82 @@ private slots:
         QVERIFY2(w.windowTitle().endsWith(q(kLocalModeTitle)), qPrintable(w.windowTitle()));
         // The central server's address stays stored for the next start.
         QCOMPARE(QString::fromStdString(storedRemote("RemotePort")), padded(central_.serverPort));
+    }
+
+    // A log-in local mode refused leaves the window at the central server:
+    // once that is back, the next attempt (the operator closes the box and
+    // presses OK again) logs in there without a question, the caption names
+    // no local mode and the synchronisation runs; while it is still down,
+    // the next attempt asks again before it goes local.
+    void aRefusedLocalLogInTriesTheCentralServerAgain() {
+        if (!cv::test::tcpListening(central_.serverPort)) QVERIFY(central_.runServer());
+        clerkHasLoggedInCentrally();
+        if (QTest::currentTestFailed()) return;
+        const struct {
+            const char *what;
+            bool centralBack;
+            QStringList questionsAfterRetry;
+            bool localMode;
+        } cases[] = {
+            // Still down first: once back, SUPER's central log-in teaches
+            // this workstation's server his password.
+            {"the central server is still down", false, {kOfferLocalAfterFailure, kOfferLocalAfterFailure}, true},
+            {"the central server is back", true, {kOfferLocalAfterFailure}, false},
+        };
+        for (const auto &c : cases) {
+            init();
+            central_.killServer();
+            bool refusedLocally = false;
+            QString portAfterRefusal;
+            operator_ = [&](TlogInClient &dlg) {
+                // SUPER never logged in centrally here: local mode refuses him.
+                typeOperator(dlg, QStringLiteral("SUPER"));
+                refusedLocally = warnings_ == QStringList{kNoLocalPassword} && dlg.isVisible();
+                portAfterRefusal = dlg.address->port->text();
+                if (c.centralBack) QVERIFY(central_.runServer());
+                typeOperator(dlg, c.centralBack ? QStringLiteral("SUPER") : QStringLiteral("CLERK"));
+            };
+            TCVSolvaneClientMain w;
+            w.FormCreate();
+            QVERIFY2(refusedLocally, c.what);
+            QCOMPARE(portAfterRefusal, padded(central_.serverPort));
+            QCOMPARE(questions_, c.questionsAfterRetry);
+            QCOMPARE(warnings_, QStringList{kNoLocalPassword});
+            QCOMPARE(gLocalMode, c.localMode);
+            QVERIFY2(!gSecurityLvl.empty(), c.what);
+            QCOMPARE(w.windowTitle().endsWith(q(kLocalModeTitle)), c.localMode);
+            QCOMPARE(q(gRemotePort), c.localMode ? q(gPort) : padded(central_.serverPort));
+            QCOMPARE(QString::fromStdString(storedRemote("RemotePort")), padded(central_.serverPort));
+            LogOutUser();
+        }
+    }
+
+    // This workstation's own address typed (its network address, not
+    // loop-back), local mode chosen and refused: the window shows the
+    // address typed again, and the next attempt asks again.
+    void aRefusedLocalLogInAtTheTypedOwnAddressAsksAgain() {
+        clerkHasLoggedInCentrally();
+        if (QTest::currentTestFailed()) return;
+        const QString own = q(machineAddress());
+        if (own.startsWith(QStringLiteral("127")) || own.startsWith(QStringLiteral("No")))
+            QSKIP("this machine has no network address besides loop-back");
+        QStringList addressAfterRefusal;
+        operator_ = [&](TlogInClient &dlg) {
+            typeInto(dlg.address->octets[0], own.mid(0, 3));
+            for (int i = 1; i < 4; ++i) typeHere(dlg, own.mid(4 * i, 3));
+            typeHere(dlg, QString::number(local_.serverPort));
+            typeOperator(dlg, QStringLiteral("FULLFACE"));
+            for (QLineEdit *e : dlg.address->octets) addressAfterRefusal << e->text();
+            typeOperator(dlg, QStringLiteral("CLERK"));
+        };
+        TCVSolvaneClientMain w;
+        w.FormCreate();
+        QCOMPARE(addressAfterRefusal.join(QLatin1Char('.')), own);
+        QCOMPARE(questions_, (QStringList{kOfferLocal, kOfferLocal}));
+        QCOMPARE(warnings_, QStringList{kNoLocalPassword});
+        QVERIFY(gLocalMode);
+        QCOMPARE(q(gUserID), QStringLiteral("CLERK"));
+        LogOutUser();
     }
 
     // The demo's road there and back, as the README tells it: logged in at
