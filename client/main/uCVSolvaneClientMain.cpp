@@ -191,6 +191,9 @@ TCVSolvaneClientMain::TCVSolvaneClientMain(QWidget *parent)
 }
 
 TCVSolvaneClientMain::~TCVSolvaneClientMain() {
+    // The dialogs restart the idle timer through this pointer: none may
+    // reach the window's timer once it is gone.
+    if (cv::client::logInTimer() == logInTimer) setLogInTimer(nullptr);
     setSpecialStatementsPrompt(nullptr);
     setPortConfigurationClosedHandler(nullptr);
 }
@@ -393,7 +396,7 @@ QWidget *TCVSolvaneClientMain::buildLeftPanel() {
     printPanel->facilityRows = readFacilityRows;
     QWidget *countGroup = printPanel->buildCountAndPrint(panel);
     box->addWidget(countGroup);
-    for (QLineEdit *e : {edtXOffset, edtYOffset, printPanel->edtNumberOfLabels}) fitCharacters(e);
+    for (QLineEdit *e : {edtXOffset, edtYOffset}) fitCharacters(e);
     fitToCaption(printPanel->btnPrint, {kPrintingCaption});
     // A press on a caption or either group box is the operator's too.
     auto *presses = new PressWatcher(this, [this] { operatorActed(); });
