@@ -1,7 +1,7 @@
 #include "client/labels/count_field.h"
 
-#include "client/link/dialogs/field_leaving.h"
 #include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/field_leaving.h"
 #include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/model/label_print.h"
