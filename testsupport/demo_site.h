@@ -56,6 +56,12 @@ inline constexpr const char16_t *kDemoPassword = u"Demo2025";
 inline constexpr const char *kDemoCautionQuestion =
     "For product E0001 (RED BLOOD CELLS for further manufacturing):\n"
     "Were any required disease tests positive or was HBc not tested?";
+// The same question asked in the main window's scan mode, which says how
+// it is answered (no key of a scan answers it).
+inline constexpr const char *kDemoCautionQuestionWhileScanning =
+    "For product E0001 (RED BLOOD CELLS for further manufacturing):\n"
+    "Were any required disease tests positive or was HBc not tested?\n\n"
+    "Enter does not answer this question while you scan: press Alt+Y for Yes or Alt+N for No, or click a button.";
 inline constexpr const char *kDemoCautionStatement = "CAUTION: FOR USE IN MANUFACTURING NONINJECTABLE PRODUCTS ONLY";
 inline constexpr const char *kDemoCautionStatementOnYes =
     "CAUTION: FOR FURTHER MANUFACTURING INTO IN VITRO DIAGNOSTIC REAGENTS FOR WHICH THERE ARE NO ALTERNATIVE SOURCES";

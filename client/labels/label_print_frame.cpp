@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "client/labels/count_field.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/field_leaving.h"
 #include "client/link/dialogs/idle_timer.h"
@@ -72,8 +73,9 @@ TLabelPrintFrame::TLabelPrintFrame(QWidget *parent, const Options &options)
     auto *extra = new QFormLayout;
     if (options.numberOfLabels) {
         edtNumberOfLabels = new QLineEdit(this);
-        edtNumberOfLabels->setMaximumWidth(80);
-        makeDigitField(edtNumberOfLabels, 4, btnPrinterSetUp);
+        makeCountField(edtNumberOfLabels, TypingFilter::digits());
+        edtNumberOfLabels->setMaximumWidth(edtNumberOfLabels->minimumWidth());
+        connect(edtNumberOfLabels, &QLineEdit::textEdited, this, [] { restartIdleTimer(); });
         extra->addRow(QStringLiteral("Number of Labels"), edtNumberOfLabels);
     }
     if (options.formatFile) {
@@ -242,20 +244,13 @@ bool TLabelPrintFrame::requirePrinter() {
 
 void TLabelPrintFrame::btnPrintClick() {
     restartIdleTimer();
-    LabelCount count{{}, u"1"};
+    std::u16string sent = u"1";
     if (edtNumberOfLabels) {
-        count = normaliseCount(us(edtNumberOfLabels->text()));
-        edtNumberOfLabels->setText(qs(count.edit));
-        edtNumberOfLabels->repaint();
-        if (count.refused()) {
-            playCloseSound();
-            fail(edtNumberOfLabels, qs(countRangeMessage(us(countCaption()))));
-            edtNumberOfLabels->selectAll();
-            return;
-        }
+        const std::optional<std::u16string> count = countToPrint(this, edtNumberOfLabels, countCaption());
+        if (!count) return;
+        sent = *count;
     }
     if (!fieldsKeepTheirRules() || !checkFields()) return;
-    const std::u16string sent = count.sent;
     const PrintSend send = printRequest(selectedPort(), sent);
     InputHold held(this, kWhilePrinting);
     const std::u16string result = sendWhilePrinting(held, btnPrint, send);

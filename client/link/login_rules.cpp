@@ -34,6 +34,12 @@ std::u16string padLeft(const std::u16string &text, size_t width) {
     return text.size() >= width ? text : std::u16string(width - text.size(), u'0') + text;
 }
 
+std::u16string portShown(const std::u16string &port) {
+    const size_t first = port.find_first_not_of(u'0');
+    if (first == std::u16string::npos) return port.empty() ? port : u"0";
+    return port.substr(first);
+}
+
 std::u16string composeAddress(const std::array<std::u16string, 4> &octets) {
     std::u16string out;
     for (size_t i = 0; i < 4; ++i) {

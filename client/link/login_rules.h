@@ -14,6 +14,9 @@ namespace cv::client {
 std::u16string digitsOnly(const std::u16string &text, bool *removed);
 // Leading zeros up to width ("7" -> "007"; longer texts stay as they are).
 std::u16string padLeft(const std::u16string &text, size_t width);
+// The port as the address edits show it: the number without the leading
+// zeros it is stored with ("07412" -> "7412"; "" stays "").
+std::u16string portShown(const std::u16string &port);
 // "127.000.000.001" from four octet texts, each padded to three digits.
 std::u16string composeAddress(const std::array<std::u16string, 4> &octets);
 // The four octet texts of a composed address (characters 1-3, 5-7, 9-11,

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 
+#include "client/labels/count_field.h"
 #include "client/labels/uLabelPrompts.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/idle_timer.h"
@@ -20,7 +21,7 @@ namespace cv::client {
 namespace {
 
 constexpr int kOffsetLength = 7;
-constexpr int kCountLength = 4;
+const QString kCountCaption = QStringLiteral("Number of Labels");
 
 // Tab in scan mode goes to the scan box.
 class ScanTab : public QObject {
@@ -56,22 +57,20 @@ PrintPanel::PrintPanel(QWidget *window, const Controls &controls, LabelState &la
 }
 
 QWidget *PrintPanel::buildCountAndPrint(QWidget *parent) {
-    auto *group = new QGroupBox(QStringLiteral("Number of Labels"), parent);
+    auto *group = new QGroupBox(kCountCaption, parent);
     auto *row = new QHBoxLayout(group);
     edtNumberOfLabels = new QLineEdit(group);
     edtNumberOfLabels->setObjectName(QStringLiteral("edtNumberOfLabels"));
-    edtNumberOfLabels->setMaxLength(kCountLength);
     btnPrint = new QPushButton(kPrintCaption, group);
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
     row->addWidget(edtNumberOfLabels);
     row->addWidget(btnPrint);
     QWidget::setTabOrder(edtNumberOfLabels, btnPrint);
-    // Outside scan mode only digits, and a full edit passes the focus to
-    // "Print"; in scan mode the characters of a scan must reach the scan box.
-    new TypingFilter(
-        edtNumberOfLabels, [this](QChar ch) { return scanMode() || (ch >= u'0' && ch <= u'9'); }, true);
-    connect(edtNumberOfLabels, &QLineEdit::textEdited, this,
-            [this] { scanModeEdit(edtNumberOfLabels, kCountLength); });
+    // Outside scan mode only digits; in scan mode the first character of a
+    // scan must reach the scan box (scanModeEdit).  The count keeps every
+    // digit typed and never passes the focus on (count_field.h).
+    makeCountField(edtNumberOfLabels, [this](QChar ch) { return scanMode() || (ch >= u'0' && ch <= u'9'); });
+    connect(edtNumberOfLabels, &QLineEdit::textEdited, this, [this] { scanModeEdit(edtNumberOfLabels, 0); });
     connect(btnPrint, &QPushButton::clicked, this, &PrintPanel::btnPrintClick);
     auto *tab = new ScanTab(this, c_.edtScan, [this] { return scanMode(); });
     for (QLineEdit *e : {c_.edtXOffset, c_.edtYOffset, edtNumberOfLabels}) e->installEventFilter(tab);
@@ -91,7 +90,7 @@ void PrintPanel::scanModeEdit(QLineEdit *edit, int length) {
         c_.edtScan->setCursorPosition(1);
         return;
     }
-    if (text.size() >= length) c_.edtScan->setFocus();
+    if (length > 0 && text.size() >= length) c_.edtScan->setFocus();
 }
 
 void PrintPanel::focusScanBoxInScanMode() {
@@ -171,15 +170,8 @@ void PrintPanel::btnSetXYOffestClick() {
 
 void PrintPanel::btnPrintClick() {
     restartIdleTimer();
-    const LabelCount count = normaliseCount(us(edtNumberOfLabels->text()));
-    edtNumberOfLabels->setText(qs(count.edit));
-    if (count.refused()) {
-        playCloseSound();
-        errorBox(window_, qs(countRangeMessage(u"Number of Labels")));
-        edtNumberOfLabels->setFocus();
-        edtNumberOfLabels->selectAll();
-        return;
-    }
+    const std::optional<std::u16string> count = countToPrint(window_, edtNumberOfLabels, kCountCaption);
+    if (!count) return;
     btnPrint->setEnabled(false);
     if (auto type = printTypeNamed(us(c_.cbSelectLabel->currentText()))) {
         const bool chosen = c_.cbSelectPrinter->currentIndex() >= 0;
@@ -187,7 +179,7 @@ void PrintPanel::btnPrintClick() {
         PrintInputs in{label_, session_, facilities};
         in.usDateTimeFormat = gUSDateTimeFormat;
         in.printer = chosen ? us(c_.cbSelectPrinter->currentText()) : std::u16string();
-        in.count = count.sent;
+        in.count = *count;
         in.askVolume = askVolume;
         // The fields are filled before the request goes: what the operator
         // types meanwhile is kept for after the reply and its box, and

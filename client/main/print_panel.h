@@ -61,7 +61,8 @@ public:
 
 private:
     // In scan mode the first character of a scan typed into an edit goes
-    // to the scan box, and so does the focus when the edit is full.
+    // to the scan box, and so does the focus when the edit holds length
+    // characters (0: never).
     void scanModeEdit(QLineEdit *edit, int length);
     void focusScanBoxInScanMode();
     void fillPrinters();

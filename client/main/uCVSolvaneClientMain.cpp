@@ -132,6 +132,20 @@ private:
     QString caption_;
 };
 
+// The statement questions of a scanned product, in boxes; while scan mode
+// is on each says how it is answered, for no key of a scan answers it.
+class ScanStatementQuestions : public StatementQuestions {
+public:
+    ScanStatementQuestions(QWidget *parent, bool scanning) : boxes_(parent), scanning_(scanning) {}
+    bool ask(const std::u16string &question) override {
+        return boxes_.ask(scanning_ ? question + u"\n\n" + std::u16string(kAnswerWhileScanning) : question);
+    }
+
+private:
+    BoxQuestions boxes_;
+    bool scanning_;
+};
+
 // The window's side of the session set-up.
 class WindowSetupUi : public SetupUi {
 public:
@@ -176,7 +190,7 @@ TCVSolvaneClientMain::TCVSolvaneClientMain(QWidget *parent)
     // A scanned product asks its statement questions in boxes, from the
     // session's statement tables.
     setSpecialStatementsPrompt([this](LabelState &l) {
-        BoxQuestions questions(this);
+        ScanStatementQuestions questions(this, scanMode());
         PromptSpecialStatements(StatementVariant::kPickList, l, {session.gQnTable, session.gSnTable, session.gSSTable},
                                 questions);
     });
@@ -191,6 +205,9 @@ TCVSolvaneClientMain::TCVSolvaneClientMain(QWidget *parent)
 }
 
 TCVSolvaneClientMain::~TCVSolvaneClientMain() {
+    // The dialogs restart the idle timer through this pointer: none may
+    // reach the window's timer once it is gone.
+    if (cv::client::logInTimer() == logInTimer) setLogInTimer(nullptr);
     setSpecialStatementsPrompt(nullptr);
     setPortConfigurationClosedHandler(nullptr);
 }
@@ -393,7 +410,7 @@ QWidget *TCVSolvaneClientMain::buildLeftPanel() {
     printPanel->facilityRows = readFacilityRows;
     QWidget *countGroup = printPanel->buildCountAndPrint(panel);
     box->addWidget(countGroup);
-    for (QLineEdit *e : {edtXOffset, edtYOffset, printPanel->edtNumberOfLabels}) fitCharacters(e);
+    for (QLineEdit *e : {edtXOffset, edtYOffset}) fitCharacters(e);
     fitToCaption(printPanel->btnPrint, {kPrintingCaption});
     // A press on a caption or either group box is the operator's too.
     auto *presses = new PressWatcher(this, [this] { operatorActed(); });

@@ -238,8 +238,7 @@ LabelCount normaliseCount(std::u16string_view text) {
         if (digits.empty() && c == u'0') zeros = true;
         else digits += c;
     }
-    if (digits.empty() && zeros) return {std::u16string(text), {}};
-    if (digits.size() > 4) digits.resize(4);
+    if ((digits.empty() && zeros) || digits.size() > kCountDigits) return {std::u16string(text), {}};
     return {digits, digits.empty() ? u"1" : digits};
 }
 

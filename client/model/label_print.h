@@ -59,18 +59,21 @@ PortStruct offsetsRecord(std::u16string_view port, std::u16string_view x, std::u
 
 // ---- Number of labels ------------------------------------------------------
 
+// The most labels one print makes: 9999, four digits.
+inline constexpr size_t kCountDigits = 4;
 struct LabelCount {
     std::u16string edit;  // what the edit shows after "Print"
     std::u16string sent;  // NmbrOfLbls: one to four digits; "" when refused
     bool refused() const { return sent.empty(); }
 };
-// Leading zeros dropped ("0012" shows "12"); an empty edit sends "1".  In
-// scan mode the edit may hold other characters: only its digits count, and
-// at most four of them.  A count of zero ("0", "0000") is refused: the
-// edit keeps what it holds and nothing is sent (countRangeMessage).
+// Leading zeros dropped ("0012" and "00001" show "12" and "1"); an empty
+// edit sends "1".  In scan mode the edit may hold other characters: only
+// its digits count.  A count of zero ("0", "0000") or above 9999 ("10000")
+// is refused, never cut: the edit keeps what it holds and nothing is sent
+// (countRangeMessage).
 LabelCount normaliseCount(std::u16string_view text);
-// The refusal of a zero count in the edit of that caption ("Number of
-// Labels", the wallet card's "Number of Cards").
+// The refusal of a count out of range in the edit of that caption ("Number
+// of Labels", the wallet card's "Number of Cards").
 std::u16string countRangeMessage(std::u16string_view caption);
 
 // ---- Field rules -----------------------------------------------------------

@@ -24,6 +24,12 @@ public:
     virtual bool ask(const std::u16string &question) = 0;
 };
 
+// The paragraph a statement question ends with while the operator scans:
+// no key a scanner sends answers a question, Enter included, so the box
+// says which keys do.
+inline constexpr std::u16string_view kAnswerWhileScanning =
+    u"Enter does not answer this question while you scan: press Alt+Y for Yes or Alt+N for No, or click a button.";
+
 // One set of statement tables as read with GetTableRows: QnTable rows
 // (QnCode, QnText), SnTable rows (SnCode, SnText), SSTable rows (AnCode,
 // SnDefault, SnOther, QS1, QS2).

@@ -237,3 +237,37 @@ TEST_F(ServerTest, EveryDemoProductsSearchKeyAgreesWithItsLabelText) {
         EXPECT_EQ(additives.at(additive), p[kAdditive]) << code;
     }
 }
+
+// Every label the client prints finds one demo printer, named for the stock
+// its printer is loaded with, so that the operator sees which labels it
+// takes: the labels of one stock share it, the Date & Time label the ABO/Rh
+// label's, the unit ID sets the Codabar donation ID sets'.
+TEST_F(ServerTest, EachDemoPrinterIsNamedForItsStock) {
+    ASSERT_TRUE(logInAsAdmin(port));
+    const TStringArray2D ports = cv::client::GetPortList();
+    const struct {
+        const char *label;  // a label type of the main window, or a dialog's caption
+        std::u16string form, printer;
+    } cases[] = {
+        {"ABO-Rh", u"2", u"Demo Zebra, ABO/Rh, date, product stock"},
+        {"Date & Time", u"2", u"Demo Zebra, ABO/Rh, date, product stock"},
+        {"Product", u"2", u"Demo Zebra, ABO/Rh, date, product stock"},
+        {"Instruction", u"2", u"Demo Zebra, ABO/Rh, date, product stock"},
+        {"Facility", u"1", u"Demo Zebra, facility stock"},
+        {"Facility / Product", u"3", u"Demo Zebra, facility and product stock"},
+        {"ABO-Rh / Date & Time", u"5", u"Demo Zebra, ABO/Rh or product with date"},
+        {"Product / Date & Time", u"5", u"Demo Zebra, ABO/Rh or product with date"},
+        {"Full Face", u"6", u"Demo Zebra, full-face stock"},
+        {"Unit ID Set", u"8", u"Demo Zebra, donation ID set stock"},
+        {"Codabar Donation ID", u"8", u"Demo Zebra, donation ID set stock"},
+        {"Codabar ABO-Rh Label", u"9", u"Demo Zebra, Codabar ABO/Rh"},
+        {"Codabar Product Label Information", u"10", u"Demo Zebra, Codabar product"},
+        {"Codabar Expiration Date and Time", u"11", u"Demo Zebra, Codabar expiration"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::u16string> offered;
+        for (const auto &row : ports)
+            if (row.size() > 6 && row[6] == c.form) offered.push_back(row[2]);
+        EXPECT_EQ(offered, std::vector<std::u16string>{c.printer}) << c.label;
+    }
+}

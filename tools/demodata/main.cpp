@@ -174,7 +174,7 @@ void addDemoUsers(bool templates, const std::string &templatePassword, bool oper
 // Printer port 1 (a Zebra reached through the demo printer's LPD queue), three
 // facilities and three processing messages.
 void addDemoPortAndRows() {
-    cv::demo::setDemoPort(1, 2, "Demo Zebra via LPD queue CVPRINTER");  // ABO/Rh stock
+    cv::demo::setDemoPort(1, 2, "Demo Zebra, ABO/Rh, date, product stock");
 
     addFacility({"W0001", "Northfield Blood Centre", "Northfield, NF 10001", "Northfield Blood Centre",
                   "Northfield, NF 10001", "1000123401", "1234"});

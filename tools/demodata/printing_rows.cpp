@@ -1,7 +1,8 @@
 // Printer ports of the demo printer for every label stock the main window
-// prints on: with port 1 (ABO/Rh stock) each of the ten ISBT 128 label
-// types finds a printer.  All of them reach the same LPD queue, so every
-// printed label lands in the demo printer's folder.
+// prints on: with port 1 (the ABO/Rh, date and product stock) each of the
+// ten ISBT 128 label types finds a printer.  All of them reach the same LPD
+// queue, so every printed label lands in the demo printer's folder.  A
+// port's description, at most 40 characters, names its stock.
 #include <cstdio>
 
 #include "tools/demodata/demo_rows.h"
@@ -22,7 +23,7 @@ void setDemoPort(int number, int form, const char *description) {
 void addPrintingRows() {
     setDemoPort(2, 1, "Demo Zebra, facility stock");
     setDemoPort(3, 3, "Demo Zebra, facility and product stock");
-    setDemoPort(4, 5, "Demo Zebra, label and date stock");
+    setDemoPort(4, 5, "Demo Zebra, ABO/Rh or product with date");
     setDemoPort(5, 6, "Demo Zebra, full-face stock");
 }
 

@@ -106,6 +106,8 @@ private slots:
         QTest::newRow("zero") << "0" << "0" << "" << range;
         QTest::newRow("empty") << "" << "" << "1" << "";
         QTest::newRow("four digits") << "9999" << "9999" << "9999" << "";
+        QTest::newRow("five digits") << "10000" << "10000" << "" << range;
+        QTest::newRow("one with four leading zeros") << "00001" << "1" << "1" << "";
     }
     void numberOfLabels() {
         QFETCH(QString, typed);
@@ -132,9 +134,11 @@ private slots:
         QCOMPARE(w.edtNumberOfLabels->text(), QStringLiteral("12"));
         QCOMPARE(w.edtNumberOfLabels->cursorPosition(), 2);
         QCOMPARE(ui_.sounds, 1);
-        // The fourth digit moves on to "Printer Set Up".
-        QTest::keyClicks(w.edtNumberOfLabels, "34");
-        QVERIFY(w.btnPrinterSetUp->hasFocus());
+        // The count is no field that moves on when full: a fifth digit
+        // stays in it.
+        QTest::keyClicks(w.edtNumberOfLabels, "345");
+        QCOMPARE(w.edtNumberOfLabels->text(), QStringLiteral("12345"));
+        QVERIFY(w.edtNumberOfLabels->hasFocus());
     }
 
     void setStoresTheOffsets() {

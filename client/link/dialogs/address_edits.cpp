@@ -45,7 +45,7 @@ void AddressEdits::filter(QLineEdit *edit, QWidget *nextFocus, int fullLength) {
 void AddressEdits::setAddress(const std::u16string &address, const std::u16string &portText) {
     auto parts = splitAddress(address);
     for (int i = 0; i < 4; ++i) octets[i]->setText(qs(parts[i]));
-    port->setText(qs(portText));
+    port->setText(qs(portShown(portText)));
 }
 
 std::u16string AddressEdits::paddedAddress() {
@@ -57,11 +57,7 @@ std::u16string AddressEdits::paddedAddress() {
     return composeAddress(parts);
 }
 
-std::u16string AddressEdits::paddedPort() {
-    std::u16string p = padLeft(us(port->text()), 5);
-    port->setText(qs(p));
-    return p;
-}
+std::u16string AddressEdits::paddedPort() { return padLeft(us(port->text()), 5); }
 
 void AddressEdits::setEnabled(bool enabled) {
     for (auto *e : octets) e->setEnabled(enabled);

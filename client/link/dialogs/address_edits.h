@@ -19,9 +19,11 @@ public:
     std::array<QLineEdit *, 4> octets;
     QLineEdit *port;
 
+    // The port is shown without the leading zeros it is stored with.
     void setAddress(const std::u16string &address, const std::u16string &portText);
-    // Pads the edits (3 digits an octet, 5 for the port), writes the padded
-    // texts back and returns them.
+    // The address with 3 digits an octet, written back into the edits; the
+    // port with 5 digits, as it is stored and sent, while its edit keeps the
+    // port as the operator typed it.
     std::u16string paddedAddress();
     std::u16string paddedPort();
     void setEnabled(bool enabled);

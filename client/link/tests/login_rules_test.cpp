@@ -16,6 +16,12 @@ TEST(LoginRules, DigitEditsKeepDigitsOnly) {
 TEST(LoginRules, AddressesArePaddedToThreeDigitsAnOctet) {
     EXPECT_EQ(composeAddress({u"127", u"0", u"0", u"1"}), u"127.000.000.001");
     EXPECT_EQ(padLeft(u"515", 5), u"00515");
+    // The port is stored with five digits and shown as the number typed.
+    const struct {
+        std::u16string stored, shown;
+    } ports[] = {{u"07412", u"7412"}, {u"06001", u"6001"}, {u"65535", u"65535"}, {u"00080", u"80"},
+                 {u"7412", u"7412"}, {u"", u""}, {u"00000", u"0"}};
+    for (const auto &p : ports) EXPECT_EQ(portShown(p.stored), p.shown);
     auto parts = splitAddress(u"192.168.001.020");
     EXPECT_EQ(parts[0], u"192");
     EXPECT_EQ(parts[3], u"020");

@@ -103,7 +103,7 @@ private slots:
         QTest::keyClicks(w.edtScan, kDemoScan);
         QTest::keyClick(w.edtScan, Qt::Key_Return);
         // The statement question names the product it is asked for.
-        QCOMPARE(ui_.boxes, QStringList{QString::fromLatin1(cv::test::kDemoCautionQuestion)});
+        QCOMPARE(ui_.boxes, QStringList{QString::fromLatin1(cv::test::kDemoCautionQuestionWhileScanning)});
         QCOMPARE(q(w.label.gProductCode), QStringLiteral("E0001"));
 
         // "Full Face 2D" on a printer that confirms it: printed, no box.

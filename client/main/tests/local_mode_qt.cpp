@@ -360,7 +360,7 @@ private slots:
         QStringList expectedWarnings;
         operator_ = [&](TlogInClient &dlg) {
             // The window shows the central server of the last log-in.
-            QCOMPARE(dlg.address->port->text(), padded(central_.serverPort));
+            QCOMPARE(dlg.address->port->text(), QString::number(central_.serverPort));
             for (const auto &o : operators) {
                 typeOperator(dlg, QString::fromLatin1(o.user));
                 if (o.admitted) {
@@ -505,7 +505,7 @@ private slots:
         };
         clickLogOut(w);
         QCOMPARE(askedBeforeOk, QStringList{});
-        QCOMPARE(portShown, padded(central_.serverPort));
+        QCOMPARE(portShown, QString::number(central_.serverPort));  // as typed, not padded
         QVERIFY(portFixed);
         QCOMPARE(questions_, QStringList{kOfferLocalAfterFailure});
         QCOMPARE(warnings_, QStringList{});

@@ -14,6 +14,7 @@
 #include "client/model/startup.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/operator_input.h"
 #include "testsupport/wait.h"
 
 using namespace cv::client;
@@ -151,6 +152,32 @@ private slots:
         QSignalSpy spy(&t, &IdleTimer::expired);
         t.setIntervalMsForTesting(20);
         QVERIFY(spy.wait(cv::test::kGenerousWaitMs));
+    }
+
+    // The port is stored and sent with five digits, but the window shows it
+    // as the operator typed it: "7412" stays "7412" after OK (here refused
+    // for its short user ID, before any request), and the next log-in
+    // window shows the stored "07412" as "7412".
+    void thePortIsShownAsTyped() {
+        gServerType = u"Client";
+        {
+            TlogInClient dlg;
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowActive(&dlg, cv::test::kGenerousWaitMs));
+            cv::client::test::typeInto(dlg.address->port, QStringLiteral("7412"));
+            cv::client::test::typeInto(dlg.edtUserName, QStringLiteral("ABC"));
+            cv::client::test::typeInto(dlg.edtPassword, QStringLiteral("Demo2025"));
+            QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+            QCOMPARE(warnings_, QStringList{QStringLiteral("The user name must contain at least 4 characters.")});
+            QCOMPARE(dlg.address->port->text(), QStringLiteral("7412"));
+            QCOMPARE(QString::fromStdU16String(gRemotePort), QStringLiteral("07412"));
+        }
+        gMainFormCreated = true;  // after a log-out: the address is fixed
+        TlogInClient again;
+        again.show();
+        QVERIFY(QTest::qWaitForWindowActive(&again, cv::test::kGenerousWaitMs));
+        QCOMPARE(again.address->port->text(), QStringLiteral("7412"));
+        QVERIFY(!again.address->port->isEnabled());
     }
 };
 

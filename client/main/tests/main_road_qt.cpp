@@ -149,7 +149,7 @@ private slots:
             QCOMPARE(q(w.label.*s.field), QString::fromLatin1(s.value));
             focusIsInTheScanBox(s.data);
         }
-        QCOMPARE(ui_.boxes, QStringList{QString::fromLatin1(cv::test::kDemoCautionQuestion)});
+        QCOMPARE(ui_.boxes, QStringList{QString::fromLatin1(cv::test::kDemoCautionQuestionWhileScanning)});
 
         // "Clear All" sits with the 2-D preview.
         QTest::mouseClick(w.preview->btn3sectionpanels, Qt::LeftButton);

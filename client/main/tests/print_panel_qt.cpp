@@ -297,7 +297,10 @@ private slots:
         QTest::keyClicks(count, QStringLiteral("12x"));
         QCOMPARE(count->text(), QStringLiteral("12"));
         QCOMPARE(sounds_, 1);
-        QCOMPARE(count->maxLength(), 4);
+        // A fifth digit stays in the count, which keeps the focus.
+        QTest::keyClicks(count, QStringLiteral("345"));
+        QCOMPARE(count->text(), QStringLiteral("12345"));
+        QCOMPARE(w.focusWidget(), static_cast<QWidget *>(count));
 
         // Leading zeros go when "Print" is pressed, before anything is checked.
         count->setText(QStringLiteral("0012"));

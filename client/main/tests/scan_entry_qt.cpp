@@ -116,7 +116,7 @@ private slots:
         QTest::keyClick(w.edtScan, Qt::Key_Tab);
         // The demo's E0001 (caution "A3") asks its statement question; No
         // leaves the default statement.
-        QCOMPARE(boxes_, QStringList{QString::fromLatin1(cv::test::kDemoCautionQuestion)});
+        QCOMPARE(boxes_, QStringList{QString::fromLatin1(cv::test::kDemoCautionQuestionWhileScanning)});
         QCOMPARE(text(w.label.gStmtText), QString::fromLatin1(cv::test::kDemoCautionStatement));
         boxes_.clear();
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.edtScan));
@@ -240,7 +240,7 @@ private slots:
         });
         QTest::keyClicks(w.edtScan, QStringLiteral("=<E0001V00"));
         QTest::keyClick(w.edtScan, Qt::Key_Return);
-        QCOMPARE(asked, QString::fromLatin1(cv::test::kDemoCautionQuestion));
+        QCOMPARE(asked, QString::fromLatin1(cv::test::kDemoCautionQuestionWhileScanning));
         QVERIFY2(stillOpen, "the scanner's keys answered the question");
         QVERIFY2(kept.contains(typed.trimmed()), qPrintable(kept));
         QCOMPARE(text(w.label.gProductCode), QStringLiteral("E0001"));
@@ -319,7 +319,7 @@ private slots:
         QTest::keyClicks(w.edtScan, QStringLiteral("=<E0001V00"));
         QTest::keyClick(w.edtScan, Qt::Key_Return);
         QVERIFY2(question.acted(), qPrintable(question.failure()));
-        QCOMPARE(asked, QString::fromLatin1(cv::test::kDemoCautionQuestion));
+        QCOMPARE(asked, QString::fromLatin1(cv::test::kDemoCautionQuestionWhileScanning));
         QVERIFY2(kept.contains(QStringLiteral("=%6200")), qPrintable(kept));
         QCOMPARE(logIns, 1);
         QCOMPARE(text(gUserID), QStringLiteral("SUPER"));
@@ -447,6 +447,41 @@ private slots:
         w.edtScan->setText(QStringLiteral("=%5100"));
         w.scanEntry->btnScanClick();
         QCOMPARE(prompted, 1);
+        w.close();
+    }
+
+    // In scan mode the statement question says how it is answered: Enter,
+    // as a scanner ends a scan, leaves it open; Alt+Y answers Yes and
+    // prints the statement of the Yes.
+    void theStatementQuestionSaysHowItIsAnswered() {
+        uiServices().box = realBoxes_;
+        TCVSolvaneClientMain w;
+        openInScanMode(w);
+        QString asked;
+        bool openAfterEnter = false, closedByAltY = false;
+        WhenReady question([] { return openBox() != nullptr; },
+                           [&] {
+                               QMessageBox *box = openBox();
+                               asked = box->text();
+                               auto keys = [box] { return box->focusWidget() ? box->focusWidget() : box; };
+                               QTest::keyClick(keys(), Qt::Key_Return);
+                               openAfterEnter = openBox() == box && box->isVisible();
+                               // A desktop makes the box the active window, where
+                               // its buttons' access keys work.
+                               QApplication::setActiveWindow(box);
+                               QTest::keyClick(keys(), Qt::Key_Y, Qt::AltModifier);
+                               closedByAltY = QTest::qWaitFor([] { return openBox() == nullptr; },
+                                                              cv::test::kGenerousWaitMs);
+                               if (!closedByAltY) box->button(QMessageBox::No)->click();
+                           },
+                           QStringLiteral("the statement question"));
+        QTest::keyClicks(w.edtScan, QStringLiteral("=<E0001V00"));
+        QTest::keyClick(w.edtScan, Qt::Key_Return);
+        QVERIFY2(question.acted(), qPrintable(question.failure()));
+        QCOMPARE(asked, QString::fromLatin1(cv::test::kDemoCautionQuestionWhileScanning));
+        QVERIFY2(openAfterEnter, "Enter answered the question");
+        QVERIFY2(closedByAltY, "Alt+Y did not answer the question");
+        QCOMPARE(text(w.label.gStmtText), QString::fromLatin1(cv::test::kDemoCautionStatementOnYes));
         w.close();
     }
 };

@@ -115,15 +115,21 @@ TEST(PrintFieldRules, UnitNumberAndDivisionCode) {
 }
 
 // The main window's and the label dialogs' count alike: empty is one
-// label, zero is refused (the edit keeps it, nothing is sent).
+// label, zero and more than 9999 are refused (the edit keeps what it holds,
+// nothing is sent); a count is never cut to four digits.  Leading zeros
+// are no part of the count ("00001" is one label).
 TEST(PrintFieldRules, CountDropsLeadingZerosAndSendsOneToFourDigits) {
     const struct {
         std::u16string typed, edit, sent;  // sent "": refused
     } cases[] = {
-        {u"0012", u"12", u"12"},   {u"", u"", u"1"},          {u"9999", u"9999", u"9999"}, {u"100", u"100", u"100"},
-        {u"1a2", u"12", u"12"},    {u"&{012345", u"1234", u"1234"}, {u"0007", u"7", u"7"},  {u"10", u"10", u"10"},
-        {u"0100", u"100", u"100"}, {u"1", u"1", u"1"},        {u"=W", u"", u"1"},
-        {u"0", u"0", u""},         {u"0000", u"0000", u""},   {u"00", u"00", u""},         {u"=W00", u"=W00", u""},
+        {u"0012", u"12", u"12"},     {u"", u"", u"1"},          {u"9999", u"9999", u"9999"},
+        {u"100", u"100", u"100"},    {u"1a2", u"12", u"12"},    {u"0007", u"7", u"7"},
+        {u"10", u"10", u"10"},       {u"00001", u"1", u"1"},    {u"0100", u"100", u"100"},
+        {u"1", u"1", u"1"},          {u"=W", u"", u"1"},        {u"000009999", u"9999", u"9999"},
+        {u"0", u"0", u""},           {u"0000", u"0000", u""},   {u"00", u"00", u""},
+        {u"=W00", u"=W00", u""},     {u"10000", u"10000", u""}, {u"99999", u"99999", u""},
+        {u"010000", u"010000", u""}, {u"&{012345", u"&{012345", u""},
+        {u"12345678901234567890", u"12345678901234567890", u""},
     };
     for (const auto &c : cases) {
         LabelCount n = normaliseCount(c.typed);
