@@ -24,6 +24,7 @@
 #include "testsupport/wait.h"
 
 using namespace cv::client;
+using cv::client::test::AnyBox;
 using cv::client::test::chooseItem;
 using cv::client::test::openBox;
 using cv::client::test::WhenReady;
@@ -165,12 +166,7 @@ private slots:
         QString prompted, refusal, focusAfter, selectedAfter, box;
         QPointer<TUnknownVolumePrompt> prompt;
         // Any box while the prompt is open.
-        WhenReady noBox([] { return openBox() != nullptr; },
-                        [&] {
-                            box = openBox()->text();
-                            openBox()->reject();
-                        },
-                        QStringLiteral("no box"));
+        AnyBox noBox(&box);
         // The prompt opens: 500 and Enter; where the keys go then; 450 and
         // Enter.
         WhenReady typed(

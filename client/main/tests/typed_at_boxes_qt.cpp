@@ -32,6 +32,7 @@
 #include "testsupport/wait.h"
 
 using namespace cv::client;
+using cv::client::test::AnyBox;
 using cv::client::test::chooseItem;
 using cv::client::test::namedControl;
 using cv::client::test::openBox;
@@ -162,16 +163,10 @@ private slots:
         QPointer<TLabelPrintFrame> dialog;
         QString refused, named, focusAfter, later;
         QStringList typed;
-        bool openAfterScan = false, escaped = false, laterBox = false;
+        bool openAfterScan = false, escaped = false;
         int soundsAtBox = 0, soundsBeforePrint = 0;
         // Any box that opens once the refusal's box has been closed.
-        WhenReady afterTheRefusal([&] { return escaped && openBox(); },
-                                  [&] {
-                                      laterBox = true;
-                                      later = openBox()->text() + QLatin1Char('|') + openBox()->informativeText();
-                                      openBox()->reject();
-                                  },
-                                  QStringLiteral("no box after the refusal's"));
+        AnyBox afterTheRefusal(&later, [&escaped] { return escaped; });
         WhenReady refusalBox([&] { return openBox() != nullptr; },
                              [&] {
                                  QMessageBox *box = openBox();
@@ -211,7 +206,7 @@ private slots:
         QVERIFY2(openAfterScan, "the scanner's Enter closed the box");
         QVERIFY2(escaped, "Escape did not close the box");
         QVERIFY2(named.contains(kNextScan), qPrintable(named));
-        QVERIFY2(!laterBox, qPrintable(QStringLiteral("a box after the refusal's: ") + later));
+        QVERIFY2(!afterTheRefusal.acted(), qPrintable(QStringLiteral("a box after the refusal's: ") + later));
         QCOMPARE(focusAfter, refusedField);
         QCOMPARE(typed, values);
         // The scan refused as it ended, and nothing since.
@@ -249,12 +244,7 @@ private slots:
         bool errorVisible = false, closedByEnter = false;
         int soundsAtError = 0;
         // Any box while the prompt is open or the label prints.
-        WhenReady noBox([] { return openBox() != nullptr; },
-                        [&] {
-                            box = openBox()->text();
-                            openBox()->reject();
-                        },
-                        QStringLiteral("no box"));
+        AnyBox noBox(&box);
         WhenReady atThePrompt(
             [&] {
                 prompt = qobject_cast<TUnknownVolumePrompt *>(QApplication::activeModalWidget());

@@ -15,6 +15,7 @@
 #include "testsupport/wait.h"
 
 using namespace cv::client;
+using cv::client::test::AnyBox;
 using cv::client::test::NextBox;
 using cv::client::test::openBox;
 using cv::client::test::WhenReady;
@@ -32,6 +33,21 @@ void typeKeys(const QString &text) {
         else if (c == u'\x1b') QTest::keyClick(at, Qt::Key_Escape);
         else QTest::keyClicks(at, QString(c));
     }
+}
+
+// Runs held's wait until code has been scanned at window during it (its
+// characters, then Enter); false when the wait never came.
+bool scanDuringTheWait(InputHold &held, QWidget *window, const QString &code) {
+    std::atomic<bool> typed{false};
+    WhenReady duringTheWait([] { return QApplication::overrideCursor() != nullptr; },
+                            [&] {
+                                QTest::keyClicks(window, code);
+                                QTest::keyClick(window, Qt::Key_Return);
+                                typed = true;
+                            },
+                            QStringLiteral("the wait"));
+    held.run([&typed] { cv::test::waitUntil([&] { return typed.load(); }); });
+    return duringTheWait.acted();
 }
 
 }  // namespace
@@ -113,12 +129,7 @@ private slots:
             soundsAtScan = sounds_;
             QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
         });
-        WhenReady after([&] { return question.acted() && openBox(); },
-                        [&] {
-                            namedAfter = openBox()->text();
-                            QTest::mouseClick(openBox()->button(QMessageBox::Ok), Qt::LeftButton);
-                        },
-                        QStringLiteral("no box after the question"));
+        AnyBox after(&namedAfter, [&question] { return question.acted(); });
         QCOMPARE(showBox(nullptr, BoxKind::kConfirmation, QStringLiteral("Go on?"), BoxButtons::kYesNo), BoxAnswer::kNo);
         QVERIFY2(question.acted(), qPrintable(question.failure()));
         QCOMPARE(shown, QStringLiteral("Typed meanwhile, not used here; scan it again afterwards: &>0270012359"));
@@ -221,13 +232,7 @@ private slots:
             if (open) QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         });
         QString namedAfter;
-        WhenReady naming([&] { return told.acted() && openBox(); },
-                         [&] {
-                             QMessageBox *box = openBox();
-                             namedAfter = box->text();
-                             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-                         },
-                         QStringLiteral("no box after the first"));
+        AnyBox naming(&namedAfter, [&told] { return told.acted(); });
         showBox(window, BoxKind::kInformation, QStringLiteral("The label has printed."));
         QVERIFY2(told.acted(), qPrintable(told.failure()));
         QCOMPARE(open, openAfterTyping);
@@ -257,16 +262,7 @@ private slots:
         QWidget *namedIn = nullptr;
         {
             InputHold held(&dialog, kWhilePrinting);
-            std::atomic<bool> typed{false};
-            WhenReady duringTheWait([] { return QApplication::overrideCursor() != nullptr; },
-                                    [&] {
-                                        QTest::keyClicks(&dialog, QStringLiteral("=%6200"));
-                                        QTest::keyClick(&dialog, Qt::Key_Return);
-                                        typed = true;
-                                    },
-                                    QStringLiteral("the wait"));
-            held.run([&typed] { cv::test::waitUntil([&] { return typed.load(); }); });
-            QVERIFY2(duringTheWait.acted(), qPrintable(duringTheWait.failure()));
+            QVERIFY2(scanDuringTheWait(held, &dialog, QStringLiteral("=%6200")), "the wait never came");
             WhenReady naming([] { return openBox() != nullptr; },
                              [&] {
                                  named = openBox()->text();
@@ -309,22 +305,8 @@ private slots:
             errorBox(&prompt, QStringLiteral("The valid range is greater than or equal to 100 and less than 500."));
             QVERIFY2(told.acted(), qPrintable(told.failure()));
             prompt.hide();
-            std::atomic<bool> typed{false};
-            WhenReady duringTheWait([] { return QApplication::overrideCursor() != nullptr; },
-                                    [&] {
-                                        QTest::keyClicks(&scanner_, QStringLiteral("=%6200"));
-                                        QTest::keyClick(&scanner_, Qt::Key_Return);
-                                        typed = true;
-                                    },
-                                    QStringLiteral("the wait"));
-            held.run([&typed] { cv::test::waitUntil([&] { return typed.load(); }); });
-            QVERIFY2(duringTheWait.acted(), qPrintable(duringTheWait.failure()));
-            WhenReady naming([] { return openBox() != nullptr; },
-                             [&] {
-                                 namedAfter = openBox()->text();
-                                 QTest::mouseClick(openBox()->button(QMessageBox::Ok), Qt::LeftButton);
-                             },
-                             QStringLiteral("no box after the print"));
+            QVERIFY2(scanDuringTheWait(held, &scanner_, QStringLiteral("=%6200")), "the wait never came");
+            AnyBox naming(&namedAfter);
             held.end();
             QVERIFY2(!naming.acted(), qPrintable(namedAfter));
         }
@@ -351,16 +333,7 @@ private slots:
         QStringList tookWhenBoxClosed;
         {
             InputHold held(&window, QStringLiteral("a label was being printed"));
-            std::atomic<bool> typedDuringTheWait{false};
-            WhenReady duringTheWait([] { return QApplication::overrideCursor() != nullptr; },
-                                    [&] {
-                                        QTest::keyClicks(&window, QStringLiteral("=%5100"));
-                                        QTest::keyClick(&window, Qt::Key_Return);
-                                        typedDuringTheWait = true;
-                                    },
-                                    QStringLiteral("the wait"));
-            held.run([&typedDuringTheWait] { cv::test::waitUntil([&] { return typedDuringTheWait.load(); }); });
-            QVERIFY2(duringTheWait.acted(), qPrintable(duringTheWait.failure()));
+            QVERIFY2(scanDuringTheWait(held, &window, QStringLiteral("=%5100")), "the wait never came");
             QVERIFY(took.isEmpty());
             NextBox told([&](QMessageBox *box) {
                 shown = box->informativeText();
