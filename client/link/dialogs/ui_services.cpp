@@ -24,9 +24,10 @@ namespace {
 // What the operator typed while input was held is kept in keptKeys(),
 // whose policy says whose it is and where it goes.  Holds nest (the result
 // box of a print opens inside the print's hold, a question inside a
-// message's handler): they share the one record, shown by the innermost
-// open box and handed over when the last hold ends, so that the order typed
-// is the order handed over.
+// message's handler): they share the one record; the innermost open box
+// shows what is kept at its window, and what no box named is handed over
+// when the last hold ends, so that the order typed is the order handed
+// over.
 struct KeptDisplay {
     QMessageBox *in = nullptr;          // the innermost box that holds
     KeptKeys::Window window = nullptr;  // its window: the box shows what is kept there
@@ -109,7 +110,8 @@ bool holdKey(const QKeyEvent *key, const QWidget *window, bool inBox) {
 }
 
 // When the last hold has ended: what is kept goes back to the window that
-// kept it, or is named to the operator, in one box for every window.
+// kept it, or is named to the operator: one box for all that no window
+// takes.
 void handOverIfLast(QWidget *parent, const QString &during) {
     QStringList refused;
     for (const KeptKeys::HandOver &h :

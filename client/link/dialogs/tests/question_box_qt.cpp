@@ -237,8 +237,6 @@ private slots:
         QVERIFY2(told.acted(), qPrintable(told.failure()));
         QCOMPARE(open, openAfterTyping);
         QCOMPARE(shownSeen, shown);
-        // The scanning window takes its keys on its next turn.
-        QCoreApplication::processEvents();
         QCOMPARE(took, handed);
         QVERIFY2(!naming.acted(), qPrintable(namedAfter));
         QCOMPARE(sounds_, sounds);
