@@ -86,6 +86,20 @@ public:
                     std::move(waitedFor)) {}
 };
 
+// For a test that expects no box: any message box that opens once `from`
+// holds is closed, its text kept in *seen (and its informative text after
+// a "|"); acted() then tells that one came.
+class AnyBox : public WhenReady {
+public:
+    explicit AnyBox(QString *seen, std::function<bool()> from = [] { return true; })
+        : WhenReady([from = std::move(from)] { return from() && openBox() != nullptr; },
+                    [seen] {
+                        *seen = openBox()->text() + QLatin1Char('|') + openBox()->informativeText();
+                        openBox()->reject();
+                    },
+                    QStringLiteral("a box")) {}
+};
+
 // What a window's Print button and the cursor show at one moment: looked
 // at while a print is on its way, Print takes no click, says so, and the
 // busy cursor is up.

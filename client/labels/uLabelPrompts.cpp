@@ -1,6 +1,7 @@
 #include "client/labels/uLabelPrompts.h"
 
 #include <QHBoxLayout>
+#include <QPalette>
 #include <QVBoxLayout>
 
 #include "client/model/label_prompts.h"
@@ -10,6 +11,13 @@
 #include "client/model/client_context.h"
 
 namespace cv::client {
+
+namespace {
+
+// The width of the prompt's texts (its range and its error wrap in it).
+constexpr int kTextWidth = 217;
+
+}  // namespace
 
 TUnknownVolumePrompt::TUnknownVolumePrompt(QWidget *parent)
     : TUnknownVolumePrompt(parent,
@@ -29,38 +37,49 @@ void TUnknownVolumePrompt::build() {
     setWindowTitle(QStringLiteral("Unknown Volume Prompt"));
     lblUnknownVolumePrompt = new QLabel(qs(unknownVolumePromptText(record_, field_)), this);
     lblUnknownVolumePrompt->setWordWrap(true);
-    lblUnknownVolumePrompt->setFixedWidth(217);
+    lblUnknownVolumePrompt->setFixedWidth(kTextWidth);
     edtUnknownVolume = new QLineEdit(this);
     edtUnknownVolume->setObjectName(QStringLiteral("edtUnknownVolume"));
+    lblVolumeError = new QLabel(this);
+    lblVolumeError->setObjectName(QStringLiteral("lblVolumeError"));
+    lblVolumeError->setWordWrap(true);
+    lblVolumeError->setFixedWidth(kTextWidth);
+    QPalette alarm = lblVolumeError->palette();
+    alarm.setColor(QPalette::WindowText, Qt::darkRed);
+    lblVolumeError->setPalette(alarm);
+    lblVolumeError->hide();
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setDefault(true);
     auto *box = new QVBoxLayout(this);
+    // The prompt grows to hold its error.
+    box->setSizeConstraint(QLayout::SetFixedSize);
     box->addWidget(lblUnknownVolumePrompt);
     box->addWidget(edtUnknownVolume);
+    box->addWidget(lblVolumeError);
     box->addWidget(btnOK, 0, Qt::AlignHCenter);
     connect(edtUnknownVolume, &QLineEdit::textEdited, this, [] { restartIdleTimer(); });
     connect(btnOK, &QPushButton::clicked, this, &TUnknownVolumePrompt::btnOKClick);
 }
 
 // The edit and OK are the prompt's only controls: leaving the edit is
-// pressing OK, so the value is checked once, here.
+// pressing OK, so the value is checked once, here.  A refusal is shown in
+// the prompt, not in a box: the keyboard stays at the edit, the refused
+// text selected, so that the corrected value is typed over it at once and
+// Enter takes it, also while the main window scans (a box there would hold
+// Enter and keep the keys typed at it).
 void TUnknownVolumePrompt::btnOKClick() {
     const std::u16string text = us(edtUnknownVolume->text());
     VolumeCheck check = checkUnknownVolume(text, record_, field_);
     if (!check.ok) {
         playCloseSound();
-        errorBox(this, qs(check.message));
-        takeTheKeyboardBack();
+        lblVolumeError->setText(qs(check.message));
+        lblVolumeError->show();
+        edtUnknownVolume->setFocus(Qt::OtherFocusReason);
+        edtUnknownVolume->selectAll();
         return;
     }
     value_ = text;
     accept();
-}
-
-void TUnknownVolumePrompt::takeTheKeyboardBack() {
-    activateWindow();
-    edtUnknownVolume->setFocus(Qt::OtherFocusReason);
-    edtUnknownVolume->selectAll();
 }
 
 std::optional<std::u16string> askUnknownVolume(QWidget *parent, const TStringArray &productRecord, int volumeField) {

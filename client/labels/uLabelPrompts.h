@@ -28,13 +28,13 @@ public:
 
     QLabel *lblUnknownVolumePrompt;
     QLineEdit *edtUnknownVolume;
+    // The value check's refusal, shown below the edit until the next OK
+    // (hidden while there is none).
+    QLabel *lblVolumeError;
     QPushButton *btnOK;
 
 private:
     void build();
-    // After a refusal's box: the prompt active again, the caret in the
-    // edit and the refused text selected, so that the next keys replace it.
-    void takeTheKeyboardBack();
     TStringArray record_;
     int field_;
     std::u16string value_;

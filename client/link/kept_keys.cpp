@@ -1,48 +1,54 @@
 #include "client/link/kept_keys.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace cv::client {
 
 void KeptKeys::type(Window window, std::u16string_view text) {
     if (text.empty()) return;
-    if (!any()) {
-        owner_ = window;
-        mixed_ = false;
-    } else if (window != owner_) {
-        mixed_ = true;
+    // A scan is typed at one window: keys at another begin a scan of their own.
+    if (typing() && kept_.back().window == window) {
+        kept_.back().text += text;
+        return;
     }
-    unfinished_ += text;
+    endScan();
+    kept_.push_back({window, std::u16string(text)});
 }
 
 void KeptKeys::endScan() {
-    if (unfinished_.empty()) return;
-    scans_.push_back(std::exchange(unfinished_, std::u16string()));
+    if (typing()) kept_.back().ended = true;
 }
 
-std::vector<std::u16string> KeptKeys::shown() const {
-    std::vector<std::u16string> all = scans_;
-    if (!unfinished_.empty()) all.push_back(unfinished_);
-    return all;
+void KeptKeys::endBoxHold(Window window, bool namedThere) {
+    endHold();
+    if (namedThere) std::erase_if(kept_, [window](const Kept &k) { return k.window == window; });
 }
 
-KeptKeys::HandOver KeptKeys::handOver(const std::function<bool(Window)> &takesScans) {
-    HandOver h;
-    if (holds_ > 0 || !any()) return h;
-    h.window = owner_;
-    h.scans = std::exchange(scans_, {});
-    h.unfinished = std::exchange(unfinished_, std::u16string());
-    h.outcome = !mixed_ && takesScans && takesScans(owner_) ? Outcome::kToWindow : Outcome::kRefused;
-    owner_ = nullptr;
-    mixed_ = false;
-    return h;
+std::vector<std::u16string> KeptKeys::shown(Window window) const {
+    std::vector<std::u16string> at;
+    for (const Kept &k : kept_)
+        if (k.window == window) at.push_back(k.text);
+    return at;
+}
+
+std::vector<KeptKeys::HandOver> KeptKeys::handOver(const std::function<bool(Window)> &takesScans) {
+    std::vector<HandOver> out;
+    if (holds_ > 0) return out;
+    for (Kept &k : std::exchange(kept_, {})) {
+        auto h = std::find_if(out.begin(), out.end(), [&k](const HandOver &o) { return o.window == k.window; });
+        if (h == out.end()) {
+            const bool back = takesScans && takesScans(k.window);
+            h = out.insert(out.end(), {back ? Outcome::kToWindow : Outcome::kRefused, k.window, {}, {}});
+        }
+        if (k.ended) h->scans.push_back(std::move(k.text));
+        else h->unfinished = std::move(k.text);
+    }
+    return out;
 }
 
 void KeptKeys::endSession() {
-    scans_.clear();
-    unfinished_.clear();
-    owner_ = nullptr;
-    mixed_ = false;
+    kept_.clear();
     ++session_;
 }
 

@@ -8,11 +8,19 @@
 // of the box or of the print at which they were typed).
 //
 // Contract:
-// - When the last hold ends, the kept keys go back to the window that kept
-//   them if it takes scans now (the main window in scan mode); otherwise
-//   they are refused, with a message that names them, in that window.
-//   Keys kept at two windows' holds are refused whole: no window gets
-//   another's keys.
+// - Keys kept at a window go back only to that window.  Keys kept at two
+//   windows (the main window's print, and a box of a dialog it opened on
+//   the way) never mix: each window's go their own way, in the order typed.
+// - A refused input is told once.  A box of a window that takes no scans
+//   (a label dialog, the volume prompt, an administration window) names
+//   what is kept at its window as not used there; that is their message:
+//   when the box closes they are dropped, and no box after it names them
+//   again.  What the operator types once it has closed goes where the
+//   focus is.
+// - When the last hold ends, the keys still kept at a window go back to
+//   it if it takes scans now (the main window in scan mode); otherwise
+//   (kept during a label dialog's print, or scan mode is off by then) they
+//   are refused, with one message that names them.
 // - A log-out (Log Out, the idle log-out) ends the session: whatever is
 //   kept is dropped unseen, and session() counts on, so that work begun in
 //   one session (a scan's decoding) can tell that its operator has gone.
@@ -29,15 +37,17 @@
 //
 // Cases (tests/kept_keys_test.cpp runs these tables):
 //
-// | kept at                         | when the last hold ends        | outcome           |
-// |---------------------------------|--------------------------------|-------------------|
-// | nothing                         |                                | nothing           |
-// | the main window, scanning       | it still scans                 | to that window    |
-// | the main window                 | scan mode is off by then       | refused, named    |
-// | a label dialog                  | the main window scans          | refused, named    |
-// | two windows (a box of each)     | both scan                      | refused, named    |
-// | any window                      | a log-out came between         | dropped, unseen   |
-// | after a log-out, the new session| the window scans               | to that window    |
+// | kept at                              | when the hold ends              | outcome                        |
+// |--------------------------------------|---------------------------------|--------------------------------|
+// | nothing                              |                                 | nothing                        |
+// | the main window, scanning            | it still scans                  | to that window                 |
+// | the main window                      | scan mode is off by then        | refused, named                 |
+// | a label dialog's print               | the main window scans           | refused, named                 |
+// | a label dialog's box                 | the box closes                  | dropped: the box named them    |
+// | the main window's print, and a box   | the box closes, then the print  | the box's dropped, the main    |
+// |   of another window within it        |   ends                          |   window's to it               |
+// | any window                           | a log-out came between          | dropped, unseen                |
+// | after a log-out, the new session     | the window scans                | to that window                 |
 //
 // | box            | its window            | a window scans | kept already | Enter     |
 // |----------------|-----------------------|----------------|--------------|-----------|
@@ -67,9 +77,9 @@ public:
     // A window as an identity only (never followed).
     using Window = const void *;
 
-    enum class Outcome { kNothing, kToWindow, kRefused };
+    enum class Outcome { kToWindow, kRefused };
     struct HandOver {
-        Outcome outcome = Outcome::kNothing;
+        Outcome outcome = Outcome::kRefused;
         Window window = nullptr;  // the window that kept them
         std::vector<std::u16string> scans;
         std::u16string unfinished;  // typed after the last Enter or Tab
@@ -78,24 +88,33 @@ public:
     // Holds nest (a print's result box opens inside the print's hold); the
     // keys are handed over when the last one ends.
     void beginHold() { ++holds_; }
+    // A print's wait has ended.
     void endHold() {
         if (holds_ > 0) --holds_;
     }
+    // A box of window has closed; namedThere: it named what is kept at
+    // window as not used (keysGoBack was false), which drops them.
+    void endBoxHold(Window window, bool namedThere);
     int holds() const { return holds_; }
+
+    // Whether the keys kept at a window of this kind go back to it; if not,
+    // a box open at it names them as not used.
+    static bool keysGoBack(WindowScans window) { return window == WindowScans::kTakesScans; }
 
     // Printable text typed at a hold of window.
     void type(Window window, std::u16string_view text);
     // Enter or Tab: ends the scan being typed, if any.
     void endScan();
-    bool any() const { return !scans_.empty() || !unfinished_.empty(); }
-    bool typing() const { return !unfinished_.empty(); }
-    // Every scan kept, the one being typed last.
-    std::vector<std::u16string> shown() const;
+    bool any() const { return !kept_.empty(); }
+    bool typing() const { return !kept_.empty() && !kept_.back().ended; }
+    // Every scan kept at window, the one being typed last.
+    std::vector<std::u16string> shown(Window window) const;
 
-    // Once the last hold has ended: what was kept and where it goes
-    // (takesScans: whether a window takes scans now); the record is empty
-    // after it.  Nothing while a hold is open.
-    HandOver handOver(const std::function<bool(Window)> &takesScans);
+    // Once the last hold has ended: what is kept at each window and where
+    // it goes (takesScans: whether a window takes scans now), one hand-over
+    // per window in the order of their first keys; the record is empty
+    // after it.  None while a hold is open.
+    std::vector<HandOver> handOver(const std::function<bool(Window)> &takesScans);
 
     // A log-out: drops what is kept and counts the session on.
     void endSession();
@@ -104,10 +123,13 @@ public:
     static bool boxHoldsEnter(bool asks, WindowScans window, bool someWindowScans, bool keptAlready);
 
 private:
-    std::vector<std::u16string> scans_;
-    std::u16string unfinished_;
-    Window owner_ = nullptr;
-    bool mixed_ = false;  // kept at holds of more than one window
+    // One scan as typed at a window; only the last may be unended.
+    struct Kept {
+        Window window;
+        std::u16string text;
+        bool ended = false;
+    };
+    std::vector<Kept> kept_;  // in the order typed
     int holds_ = 0;
     std::uint64_t session_ = 0;
 };

@@ -461,7 +461,7 @@ void saveSpecialTestingScreens(Pictures &out) {
 // The entry windows the label opens and the prompts of a scan or a print,
 // each as an operator meets it on the demo data: the ABO/Rh window, the
 // other regulatory text, the intended-use and volume prompts (product
-// E0006's "Unit volume in mL"), the N-code windows on "N0001", the free
+// E0006's "Unit volume in mL", also after refusing 500), the N-code windows on "N0001", the free
 // test message, the product editor's look-up and label preview (E0001),
 // and the remote log-in and server connection windows.  The label is left
 // as it was.
@@ -477,6 +477,12 @@ void saveEntryAndPromptWindows(Pictures &out) {
     if (!e0006.empty() && e0006[0].size() >= size_t(kProductRecFields)) {
         TUnknownVolumePrompt prompt(nullptr, e0006[0], 11);
         grabDialog(prompt, out, "unknown-volume-prompt.png");
+        // Its refusal of a value out of the range, shown inside it.
+        TUnknownVolumePrompt refused(nullptr, e0006[0], 11);
+        refused.show();
+        refused.edtUnknownVolume->setText(QStringLiteral("500"));
+        refused.btnOKClick();
+        grabDialog(refused, out, "unknown-volume-prompt-refused.png");
     }
     label.gNCode = u"N0001";
     label.gTestCode = u"&(N0001";

@@ -81,9 +81,10 @@ private slots:
         resetClientContext();
     }
 
+    // A refused value is told inside the prompt, in no box.
     void volumeBoundsRefuseTheHighBound_data() {
         QTest::addColumn<QString>("value");
-        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("refusal");
         QTest::newRow("400 fails") << "400"
                                    << "The valid range is greater than or equal to 250 and less than 400.";
         QTest::newRow("250 passes") << "250" << "";
@@ -92,30 +93,29 @@ private slots:
     }
     void volumeBoundsRefuseTheHighBound() {
         QFETCH(QString, value);
-        QFETCH(QString, box);
+        QFETCH(QString, refusal);
         TStringArray rec(38);
         rec[11] = u"A";
         rec[12] = u"Volume (mL)";
         rec[13] = u"250";
         rec[14] = u"400";
         bool labelled = false;
+        QString shown;
         whenModal([&](QWidget *w) {
             auto *prompt = qobject_cast<TUnknownVolumePrompt *>(w);
             labelled = prompt->lblUnknownVolumePrompt->text() ==
                        QStringLiteral("Please enter the Volume (mL)\nA number from 250 to under 400.");
             prompt->edtUnknownVolume->setText(value);
             prompt->btnOK->click();
+            if (prompt->lblVolumeError->isVisible()) shown = prompt->lblVolumeError->text();
             if (prompt->isVisible()) prompt->reject();  // refused: the close box
         });
         std::optional<std::u16string> got = askUnknownVolume(nullptr, rec, 11);
         QVERIFY(labelled);
-        if (box.isEmpty()) {
-            QVERIFY(boxes_.isEmpty());
-            QCOMPARE(QString::fromStdU16String(got.value()), value);
-        } else {
-            QCOMPARE(boxes_, QStringList{box});
-            QVERIFY(!got.has_value());
-        }
+        QVERIFY(boxes_.isEmpty());
+        QCOMPARE(shown, refusal);
+        if (refusal.isEmpty()) QCOMPARE(QString::fromStdU16String(got.value()), value);
+        else QVERIFY(!got.has_value());
     }
 
     // Under a decimal-comma locale the value and its bounds still read "."
@@ -139,16 +139,17 @@ private slots:
         rec[12] = u"Volume (mL)";
         rec[13] = u"250.5";
         rec[14] = u"400";
+        QString shown;
         whenModal([&](QWidget *w) {
             auto *prompt = qobject_cast<TUnknownVolumePrompt *>(w);
             typeInto(prompt->edtUnknownVolume, value);
             click(prompt->btnOK);
+            if (prompt->lblVolumeError->isVisible()) shown = prompt->lblVolumeError->text();
             if (prompt->isVisible()) prompt->reject();  // refused: the close box
         });
         std::optional<std::u16string> got = askUnknownVolume(nullptr, rec, 11);
         QCOMPARE(got.has_value(), accepted);
-        QCOMPARE(boxes_, accepted ? QStringList()
-                                  : QStringList{"The valid range is greater than or equal to 250.5 and less than 400."});
+        QCOMPARE(shown, accepted ? QString() : QStringLiteral("The valid range is greater than or equal to 250.5 and less than 400."));
     }
 
     // The registered prompt works on the label: OK fills gUnknownVolume,

@@ -24,12 +24,15 @@ namespace {
 // What the operator typed while input was held is kept in keptKeys(),
 // whose policy says whose it is and where it goes.  Holds nest (the result
 // box of a print opens inside the print's hold, a question inside a
-// message's handler): they share the one record, shown by the innermost
-// open box and handed over when the last hold ends, so that the order typed
-// is the order handed over.
+// message's handler): they share the one record; the innermost open box
+// shows what is kept at its window, and what no box named is handed over
+// when the last hold ends, so that the order typed is the order handed
+// over.
 struct KeptDisplay {
-    QMessageBox *in = nullptr;  // the innermost box that holds
-    QString as;                 // its informative text, %1 the kept scans
+    QMessageBox *in = nullptr;          // the innermost box that holds
+    KeptKeys::Window window = nullptr;  // its window: the box shows what is kept there
+    bool namesThem = false;             // as not used there (KeptKeys::keysGoBack)
+    QString as;                         // its informative text, %1 the kept scans
 };
 
 KeptDisplay &display() {
@@ -57,16 +60,19 @@ const QWidget *windowOf(const QWidget *widget) { return widget ? widget->window(
 
 void showKept() {
     const KeptDisplay &s = display();
-    if (!s.in || !keptKeys().any()) return;
+    if (!s.in) return;
     QStringList all;
-    for (const std::u16string &scan : keptKeys().shown()) all << qs(scan);
-    s.in->setInformativeText(s.as.arg(all.join(QStringLiteral(", "))));
+    for (const std::u16string &scan : keptKeys().shown(s.window)) all << qs(scan);
+    if (!all.isEmpty()) s.in->setInformativeText(s.as.arg(all.join(QStringLiteral(", "))));
 }
 
+// A scan ended at a box that names it as not used is refused now: the
+// operator hears it as well as reading it in the box.
 void endScan() {
     if (!keptKeys().typing()) return;
     keptKeys().endScan();
     showKept();
+    if (display().in && display().namesThem) playCloseSound();
 }
 
 // One key pressed while input is held at window.  A scanner sends printable
@@ -103,37 +109,43 @@ bool holdKey(const QKeyEvent *key, const QWidget *window, bool inBox) {
     return true;
 }
 
-// When the last hold has ended: what was kept goes back to the window that
-// kept it, or is named to the operator.
+// When the last hold has ended: what is kept goes back to the window that
+// kept it, or is named to the operator: one box for all that no window
+// takes.
 void handOverIfLast(QWidget *parent, const QString &during) {
-    KeptKeys::HandOver h = keptKeys().handOver([](KeptKeys::Window w) { return receivers().contains(w); });
-    if (h.outcome == KeptKeys::Outcome::kNothing) return;
-    QStringList scans;
-    for (const std::u16string &scan : h.scans) scans << qs(scan);
-    const QString unfinished = qs(h.unfinished);
-    if (h.outcome == KeptKeys::Outcome::kToWindow) {
-        const TypedMeanwhile take = receivers().value(h.window);
-        if (take && take(scans, unfinished)) return;
+    QStringList refused;
+    for (const KeptKeys::HandOver &h :
+         keptKeys().handOver([](KeptKeys::Window w) { return receivers().contains(w); })) {
+        QStringList scans;
+        for (const std::u16string &scan : h.scans) scans << qs(scan);
+        const QString unfinished = qs(h.unfinished);
+        if (h.outcome == KeptKeys::Outcome::kToWindow) {
+            const TypedMeanwhile take = receivers().value(h.window);
+            if (take && take(scans, unfinished)) continue;
+        }
+        if (!unfinished.isEmpty()) scans << unfinished;
+        refused << scans;
     }
-    if (!unfinished.isEmpty()) scans << unfinished;
+    if (refused.isEmpty()) return;
     playCloseSound();
-    showBox(parent, BoxKind::kError, unusedScanMessage(scans, during));
+    showBox(parent, BoxKind::kError, unusedScanMessage(refused, during));
 }
 
 // Keeps what is typed into an open box (the box is modal: every key the
-// operator types goes to it).
+// operator types goes to it).  namesThem: the box names what is kept at
+// its window as not used, its one message (kept_keys.h).
 class BoxHold : public QObject {
 public:
-    BoxHold(QMessageBox *box, const QWidget *window, const QString &shownAs)
-        : box_(box), window_(window), outer_(display()) {
+    BoxHold(QMessageBox *box, const QWidget *window, bool namesThem, const QString &shownAs)
+        : box_(box), window_(window), namesThem_(namesThem), outer_(display()) {
         keptKeys().beginHold();
-        display() = {box, shownAs};
+        display() = {box, window, namesThem, shownAs};
         showKept();
         qApp->installEventFilter(this);
     }
     ~BoxHold() override {
         qApp->removeEventFilter(this);
-        keptKeys().endHold();
+        keptKeys().endBoxHold(window_, namesThem_);
         display() = outer_;
     }
 
@@ -148,6 +160,7 @@ protected:
 private:
     QMessageBox *box_;
     const QWidget *window_;  // the window the box was opened for
+    bool namesThem_;
     KeptDisplay outer_;
 };
 
@@ -189,9 +202,9 @@ BoxAnswer realBox(QWidget *parent, BoxKind kind, const QString &text, BoxButtons
             }
         {
             // Only a window that takes scans gets them back (kept_keys.h);
-            // elsewhere the box says so before they are named again.
-            const bool goBack = windowScans(windowOf(parent)) == WindowScans::kTakesScans;
-            BoxHold hold(&box, windowOf(parent),
+            // elsewhere the box names them as not used, once.
+            const bool goBack = KeptKeys::keysGoBack(windowScans(windowOf(parent)));
+            BoxHold hold(&box, windowOf(parent), !goBack,
                          !goBack ? QStringLiteral("Typed meanwhile, not used here; scan it again afterwards: %1")
                          : asks  ? QStringLiteral("Typed while this question is open, kept for after the answer: %1")
                                  : QStringLiteral("Typed meanwhile, kept for after this message: %1"));

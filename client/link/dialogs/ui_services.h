@@ -35,13 +35,16 @@ enum class BoxAnswer { kOk, kYes, kNo, kCancel };
 // Alt and a button's letter, Space on the focused button before anything
 // was typed).  What is typed while it is open, or while the window waits
 // for the print server, is kept, neither answering nor lost: an open box
-// shows it, and when the last box or wait that held it ends it goes back to
-// the window that kept it, to that window's TypedMeanwhile (each scan ended
-// by Enter or Tab in scans and what followed the last end in unfinished, in
-// the order typed).  When that window takes no scans, or its handler
-// returns false, the operator hears the sound "Close" and is told which
-// scan was not used.  A log-out drops whatever is kept (endOperatorSession).
-// The policy is client/link/kept_keys.h.
+// shows what is kept at its window, and when the last box or wait that held
+// it ends it goes back to the window that kept it, to that window's
+// TypedMeanwhile (each scan ended by Enter or Tab in scans and what followed
+// the last end in unfinished, in the order typed).  At a window that takes
+// no scans the open box names it as not used, with the sound "Close" as
+// each scan ends, and that is its one message: it is dropped when the box
+// closes.  Kept during a wait at such a window, or refused by its window's
+// handler, it is named in one box, with the sound, once the last hold
+// ends.  A log-out drops whatever is kept (endOperatorSession).  The policy
+// is client/link/kept_keys.h.
 using TypedMeanwhile = std::function<bool(const QStringList &scans, const QString &unfinished)>;
 
 struct UiServices {

@@ -4,9 +4,9 @@
 // code not on file leaves no product from before it; a count of zero
 // labels is refused and an empty one prints one label; a count of five
 // digits or more is refused whole, never cut, in the main window and in
-// every label dialog with a count; the volume prompt names its range and,
-// after its refusal, has the keyboard again with the refused value
-// selected.
+// every label dialog with a count; the volume prompt names its range and
+// shows its refusal inside itself, keeping the keyboard with the refused
+// value selected.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QtTest/QtTest>
@@ -40,6 +40,7 @@
 #include "testsupport/wait.h"
 
 using namespace cv::client;
+using cv::client::test::AnyBox;
 using cv::client::test::chooseItem;
 using cv::client::test::openBox;
 using cv::client::test::typeInto;
@@ -338,22 +339,23 @@ private slots:
     }
 
     // E0006 asks its volume when printed: the prompt names the range (the
-    // stored high bound 500 is refused).  500 typed and Enter: the error
-    // box, closed with a click; the prompt then has the keyboard, 500
-    // selected, so that 450 typed replaces it; Enter prints "Approx 450 mL".
-    void theVolumePromptNamesItsRangeAndHasTheKeyboardAfterARefusal() {
+    // stored high bound 500 is refused).  500 typed and Enter: the prompt
+    // shows the refusal inside itself, no box opens, and the keyboard stays
+    // in the edit with 500 selected, so that 450 typed replaces it; Enter
+    // prints "Approx 450 mL".
+    void theVolumePromptNamesItsRangeAndKeepsTheKeyboardAfterARefusal() {
         TCVSolvaneClientMain w;
         fullFaceFor(w, QStringLiteral("=W00002600000100=<E0006V00"));
         if (QTest::currentTestFailed()) return;
         QCOMPARE(q(w.label.gProductCode), QStringLiteral("E0006"));
         const int before = site_.jobsPrinted();
         uiServices().box = realBoxes_;
-        QString prompted, refusal, focusAfter, selectedAfter;
-        int refusals = 0;
+        QString prompted, refusal, focusAfter, selectedAfter, box;
         QPointer<TUnknownVolumePrompt> prompt;
-        // Gone once the prompt has had the box's answer and gone on.
-        QPointer<QMessageBox> refusalBox;
-        // The prompt opens: 500 and Enter.
+        // Any box while the prompt is open.
+        AnyBox noBox(&box);
+        // The prompt opens: 500 and Enter; where the keys go then; 450 and
+        // Enter.
         WhenReady typed(
             [&] {
                 prompt = qobject_cast<TUnknownVolumePrompt *>(QApplication::activeModalWidget());
@@ -363,28 +365,14 @@ private slots:
                 prompted = prompt->lblUnknownVolumePrompt->text();
                 QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("500"));
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            },
-            QStringLiteral("the volume prompt"));
-        // The refusal's box: read, then closed with a click on OK.
-        WhenReady refused([&] { return openBox() != nullptr; },
-                          [&] {
-                              ++refusals;
-                              refusalBox = openBox();
-                              refusal = refusalBox->text();
-                              QTest::mouseClick(openBox()->button(QMessageBox::Ok), Qt::LeftButton);
-                          },
-                          QStringLiteral("the range's error box"));
-        // Back in the prompt: where the keys go now, then 450 and Enter.
-        WhenReady again(
-            [&] { return refusals == 1 && !refusalBox && prompt && prompt->isActiveWindow(); },
-            [&] {
+                refusal = prompt->lblVolumeError->isVisible() ? prompt->lblVolumeError->text() : QString();
                 QWidget *keys = QApplication::focusWidget();
                 focusAfter = keys ? keys->objectName() : QStringLiteral("nothing");
                 if (auto *edit = qobject_cast<QLineEdit *>(keys)) selectedAfter = edit->selectedText();
                 QTest::keyClicks(keys, QStringLiteral("450"));
                 QTest::keyClick(keys, Qt::Key_Return);
             },
-            QStringLiteral("the volume prompt active again"));
+            QStringLiteral("the volume prompt"));
         // Should the prompt never take its answer, it is closed, so that the
         // print ends (cancelled) and the test reports what went wrong.
         QTimer::singleShot(3 * cv::test::kGenerousWaitMs, &w, [&prompt] {
@@ -394,9 +382,8 @@ private slots:
         ui_.install();
         QVERIFY2(typed.acted(), qPrintable(typed.failure()));
         QCOMPARE(prompted, QStringLiteral("Please enter the Unit volume in mL\nA number from 100 to under 500."));
-        QVERIFY2(refused.acted(), qPrintable(refused.failure()));
         QCOMPARE(refusal, QStringLiteral("The valid range is greater than or equal to 100 and less than 500."));
-        QVERIFY2(again.acted(), qPrintable(again.failure()));
+        QVERIFY2(box.isEmpty(), qPrintable(box));
         QCOMPARE(focusAfter, QStringLiteral("edtUnknownVolume"));
         QCOMPARE(selectedAfter, QStringLiteral("500"));
         QTRY_COMPARE_WITH_TIMEOUT(site_.jobsPrinted(), before + 1, cv::test::kGenerousWaitMs);

@@ -340,8 +340,8 @@ private slots:
 
     // The main window scans; Unit ID Set is open and its Print check
     // refuses the empty form in a box.  The scanner's scan made at that box
-    // keeps the box open and is named at the dialog after it; the main
-    // window's label, behind the dialog, is not touched.
+    // keeps the box open and is named in it as not used, and in no box
+    // after it; the main window's label, behind the dialog, is not touched.
     void aScanAtALabelDialogsBoxStaysAtTheDialog() {
         uiServices().box = realBoxes_;
         TCVSolvaneClientMain w;
@@ -379,10 +379,10 @@ private slots:
         QVERIFY2(check.acted(), qPrintable(check.failure()));
         QVERIFY2(!refused.isEmpty(), "no check box");
         QVERIFY2(stillOpen, "the scanner's Enter closed the dialog's box");
-        QVERIFY2(kept.contains(QStringLiteral("=%6200")), qPrintable(kept));
+        QCOMPARE(kept, QStringLiteral("Typed meanwhile, not used here; scan it again afterwards: =%6200"));
         // A hand-over to the main window, had there been one, runs now.
         QCoreApplication::processEvents();
-        QCOMPARE(named, unusedScanMessage({QStringLiteral("=%6200")}, QStringLiteral("a message was open")));
+        QVERIFY2(!naming.acted(), qPrintable(named));
         QCOMPARE(text(w.label.gABORhCode), QStringLiteral("51"));
         QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
         w.close();

@@ -15,6 +15,7 @@
 #include "testsupport/wait.h"
 
 using namespace cv::client;
+using cv::client::test::AnyBox;
 using cv::client::test::NextBox;
 using cv::client::test::openBox;
 using cv::client::test::WhenReady;
@@ -32,6 +33,21 @@ void typeKeys(const QString &text) {
         else if (c == u'\x1b') QTest::keyClick(at, Qt::Key_Escape);
         else QTest::keyClicks(at, QString(c));
     }
+}
+
+// Runs held's wait until code has been scanned at window during it (its
+// characters, then Enter); false when the wait never came.
+bool scanDuringTheWait(InputHold &held, QWidget *window, const QString &code) {
+    std::atomic<bool> typed{false};
+    WhenReady duringTheWait([] { return QApplication::overrideCursor() != nullptr; },
+                            [&] {
+                                QTest::keyClicks(window, code);
+                                QTest::keyClick(window, Qt::Key_Return);
+                                typed = true;
+                            },
+                            QStringLiteral("the wait"));
+    held.run([&typed] { cv::test::waitUntil([&] { return typed.load(); }); });
+    return duringTheWait.acted();
 }
 
 }  // namespace
@@ -101,29 +117,25 @@ private slots:
         QCOMPARE(sounds_, 0);
     }
 
-    // Nobody takes what was typed: after the answer the operator hears the
-    // sound and is told which scan was not used.
-    void aScanNobodyTakesIsNamed() {
-        QString named;
+    // Nobody takes what was typed: the question names it as not used, with
+    // the sound as the scan ends, and no box names it again after the
+    // answer.
+    void aScanNobodyTakesIsNamedInTheQuestionOnly() {
+        QString shown, namedAfter;
+        int soundsAtScan = 0;
         NextBox question([&](QMessageBox *box) {
             typeKeys(QStringLiteral("&>0270012359\n"));
+            shown = box->informativeText();
+            soundsAtScan = sounds_;
             QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
         });
-        // The box that names the scan opens once the question has closed.
-        WhenReady told([&] { return question.acted() && openBox(); },
-                       [&] {
-                           QMessageBox *box = openBox();
-                           named = box->text();
-                           QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-                       },
-                       QStringLiteral("the box naming the scan"));
+        AnyBox after(&namedAfter, [&question] { return question.acted(); });
         QCOMPARE(showBox(nullptr, BoxKind::kConfirmation, QStringLiteral("Go on?"), BoxButtons::kYesNo), BoxAnswer::kNo);
         QVERIFY2(question.acted(), qPrintable(question.failure()));
-        QVERIFY2(told.acted(), qPrintable(told.failure()));
+        QCOMPARE(shown, QStringLiteral("Typed meanwhile, not used here; scan it again afterwards: &>0270012359"));
+        QCOMPARE(soundsAtScan, 1);
+        QVERIFY2(!after.acted(), qPrintable(namedAfter));
         QCOMPARE(sounds_, 1);
-        QCOMPARE(named, unusedScanMessage({QStringLiteral("&>0270012359")}));
-        QCOMPARE(named, QStringLiteral("The scan \"&>0270012359\" came while a question was open and was not used; "
-                                       "scan it again."));
     }
 
     // A box that only tells, with its OK button: while the operator scans,
@@ -171,29 +183,33 @@ private slots:
 
     // A box of another window while one window scans: at a label dialog
     // (a window the operator scans at) it holds Enter, and what was typed
-    // there is named there, never handed to the scanning window; a window
-    // that takes no scans (administration, reports) closes it on Enter.
+    // there is named in that box and nowhere else: it is never handed to
+    // the scanning window, and no box names it again once the operator has
+    // closed the one that did; a window that takes no scans
+    // (administration, reports) closes it on Enter.
     void keysGoBackToTheWindowThatKeptThem_data() {
         QTest::addColumn<QString>("at");  // "scanning", "label dialog", "administration"
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("openAfterTyping");
         QTest::addColumn<QStringList>("handed");  // to the scanning window
-        QTest::addColumn<QString>("named");       // the box that names a scan nobody took
-        QTest::newRow("the scanning window") << "scanning" << "=%5100\n" << true << QStringList{"=%5100"} << "";
+        QTest::addColumn<QString>("shown");       // the box's own words on what was typed
+        QTest::addColumn<int>("sounds");          // the sound "Close": a scan refused as it ends
+        QTest::newRow("the scanning window") << "scanning" << "=%5100\n" << true << QStringList{"=%5100"}
+                                             << "Typed meanwhile, kept for after this message: =%5100" << 0;
         QTest::newRow("a label dialog") << "label dialog" << "=%6200\n" << true << QStringList{}
-                                        << unusedScanMessage({QStringLiteral("=%6200")},
-                                                             QStringLiteral("a message was open"));
+                                        << "Typed meanwhile, not used here; scan it again afterwards: =%6200" << 1;
         QTest::newRow("a label dialog, a scan still arriving")
             << "label dialog" << "=W0001" << true << QStringList{}
-            << unusedScanMessage({QStringLiteral("=W0001")}, QStringLiteral("a message was open"));
-        QTest::newRow("an administration window") << "administration" << "\n" << false << QStringList{} << "";
+            << "Typed meanwhile, not used here; scan it again afterwards: =W0001" << 0;
+        QTest::newRow("an administration window") << "administration" << "\n" << false << QStringList{} << "" << 0;
     }
     void keysGoBackToTheWindowThatKeptThem() {
         QFETCH(QString, at);
         QFETCH(QString, typed);
         QFETCH(bool, openAfterTyping);
         QFETCH(QStringList, handed);
-        QFETCH(QString, named);
+        QFETCH(QString, shown);
+        QFETCH(int, sounds);
         QStringList took;
         setScanReceiver(&scanner_, [&took](const QStringList &s, const QString &u) {
             took << s;
@@ -208,25 +224,22 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&other, cv::test::kGenerousWaitMs));
         }
         bool open = false;
+        QString shownSeen;
         NextBox told([&](QMessageBox *box) {
             typeKeys(typed);
             open = openBox() == box;
+            shownSeen = box->informativeText();
             if (open) QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         });
-        QString namedSeen;
-        WhenReady naming([&] { return told.acted() && openBox(); },
-                         [&] {
-                             QMessageBox *box = openBox();
-                             namedSeen = box->text();
-                             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-                         },
-                         QStringLiteral("the box naming the scan"));
+        QString namedAfter;
+        AnyBox naming(&namedAfter, [&told] { return told.acted(); });
         showBox(window, BoxKind::kInformation, QStringLiteral("The label has printed."));
         QVERIFY2(told.acted(), qPrintable(told.failure()));
         QCOMPARE(open, openAfterTyping);
+        QCOMPARE(shownSeen, shown);
         QCOMPARE(took, handed);
-        QCOMPARE(namedSeen, named);
-        QCOMPARE(sounds_, named.isEmpty() ? 0 : 1);
+        QVERIFY2(!naming.acted(), qPrintable(namedAfter));
+        QCOMPARE(sounds_, sounds);
         setScanReceiver(&scanner_, nullptr);
     }
 
@@ -247,16 +260,7 @@ private slots:
         QWidget *namedIn = nullptr;
         {
             InputHold held(&dialog, kWhilePrinting);
-            std::atomic<bool> typed{false};
-            WhenReady duringTheWait([] { return QApplication::overrideCursor() != nullptr; },
-                                    [&] {
-                                        QTest::keyClicks(&dialog, QStringLiteral("=%6200"));
-                                        QTest::keyClick(&dialog, Qt::Key_Return);
-                                        typed = true;
-                                    },
-                                    QStringLiteral("the wait"));
-            held.run([&typed] { cv::test::waitUntil([&] { return typed.load(); }); });
-            QVERIFY2(duringTheWait.acted(), qPrintable(duringTheWait.failure()));
+            QVERIFY2(scanDuringTheWait(held, &dialog, QStringLiteral("=%6200")), "the wait never came");
             WhenReady naming([] { return openBox() != nullptr; },
                              [&] {
                                  named = openBox()->text();
@@ -270,6 +274,42 @@ private slots:
         QCOMPARE(named, unusedScanMessage({QStringLiteral("=%6200")}, kWhilePrinting));
         QCOMPARE(namedIn, static_cast<QWidget *>(&dialog));
         QVERIFY(took.isEmpty());
+        QCOMPARE(sounds_, 1);
+        setScanReceiver(&scanner_, nullptr);
+    }
+
+    // The scanning window prints and, on the way, a dialog of its own (the
+    // volume prompt) opens a box: what is typed at that box is named there
+    // and dropped as it closes, and a scan made at the window during the
+    // print goes back to it afterwards, with no box about either.
+    void aBoxOfAnotherWindowWithinAPrintKeepsItsKeysApart() {
+        QStringList took;
+        setScanReceiver(&scanner_, [&took](const QStringList &s, const QString &) {
+            took << s;
+            return true;
+        });
+        QDialog prompt(&scanner_);
+        markScannedAt(&prompt);
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt, cv::test::kGenerousWaitMs));
+        QString shown, namedAfter;
+        {
+            InputHold held(&scanner_, kWhilePrinting);
+            NextBox told([&](QMessageBox *box) {
+                typeKeys(QStringLiteral("450\n"));
+                shown = box->informativeText();
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            });
+            errorBox(&prompt, QStringLiteral("The valid range is greater than or equal to 100 and less than 500."));
+            QVERIFY2(told.acted(), qPrintable(told.failure()));
+            prompt.hide();
+            QVERIFY2(scanDuringTheWait(held, &scanner_, QStringLiteral("=%6200")), "the wait never came");
+            AnyBox naming(&namedAfter);
+            held.end();
+            QVERIFY2(!naming.acted(), qPrintable(namedAfter));
+        }
+        QCOMPARE(shown, QStringLiteral("Typed meanwhile, not used here; scan it again afterwards: 450"));
+        QCOMPARE(took, QStringList{QStringLiteral("=%6200")});
         QCOMPARE(sounds_, 1);
         setScanReceiver(&scanner_, nullptr);
     }
@@ -291,16 +331,7 @@ private slots:
         QStringList tookWhenBoxClosed;
         {
             InputHold held(&window, QStringLiteral("a label was being printed"));
-            std::atomic<bool> typedDuringTheWait{false};
-            WhenReady duringTheWait([] { return QApplication::overrideCursor() != nullptr; },
-                                    [&] {
-                                        QTest::keyClicks(&window, QStringLiteral("=%5100"));
-                                        QTest::keyClick(&window, Qt::Key_Return);
-                                        typedDuringTheWait = true;
-                                    },
-                                    QStringLiteral("the wait"));
-            held.run([&typedDuringTheWait] { cv::test::waitUntil([&] { return typedDuringTheWait.load(); }); });
-            QVERIFY2(duringTheWait.acted(), qPrintable(duringTheWait.failure()));
+            QVERIFY2(scanDuringTheWait(held, &window, QStringLiteral("=%5100")), "the wait never came");
             QVERIFY(took.isEmpty());
             NextBox told([&](QMessageBox *box) {
                 shown = box->informativeText();

@@ -1,0 +1,303 @@
+// What the operator types while a box or a print holds the input, headless
+// with real keys and clicks in the real windows against a real print server
+// on the demo data, the main window in scan mode and every demo printer at
+// an LPD queue of the test's own (one that can hold a label until the test
+// lets it go):
+// - a scan made at a label dialog's refusal box is named in that box, with
+//   the sound "Close", and nowhere else: no box opens after the operator
+//   has closed it, and what the operator types then goes where the focus
+//   is;
+// - the volume prompt shows its range error inside itself: the corrected
+//   value is typed at once, at a person's pace or a scanner's, and Enter
+//   takes it in scan mode; a scan made at the main window during the print
+//   that follows is decoded after it.
+#include <QtTest/QtTest>
+
+#include <QPointer>
+
+#include "client/labels/uCBDonationID.h"
+#include "client/labels/uLabelPrompts.h"
+#include "client/labels/uUnitIDSet.h"
+#include "client/link/dialogs/opener.h"
+#include "client/link/dialogs/uLogIn.h"
+#include "client/link/dialogs/ui_services.h"
+#include "client/link/session.h"
+#include "client/main/print_panel.h"
+#include "client/main/scan_entry.h"
+#include "client/main/uCVSolvaneClientMain.h"
+#include "testsupport/box_watch.h"
+#include "testsupport/demo_site.h"
+#include "testsupport/lpd_queue.h"
+#include "testsupport/operator_input.h"
+#include "testsupport/wait.h"
+
+using namespace cv::client;
+using cv::client::test::AnyBox;
+using cv::client::test::chooseItem;
+using cv::client::test::namedControl;
+using cv::client::test::openBox;
+using cv::client::test::WhenReady;
+
+namespace {
+
+QString q(const std::u16string &s) { return QString::fromStdU16String(s); }
+
+// The delay between two keys of a person at the keyboard; a scanner sends
+// its keys at once.
+constexpr int kPersonsPaceMs = 40;
+
+// Where the keyboard's keys go: the control with the focus in the open
+// modal window, else in the active window.
+QWidget *keyboardTarget() {
+    if (QWidget *modal = QApplication::activeModalWidget()) return modal->focusWidget() ? modal->focusWidget() : modal;
+    return QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+}
+
+// The window the operator's keys go to once the modal window over it has
+// closed.  A desktop gives it the activation back at once; the headless
+// platform only when asked.
+[[nodiscard]] bool backAt(QWidget *window) {
+    QCoreApplication::processEvents();
+    if (!window->isActiveWindow()) window->windowHandle()->requestActivate();
+    return QTest::qWaitFor([window] { return window->isActiveWindow(); }, cv::test::kGenerousWaitMs);
+}
+
+// Keys typed where they go, paceMs apart; "\n" is Enter, "\t" Tab.
+void typeKeys(const QString &keys, int paceMs = 0) {
+    for (QChar c : keys) {
+        QWidget *at = keyboardTarget();
+        if (c == u'\n') QTest::keyClick(at, Qt::Key_Return, {}, paceMs);
+        else if (c == u'\t') QTest::keyClick(at, Qt::Key_Tab, {}, paceMs);
+        else QTest::keyClicks(at, QString(c), {}, paceMs);
+    }
+}
+
+// A scan as a scanner sends it: its characters, then Enter.
+void scan(const QString &code) { typeKeys(code + QLatin1Char('\n')); }
+
+// The blood group quadrant II shows (its eye-readable code).
+QString groupShown(const TCVSolvaneClientMain &w) { return namedControl<QLabel>(&w, "lblAboRhEyeReadable")->text(); }
+
+// The scanner's code typed meanwhile: A POS, shown as "6200".
+const QString kNextScan = QStringLiteral("=%6200");
+const QString kNextGroup = QStringLiteral("6200");
+
+}  // namespace
+
+class TypedAtBoxesTest : public QObject {
+    Q_OBJECT
+
+private:
+    cv::test::DemoSite site_;
+    int sounds_ = 0;
+
+    // ADMIN's window, shown and active, in scan mode, with labelScan
+    // scanned and, when given, the label type and the printer chosen with
+    // the keys.
+    void scanningWindow(TCVSolvaneClientMain &w, const QString &labelScan, const QString &type = {},
+                        const QString &printer = {}) {
+        cv::test::logInAs(QStringLiteral("ADMIN"));
+        w.FormCreate();
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w, cv::test::kGenerousWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!gSecurityLvl.empty(), cv::test::kGenerousWaitMs);
+        QTest::mouseClick(w.scanEntry->ChkBoxScan, Qt::LeftButton);
+        QVERIFY(w.scanEntry->ChkBoxScan->isChecked());
+        if (!type.isEmpty()) chooseItem(w.cbSelectLabel, type);
+        if (!printer.isEmpty()) chooseItem(w.cbSelectPrinter, printer);
+        QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.edtScan));
+        scan(labelScan);
+        sounds_ = 0;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(site_.make("typed"));
+        cv::test::writeTemplatePassword(site_);
+        QVERIFY(site_.run(false));  // each test's own queue takes the demo printers' jobs
+        cv::test::useInstallation(site_);
+        // The lookup lists are read below the folder the client starts in.
+        QVERIFY(QDir::setCurrent(QStringLiteral(CV_SOURCE_DIR "/client")));
+        uiServices().quit = [] {};
+        uiServices().closeSound = [this] { ++sounds_; };
+    }
+    void cleanupTestCase() { site_.stop(); }
+    void init() { gSecurityLvl.clear(); }
+
+    // A label dialog opened from the scanning main window, nothing typed
+    // but the format and the printer: Print is refused for the first empty
+    // field.  A scan made while that box is open is named in it; Escape
+    // closes it, and no other box opens, then or later.  The operator then
+    // types the fields where the focus is, at a person's pace, and the set
+    // prints.
+    void aScanAtALabelDialogsRefusalIsNamedOnceThere_data() {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("refusedField");
+        QTest::addColumn<QString>("typedAfter");  // "\t" leaves a full field's next one
+        QTest::addColumn<QStringList>("fields");  // object names of the fields typed
+        QTest::addColumn<QStringList>("values");  // their texts once typed
+        QTest::newRow("Unit ID Set") << "&Unit ID Set" << "UNIT1" << "The Facility ID Number must be entered"
+                                     << "edtFIN" << "W1234\t123456"
+                                     << QStringList{"edtFIN", "edtSerialNumber"}
+                                     << QStringList{"W1234", "123456"};
+        QTest::newRow("Codabar Donation ID") << "&Donation ID" << "SET1" << "A Bar Code Number must be entered"
+                                             << "edtBarCodeNumber" << "1234567W1234260001"
+                                             << QStringList{"edtBarCodeNumber", "edtDonationNumber"}
+                                             << QStringList{"1234567", "W1234260001"};
+    }
+    void aScanAtALabelDialogsRefusalIsNamedOnceThere() {
+        QFETCH(QString, menu);
+        QFETCH(QString, format);
+        QFETCH(QString, refusal);
+        QFETCH(QString, refusedField);
+        QFETCH(QString, typedAfter);
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, values);
+        cv::test::LoopbackQueue printer({.port = site_.printerPort});
+        TCVSolvaneClientMain w;
+        scanningWindow(w, QStringLiteral("=%5100"));
+        if (QTest::currentTestFailed()) return;
+        QPointer<TLabelPrintFrame> dialog;
+        QString refused, named, focusAfter, later;
+        QStringList typed;
+        bool openAfterScan = false, escaped = false;
+        int soundsAtBox = 0, soundsBeforePrint = 0;
+        // Any box that opens once the refusal's box has been closed.
+        AnyBox afterTheRefusal(&later, [&escaped] { return escaped; });
+        WhenReady refusalBox([&] { return openBox() != nullptr; },
+                             [&] {
+                                 QMessageBox *box = openBox();
+                                 refused = box->text();
+                                 scan(kNextScan);
+                                 openAfterScan = openBox() == box;
+                                 named = box->informativeText();
+                                 QTest::keyClick(box, Qt::Key_Escape);
+                                 escaped = !box->isVisible();
+                                 soundsAtBox = sounds_;
+                             },
+                             QStringLiteral("the refusal's box"));
+        WhenReady atTheDialog(
+            [&] {
+                dialog = qobject_cast<TLabelPrintFrame *>(QApplication::activeModalWidget());
+                if (dialog && !dialog->isActiveWindow()) QApplication::setActiveWindow(dialog);
+                return dialog && dialog->isActiveWindow();
+            },
+            [&] {
+                chooseItem(dialog->cbFormatFile, format);
+                chooseItem(dialog->cbPrinters, 0);
+                cv::client::test::click(dialog->btnPrint);
+                QWidget *keys = backAt(dialog) ? QApplication::focusWidget() : nullptr;
+                focusAfter = keys ? keys->objectName() : QStringLiteral("nothing");
+                typeKeys(typedAfter, kPersonsPaceMs);
+                for (const QString &field : fields)
+                    typed << namedControl<QLineEdit>(dialog, qPrintable(field))->text();
+                soundsBeforePrint = sounds_;
+                cv::client::test::click(dialog->btnPrint);
+                cv::client::test::click(dialog->btnExit);
+            },
+            QStringLiteral("the label dialog"));
+        w.menuItem(menu)->trigger();
+        QVERIFY2(atTheDialog.acted(), qPrintable(atTheDialog.failure()));
+        QVERIFY2(refusalBox.acted(), qPrintable(refusalBox.failure()));
+        QCOMPARE(refused, refusal);
+        QVERIFY2(openAfterScan, "the scanner's Enter closed the box");
+        QVERIFY2(escaped, "Escape did not close the box");
+        QVERIFY2(named.contains(kNextScan), qPrintable(named));
+        QVERIFY2(!afterTheRefusal.acted(), qPrintable(QStringLiteral("a box after the refusal's: ") + later));
+        QCOMPARE(focusAfter, refusedField);
+        QCOMPARE(typed, values);
+        // The scan refused as it ended, and nothing since.
+        QCOMPARE(soundsAtBox, 1);
+        QCOMPARE(soundsBeforePrint, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(printer.jobs.load(), 1L, cv::test::kGenerousWaitMs);
+        // The main window's label behind the dialog is as it was.
+        QCoreApplication::processEvents();
+        QCOMPARE(q(w.label.gABORhCode), QStringLiteral("51"));
+        w.close();
+    }
+
+    // E0006 asks its volume when printed, in scan mode.  500 and Enter: the
+    // prompt shows the range error inside itself with the sound, no box
+    // opens, the prompt still names its range and has the keyboard with 500
+    // selected, so that 450 typed at once replaces it and Enter takes it.
+    // The label goes to a printer that holds it; a scan made at the main
+    // window meanwhile is decoded once the print has its answer, no box
+    // naming it.
+    void theVolumeIsTypedAgainAtOnceAfterItsRangeError_data() {
+        QTest::addColumn<int>("paceMs");
+        QTest::newRow("a person's pace") << kPersonsPaceMs;
+        QTest::newRow("as fast as keys come") << 0;
+    }
+    void theVolumeIsTypedAgainAtOnceAfterItsRangeError() {
+        QFETCH(int, paceMs);
+        cv::test::LoopbackQueue printer({.port = site_.printerPort, .held = true});
+        TCVSolvaneClientMain w;
+        scanningWindow(w, QStringLiteral("=W00002600000100=%5100=<E0006V00"), QStringLiteral("Full Face"),
+                       QStringLiteral("Demo Zebra, full-face stock"));
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(q(w.label.gProductCode), QStringLiteral("E0006"));
+        QPointer<TUnknownVolumePrompt> prompt;
+        QString prompted, shownError, promptAfter, focusAfter, selectedAfter, box;
+        bool errorVisible = false, closedByEnter = false;
+        int soundsAtError = 0;
+        // Any box while the prompt is open or the label prints.
+        AnyBox noBox(&box);
+        WhenReady atThePrompt(
+            [&] {
+                prompt = qobject_cast<TUnknownVolumePrompt *>(QApplication::activeModalWidget());
+                return prompt && prompt->isActiveWindow();
+            },
+            [&] {
+                prompted = prompt->lblUnknownVolumePrompt->text();
+                typeKeys(QStringLiteral("500\n"), paceMs);
+                auto *error = namedControl<QLabel>(prompt, "lblVolumeError");
+                shownError = error->text();
+                errorVisible = error->isVisible();
+                soundsAtError = sounds_;
+                promptAfter = prompt->lblUnknownVolumePrompt->text();
+                QWidget *keys = QApplication::focusWidget();
+                focusAfter = keys ? keys->objectName() : QStringLiteral("nothing");
+                if (auto *edit = qobject_cast<QLineEdit *>(keys)) selectedAfter = edit->selectedText();
+                typeKeys(QStringLiteral("450\n"), paceMs);
+                closedByEnter = !prompt->isVisible();
+            },
+            QStringLiteral("the volume prompt"));
+        WhenReady whilePrinting(
+            [&] {
+                return w.printPanel->btnPrint->text() == kPrintingCaption && printer.connections.load() >= 1;
+            },
+            [&] {
+                if (backAt(&w)) scan(kNextScan);
+                printer.release();
+            },
+            QStringLiteral("the label at the printer"));
+        // Should the prompt never take its answer, it is closed, so that the
+        // print ends (cancelled) and the test reports what went wrong.
+        QTimer::singleShot(3 * cv::test::kGenerousWaitMs, &w, [&prompt] {
+            if (prompt) prompt->reject();
+        });
+        QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
+        QVERIFY2(atThePrompt.acted(), qPrintable(atThePrompt.failure()));
+        QCOMPARE(prompted, QStringLiteral("Please enter the Unit volume in mL\nA number from 100 to under 500."));
+        QCOMPARE(shownError, QStringLiteral("The valid range is greater than or equal to 100 and less than 500."));
+        QVERIFY(errorVisible);
+        QCOMPARE(soundsAtError, 1);
+        QCOMPARE(promptAfter, prompted);
+        QCOMPARE(focusAfter, QStringLiteral("edtUnknownVolume"));
+        QCOMPARE(selectedAfter, QStringLiteral("500"));
+        QVERIFY2(closedByEnter, "Enter did not take the corrected volume");
+        QVERIFY2(whilePrinting.acted(), qPrintable(whilePrinting.failure()));
+        QTRY_COMPARE_WITH_TIMEOUT(groupShown(w), kNextGroup, cv::test::kGenerousWaitMs);
+        QCOMPARE(q(w.label.gABORhCode), QStringLiteral("62"));
+        QVERIFY2(box.isEmpty(), qPrintable(box));
+        QCOMPARE(printer.jobs.load(), 1L);
+        QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.edtScan));
+        w.close();
+    }
+};
+
+QTEST_MAIN(TypedAtBoxesTest)
+#include "typed_at_boxes_qt.moc"
