@@ -239,6 +239,8 @@ struct ZplField {
     bool turned = false;   // ^FWR or ^FWB: it runs down the label
     int height = 0;        // of the characters or the bars
     int width = 0;         // of a character (^A) or a module (^BY)
+    char font = 0;         // a text's font (^A0: '0'); its letters reversed in font 1 or under ^FR
+    bool reversed = false;
     std::string data;      // the text, or what a scanner reads
     std::string coded;     // a bar code's field data as sent
 };
@@ -278,6 +280,8 @@ inline std::vector<ZplField> zplFields(const std::string &job) {
             if (c2 == std::string::npos) continue;
             f.height = number(chunk, c1 + 1);
             f.width = number(chunk, c2 + 1);
+            f.font = a + 2 < chunk.size() ? chunk[a + 2] : 0;
+            f.reversed = f.font == '1' || chunk.find("^FR") != std::string::npos;
             f.data = value;
         } else {
             continue;

@@ -10,6 +10,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <cmath>
+
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"
 #include "client/link/dialogs/ui_services.h"
@@ -164,6 +166,73 @@ QString runsHtml(const TextRuns &runs, const QString &family) {
         html += QStringLiteral("<span style=\"%1\">%2</span>").arg(style, t);
     }
     return html + QStringLiteral("</div>");
+}
+
+// ---- group letters -------------------------------------------------------
+
+TGroupLetters::TGroupLetters(QWidget *parent, const QString &name) : QWidget(parent) {
+    setObjectName(name);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+}
+
+void TGroupLetters::showLetters(const GroupLetters &letters, int left, int width) {
+    lines_.clear();
+    for (const std::u16string &line : letters.lines) lines_ << q(line);
+    if (lines_.isEmpty() || letters.heightDots <= 0) {
+        hide();
+        return;
+    }
+    reversed_ = letters.reversed;
+    // A narrow bold face, as the printer's scalable font is a condensed
+    // bold, each line drawn as wide as it prints.
+    QFont f(QStringLiteral("Arial Narrow"));
+    f.setPixelSize(std::max(1, int(std::lround(letters.heightDots * kPreviewPixelsPerDot))));
+    f.setBold(true);
+    setFont(f);
+    const QFontMetrics fm(f);
+    step_ = int(std::lround(letters.lineStepDots * kPreviewPixelsPerDot));
+    margin_ = reversed_ ? std::max(2, fm.capHeight() / 10) : 0;
+    // The box round the glyphs themselves (a round letter overshoots the
+    // capital height and the baseline a little).
+    widths_.clear();
+    int wide = 0;
+    ascent_ = fm.capHeight();
+    int descent = 0;
+    for (qsizetype i = 0; i < lines_.size(); ++i) {
+        const int printed = size_t(i) < letters.lineDots.size() ? letters.lineDots[size_t(i)] : 0;
+        widths_ << std::max(1, int(std::lround(printed * kPreviewPixelsPerDot)));
+        wide = std::max(wide, widths_.back());
+        const QRect glyphs = fm.tightBoundingRect(lines_[i]);
+        ascent_ = std::max(ascent_, -glyphs.top());
+        descent = std::max(descent, glyphs.bottom() + 1);
+    }
+    const int w = wide + 2 * margin_;
+    const int h = ascent_ + descent + int(lines_.size() - 1) * step_ + 2 * margin_;
+    // The printed top is the capitals' top.
+    const int top = int(std::lround(letters.topDots * kPreviewPixelsPerDot)) - margin_ - (ascent_ - fm.capHeight());
+    setGeometry(left + std::max(0, (width - w) / 2), std::max(0, top), w, h);
+    show();
+    update();
+}
+
+void TGroupLetters::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    if (reversed_) p.fillRect(rect(), Qt::black);
+    p.setPen(reversed_ ? kPanelColour : QColor(Qt::black));
+    p.setFont(font());
+    const QFontMetrics fm(font());
+    for (qsizetype i = 0; i < lines_.size(); ++i) {
+        const QRect glyphs = fm.tightBoundingRect(lines_[i]);
+        if (glyphs.width() <= 0) continue;
+        // The glyphs squeezed or widened to the printed width, centred.
+        p.save();
+        p.translate((width() - widths_[i]) / 2, margin_ + ascent_ + int(i) * step_);
+        p.scale(double(widths_[i]) / glyphs.width(), 1);
+        p.drawText(-glyphs.left(), 0, lines_[i]);
+        p.restore();
+    }
 }
 
 // ---- placeholders and panels ---------------------------------------------
@@ -331,7 +400,7 @@ void TLabelPreview::buildLinear(QWidget *host) {
     lblAboRhEyeReadable = text(q2, "lblAboRhEyeReadable", {11, 52, 0, 18}, pixelFont(arial, 13, true), abo);
     group_ = buildGroup(q2, "", {{72, 98, 102, 57}, {13, 106, 221, 29}, {89, 93, 71, 66},
                                  {{3, 104, 255, 142}, {139, 4, 119, 49}, {3, 161, 255, 89}, {3, 208, 255, 50}},
-                                 {7, 175, 246, 32}, 16});
+                                 {7, 175, 246, 32}, 16, 0});
     stAimSpot = text(q2, "stAimSpot", {5, 139, 0, 20}, pixelFont(arial, 17, true), abo);
     setText(stAimSpot, QStringLiteral("\u25CA"));
     img2dTransitionBarCode =
@@ -373,6 +442,10 @@ TLabelPreview::GroupControls TLabelPreview::buildGroup(QWidget *parent, const ch
     for (int i = 0; i < 4; ++i)
         c.memo[i] = text(parent, (QByteArray("Memo") + QByteArray::number(i + 1) + suffix).constData(), l.memo[i],
                          pixelFont(QStringLiteral("Arial"), 12, true), abo, Qt::AlignCenter);
+    c.letters = new TGroupLetters(parent, QString::fromLatin1(name("lblGroupLetters")));
+    setClick(c.letters, abo);
+    c.lettersLeft = l.lettersLeft;
+    c.band = l.rh;
     c.rh = text(parent, name("lblRh").constData(), l.rh, QFont(QStringLiteral("Arial"), l.rhPoints, QFont::Bold), abo,
                 Qt::AlignCenter);
     c.rh->setAutoFillBackground(true);
@@ -463,7 +536,7 @@ void TLabelPreview::buildSections(QWidget *host) {
     img2dBarCode = picture(s1, "img2dBarCode", {240, 86, 40, 40}, QStringLiteral(":/preview/datamatrix.png"), abo);
     group2d_ = buildGroup(s1, "2d", {{300, 4, 90, 50}, {285, 12, 221, 29}, {440, 6, 56, 52},
                                      {{279, 56, 236, 110}, {279, 2, 150, 50}, {279, 60, 236, 60}, {279, 120, 236, 48}},
-                                     {279, 58, 236, 26}, 14});
+                                     {279, 58, 236, 26}, 14, 261});
     lblExpDateTimeDesc2d = text(s1, "lblExpDateTimeDesc2d", {280, 134, 60, 34}, pixelFont(arial, 10, true), exp);
     lblExpDateTime2d = text(s1, "lblExpDateTime2d", {343, 139, 0, 20}, f17, exp);
     lblProductVolume2d = text(s1, "lblProductVolume2d", {280, 194, 0, 20}, pixelFont(arial, 15, true), prod);
@@ -642,10 +715,11 @@ void TLabelPreview::showPicture(QLabel *target, const QString &folder, const std
     target->show();
 }
 
-void TLabelPreview::showGroup(const GroupControls &c, const QString &folder, const TStringArray2D &types) {
+void TLabelPreview::showGroup(const GroupControls &c, const QString &folder, const TStringArray2D &types,
+                             GroupFace face) {
     const TStringArray *groupRow = findRow(session_.gABORhGroups, 1, label_.gABORhCode);
     if (!groupRow) return;
-    const GroupDisplay d = groupDisplay(*groupRow, findRow(types, 0, label_.gDonationType));
+    const GroupDisplay d = groupDisplay(*groupRow, findRow(types, 0, label_.gDonationType), face);
     if (!d.listed) return;  // an unknown kind leaves what the last redraw showed
     c.picture->hide();
     c.pooled->hide();
@@ -662,6 +736,12 @@ void TLabelPreview::showGroup(const GroupControls &c, const QString &folder, con
     }
     RhBand band = d.rhBand ? rhBand(cell(*groupRow, 7), gAltRhEnabled, gAltRhNeg, gAltRhPos) : RhBand{};
     c.memo[0]->setGeometry(band.visible ? c.groupTextAboveBand : c.groupText);
+    // 50 mm: the width of the label's centred group block.
+    c.letters->showLetters(d.letters, c.lettersLeft, int(std::lround(600 * kPreviewPixelsPerDot)));
+    QRect bandAt = c.band;
+    if (!d.letters.lines.empty() && d.letters.rhTopDots > 0)
+        bandAt.moveTop(int(std::lround(d.letters.rhTopDots * kPreviewPixelsPerDot)));
+    c.rh->setGeometry(bandAt);
     c.rh->setText(q(band.text));
     QPalette p = c.rh->palette();
     p.setColor(QPalette::Window, band.inverse ? Qt::black : kPanelColour);
@@ -684,7 +764,7 @@ void TLabelPreview::quadIIRefresh() {
     lblAboRhEyeReadable->show();
     donorTypeFromGroup(s, session_.gDonationTypes);
     setText(lblProductEyeReadable, q(productEyeReadable(s)));
-    showGroup(group_, QStringLiteral("Data/Images/ABO-Rh"), session_.gDonationTypes);
+    showGroup(group_, QStringLiteral("Data/Images/ABO-Rh"), session_.gDonationTypes, GroupFace::kLinear);
     showTransitionPicture(o.labelType == QStringLiteral("Full Face 2D Transition"));
 }
 
@@ -776,7 +856,8 @@ void TLabelPreview::section1Refresh() {
         if (!s.gDonationType.empty()) {
             const PreviewOptions o = currentOptions();
             resolveIntendedUse(s, o.resolveIntendedUseOnProduct, o.promptDonationType);
-            showGroup(group2d_, QStringLiteral("Data/Images/ABO-Rh_Small"), session_.gDonationTypes2D);
+            showGroup(group2d_, QStringLiteral("Data/Images/ABO-Rh_Small"), session_.gDonationTypes2D,
+                      GroupFace::k2D);
             donorTypeFromGroup(s, session_.gDonationTypes2D);
         }
     }

@@ -51,6 +51,36 @@ private:
     QStringList hint_;
 };
 
+// Pixels of the on-screen label per printer dot: its 520 pixels are the
+// full faces' 101.6 mm at 12 dots per mm.
+inline constexpr double kPreviewPixelsPerDot = 520.0 / (101.6 * 12);
+
+// A group's letters as the label prints them: each line centred and as
+// wide as it prints, the font's pixel size the printed character height, in
+// a narrow bold face; the reversed font's letters white on a black block.  Its area is the box round the letters' capitals
+// (with a margin when reversed), so it stands clear of the texts around it.
+class TGroupLetters : public QWidget {
+    Q_OBJECT
+public:
+    explicit TGroupLetters(QWidget *parent, const QString &name);
+    // Shows letters centred in [left, left + width) of the parent, their
+    // top at their printed place; hides without lines.
+    void showLetters(const GroupLetters &letters, int left, int width);
+    QStringList lines() const { return lines_; }
+    // Each line's drawn width in pixels: its printed width at the scale.
+    QList<int> lineWidths() const { return widths_; }
+    bool reversed() const { return reversed_; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QStringList lines_;
+    QList<int> widths_;
+    bool reversed_ = false;
+    int step_ = 0, margin_ = 0, ascent_ = 0;  // ascent_: from the glyphs' top to the baseline
+};
+
 // A quadrant or section: the preview's background colour; a click goes to
 // the target of the topmost visible control under the pointer, else to the
 // panel's own.
@@ -110,6 +140,9 @@ public:
 private:
     struct GroupControls {
         QLabel *picture, *biohazard, *pooled, *memo[4], *rh;
+        TGroupLetters *letters;
+        int lettersLeft;  // the face's group area across the panel
+        QRect band;       // the Rh band where no letters place it
         // Memo1 alone, and Memo1 over the Rh band (the group text of
         // display kind "2" stands above its band, as the label prints it).
         QRect groupText, groupTextAboveBand;
@@ -127,6 +160,7 @@ private:
     struct GroupLayout {
         QRect picture, pooled, biohazard, memo[4], rh;
         int rhPoints;
+        int lettersLeft;
     };
     GroupControls buildGroup(QWidget *parent, const char *suffix, const GroupLayout &layout);
     // The right column of section 1, lower when the group shows a tall text.
@@ -147,7 +181,7 @@ private:
     void display2dBarCode();
     void buildLinear(QWidget *host);
     void buildSections(QWidget *host);
-    void showGroup(const GroupControls &c, const QString &folder, const TStringArray2D &types);
+    void showGroup(const GroupControls &c, const QString &folder, const TStringArray2D &types, GroupFace face);
     void showPicture(QLabel *target, const QString &folder, const std::u16string &name);
     // The facility block of the collection facility (reads the table).
     std::optional<FacilityBlock> collectionFacility(bool leadingBlank);

@@ -4,6 +4,7 @@
 #include "client/model/label_print.h"
 #include "client/link/session.h"
 #include "common/rca_test_text.h"
+#include "common/zebra_font.h"
 #include "platform/paths.h"
 
 namespace cv::client {
@@ -28,6 +29,17 @@ std::u16string trimmed(std::u16string_view t) {
 std::u16string decimal(int v) {
     std::string s = std::to_string(v);
     return std::u16string(s.begin(), s.end());
+}
+// The parts of a text between its "|".
+std::vector<std::u16string> splitOnBars(std::u16string_view text) {
+    std::vector<std::u16string> parts(1);
+    for (char16_t c : text) {
+        if (c == u'|')
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
 }
 std::u16string questionMarksAsBlanks(std::u16string_view t) { return ReplaceStr(t, u"?", u"____"); }
 
@@ -170,6 +182,18 @@ std::u16string aboEyeReadable(std::u16string_view code, std::u16string_view lett
     return padString(e, 2, u'0', true) + tail;
 }
 
+namespace {
+
+// The library's blood type of a group row (column 11); anything but a
+// number reads as none (1000).
+int printerCode(const TStringArray &groupRow) {
+    int code = 0;
+    for (char16_t c : cell(groupRow, 11)) code = isDigit(c) && code < 1000 ? code * 10 + (c - u'0') : 1000;
+    return code;
+}
+
+}  // namespace
+
 std::u16string aboEyeReadableFor(const LabelState &s, const SessionData &session) {
     const TStringArray *group = findRow(session.gABORhGroups, 1, s.gABORhCode);
     if (!group) return {};
@@ -178,8 +202,7 @@ std::u16string aboEyeReadableFor(const LabelState &s, const SessionData &session
     // The library's blood types 1 to 24 carry the typing results; pooled
     // groups and special messages print a fixed code, and the FDA's wording
     // prints none.
-    int bloodType = 0;  // the printer code; anything but a number reads as none
-    for (char16_t c : cell(*group, 11)) bloodType = isDigit(c) && bloodType < 1000 ? bloodType * 10 + (c - u'0') : 1000;
+    const int bloodType = printerCode(*group);
     const bool typed = !gFDAComplianceAuthority && bloodType >= 1 && bloodType <= 24;
     return aboEyeReadable(s.gABORhCode, cell(*group, 10), cell(*group, 3), offset,
                           typed ? phenotypeChar(s, session.gAntiKCE) : u"0");
@@ -199,7 +222,61 @@ RhBand rhBand(std::u16string_view rhText, bool altEnabled, std::u16string_view a
     return band;
 }
 
-GroupDisplay groupDisplay(const TStringArray &groupRow, const TStringArray *donationRow) {
+GroupLetters groupLetters(const TStringArray &groupRow, GroupFace face) {
+    // The formatters' character sizes (~CH, ~CW in mm) as the Zebra
+    // translator writes them: height CH x 1.3 x 12 dots, width CW x 19.1
+    // dots, each cut to a whole dot.  Linear face, then 2-D face.
+    struct Letters {
+        int height, width, top, step, rhTop;
+    };
+    const bool linear = face == GroupFace::kLinear;
+    const int code = printerCode(groupRow);
+    Letters l{};
+    if (code >= 1 && code <= 12)  // CH18 CW15 at 12.5 mm; CH15 CW14 at 1.5 mm
+        l = linear ? Letters{280, 286, 150, 0, 408} : Letters{234, 267, 18, 0, 228};
+    else if (code >= 83 && code <= 86)  // CH20 CW20 at 18 mm; CH15 CW15 at 1.5 mm
+        l = linear ? Letters{312, 382, 216, 0, 492} : Letters{234, 286, 18, 0, 216};
+    else if (code >= 87 && code <= 90)  // CH7 CW5 at 22 mm; at 1.5 mm
+        l = linear ? Letters{109, 95, 264, 0, 492} : Letters{109, 95, 18, 0, 162};
+    else if (code == 94)  // CH3.0 CW2.2 under the biohazard symbol
+        l = linear ? Letters{46, 42, 528, 66, 0} : Letters{46, 42, 222, 66, 0};
+    else if (code >= 93 && code <= 99)  // CH3.0 CW2.2 from 25 mm; from 1.5 mm, 5.5 mm apart
+        l = linear ? Letters{46, 42, 300, 66, 0} : Letters{46, 42, 18, 66, 0};
+    else
+        return {};
+    GroupLetters out;
+    for (const std::u16string &line : splitOnBars(cell(groupRow, 6))) {
+        if (line.empty()) continue;
+        out.lines.push_back(line);
+        out.lineDots.push_back(static_cast<int>(zebraTextDots(l.width, toWire(line))));
+    }
+    if (out.lines.empty()) return {};
+    out.heightDots = l.height;
+    out.widthDots = l.width;
+    out.reversed = (code <= 7 && code % 2 == 1) || code == 88;
+    out.topDots = l.top;
+    out.lineStepDots = l.step;
+    out.rhTopDots = l.rhTop;
+    return out;
+}
+
+namespace {
+
+// The letters the label prints in place of the kind's picture and group
+// text; keep: the memo of the intended-use text that stays beside them.
+void printedLetters(GroupDisplay &d, const TStringArray &groupRow, GroupFace face, int keep) {
+    GroupLetters letters = groupLetters(groupRow, face);
+    if (letters.lines.empty()) return;
+    d.letters = std::move(letters);
+    d.picture = d.pooled = false;
+    d.pictureName.clear();
+    for (int i = 0; i < 4; ++i)
+        if (i != keep) d.memo[i] = {};
+}
+
+}  // namespace
+
+GroupDisplay groupDisplay(const TStringArray &groupRow, const TStringArray *donationRow, GroupFace face) {
     GroupDisplay d;
     const std::u16string kind = cell(groupRow, 2), flag = cell(groupRow, 3);
     const std::u16string useKind = donationRow ? cell(*donationRow, 6) : std::u16string();
@@ -219,6 +296,7 @@ GroupDisplay groupDisplay(const TStringArray &groupRow, const TStringArray *dona
             d.picture = d.rhBand = true;
             d.pictureName = cell(groupRow, 4);
             d.memo[3] = {useText, 12, false};
+            printedLetters(d, groupRow, face, 3);
         } else if (useKind == u"A3") {
             d.memo[1] = groupText();
             d.memo[0] = {useText, 10, false};
@@ -243,7 +321,9 @@ GroupDisplay groupDisplay(const TStringArray &groupRow, const TStringArray *dona
         d.memo[2] = {cell(groupRow, 6), 12, false};
     } else {
         d.listed = false;
+        return d;
     }
+    printedLetters(d, groupRow, face, -1);
     return d;
 }
 

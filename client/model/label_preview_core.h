@@ -111,15 +111,46 @@ struct GroupText {
     int pointSize = 0;
     bool narrow = false;  // Arial Narrow, else Arial
 };
+
+// The two full faces whose group area the previews show: the linear
+// label's quadrant II and the 2-D label's ABO/Rh section.
+enum class GroupFace { kLinear, k2D };
+
+// A group's letters as the full face prints them on a Zebra printer of
+// 12 dots per mm: each line one text field of font height and width
+// `^A<font>,heightDots,widthDots`, in the printer's reversed font
+// (white on black, `^A1`) or its plain one (`^A0`).  Tops are in dots below
+// the top of the face's group area.
+struct GroupLetters {
+    std::vector<std::u16string> lines;  // none: the row's printer code prints no such letters
+    int heightDots = 0, widthDots = 0;
+    std::vector<int> lineDots;          // each line's width as the printer's font prints it
+    bool reversed = false;
+    int topDots = 0, lineStepDots = 0;
+    int rhTopDots = 0;  // where the Rh text's band begins
+};
+// The letters of a row of the group list by its printer code (column 11,
+// the library's blood type), as the formatters size them: the group of
+// types 1 to 12 in large letters, the letter of a pooled group (83 to 86),
+// "POOLED ABO" (87 to 90), each line of a special message (93 to 99);
+// RhD-negative groups (1, 3, 5, 7) and "POOLED ABO" of 88 in the reversed
+// font.  The sizes are the translated job's: a test prints every row of
+// the shipped list on both full faces and compares.
+GroupLetters groupLetters(const TStringArray &groupRow, GroupFace face);
+
 // What the blood-group area shows.  listed false: a kind the display does
-// not know, the controls keep what they showed.
+// not know, the controls keep what they showed.  Where the label prints the
+// group in its large letters (no intended use that prints it small), the
+// letters replace the kind's picture and group text.
 struct GroupDisplay {
     bool listed = false;
     bool picture = false, pooled = false, biohazard = false, rhBand = false;
     std::u16string pictureName;  // group or pooled picture file
     GroupText memo[4];           // Memo1 .. Memo4
+    GroupLetters letters;
 };
-GroupDisplay groupDisplay(const TStringArray &groupRow, const TStringArray *donationRow);
+GroupDisplay groupDisplay(const TStringArray &groupRow, const TStringArray *donationRow,
+                          GroupFace face = GroupFace::kLinear);
 
 // The last row of table whose column equals key (case ignored); null when
 // none.

@@ -8,6 +8,7 @@
 #include "library/printing/barcode_width.h"
 #include "library/printing/dots.h"
 #include "common/number_format.h"
+#include "common/zebra_font.h"
 
 namespace cv {
 namespace {
@@ -26,32 +27,6 @@ constexpr std::array<std::array<double, 2>, 4> kModelLimits = {{{0, 0}, {128, 17
 
 // Graphic symbols: index 0 (biohazard) in font 1, 1 to 8 in font M.
 constexpr std::array<char, 10> kSymbols = {'(', '6', '2', '7', '3', '8', '4', '9', '5', '0'};
-
-// Widths of the printer font in thousandths of the character size, by code.
-constexpr std::array<int16_t, 128> kCharWidths = {
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,    // 0-15
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,    // 16-31
-    297, 300, 492, 492, 492, 936, 624, 300, 300, 300, 492, 924, 300, 924, 300, 300,  // 32-47
-    492, 492, 492, 492, 492, 492, 492, 492, 492, 492, 300, 300, 1000, 924, 1000, 456,  // 48-63
-    924, 564, 564, 552, 606, 516, 511, 606, 624, 288, 456, 564, 492, 780, 624, 582,  // 64-79
-    564, 582, 606, 504, 514, 624, 550, 827, 564, 564, 510, 300, 492, 300, 0,   510,  // 80-95
-    300, 470, 510, 456, 510, 492, 282, 510, 510, 264, 264, 454, 264, 779, 510, 492,  // 96-111
-    510, 510, 342, 433, 283, 510, 454, 682, 455, 455, 396, 510, 510, 510, 1000, 510,  // 112-127
-};
-
-// Windows-1252 characters above 127 measure as their nearest ASCII
-// look-alike (ligatures and fractions as their parts); codes that the code
-// page leaves undefined measure 0.
-constexpr std::array<const char *, 128> kLookAlike = {
-    "C",  "",   ",",  "f",   ",,", "...", "+",   "+",  "'",  "%o", "S",  "<",  "OE", "",  "Z",  "",   // 80-8F
-    "",   "'",  "'",  "\"",  "\"", "o",   "-",   "-",  "~",  "TM", "s",  ">",  "oe", "",  "z",  "Y",  // 90-9F
-    " ",  "!",  "c",  "L",   "o",  "Y",   "|",   "S",  "\"", "O",  "a",  "<",  "-",  "-", "O",  "-",  // A0-AF
-    "o",  "+",  "2",  "3",   "'",  "u",   "P",   ".",  ",",  "1",  "o",  ">",  "1/4", "1/2", "3/4", "?",  // B0-BF
-    "A",  "A",  "A",  "A",   "A",  "A",   "AE",  "C",  "E",  "E",  "E",  "E",  "I",  "I", "I",  "I",  // C0-CF
-    "D",  "N",  "O",  "O",   "O",  "O",   "O",   "x",  "O",  "U",  "U",  "U",  "U",  "Y", "P",  "B",  // D0-DF
-    "a",  "a",  "a",  "a",   "a",  "a",   "ae",  "c",  "e",  "e",  "e",  "e",  "i",  "i", "i",  "i",  // E0-EF
-    "d",  "n",  "o",  "o",   "o",  "o",   "o",   "+",  "o",  "u",  "u",  "u",  "u",  "y", "p",  "y",  // F0-FF
-};
 
 void appendInt(std::string &out, int64_t v) {
     char buf[24];
@@ -422,18 +397,8 @@ void ZTrueXY(double W, double H, double XOffset, double YOffset, double ox, doub
 
 double ZebraTextWidth(double charWidth, double /*pitch*/, std::string_view text) {
     if (text.empty()) return 0;
-    int64_t size = std::clamp(charSizeDots(charWidth), kMinCharDots, kMaxCharDots);
-    const double scale = static_cast<double>(size) / 1000;
-    int64_t dots = 0;
-    for (unsigned char c : text) {
-        if (c < 128) {
-            dots += static_cast<int64_t>(scale * kCharWidths[c]);
-        } else {
-            for (const char *p = kLookAlike[c - 128]; *p; ++p)
-                dots += static_cast<int64_t>(scale * kCharWidths[static_cast<unsigned char>(*p)]);
-        }
-    }
-    return static_cast<double>(dots) / kDotsPerMm;
+    const int64_t size = std::clamp(charSizeDots(charWidth), kMinCharDots, kMaxCharDots);
+    return static_cast<double>(zebraTextDots(size, text)) / kDotsPerMm;
 }
 
 double ZFitChrW(double width, double charWidth, double pitch, std::string_view text) {

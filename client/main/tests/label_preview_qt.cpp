@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -252,10 +253,60 @@ private slots:
         QCOMPARE(q(window_->label.gABORhCode), QStringLiteral("62"));
         QVERIFY(!preview()->quad[1]->caption->isVisibleTo(preview()->quad[1]));
         QCOMPARE(control<QLabel>("lblAboRhEyeReadable")->text(), QStringLiteral("6200"));
-        QVERIFY(control<QLabel>("imgABO")->isVisibleTo(preview()->quad[1]));
+        QVERIFY(!control<QLabel>("imgABO")->isVisibleTo(preview()->quad[1]));
+        QVERIFY(control<TGroupLetters>("lblGroupLetters")->isVisibleTo(preview()->quad[1]));
+        QCOMPARE(control<TGroupLetters>("lblGroupLetters")->lines(), QStringList{QStringLiteral("A")});
         QCOMPARE(control<QLabel>("lblRh")->text(), QStringLiteral("Rh POSITIVE"));
         QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
         QVERIFY(!control<TPlaceholder>("shpABORh")->isVisibleTo(preview()->section[0]));
+    }
+
+    // Every row of the shipped group list, as a volunteer's group, is drawn
+    // on both previews in the letters the model gives it (which the print
+    // test holds against the printed jobs): the font's pixel size is the
+    // printed character height at the preview's scale, each line as wide as
+    // it prints, reversed where the label prints the reversed font, inside
+    // its panel and above its Rh band.
+    void everyShippedGroupIsDrawnAtItsPrintedSize() {
+        const SessionData &session = window_->session;
+        QVERIFY(session.gABORhGroups.size() >= 27);
+        const TStringArray *volunteer = findRow(session.gDonationTypes, 1, u"V");
+        QVERIFY(volunteer);
+        LabelState &s = window_->label;
+        for (const TStringArray &group : session.gABORhGroups) {
+            s.gABORhCode = group.at(1);
+            s.gDonationType = volunteer->at(0);
+            preview()->refresh();
+            QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+            const struct {
+                const char *suffix;
+                GroupFace face;
+                QWidget *panel;
+            } faces[] = {{"", GroupFace::kLinear, preview()->quad[1]}, {"2d", GroupFace::k2D, preview()->section[0]}};
+            for (const auto &f : faces) {
+                const QString where = q(group.at(0)) + QLatin1Char(' ') + QLatin1String(f.suffix);
+                const GroupLetters expected = groupLetters(group, f.face);
+                QVERIFY2(!expected.lines.empty(), qPrintable(where));
+                auto *letters = control<TGroupLetters>((QByteArray("lblGroupLetters") + f.suffix).constData());
+                QVERIFY2(letters->isVisibleTo(f.panel), qPrintable(where));
+                QStringList lines;
+                for (const std::u16string &line : expected.lines) lines << q(line);
+                QCOMPARE(letters->lines(), lines);
+                QCOMPARE(letters->font().pixelSize(), int(std::lround(expected.heightDots * kPreviewPixelsPerDot)));
+                QList<int> widths;
+                for (int dots : expected.lineDots) widths << int(std::lround(dots * kPreviewPixelsPerDot));
+                QCOMPARE(letters->lineWidths(), widths);
+                QCOMPARE(letters->reversed(), expected.reversed);
+                QVERIFY2(f.panel->rect().contains(letters->geometry()), qPrintable(where));
+                QVERIFY2(!control<QLabel>((QByteArray("imgABO") + f.suffix).constData())->isVisibleTo(f.panel),
+                         qPrintable(where));
+                auto *band = control<QLabel>((QByteArray("lblRh") + f.suffix).constData());
+                if (band->isVisibleTo(f.panel)) {
+                    QVERIFY2(letters->geometry().bottom() < band->geometry().top(), qPrintable(where));
+                    QVERIFY2(f.panel->rect().contains(band->geometry()), qPrintable(where));
+                }
+            }
+        }
     }
 
     // The expiration dialog's "OK" redraws quadrant IV (clock 2025-03-05).
@@ -488,10 +539,14 @@ private slots:
         QTest::addColumn<QString>("group");
         QTest::addColumn<QString>("product");
         const std::pair<const char *, const char *> groups[] = {
-            {"=%5100", "O Pos, group picture"},
-            {"=%8400", "AB Pos, group text"},
-            {"=%2800", "AB Neg, group text"},
+            {"=%5100", "O Pos"},
+            {"=%9500", "O Neg, reversed letters"},
+            {"=%8400", "AB Pos"},
+            {"=%2800", "AB Neg, reversed letters"},
             {"=%A000", "Pooled A"},
+            {"=%F000", "Pooled ABO Rh Neg, reversed letters"},
+            {"=%Mx00", "Do Not Transfuse, three lines"},
+            {"=%Mb00", "Biohazard"},
             {"=%G000", "Pooled ABO Pooled Rh"},
             {"=%5500", "O without RhD"},
             {"=%H000", "Pooled ABO"},
@@ -521,12 +576,14 @@ private slots:
             const QStringList problems = cv::client::layoutProblems(window_);
             QVERIFY2(problems.isEmpty(), qPrintable(front->text() + ":\n" + problems.join('\n')));
         }
-        // The group text of a group without a picture is above the band.
+        // The group text and the group's letters stand above the band.
         for (const char *suffix : {"", "2d"}) {
-            auto *text = control<QLabel>((QByteArray("Memo1") + suffix).constData());
             auto *band = control<QLabel>((QByteArray("lblRh") + suffix).constData());
-            if (text->isVisibleTo(preview()) && band->isVisibleTo(preview()))
-                QVERIFY2(text->geometry().bottom() < band->geometry().top(), suffix);
+            for (QWidget *text : {static_cast<QWidget *>(control<QLabel>((QByteArray("Memo1") + suffix).constData())),
+                                  static_cast<QWidget *>(
+                                      control<TGroupLetters>((QByteArray("lblGroupLetters") + suffix).constData()))})
+                if (text->isVisibleTo(preview()) && band->isVisibleTo(preview()))
+                    QVERIFY2(text->geometry().bottom() < band->geometry().top(), suffix);
         }
         cv::client::test::click(window_->scanEntry->ChkBoxScan);
         window_->hide();

@@ -336,6 +336,21 @@ TEST(LabelPreviewCore, GroupDisplayByKind) {
     EXPECT_TRUE(groupDisplay(group, &directed).picture);
     group[2] = u"9";
     EXPECT_FALSE(groupDisplay(group, &volunteer).listed);
+    // A row whose printer code the label prints in large letters shows
+    // them in place of its picture, beside the intended use that stays.
+    TStringArray oNeg = {u"O Neg", u"95", u"1", u"T", u"O_Neg.png", u"", u"O", u"-Rh NEGATIVE", u"O", u"12", u"", u"1"};
+    const TStringArray directedA2 = {u"Directed", u"D", u"-1", u"DIRECTED DONATION", u"", u"", u"A2"};
+    for (const TStringArray *type : {&volunteer, &directedA2}) {
+        GroupDisplay letters = groupDisplay(oNeg, type);
+        EXPECT_FALSE(letters.picture);
+        EXPECT_TRUE(letters.rhBand);
+        EXPECT_EQ(letters.letters.lines, std::vector<std::u16string>{u"O"});
+        EXPECT_TRUE(letters.letters.reversed);
+        EXPECT_EQ(letters.memo[3].text, type == &volunteer ? u"" : u"DIRECTED DONATION");
+    }
+    EXPECT_TRUE(groupDisplay(oNeg, &directed).letters.lines.empty());  // small letters: the kind's texts
+    oNeg[11] = u"";
+    EXPECT_TRUE(groupDisplay(oNeg, &volunteer).picture);
     EXPECT_FALSE(groupPicturePath(u"/c", u"Data/Images/ABO-Rh", u"../secret.png"));
     EXPECT_FALSE(groupPicturePath(u"/c", u"Data/Images/ABO-Rh", u"sub/x.png"));
     EXPECT_FALSE(groupPicturePath(u"/c", u"Data/Images/ABO-Rh", u""));

@@ -1,0 +1,85 @@
+// The group's letters on the on-screen label against the printed label:
+// every row of the shipped "ABORh/ABORhGroups.txt", as a volunteer's group
+// (the label's large letters), printed by the print server of the demo
+// installation on the linear and the 2-D full faces (and the transition
+// face, which the linear preview stands for), each job read back.  Each
+// line the preview draws is one text field of the job with the height,
+// width and reversed font the preview gives it, and the job prints no
+// other field of the group's texts at another size.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "client/model/label_preview_core.h"
+#include "client/model/tests/demo_label.h"
+#include "testsupport/render_helpers.h"
+
+namespace cv::client {
+namespace {
+
+std::u16string cell(const TStringArray &row, size_t i) { return i < row.size() ? row[i] : std::u16string(); }
+
+// A label of the demo's donation number, collection date, product and
+// expiration, the group set as the ABO-Rh dialog sets it.
+const std::u16string kRest = u"=W00012512345600&*0250601430=<E0001V00&>0300052359";
+
+struct Face {
+    const char16_t *type;
+    GroupFace face;
+};
+constexpr Face kFaces[] = {
+    {u"Full Face", GroupFace::kLinear},
+    {u"Full Face 2D", GroupFace::k2D},
+    {u"Full Face 2D Transition", GroupFace::kLinear},
+};
+
+std::string describe(int height, int width, bool reversed) {
+    return std::to_string(height) + "x" + std::to_string(width) + (reversed ? " reversed" : "");
+}
+
+TEST(GroupLettersAsPrinted, EveryShippedGroupOnEveryFullFace) {
+    test::DemoLabel demo;
+    ASSERT_TRUE(demo.start("letters"));
+    LabelState base;
+    demo.logIn(base);
+    const std::vector<std::u16string> said = demo.scan(kRest, base);
+    ASSERT_TRUE(said.empty()) << toWire(said.front());
+    const SessionData &session = demo.session;
+    ASSERT_GE(session.gABORhGroups.size(), 27u);
+    const TStringArray *volunteer = findRow(session.gDonationTypes, 1, u"V");
+    ASSERT_NE(volunteer, nullptr);
+    int drawn = 0;
+    for (const TStringArray &group : session.gABORhGroups) {
+        for (const Face &face : kFaces) {
+            SCOPED_TRACE(toWire(cell(group, 0) + u" on " + face.type));
+            LabelState label = base;
+            label.gABORhCode = cell(group, 1);
+            label.gDonationType = cell(*volunteer, 0);
+            const GroupDisplay shown = groupDisplay(group, volunteer, face.face);
+            const GroupLetters &letters = shown.letters;
+            // Every shipped group is drawn in the label's letters.
+            ASSERT_FALSE(letters.lines.empty());
+            EXPECT_FALSE(shown.picture || shown.pooled);
+            for (const GroupText &memo : shown.memo) EXPECT_TRUE(memo.text.empty()) << toWire(memo.text);
+
+            const auto printed = demo.print(face.type, label, [](LabelState &) { return false; });
+            ASSERT_EQ(toWire(printed.result), "ACK");
+            std::multimap<std::string, cv::test::ZplField> texts;
+            for (const cv::test::ZplField &f : cv::test::zplFields(printed.job))
+                if (!f.barCode) texts.emplace(f.data, f);
+            for (const std::u16string &line : letters.lines) {
+                const auto [from, to] = texts.equal_range(toWire(line));
+                ASSERT_NE(from, to) << toWire(line) << " is not printed:\n" << printed.job;
+                for (auto it = from; it != to; ++it)
+                    EXPECT_EQ(describe(it->second.height, it->second.width, it->second.reversed),
+                              describe(letters.heightDots, letters.widthDots, letters.reversed))
+                        << toWire(line) << " in font " << it->second.font;
+            }
+            ++drawn;
+        }
+    }
+    EXPECT_EQ(drawn, int(session.gABORhGroups.size() * std::size(kFaces)));
+}
+
+}  // namespace
+}  // namespace cv::client
