@@ -30,7 +30,10 @@ lib=$(find "$root" -name 'libCorvantaLIB.so.1.*' -type f)
 [ -n "$lib" ] || fail "no versioned libCorvantaLIB.so.1.x"
 libdir=$(dirname "$lib")
 [ -L "$libdir/libCorvantaLIB.so.1" ] && [ -L "$libdir/libCorvantaLIB.so" ] || fail "library links missing"
-objdump -p "$lib" | grep -q 'SONAME *libCorvantaLIB.so.1$' || fail "SONAME is not libCorvantaLIB.so.1"
+# Read whole before it is searched: grep -q ends at its first match, and
+# a reader still writing would then die of SIGPIPE and fail the pipeline.
+headers=$(objdump -p "$lib")
+grep -q 'SONAME *libCorvantaLIB.so.1$' <<<"$headers" || fail "SONAME is not libCorvantaLIB.so.1"
 [ -f "$(dirname "$libdir")/include/corvanta/CorvantaLIB.h" ] ||
   [ -n "$(find "$root" -path '*/include/corvanta/CorvantaLIB.h')" ] || fail "public headers missing"
 
@@ -47,8 +50,9 @@ for program in cvprintserver cv_make_demo_data cvdemoprinter CVSolvaneClient cv_
 done
 # The library comes from the staging tree through the run path, not from
 # the build folder.
-readelf -d "$server" | grep -q 'RUNPATH.*\$ORIGIN' || fail "no \$ORIGIN run path"
-readelf -d "$server" | grep -q "$build" && fail "the run path still names the build folder"
+dynamic=$(readelf -d "$server")
+grep -q 'RUNPATH.*\$ORIGIN' <<<"$dynamic" || fail "no \$ORIGIN run path"
+grep -q "$build" <<<"$dynamic" && fail "the run path still names the build folder"
 found=$(ldd "$server" | sed -n 's/^\s*libCorvantaLIB\.so\.1 => \(\S*\) .*/\1/p')
 [ -n "$found" ] && [ "$(readlink -f "$found")" = "$(readlink -f "$libdir/libCorvantaLIB.so.1")" ] ||
   fail "the library is not found beside the program: $(ldd "$server")"
