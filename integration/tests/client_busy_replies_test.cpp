@@ -6,6 +6,7 @@
 // the label audit as such.
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -141,15 +142,14 @@ protected:
         ServerTest::SetUp();
         pointClientAt(port);
         ASSERT_EQ(cv::client::LogInUser(u16(kAdmin), u16(kAdminPassword))[0], u"ACK");
+        realPause = cv::client::RequestChannel::busyPause;
         cv::client::RequestChannel::busyPause = [this](std::chrono::milliseconds pause) {
             pauses.push_back(pause);
             if (placeFrees) freeOnePlace();
         };
     }
     void TearDown() override {
-        cv::client::RequestChannel::busyPause = [](std::chrono::milliseconds pause) {
-            std::this_thread::sleep_for(pause);
-        };
+        if (realPause) cv::client::RequestChannel::busyPause = realPause;
         while (!holders.empty()) freeOnePlace();
         ServerTest::TearDown();
     }
@@ -176,6 +176,8 @@ protected:
     std::vector<std::unique_ptr<WireClient>> holders;
     std::vector<std::chrono::milliseconds> pauses;
     bool placeFrees = false;
+    // The client's own pause, given back once the test is done.
+    std::function<void(std::chrono::milliseconds)> realPause;
 };
 
 // A request turned away "Server busy" in place of the greeting, before
