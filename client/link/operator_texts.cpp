@@ -11,6 +11,7 @@ namespace {
 // Codes of the library and the server that the operator can act on.
 constexpr int kPrinterNotAnswering = 104;  // "LPD socket connect failed"
 constexpr int kPrinterRefusedLabel = 127;  // "LPD data record ack invalid"
+constexpr int kUserFileUnreadable = 218;   // "User file could not be read" (137: past the last user)
 
 constexpr std::u16string_view kErrorStart = u"ERR(";
 
@@ -40,6 +41,7 @@ std::u16string operatorText(std::u16string_view text) {
     switch (code) {
     case kPrinterRefusedLabel: return withLine(text, kPrinterRefusedAdvice);
     case kServerBusyCode: return withLine(text, kServerBusyAdvice);
+    case kUserFileUnreadable: return withLine(text, kUserFileUnreadableAdvice);
     case wire::kActivityLogDownCode: return withLine(text, kActivityLogDownAdvice);
     case wire::kMayHavePrintedCode: {
         std::u16string_view warning = text.substr(text.find(u')') + 1);

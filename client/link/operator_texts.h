@@ -14,6 +14,9 @@ namespace cv::client {
 inline constexpr std::u16string_view kServerBusyAdvice = u"The print server is busy: try again in a moment.";
 inline constexpr std::u16string_view kPrinterRefusedAdvice =
     u"The printer refused the label: look at the printer (its display, labels and ribbon), then print again.";
+inline constexpr std::u16string_view kUserFileUnreadableAdvice =
+    u"The print server could not read its user file just now: try again in a moment; if it stays so, call the "
+    u"administrator.";
 inline constexpr std::u16string_view kActivityLogDownAdvice =
     u"Call the administrator; once the activity log is repaired, print the label again.";
 

@@ -34,6 +34,11 @@ std::u16string userSyncFailedMessage(std::u16string_view userId, std::u16string_
            u"problem persists please contact a network administrator.";
 }
 
+std::u16string usersNotReadMessage(std::u16string_view list, std::u16string_view why) {
+    return u"Users not synchronized: the " + std::u16string(list) + u" user list was not read whole (" +
+           std::u16string(why) + u"); no user was changed.";
+}
+
 std::u16string disabledUserMessage(std::u16string_view userId) {
     return u"Disabled the user " + std::u16string(userId) + u": not on the central server.";
 }
@@ -342,11 +347,18 @@ private:
         TStringArray2D central = GetUserList();
         SessionGuard::local();
         TStringArray2D local = GetUserList();
-        // A list that ended early (an error reply, a connection lost between
-        // two users) begins with its error row.  One without "@Admin", who
-        // has just logged in there, ended before it began: every server
-        // keeps its template users.  Either way nothing changes here.
-        if (isError(central) || isError(local) || !holdsUser(central, kTemplateAdmin)) {
+        // Only 137 after the last user ends a list: one that ended early (a
+        // record its server could not read, any other error reply, a
+        // connection lost between two users) begins with its error row.  A
+        // central list without "@Admin" or without the operator, both of whom
+        // have just logged in there, ended before them all the same (a server
+        // that answers 137 for a record it could not read): every server keeps
+        // its template users, and no user leaves the file.  Disabling the
+        // users such a list lacks would lock out those it never reached, so
+        // no user changes here.
+        if (const std::u16string why = unreadCentralList(central, guard.user()); !why.empty() || isError(local)) {
+            ui_.status(why.empty() ? usersNotReadMessage(u"local", errorText(local[0]))
+                                   : usersNotReadMessage(u"central", why));
             ui_.errorBox(std::u16string(kUsersSyncFailed));
             guard.central();
             return;
@@ -405,6 +417,14 @@ private:
 
     static bool isTemplateUserId(std::u16string_view id) {
         return id == kTemplateAdmin || id == kTemplateSuper || id == kTemplateUser;
+    }
+
+    // Why the central user list was not read whole, "" when it was.
+    static std::u16string unreadCentralList(const TStringArray2D &central, const std::u16string &operatorId) {
+        if (isError(central)) return errorText(central[0]);
+        for (const std::u16string &id : {std::u16string(kTemplateAdmin), operatorId})
+            if (!id.empty() && !holdsUser(central, id)) return u"it ends before " + id + u", who has just logged in";
+        return {};
     }
 
     // Whether this machine holds the central user as it is: every column

@@ -17,8 +17,12 @@
 // so a refused one is named in its error box and the next one follows.
 // Then every active user of this machine that the central list lacks,
 // the template users aside, is disabled (never deleted) and named in a
-// status line; this machine's server logs each disabling.  A central or
-// local list not read whole changes nothing.  Once every user is here as
+// status line; this machine's server logs each disabling.  Only 137 after
+// the last user ends a list ("UFR"); a central or local list not read whole
+// (a record its server could not read, 218; any other error; a lost
+// connection; a central list without "@Admin" or without the operator who
+// has just logged in there) changes no user: the step stops with a status
+// line naming the list and why, and its error box.  Once every user is here as
 // centrally and none had to be disabled, this machine's user file takes
 // the central stamp, so that the next run reads neither user list.
 // The only password this machine's server learns is the operator's, from
@@ -52,6 +56,9 @@ inline constexpr std::u16string_view kUsersSyncFailed =
 std::u16string tableSyncFailedMessage(std::u16string_view table);
 // One central user that this machine's server refused, with its reason.
 std::u16string userSyncFailedMessage(std::u16string_view userId, std::u16string_view reason);
+// The status line of a user step stopped, no user changed, because the
+// "central" or "local" user list was not read whole; why: the error text.
+std::u16string usersNotReadMessage(std::u16string_view list, std::u16string_view why);
 // The status line naming a user of this machine that the run disabled
 // (for a ten-character ID, well within the window's label).
 std::u16string disabledUserMessage(std::u16string_view userId);

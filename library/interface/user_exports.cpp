@@ -125,8 +125,10 @@ CV_API uint16_t CVUserFind(UserRecStruct *user, int32_t *index) {
     });
 }
 
+// A failure of any kind is 218: 137 would tell a reader walking the
+// records that the users end here.
 CV_API uint16_t CVUserGetRec(UserRecStruct *user, int32_t number) {
-    return guarded(__func__, kUserRecordRead, [&]() -> uint16_t {
+    return guarded(__func__, kUserFileUnreadable, [&]() -> uint16_t {
         if (!libraryOpen()) return kNotInitialized;
         if (!user) return kUserRecordRead;
         return static_cast<uint16_t>(userGetRec(configFolder(), user, number));

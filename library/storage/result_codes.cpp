@@ -222,7 +222,7 @@ constexpr const char *kTexts[230] = {
     "ISAM - Table index file remove failed",  // 215
     "ISAM - Index open failed",  // 216
     "Table copy incomplete",  // 217
-    "",  // 218
+    "User file could not be read",  // 218
     "",  // 219
     "Table already exists",  // 220
     "Table definition not found",  // 221

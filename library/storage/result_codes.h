@@ -77,6 +77,10 @@ enum ResultCode : uint16_t {
     kFrTimedOut = 159,
     kEngineBase = 9841,  // engine code 10001..10057 minus this gives 160..216
     kReadPastEnd = 211,
+    // A user record within the user file that could not be read now (the
+    // file held past the retries, no descriptor, an I/O error): unlike 137,
+    // which a record past the file's end gets, it tells no end of the list.
+    kUserFileUnreadable = 218,
     kTableExists = 220,
     kTableDefinitionNotFound = 221,
     kTableNotFound = 222,

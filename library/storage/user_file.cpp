@@ -124,7 +124,8 @@ UserFile::~UserFile() {
 
 int UserFile::count() const {
     struct stat st;
-    if (fstat(fd_, &st) != 0) return 0;
+    // Anything but a regular file in its place holds no user we can count.
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return static_cast<int>(static_cast<size_t>(st.st_size) / kUserLineSize);
 }
 

@@ -66,7 +66,8 @@ public:
     // retries.
     static std::unique_ptr<UserFile> open(const std::string &folder, Access access, bool create = false);
 
-    // Number of whole lines.
+    // Number of whole lines; -1 when the file's size cannot be had or it is
+    // no regular file.
     int count() const;
     bool read(int index, UserRecStruct *user) const;
     // Index of the first user with exactly that ID (out: the record), or -1.

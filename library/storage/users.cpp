@@ -1,5 +1,8 @@
 #include "library/storage/users.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -346,13 +349,24 @@ int userFind(const std::string &folder, UserRecStruct *user, int *index) {
     return kOk;
 }
 
+// 137 only where the list of users is known to end before number: a
+// reader that walks the records takes it as the list's end, so a file that
+// could not be read answers 218, never 137.
 int userGetRec(const std::string &folder, UserRecStruct *user, int number) {
     UserRecStruct rec;
     std::memset(&rec, 0, sizeof rec);
     *user = rec;
     if (number < 1) return kUserRecordRead;
     auto file = UserFile::open(folder, UserFile::Access::kRead);
-    if (!file || !file->read(number - 1, &rec)) return kUserRecordRead;
+    if (!file) {
+        struct stat st;
+        const bool missing = ::stat(userFilePath(folder).c_str(), &st) != 0 && errno == ENOENT;
+        return missing ? kUserRecordRead : kUserFileUnreadable;
+    }
+    const int count = file->count();
+    if (count < 0) return kUserFileUnreadable;
+    if (number > count) return kUserRecordRead;
+    if (!file->read(number - 1, &rec)) return kUserFileUnreadable;
     *user = rec;
     return kOk;
 }

@@ -53,6 +53,8 @@ int userCopy(const std::string &folder, UserRecStruct user, bool *written);     
 // rule applies.
 int userCachePassword(const std::string &folder, std::string_view userId, std::string_view password,
                       bool *written);                                                                 // 0 143 140 136 135
-int userGetRec(const std::string &folder, UserRecStruct *user, int number);                          // 0 137
+// Record number (from 1): 137 past the file's end (or no user file), 218
+// when the file could not be read.
+int userGetRec(const std::string &folder, UserRecStruct *user, int number);                          // 0 137 218
 
 }  // namespace cv

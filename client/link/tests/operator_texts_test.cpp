@@ -52,5 +52,23 @@ TEST(PrintResultText, NamesThePrinterWhereTheOperatorMustLook) {
         EXPECT_EQ(narrow(operatorText(printResultText(c.result, kPorts, c.port))), c.shown) << c.what;
 }
 
+// A code the operator can act on gets its line; the end of the user list
+// and texts that are no bare error stay as they are.
+TEST(OperatorText, SaysWhatTheOperatorCanDo) {
+    const struct {
+        const char *what;
+        std::u16string text;
+        std::string shown;
+    } cases[] = {
+        {"a user file the server could not read", u"ERR(218) User file could not be read",
+         "ERR(218) User file could not be read\nThe print server could not read its user file just now: try again "
+         "in a moment; if it stays so, call the administrator."},
+        {"server busy", u"ERR(706) Server busy", "ERR(706) Server busy\nThe print server is busy: try again in a moment."},
+        {"past the last user", u"ERR(137) User record read failed", "ERR(137) User record read failed"},
+        {"no error code", u"ERR(21x) text", "ERR(21x) text"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(narrow(operatorText(c.text)), c.shown) << c.what;
+}
+
 }  // namespace
 }  // namespace cv::client

@@ -593,6 +593,53 @@ TEST_F(SyncScriptedUsers, AListNotReadWholeChangesNothing) {
     }
 }
 
+// Only the end after the last central user lets the run disable the users
+// of this machine that the central list lacks.  A record the central server
+// could not read (218), at the first user, in the middle or at the last,
+// stops the user step with a status line naming it, and no user changes
+// here; so does a central list that ends (137) before the operator who has
+// just logged in there, as a server answering 137 for a failed read ends it.
+TEST_F(SyncScriptedUsers, OnlyAListEndedAfterItsLastUserDisablesAnyone) {
+    const Reply unreadable{"ERR,\"218\",\"User file could not be read\""};
+    const Reply ended{"ERR,\"137\",\"User record read failed\""};
+    const std::string operatorPassword = "UPC,\"CLERK\",\"Demo2025\"";
+    const std::u16string told = usersNotReadMessage(u"central", u"ERR(218) User file could not be read");
+    struct Case {
+        const char *what;
+        size_t at;  // the central record number answered so (1 is "@Admin")
+        Reply reply;
+        std::vector<std::string> writes;
+        std::u16string status;  // "": no such line
+    } cases[] = {
+        {"the end after the last user", 5, ended, {"UDE,\"LOCAL1\"", operatorPassword}, u""},
+        {"a failed read at the first record", 1, unreadable, {operatorPassword}, told},
+        {"a failed read in the middle", 3, unreadable, {operatorPassword}, told},
+        {"a failed read at the last user", 4, unreadable, {operatorPassword}, told},
+        {"137 before the operator", 3, ended, {operatorPassword},
+         usersNotReadMessage(u"central", u"it ends before CLERK, who has just logged in")},
+    };
+    for (const Case &c : cases) {
+        stamps_.clear();
+        centralUsers_ = {user("ANNA", "Same"), user("CLERK", "Two"), user("NURSE", "Three")};
+        localUsers_ = {user("ANNA", "Same"), user("CLERK", "Two"), user("NURSE", "Three"), user("LOCAL1", "Own")};
+        breakAt_.clear();
+        breakAt_[&central_] = {c.at, c.reply};
+        const size_t local = local_.server.texts().size();
+        RecordingUi ui;
+        runLocalSync(ui);
+        EXPECT_EQ(userWrites(local), c.writes) << c.what;
+        std::vector<std::u16string> stops;
+        for (const auto &step : ui.steps)
+            if (step.rfind(u"Users not synchronized", 0) == 0) stops.push_back(step);
+        EXPECT_EQ(stops, c.status.empty() ? std::vector<std::u16string>{} : std::vector<std::u16string>{c.status})
+            << c.what;
+        EXPECT_EQ(ui.boxes, c.status.empty() ? std::vector<std::u16string>{}
+                                             : std::vector<std::u16string>{std::u16string(kUsersSyncFailed)})
+            << c.what;
+        expectSessionRestored();
+    }
+}
+
 // A disabling the local server refuses is named, the others go on, and the
 // stamp stays, so that the next run tries again.
 TEST_F(SyncScriptedUsers, ARefusedDisablingIsNamedAndSetsNoStamp) {

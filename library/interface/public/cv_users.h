@@ -68,6 +68,9 @@ CV_API uint16_t CVUserDel(UserRecStruct user, int32_t index);
 CV_API uint16_t CVUserRst(UserRecStruct user, int32_t index);
 CV_API uint16_t CVUserWrite(UserRecStruct user, int32_t number);
 CV_API uint16_t CVUserFind(UserRecStruct *user, int32_t *index);
+/* Record number (from 1).  0; 137 past the last user (no user file: no
+   users); 218 when the user file could not be read (held past the retries,
+   no descriptor, an I/O error), which tells no end of the users. */
 CV_API uint16_t CVUserGetRec(UserRecStruct *user, int32_t number);
 /* The copy of another print server's user (a "Client" installation's
    central one): every field of user but the password and its history,

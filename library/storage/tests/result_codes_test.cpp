@@ -34,6 +34,7 @@ TEST(ResultCodes, TextsOfTheVocabulary) {
         {211, "ISAM - Read past end of file"},
         {216, "ISAM - Index open failed"},
         {217, "Table copy incomplete"},  // a whole-table replacement refused
+        {218, "User file could not be read"},  // a user record read failed: no end of the users
         {223, "File date and time set failed"},
         {224, "No date/time stamp"},
         {227, "Read of dte file failed"},
@@ -44,7 +45,7 @@ TEST(ResultCodes, TextsOfTheVocabulary) {
 }
 
 TEST(ResultCodes, EmptyEntriesAndCodesAboveTheTable) {
-    for (unsigned code : {7u, 17u, 64u, 68u, 72u, 80u, 85u, 86u, 218u, 219u, 230u, 1000u, 1011u,
+    for (unsigned code : {7u, 17u, 64u, 68u, 72u, 80u, 85u, 86u, 219u, 230u, 1000u, 1011u,
                           65535u, 4000000000u})
         EXPECT_STREQ(errorText(code), "Undefined error code") << code;
 }
@@ -56,7 +57,7 @@ TEST(ResultCodes, EveryTextFitsItsFieldAndOnlyTheKnownGapsAreEmpty) {
         EXPECT_LE(std::strlen(t), 40u) << code;
         if (std::string(t) == "Undefined error code") ++undefined;
     }
-    EXPECT_EQ(undefined, 10);
+    EXPECT_EQ(undefined, 9);
 }
 
 TEST(ResultCodes, EngineCodesMapOntoTheirTexts) {

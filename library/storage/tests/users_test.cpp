@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -465,13 +467,81 @@ TEST_F(Users, FileHeldByAnotherProcessFailsAfterTheRetries) {
     EXPECT_EQ(userChange(folder_, n, n, 0, &w), kUserChangeFailed);
     EXPECT_EQ(userWrite(folder_, makeUser("EFGH", verifier(2)), 2, &w), kUserWriteFailed);
     UserRecStruct r;
-    EXPECT_EQ(userGetRec(folder_, &r, 1), kUserRecordRead);
+    EXPECT_EQ(userGetRec(folder_, &r, 1), kUserFileUnreadable) << "no end of the users";
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     close(ready[0]);
     close(ready[1]);
     EXPECT_EQ(file(), before) << "nothing written";
     EXPECT_EQ(add(makeUser("EFGH", verifier(2))), kOk) << "free again once the holder is gone";
+}
+
+// A reader walking the records 1, 2, ... takes 137 as the end of the users:
+// it is answered only where the list is known to end there, and a file that
+// could not be read is 218, whatever the number asked for.
+TEST_F(Users, TheEndOfTheUsersIsToldApartFromAFileThatCouldNotBeRead) {
+    ASSERT_EQ(add(makeUser("ABCD", verifier(1))), kOk);
+    ASSERT_EQ(add(makeUser("EFGH", verifier(2))), kOk);
+    enum class Fault { kNone, kNoFile, kHeld, kNoDescriptor, kFolder };
+    const struct Case {
+        const char *what;
+        Fault fault;
+        int number;
+        int result;
+    } cases[] = {
+        {"the first", Fault::kNone, 1, kOk},
+        {"the last", Fault::kNone, 2, kOk},
+        {"past the last", Fault::kNone, 3, kUserRecordRead},
+        {"number 0", Fault::kNone, 0, kUserRecordRead},
+        {"no user file: no users", Fault::kNoFile, 1, kUserRecordRead},
+        {"held by a writer past the retries", Fault::kHeld, 2, kUserFileUnreadable},
+        {"held, a number past the last: its end is not known", Fault::kHeld, 3, kUserFileUnreadable},
+        {"no file descriptor left (EMFILE)", Fault::kNoDescriptor, 2, kUserFileUnreadable},
+        {"a folder in the file's place", Fault::kFolder, 1, kUserFileUnreadable},
+    };
+    for (const Case &c : cases) {
+        std::string folder = folder_;
+        int holder = -1;
+        switch (c.fault) {
+        case Fault::kNone:
+        case Fault::kNoDescriptor: break;
+        case Fault::kNoFile: folder = dir_.sub("NoUsers"); break;
+        case Fault::kFolder:
+            folder = dir_.sub("FolderUsers");
+            ASSERT_EQ(::mkdir((folder + "paswrd.dat").c_str(), 0700), 0);
+            break;
+        case Fault::kHeld:
+            // A lock of another open of the file, as another process holds it.
+            holder = ::open((folder_ + "paswrd.dat").c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(holder, 0);
+            ASSERT_EQ(flock(holder, LOCK_EX), 0);
+            break;
+        }
+        int result = -1;
+        UserRecStruct u{};
+        if (c.fault == Fault::kNoDescriptor) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                struct rlimit lim = {32, 32};
+                setrlimit(RLIMIT_NOFILE, &lim);
+                while (::open("/dev/null", O_RDONLY) >= 0) {
+                }
+                _exit(errno == EMFILE ? userGetRec(folder, &u, c.number) : 255);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status)) << c.what;
+            result = WEXITSTATUS(status);
+        } else {
+            result = userGetRec(folder, &u, c.number);
+        }
+        if (holder >= 0) ::close(holder);
+        EXPECT_EQ(result, c.result) << c.what;
+        if (result != kOk) {
+            EXPECT_EQ(CV_FIELD(u, UserID), "") << c.what << ": no record handed out";
+        }
+    }
 }
 
 // A write that fails part-way (here: the file-size limit) leaves the file as
