@@ -4,7 +4,8 @@
 //
 // BM_NewWorkstationSaved/<on file>: a workstation made (Workstations::
 // loggedIn) and its save waited for (waitSaved), as a log-in's reply waits
-// for it, with 1, 1,024 and 16,384 (kBound) workstations remembered.  The
+// for it, with 1, 1,024 and 65,536 (kTotal, kPerUser of each of 64 user
+// IDs) workstations remembered.  The
 // file goes to the folder CV_BENCH_DIR names, else the system's temporary
 // folder: the disk's sync time is most of what is measured; `late` counts
 // the saves not on file within kSaveWait.  Goal: well
@@ -23,6 +24,9 @@ using cv::server::Workstations;
 
 namespace {
 
+// The i-th workstation's user: kPerUser workstations each.
+std::string user(long i) { return "U" + std::to_string(i / static_cast<long>(Workstations::kPerUser)); }
+
 std::string address(long i) {
     return "10." + std::to_string(i / 65536 % 256) + "." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256);
 }
@@ -37,13 +41,14 @@ void BM_NewWorkstationSaved(benchmark::State &state) {
     const long onFile = state.range(0);
     {
         Workstations w(file, Workstations::kDefaultLapse);
-        for (long i = 0; i < onFile - 1; ++i) w.loggedIn(address(i), "U");
+        for (long i = 0; i < onFile - 1; ++i) w.loggedIn(address(i), user(i));
     }
     Workstations w(file, Workstations::kDefaultLapse);
     long next = onFile, late = 0;
     for (auto _ : state) {
-        // The oldest goes as the newest comes, at the bound as a site's would.
-        if (!w.waitSaved(w.loggedIn(address(next++), "U"))) ++late;
+        // The last user's oldest goes as its newest comes, at its bound as a
+        // site's would.
+        if (!w.waitSaved(w.loggedIn(address(next++), user(onFile - 1)))) ++late;
     }
     state.counters["on_file"] = static_cast<double>(w.size());
     // Saves not on file within kSaveWait (a disk busy with others' writes):
@@ -51,7 +56,7 @@ void BM_NewWorkstationSaved(benchmark::State &state) {
     state.counters["late"] = static_cast<double>(late);
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_NewWorkstationSaved)->Arg(1)->Arg(1024)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NewWorkstationSaved)->Arg(1)->Arg(1024)->Arg(65536)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -16,9 +16,6 @@
 namespace cv::server {
 namespace {
 
-// A file of kBound lines is far below this; a larger one is not ours.
-constexpr off_t kLargestFile = 8 << 20;
-
 bool plainField(std::string_view text) {
     return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
         return static_cast<unsigned char>(c) < 32 || c == 127;
@@ -62,7 +59,8 @@ bool Workstations::decode(const std::string &text, std::map<Key, Stamp> *all, si
         long long s = 0;
         const auto r = std::from_chars(seconds.data(), seconds.data() + seconds.size(), s);
         if (seconds.empty() || r.ec != std::errc() || r.ptr != seconds.data() + seconds.size() || s < 0 ||
-            !plainField(peer) || !plainField(user) || !isValidUserId(user))
+            s > kLatestStamp || !plainField(peer) || peer.size() > kLongestAddress || !plainField(user) ||
+            user.size() > kLongestUserId || !isValidUserId(user))
             return false;
         (*all)[{std::string(user), std::string(peer)}] = Stamp(std::chrono::seconds(s));
     }
@@ -95,6 +93,17 @@ void Workstations::load(Stamp now) {
         saving_ = true;
         return;
     }
+    const auto damaged = [&](const std::string &why) {
+        saving_ = true;
+        const std::string aside = file_ + ".damaged";
+        const bool setAside = ::rename(file_.c_str(), aside.c_str()) == 0;
+        logWarning(file_ + " is damaged (" + why + "): no workstation of a user is remembered; " +
+                   (setAside ? "the file is kept as " + aside : "it could not be set aside, and is replaced"));
+    };
+    // Told from its size before it is read: a larger file is none of ours,
+    // and reading it would take the memory the bounds keep.
+    const std::string tooLarge = "larger than " + std::to_string(kLargestFile) + " bytes";
+    if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > kLargestFile) return damaged(tooLarge);
     std::string text;
     if (!readFile(file_, &text)) {
         logWarning(file_ + " could not be read (" + std::strerror(errno) +
@@ -102,24 +111,31 @@ void Workstations::load(Stamp now) {
                    "from now on make one; the file is left as it is");
         return;
     }
-    saving_ = true;
     size_t badLine = 0;
     std::map<Key, Stamp> read;
-    if (text.size() > static_cast<size_t>(kLargestFile) || !decode(text, &read, &badLine)) {
-        const std::string aside = file_ + ".damaged";
-        const bool setAside = ::rename(file_.c_str(), aside.c_str()) == 0;
-        logWarning(file_ + " is damaged (" +
-                   (text.size() > static_cast<size_t>(kLargestFile) ? std::string("too large")
-                                                                     : "line " + std::to_string(badLine)) +
-                   "): no workstation of a user is remembered; " +
-                   (setAside ? "the file is kept as " + aside : "it could not be set aside, and is replaced"));
-        return;
-    }
+    if (text.size() > kLargestFile) return damaged(tooLarge);  // it grew since
+    if (!decode(text, &read, &badLine)) return damaged("line " + std::to_string(badLine));
+    if (read.size() > kTotal) return damaged("more than " + std::to_string(kTotal) + " workstations");
+    saving_ = true;
     for (auto &[key, stamp] : read) {
         if (stamp > now) stamp = now;
         if (!lapsed(stamp, now)) all_.emplace(key, stamp);
     }
-    bound();
+    keepNewestOfEachUser(&all_);
+}
+
+void Workstations::keepNewestOfEachUser(std::map<Key, Stamp> *all) {
+    using It = std::map<Key, Stamp>::iterator;
+    std::vector<It> own;
+    for (auto it = all->begin(); it != all->end();) {
+        own.clear();
+        for (const std::string &user = it->first.first; it != all->end() && it->first.first == user; ++it)
+            own.push_back(it);
+        if (own.size() <= kPerUser) continue;
+        const auto excess = static_cast<std::ptrdiff_t>(own.size() - kPerUser);
+        std::nth_element(own.begin(), own.begin() + excess, own.end(), [](It a, It b) { return a->second < b->second; });
+        for (auto gone = own.begin(); gone != own.begin() + excess; ++gone) all->erase(*gone);
+    }
 }
 
 bool Workstations::holds(const std::string &peer, const std::string &user, Stamp now) const {
@@ -135,8 +151,12 @@ size_t Workstations::size() const {
 
 uint64_t Workstations::loggedIn(const std::string &peer, const std::string &user, Stamp now) {
     std::lock_guard<std::mutex> lock(m_);
-    auto [it, made] = all_.try_emplace({user, peer}, now);
-    if (!made) {
+    auto it = all_.find({user, peer});
+    bool made = it == all_.end();
+    if (made) {
+        if (!makeRoomFor(user, now)) return 0;
+        all_.emplace(Key{user, peer}, now);
+    } else {
         const Stamp before = std::exchange(it->second, now);
         made = lapsed(before, now);
         // Moved in memory only, until the stamp on file would be an hour
@@ -146,7 +166,6 @@ uint64_t Workstations::loggedIn(const std::string &peer, const std::string &user
             return 0;
         }
     }
-    if (made) bound();
     if (!saving_) return 0;
     ++wanted_;
     changed_.notify_all();
@@ -160,16 +179,33 @@ bool Workstations::waitSaved(uint64_t save) {
     return savedUpTo_ >= save;
 }
 
-void Workstations::bound() {
-    if (all_.size() <= kBound) return;
-    using It = std::map<Key, Stamp>::iterator;
-    std::vector<It> each;
-    each.reserve(all_.size());
-    for (auto it = all_.begin(); it != all_.end(); ++it) each.push_back(it);
-    const size_t excess = all_.size() - kBound * 3 / 4;
-    std::nth_element(each.begin(), each.begin() + static_cast<std::ptrdiff_t>(excess), each.end(),
-                     [](It a, It b) { return a->second < b->second; });
-    for (size_t i = 0; i < excess; ++i) all_.erase(each[i]);
+bool Workstations::makeRoomFor(const std::string &user, Stamp now) {
+    // The user's own: its entries lie together, keyed by (user, address).
+    auto oldest = all_.end();
+    size_t own = 0;
+    for (auto it = all_.lower_bound(Key{user, std::string()}); it != all_.end() && it->first.first == user; ++it) {
+        ++own;
+        if (oldest == all_.end() || it->second < oldest->second) oldest = it;
+    }
+    if (own >= kPerUser) {
+        all_.erase(oldest);
+        return true;
+    }
+    if (all_.size() >= kTotal && now >= nextSweep_) {
+        nextSweep_ = now + kRefreshAfter;
+        std::erase_if(all_, [&](const auto &entry) { return lapsed(entry.second, now); });
+    }
+    if (all_.size() < kTotal) {
+        fullTold_ = false;
+        return true;
+    }
+    if (!fullTold_)
+        logWarning("The print server remembers " + std::to_string(kTotal) +
+                   " users' workstations, as many as it keeps: an address where a user logs in for the first time "
+                   "is not remembered as its workstation (failed log-ins from elsewhere slow that user there) until "
+                   "some lapse; " + user + " from a new address is the first");
+    fullTold_ = true;
+    return false;
 }
 
 // Writes every change made while the last write ran as one; ends, once

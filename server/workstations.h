@@ -18,10 +18,12 @@
 // beside itself, synced and renamed over the old one (writeFileAtomic), so
 // a crash leaves the old file or the new one.  A file that cannot be read
 // is named in the event log and left as it is, and this run keeps its
-// workstations in memory only; one that is damaged (any line not as drawn,
-// or larger than a file of kBound lines can be) is named in the event log,
-// set aside as "cvprintserver.workstations.damaged", and the server goes
-// on with none remembered.
+// workstations in memory only; one that is damaged is named in the event
+// log, set aside as "cvprintserver.workstations.damaged", and the server
+// goes on with none remembered.  Damaged is: larger than kLargestFile (told
+// from its size before it is read), any line not as drawn, an address
+// longer than kLongestAddress, a stamp later than kLatestStamp (the clock's
+// type holds none later), or more than kTotal workstations.
 //
 // A workstation lapses once `lapse` has passed since its last successful
 // log-in (WorkstationLapseDays, 30 by default): an address handed to
@@ -33,9 +35,18 @@
 // for it (at most kSaveWait): a server killed right after the reply still
 // has it at its next start.  A later log-in there moves its stamp in
 // memory, and to the file once the stamp is kRefreshAfter old; what is
-// pending is written when this ends (the server's stop).  At most kBound
-// workstations are remembered, in memory and on file alike: beyond that
-// the longest without a successful log-in go.
+// pending is written when this ends (the server's stop).
+//
+// Bounds, in memory and on file alike.  Each user ID keeps at most kPerUser
+// workstations: a new one beyond that replaces that user's own longest
+// without a log-in, so no user ID, however many addresses it logs in from
+// (a low-level account, or a template user whose password every Client
+// workstation holds), removes another user's.  At most kTotal are kept in
+// all, for memory: at that bound the lapsed go (looked for at most once per
+// kRefreshAfter), and a new workstation that still finds no room is not
+// remembered (that user's failures from elsewhere slow it there), told in
+// the event log once until there is room again.  A file read with more
+// than kPerUser of a user keeps that user's newest.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -43,6 +54,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -54,11 +66,23 @@ public:
     using Stamp = WallClock::time_point;
 
     static constexpr std::chrono::hours kDefaultLapse{24 * 30};
-    static constexpr size_t kBound = 16384;
+    static constexpr size_t kPerUser = 1024;
+    static constexpr size_t kTotal = 65536;
+    // The longest address the listener names (an IPv6 one: INET6_ADDRSTRLEN
+    // less its NUL), and the longest line of the file.
+    static constexpr size_t kLongestAddress = 45;
+    static constexpr size_t kLongestUserId = 10;
+    static constexpr size_t kLongestLine = 10 + 1 + kLongestAddress + 1 + kLongestUserId + 1;
+    // The latest stamp on file, in seconds: the clock's type counts
+    // nanoseconds in 64 bits, which end in the year 2262.
+    static constexpr long long kLatestStamp =
+        std::chrono::duration_cast<std::chrono::seconds>(Stamp::duration::max()).count();
     static constexpr std::chrono::hours kRefreshAfter{1};
     static constexpr std::chrono::milliseconds kSaveWait{2000};
     static constexpr const char *kFileName = "cvprintserver.workstations";
     static constexpr const char *kHeader = "Corvanta workstations 1";
+    // The largest file of kTotal workstations.
+    static constexpr size_t kLargestFile = std::char_traits<char>::length(kHeader) + 1 + kTotal * kLongestLine;
 
     // In memory only.
     explicit Workstations(std::chrono::hours lapse = kDefaultLapse) : lapse_(lapse) {}
@@ -93,8 +117,11 @@ private:
     using Key = std::pair<std::string, std::string>;  // (user ID, address)
     bool lapsed(Stamp stamp, Stamp now) const { return now - stamp >= lapse_; }
     void load(Stamp now);
-    // Beyond kBound: the longest without a log-in go.
-    void bound();
+    // Room for one more workstation of user (see the bounds above); false
+    // when there is none.
+    bool makeRoomFor(const std::string &user, Stamp now);
+    // Each user's newest kPerUser of what a file held.
+    static void keepNewestOfEachUser(std::map<Key, Stamp> *all);
     void writer();
 
     std::chrono::hours lapse_;
@@ -107,6 +134,8 @@ private:
     uint64_t triedUpTo_ = 0;  // changes whose write has been tried
     uint64_t savedUpTo_ = 0;  // ... and written
     bool failing_ = false;   // the last write failed (told once)
+    bool fullTold_ = false;  // a workstation was not remembered at kTotal (told once)
+    Stamp nextSweep_{};      // when the lapsed may next be looked for at kTotal
     bool stop_ = false;
     std::thread thread_;
 };

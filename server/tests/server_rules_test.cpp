@@ -328,7 +328,7 @@ TEST(LogInThrottle, MemoryIsBoundedAndKeepsWhatIsUnderAttack) {
     EXPECT_EQ(t.delayFor("f0", "Z", end), 0ms) << "the earliest address forgotten";
     EXPECT_GT(t.delayFor("f" + std::to_string(flood - 1), "Z", end), 0ms) << "the latest remembered";
     EXPECT_GT(t.delayFor("new", "TARGET", end), 0ms) << "the user ID under attack remembered";
-    const int logins = static_cast<int>(Workstations::kBound) + 10;
+    const int logins = static_cast<int>(Workstations::kPerUser) + 10;
     for (int i = 0; i < logins; ++i) t.succeeded("w" + std::to_string(i), "U", t0 + std::chrono::milliseconds(i));
     EXPECT_FALSE(t.isWorkstation("w0", "U"));
     EXPECT_TRUE(t.isWorkstation("w" + std::to_string(logins - 1), "U"));

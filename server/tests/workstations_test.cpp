@@ -36,6 +36,8 @@ using All = std::map<std::pair<std::string, std::string>, Stamp>;
 namespace {
 
 const std::string kHeader = std::string(Workstations::kHeader) + "\n";
+// The longest text of an address (IPv6 with an IPv4 tail).
+const std::string kLongAddress = "ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255";
 constexpr std::chrono::hours kDay{24};
 
 std::string slurp(const std::string &path) {
@@ -74,6 +76,13 @@ TEST(WorkstationsFile, ReadsWhatItWritesAndNamesTheFirstDamagedLine) {
         {"a double quote in the user ID", kHeader + "1\t127.0.0.1\tAD\"MIN\n", 2},
         {"a CR LF line", kHeader + "1\t127.0.0.1\tADMIN\r\n", 2},
         {"the third line damaged", kHeader + "1\t127.0.0.1\tADMIN\nx\n", 3},
+        {"the latest stamp the clock holds", kHeader + std::to_string(Workstations::kLatestStamp) + "\t127.0.0.1\tADMIN\n", 0},
+        {"a stamp past the year 2262", kHeader + std::to_string(Workstations::kLatestStamp + 1) + "\t127.0.0.1\tADMIN\n", 2},
+        {"a stamp past any number", kHeader + "99999999999999999999\t127.0.0.1\tADMIN\n", 2},
+        {"the longest address", kHeader + "1\t" + kLongAddress + "\tADMIN\n", 0},
+        {"an address longer than any a peer has", kHeader + "1\t" + kLongAddress + "0\tADMIN\n", 2},
+        {"a user ID of 10 characters", kHeader + "1\t127.0.0.1\tABCDEFGHIJ\n", 0},
+        {"a user ID of 11 characters", kHeader + "1\t127.0.0.1\tABCDEFGHIJK\n", 2},
     };
     for (const auto &c : cases) {
         All all;
@@ -144,24 +153,141 @@ TEST(Workstations, LapseAfterTheirTimeWithoutALogIn) {
     EXPECT_FALSE(w.holds("10.1.2.3", "CLERK", now + 50 * kDay));
 }
 
-// At most kBound workstations, in memory and on file alike: the longest
-// without a log-in go.
-TEST(Workstations, AreBoundedInMemoryAndOnFile) {
-    cv::testing::TempDir dir;
-    const std::string file = dir.path() + "/" + Workstations::kFileName;
+// The address of the n-th of a host's many addresses.
+std::string address(const std::string &prefix, size_t n) {
+    return prefix + std::to_string(n / 250) + "." + std::to_string(n % 250);
+}
+
+// Each user ID keeps its own workstations: one ID logging in from more
+// addresses than its bound (a low-level account, a template user whose
+// password every Client workstation holds) loses its own oldest, never
+// another user's, in memory and on file.
+TEST(Workstations, EachUserIdLosesOnlyItsOwnOldestBeyondItsBound) {
     const Stamp t0 = Workstations::WallClock::now() - kDay;
-    const int logIns = static_cast<int>(Workstations::kBound) + 10;
-    {
-        Workstations w(file, Workstations::kDefaultLapse);
-        for (int i = 0; i < logIns; ++i) w.loggedIn("10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250), "U", t0 + std::chrono::seconds(i));
-        EXPECT_LE(w.size(), Workstations::kBound);
+    const struct {
+        const char *what;
+        std::string flooder;
+        size_t addresses;
+    } cases[] = {
+        {"a low-level user at its bound", "CLERK", Workstations::kPerUser},
+        {"a low-level user past its bound", "CLERK", Workstations::kPerUser + 10},
+        {"the template administrator past its bound", "@Admin", Workstations::kPerUser + 10},
+    };
+    for (const auto &c : cases) {
+        cv::testing::TempDir dir;
+        const std::string file = dir.path() + "/" + Workstations::kFileName;
+        {
+            Workstations w(file, Workstations::kDefaultLapse);
+            // The others' workstations are older than any of the flood.
+            w.loggedIn("10.1.0.1", "ADMIN", t0);
+            w.loggedIn("10.1.0.2", "NURSE", t0 + 1s);
+            for (size_t i = 0; i < c.addresses; ++i)
+                w.loggedIn(address("10.0.", i), c.flooder, t0 + 1h + std::chrono::seconds(i));
+        }
+        Workstations read(file, Workstations::kDefaultLapse);
+        const size_t gone = c.addresses - std::min(c.addresses, Workstations::kPerUser);
+        EXPECT_TRUE(read.holds("10.1.0.1", "ADMIN")) << c.what;
+        EXPECT_TRUE(read.holds("10.1.0.2", "NURSE")) << c.what;
+        EXPECT_EQ(read.size(), 2 + std::min(c.addresses, Workstations::kPerUser)) << c.what;
+        EXPECT_EQ(read.holds(address("10.0.", 0), c.flooder), gone == 0) << c.what << ": its oldest";
+        if (gone > 0) {
+            EXPECT_FALSE(read.holds(address("10.0.", gone - 1), c.flooder)) << c.what;
+            EXPECT_TRUE(read.holds(address("10.0.", gone), c.flooder)) << c.what;
+        }
+        EXPECT_TRUE(read.holds(address("10.0.", c.addresses - 1), c.flooder)) << c.what << ": its newest";
     }
-    Workstations read(file, Workstations::kDefaultLapse);
-    EXPECT_LE(read.size(), Workstations::kBound);
-    EXPECT_GE(read.size(), Workstations::kBound / 2);
-    EXPECT_FALSE(read.holds("10.0.0.0", "U")) << "the earliest gone";
-    const int last = logIns - 1;
-    EXPECT_TRUE(read.holds("10.0." + std::to_string(last / 250) + "." + std::to_string(last % 250), "U"));
+}
+
+// At the bound of all workstations a new one is not remembered, and said
+// once; no user's workstation goes to make room for another's.  A user at
+// its own bound still replaces its own oldest, and the lapsed make room.
+TEST(Workstations, AtTheTotalBoundANewOneIsRefusedAndNoOtherGoes) {
+    const Stamp now = Workstations::WallClock::now();
+    Workstations w(Workstations::kDefaultLapse);
+    const size_t users = Workstations::kTotal / Workstations::kPerUser;
+    // U0's log-ins are 20 days old, the others' from now.
+    for (size_t u = 0; u < users; ++u)
+        for (size_t i = 0; i < Workstations::kPerUser; ++i)
+            w.loggedIn(address("10.0.", i), "U" + std::to_string(u), (u == 0 ? now - 20 * kDay : now) + std::chrono::seconds(i));
+    ASSERT_EQ(w.size(), Workstations::kTotal);
+    const std::string last = "U" + std::to_string(users - 1);
+    cv::test::EventCapture events;
+    const struct {
+        const char *what;
+        std::string user, peer;
+        std::chrono::hours later;
+        bool held;  // the new one, afterwards
+        size_t told;  // event-log lines by then
+    } steps[] = {
+        {"a new user", "NEW1", "10.9.0.1", 0h, false, 1},
+        {"another new user: told once", "NEW2", "10.9.0.2", 0h, false, 1},
+        {"a new address of a user below its bound", "ADMIN", "10.9.0.3", 0h, false, 1},
+        {"a new address of a user at its bound: its own oldest goes", last, "10.9.0.4", 0h, true, 1},
+        {"once U0's have lapsed", "NEW1", "10.9.0.1", 11 * kDay, true, 1},
+    };
+    for (const auto &s : steps) {
+        w.loggedIn(s.peer, s.user, now + s.later + 1h);
+        EXPECT_EQ(w.holds(s.peer, s.user, now + s.later + 1h), s.held) << s.what;
+        EXPECT_EQ(events.lines().size(), s.told) << s.what;
+        for (size_t u = 1; u < users; ++u) {
+            const std::string user = "U" + std::to_string(u);
+            ASSERT_TRUE(w.holds(address("10.0.", 1), user, now + 1h)) << s.what << ": " << user;
+        }
+    }
+    EXPECT_FALSE(w.holds(address("10.0.", 0), last, now)) << "its own oldest";
+    ASSERT_FALSE(events.lines().empty());
+    EXPECT_NE(events.lines()[0].find("NEW1 from a new address is the first"), std::string::npos) << events.lines()[0];
+}
+
+// A file beyond the bounds: larger than the largest the server writes (told
+// from its size, before it is read), or holding more workstations than the
+// server keeps, is damaged and set aside; one holding more of one user than
+// its bound (an older server kept one bound for all) keeps its newest.
+TEST(Workstations, AFileBeyondTheBoundsIsSetAsideOrCutToEachUsersBound) {
+    const Stamp now = Workstations::WallClock::now();
+    std::string manyOfOne = kHeader, tooMany = kHeader;
+    for (size_t i = 0; i < Workstations::kPerUser + 5; ++i)
+        manyOfOne += fileWith(address("10.0.", i), "CLERK", now - kDay + std::chrono::seconds(i)).substr(kHeader.size());
+    for (size_t i = 0; i <= Workstations::kTotal; ++i)
+        tooMany += "1\t" + address("10.", i) + "\tU" + std::to_string(i % 97) + "\n";
+    const struct {
+        const char *what;
+        std::string text;
+        size_t size;  // 0: the text's; else a file of this many zero bytes
+        std::string told;  // "": nothing
+        size_t held;
+    } cases[] = {
+        {"larger than the largest", "", Workstations::kLargestFile + 1,
+         "larger than " + std::to_string(Workstations::kLargestFile) + " bytes", 0},
+        {"the largest size, not as drawn", "", Workstations::kLargestFile, "line 1", 0},
+        {"more workstations than kept", tooMany, 0, "more than " + std::to_string(Workstations::kTotal) + " workstations", 0},
+        {"more of one user than its bound", manyOfOne, 0, "", Workstations::kPerUser},
+    };
+    for (const auto &c : cases) {
+        cv::testing::TempDir dir;
+        const std::string file = dir.path() + "/" + Workstations::kFileName;
+        if (c.size > 0) {
+            // Sparse: no disk is spent on it.
+            std::ofstream(file).close();
+            std::filesystem::resize_file(file, c.size);
+        } else {
+            ASSERT_TRUE(cv::writeFileAtomic(file, c.text, 0600));
+        }
+        cv::test::EventCapture events;
+        Workstations w(file, Workstations::kDefaultLapse);
+        EXPECT_EQ(w.size(), c.held) << c.what;
+        if (c.told.empty()) {
+            EXPECT_TRUE(events.lines().empty()) << c.what;
+            EXPECT_FALSE(w.holds(address("10.0.", 4), "CLERK")) << c.what << ": the oldest";
+            EXPECT_TRUE(w.holds(address("10.0.", 5), "CLERK")) << c.what;
+            continue;
+        }
+        EXPECT_EQ(events.lines(), std::vector<std::string>{file + " is damaged (" + c.told +
+                                                           "): no workstation of a user is remembered; the file is "
+                                                           "kept as " + file + ".damaged"})
+            << c.what;
+        EXPECT_TRUE(std::filesystem::exists(file + ".damaged")) << c.what;
+    }
 }
 
 // A damaged file is told, set aside whole and replaced at the next
