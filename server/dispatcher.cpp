@@ -11,6 +11,7 @@
 #include "cv_log.h"
 #include "cv_users.h"
 #include "common/str_funcs.h"
+#include "platform/event_log.h"
 #include "protocol/wire.h"
 #include "server/library_lock.h"
 #include "server/rights.h"
@@ -153,6 +154,10 @@ Dispatcher::Dispatcher(ServerSettings settings)
           const VerbSpec *logIn = verbs_.find("LGI");
           activityLog_.write(logIn->verb, user, logIn->logCode, text);
       }) {
+    // Said at every start while it holds: the setting is easy to leave
+    // behind after a test, and it opens every session to every host.
+    if (!settings_.bindSessionToPeer)
+        logWarning(std::string(kSessionsUnboundWarning));
     installWaitHooks();
     addBaseVerbs(verbs_);
     addUserVerbs(verbs_);

@@ -65,6 +65,12 @@
 
 namespace cv::server {
 
+// The event log's warning at a start with BindSessionToPeer=false.
+inline constexpr std::string_view kSessionsUnboundWarning =
+    "BindSessionToPeer=false in Config/cvprintserver.conf: sessions are not bound to the address they logged in "
+    "from, so whoever reaches this server can act in any open session, as its user and with its rights, from any "
+    "host; set BindSessionToPeer=true unless every host that reaches the server is trusted";
+
 // Server-own result codes.
 inline constexpr int kMalformed = 700;
 inline constexpr int kUnknownVerb = 701;

@@ -7,6 +7,7 @@
 //
 //   SessionTimeout=60          minutes a log-in lasts without requests
 //   BindSessionToPeer=true     a session is valid only from its peer address
+//                              (false is told in the event log at every start)
 //   BindAddress=0.0.0.0        listening address
 //   RequestWaitSeconds=10      a request must arrive whole within this after
 //                              the greeting or the last reply, or its

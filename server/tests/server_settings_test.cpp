@@ -2,7 +2,10 @@
 // them, old names included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "server/data_folder.h"
+#include "server/dispatcher.h"
 #include "server/settings.h"
 #include "testsupport/event_capture.h"
 #include "testsupport/test_dirs.h"
@@ -39,6 +42,35 @@ TEST(ServerSettings, TheFormerNameOfRequestWaitSecondsIsReadInItsAbsence) {
         EXPECT_EQ(loadSettings(folder.path()).requestWaitSeconds, c.seconds) << c.what;
         EXPECT_EQ(events.lines(), c.warned ? std::vector<std::string>{renamed} : std::vector<std::string>{})
             << c.what;
+    }
+}
+
+// A server whose sessions are not bound to their address says so in the
+// event log at every start, naming the setting and what it allows; one
+// whose sessions are bound says nothing of it.
+TEST(ServerSettings, SessionsNotBoundToTheirAddressAreToldAtEveryStart) {
+    struct Case {
+        const char *value;  // null: not in the file
+        bool warned;
+    } cases[] = {
+        {nullptr, false}, {"true", false}, {"Yes", false}, {"maybe", false},  // read as the default, bound
+        {"false", true},  {"No", true},    {"0", true},
+    };
+    for (const Case &c : cases) {
+        const std::string what = c.value ? std::string("BindSessionToPeer=") + c.value : "no BindSessionToPeer";
+        const cv::testing::TempDir folder;
+        DataFolderOptions o;
+        if (c.value) o.conf["BindSessionToPeer"] = c.value;
+        std::string error;
+        ASSERT_TRUE(writeDataFolder(folder.path(), o, &error)) << error;
+        const ServerSettings settings = loadSettings(folder.path());
+        for (int start = 1; start <= 2; ++start) {
+            test::EventCapture events;
+            { Dispatcher server(settings); }
+            const std::vector<std::string> lines = events.lines();
+            const auto told = std::count(lines.begin(), lines.end(), std::string(kSessionsUnboundWarning));
+            EXPECT_EQ(told, c.warned ? 1 : 0) << what << ", start " << start;
+        }
     }
 }
 
