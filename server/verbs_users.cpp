@@ -36,6 +36,10 @@
 //     so the reply tells no one elsewhere which user IDs exist here;
 //   - a new user's ID is never a template's, nor anything that begins
 //     with "@", nor a template's shown name ("_Administrator", ...);
+//   - "UFR" relays the library's result: 137 only past the last user, 218
+//     for a record within the file that could not be read now, so that a
+//     reader walking the list (the synchronisation, which disables the
+//     users the central list lacks) never takes a failed read for its end;
 //   - every "@Admin" log-in is logged in the activity log with the peer
 //     it came from, and in the event log the first of each peer and
 //     minute, the others as one count (refusal_log.h).
