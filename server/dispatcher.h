@@ -235,6 +235,7 @@ public:
     // "@Admin" log-ins, per address and minute.
     TemplateLogInLog &templateAdminLogIns() { return templateAdminLogIns_; }
     const VerbTable &verbs() const { return verbs_; }
+    ActivityLog &activityLog() { return activityLog_; }
 
     // Looks the acting user up; call under the library lock.
     Actor lookUpActor(const std::string &userId);
@@ -252,11 +253,10 @@ private:
     // Gives up the places in the library's logged-in table of the users
     // whose last session has timed out; call under the library lock.
     void releaseTimedOut();
-    // mayHavePrinted: the print was answered 707; its text is marked.  A
-    // print's record may be written without the library lock, and waits for
-    // the log's files only until `by` (activity_log.h).
-    ActivityLog::Written writeLog(const VerbSpec &spec, const Call &call, bool mayHavePrinted = false,
-                                  Clock::time_point by = Clock::time_point::max());
+    // Owes the request's record (activity_log.h): its ticket, 0 for a verb
+    // not logged.  mayHavePrinted: the print was answered 707; its text is
+    // marked.
+    ActivityLog::Ticket writeLog(const VerbSpec &spec, const Call &call, bool mayHavePrinted = false);
 
     ServerSettings settings_;
     SessionTable sessions_;
