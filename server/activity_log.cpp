@@ -63,8 +63,9 @@ std::string printsSummary(const std::string &what, long more, const std::string 
 ActivityLog::Calls libraryCallsFor(ActivityLog::Calls calls) {
     if (!calls.canWrite) calls.canWrite = CVLogCanWrite;
     if (!calls.write)
-        calls.write = [](const PendingRecord &r, int32_t waitMs) {
-            return CVLogWriteStampedWithin(r.user.c_str(), r.code.c_str(), r.text.c_str(), r.stamp.c_str(), waitMs);
+        calls.write = [](const PendingRecord &r, int32_t waitMs, bool late) {
+            return late ? CVLogWriteStampedWithin(r.user.c_str(), r.code.c_str(), r.text.c_str(), r.stamp.c_str(), waitMs)
+                        : CVLogWriteWithin(r.user.c_str(), r.code.c_str(), r.text.c_str(), waitMs);
         };
     return calls;
 }
@@ -140,12 +141,18 @@ void ActivityLog::load() {
 ActivityLog::Ticket ActivityLog::owe(std::string_view verb, const std::string &user, const char *code,
                                      const std::string &text) {
     Owed r{0, PendingRecord{stampNow(), std::string(verb), user, code ? code : "", text}, Clock::now(), false};
-    std::lock_guard<std::mutex> lock(m_);
-    r.ticket = ++lastTicket_;
+    std::unique_lock<std::mutex> lock(m_);
+    const Ticket ticket = r.ticket = ++lastTicket_;
+    // Once the writer has ended, a record owed goes straight to the file.
+    r.late = finished_;
+    fileWanted_ = fileWanted_ || finished_;
     owed_.push_back(std::move(r));
     ++version_;
     changed_.notify_all();
-    return lastTicket_;
+    if (!finished_) return ticket;
+    lock.unlock();
+    keep();
+    return ticket;
 }
 
 ActivityLog::Ticket ActivityLog::lastTicket() const {
@@ -268,10 +275,11 @@ void ActivityLog::writer() {
             continue;
         }
         const PendingRecord record = owed_.front().record;
+        const bool late = owed_.front().late;
         const uint64_t startedAt = refusals_;
         const Clock::time_point tried = Clock::now();
         lock.unlock();
-        const uint16_t rc = calls_.write(record, static_cast<int32_t>(timing_.tryWait.count()));
+        const uint16_t rc = calls_.write(record, static_cast<int32_t>(timing_.tryWait.count()), late);
         lock.lock();
         if (rc != 0) {
             Owed &front = owed_.front();
@@ -351,8 +359,9 @@ void ActivityLog::finish() {
     std::unique_lock<std::mutex> lock(m_);
     while (!owed_.empty()) {
         const PendingRecord record = owed_.front().record;
+        const bool late = owed_.front().late;
         lock.unlock();
-        const uint16_t rc = calls_.write(record, waitMsUntil(end));
+        const uint16_t rc = calls_.write(record, waitMsUntil(end), late);
         lock.lock();
         if (rc != 0) break;
         const Owed landed = std::move(owed_.front());

@@ -4,12 +4,14 @@
 //
 // Guarantee: no record of a request that was answered is ever dropped.
 // Every record is owed from the moment its request has done its work
-// (owe), stamped then, and is kept until the log takes it: in memory, and,
-// once it is late, in the pending file (pending_records.h), which the next
-// start writes first.  Records reach the log in the order they were owed,
-// written by this object's own writer thread with the stamp they were owed
-// with (CVLogWriteStampedWithin), never by a request's thread: so nobody
-// waits for the log's files under the library lock.
+// (owe), and is kept until the log takes it: in memory, and, once it is
+// late, in the pending file (pending_records.h), which the next start
+// writes first.  Records reach the log in the order they were owed,
+// written by this object's own writer thread, never by a request's
+// thread: so nobody waits for the log's files under the library lock.  A
+// record in time is stamped as it is written (CVLogWriteWithin); a late
+// one with the time it was owed (CVLogWriteStampedWithin), so that the
+// label audit shows a label kept across a stop at the time it went out.
 //
 // A request waits for its own record off the library lock (taken), until
 // its reply's deadline: a print until kPrintReplyAfterAnswerMs after its
@@ -93,10 +95,11 @@ public:
     static void setTimingForTesting(Timing timing);
 
     // The library's calls this makes (a test may stand in for them); each
-    // left empty is the library's: CVLogCanWrite, CVLogWriteStampedWithin.
+    // left empty is the library's: CVLogCanWrite; CVLogWriteWithin, or for
+    // a record late CVLogWriteStampedWithin with the stamp it was owed with.
     struct Calls {
         std::function<uint16_t(int32_t waitMs)> canWrite;
-        std::function<uint16_t(const PendingRecord &record, int32_t waitMs)> write;
+        std::function<uint16_t(const PendingRecord &record, int32_t waitMs, bool late)> write;
     };
 
     // pendingFile: where records owed outlast a stop ("": nowhere); its

@@ -34,15 +34,19 @@ struct FakeLog {
     uint16_t writeAnswer = 0;
     uint16_t checkAnswer = 0;
     std::vector<PendingRecord> taken;
+    std::vector<bool> takenLate;  // written with the stamp it was owed with
 
     ActivityLog::Calls calls() {
         return {[this](int32_t) {
                     std::lock_guard<std::mutex> lock(m);
                     return checkAnswer;
                 },
-                [this](const PendingRecord &r, int32_t) {
+                [this](const PendingRecord &r, int32_t, bool late) {
                     std::lock_guard<std::mutex> lock(m);
-                    if (writeAnswer == 0) taken.push_back(r);
+                    if (writeAnswer == 0) {
+                        taken.push_back(r);
+                        takenLate.push_back(late);
+                    }
                     return writeAnswer;
                 }};
     }
@@ -163,6 +167,10 @@ TEST_F(ActivityLogTest, ARecordOwedOutlastsAStopAndLandsFirst) {
     ASSERT_EQ(written.size(), 3u);
     EXPECT_EQ(written[0].text, kPrint.text) << "the record kept goes first";
     EXPECT_EQ(written[0].stamp, keptStamp) << "with the time it was owed";
+    {
+        std::lock_guard<std::mutex> lock(log.m);
+        EXPECT_EQ(log.takenLate, (std::vector<bool>{true, true, false})) << "a record in time is stamped as written";
+    }
     EXPECT_EQ(written[1].verb, "LGI");
     EXPECT_EQ(written[2].verb, "LGO");
     EXPECT_EQ(second.owed(), 0u);
@@ -216,7 +224,7 @@ TEST_F(ActivityLogTest, ACheckStartedBeforeARefusalNeverClearsIt) {
                                      cv.wait(lock, [&] { return letCheckEnd; });
                                      return 0;
                                  },
-                                 [&](const PendingRecord &, int32_t) {
+                                 [&](const PendingRecord &, int32_t, bool) {
                                      const uint16_t rc = writeAnswer.load();
                                      if (rc == kFilesHeld) ++answeredHeld;
                                      return rc;

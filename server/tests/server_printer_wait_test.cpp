@@ -707,6 +707,7 @@ protected:
 };
 
 TEST_F(RecordWaitTest, NoRequestWaitsForTheLogsFilesUnderTheLibraryLock) {
+    pointPortAt("127.0.0.81");
     const size_t loggedBefore = recordsNow().size();
     auto reader = monthsIndexHeld();
     ASSERT_TRUE(reader->held());
