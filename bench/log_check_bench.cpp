@@ -4,6 +4,9 @@
 // 100,000 records.  A label takes seconds at its printer.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <string>
+
 #include "bench/library_home.h"
 #include "library/interface/public/cv_log.h"
 
@@ -11,7 +14,9 @@ namespace {
 
 // The library opened on a home folder of its own, its month already long.
 cv::bench::LibraryHome &home() {
-    static cv::bench::LibraryHome h("cvlogbench");
+    static cv::bench::LibraryHome h("cvlogbench", [](const std::string &dir) {
+        std::ofstream(dir + "/Data/DnrTyp.txt") << "Volunteer=V,2\r\n";
+    });
     static const bool written = [] {
         for (int i = 0; i < 100000; ++i) CVLogWriteWithin("ADMIN", "9", "2, V, 0, 0, 0, 0, 1, 1", -1);
         return true;
