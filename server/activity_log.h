@@ -35,7 +35,9 @@
 //
 // No label goes to its printer unless the log takes records just before:
 // every print first checks the month's files (check: CVLogCanWrite, the
-// write's own steps short of the record, some 60 us), and is refused,
+// write's own steps short of the record, some 40 us against a label's
+// seconds: bench/log_check_bench.cpp), before the library lock is waited
+// for, and is refused,
 // unsent, with 709 when they do not take one: a log folder broken while the
 // server runs, or a new month whose files cannot be made, stops the first
 // print already.  Prints resume by themselves once the log is repaired.
@@ -54,8 +56,8 @@
 //               printers" (a notice); a check started before the refusal it
 //               would clear clears nothing
 //   landed      "The activity log took the late record of PAB for ADMIN of
-//               2026/12/15|22:40:01: no record is owed" (or "took 3 late
-//               records, the first of ...")
+//               2026/12/15|22:40:01" (a notice, once no late record is
+//               owed; or "took 3 late records, the first of ...")
 //   stop        "The activity log did not take 2 records before the server
 //               stopped: they are kept in ... and written at its next start"
 #include <chrono>
