@@ -576,22 +576,25 @@ std::unique_ptr<cv::test::FlockHeld> monthsIndexHeld() {
 }
 
 // A reader takes this month's index once a print's label is at its
-// printer, and holds it past the print's reply deadline: the reply does not
-// wait for the record beyond it, and comes within its client's wait; the
-// record is owed, in the pending file before the reply, told late, kept
-// across a stop, and lands once the reader lets go, once, with the time of
-// the print; then the event log tells it landed.  On the early reply
-// (another request holds the library) as on the usual road.
+// printer, and holds it past the print's reply deadline, or the log's
+// folder breaks then: the reply does not wait for the record beyond it,
+// and comes within its client's wait; the record is owed, in the pending
+// file before the reply, told late, kept across a stop, and lands once the
+// log takes records again, once, with the time of the print; then the
+// event log tells it landed.  On the early reply (another request holds
+// the library) as on the usual road.
 TEST_F(HeldLibraryTest, ARecordTheLogsFilesHoldPastTheReplysDeadlineFollowsTheReply) {
     const struct {
         const char *what;
         const char *address;
         bool libraryHeld;  // by another request from the label's exchange on
         bool restarted;    // the server stops and starts again while the index is held
+        bool folderBroken = false;  // in place of a reader holding the index
     } cases[] = {
         {"another request holds the library", "127.0.0.77", true, false},
         {"the print has the library", "127.0.0.78", false, false},
         {"the server stops and starts again", "127.0.0.80", false, true},
+        {"the log's folder breaks", "127.0.0.82", false, false, true},
     };
     int minute = 20;
     for (const auto &c : cases) {
@@ -605,8 +608,14 @@ TEST_F(HeldLibraryTest, ARecordTheLogsFilesHoldPastTheReplysDeadlineFollowsTheRe
         auto reply = printLater();
         // Past its check of the log: the label is at the printer.
         ASSERT_TRUE(waitUntil([&] { return printer.jobs.load() == 1; })) << c.what;
-        std::unique_ptr<cv::test::FlockHeld> reader = monthsIndexHeld();
-        ASSERT_TRUE(reader->held()) << c.what;
+        std::unique_ptr<cv::test::FlockHeld> reader;
+        std::optional<LogBroken> broken;
+        if (c.folderBroken) {
+            broken.emplace(LogBroken::kFolderReplaced);
+        } else {
+            reader = monthsIndexHeld();
+            ASSERT_TRUE(reader->held()) << c.what;
+        }
         std::optional<LibraryLock> otherRequest;
         if (c.libraryHeld) otherRequest.emplace(libraryMutex());
         printer.release();
@@ -614,12 +623,16 @@ TEST_F(HeldLibraryTest, ARecordTheLogsFilesHoldPastTheReplysDeadlineFollowsTheRe
         ASSERT_TRUE(waitUntil([&] { return reply.wait_for(0s) == std::future_status::ready; })) << c.what;
         EXPECT_EQ(reply.get(), "ACK") << c.what << ": no reply within the client's wait";
         otherRequest.reset();
-        EXPECT_EQ(recordsNow().size(), loggedBefore) << c.what << ": written while the reader held the index";
+        if (!c.folderBroken) {
+            EXPECT_EQ(recordsNow().size(), loggedBefore) << c.what << ": written while the reader held the index";
+        }
         const std::vector<cv::server::PendingRecord> kept = pendingRecords();
         ASSERT_EQ(kept.size(), 1u) << c.what << ": the record owed was not kept before the reply";
         EXPECT_EQ("| 009|" + kept[0].text, aboLabelRecord(false)) << c.what;
-        const std::vector<std::string> late = {"The activity log has not taken the record of PAB for ADMIN (42 Log "
-                                               "index file locked): it is kept until the log takes it"};
+        const std::vector<std::string> late = {
+            "The activity log has not taken the record of PAB for ADMIN (" +
+            std::string(c.folderBroken ? "45 Log index file create failed" : "42 Log index file locked") +
+            "): it is kept until the log takes it"};
         EXPECT_EQ(activityLogLines(events.lines()), late) << c.what;
         if (c.restarted) {
             restart();
@@ -632,6 +645,7 @@ TEST_F(HeldLibraryTest, ARecordTheLogsFilesHoldPastTheReplysDeadlineFollowsTheRe
         }
         if (c.libraryHeld) otherRequest.emplace(libraryMutex());
         reader.reset();
+        broken.reset();
         // The log-in of the restart owed its record after the print's.
         const size_t owed = c.restarted ? 2 : 1;
         ASSERT_TRUE(waitUntil([&] {
