@@ -37,6 +37,7 @@
 
 #include "library/interface/public/CorvantaLIB.h"
 #include "library/interface/public/cv_tables.h"
+#include "bench/library_home.h"
 #include "bench/ratio_reporter.h"
 #include "library/storage/engine_io.h"
 
@@ -52,23 +53,10 @@ std::string randomKey(std::mt19937 &rng) {
 }
 
 // The library opened on a home folder of its own, for the whole run.
-struct Home {
-    std::string dir;
-    Home() {
-        char tmpl[] = "/tmp/cvexportbenchXXXXXX";
-        dir = mkdtemp(tmpl);
-        std::filesystem::create_directories(dir + "/Data");
+cv::bench::LibraryHome &home() {
+    static cv::bench::LibraryHome h("cvexportbench", [](const std::string &dir) {
         std::ofstream(dir + "/Data/DnrTyp.txt") << "Volunteer=V,2\r\n";
-        if (CVOpen(dir.c_str(), 0, 0) != 0) std::fprintf(stderr, "CVOpen failed\n");
-    }
-    ~Home() {
-        CVClose();
-        std::filesystem::remove_all(dir);
-    }
-};
-
-Home &home() {
-    static Home h;
+    });
     return h;
 }
 

@@ -1,10 +1,16 @@
 #include "server/activity_log.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 #include "CorvantaLIB.h"
 #include "cv_log.h"
+#include "platform/clock.h"
 #include "platform/event_log.h"
+#include "platform/paths.h"
 
 namespace cv::server {
 namespace {
@@ -12,6 +18,9 @@ namespace {
 // The library's "Log index file locked": the month's files stayed held by
 // other writers or readers.
 constexpr uint16_t kLogFilesHeld = 42;
+
+std::mutex gTimingMutex;
+ActivityLog::Timing gTiming;
 
 // The library's code and its text; its texts never change, so it may be
 // asked without the lock as well.
@@ -28,9 +37,21 @@ int32_t waitMsUntil(ActivityLog::Clock::time_point by) {
     return static_cast<int32_t>(std::clamp<int64_t>(left, 0, INT32_MAX));
 }
 
-std::string recordsSummary(const std::string &what, long more, const std::string &at, const std::string &last) {
-    return "The activity log did not take " + std::to_string(more) + (more == 1 ? " more record of " : " more records of ") +
-           what + " in the minute " + at + " (the last: " + last + ")";
+// Now, as the log stamps a record.
+std::string stampNow() {
+    const LocalTime t = localNow();
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%4.4d/%2.2d/%2.2d|%2.2d:%2.2d:%2.2d", t.year % 10000, t.month % 100, t.day % 100,
+                  t.hour % 100, t.minute % 100, t.second % 100);
+    return buf;
+}
+
+std::string whatOf(const PendingRecord &r) { return r.verb + " for " + r.user; }
+
+std::string lateSummary(const std::string &what, long more, const std::string &at, const std::string &last) {
+    return "The activity log has not taken " + std::to_string(more) +
+           (more == 1 ? " more record of " : " more records of ") + what + " of the minute " + at +
+           " in time (the last: " + last + "): they are kept until the log takes them";
 }
 
 std::string printsSummary(const std::string &what, long more, const std::string &at, const std::string &last) {
@@ -39,53 +60,333 @@ std::string printsSummary(const std::string &what, long more, const std::string 
            " (the last: " + last + ")";
 }
 
+ActivityLog::Calls libraryCallsFor(ActivityLog::Calls calls) {
+    if (!calls.canWrite) calls.canWrite = CVLogCanWrite;
+    if (!calls.write)
+        calls.write = [](const PendingRecord &r, int32_t waitMs, bool late) {
+            return late ? CVLogWriteStampedWithin(r.user.c_str(), r.code.c_str(), r.text.c_str(), r.stamp.c_str(), waitMs)
+                        : CVLogWriteWithin(r.user.c_str(), r.code.c_str(), r.text.c_str(), waitMs);
+        };
+    return calls;
+}
+
+ActivityLog::Timing timingNow() {
+    std::lock_guard<std::mutex> lock(gTimingMutex);
+    return gTiming;
+}
+
 }  // namespace
 
-ActivityLog::ActivityLog() : refusedRecords_(recordsSummary), refusedPrints_(printsSummary) {
-    const uint16_t rc = CVLogCanWrite(kLogCheckWaitMs);
-    if (rc == 0) return;
-    refusing_ = true;
-    logWarning("The activity log cannot take records: prints are refused until it can (" + described(rc) + ")");
+void ActivityLog::setTimingForTesting(Timing timing) {
+    std::lock_guard<std::mutex> lock(gTimingMutex);
+    gTiming = timing;
 }
 
-void ActivityLog::sound() {
-    if (refusing_.exchange(false)) logNotice("The activity log takes records again: prints go to their printers");
-}
-
-ActivityLog::Written ActivityLog::writeBy(std::string_view verb, const std::string &user, const char *code,
-                                          const std::string &text, Clock::time_point by) {
-    const int32_t waitMs = waitMsUntil(by);
-    const uint16_t rc = CVLogWriteWithin(user.c_str(), code, text.c_str(), waitMs);
-    if (rc == 0) {
-        sound();
-        return Written::kTaken;
+ActivityLog::ActivityLog(std::string pendingFile, Calls calls)
+    : pendingFile_(std::move(pendingFile)),
+      calls_(libraryCallsFor(std::move(calls))),
+      timing_(timingNow()),
+      lateRecords_(lateSummary),
+      refusedPrints_(printsSummary) {
+    load();
+    const uint16_t rc = calls_.canWrite(kLogCheckWaitMs);
+    if (rc != 0) {
+        std::lock_guard<std::mutex> lock(m_);
+        refusedLocked();
+        logWarning("The activity log cannot take records: prints are refused until it can (" + described(rc) + ")");
     }
-    if (rc == kLogFilesHeld && waitMs >= 0) return Written::kNotInTime;
-    refusing_ = true;
-    const std::string cause = described(rc);
-    const std::string what = std::string(verb) + " for " + user;
-    refusedRecords_.note(what, "The activity log did not take the record of " + what + ": " + cause, cause);
-    return Written::kRefused;
+    writer_ = std::thread([this] { writer(); });
 }
 
-bool ActivityLog::write(std::string_view verb, const std::string &user, const char *code, const std::string &text) {
-    return writeBy(verb, user, code, text, Clock::time_point::max()) == Written::kTaken;
-}
+ActivityLog::~ActivityLog() { finish(); }
 
-bool ActivityLog::takesRecords(std::string_view verb, const std::string &user, Clock::time_point by) {
-    if (!refusing_) return true;
-    const uint16_t rc = CVLogCanWrite(waitMsUntil(std::min(by, Clock::now() + std::chrono::milliseconds(kLogCheckWaitMs))));
-    if (rc == 0) {
-        sound();
-        return true;
+void ActivityLog::load() {
+    if (pendingFile_.empty()) return;
+    std::string text;
+    int error = 0;
+    if (!readFile(pendingFile_, &text, &error)) {
+        if (error != ENOENT)
+            logWarning(pendingFile_ + " could not be read (" + std::strerror(error) +
+                       "): the records it keeps are not written; the file is left as it is");
+        return;
     }
+    const DecodedPendingRecords decoded = decodePendingRecords(text);
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        for (const PendingRecord &r : decoded.records)
+            owed_.push_back(Owed{++lastTicket_, r, Clock::now(), true});
+        // The file read is the file wanted: rewritten once it changes.
+        fileWanted_ = true;
+        ++version_;
+    }
+    if (!decoded.damagedLines.empty()) {
+        const std::string aside = pendingFile_ + ".damaged";
+        const bool setAside = ::rename(pendingFile_.c_str(), aside.c_str()) == 0;
+        logWarning(pendingFile_ + " is damaged (line " + std::to_string(decoded.damagedLines.front()) +
+                   (decoded.damagedLines.size() > 1
+                        ? " and " + std::to_string(decoded.damagedLines.size() - 1) + " more"
+                        : std::string()) +
+                   "): its " + std::to_string(decoded.records.size()) +
+                   (decoded.records.size() == 1 ? " readable record is" : " readable records are") +
+                   " written as before; " +
+                   (setAside ? "the file is kept as " + aside : "it could not be set aside, and is replaced"));
+    }
+    if (!decoded.records.empty())
+        logNotice("The activity log owes " + std::to_string(decoded.records.size()) +
+                  (decoded.records.size() == 1 ? " record" : " records") + " kept in " + pendingFile_ +
+                  ": they are written before any other");
+    keep();
+}
+
+ActivityLog::Ticket ActivityLog::owe(std::string_view verb, const std::string &user, const char *code,
+                                     const std::string &text) {
+    Owed r{0, PendingRecord{stampNow(), std::string(verb), user, code ? code : "", text}, Clock::now(), false};
+    std::unique_lock<std::mutex> lock(m_);
+    const Ticket ticket = r.ticket = ++lastTicket_;
+    // Once the writer has ended, a record owed goes straight to the file.
+    r.late = finished_;
+    fileWanted_ = fileWanted_ || finished_;
+    owed_.push_back(std::move(r));
+    ++version_;
+    changed_.notify_all();
+    if (!finished_) return ticket;
+    lock.unlock();
+    keep();
+    return ticket;
+}
+
+ActivityLog::Ticket ActivityLog::lastTicket() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return lastTicket_;
+}
+
+bool ActivityLog::taken(Ticket ticket, Clock::time_point by) {
+    if (ticket == 0) return true;
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        auto done = [&] { return takenUpTo_ >= ticket; };
+        if (by == Clock::time_point::max()) landed_.wait(lock, done);
+        else if (landed_.wait_until(lock, by, done)) return true;
+        if (done()) return true;
+        for (Owed &r : owed_) {
+            if (r.ticket == ticket) {
+                lateLocked(r, lastCause_.empty() ? described(kLogFilesHeld) : lastCause_);
+                break;
+            }
+        }
+    }
+    keep();
+    return false;
+}
+
+size_t ActivityLog::owed() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return owed_.size();
+}
+
+uint16_t ActivityLog::check(Clock::time_point by) {
+    uint64_t startedAt = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        startedAt = refusals_;
+    }
+    const uint16_t rc =
+        calls_.canWrite(waitMsUntil(std::min(by, Clock::now() + std::chrono::milliseconds(kLogCheckWaitMs))));
+    std::lock_guard<std::mutex> lock(m_);
+    if (rc != 0) {
+        refusedLocked();
+        return rc;
+    }
+    soundLocked(startedAt);
+    // The writer need not wait out its pause to find so.
+    retryAt_ = Clock::time_point();
+    changed_.notify_all();
+    return 0;
+}
+
+void ActivityLog::refusePrint(std::string_view verb, const std::string &user, uint16_t rc) {
     const std::string cause = described(rc);
     const std::string what = std::string(verb) + " for " + user;
     refusedPrints_.note(what,
                         "The activity log cannot take records: print " + what + " refused, nothing printed (" + cause +
                             ")",
                         cause);
-    return false;
+}
+
+void ActivityLog::soundLocked(uint64_t startedAt) {
+    // A refusal found since this check or write began stands: the log
+    // refused after what found it sound.
+    if (!refusing_ || refusals_ != startedAt) return;
+    refusing_ = false;
+    logNotice("The activity log takes records again: prints go to their printers");
+}
+
+void ActivityLog::refusedLocked() {
+    refusing_ = true;
+    ++refusals_;
+}
+
+void ActivityLog::lateLocked(Owed &r, const std::string &cause) {
+    if (r.late) return;
+    r.late = true;
+    fileWanted_ = true;
+    ++version_;
+    const std::string what = whatOf(r.record);
+    lateRecords_.note(what,
+                      "The activity log has not taken the record of " + what + " (" + cause +
+                          "): it is kept until the log takes it",
+                      cause);
+}
+
+void ActivityLog::landedLocked(const Owed &r) {
+    if (r.late) {
+        if (lateLanded_ == 0) firstLateLanded_ = r.record;
+        ++lateLanded_;
+    }
+    if (lateLanded_ == 0 || std::any_of(owed_.begin(), owed_.end(), [](const Owed &o) { return o.late; })) return;
+    const std::string first = whatOf(firstLateLanded_) + " of " + firstLateLanded_.stamp;
+    logNotice(lateLanded_ == 1 ? "The activity log took the late record of " + first
+                               : "The activity log took " + std::to_string(lateLanded_) + " late records, the first of " +
+                                     first);
+    lateLanded_ = 0;
+}
+
+// One record at a time, the oldest first; a record that the log did not
+// take is tried again, at once when its files were held, after a pause
+// when the log refused it.  The pending file is brought up to date before
+// each try while it is wanted.
+void ActivityLog::writer() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+        if (stopping_) return;
+        if (owed_.empty()) {
+            changed_.wait(lock, [&] { return stopping_ || !owed_.empty(); });
+            continue;
+        }
+        if (fileWanted_ && triedVersion_ != version_) {
+            lock.unlock();
+            keep();
+            lock.lock();
+            continue;
+        }
+        if (Clock::now() < retryAt_) {
+            const Clock::time_point until = retryAt_;
+            changed_.wait_until(lock, until, [&] { return stopping_ || retryAt_ != until; });
+            continue;
+        }
+        const PendingRecord record = owed_.front().record;
+        const bool late = owed_.front().late;
+        const uint64_t startedAt = refusals_;
+        const Clock::time_point tried = Clock::now();
+        lock.unlock();
+        const uint16_t rc = calls_.write(record, static_cast<int32_t>(timing_.tryWait.count()), late);
+        lock.lock();
+        if (rc != 0) {
+            Owed &front = owed_.front();
+            lastCause_ = described(rc);
+            // Files held: tried again once the try's wait is over (at once,
+            // as a try waits for them so long).
+            retryAt_ = tried + timing_.tryWait;
+            if (rc != kLogFilesHeld) {
+                refusedLocked();
+                retryAt_ = Clock::now() + timing_.retryPause;
+            }
+            if (rc != kLogFilesHeld || Clock::now() - front.owedAt >= timing_.recordWait) lateLocked(front, lastCause_);
+            continue;
+        }
+        const Owed landed = std::move(owed_.front());
+        owed_.pop_front();
+        takenUpTo_ = landed.ticket;
+        ++version_;
+        lastCause_.clear();
+        soundLocked(startedAt);
+        landedLocked(landed);
+        landed_.notify_all();
+        if (fileWanted_) {
+            lock.unlock();
+            keep();
+            lock.lock();
+        }
+    }
+}
+
+void ActivityLog::keep() {
+    if (pendingFile_.empty()) {
+        std::lock_guard<std::mutex> lock(m_);
+        triedVersion_ = version_;
+        return;
+    }
+    std::lock_guard<std::mutex> file(fileMutex_);
+    std::vector<PendingRecord> records;
+    uint64_t version = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        version = version_;
+        if (!fileWanted_) {
+            triedVersion_ = version;
+            return;
+        }
+        for (const Owed &r : owed_) records.push_back(r.record);
+    }
+    if (version == keptVersion_ && !fileFailing_) return;
+    bool ok = false;
+    if (records.empty()) ok = ::unlink(pendingFile_.c_str()) == 0 || errno == ENOENT;
+    else ok = writeFileAtomic(pendingFile_, encodePendingRecords(records), 0600);
+    const int error = errno;
+    keptVersion_ = version;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        triedVersion_ = std::max(triedVersion_, version);
+        if (ok && records.empty() && version_ == version) fileWanted_ = false;
+    }
+    if (!ok && !fileFailing_)
+        logWarning(pendingFile_ + " could not be written (" + std::strerror(error) +
+                   "): records owed are kept in memory only until the server stops");
+    if (ok && fileFailing_) logNotice(pendingFile_ + " is written again: it holds every record owed");
+    fileFailing_ = !ok;
+}
+
+void ActivityLog::finish() {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        if (finished_) return;
+        finished_ = true;
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (writer_.joinable()) writer_.join();
+    const Clock::time_point end = Clock::now() + timing_.stopWait;
+    std::unique_lock<std::mutex> lock(m_);
+    while (!owed_.empty()) {
+        const PendingRecord record = owed_.front().record;
+        const bool late = owed_.front().late;
+        lock.unlock();
+        const uint16_t rc = calls_.write(record, waitMsUntil(end), late);
+        lock.lock();
+        if (rc != 0) break;
+        const Owed landed = std::move(owed_.front());
+        owed_.pop_front();
+        takenUpTo_ = landed.ticket;
+        ++version_;
+        landedLocked(landed);
+    }
+    landed_.notify_all();
+    const size_t left = owed_.size();
+    if (left > 0) {
+        for (Owed &r : owed_) r.late = true;
+        fileWanted_ = true;
+        ++version_;
+    }
+    lock.unlock();
+    keep();
+    lateRecords_.finish();
+    refusedPrints_.finish();
+    if (left == 0) return;
+    const std::string records = std::to_string(left) + (left == 1 ? " record" : " records");
+    logWarning("The activity log did not take " + records + " before the server stopped: " +
+               (pendingFile_.empty() ? std::string("they are lost")
+                                     : (left == 1 ? "it is kept in " : "they are kept in ") + pendingFile_ +
+                                           " and written at its next start"));
 }
 
 }  // namespace cv::server

@@ -1,114 +1,199 @@
 #pragma once
-// The server's writes to the activity log (the library's monthly logs,
-// CVLogWrite), and what the server guarantees of them.
+// The server's writes to the activity log (the library's monthly logs), and
+// what the server guarantees of them.
 //
-// Guarantee: a print answered ACK or 707 ("Label may have printed") has its
-// record in the activity log's files before its reply leaves the server,
-// stamped when it is written: once the print function has returned, or on
-// the early reply no later than kPrintReplyAfterAnswerMs after the answer
-// deadline; unless the log's files are held by others (a reader, other
-// writers) past the reply's deadline.  So a server killed at
-// any moment (SIGKILL) loses no record of a label that an operator was
-// told went out: the label audit holds every such label.  (The files are
-// not flushed to the disk: a crash of the machine itself may still lose
-// the last records, as it may the label's other traces.)
+// Guarantee: no record of a request that was answered is ever dropped.
+// Every record is owed from the moment its request has done its work
+// (owe), and is kept until the log takes it: in memory, and, once it is
+// late, in the pending file (pending_records.h), which the next start
+// writes first.  Records reach the log in the order they were owed,
+// written by this object's own writer thread, never by a request's
+// thread: so nobody waits for the log's files under the library lock.  A
+// record in time is stamped as it is written (CVLogWriteWithin); a late
+// one with the time it was owed (CVLogWriteStampedWithin), so that the
+// label audit shows a label kept across a stop at the time it went out.
 //
-// Both roads of a print keep it:
-//   the usual road      the record is written under the library lock once
-//                       the print function has returned, then the reply
-//                       is sent;
-//   the early reply     when another request holds the library lock past
-//                       the print's reply deadline less the record's share
-//                       of it (kPrintRecordShareMs, library_lock.h), the
-//                       record is written first, without the lock (the
-//                       log's writes alone the library allows so,
-//                       cv_log.h), and
-//                       the reply follows; the print's handler writes
-//                       nothing more once it has the lock.
-// On either road the record's write waits for the log's files only until
-// the reply's deadline (writeBy): a reply is never late for its record.
-// When the files are still held then, nothing has been written; the reply
-// goes, and the record is written right after it, waiting for the files
-// as any write does (write): on the early road at once, on the usual road
-// once the library lock has been let go.  Each print has one record.
-// A print's record follows the reply actually sent, whichever road sent it.
+// A request waits for its own record off the library lock (taken), until
+// its reply's deadline: a print until kPrintReplyAfterAnswerMs after its
+// answer wait (or its early reply's, library_lock.h), any other verb
+// Timing::recordWait.  So a print answered ACK or 707 ("Label may have
+// printed") has its record in the log's files before its reply leaves,
+// unless the files are held by others (a reader, other writers) or refuse
+// records past that deadline; then its record is in the pending file
+// before the reply leaves, and lands in the log once the log takes it.  A
+// server killed at any moment (SIGKILL) thus loses no record of a label an
+// operator was told went out.  A stop writes what is owed for at most
+// Timing::stopWait and keeps the rest in the pending file.  (Files are not
+// flushed to the disk: a crash of the machine itself may still lose the
+// last records, as it may the label's other traces.)  A stop between a
+// record's landing and the pending file's rewrite may write that record a
+// second time at the next start: twice rather than never.
 //
-// A write the log refuses is told in the event log, naming the verb and
-// the user: "The activity log did not take the record of PAB for ADMIN: 45
-// Log index file create failed"; further refusals of the same verb and
-// user within that minute are counted into one line once it has ended
-// (once_a_minute.h).  The request's reply stays what its work made it: a
-// print that went to its printer is still answered from the printer.
+// The pending file that cannot be read is told and left as it is; one that
+// is damaged is set aside as "cvprintserver.pendinglog.damaged" and told,
+// and its readable records are owed as before.
 //
-// No label goes to its printer while the log is known not to take records.
-// The log is checked when this is made (CVLogCanWrite: the write's own
-// steps short of the record); after that, a refused write tells it, and a
-// record taken tells that the log is sound again.  While it is not, each
-// print first checks it again (takesRecords), and is refused, unsent, with
-// 709 when the log still cannot take records: so prints resume by
-// themselves once the log is repaired.  While it is sound, a print costs
-// nothing more.  The event log says so:
+// No label goes to its printer unless the log takes records just before:
+// every print first checks the month's files (check: CVLogCanWrite, the
+// write's own steps short of the record, some 40 us against a label's
+// seconds: bench/log_check_bench.cpp), before the library lock is waited
+// for, and is refused,
+// unsent, with 709 when they do not take one: a log folder broken while the
+// server runs, or a new month whose files cannot be made, stops the first
+// print already.  Prints resume by themselves once the log is repaired.
+//
+// The event log tells (by verb and user once a minute, then as a count,
+// once_a_minute.h):
 //   at start    "The activity log cannot take records: prints are refused
 //               until it can (45 Log index file create failed)"
+//   late        "The activity log has not taken the record of PAB for ADMIN
+//               (42 Log index file locked): it is kept until the log takes
+//               it"
 //   a refusal   "The activity log cannot take records: print PAB for ADMIN
 //               refused, nothing printed (45 Log index file create
-//               failed)", by verb and user once a minute, then the count
+//               failed)"
 //   repaired    "The activity log takes records again: prints go to their
-//               printers" (a notice)
-#include <atomic>
+//               printers" (a notice); a check started before the refusal it
+//               would clear clears nothing
+//   landed      "The activity log took the late record of PAB for ADMIN of
+//               2026/12/15|22:40:01" (a notice, once no late record is
+//               owed; or "took 3 late records, the first of ...")
+//   stop        "The activity log did not take 2 records before the server
+//               stopped: they are kept in ... and written at its next start"
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "server/once_a_minute.h"
+#include "server/pending_records.h"
 
 namespace cv::server {
 
-// How long a print's check of a log that refused records waits for the
-// log's files, at most.
+// How long a print's check of the log waits for the log's files, at most.
 inline constexpr int kLogCheckWaitMs = 1000;
 
 class ActivityLog {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Checks whether the log takes records: call with the library open.
-    ActivityLog();
+    struct Timing {
+        // The writer's one try waits for the log's files this long; it
+        // tries again at once when they were held.
+        std::chrono::milliseconds tryWait{250};
+        // After a try the log refused (not for held files).
+        std::chrono::milliseconds retryPause{500};
+        // A reply of a verb other than a print waits for its record so long.
+        std::chrono::milliseconds recordWait{2000};
+        // A stop writes what is owed so long, and keeps the rest.
+        std::chrono::milliseconds stopWait{2000};
+    };
+    // The timing of every ActivityLog made from now on (tests).
+    static void setTimingForTesting(Timing timing);
+
+    // The library's calls this makes (a test may stand in for them); each
+    // left empty is the library's: CVLogCanWrite; CVLogWriteWithin, or for
+    // a record late CVLogWriteStampedWithin with the stamp it was owed with.
+    struct Calls {
+        std::function<uint16_t(int32_t waitMs)> canWrite;
+        std::function<uint16_t(const PendingRecord &record, int32_t waitMs, bool late)> write;
+    };
+
+    // pendingFile: where records owed outlast a stop ("": nowhere); its
+    // records are owed first.  Checks whether the log takes records: call
+    // with the library open.
+    explicit ActivityLog(std::string pendingFile, Calls calls = {});
+    // finish(), unless done.
+    ~ActivityLog();
     ActivityLog(const ActivityLog &) = delete;
     ActivityLog &operator=(const ActivityLog &) = delete;
 
-    // One record of `verb` by `user` under the activity code; true when the
-    // log took it.  Needs no library lock.
-    bool write(std::string_view verb, const std::string &user, const char *code, const std::string &text);
+    using Ticket = uint64_t;  // 0: no record
+    // Owes one record of `verb` by `user` under the activity code, stamped
+    // now; never waits for the log's files.  Needs no library lock.
+    Ticket owe(std::string_view verb, const std::string &user, const char *code, const std::string &text);
+    // Waits until the log has taken the record, or until `by`: true when
+    // taken.  A record not taken then is late: kept in the pending file
+    // before this returns, and told.
+    bool taken(Ticket ticket, Clock::time_point by);
+    // The same until Timing::recordWait from now.
+    bool taken(Ticket ticket) { return taken(ticket, Clock::now() + timing_.recordWait); }
 
-    enum class Written { kTaken, kRefused, kNotInTime };
-    // The same, waiting for the log's files only until `by` (one try when it
-    // has passed; Clock::time_point::max(): as write).  kNotInTime when they
-    // were still held then: nothing was written, nor told.
-    Written writeBy(std::string_view verb, const std::string &user, const char *code, const std::string &text,
-                    Clock::time_point by);
+    // Whether the month's files take a record now, waiting for them until
+    // `by` and kLogCheckWaitMs at most: 0, or the library's code.  Needs no
+    // library lock.
+    uint16_t check(Clock::time_point by);
+    // Tells that a print of `verb` by `user` was refused for check's rc.
+    void refusePrint(std::string_view verb, const std::string &user, uint16_t rc);
 
-    // Whether a print of `verb` by `user` may go to its printer: at once
-    // while the log is sound; otherwise after a check that it takes records
-    // again, waiting for its files until `by` and kLogCheckWaitMs at most.
-    // A refusal is told in the event log.  Needs no library lock.
-    bool takesRecords(std::string_view verb, const std::string &user, Clock::time_point by);
-
-    // Writes the counts of refusals of the minutes that have ended.
+    // Writes the counts of the minutes that have ended.
     void flush() {
-        refusedRecords_.flush();
+        lateRecords_.flush();
         refusedPrints_.flush();
     }
+    // Ends the writer, writes what is owed for Timing::stopWait and keeps
+    // the rest in the pending file.  Call before the library closes.
+    void finish();
+
+    // The ticket of the last record owed so far.
+    Ticket lastTicket() const;
+    // Records owed and not taken yet (tests, benchmarks).
+    size_t owed() const;
 
 private:
-    // The log took a record, or a check found that it would.
-    void sound();
+    struct Owed {
+        Ticket ticket;
+        PendingRecord record;
+        Clock::time_point owedAt;
+        bool late = false;  // told, and wanted in the pending file
+    };
 
-    OnceAMinute refusedRecords_;  // by verb and user
-    OnceAMinute refusedPrints_;   // by verb and user
-    // The log refused the last record asked of it, or the last check.
-    std::atomic<bool> refusing_{false};
+    void load();
+    void writer();
+    // Makes the pending file hold what is owed (none: no file).
+    void keep();
+    // Under m_: the log took a record, or a check found it would, after
+    // `startedAt` refusals.
+    void soundLocked(uint64_t startedAt);
+    void refusedLocked();
+    // Under m_: r is late for `cause`; told once.
+    void lateLocked(Owed &r, const std::string &cause);
+    void landedLocked(const Owed &r);
+
+    const std::string pendingFile_;
+    const Calls calls_;
+    const Timing timing_;
+    OnceAMinute lateRecords_;    // by verb and user
+    OnceAMinute refusedPrints_;  // by verb and user
+
+    mutable std::mutex m_;
+    std::condition_variable changed_;  // the writer's wake-up
+    std::condition_variable landed_;   // a record was taken
+    std::deque<Owed> owed_;            // in order of tickets
+    Ticket lastTicket_ = 0;
+    Ticket takenUpTo_ = 0;
+    uint64_t version_ = 0;        // changes of owed_ and of what the pending file wants
+    uint64_t triedVersion_ = 0;   // the last version keep() wrote, or failed to
+    Clock::time_point retryAt_;   // the writer's next try, after a refusal
+    bool fileWanted_ = false;     // the pending file holds, or must hold, records
+    std::string lastCause_;       // of the writer's last try that failed
+    long lateLanded_ = 0;         // late records taken since none was owed
+    PendingRecord firstLateLanded_;
+    bool refusing_ = false;       // the log refused the last record or check
+    uint64_t refusals_ = 0;       // times it was found refusing
+    bool stopping_ = false;
+    bool finished_ = false;
+
+    std::mutex fileMutex_;        // one writer of the pending file
+    uint64_t keptVersion_ = 0;    // under fileMutex_
+    bool fileFailing_ = false;    // under fileMutex_
+
+    std::thread writer_;
 };
 
 }  // namespace cv::server

@@ -150,9 +150,10 @@ Dispatcher::Dispatcher(ServerSettings settings)
       workstations_(settings_.dataPath.empty() ? std::string() : Workstations::fileIn(settings_.dataPath),
                     std::chrono::hours(24) * settings_.workstationLapseDays),
       throttle_(std::chrono::milliseconds(settings_.logInFailDelayMs), workstations_),
+      activityLog_(settings_.dataPath.empty() ? std::string() : pendingRecordsFileIn(settings_.dataPath)),
       templateAdminLogIns_(kTemplateAdmin, [this](const std::string &user, const std::string &text) {
           const VerbSpec *logIn = verbs_.find("LGI");
-          activityLog_.write(logIn->verb, user, logIn->logCode, text);
+          activityLog_.owe(logIn->verb, user, logIn->logCode, text);
       }) {
     // Said at every start while it holds: the setting is easy to leave
     // behind after a test, and it opens every session to every host.
@@ -258,9 +259,8 @@ bool Dispatcher::permitted(const VerbSpec &spec, const Call &call) const {
     return false;
 }
 
-ActivityLog::Written Dispatcher::writeLog(const VerbSpec &spec, const Call &call, bool mayHavePrinted,
-                                          Clock::time_point by) {
-    if (!spec.logCode) return ActivityLog::Written::kTaken;
+ActivityLog::Ticket Dispatcher::writeLog(const VerbSpec &spec, const Call &call, bool mayHavePrinted) {
+    if (!spec.logCode) return 0;
     std::string user = call.verb() == "LGI" ? call.field("UserID") : call.caller.user;
     std::string text;
     if (call.logTextSet) {
@@ -279,7 +279,7 @@ ActivityLog::Written Dispatcher::writeLog(const VerbSpec &spec, const Call &call
     for (char &c : text)
         if (c == '\r' || c == '\n') c = ' ';
     if (mayHavePrinted) text.insert(0, wire::kMayHavePrintedLogMark);
-    return activityLog_.writeBy(spec.verb, user, spec.logCode, text, by);
+    return activityLog_.owe(spec.verb, user, spec.logCode, text);
 }
 
 std::optional<Reply> Dispatcher::refusal(const VerbSpec &spec, const Caller &caller,
@@ -294,7 +294,10 @@ std::optional<Reply> Dispatcher::refusal(const VerbSpec &spec, const Caller &cal
     return std::nullopt;
 }
 
-void Dispatcher::finish() { templateAdminLogIns_.finish(); }
+void Dispatcher::finish() {
+    templateAdminLogIns_.finish();
+    activityLog_.finish();
+}
 
 Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, uint64_t *workstationSave) {
     refusals_.flush();
@@ -337,6 +340,10 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
     // deadline nothing of it has gone, and its client hears so in time,
     // whatever other request holds the library.
     const Clock::time_point printDeadline = caller.arrived + std::chrono::milliseconds(settings_.printWaitMs);
+    // No label goes to its printer unless the log takes its record, found
+    // before the library is waited for: nothing waits for the log's files
+    // under the library lock.
+    const uint16_t logRefusal = spec->printVerb ? activityLog_.check(printDeadline) : 0;
     LibraryLock lock(libraryMutex(), spec->printVerb ? printDeadline : Clock::time_point::max());
     if (!lock.held()) return serverError(kPrinterBusy);
     releaseTimedOut();
@@ -352,48 +359,46 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
     if (!permitted(*spec, call)) return notAllowed();
     for (size_t i = 0; i < req.fields.size(); ++i)
         if (!wire::fieldFits(spec->table->fields[i].limit, req.fields[i])) return serverError(kBadField);
-    // No label goes to its printer while its record could not be written.
-    if (spec->printVerb && !activityLog_.takesRecords(spec->verb, caller.user, printDeadline))
+    if (logRefusal != 0) {
+        activityLog_.refusePrint(spec->verb, caller.user, logRefusal);
         return serverError(kActivityLogDown);
-    // Without a connection of its own a print's reply can only be the
-    // handler's result; with one it is due by here.
-    const Clock::time_point replyBy = spec->printVerb && caller.replyNow
-                                          ? caller.arrived + std::chrono::milliseconds(settings_.printAnswerWaitMs) +
-                                                std::chrono::milliseconds(kPrintReplyAfterAnswerMs)
-                                          : Clock::time_point::max();
+    }
     // A print's reply goes as soon as it is known (once), through the
-    // caller's connection, its activity-log record written first, as long
-    // as the reply can wait for it; otherwise right after the reply
+    // caller's connection, off the library lock, its activity-log record
+    // taken first, as long as the reply can wait for it, which is until
+    // here; otherwise the record is owed, kept, and follows the reply
     // (activity_log.h): a label that may have printed belongs in the print
-    // audit as much as one that did.
+    // audit as much as one that did.  Without a connection of its own a
+    // print's reply can only be the handler's result.
+    const Clock::time_point recordBy = caller.arrived + std::chrono::milliseconds(settings_.printAnswerWaitMs) +
+                                       std::chrono::milliseconds(kPrintReplyAfterAnswerMs);
     bool answered = false;
-    std::optional<bool> recordOwed;  // once the library lock is let go; whether it may have printed
-    auto answerPrint = [&](const Reply &r, bool holdingLibrary) {
+    auto answerPrint = [&](const Reply &r) {
         if (answered) return;
         answered = true;
         const bool mayHavePrinted = r.code == kMayHavePrinted;
-        const bool logged = !r.failed() || mayHavePrinted;
-        const bool late = logged && writeLog(*spec, call, mayHavePrinted, replyBy) == ActivityLog::Written::kNotInTime;
+        if (!r.failed() || mayHavePrinted) activityLog_.taken(writeLog(*spec, call, mayHavePrinted), recordBy);
         if (caller.replyNow) caller.replyNow(r.wireText());
-        if (!late) return;
-        if (holdingLibrary) recordOwed = mayHavePrinted;
-        else writeLog(*spec, call, mayHavePrinted);
     };
     Reply reply = [&] {
         PrintWait wait{printDeadline, caller.arrived + std::chrono::milliseconds(settings_.printAnswerWaitMs),
                        caller.connection, static_cast<size_t>(settings_.printQueueLength), caller.atPrinter};
-        if (replyBy != Clock::time_point::max()) {
-            wait.replyDeadline = replyBy - std::chrono::milliseconds(kPrintRecordShareMs);
+        if (spec->printVerb && caller.replyNow) {
+            wait.replyDeadline = recordBy - std::chrono::milliseconds(kPrintRecordShareMs);
             wait.replyEarly = [&answerPrint, port = printPort(call)](const PrinterOutcome &o) {
-                answerPrint(printReply(port, o.printer, o.code, o.text), false);
+                answerPrint(printReply(port, o.printer, o.code, o.text));
             };
         }
         PrintWaitScope printWait(wait);
         return spec->handler(call);
     }();
     if (reply.failed() && reply.code == kNotAllowed) reply = notAllowed();
-    if (spec->printVerb) answerPrint(reply, true);
-    else if (spec->logCode && !reply.failed() && !call.logTaken) writeLog(*spec, call);
+    // Owed here, in the order of the library's work; the reply waits for
+    // it off the library lock.  A handler that had its record written
+    // itself waits for the last owed.
+    ActivityLog::Ticket record = 0;
+    if (!spec->printVerb && spec->logCode && !reply.failed())
+        record = call.logTaken ? activityLog_.lastTicket() : writeLog(*spec, call);
     if (attempt && !reply.failed()) {
         attempt->succeeded();
         *workstationSave = attempt->workstationSave();
@@ -402,12 +407,9 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
     // Reads of sessions that ended (log-out, time-out) are finished here,
     // where the library may be called.
     for (int32_t handle : sessions_.takeOrphanReads()) CVFRFinish(handle);
-    if (recordOwed) {
-        // The reply has gone; its record waits for the log's files keeping
-        // no other request from the library.
-        lock.release();
-        writeLog(*spec, call, *recordOwed);
-    }
+    lock.release();
+    if (spec->printVerb) answerPrint(reply);
+    else activityLog_.taken(record);
     // The client trims a reply before it checks the digits, so they are
     // computed over the trimmed text; the frame's own CR LF ends the last
     // line.  File blocks are read untrimmed.

@@ -24,26 +24,26 @@
 //                                 to the event log, at most two lines
 //                                 per address and minute: refusal_log.h)
 //   field limits (verb's table)   702 bad field value
-//   a print while the activity    709, nothing sent (activity_log.h: a
-//   log cannot take records       check only once the log has refused)
+//   a print while the activity    709, nothing sent (activity_log.h: every
+//   log cannot take records       print checks, before the library lock)
 //   field values (handler)        702, or the library's code
 // A print whose job got no turn at its printer within the print's wait
 // (PrintWaitMs), or whose client had gone, is answered 705 "Printer busy";
 // one whose label went out and was not confirmed by the printer within the
 // answer wait (PrintAnswerWaitMs) 707 "Label may have printed".
-// A handler that succeeds and whose verb has an activity code writes one
-// log record under the acting user; passwords never reach the log.  A print
-// answered 707 writes its record too, its text marked
-// (wire::kMayHavePrintedLogMark): the label may be on a unit.
+// A handler that succeeds and whose verb has an activity code owes one log
+// record under the acting user; passwords never reach the log.  A print
+// answered 707 owes its record too, its text marked
+// (wire::kMayHavePrintedLogMark): the label may be on a unit.  The reply
+// waits for its record off the library lock (activity_log.h).
 //
 // A print's reply goes out as soon as it is known, after its log record,
 // and never later than kPrintReplyAfterAnswerMs after its answer wait:
 // when another request holds the library lock then, the reply is made from
-// the printer's outcome alone (library_lock.h), its record written first
-// without the lock, and the library's return follows once the lock is had.
-// The record waits for the log's files only until the reply's deadline;
-// one they still hold then follows the reply (activity_log.h: the
-// guarantee, and what a refused write does).
+// the printer's outcome alone (library_lock.h), its record taken first,
+// and the library's return follows once the lock is had.  The record is
+// waited for only until the reply's deadline; one not taken then is kept
+// and follows the reply (activity_log.h: the guarantee).
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -241,6 +241,7 @@ public:
     // "@Admin" log-ins, per address and minute.
     TemplateLogInLog &templateAdminLogIns() { return templateAdminLogIns_; }
     const VerbTable &verbs() const { return verbs_; }
+    ActivityLog &activityLog() { return activityLog_; }
 
     // Looks the acting user up; call under the library lock.
     Actor lookUpActor(const std::string &userId);
@@ -258,11 +259,10 @@ private:
     // Gives up the places in the library's logged-in table of the users
     // whose last session has timed out; call under the library lock.
     void releaseTimedOut();
-    // mayHavePrinted: the print was answered 707; its text is marked.  A
-    // print's record may be written without the library lock, and waits for
-    // the log's files only until `by` (activity_log.h).
-    ActivityLog::Written writeLog(const VerbSpec &spec, const Call &call, bool mayHavePrinted = false,
-                                  Clock::time_point by = Clock::time_point::max());
+    // Owes the request's record (activity_log.h): its ticket, 0 for a verb
+    // not logged.  mayHavePrinted: the print was answered 707; its text is
+    // marked.
+    ActivityLog::Ticket writeLog(const VerbSpec &spec, const Call &call, bool mayHavePrinted = false);
 
     ServerSettings settings_;
     SessionTable sessions_;

@@ -46,22 +46,30 @@ LogClock::time_point filesBy(int32_t waitMs) {
     return waitMs < 0 ? kLogNoDeadline : LogClock::now() + std::chrono::milliseconds(waitMs);
 }
 
-uint16_t writeRecord(const char *exportName, const char *user, const char *code, const char *text, int32_t waitMs) {
+// stamp: null for the time of the write.
+uint16_t writeRecord(const char *exportName, const char *user, const char *code, const char *text,
+                     const char *stamp, int32_t waitMs) {
     return guarded(exportName, kLogDataWrite, [&]() -> uint16_t {
         const std::string folder = writersLogFolder();
         if (folder.empty()) return kNotInitialized;
-        return static_cast<uint16_t>(logWrite(folder, str(user), str(code), str(text), filesBy(waitMs)));
+        return static_cast<uint16_t>(logWriteStamped(folder, str(user), str(code), str(text),
+                                                     stamp ? std::string(stamp) : logTimestamp(), filesBy(waitMs)));
     });
 }
 
 }  // namespace
 
 CV_API uint16_t CVLogWrite(const char *user, const char *code, const char *text) {
-    return writeRecord(__func__, user, code, text, -1);
+    return writeRecord(__func__, user, code, text, nullptr, -1);
 }
 
 CV_API uint16_t CVLogWriteWithin(const char *user, const char *code, const char *text, int32_t waitMs) {
-    return writeRecord(__func__, user, code, text, waitMs);
+    return writeRecord(__func__, user, code, text, nullptr, waitMs);
+}
+
+CV_API uint16_t CVLogWriteStampedWithin(const char *user, const char *code, const char *text, const char *stamp,
+                                        int32_t waitMs) {
+    return writeRecord(__func__, user, code, text, stamp ? stamp : "", waitMs);
 }
 
 CV_API uint16_t CVLogCanWrite(int32_t waitMs) {

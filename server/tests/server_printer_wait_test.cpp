@@ -17,8 +17,10 @@
 
 #include "platform/clock.h"
 #include "platform/event_log.h"
+#include "platform/paths.h"
 #include "protocol/wire.h"
 #include "server/library_lock.h"
+#include "server/pending_records.h"
 #include "server/printer_turns.h"
 #include "testsupport/event_capture.h"
 #include "testsupport/flock_held.h"
@@ -394,22 +396,45 @@ public:
     cv::LocalTime at;
 };
 
-// A plain file where the data folder's "Log" folder was, while this lives.
-class LogFolderReplaced {
+// "Log/LogYYYY_MM" of this month (the library's clock is the machine's).
+std::string thisMonthsStem() {
+    char stem[16];
+    std::time_t now = std::time(nullptr);
+    std::strftime(stem, sizeof stem, "Log%Y_%m", std::localtime(&now));
+    return LibraryEnvironment::dir + "/Log/" + stem;
+}
+
+// The log broken while this lives: the whole "Log" folder replaced by a
+// plain file, or this month's files out of the way and a folder where its
+// index would be made (as a month the log rolls over into whose files
+// cannot be made).
+class LogBroken {
 public:
-    LogFolderReplaced() {
-        std::filesystem::rename(folder_, kept_);
-        std::ofstream(folder_) << "not a folder";
+    enum How { kFolderReplaced, kMonthUnmade };
+    explicit LogBroken(How how) : how_(how) {
+        if (how == kFolderReplaced) {
+            std::filesystem::rename(folder_, folder_ + ".kept");
+            std::ofstream(folder_) << "not a folder";
+            return;
+        }
+        for (const char *ext : {".idx", ".dat"}) std::filesystem::rename(month_ + ext, month_ + ext + ".kept");
+        std::filesystem::create_directories(month_ + ".idx");
     }
-    ~LogFolderReplaced() {
-        std::filesystem::remove(folder_);
-        std::filesystem::rename(kept_, folder_);
+    ~LogBroken() {
+        if (how_ == kFolderReplaced) {
+            std::filesystem::remove(folder_);
+            std::filesystem::rename(folder_ + ".kept", folder_);
+            return;
+        }
+        std::filesystem::remove(month_ + ".idx");
+        for (const char *ext : {".idx", ".dat"}) std::filesystem::rename(month_ + ext + ".kept", month_ + ext);
     }
-    LogFolderReplaced(const LogFolderReplaced &) = delete;
-    LogFolderReplaced &operator=(const LogFolderReplaced &) = delete;
+    LogBroken(const LogBroken &) = delete;
+    LogBroken &operator=(const LogBroken &) = delete;
 
 private:
-    const std::string folder_ = LibraryEnvironment::dir + "/Log", kept_ = folder_ + ".kept";
+    const How how_;
+    const std::string folder_ = LibraryEnvironment::dir + "/Log", month_ = thisMonthsStem();
 };
 
 std::vector<std::string> activityLogLines(const std::vector<std::string> &lines) {
@@ -428,20 +453,39 @@ std::vector<std::string> recordsNow() {
     return thisMonthsRecords();
 }
 
-// While the activity log cannot take records (a plain file stands where
-// its folder was), no label goes to its printer: once a record has been
-// refused, or from the start when the server found the log so, every print
-// is refused 709 before any byte of it goes, and the event log says why.
-// A print whose label went before the log was known to refuse is answered
-// from its printer, its record lost and told.  Once the log is repaired,
-// prints go again by themselves, with their records.
+// The records the server keeps in its pending file.
+std::vector<cv::server::PendingRecord> pendingRecords() {
+    std::string text;
+    if (!cv::readFile(pendingRecordsFileIn(LibraryEnvironment::dir), &text)) return {};
+    return decodePendingRecords(text).records;
+}
+
+bool pendingFileGone() { return !std::filesystem::exists(pendingRecordsFileIn(LibraryEnvironment::dir)); }
+
+// "YYYY/MM/DD|hh:mm:ss" of a held clock, as a record is stamped.
+std::string stampOf(const cv::LocalTime &t) {
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d|%02d:%02d:%02d", t.year % 10000, t.month % 100, t.day % 100,
+                  t.hour % 100, t.minute % 100, t.second % 100);
+    return stamp;
+}
+
+// Every print checks that the month's files take a record before its label
+// goes: while they cannot (a plain file where the "Log" folder was, from
+// the start or since the server runs; a month rolled over into whose index
+// cannot be made), no label goes to its printer, the first print included:
+// each is refused 709 before any byte of it goes, and the event log says
+// why.  Records of other requests meanwhile are kept, not lost, and land
+// once the log is repaired, when prints go again by themselves.
 TEST_F(PrinterWaitTest, NoLabelGoesWhileTheActivityLogCannotTakeItsRecord) {
     const struct {
         const char *what;
+        LogBroken::How how;
         bool atStart;  // the server starts with the log broken
     } cases[] = {
-        {"the log broke while the server ran", false},
-        {"the server started with the log broken", true},
+        {"the log broke while the server ran", LogBroken::kFolderReplaced, false},
+        {"the server started with the log broken", LogBroken::kFolderReplaced, true},
+        {"the month's files cannot be made, as at a roll-over", LogBroken::kMonthUnmade, false},
     };
     LoopbackQueue printer(at("127.0.0.76"));
     pointPortAt("127.0.0.76");
@@ -449,61 +493,68 @@ TEST_F(PrinterWaitTest, NoLabelGoesWhileTheActivityLogCannotTakeItsRecord) {
     for (const auto &c : cases) {
         const long before = printer.connections.load();
         const size_t loggedBefore = recordsNow().size();
-        const long wentFirst = c.atStart ? 0 : 1;
         cv::test::EventCapture events;
         {
-            LogFolderReplaced noLogFolder;
+            LogBroken broken(c.how);
             if (c.atStart) restart();
-            EXPECT_EQ(print(), c.atStart ? kLogDown : "ACK") << c.what << ": the first print";
-            for (int i = 0; i < 2; ++i) EXPECT_EQ(print(), kLogDown) << c.what;
-            EXPECT_EQ(printer.connections.load(), before + wentFirst) << c.what << ": a refused print reached the printer";
-            EXPECT_EQ(printer.jobs.load(), before + wentFirst) << c.what;
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(print(), kLogDown) << c.what << ": print " << i + 1;
+            EXPECT_EQ(printer.connections.load(), before) << c.what << ": a refused print reached the printer";
+            if (c.atStart) {
+                const std::vector<cv::server::PendingRecord> kept = pendingRecords();
+                ASSERT_EQ(kept.size(), 1u) << c.what << ": the log-in's record is not kept";
+                EXPECT_EQ(kept[0].verb, "LGI") << c.what;
+            }
         }
         EXPECT_EQ(print(), "ACK") << c.what << ": prints did not resume once the log was repaired";
-        EXPECT_EQ(printer.jobs.load(), before + wentFirst + 1) << c.what;
+        EXPECT_EQ(printer.jobs.load(), before + 1) << c.what;
         const std::vector<std::string> logged = recordsNow();
-        ASSERT_EQ(logged.size(), loggedBefore + 1) << c.what << ": the print after the repair alone";
+        // After the restart the log-in's record, kept meanwhile, lands first.
+        ASSERT_EQ(logged.size(), loggedBefore + (c.atStart ? 2 : 1)) << c.what;
+        if (c.atStart) {
+            EXPECT_EQ(logged[loggedBefore], "| 001|ADMIN") << c.what;
+        }
         EXPECT_EQ(logged.back(), aboLabelRecord(false)) << c.what;
+        EXPECT_TRUE(waitUntil(pendingFileGone)) << c.what << ": nothing is owed";
 
         const std::string cause = "45 Log index file create failed";
-        std::vector<std::string> told = {
-            c.atStart ? "The activity log cannot take records: prints are refused until it can (" + cause + ")"
-                      : "The activity log did not take the record of PAB for ADMIN: " + cause,
-            "The activity log cannot take records: print PAB for ADMIN refused, nothing printed (" + cause + ")"};
-        // The log-in after the restart was refused its record too.
-        if (c.atStart) told.insert(told.begin() + 1, "The activity log did not take the record of LGI for ADMIN: " + cause);
+        std::vector<std::string> told;
+        if (c.atStart) {
+            told.push_back("The activity log cannot take records: prints are refused until it can (" + cause + ")");
+            told.push_back("The activity log has not taken the record of LGI for ADMIN (" + cause +
+                           "): it is kept until the log takes it");
+        }
+        told.push_back("The activity log cannot take records: print PAB for ADMIN refused, nothing printed (" + cause +
+                       ")");
         told.push_back("The activity log takes records again: prints go to their printers");
+        if (c.atStart) told.push_back("The activity log took the late record of LGI for ADMIN of " + stampOf(clock.at));
         // The minute's other refused prints, counted once it has ended.
         char minute[6];
         std::snprintf(minute, sizeof minute, "%02d:%02d", clock.at.hour, clock.at.minute);
         ++clock.at.minute;
         EXPECT_EQ(ask(kAdmin, "VER").rfind("Corvanta", 0), 0u);
-        const int more = c.atStart ? 2 : 1;
-        told.push_back("The activity log cannot take records: " + std::to_string(more) +
-                       (more == 1 ? " more print" : " more prints") + " of PAB for ADMIN refused in the minute " +
-                       minute + " (the last: " + cause + ")");
+        told.push_back("The activity log cannot take records: 2 more prints of PAB for ADMIN refused in the minute " +
+                       std::string(minute) + " (the last: " + cause + ")");
         EXPECT_EQ(activityLogLines(events.lines()), told) << c.what;
     }
 }
 
-// Refused records and refused prints are told by verb and user, the first
-// of a minute at once and the others of that minute as one count once it
-// has ended.
+// Records kept and prints refused are told by verb and user, the first of a
+// minute at once and the others of that minute as one count once it has
+// ended.
 TEST_F(PrinterWaitTest, RefusedRecordsAndPrintsAreToldOnceAMinute) {
     LoopbackQueue printer(at("127.0.0.75"));
     pointPortAt("127.0.0.75");
     ClockHeld clock(10);
     cv::test::EventCapture events;
-    LogFolderReplaced noLogFolder;
+    LogBroken noLogFolder(LogBroken::kFolderReplaced);
     const std::string cause = "45 Log index file create failed";
-    EXPECT_EQ(print(), "ACK");
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(print(), kLogDown) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(print(), kLogDown) << i;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(logIn(kAdmin, kAdminPassword), "ACK") << i;
-    EXPECT_EQ(printer.jobs.load(), 1);
+    EXPECT_EQ(printer.connections.load(), 0);
+    EXPECT_EQ(pendingRecords().size(), 3u) << "the log-ins' records are not all kept";
     std::vector<std::string> told = {
-        "The activity log did not take the record of PAB for ADMIN: " + cause,
         "The activity log cannot take records: print PAB for ADMIN refused, nothing printed (" + cause + ")",
-        "The activity log did not take the record of LGI for ADMIN: " + cause};
+        "The activity log has not taken the record of LGI for ADMIN (" + cause + "): it is kept until the log takes it"};
     EXPECT_EQ(activityLogLines(events.lines()), told);
     // Any request once the minute has ended writes its counts.
     clock.at.minute = 11;
@@ -511,9 +562,9 @@ TEST_F(PrinterWaitTest, RefusedRecordsAndPrintsAreToldOnceAMinute) {
     char hour[3];
     std::snprintf(hour, sizeof hour, "%02d", clock.at.hour);
     const std::string minute = std::string(hour) + ":10";
-    told.push_back("The activity log did not take 2 more records of LGI for ADMIN in the minute " + minute +
-                   " (the last: " + cause + ")");
-    told.push_back("The activity log cannot take records: 2 more prints of PAB for ADMIN refused in the minute " +
+    told.push_back("The activity log has not taken 2 more records of LGI for ADMIN of the minute " + minute +
+                   " in time (the last: " + cause + "): they are kept until the log takes them");
+    told.push_back("The activity log cannot take records: 3 more prints of PAB for ADMIN refused in the minute " +
                    minute + " (the last: " + cause + ")");
     EXPECT_EQ(activityLogLines(events.lines()), told);
 }
@@ -521,86 +572,172 @@ TEST_F(PrinterWaitTest, RefusedRecordsAndPrintsAreToldOnceAMinute) {
 // This month's index, held by a reader (as a reader of the log in any
 // process holds it) while the result lives.
 std::unique_ptr<cv::test::FlockHeld> monthsIndexHeld() {
-    char stem[16];
-    std::time_t now = std::time(nullptr);
-    std::strftime(stem, sizeof stem, "Log%Y_%m", std::localtime(&now));
-    return std::make_unique<cv::test::FlockHeld>(LibraryEnvironment::dir + "/Log/" + stem + ".idx", LOCK_SH);
+    return std::make_unique<cv::test::FlockHeld>(thisMonthsStem() + ".idx", LOCK_SH);
 }
 
-// A reader holds this month's index past a print's reply deadline: the
-// reply does not wait for the record beyond it, and comes within its
-// client's wait; the record follows as soon as the reader lets go, once.
-// On the early reply (another request holds the library) as on the usual
-// road.
+// A reader takes this month's index once a print's label is at its
+// printer, and holds it past the print's reply deadline, or the log's
+// folder breaks then: the reply does not wait for the record beyond it,
+// and comes within its client's wait; the record is owed, in the pending
+// file before the reply, told late, kept across a stop, and lands once the
+// log takes records again, once, with the time of the print; then the
+// event log tells it landed.  On the early reply (another request holds
+// the library) as on the usual road.
 TEST_F(HeldLibraryTest, ARecordTheLogsFilesHoldPastTheReplysDeadlineFollowsTheReply) {
     const struct {
         const char *what;
         const char *address;
         bool libraryHeld;  // by another request from the label's exchange on
+        bool restarted;    // the server stops and starts again while the index is held
+        bool folderBroken = false;  // in place of a reader holding the index
     } cases[] = {
-        {"another request holds the library", "127.0.0.77", true},
-        {"the print has the library", "127.0.0.78", false},
+        {"another request holds the library", "127.0.0.77", true, false},
+        {"the print has the library", "127.0.0.78", false, false},
+        {"the server stops and starts again", "127.0.0.80", false, true},
+        {"the log's folder breaks", "127.0.0.82", false, false, true},
     };
+    int minute = 20;
     for (const auto &c : cases) {
-        LoopbackQueue printer(at(c.address, {.holdData = c.libraryHeld}));
+        // A minute of its own, in which the event log tells its first record
+        // late of a verb and user.
+        ClockHeld clock(minute++);
+        LoopbackQueue printer(at(c.address, {.holdData = true}));
         pointPortAt(c.address);
         const size_t loggedBefore = recordsNow().size();
-        std::unique_ptr<cv::test::FlockHeld> reader = monthsIndexHeld();
-        ASSERT_TRUE(reader->held()) << c.what;
+        cv::test::EventCapture events;
         auto reply = printLater();
-        std::optional<LibraryLock> otherRequest;
-        if (c.libraryHeld) {
-            ASSERT_TRUE(waitUntil([&] { return printer.jobs.load() == 1; })) << c.what;
-            otherRequest.emplace(libraryMutex());
-            printer.release();
+        // Past its check of the log: the label is at the printer.
+        ASSERT_TRUE(waitUntil([&] { return printer.jobs.load() == 1; })) << c.what;
+        std::unique_ptr<cv::test::FlockHeld> reader;
+        std::optional<LogBroken> broken;
+        if (c.folderBroken) {
+            broken.emplace(LogBroken::kFolderReplaced);
+        } else {
+            reader = monthsIndexHeld();
+            ASSERT_TRUE(reader->held()) << c.what;
         }
+        std::optional<LibraryLock> otherRequest;
+        if (c.libraryHeld) otherRequest.emplace(libraryMutex());
+        printer.release();
         // Held until the client has its reply, or has given up waiting.
         ASSERT_TRUE(waitUntil([&] { return reply.wait_for(0s) == std::future_status::ready; })) << c.what;
         EXPECT_EQ(reply.get(), "ACK") << c.what << ": no reply within the client's wait";
         otherRequest.reset();
-        EXPECT_EQ(recordsNow().size(), loggedBefore) << c.what << ": written while the reader held the index";
+        if (!c.folderBroken) {
+            EXPECT_EQ(recordsNow().size(), loggedBefore) << c.what << ": written while the reader held the index";
+        }
+        const std::vector<cv::server::PendingRecord> kept = pendingRecords();
+        ASSERT_EQ(kept.size(), 1u) << c.what << ": the record owed was not kept before the reply";
+        EXPECT_EQ("| 009|" + kept[0].text, aboLabelRecord(false)) << c.what;
+        const std::vector<std::string> late = {
+            "The activity log has not taken the record of PAB for ADMIN (" +
+            std::string(c.folderBroken ? "45 Log index file create failed" : "42 Log index file locked") +
+            "): it is kept until the log takes it"};
+        EXPECT_EQ(activityLogLines(events.lines()), late) << c.what;
+        if (c.restarted) {
+            restart();
+            const std::vector<std::string> told = activityLogLines(events.lines());
+            EXPECT_NE(std::find(told.begin(), told.end(),
+                                "The activity log did not take 1 record before the server stopped: it is kept in " +
+                                    pendingRecordsFileIn(LibraryEnvironment::dir) + " and written at its next start"),
+                      told.end())
+                << c.what;
+        }
         if (c.libraryHeld) otherRequest.emplace(libraryMutex());
         reader.reset();
+        broken.reset();
+        // The log-in of the restart owed its record after the print's.
+        const size_t owed = c.restarted ? 2 : 1;
         ASSERT_TRUE(waitUntil([&] {
-            return (otherRequest ? thisMonthsRecords() : recordsNow()).size() == loggedBefore + 1;
+            return (otherRequest ? thisMonthsRecords() : recordsNow()).size() == loggedBefore + owed;
         })) << c.what << ": the record did not follow the reply";
-        EXPECT_EQ((otherRequest ? thisMonthsRecords() : recordsNow()).back(), aboLabelRecord(false)) << c.what;
+        EXPECT_EQ((otherRequest ? thisMonthsRecords() : recordsNow())[loggedBefore], aboLabelRecord(false)) << c.what;
         otherRequest.reset();
+        EXPECT_TRUE(waitUntil(pendingFileGone)) << c.what;
+        const std::vector<std::string> told = activityLogLines(events.lines());
+        const std::string landed = c.restarted ? "The activity log took 2 late records, the first of PAB for ADMIN of " + kept[0].stamp
+                                               : "The activity log took the late record of PAB for ADMIN of " + kept[0].stamp;
+        EXPECT_NE(std::find(told.begin(), told.end(), landed), told.end()) << c.what;
         // Written once: nor the print's handler once it has the library, nor
         // the next request, adds another.
         EXPECT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
-        EXPECT_EQ(recordsNow().size(), loggedBefore + 2) << c.what << ": the print, then the log-in";
+        EXPECT_EQ(recordsNow().size(), loggedBefore + owed + 1) << c.what << ": the print, then the log-in";
         EXPECT_EQ(printer.jobs.load(), 1) << c.what;
     }
 }
 
-// A reader holds this month's index through the whole of the write that
-// follows a print's reply: the record is lost, which the event log tells,
-// and the log counts as one that cannot take records: the next print is
-// refused unsent while the index stays held, and prints go again once it
-// is let go.
-TEST_F(HeldLibraryTest, ARecordThatCannotFollowItsReplyIsToldAndStopsPrints) {
-    LoopbackQueue printer(at("127.0.0.79"));
+// While a reader holds this month's index, a record owed waits for it, and
+// every print is refused unsent: its check finds the files held.  Once the
+// reader lets go the record lands and prints go again.
+TEST_F(HeldLibraryTest, ARecordOwedWhileTheIndexIsHeldStopsPrintsUntilItLands) {
+    LoopbackQueue printer(at("127.0.0.79", {.holdData = true}));
     pointPortAt("127.0.0.79");
     const size_t loggedBefore = recordsNow().size();
     cv::test::EventCapture events;
     {
+        auto first = printLater();
+        ASSERT_TRUE(waitUntil([&] { return printer.jobs.load() == 1; }));
         const auto reader = monthsIndexHeld();
         ASSERT_TRUE(reader->held());
-        EXPECT_EQ(print(), "ACK");
-        const std::string lost = "The activity log did not take the record of PAB for ADMIN: 42 Log index file locked";
-        ASSERT_TRUE(waitUntil([&] {
-            const std::vector<std::string> told = activityLogLines(events.lines());
-            return std::find(told.begin(), told.end(), lost) != told.end();
-        })) << "the lost record was not told";
+        printer.release();
+        EXPECT_EQ(first.get(), "ACK");
         EXPECT_EQ(print(), kLogDown);
         EXPECT_EQ(printer.connections.load(), 1) << "a refused print reached the printer";
     }
     EXPECT_EQ(print(), "ACK");
     EXPECT_EQ(printer.jobs.load(), 2);
     const std::vector<std::string> logged = recordsNow();
-    ASSERT_EQ(logged.size(), loggedBefore + 1) << "the print after the reader let go alone";
+    ASSERT_EQ(logged.size(), loggedBefore + 2) << "the print before the reader let go, and the one after";
+    EXPECT_EQ(logged[loggedBefore], aboLabelRecord(false));
     EXPECT_EQ(logged.back(), aboLabelRecord(false));
+    // Whether a check or the record's own write finds the log sound first
+    // is the machine's: the lines are told each once.
+    std::vector<std::string> told = activityLogLines(events.lines());
+    ASSERT_EQ(told.size(), 4u);
+    EXPECT_EQ(told[0], "The activity log has not taken the record of PAB for ADMIN (42 Log index file locked): it is "
+                       "kept until the log takes it");
+    EXPECT_EQ(told[1], "The activity log cannot take records: print PAB for ADMIN refused, nothing printed (42 Log "
+                       "index file locked)");
+    std::sort(told.begin() + 2, told.end());
+    EXPECT_EQ(told[2], "The activity log takes records again: prints go to their printers");
+    EXPECT_TRUE(told[3].starts_with("The activity log took the late record of PAB for ADMIN of ")) << told[3];
+}
+
+// Whoever holds the month's index holds up only the requests whose own
+// records wait for it, never the library: while a log-in's reply waits for
+// its record, the library is free, and a port read is answered.
+class RecordWaitTest : public PrinterWaitTest {
+protected:
+    void SetUp() override {
+        // A log-in's reply waits for its record as long as the test holds
+        // the index.
+        ActivityLog::setTimingForTesting({.recordWait = 2 * cv::test::kGenerousWait});
+        PrinterWaitTest::SetUp();
+    }
+    void TearDown() override {
+        PrinterWaitTest::TearDown();
+        ActivityLog::setTimingForTesting({});
+    }
+};
+
+TEST_F(RecordWaitTest, NoRequestWaitsForTheLogsFilesUnderTheLibraryLock) {
+    pointPortAt("127.0.0.81");
+    const size_t loggedBefore = recordsNow().size();
+    auto reader = monthsIndexHeld();
+    ASSERT_TRUE(reader->held());
+    auto logIn = std::async(std::launch::async, [this] { return this->logIn(kAdmin, kAdminPassword); });
+    ASSERT_TRUE(waitUntil([&] { return dispatcher->activityLog().owed() == 1; }));
+    {
+        LibraryLock library(libraryMutex(), std::chrono::steady_clock::now() + cv::test::kGenerousWait);
+        EXPECT_TRUE(library.held()) << "a record waits for the log's files under the library lock";
+    }
+    const std::string port = ask(kAdmin, "GPT,\"1\"");
+    EXPECT_FALSE(port.empty());
+    EXPECT_NE(port.rfind("ERR", 0), 0u) << port;
+    EXPECT_EQ(logIn.wait_for(0s), std::future_status::timeout) << "the log-in was answered before its record";
+    reader.reset();
+    EXPECT_EQ(logIn.get(), "ACK");
+    EXPECT_EQ(recordsNow().size(), loggedBefore + 1) << "the log-in's record precedes its reply";
 }
 
 class LongPrinterWaitTest : public PrinterWaitTest {

@@ -7,7 +7,7 @@
 
 #include "cv_export.h"
 
-/* Alone of the exports, CVLogWrite (and the two after it, which say so) may
+/* Alone of the exports, CVLogWrite (and the three after it, which say so) may
    be called while another thread is inside the library, also from a wait
    hook (cv_base.h): it reads nothing of
    the library's state but the data folder the library was opened on, and
@@ -24,6 +24,13 @@ CV_API uint16_t CVLogWrite(const char *user, const char *code, const char *text)
    written.  A negative waitMs waits as CVLogWrite does (its attempts take
    up to about 25 s).  May be called as CVLogWrite may. */
 CV_API uint16_t CVLogWriteWithin(const char *user, const char *code, const char *text, int32_t waitMs);
+/* CVLogWriteWithin whose record carries `stamp` ("YYYY/MM/DD|hh:mm:ss",
+   local time) in place of the time of the write, and goes to the files of
+   the stamp's month: a record that a host kept while the log could not
+   take it lands with the time of what it records.  62 "Log malformed" for
+   a stamp of another form.  May be called as CVLogWrite may. */
+CV_API uint16_t CVLogWriteStampedWithin(const char *user, const char *code, const char *text, const char *stamp,
+                                        int32_t waitMs);
 /* Whether the current month's files take a record now, found by the
    steps of a write short of the record: the "Log" folder and both files
    made when missing (a new month's index gets its empty header), both held

@@ -21,6 +21,7 @@ TEST(LogExports, GatedBeforeOpen) {
     EXPECT_EQ(CVLogWrite("u", "1", "t"), 99);
     EXPECT_EQ(CVLogWriteWithin("u", "1", "t", 0), 99);
     EXPECT_EQ(CVLogCanWrite(0), 99);
+    EXPECT_EQ(CVLogWriteStampedWithin("u", "1", "t", "2024/03/31|23:59:59", 0), 99);
     EXPECT_EQ(CVLogCheck("202403", &count), 99);
     EXPECT_EQ(CVLogRead("202403", 1, user, date, time, code, text), 99);
 }
@@ -83,6 +84,41 @@ TEST_F(LogExportsOpen, ACheckAndAWriteWithin) {
     ASSERT_EQ(CVLogRead("202403", 1, user, date, time, code, text), 0);
     EXPECT_STREQ(user, "       bob");
     EXPECT_STREQ(text, "within");
+}
+
+// A stamped write lands in its stamp's month with its stamp, whatever the
+// clock says; a stamp of another form writes nothing.
+TEST_F(LogExportsOpen, AStampedWriteKeepsItsStamp) {
+    const struct {
+        const char *stamp;
+        uint16_t rc;
+        const char *month;  // where it lands
+    } cases[] = {
+        {"2024/02/29|08:15:02", 0, "202402"},
+        {"2024/03/01|00:00:00", 0, "202403"},
+        {"2024-03-01 00:00:00", 62, nullptr},
+        {"2024/03/01", 62, nullptr},
+        {"", 62, nullptr},
+        {nullptr, 62, nullptr},
+    };
+    for (const auto &c : cases) {
+        const std::string what = c.stamp ? c.stamp : "(null)";
+        uint32_t before = 0;
+        if (c.month) CVLogCheck(c.month, &before);
+        ASSERT_EQ(CVLogWriteStampedWithin("bob", "9", "kept", c.stamp, 0), c.rc) << what;
+        if (!c.month) continue;
+        uint32_t count = 0;
+        ASSERT_EQ(CVLogCheck(c.month, &count), 0) << what;
+        ASSERT_EQ(count, before + 1) << what;
+        char user[12], date[12], time[10], code[6];
+        static char text[4097];
+        ASSERT_EQ(CVLogRead(c.month, count, user, date, time, code, text), 0) << what;
+        EXPECT_EQ(std::string(date) + "|" + time, c.stamp) << what;
+        EXPECT_STREQ(text, "kept") << what;
+    }
+    uint32_t count = 7;
+    EXPECT_EQ(CVLogCheck("202403", &count), 0);
+    EXPECT_EQ(count, 1u) << "only the stamp of March went to March";
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// The activity-log records the server owes: records of requests already
+// answered that the log has not taken yet (its files held past a reply's
+// deadline, or refusing records), kept until it does, across a stop, in
+// "Config/cvprintserver.pendinglog", LF-ended lines of 8-bit text:
+//
+//   Corvanta pending records 1\n                  what the file is, and its version
+//   1c2b3a4f\t2026/12/15|22:40:01\tPAB\tADMIN\t 009\t2, V, 0, 0, 0, 0, 1, 1\n
+//   |         |                    |    |      |     |
+//   |         |                    |    |      |     the record's text
+//   |         |                    |    |      the activity code
+//   |         |                    |    the user ID
+//   |         |                    the verb (for the event log)
+//   |         the record's stamp, local time, as the log writes it
+//   CRC-32 of the rest of the line after its tab, 8 lowercase hex digits
+//   (tab)                                                          (LF)
+//
+// One record a line, oldest first, as they go to the log.  No field holds a
+// control byte (the log would write one as a space, and so does this), so
+// no field holds a tab or LF.  A line whose check digits or fields are not
+// as drawn is damaged; the others are read all the same, so a damaged
+// file never loses a readable record.
+//
+// The file is the server's own (mode 0600), written whole beside itself and
+// renamed over the old one (writeFileAtomic): a crash leaves the old file
+// or the new one.  It exists only while records are owed.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cv::server {
+
+struct PendingRecord {
+    std::string stamp;  // "YYYY/MM/DD|hh:mm:ss"
+    std::string verb, user, code, text;
+    bool operator==(const PendingRecord &) const = default;
+};
+
+inline constexpr const char *kPendingRecordsFileName = "cvprintserver.pendinglog";
+
+// "Config/cvprintserver.pendinglog" of the data folder.
+std::string pendingRecordsFileIn(const std::string &dataPath);
+
+std::string encodePendingRecords(const std::vector<PendingRecord> &records);
+
+struct DecodedPendingRecords {
+    std::vector<PendingRecord> records;  // every readable one, in order
+    std::vector<size_t> damagedLines;    // 1-based; the first line when it does not name the file
+};
+DecodedPendingRecords decodePendingRecords(std::string_view text);
+
+}  // namespace cv::server

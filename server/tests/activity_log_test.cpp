@@ -1,0 +1,274 @@
+// The activity log's records owed, its pending file and its refusal state,
+// against stand-ins for the library's log calls (the server's tests drive
+// the real log: server_printer_wait_test.cpp).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "platform/paths.h"
+#include "server/activity_log.h"
+#include "server/pending_records.h"
+#include "testsupport/event_capture.h"
+#include "testsupport/test_dirs.h"
+#include "testsupport/wait.h"
+
+using namespace cv::server;
+using namespace std::chrono_literals;
+using cv::test::waitUntil;
+
+namespace {
+
+constexpr uint16_t kCreateFailed = 45, kFilesHeld = 42;
+
+// The library's log as the stand-in calls see it: what it answers, and the
+// records it took, in order.
+struct FakeLog {
+    std::mutex m;
+    uint16_t writeAnswer = 0;
+    uint16_t checkAnswer = 0;
+    std::vector<PendingRecord> taken;
+    std::vector<bool> takenLate;  // written with the stamp it was owed with
+
+    ActivityLog::Calls calls() {
+        return {[this](int32_t) {
+                    std::lock_guard<std::mutex> lock(m);
+                    return checkAnswer;
+                },
+                [this](const PendingRecord &r, int32_t, bool late) {
+                    std::lock_guard<std::mutex> lock(m);
+                    if (writeAnswer == 0) {
+                        taken.push_back(r);
+                        takenLate.push_back(late);
+                    }
+                    return writeAnswer;
+                }};
+    }
+    void answer(uint16_t write, uint16_t check) {
+        std::lock_guard<std::mutex> lock(m);
+        writeAnswer = write;
+        checkAnswer = check;
+    }
+    std::vector<PendingRecord> records() {
+        std::lock_guard<std::mutex> lock(m);
+        return taken;
+    }
+};
+
+bool told(cv::test::EventCapture &events, const std::string &line) {
+    const std::vector<std::string> lines = events.lines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+bool toldStarting(cv::test::EventCapture &events, const std::string &start) {
+    const std::vector<std::string> lines = events.lines();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string &l) { return l.starts_with(start); });
+}
+
+class ActivityLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ActivityLog::setTimingForTesting({.tryWait = 10ms, .retryPause = 10ms, .recordWait = 60s, .stopWait = 10ms});
+        std::filesystem::create_directories(dir.path() + "/Config");
+    }
+    void TearDown() override { ActivityLog::setTimingForTesting({}); }
+    std::string pendingFile() const { return pendingRecordsFileIn(dir.path()); }
+
+    cv::testing::TempDir dir;
+    FakeLog log;
+    cv::test::EventCapture events;
+};
+
+const PendingRecord kPrint{"2026/12/15|22:40:01", "PAB", "ADMIN", "9", "2, V, 0, 0, 0, 0, 1, 1"};
+const PendingRecord kLogIn{"2026/12/15|22:40:02", "LGI", "CLERK", "1", "CLERK"};
+
+// The file as drawn: each record's line carries its check digits, and a
+// line whose digits or fields do not hold is passed over, never the lines
+// around it.
+TEST(PendingRecords, EveryReadableRecordOfAFileIsRead) {
+    const std::string whole = encodePendingRecords({kPrint, kLogIn});
+    const size_t second = whole.find('\n', whole.find('\n') + 1) + 1;  // the second record's line
+    const struct {
+        const char *what;
+        std::string text;
+        std::vector<PendingRecord> records;
+        std::vector<size_t> damagedLines;
+    } cases[] = {
+        {"whole", whole, {kPrint, kLogIn}, {}},
+        {"none owed", encodePendingRecords({}), {}, {}},
+        {"the last line cut short", whole.substr(0, whole.size() - 5), {kPrint}, {3}},
+        {"a byte of the first record changed",
+         [&] {
+             std::string t = whole;
+             t[whole.find("ADMIN")] = 'B';
+             return t;
+         }(),
+         {kLogIn},
+         {2}},
+        {"its first line lost", whole.substr(whole.find('\n') + 1), {kPrint, kLogIn}, {1}},
+        {"a line of zeros between", whole.substr(0, second) + std::string(40, '\0') + "\n" + whole.substr(second),
+         {kPrint, kLogIn},
+         {3}},
+        {"a field too many", whole.substr(0, second - 1) + "\textra\n" + whole.substr(second), {kLogIn}, {2}},
+    };
+    for (const auto &c : cases) {
+        const DecodedPendingRecords d = decodePendingRecords(c.text);
+        EXPECT_EQ(d.records, c.records) << c.what;
+        EXPECT_EQ(d.damagedLines, c.damagedLines) << c.what;
+    }
+    // A control byte in a field is written as a space, as the log writes it.
+    PendingRecord withTab = kPrint;
+    withTab.text = "a\tb\nc";
+    PendingRecord asWritten = kPrint;
+    asWritten.text = "a b c";
+    EXPECT_EQ(decodePendingRecords(encodePendingRecords({withTab})).records, std::vector<PendingRecord>{asWritten});
+}
+
+// A record the log does not take in time is kept in the pending file, the
+// server's own, before its waiter goes on; it outlasts a stop, and the
+// next start writes it before any other record, with its own stamp.  Once
+// nothing is owed the file is gone.  The event log tells each step.
+TEST_F(ActivityLogTest, ARecordOwedOutlastsAStopAndLandsFirst) {
+    log.answer(kFilesHeld, 0);
+    std::string keptStamp;
+    {
+        ActivityLog first(pendingFile(), log.calls());
+        const ActivityLog::Ticket t = first.owe(kPrint.verb, kPrint.user, kPrint.code.c_str(), kPrint.text);
+        EXPECT_FALSE(first.taken(t, ActivityLog::Clock::now()));
+        std::string kept;
+        ASSERT_TRUE(cv::readFile(pendingFile(), &kept)) << "the late record is not on file";
+        const DecodedPendingRecords d = decodePendingRecords(kept);
+        ASSERT_EQ(d.records.size(), 1u);
+        EXPECT_EQ(d.records[0].text, kPrint.text);
+        keptStamp = d.records[0].stamp;
+        struct stat st {};
+        ASSERT_EQ(::stat(pendingFile().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_TRUE(told(events, "The activity log has not taken the record of PAB for ADMIN (42 Log index file "
+                                 "locked): it is kept until the log takes it"));
+        first.owe(kLogIn.verb, kLogIn.user, kLogIn.code.c_str(), kLogIn.text);
+    }
+    EXPECT_TRUE(told(events, "The activity log did not take 2 records before the server stopped: they are kept in " +
+                                 pendingFile() + " and written at its next start"));
+    ASSERT_TRUE(std::filesystem::exists(pendingFile()));
+    EXPECT_TRUE(log.records().empty());
+
+    log.answer(0, 0);
+    ActivityLog second(pendingFile(), log.calls());
+    const ActivityLog::Ticket now = second.owe("LGO", "ADMIN", "2", "ADMIN");
+    ASSERT_TRUE(second.taken(now, ActivityLog::Clock::now() + cv::test::kGenerousWait));
+    const std::vector<PendingRecord> written = log.records();
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[0].text, kPrint.text) << "the record kept goes first";
+    EXPECT_EQ(written[0].stamp, keptStamp) << "with the time it was owed";
+    {
+        std::lock_guard<std::mutex> lock(log.m);
+        EXPECT_EQ(log.takenLate, (std::vector<bool>{true, true, false})) << "a record in time is stamped as written";
+    }
+    EXPECT_EQ(written[1].verb, "LGI");
+    EXPECT_EQ(written[2].verb, "LGO");
+    EXPECT_EQ(second.owed(), 0u);
+    EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(pendingFile()); })) << "nothing is owed";
+    EXPECT_TRUE(toldStarting(events, "The activity log took 2 late records, the first of PAB for ADMIN of "));
+}
+
+// A damaged pending file is set aside and told, and each of its readable
+// records is still written, in order.
+TEST_F(ActivityLogTest, ADamagedPendingFileLosesNoReadableRecord) {
+    std::string text = encodePendingRecords({kPrint, kLogIn});
+    text.insert(text.find('\n') + 1, "damaged line\n");
+    {
+        std::ofstream(pendingFile()) << text;
+    }
+    ActivityLog log2(pendingFile(), log.calls());
+    ASSERT_TRUE(waitUntil([&] { return log.records().size() == 2; }));
+    EXPECT_EQ(log.records(), (std::vector<PendingRecord>{kPrint, kLogIn}));
+    EXPECT_TRUE(told(events, pendingFile() + " is damaged (line 2): its 2 readable records are written as before; "
+                                             "the file is kept as " +
+                                 pendingFile() + ".damaged"));
+    std::string aside;
+    ASSERT_TRUE(cv::readFile(pendingFile() + ".damaged", &aside));
+    EXPECT_EQ(aside, text) << "the damaged file is kept as it was";
+    EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(pendingFile()); }));
+}
+
+// A check that found the log sound clears a refusal only when no refusal
+// came while it ran: a refusal found after the check began stands until a
+// later check or record finds the log sound.
+TEST_F(ActivityLogTest, ACheckStartedBeforeARefusalNeverClearsIt) {
+    const std::string repaired = "The activity log takes records again: prints go to their printers";
+    const struct {
+        const char *what;
+        bool refusalWhileChecking;  // else before the check began
+    } cases[] = {
+        {"a refusal before the check began", false},
+        {"a refusal while the check ran", true},
+    };
+    for (const auto &c : cases) {
+        cv::test::EventCapture seen;
+        std::mutex m;
+        std::condition_variable cv;
+        bool checking = false, letCheckEnd = false;
+        std::atomic<uint16_t> writeAnswer{kCreateFailed};
+        std::atomic<long> answeredHeld{0};
+        ActivityLog::Calls calls{[&](int32_t) -> uint16_t {
+                                     std::unique_lock<std::mutex> lock(m);
+                                     checking = true;
+                                     cv.notify_all();
+                                     cv.wait(lock, [&] { return letCheckEnd; });
+                                     return 0;
+                                 },
+                                 [&](const PendingRecord &, int32_t, bool) {
+                                     const uint16_t rc = writeAnswer.load();
+                                     if (rc == kFilesHeld) ++answeredHeld;
+                                     return rc;
+                                 }};
+        {
+            std::lock_guard<std::mutex> lock(m);
+            letCheckEnd = true;  // the check at the start
+        }
+        ActivityLog activity("", calls);
+        {
+            std::lock_guard<std::mutex> lock(m);
+            letCheckEnd = false;
+            checking = false;
+        }
+        const auto refuse = [&] {
+            activity.owe("LGI", "ADMIN", "1", "ADMIN");
+            ASSERT_TRUE(waitUntil([&] { return toldStarting(seen, "The activity log has not taken the record of LGI"); }))
+                << c.what;
+            // From here the log's files are only held: no more refusals.
+            writeAnswer = kFilesHeld;
+            ASSERT_TRUE(waitUntil([&] { return answeredHeld.load() > 0; })) << c.what;
+        };
+        if (!c.refusalWhileChecking) refuse();
+        std::thread check([&] { EXPECT_EQ(activity.check(ActivityLog::Clock::time_point::max()), 0) << c.what; });
+        {
+            std::unique_lock<std::mutex> lock(m);
+            cv.wait(lock, [&] { return checking; });
+        }
+        if (c.refusalWhileChecking) refuse();
+        {
+            std::lock_guard<std::mutex> lock(m);
+            letCheckEnd = true;
+        }
+        cv.notify_all();
+        check.join();
+        EXPECT_EQ(told(seen, repaired), !c.refusalWhileChecking) << c.what;
+        // A check begun after the refusal clears it.
+        if (c.refusalWhileChecking) {
+            EXPECT_EQ(activity.check(ActivityLog::Clock::time_point::max()), 0) << c.what;
+            EXPECT_TRUE(told(seen, repaired)) << c.what;
+        }
+        writeAnswer = 0;
+        EXPECT_TRUE(waitUntil([&] { return activity.owed() == 0; })) << c.what;
+    }
+}
+
+}  // namespace
