@@ -76,6 +76,8 @@ constexpr int kGroupMargin = 4;
 // unless its lists need more (holdWidth).
 constexpr int kClientWidth = 792;
 constexpr int kWidestFrame = 808;
+// What the lists ask for beyond their longest item's width.
+constexpr int kListCharacters = 6;
 
 // A radio button whose caption breaks between words (or after a "/") to fit
 // the width the layout gives it, so that a long caption stays whole in the
@@ -342,10 +344,15 @@ QWidget *TCVSolvaneClientMain::buildLeftPanel() {
     cbSelectLabel->setObjectName(QStringLiteral("cbSelectLabel"));
     cbSelectPrinter = new QComboBox(panel);
     cbSelectPrinter->setObjectName(QStringLiteral("cbSelectPrinter"));
-    // Each list is as wide as its longest item: the printers are named for
-    // their stock, in names longer than the panel of an 800-pixel window
-    // holds, and the window widens for them (holdWidth).
-    for (QComboBox *list : {cbSelectLabel, cbSelectPrinter}) fitItems(list);
+    // Each list takes the panel's width, and is never narrower than its
+    // longest item: the printers are named for their stock, in names longer
+    // than the panel of an 800-pixel window holds, and the window widens for
+    // them (holdWidth).
+    for (QComboBox *list : {cbSelectLabel, cbSelectPrinter}) {
+        fitItems(list);
+        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        list->setMinimumContentsLength(kListCharacters);
+    }
     auto *selectLabelCaption = new QLabel(QStringLiteral("Select Label"), panel);
     auto *selectPrinterCaption = new QLabel(QStringLiteral("Select Printer"), panel);
     box->addWidget(selectLabelCaption);
