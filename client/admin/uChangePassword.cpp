@@ -8,6 +8,7 @@
 #include "client/admin/core/user_list.h"
 #include "client/admin/form_widgets.h"
 #include "client/link/dialogs/address_edits.h"  // qs, us
+#include "client/link/dialogs/escape_stays.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
@@ -42,6 +43,7 @@ TChangePassword::TChangePassword(QWidget *parent) : QDialog(parent) {
 
     connect(btnOK, &QPushButton::clicked, this, &TChangePassword::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    escapeStaysOpen(this);
     onLeaving(edtNewPassword, [this] { return edtNewPasswordExit(); });
     onLeaving(edtReEnter, [this] { return edtReEnterExit(); });
 }

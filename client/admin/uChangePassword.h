@@ -2,8 +2,9 @@
 // "Change Password": the operator whose password lease ran out chooses a
 // new one after the log-in.  OK sends it with "UCH"; on "ACK" the expired
 // flag is cleared (and the kept password for the automatic re-log-in
-// follows).  Cancel leaves the flag set; the session set-up then closes the
-// client.  No handler restarts the idle timer.
+// follows).  Cancel or the title bar's close button leaves the flag set;
+// the session set-up then closes the client.  Escape leaves the window open
+// (escape_stays.h).  No handler restarts the idle timer.
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>

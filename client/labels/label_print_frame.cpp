@@ -304,11 +304,11 @@ void TLabelPrintFrame::limitTyping(QLineEdit *edit, int maxLength) {
 void TLabelPrintFrame::makeFreeText(QLineEdit *edit, const QString &caption, int maxLength) {
     edit->setMaxLength(maxLength);
     connect(edit, &QLineEdit::textEdited, this, [] { restartIdleTimer(); });
-    checkQuoteOnLeaving(edit, caption);
+    checkReservedOnLeaving(edit, caption);
 }
 
-void TLabelPrintFrame::checkQuoteOnLeaving(QLineEdit *edit, const QString &caption) {
-    checkOnLeaving(edit, caption, frame::noDoubleQuote());
+void TLabelPrintFrame::checkReservedOnLeaving(QLineEdit *edit, const QString &caption) {
+    checkOnLeaving(edit, caption, frame::noReservedCharacter());
 }
 
 }  // namespace cv::client

@@ -67,9 +67,10 @@ public:
     // An edit whose typing stops at maxLength while the program may put a
     // longer text into it (a computed date the checks then report).
     void limitTyping(QLineEdit *edit, int maxLength);
-    // A free-text field: the double quote is refused on leaving it.
+    // A free-text field: the double quote and the tilde are refused on
+    // leaving it, and at Print naming the field (frame::noReservedCharacter).
     void makeFreeText(QLineEdit *edit, const QString &caption, int maxLength);
-    void checkQuoteOnLeaving(QLineEdit *edit, const QString &caption);
+    void checkReservedOnLeaving(QLineEdit *edit, const QString &caption);
 
 protected:
     void showEvent(QShowEvent *event) override;

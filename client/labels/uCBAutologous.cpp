@@ -31,7 +31,7 @@ TcbAutologous::TcbAutologous(QWidget *parent) : TLabelPrintFrame(parent, {QStrin
     edtColDate = new QLineEdit(this);
     edtColDate->setObjectName(QStringLiteral("edtColDate"));
     limitTyping(edtColDate, codabar::kCollectionDateLength);
-    checkQuoteOnLeaving(edtColDate, QStringLiteral("Collection Date"));
+    checkReservedOnLeaving(edtColDate, QStringLiteral("Collection Date"));
     cbCDateFormat = new QComboBox(this);
     cbCDateFormat->setObjectName(QStringLiteral("cbCDateFormat"));
     cbCDateFormat->setEditable(true);

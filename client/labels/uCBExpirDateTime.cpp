@@ -53,7 +53,7 @@ TCBExpirDateTime::TCBExpirDateTime(QWidget *parent)
     edtEyeReadExpDate = new QLineEdit(this);
     edtEyeReadExpDate->setObjectName(QStringLiteral("edtEyeReadExpDate"));
     limitTyping(edtEyeReadExpDate, codabar::kEyeReadableLength);
-    checkQuoteOnLeaving(edtEyeReadExpDate, QStringLiteral("Eye Readable Date/Time"));
+    checkReservedOnLeaving(edtEyeReadExpDate, QStringLiteral("Eye Readable Date/Time"));
     cbDateFormat = patternBox(this, "cbDateFormat");
     cbTimeFormat = patternBox(this, "cbTimeFormat");
     Button2 = new QPushButton(QStringLiteral("?"), this);

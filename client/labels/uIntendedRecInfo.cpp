@@ -65,7 +65,7 @@ TintendedRecInfo::TintendedRecInfo(QWidget *parent)
         e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(date));
         limitTyping(e, additional::kDateLength);
-        checkQuoteOnLeaving(e, QString::fromLatin1(caption));
+        checkReservedOnLeaving(e, QString::fromLatin1(caption));
     };
     dateParts("dtpBirthDate", "cbBDateFormat", "edtBirthDate", "Birth Date", dtpBirthDate, cbBDateFormat,
               edtBirthDate);

@@ -34,7 +34,7 @@ TmatchUnitIntendedRec::TmatchUnitIntendedRec(QWidget *parent)
     });
     // The number's own rule comes with the sound, then the double quote.
     checkOnLeaving(edtDIN, dinCaption, frame::selfNamed(&additional::checkMatchDin), true);
-    checkQuoteOnLeaving(edtDIN, dinCaption);
+    checkReservedOnLeaving(edtDIN, dinCaption);
     edtProductCode = edit("edtProductCode", 8, false);
     checkOnLeaving(edtProductCode, QStringLiteral("Product Code"), frame::selfNamed(&additional::checkMatchProduct),
                    true);

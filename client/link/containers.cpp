@@ -388,6 +388,21 @@ bool holdsReservedQuote(std::u16string_view text) {
     return text.find(u'"') != std::u16string_view::npos;
 }
 
+std::optional<std::u16string> printFieldRefusal(std::u16string_view text, std::u16string_view field) {
+    static constexpr struct {
+        char16_t ch;
+        std::u16string_view name;
+    } kReserved[] = {{u'"', u"double quote"}, {u'~', u"tilde"}};
+    for (const auto &r : kReserved) {
+        if (text.find(r.ch) == std::u16string_view::npos) continue;
+        std::u16string message = reservedCharMessage(r.ch, r.name);
+        // "...is not permitted." becomes "...is not permitted in the <field>."
+        if (!field.empty()) message.insert(message.size() - 1, u" in the " + std::u16string(field));
+        return message;
+    }
+    return std::nullopt;
+}
+
 bool checkDecimalRange(std::u16string_view text) {
     if (text.empty()) return true;
     if (countChar(text, u'.') > 1) return false;

@@ -125,6 +125,12 @@ std::u16string ReplaceStr(std::u16string_view text, std::u16string_view oldText,
 std::u16string reservedCharMessage(char16_t ch, std::u16string_view name);
 // The free-text edits refuse the double quote whatever character is named.
 bool holdsReservedQuote(std::u16string_view text);
+// The characters no print field may hold: the double quote, inside which
+// every request field travels, and the tilde, the printers' command prefix,
+// which the print server refuses in any print field.  The refusal of the
+// first of them the text holds (reservedCharMessage; with a field named,
+// "... is not permitted in the <field>."), or nullopt.
+std::optional<std::u16string> printFieldRefusal(std::u16string_view text, std::u16string_view field = {});
 
 // Exit check of an X or Y offset edit: empty passes; otherwise an optional
 // sign or point first, digits and at most one ".", at most two decimals, and

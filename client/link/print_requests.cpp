@@ -16,8 +16,7 @@ std::u16string sendPrintRequest(std::u16string_view verb, const NamedFields &fie
     const wire::VerbFields *table = wire::verbFields(toWire(verb));
     for (const auto &[name, value] : fields) {
         if (!table || !table->find(name)) continue;
-        if (value.find(u'"') != std::u16string::npos) return std::u16string(kQuoteRefused);
-        if (value.find(u'~') != std::u16string::npos) return std::u16string(kTildeRefused);
+        if (std::optional<std::u16string> refused = printFieldRefusal(value)) return *refused;
     }
     RequestChannel channel;
     if (!channel.open()) return channel.openFailure();

@@ -54,6 +54,17 @@ bool WindowScanPorts::ask(ScanBox kind, bool sound, const std::u16string &text) 
     return showBox(parent_, boxKind(kind), qs(text), BoxButtons::kYesNo) == BoxAnswer::kYes;
 }
 
+void WindowScanPorts::refuseChanging(ScanBox kind, bool sound, const std::u16string &text, LabelChange change,
+                                     LabelState &label) {
+    // Told only while its operator is here to be told.
+    if (!sessionEnded()) told_.push_back(change);
+    ServerScanPorts::refuseChanging(kind, sound, text, change, label);
+}
+
+void WindowScanPorts::makeToldChanges(LabelState &label) const {
+    for (LabelChange change : told_) change(label);
+}
+
 const TStringArray2D &WindowScanPorts::donationTypes() { return clientContext().session.gDonationTypes; }
 const TStringArray2D &WindowScanPorts::aboRhGroups() { return clientContext().session.gABORhGroups; }
 std::chrono::sys_days WindowScanPorts::today() { return localNow().date; }
@@ -168,9 +179,12 @@ void ScanEntry::runScans() {
         // The idle log-out came under a box of this scan: its operator has
         // gone, and the one now logged in never scanned it.  (A log-in
         // again changes nothing of the label, so before is the label as
-        // the new session has it.)
+        // the new session has it.)  What a refusal's box told had changed
+        // stays changed: the operator was told so, whoever closed the box.
         if (ports.sessionEnded()) {
-            clientContext().label = before;
+            LabelState kept = before;
+            ports.makeToldChanges(kept);
+            clientContext().label = std::move(kept);
             gScanStructCount = 0;
         }
         showDivisions();

@@ -9,7 +9,8 @@
 // box closes and the print has its answer, in the order scanned.  A
 // log-out ends the operator's scans: the scan box is emptied, waiting scans
 // are dropped, and a scan whose box was open at the idle log-out leaves the
-// label as it was before it, opening nothing more.
+// label as it was before it, opening nothing more, but for the changes its
+// refusals told before then (a refused product leaves no product).
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QObject>
@@ -34,6 +35,10 @@ public:
     bool sessionEnded() const;
     void message(ScanBox kind, bool sound, const std::u16string &text) override;
     bool ask(ScanBox kind, bool sound, const std::u16string &text) override;
+    void refuseChanging(ScanBox kind, bool sound, const std::u16string &text, LabelChange change,
+                        LabelState &label) override;
+    // The changes told in this session's boxes, made again on label.
+    void makeToldChanges(LabelState &label) const;
     const TStringArray2D &donationTypes() override;
     const TStringArray2D &aboRhGroups() override;
     std::chrono::sys_days today() override;
@@ -45,6 +50,7 @@ public:
 private:
     QWidget *parent_;
     std::uint64_t session_;
+    std::vector<LabelChange> told_;
 };
 
 // The product's special-statement questions as the window asks them.

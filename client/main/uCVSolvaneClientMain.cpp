@@ -72,6 +72,11 @@ private:
 // The inner margin of the left panel's groups: the panel is narrow.
 constexpr int kGroupMargin = 4;
 // The characters a list of the left panel shows at least.
+// The window's client area is 792 pixels wide, its frame at most 808,
+// unless its lists need more (holdWidth).
+constexpr int kClientWidth = 792;
+constexpr int kWidestFrame = 808;
+// What the lists ask for beyond their longest item's width.
 constexpr int kListCharacters = 6;
 
 // A radio button whose caption breaks between words (or after a "/") to fit
@@ -199,9 +204,22 @@ TCVSolvaneClientMain::TCVSolvaneClientMain(QWidget *parent)
     setPortConfigurationClosedHandler([this] { printPanel->refreshPrinters(printPanel->chosenPort()); });
     // A client area of 792 x 549 below the menu, the frame held within
     // 800-808 x 600-608.
-    setMinimumSize(792, 549 + menuBar()->sizeHint().height());
-    setMaximumSize(808, 608);
-    resize(792, 549 + menuBar()->sizeHint().height());
+    setMinimumSize(kClientWidth, 549 + menuBar()->sizeHint().height());
+    setMaximumSize(kWidestFrame, 608);
+    resize(kClientWidth, 549 + menuBar()->sizeHint().height());
+    holdWidth();
+}
+
+bool TCVSolvaneClientMain::event(QEvent *e) {
+    const bool handled = QMainWindow::event(e);
+    if (e->type() == QEvent::LayoutRequest) holdWidth();
+    return handled;
+}
+
+void TCVSolvaneClientMain::holdWidth() {
+    const int need = layout()->totalMinimumSize().width();
+    setMaximumWidth(std::max(kWidestFrame, need));
+    setMinimumWidth(std::max(kClientWidth, need));
 }
 
 TCVSolvaneClientMain::~TCVSolvaneClientMain() {
@@ -326,8 +344,12 @@ QWidget *TCVSolvaneClientMain::buildLeftPanel() {
     cbSelectLabel->setObjectName(QStringLiteral("cbSelectLabel"));
     cbSelectPrinter = new QComboBox(panel);
     cbSelectPrinter->setObjectName(QStringLiteral("cbSelectPrinter"));
-    // The lists take the panel's width, whatever their longest item.
+    // Each list takes the panel's width, and is never narrower than its
+    // longest item: the printers are named for their stock, in names longer
+    // than the panel of an 800-pixel window holds, and the window widens for
+    // them (holdWidth).
     for (QComboBox *list : {cbSelectLabel, cbSelectPrinter}) {
+        fitItems(list);
         list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         list->setMinimumContentsLength(kListCharacters);
     }

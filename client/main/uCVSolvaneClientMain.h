@@ -80,8 +80,15 @@ protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     bool focusNextPrevChild(bool next) override;
+    // Whenever the layout changes: the window's width bounds follow what
+    // its lists need (holdWidth).
+    bool event(QEvent *e) override;
 
 private:
+    // The window is held 800 to 808 pixels wide (a client area 792 wide),
+    // but never narrower than its panels need to show every label type and
+    // printer name of their lists whole.
+    void holdWidth();
     void buildMenu();
     void buildPanels();
     QWidget *buildLeftPanel();

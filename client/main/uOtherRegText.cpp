@@ -95,12 +95,10 @@ void TOtherRegText::showCount() {
 void TOtherRegText::btnOKClick() {
     restartIdleTimer();
     QString text = memoOtherRegText->toPlainText();
-    // The print request carries the text in double quotes, and the print
-    // server refuses a tilde in any print field.
-    for (const auto &[character, name] : {std::pair{u'"', "double quote"}, std::pair{u'~', "tilde"}}) {
-        if (!text.contains(QChar(character))) continue;
+    // The text travels in a print field.
+    if (const std::optional<std::u16string> refused = printFieldRefusal(text.toStdU16String())) {
         playCloseSound();
-        errorBox(this, reservedCharMessage(QChar(character), QString::fromLatin1(name)));
+        errorBox(this, QString::fromStdU16String(*refused));
         memoOtherRegText->setFocus();
         return;
     }

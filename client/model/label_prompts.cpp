@@ -60,7 +60,7 @@ VolumeCheck checkUnknownVolume(std::u16string_view value, std::u16string_view lo
     // A bound the record holds as no number cannot be compared with.
     const bool hasLow = volumeNumberForm(low), hasHigh = volumeNumberForm(high);
     if (!hasLow && !hasHigh) {
-        if (holdsReservedQuote(value)) return {false, reservedCharMessage(u'"', u"double quote")};
+        if (std::optional<std::u16string> refused = printFieldRefusal(value)) return {false, *refused};
         return {};
     }
     const bool number = volumeNumberForm(value);

@@ -133,8 +133,7 @@ namespace {
 
 void refuseProduct(std::u16string_view s, ProductRefusal why, std::u16string_view text, LabelState &label,
                    ScanPorts &ports) {
-    dropProduct(label);
-    ports.message(ScanBox::kError, false, productRefusedMessage(s, why, text));
+    ports.refuseChanging(ScanBox::kError, false, productRefusedMessage(s, why, text), dropProduct, label);
 }
 
 }  // namespace

@@ -38,6 +38,17 @@ public:
     virtual void message(ScanBox kind, bool sound, const std::u16string &text) = 0;
     // A box with Yes and No; true for Yes.
     virtual bool ask(ScanBox kind, bool sound, const std::u16string &text) = 0;
+    // A refusal whose box tells a change of the label ("... the label has
+    // no product now"): the change is made before the box is shown, and
+    // once told it holds however the box is closed, whatever becomes of
+    // the rest of the scan (the window's ports keep it when a log-out comes
+    // under the box).
+    using LabelChange = void (*)(LabelState &);
+    virtual void refuseChanging(ScanBox kind, bool sound, const std::u16string &text, LabelChange change,
+                                LabelState &label) {
+        change(label);
+        message(kind, sound, text);
+    }
     // The product record of a five-character code (GetProductInfoList):
     // rows of 38 fields, or ["ERROR", message].
     virtual TStringArray2D productInfo(std::u16string_view code) = 0;

@@ -61,10 +61,14 @@ TfCVPrtSrvrSettings::TfCVPrtSrvrSettings(MessageSink sink, QWidget *parent)
     savePanel->addWidget(btnSave);
     savePanel->addStretch();
 
+    // The client reads the idle time and the password time limit from the
+    // server at each log-in; the server reads its port, and the library the
+    // controls and texts it prints by, only when it starts.
     auto *note = new QLabel(
-        QStringLiteral("\nAfter making changes click on \"Save\" to record your changes. After closing the "
-                       "window you must \nstop and then start the Corvanta Print Server service before your "
-                       "changes will take effect."),
+        QStringLiteral("\nAfter making changes click on \"Save\" to record your changes.\nThe idle time and the "
+                       "password time limit hold from each operator's next log-in. The port,\nthe print server "
+                       "controls and the alternative texts take effect only after you stop and then\nstart the "
+                       "Corvanta Print Server service."),
         this);
     note->setAlignment(Qt::AlignCenter);
 

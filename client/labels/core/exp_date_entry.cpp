@@ -111,7 +111,8 @@ std::optional<ExpProblem> checkEntry(const ExpEntry &e, const ExpContext &c) {
         return ExpProblem{ExpField::kFacility, std::u16string(din::kFacilityFiveDigits)};
     if (!e.facility.empty() && !din::findFacility(c.facilities, e.facility))
         return ExpProblem{ExpField::kFacility, std::u16string(din::kFacilityMissing)};
-    if (holdsReservedQuote(e.legend)) return ExpProblem{ExpField::kLegend, reservedCharMessage(u'"', u"double quote")};
+    if (std::optional<std::u16string> refused = printFieldRefusal(e.legend))
+        return ExpProblem{ExpField::kLegend, *refused};
     return std::nullopt;
 }
 

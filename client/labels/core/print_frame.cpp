@@ -83,14 +83,8 @@ FieldRule minimumLength(int min, std::u16string_view message) {
     };
 }
 
-FieldRule noDoubleQuote() {
-    return [](std::u16string_view text, std::u16string_view field) -> std::optional<std::u16string> {
-        if (!holdsReservedQuote(text)) return std::nullopt;
-        std::u16string message = reservedCharMessage(u'"', u"double quote");
-        // "...is not permitted." becomes "...is not permitted in the <field>."
-        if (!field.empty()) message.insert(message.size() - 1, u" in the " + std::u16string(field));
-        return message;
-    };
+FieldRule noReservedCharacter() {
+    return [](std::u16string_view text, std::u16string_view field) { return printFieldRefusal(text, field); };
 }
 
 FieldRule selfNamed(std::function<std::optional<std::u16string>(std::u16string_view)> rule) {

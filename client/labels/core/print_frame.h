@@ -68,8 +68,10 @@ std::u16string digitsMessage(int digits, bool exactly = false, std::u16string_vi
 FieldRule minimumDigits(int min, bool exactly = false);
 // The same with a message that names its field itself.
 FieldRule minimumLength(int min, std::u16string_view message);
-// A text without the double quote, inside which every request field travels.
-FieldRule noDoubleQuote();
+// A text without the double quote, inside which every request field
+// travels, and without the tilde, the printers' command prefix
+// (printFieldRefusal).
+FieldRule noReservedCharacter();
 // A rule whose message names its field itself.
 FieldRule selfNamed(std::function<std::optional<std::u16string>(std::u16string_view)> rule);
 

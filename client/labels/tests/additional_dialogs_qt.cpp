@@ -601,6 +601,13 @@ private slots:
         QTest::newRow("wallet quote")
             << "wallet" << "edtDonorID" << "D\"1" << "D1" << quote
             << "The double quote (\") is a reserved character and is not permitted in the Donor ID Number." << 0;
+        const QString tilde = "The tilde (~) is a reserved character and is not permitted.";
+        QTest::newRow("recipient tilde")
+            << "recipient" << "edtPatient" << "DOE ~J" << "DOE J" << tilde
+            << "The tilde (~) is a reserved character and is not permitted in the Patient Name." << 0;
+        QTest::newRow("wallet tilde")
+            << "wallet" << "edtDonorID" << "D~1" << "D1" << tilde
+            << "The tilde (~) is a reserved character and is not permitted in the Donor ID Number." << 0;
     }
     void refusedOnEveryLeavingAndAtPrint() {
         QFETCH(QString, dialog);

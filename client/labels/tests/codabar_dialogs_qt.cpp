@@ -437,6 +437,10 @@ private slots:
             << "abo" << "edtFacilityName" << "CITY \"A\"" << "CITY A"
             << "The double quote (\") is a reserved character and is not permitted."
             << "The double quote (\") is a reserved character and is not permitted in the Facility Name." << 0;
+        QTest::newRow("ABO facility tilde")
+            << "abo" << "edtFacilityName" << "CITY~A" << "CITY A"
+            << "The tilde (~) is a reserved character and is not permitted."
+            << "The tilde (~) is a reserved character and is not permitted in the Facility Name." << 0;
         QTest::newRow("autologous registration 01")
             << "autologous" << "edtRegistrationNumber" << "01" << "1234567890" << reg8 << reg8Named << 0;
         QTest::newRow("autologous licence 7") << "autologous" << "edtLicenseNumber" << "7" << "1234" << lic3

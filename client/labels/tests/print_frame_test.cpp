@@ -141,6 +141,7 @@ TEST(PrintFrame, RightsHideOnAnythingButZero) {
 // A field's rule on leaving it (field "") and at Print (its caption named).
 TEST(PrintFrame, FieldRules) {
     const std::u16string quote = u"The double quote (\") is a reserved character and is not permitted.";
+    const std::u16string tilde = u"The tilde (~) is a reserved character and is not permitted.";
     const struct {
         const char *name;
         FieldRule rule;
@@ -160,9 +161,13 @@ TEST(PrintFrame, FieldRules) {
          u"The Registration Number entered is invalid it must contain 7 digits."},
         {"self-named length", minimumLength(2, u"Two, please."), u"1", u"Two, please.", u"Two, please."},
         {"self-named length, empty", minimumLength(2, u"Two, please."), u"", u"", u""},
-        {"quote", noDoubleQuote(), u"a\"b", quote.c_str(),
+        {"quote", noReservedCharacter(), u"a\"b", quote.c_str(),
          u"The double quote (\") is a reserved character and is not permitted in the Registration Number."},
-        {"no quote", noDoubleQuote(), u"ab", u"", u""},
+        {"tilde", noReservedCharacter(), u"a~b", tilde.c_str(),
+         u"The tilde (~) is a reserved character and is not permitted in the Registration Number."},
+        {"quote and tilde: the quote first", noReservedCharacter(), u"~a\"b", quote.c_str(),
+         u"The double quote (\") is a reserved character and is not permitted in the Registration Number."},
+        {"neither", noReservedCharacter(), u"ab", u"", u""},
         {"self-named rule", selfNamed([](std::u16string_view t) -> std::optional<std::u16string> {
              if (t == u"x") return u"x is not valid.";
              return std::nullopt;

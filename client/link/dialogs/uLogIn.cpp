@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/escape_stays.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/login_rules.h"
 #include "client/link/requests.h"
@@ -80,6 +81,7 @@ TlogInBase::TlogInBase(QWidget *parent) : QDialog(parent) {
     btnHelp->setAutoDefault(false);
     connect(btnQuit, &QPushButton::clicked, this, &TlogInBase::btnQuitClick);
     connect(btnHelp, &QPushButton::clicked, this, &TlogInBase::btnHelpClick);
+    escapeStaysOpen(this);
 }
 
 void TlogInBase::buildForm(QWidget *extra) {

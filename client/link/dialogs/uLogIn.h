@@ -3,7 +3,8 @@
 // server of its own machine, TlogInClient for one that reaches a remote
 // server ("Client" and "Server"), which also decides on local mode.  Each
 // closes only on a successful log-in (the session state set) or ends the
-// program through "Quit".
+// program through "Quit" or the title bar's close button; Escape leaves it
+// open (escape_stays.h).
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>

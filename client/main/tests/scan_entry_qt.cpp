@@ -338,6 +338,84 @@ private slots:
         w.close();
     }
 
+    // ADMIN's label holds E0001 and group 51; ADMIN scans a product that
+    // is refused, whose box says the label has no product now.  However
+    // that box is closed (OK, Escape, or the idle log-out while it is open,
+    // SUPER logging in over it), the label has no product from then on; a
+    // structure after the refused one in the same scan reaches the label
+    // only when its operator is still there.
+    void aRefusedProductLeavesNoProductHoweverItsBoxCloses_data() {
+        QTest::addColumn<QString>("scanned");
+        QTest::addColumn<QString>("told");     // the box's first line
+        QTest::addColumn<QString>("closedBy");  // "OK", "Escape" or "idle log-out"
+        QTest::addColumn<QString>("group");     // gABORhCode afterwards
+        const QString notOnFile = QStringLiteral("ERR(012)");
+        const QString badForm = QStringLiteral("=<e0001V00 is not a valid product code");
+        for (const QString &closedBy : {QStringLiteral("OK"), QStringLiteral("Escape"), QStringLiteral("idle log-out")}) {
+            const bool stays = closedBy != QStringLiteral("idle log-out");
+            QTest::newRow(qPrintable(QStringLiteral("not on file, ") + closedBy))
+                << "=<E9999V00" << notOnFile << closedBy << "51";
+            QTest::newRow(qPrintable(QStringLiteral("not a product code, ") + closedBy))
+                << "=<e0001V00" << badForm << closedBy << "51";
+            QTest::newRow(qPrintable(QStringLiteral("not on file, a group after it, ") + closedBy))
+                << "=<E9999V00=%6200" << notOnFile << closedBy << (stays ? "62" : "51");
+        }
+    }
+    void aRefusedProductLeavesNoProductHoweverItsBoxCloses() {
+        QFETCH(QString, scanned);
+        QFETCH(QString, told);
+        QFETCH(QString, closedBy);
+        QFETCH(QString, group);
+        const bool idle = closedBy == QStringLiteral("idle log-out");
+        TCVSolvaneClientMain w;
+        openInScanMode(w);
+        // E0001's statement question is answered No by the test's boxes.
+        QTest::keyClicks(w.edtScan, QStringLiteral("=%5100=<E0001V00"));
+        QTest::keyClick(w.edtScan, Qt::Key_Return);
+        QCOMPARE(text(w.label.gProductCode), QStringLiteral("E0001"));
+        QCOMPARE(text(w.label.gABORhCode), QStringLiteral("51"));
+        boxes_.clear();
+        uiServices().box = realBoxes_;
+        int logIns = 0;
+        if (idle) nextOperator(w, QStringLiteral("SUPER"), &logIns);
+        QString asked;
+        bool productWhileTold = true;
+        QPointer<QMessageBox> refusalBox;
+        WhenReady refusal([] { return openBox() != nullptr; },
+                          [&] {
+                              QMessageBox *box = openBox();
+                              refusalBox = box;
+                              asked = box->text();
+                              productWhileTold = !w.label.gProductCode.empty();
+                              if (closedBy == QStringLiteral("OK"))
+                                  QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                              else if (closedBy == QStringLiteral("Escape"))
+                                  QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Escape);
+                              else
+                                  w.logInTimer->setIntervalMsForTesting(1);
+                          },
+                          QStringLiteral("the product's refusal"));
+        QString another;
+        cv::client::test::AnyBox none(&another, [&] { return refusal.acted() && openBox() != refusalBox; });
+        QTest::keyClicks(w.edtScan, scanned);
+        QTest::keyClick(w.edtScan, Qt::Key_Return);
+        QVERIFY2(refusal.acted(), qPrintable(refusal.failure()));
+        QVERIFY2(asked.startsWith(told), qPrintable(asked));
+        QVERIFY2(asked.contains(QStringLiteral("the label has no product now"), Qt::CaseInsensitive), qPrintable(asked));
+        QVERIFY2(!productWhileTold, "the product was still on the label while its box said it was not");
+        if (idle) {
+            QCOMPARE(logIns, 1);
+            QCOMPARE(text(gUserID), QStringLiteral("SUPER"));
+        }
+        QCoreApplication::processEvents();
+        QVERIFY2(!none.acted(), qPrintable(another));
+        QCOMPARE(text(w.label.gProductCode), QString());
+        QVERIFY(w.label.gProductRec.empty() || w.label.gProductRec[0].empty() || w.label.gProductRec[0][0].empty());
+        QVERIFY(!w.cbDivUnit->isChecked());
+        QCOMPARE(text(w.label.gABORhCode), group);
+        w.close();
+    }
+
     // The main window scans; Unit ID Set is open and its Print check
     // refuses the empty form in a box.  The scanner's scan made at that box
     // keeps the box open and is named in it as not used, and in no box
