@@ -200,11 +200,17 @@ int openRegularFile(const std::string &path, int flags, std::string *why) {
         return -1;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
         const int err = errno;
         close(fd);
+        if (why) *why = "cannot be read: " + systemReason(err);
+        errno = err;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
         if (why) *why = "is not a regular file: only a regular file is read or written there";
-        errno = err == 0 ? EINVAL : err;
+        errno = EINVAL;
         return -1;
     }
     // Reads and writes of a regular file never block on O_NONBLOCK; it was
