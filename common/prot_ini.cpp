@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "common/cipher.h"
+#include "common/settings_file.h"
 #include "platform/paths.h"
 
 namespace cv {
@@ -66,12 +67,12 @@ FileSharing sharedWithDataFolder(const std::string &dataPath) { return {kSharedI
 TProtIniFile::TProtIniFile(std::string fileName, FileSharing sharing)
     : fileName_(std::move(fileName)), sharing_(std::move(sharing)) {
     if (fileName_.empty()) return;
-    std::string text;
-    int err = 0;
-    if (readFile(fileName_, &text, &err))
-        list_ = Decipher(text);
-    else if (err != ENOENT)
-        loadError_ = fileName_ + " cannot be read: " + std::strerror(err);
+    std::string text, why;
+    switch (readSettingsFile(fileName_, &text, &why)) {
+    case SettingsRead::kRead: list_ = Decipher(text); break;
+    case SettingsRead::kMissing: break;
+    case SettingsRead::kFailed: loadError_ = fileName_ + " " + why; break;
+    }
 }
 
 TProtIniFile::~TProtIniFile() {
@@ -133,14 +134,40 @@ bool TProtIniFile::UpdateFile() {
         error_ = loadError_ + "; it was left as it is";
         return false;
     }
-    if (list_.empty() && !(changed_ && fileExists(fileName_))) return true;
+    // The file is read again under its lock and only this object's own
+    // changes are made to what it holds then: another writer's keys since
+    // this object read it stay.
+    bool deleted = false;
+    for (const Change &c : changes_) deleted = deleted || !c.value;
     std::string why;
-    if (!writeFileAtomic(fileName_, Encipher(list_), sharing_, &why)) {
+    const bool ok = updateSettingsFile(
+        fileName_, sharing_,
+        [&](const std::string &current, bool exists) -> std::optional<std::string> {
+            std::vector<std::string> entries = Decipher(current);
+            for (const Change &c : changes_) apply(&entries, c);
+            if (entries.empty() && !(deleted && exists)) return std::nullopt;
+            list_ = entries;
+            return Encipher(std::move(entries));
+        },
+        &why);
+    if (!ok) {
         error_ = fileName_ + " " + why + "; it was left as it is";
         return false;
     }
+    changes_.clear();
     changed_ = false;
     return true;
+}
+
+void TProtIniFile::apply(std::vector<std::string> *entries, const Change &change) {
+    auto match = [&](const std::string &e) { return e.compare(0, change.probe.size(), change.probe) == 0; };
+    if (change.value) {
+        auto at = std::find_if(entries->begin(), entries->end(), match);
+        if (at != entries->end()) entries->erase(at);
+        entries->push_back(change.probe + *change.value);
+    } else {
+        entries->erase(std::remove_if(entries->begin(), entries->end(), match), entries->end());
+    }
 }
 
 int TProtIniFile::PartMatch(const std::string &text) const {
@@ -181,19 +208,18 @@ std::string TProtIniFile::ReadString(const std::string &section, const std::stri
 void TProtIniFile::WriteString(const std::string &section, const std::string &name, const std::string &value) {
     // Every entry is one line of the file: a line break inside a text would
     // split it into lines that read back as other entries.
-    std::string probe = "[" + oneLine(section) + "]" + oneLine(name) + "=";
-    int i = PartMatch(probe);
-    if (i >= 0) list_.erase(list_.begin() + i);
-    list_.push_back(probe + oneLine(value));
+    Change c{"[" + oneLine(section) + "]" + oneLine(name) + "=", oneLine(value)};
+    apply(&list_, c);
+    changes_.push_back(std::move(c));
     changed_ = true;
 }
 
 void TProtIniFile::DeleteKey(const std::string &section, const std::string &name) {
-    const std::string probe = "[" + oneLine(section) + "]" + oneLine(name) + "=";
-    for (int i = PartMatch(probe); i >= 0; i = PartMatch(probe)) {
-        list_.erase(list_.begin() + i);
-        changed_ = true;
-    }
+    Change c{"[" + oneLine(section) + "]" + oneLine(name) + "=", std::nullopt};
+    if (PartMatch(c.probe) < 0) return;
+    apply(&list_, c);
+    changes_.push_back(std::move(c));
+    changed_ = true;
 }
 
 void TProtIniFile::WriteBool(const std::string &section, const std::string &name, bool value) {

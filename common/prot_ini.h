@@ -13,6 +13,8 @@
 // begins with "[", so an enciphered file can never be taken for a plain one.
 //
 // Entries are held as "[section]name=value".  Texts are Windows-1252 bytes.
+// Files are read and rewritten through common/settings_file.h: in place,
+// under a lock, with a journal.
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,15 +28,17 @@ namespace cv {
 // installation it holds the site's template password, so it is readable and
 // writable by that group and never by every account.  Every program that
 // writes it makes a new one with this mode and that group; one already
-// there keeps its owner, group and mode, never wider than this.
+// there keeps its owner, group and mode, never wider than this.  So is
+// "Config/CVPrintServer.ini" on a "Client" installation, which the
+// operator's synchronisation rewrites.
 inline constexpr unsigned kSharedIniMode = 0660;
 FileSharing sharedWithDataFolder(const std::string &dataPath);
 
 class TProtIniFile {
 public:
-    // Loads the file when the name is not empty (a missing file reads empty;
-    // one that cannot be read reads empty and is never written: see
-    // LoadError).  Written as sharing says (platform/paths.h).
+    // Loads the file when the name is not empty, under its shared lock (a
+    // missing file reads empty; one that cannot be read, or is no regular
+    // file, reads empty and is never written: see LoadError).  Written as sharing says (platform/paths.h).
     explicit TProtIniFile(std::string fileName, FileSharing sharing = {});
     // Writes the file when something was written and it has a name.
     ~TProtIniFile();
@@ -51,9 +55,12 @@ public:
     // the last one.
     void DeleteKey(const std::string &section, const std::string &name);
 
-    // Writes the file now (atomically: the old file stays whole on failure).
-    // An empty list writes nothing, unless a key was deleted: the file is
-    // then emptied.  False when the file cannot be written, or was there
+    // Writes the file now, in place under its lock (common/settings_file.h:
+    // the old text stays whole on failure): the keys written and deleted
+    // through this object are applied to what the file holds at that
+    // moment, so another writer's keys since it was read are kept.  An
+    // empty list writes nothing, unless a key was deleted: the file is then
+    // emptied.  False when the file cannot be written, or was there
     // and could not be read: a file whose entries were never seen is never
     // replaced.  Error() then names the file and why.
     bool UpdateFile();
@@ -72,6 +79,13 @@ public:
     static std::vector<std::string> Decipher(const std::string &fileText);
 
 private:
+    // One write or deletion of a key, made again on the file's text of the
+    // moment it is written.
+    struct Change {
+        std::string probe;                 // "[section]name="
+        std::optional<std::string> value;  // nullopt: deleted
+    };
+    static void apply(std::vector<std::string> *entries, const Change &change);
     // Index of the first entry that begins with text, or -1.
     int PartMatch(const std::string &text) const;
     // The value of a key; nullopt when missing or empty.
@@ -81,6 +95,7 @@ private:
     FileSharing sharing_;
     std::string loadError_, error_;
     std::vector<std::string> list_;
+    std::vector<Change> changes_;
     bool changed_ = false;
 };
 

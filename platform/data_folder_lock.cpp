@@ -23,7 +23,7 @@ namespace {
 // still locked through a descriptor open for reading.
 int openLockFile(const std::string &path, bool create) {
     int fd;
-    do fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+    do fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
     while (fd < 0 && errno == EINTR);
     if (fd < 0 && errno == EACCES) {
         do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

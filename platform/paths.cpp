@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <vector>
+
+#include "platform/file_io.h"
 
 namespace cv {
 
@@ -154,12 +157,14 @@ std::string systemReason(int err) { return std::strerror(err); }
 
 // Gives fd the shape; the owner only where this process may (root): any
 // other writer becomes the owner, and the group and mode keep the file
-// shared as it was.
+// shared as it was.  A group the mode grants nothing need not be kept: the
+// file is then its writer's group's, as any file it makes.
 std::string giveShape(int fd, const Shape &shape) {
     constexpr gid_t kNone = static_cast<gid_t>(-1);
     if (shape.group != kNone) {
         if (fchown(fd, shape.owner, shape.group) != 0 && fchown(fd, static_cast<uid_t>(-1), shape.group) != 0 &&
-            (shape.sharedGroup == kNone || fchown(fd, static_cast<uid_t>(-1), shape.sharedGroup) != 0)) {
+            (shape.sharedGroup == kNone || fchown(fd, static_cast<uid_t>(-1), shape.sharedGroup) != 0) &&
+            !(shape.setMode && (shape.mode & 070) == 0)) {
             const int err = errno;
             group g, *found = nullptr;
             char names[4096];
@@ -171,7 +176,86 @@ std::string giveShape(int fd, const Shape &shape) {
     if (shape.setMode && fchmod(fd, shape.mode) != 0) return "its mode cannot be set: " + systemReason(errno);
     return {};
 }
+
+// Every temporary file of this process has a name of its own.
+std::atomic<unsigned> tempCounter{0};
 }  // namespace
+
+int openRegularFile(const std::string &path, int flags, std::string *why) {
+    int fd;
+    do fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st;
+        if (err == ELOOP && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            if (why) *why = "is a symbolic link, which is never followed: only a regular file is read or written there";
+        } else if (err == EISDIR) {
+            if (why) *why = "is not a regular file: only a regular file is read or written there";
+        } else if (why) {
+            *why = std::string(flags & (O_WRONLY | O_RDWR) ? "cannot be written: " : "cannot be read: ") +
+                   systemReason(err);
+        }
+        errno = err;
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        const int err = errno;
+        close(fd);
+        if (why) *why = "cannot be read: " + systemReason(err);
+        errno = err;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        if (why) *why = "is not a regular file: only a regular file is read or written there";
+        errno = EINVAL;
+        return -1;
+    }
+    // Reads and writes of a regular file never block on O_NONBLOCK; it was
+    // only there so that opening a pipe put in the file's place returns.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+int createBeside(const std::string &path, const FileSharing &sharing, const struct stat *model, std::string *name,
+                 std::string *why) {
+    auto fail = [&](const std::string &reason) {
+        if (why) *why = reason;
+        return -1;
+    };
+    const bool exact = (sharing.mode & 07) == 0;
+    Shape shape;
+    if (!sharing.groupOf.empty()) {
+        struct stat folder;
+        if (stat(sharing.groupOf.c_str(), &folder) != 0)
+            return fail("the group of " + sharing.groupOf + " cannot be read: " + systemReason(errno));
+        shape.sharedGroup = folder.st_gid;
+    }
+    if (model) {
+        shape.owner = model->st_uid;
+        shape.group = model->st_gid;
+        shape.mode = static_cast<mode_t>(model->st_mode & 0777);
+        if (exact) shape.mode &= static_cast<mode_t>(sharing.mode);
+    } else {
+        shape.group = shape.sharedGroup;
+        shape.mode = static_cast<mode_t>(sharing.mode);
+        shape.setMode = exact;
+    }
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        *name = path + "." + std::to_string(getpid()) + "." + std::to_string(tempCounter++) + ".tmp~";
+        fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, shape.setMode ? 0600 : shape.mode);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100)) return fail("cannot be written: " + systemReason(errno));
+    }
+    if (std::string reason = giveShape(fd, shape); !reason.empty()) {
+        close(fd);
+        unlink(name->c_str());
+        return fail(reason);
+    }
+    return fd;
+}
 
 bool writeFileAtomic(const std::string &path, std::string_view content, const FileSharing &sharing,
                      std::string *error) {
@@ -179,53 +263,28 @@ bool writeFileAtomic(const std::string &path, std::string_view content, const Fi
         if (error) *error = why;
         return false;
     };
-    const bool exact = (sharing.mode & 07) == 0;
-    Shape shape;
-    struct stat folder;
-    if (!sharing.groupOf.empty()) {
-        if (stat(sharing.groupOf.c_str(), &folder) != 0)
-            return fail("the group of " + sharing.groupOf + " cannot be read: " + systemReason(errno));
-        shape.sharedGroup = folder.st_gid;
-    }
     // The file there is opened, not just looked at: what it is and that it
     // can be read come from the same file.
-    if (int old = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); old >= 0) {
-        struct stat st;
-        const bool known = fstat(old, &st) == 0;
+    std::string why;
+    struct stat st;
+    bool there = false;
+    if (int old = openRegularFile(path, O_RDONLY, &why); old >= 0) {
+        there = fstat(old, &st) == 0;
+        const int err = errno;
         close(old);
-        if (!known) return fail("cannot be read: " + systemReason(errno));
-        shape.owner = st.st_uid;
-        shape.group = st.st_gid;
-        shape.mode = static_cast<mode_t>(st.st_mode & 0777);
-        if (exact) shape.mode &= static_cast<mode_t>(sharing.mode);
+        if (!there) return fail("cannot be read: " + systemReason(err));
     } else if (errno != ENOENT) {
-        return fail("cannot be read: " + systemReason(errno));
-    } else {
-        shape.group = shape.sharedGroup;
-        shape.mode = static_cast<mode_t>(sharing.mode);
-        shape.setMode = exact;
+        return fail(why);
     }
-    std::string tmp = path + ".tmp~";
-    // A temporary file left by an earlier failure may be another account's:
-    // a new one is made, whose owner this process is.
-    if (unlink(tmp.c_str()) != 0 && errno != ENOENT) return fail("cannot be written: " + systemReason(errno));
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, shape.setMode ? 0600 : shape.mode);
-    if (fd < 0) return fail("cannot be written: " + systemReason(errno));
-    auto drop = [&](const std::string &why) {
+    std::string tmp;
+    int fd = createBeside(path, sharing, there ? &st : nullptr, &tmp, &why);
+    if (fd < 0) return fail(why);
+    auto drop = [&](const std::string &reason) {
         close(fd);
         unlink(tmp.c_str());
-        return fail(why);
+        return fail(reason);
     };
-    if (std::string why = giveShape(fd, shape); !why.empty()) return drop(why);
-    size_t done = 0;
-    while (done < content.size()) {
-        ssize_t n = write(fd, content.data() + done, content.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return drop("cannot be written: " + systemReason(errno));
-        }
-        done += static_cast<size_t>(n);
-    }
+    if (!writeAllAt(fd, content.data(), content.size(), 0)) return drop("cannot be written: " + systemReason(errno));
     if (fdatasync(fd) != 0) return drop("cannot be written: " + systemReason(errno));
     if (close(fd) != 0) {
         unlink(tmp.c_str());

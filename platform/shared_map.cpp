@@ -1,5 +1,7 @@
 #include "platform/shared_map.h"
 
+#include "platform/file_io.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -25,22 +27,6 @@ int openLockFile(const std::string &path) {
     return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
 }
 
-bool flockWait(int fd, int op, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (flock(fd, op | LOCK_NB) == 0) return true;
-        if (errno != EWOULDBLOCK && errno != EINTR) return false;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
-// True when fd is still the file linked at path (a lock file is unlinked
-// by the last process to leave; a lock won on the old file locks nothing).
-bool stillLinked(int fd, const std::string &path) {
-    struct stat a, b;
-    return fstat(fd, &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // Opens path and locks it with op, retrying when the file was unlinked
 // meanwhile; the descriptor, or -1 after timeoutMs.

@@ -1,12 +1,18 @@
 #include "server/data_folder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <dirent.h>
 
 #include <cerrno>
 #include <cstring>
 #include <random>
 
 #include "common/prot_ini.h"
+#include "common/settings_file.h"
+#include "platform/data_folder_lock.h"
 #include "platform/event_log.h"
 #include "platform/paths.h"
 #include "platform/server_conf.h"
@@ -66,37 +72,55 @@ std::string appendConfLine(const std::string &dir, const std::string &name, cons
     return path + " " + why + "; it was left as it is";
 }
 
+// The server's own file or folder at path, opened without following a
+// link (a link or anything else put in its place is told, never followed);
+// -1 when there is none.
+int openOwn(const std::string &path, bool folder, std::string *why) {
+    if (!folder) return openRegularFile(path, O_RDONLY, why);
+    int fd;
+    do fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) *why = "cannot be opened: " + std::string(std::strerror(errno));
+    return fd;
+}
+
+// Takes from the group and from every other account what mode gives them
+// (the owner's own access is kept), acting on the descriptor opened; a
+// missing file is left missing.  Empty, or what was done or could not be.
+std::string narrowOwn(const std::string &path, bool folder, mode_t keep, const char *holds) {
+    std::string why;
+    const int fd = openOwn(path, folder, &why);
+    if (fd < 0) return errno == ENOENT ? std::string() : path + " " + why;
+    struct stat st;
+    std::string told;
+    if (fstat(fd, &st) == 0 && (st.st_mode & 07777 & ~keep) != 0) {
+        const mode_t mode = st.st_mode & keep;
+        if (fchmod(fd, mode) == 0)
+            told = path + " " + holds + "; other accounts than its owner had access to it, which was taken from them";
+        else
+            told = path + " " + holds + " and could not be made its owner's alone: " + std::strerror(errno);
+    }
+    ::close(fd);
+    return told;
+}
+
 // A folder made before the file held a secret, or by a program that wrote
 // it with the default mode, may have it readable by others.  A file this
 // process may not change is reported, not fatal: the server runs on as it
 // did.  A missing file is left missing.
 void keepPrivate(const std::string &path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || (st.st_mode & 077) == 0 || chmod(path.c_str(), kServerConfMode) == 0) return;
-    logWarning(path + " holds the template password and could not be made readable by its owner alone: " +
-               std::strerror(errno));
+    if (std::string told = narrowOwn(path, false, 0700, "holds the template password"); !told.empty())
+        logWarning(told);
 }
 
-// The client settings of a "Client" installation are shared by this
-// server's account and the workstation's operators through the data
-// folder's group, by no other account: a file an older program made for
-// its owner alone (which the operators' client could not read), readable
-// by all, or of another group, is set so where this process may.  It is
-// given the group's access only once it has that group.
-void keepShared(const std::string &path, const std::string &dir) {
-    struct stat st, folder;
-    if (stat(path.c_str(), &st) != 0 || stat(dir.c_str(), &folder) != 0) return;
-    auto warn = [&](const char *what) {
-        logWarning(path + " holds the template password and could not be " + what + ": " + std::strerror(errno));
-    };
-    bool grouped = st.st_gid == folder.st_gid;
-    if (!grouped) {
-        grouped = chown(path.c_str(), static_cast<uid_t>(-1), folder.st_gid) == 0;
-        if (!grouped) warn("given the data folder's group");
-    }
-    const mode_t mode = grouped ? kSharedIniMode : st.st_mode & kSharedIniMode;
-    if ((st.st_mode & 0777) != mode && chmod(path.c_str(), mode) != 0)
-        warn(grouped ? "made readable and writable by the data folder's group alone" : "made unreadable by others");
+// The shared settings of a "Client" installation: the operators' client
+// reads and writes them through the data folder's group (common/
+// settings_file.h); each and its journal are made where missing and given
+// that group and mode, where this process may.
+void keepShared(const std::string &dir) {
+    for (const char *name : {"Config/CVClient.ini", "Config/CVPrintServer.ini"})
+        for (const std::string &problem : settleSharedFile(resolvePath(dir, name), sharedWithDataFolder(dir)))
+            logWarning(problem);
 }
 }  // namespace
 
@@ -144,8 +168,40 @@ std::string settleTemplatePassword(const std::string &dir, bool clientInstallati
         client.DeleteKey(kIniSection, kTemplatePasswordKey);
         if (!client.UpdateFile()) return fail(client.Error());
     }
-    if (clientInstallation) keepShared(clientIniPath(dir), dir);
+    if (clientInstallation) keepShared(dir);
     return password;
+}
+
+std::vector<std::string> settleOwnFiles(const std::string &dir) {
+    struct Own {
+        const char *name;
+        bool folder;
+        mode_t keep;  // what is left of the mode
+        const char *holds;
+    };
+    static constexpr Own kOwn[] = {
+        {"Config", true, 02755, "holds the server's own files"},
+        {"Config/paswrd.dat", false, 0700, "holds the users' password verifiers"},
+        {"Config/cvprintserver.conf", false, 0700, "holds the template password"},
+        {"Config/cvprintserver.workstations", false, 0700, "holds the users' workstations"},
+        {kDataFolderLockFile, false, 0700, "is the data folder's lock"},
+        {"Data", true, 0700, "holds the tables"},
+        {"Log", true, 0700, "holds the activity log"},
+    };
+    std::vector<std::string> told;
+    auto tell = [&](std::string line) {
+        if (!line.empty()) told.push_back(std::move(line));
+    };
+    for (const Own &own : kOwn) tell(narrowOwn(resolvePath(dir, own.name), own.folder, own.keep, own.holds));
+    const std::string log = resolvePath(dir, "Log");
+    if (DIR *d = opendir(log.c_str())) {
+        while (const dirent *e = readdir(d)) {
+            if (e->d_type != DT_REG) continue;
+            tell(narrowOwn(joinPath(log, e->d_name), false, 0700, "is a file of the activity log"));
+        }
+        closedir(d);
+    }
+    return told;
 }
 
 std::vector<std::string> addMissingTemplateUsers(const std::string &password, std::string *error) {

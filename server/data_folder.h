@@ -55,12 +55,24 @@ inline constexpr unsigned kServerConfMode = 0600;
 // already name, so that template users an older client made with it still
 // log in, else a new one.  On a "Client" installation the client settings
 // are then made readable and writable by the data folder's group alone
-// (kSharedIniMode), where this process may; what it may not is in the event
-// log.  Client settings that cannot be read are left as they are: told in
+// (kSharedIniMode), as are "Config/CVPrintServer.ini", which the operators'
+// synchronisation rewrites, and the journal of each (common/settings_file.h),
+// where this process may; what it may not is in the event log.
+// Client settings that cannot be read are left as they are: told in
 // the event log when the server's settings name the password, else an
 // error.  Call with the cipher tables loaded.  Empty, with *error naming the
 // file and why, when a file could not be read or written.
 std::string settleTemplatePassword(const std::string &dir, bool clientInstallation, std::string *error);
+
+// The print server's start, on a data folder an older installation set up:
+// takes from the data folder's group and from other accounts what they
+// had of the server's own files, where this process may ("Config" may not
+// be written by them; the users file, "cvprintserver.conf",
+// "cvprintserver.workstations", the data folder's lock and every file of
+// "Log" are the owner's alone; "Data" and "Log" give them nothing), acting
+// on the descriptors it opened.  One line for each change made or refused,
+// naming the file, for the event log.
+std::vector<std::string> settleOwnFiles(const std::string &dir);
 
 // With the library open: adds every template user ("@Admin", "@Super",
 // "@User") that is missing, with the password given, level "0" and the

@@ -8,12 +8,15 @@
 // SIGINT, SIGTERM or SIGHUP, each of which closes the library cleanly.
 // Before anything else it takes the data folder's lock
 // (platform/data_folder_lock.h); while another process holds it, it ends
-// with 1 and has changed nothing.
+// with 1 and has changed nothing.  Then it takes from the operators' group
+// and from other accounts what an older set-up gave them of its own files
+// (settleOwnFiles), each change told in the event log.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 #include "common/cipher.h"
 #include "common/command_line.h"
@@ -49,6 +52,10 @@ int main(int argc, char **argv) {
         }
         data = inst->dataPath();
     }
+    // What this server makes is its account's alone: the users file, the
+    // activity log, the tables, the workstations.  The few files it shares
+    // with the operators' group are given their mode and group explicitly.
+    umask(077);
     // Held until the program ends: a second server on the folder would
     // clear what this one's copies are writing.
     cv::FolderLock folderLock;
@@ -57,6 +64,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cvprintserver: %s; this server does not start\n", error.c_str());
         return 1;
     }
+    for (const std::string &line : settleOwnFiles(data)) cv::logWarning(line);
     cv::loadCipherTables(data);
     const bool clientInstallation = inst && inst->serverType() == "Client";
     // The site's template password exists before anything can log in.

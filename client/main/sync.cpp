@@ -130,7 +130,10 @@ std::optional<std::u16string> presentSetting(std::u16string_view reply, std::u16
 }
 
 bool writeSyncedSettings(const std::string &iniPath, std::u16string_view centralReply) {
-    TProtIniFile ini(iniPath);
+    // Shared by the server's account and the operators through the group
+    // of its folder (the data folder's), as the client settings are.
+    const std::string config = iniPath.substr(0, iniPath.find_last_of('/') + 1);
+    TProtIniFile ini(iniPath, FileSharing{kSharedIniMode, config.empty() ? "." : config});
     for (const SyncedSetting &s : kSyncedSettings)
         if (auto value = presentSetting(centralReply, s.replyKey))
             ini.WriteString("CVPrtSrvr", std::string(s.iniKey), toWire(*value));
@@ -142,21 +145,9 @@ bool writeFormatFile(const std::string &formatFolder, std::u16string_view name, 
     if (!isPlainName(toWire(name)) || !makeDirs(formatFolder)) return false;
     std::string target = confinedPath(formatFolder, file);
     if (target.empty()) return false;
-    std::string temp = joinPath(formatFolder, "." + file + ".part" + std::to_string(getpid()));
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        for (const auto &line : lines) out << toWire(line) << "\r\n";
-        out.flush();
-        if (!out) {
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), target.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    std::string text;
+    for (const auto &line : lines) text += toWire(line) + "\r\n";
+    return writeFileAtomic(target, text, FileSharing{kFormatFileMode, formatFolder}, nullptr);
 }
 
 namespace {

@@ -127,8 +127,11 @@ std::optional<std::u16string> presentSetting(std::u16string_view reply, std::u16
 bool writeSyncedSettings(const std::string &iniPath, std::u16string_view centralReply);
 
 // Writes lines (each ended by CR LF, Windows-1252) to folder/name.fmt
-// through a temporary file renamed over the old one.  False when name is
+// through a temporary file renamed over the old one, readable by the
+// folder's group (the print server's account reads it) and by no other
+// account: kFormatFileMode.  False when name is
 // not a plain name or the write failed; nothing else is touched.
+inline constexpr unsigned kFormatFileMode = 0640;
 bool writeFormatFile(const std::string &formatFolder, std::u16string_view name, const TStringArray &lines);
 
 // One run against the central server of the session (gRemoteIP,

@@ -8,10 +8,16 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <functional>
+#include <algorithm>
 
 #include "common/cipher.h"
 #include "platform/paths.h"
+#include "common/settings_file.h"
+#include "common/crc32.h"
 #include "testsupport/accounts.h"
+#include "testsupport/file_size_limit.h"
 
 namespace cv {
 namespace {
@@ -254,12 +260,13 @@ TEST_F(ProtIni, FailedWriteLeavesTheOldFileWhole) {
         ini.WriteString("S", "A", "old");
     }
     std::string before = fileText();
-    // The temporary file cannot be created: a folder stands in its place.
-    fs::create_directory(file_ + ".tmp~");
+    // The disk takes no more: the journal cannot take the new text.
     {
+        test::FileSizeLimit full(static_cast<rlim_t>(before.size()));
         TProtIniFile ini(file_);
-        ini.WriteString("S", "A", "new");
+        ini.WriteString("S", "A", "a new value longer than the old one");
         EXPECT_FALSE(ini.UpdateFile());
+        EXPECT_EQ(ini.Error(), file_ + " cannot be written: File too large; it was left as it is");
     }
     EXPECT_EQ(fileText(), before);
     TProtIniFile ini(file_);
@@ -393,6 +400,163 @@ TEST_F(ProtIni, TwoAccountsShareTheClientSettingsThroughTheGroup) {
         EXPECT_EQ(bytes(), before) << who->user;
     }
     EXPECT_EQ(TProtIniFile(client).ReadString("CVPrtSrvr", "RemotePort", ""), "6002");
+}
+
+// A rewrite cut short by a crash, at each of its steps: readers and the
+// next writer see either the old text whole or the new one whole, never a
+// torn or empty file.
+TEST_F(ProtIni, ARewriteCutShortLeavesTheOldTextOrTheNewWhole) {
+    const std::string oldText = TProtIniFile::Encipher({"[S]A=old", "[S]Keep=1"});
+    const std::string newText = TProtIniFile::Encipher({"[S]A=new", "[S]Keep=1"});
+    auto journal = [](const std::string &text) {
+        std::string bytes = "CVJ1";
+        for (uint32_t v : {static_cast<uint32_t>(text.size()), crc32(text)})
+            for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        return bytes + text;
+    };
+    const std::string whole = journal(newText);
+    std::string badCrc = whole;
+    badCrc.back() ^= 1;
+    const struct Case {
+        const char *what;
+        std::string file, journal;
+        const char *valueRead;
+    } cases[] = {
+        {"no journal yet", oldText, "", "old"},
+        {"cut while the journal was written: half of it", oldText, whole.substr(0, whole.size() / 2), "old"},
+        {"cut while the journal was written: its header only", oldText, whole.substr(0, 12), "old"},
+        {"a journal whose text does not match its check", oldText, badCrc, "old"},
+        {"cut while the file was overwritten: torn", newText.substr(0, 9) + oldText.substr(9), whole, "new"},
+        {"cut while the file was overwritten: emptied", "", whole, "new"},
+        {"cut before the journal was emptied", newText, whole, "new"},
+    };
+    for (const Case &c : cases) {
+        std::ofstream(file_, std::ios::binary | std::ios::trunc) << c.file;
+        std::ofstream(journalPath(file_), std::ios::binary | std::ios::trunc) << c.journal;
+        EXPECT_EQ(TProtIniFile(file_).ReadString("S", "A", "(none)"), c.valueRead) << c.what;
+        EXPECT_EQ(TProtIniFile(file_).ReadString("S", "Keep", "(none)"), "1") << c.what;
+        {
+            TProtIniFile ini(file_);
+            ini.WriteString("S", "B", "added");
+            EXPECT_TRUE(ini.UpdateFile()) << c.what;
+        }
+        TProtIniFile after(file_);
+        EXPECT_EQ(after.ReadString("S", "A", "(none)"), c.valueRead) << c.what;
+        EXPECT_EQ(after.ReadString("S", "B", "(none)"), "added") << c.what;
+        EXPECT_EQ(fs::file_size(journalPath(file_)), 0u) << c.what;
+    }
+}
+
+// A settings file is only ever a regular file: a symbolic link (to a file
+// only another account may read), a pipe or a folder in its place is
+// neither read nor written, and the reader and the writer name it.
+TEST_F(ProtIni, OnlyARegularFileIsReadOrWritten) {
+    const std::string secret = (dir_ / "paswrd.dat").string();
+    const std::string link = "is a symbolic link, which is never followed: only a regular file is read or written there";
+    const std::string notRegular = "is not a regular file: only a regular file is read or written there";
+    const struct {
+        const char *what;
+        std::function<void()> make;
+        std::string why;
+    } cases[] = {
+        {"a link to a file", [&] { fs::create_symlink(secret, file_); }, link},
+        {"a link to nothing", [&] { fs::create_symlink(dir_ / "none", file_); }, link},
+        {"a named pipe", [&] { ASSERT_EQ(mkfifo(file_.c_str(), 0660), 0); }, notRegular},
+        {"a folder", [&] { fs::create_directory(file_); }, notRegular},
+    };
+    for (const auto &c : cases) {
+        fs::remove_all(file_);
+        fs::remove(secret);
+        std::ofstream(secret) << "[CVPrtSrvr]\r\nTemplatePassword=Secret9\r\n";
+        c.make();
+        TProtIniFile ini(file_, sharedWithDataFolder(dir_.string()));
+        EXPECT_EQ(ini.LoadError(), file_ + " " + c.why) << c.what;
+        EXPECT_EQ(ini.ReadString("CVPrtSrvr", "TemplatePassword", ""), "") << c.what;
+        ini.WriteString("CVPrtSrvr", "RemoteIP", "010.000.000.001");
+        EXPECT_FALSE(ini.UpdateFile()) << c.what;
+        EXPECT_EQ(ini.Error(), file_ + " " + c.why + "; it was left as it is") << c.what;
+        std::string why;
+        EXPECT_FALSE(updateSettingsFile(
+            file_, {}, [](const std::string &, bool) { return std::optional<std::string>("x"); }, &why))
+            << c.what;
+        EXPECT_EQ(why, c.why) << c.what;
+        std::string text;
+        ASSERT_TRUE(readFile(secret, &text));
+        EXPECT_EQ(text, "[CVPrtSrvr]\r\nTemplatePassword=Secret9\r\n") << c.what;
+        EXPECT_FALSE(fs::exists(journalPath(file_))) << c.what;
+    }
+}
+
+// The print server's account and an operator rewrite one shared settings
+// file, each its own key, hundreds of times at once, while a third process
+// reads it throughout: no reader sees it torn, empty or without a key
+// another wrote, no writer's key is lost, and every writer that says it
+// wrote finds its value there.
+TEST_F(ProtIni, TwoAccountsRewritingOneFileWhileAThirdReadsLoseNothing) {
+    ASSERT_TRUE(test::giveFolder(dir_.string(), test::kServerAccount, "daemon"));
+    const std::string client = (dir_ / "CVClient.ini").string(), data = dir_.string();
+    const std::string done = (dir_ / "done").string();
+    {
+        TProtIniFile ini(client, sharedWithDataFolder(data));
+        ini.WriteString("CVPrtSrvr", "RemoteIP", "010.000.000.001");
+    }
+    ASSERT_TRUE(test::giveFolder(dir_.string(), test::kServerAccount, "daemon"));
+    constexpr int kRewrites = 300;
+    auto writer = [&](const test::Account &who, const std::string &key) {
+        return test::asAccount(who, [&]() -> std::string {
+            for (int i = 1; i <= kRewrites; ++i) {
+                TProtIniFile ini(client, sharedWithDataFolder(data));
+                if (!ini.LoadError().empty()) return ini.LoadError();
+                ini.WriteString("CVPrtSrvr", key, std::to_string(i));
+                if (!ini.UpdateFile()) return ini.Error();
+                TProtIniFile seen(client);
+                if (seen.ReadString("CVPrtSrvr", key, "") != std::to_string(i))
+                    return key + " " + std::to_string(i) + " said written, found " +
+                           seen.ReadString("CVPrtSrvr", key, "(none)");
+            }
+            return "done";
+        });
+    };
+    auto reader = [&] {
+        return test::asAccount(test::kOperatorAccount, [&]() -> std::string {
+            int last[2] = {0, 0};
+            // Until both writers are done; bounded however slow they are.
+            for (int reads = 0; reads < 10000000 && !fs::exists(done); ++reads) {
+                TProtIniFile ini(client);
+                if (!ini.LoadError().empty()) return ini.LoadError();
+                if (ini.ReadString("CVPrtSrvr", "RemoteIP", "") != "010.000.000.001")
+                    return "read without RemoteIP after " + std::to_string(reads) + " reads: " +
+                           std::to_string(ini.Entries().size()) + " entries";
+                const char *keys[2] = {"Server", "Operator"};
+                for (int k = 0; k < 2; ++k) {
+                    const int v = ini.ReadInteger("CVPrtSrvr", keys[k], 0);
+                    if (v < last[k]) return std::string(keys[k]) + " went back from " + std::to_string(last[k]);
+                    last[k] = v;
+                }
+            }
+            return std::string("read");
+        });
+    };
+    std::string serverOut, operatorOut, readerOut;
+    std::thread r([&] { readerOut = reader(); });
+    std::thread a([&] { serverOut = writer(test::kServerAccount, "Server"); });
+    std::thread b([&] { operatorOut = writer(test::kOperatorAccount, "Operator"); });
+    a.join();
+    b.join();
+    std::ofstream(done) << "";
+    r.join();
+    EXPECT_EQ(serverOut, "done");
+    EXPECT_EQ(operatorOut, "done");
+    EXPECT_EQ(readerOut, "read");
+    TProtIniFile ini(client);
+    EXPECT_EQ(ini.ReadString("CVPrtSrvr", "Server", ""), std::to_string(kRewrites));
+    EXPECT_EQ(ini.ReadString("CVPrtSrvr", "Operator", ""), std::to_string(kRewrites));
+    EXPECT_EQ(ini.ReadString("CVPrtSrvr", "RemoteIP", ""), "010.000.000.001");
+    // No temporary file of any writer is left behind.
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"CVClient.ini", "CVClient.ini.journal", "done"}));
 }
 
 }  // namespace

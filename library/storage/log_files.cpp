@@ -177,13 +177,13 @@ int holdMonthForWriting(const std::string &folder, const std::string &stem, LogC
     std::string idxPath = resolvePath(folder, stem + ".idx");
     std::string datPath = resolvePath(folder, stem + ".dat");
 
-    m->idx.fd = ::open(idxPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+    m->idx.fd = ::open(idxPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m->idx.fd < 0) return kLogIndexCreate;
     if (!lockWithRetries(m->idx.fd, LOCK_EX, randomWriterPause, until)) return kLogIndexLocked;
 
     struct stat st;
     bool datExisted = ::stat(datPath.c_str(), &st) == 0;
-    m->dat.fd = ::open(datPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0660);
+    m->dat.fd = ::open(datPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (m->dat.fd < 0) return datExisted ? kLogDataOpen : kLogDataCreate;
     if (flock(m->dat.fd, LOCK_EX | LOCK_NB) != 0) return kLogDataOpen;
 

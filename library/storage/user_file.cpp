@@ -103,7 +103,7 @@ std::unique_ptr<UserFile> UserFile::open(const std::string &folder, Access acces
     std::string path = userFilePath(folder);
     int flags = (access == Access::kWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
     if (access == Access::kWrite && create) flags |= O_CREAT;
-    int fd = ::open(path.c_str(), flags, 0660);
+    int fd = ::open(path.c_str(), flags, 0600);
     if (fd < 0) return nullptr;
     // Readers share; a writer holds the file alone.  Any holder blocks a
     // writer, so a change always sees the latest lines.

@@ -5,10 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "platform/installation.h"
 #include "platform/server_conf.h"
+#include "testsupport/accounts.h"
+#include "testsupport/file_size_limit.h"
 
 namespace cv {
 namespace {
@@ -82,11 +86,17 @@ TEST_F(Paths, FilesAndFolders) {
     std::string back;
     ASSERT_TRUE(readFile(f, &back));
     EXPECT_EQ(back, std::string("one\0two", 7));
-    // A failed replacement leaves the old content.
-    fs::create_directory(f + ".tmp~");
-    EXPECT_FALSE(writeFileAtomic(f, "new"));
+    // A failed replacement (the disk takes no more) leaves the old content
+    // and no temporary file.
+    {
+        test::FileSizeLimit full(4);
+        std::string why;
+        EXPECT_FALSE(writeFileAtomic(f, "new and longer", FileSharing{}, &why));
+        EXPECT_EQ(why, "cannot be written: File too large");
+    }
     ASSERT_TRUE(readFile(f, &back));
     EXPECT_EQ(back, std::string("one\0two", 7));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // "a" and the file
     EXPECT_FALSE(readFile((dir_ / "missing").string(), &back));
 }
 
@@ -103,6 +113,99 @@ TEST_F(Paths, PrivateFilesStayPrivate) {
     std::string back;
     ASSERT_TRUE(readFile(f, &back));
     EXPECT_EQ(back, "TemplatePassword=x\n");
+}
+
+// Two writers at once each write a temporary file of their own: neither
+// takes the other's, so each replacement lands whole.
+TEST_F(Paths, EveryWriteHasATemporaryFileOfItsOwn) {
+    const std::string f = (dir_ / "shared.txt").string();
+    std::vector<std::thread> writers;
+    std::vector<std::string> failures(2);
+    for (int w = 0; w < 2; ++w)
+        writers.emplace_back([&, w] {
+            const std::string text(4096, static_cast<char>('a' + w));
+            for (int i = 0; i < 300 && failures[w].empty(); ++i) {
+                std::string why;
+                if (!writeFileAtomic(f, text, FileSharing{}, &why)) failures[w] = why;
+            }
+        });
+    for (auto &t : writers) t.join();
+    EXPECT_EQ(failures, std::vector<std::string>(2));
+    std::string back;
+    ASSERT_TRUE(readFile(f, &back));
+    EXPECT_TRUE(back == std::string(4096, 'a') || back == std::string(4096, 'b'));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// A replacement keeps the file's group only where its mode grants that group
+// something: a file for its owner alone, of a group its writer is not in,
+// is rewritten by its owner (the workstations file of a server whose
+// account is not in the folder's group); a file its group reads is not, or
+// the accounts that share it would lose it.  A symbolic link or anything
+// but a regular file in the file's place is refused, named, and left.
+TEST_F(Paths, WhatAReplacementKeepsAndWhatItRefuses) {
+    ASSERT_EQ(chown(dir_.c_str(), test::userId("nobody"), 0), 0);
+    const std::string f = (dir_ / "cvprintserver.workstations").string();
+    const std::string other = (dir_ / "other").string();
+    const gid_t root = 0, own = test::groupId("nogroup");
+    enum Kind { kFile, kLink, kPipe, kFolder };
+    const struct Case {
+        const char *what;
+        Kind kind;
+        unsigned before;  // the file's mode, nobody:root
+        unsigned mode;    // asked for
+        const char *error;
+        gid_t groupAfter;
+        unsigned after;
+    } cases[] = {
+        {"0600 nobody:root, its owner's alone", kFile, 0600, 0600, "", own, 0600},
+        {"0600 nobody:root, asked 0660", kFile, 0600, 0660, "", own, 0600},
+        {"0640 nobody:root: its group reads it", kFile, 0640, 0640, "its group root cannot be kept: Operation not permitted",
+         root, 0640},
+        {"0660 nobody:root: its group writes it", kFile, 0660, 0660,
+         "its group root cannot be kept: Operation not permitted", root, 0660},
+        {"a symbolic link to another file", kLink, 0600, 0600,
+         "is a symbolic link, which is never followed: only a regular file is read or written there", root, 0600},
+        {"a named pipe", kPipe, 0600, 0600, "is not a regular file: only a regular file is read or written there",
+         root, 0600},
+        {"a folder", kFolder, 0700, 0600, "is not a regular file: only a regular file is read or written there", root,
+         0700},
+    };
+    for (const Case &c : cases) {
+        fs::remove_all(f);
+        fs::remove(other);
+        std::ofstream(other) << "the other file\n";
+        switch (c.kind) {
+        case kFile: std::ofstream(f) << "old\n"; break;
+        case kLink: fs::create_symlink(other, f); break;
+        case kPipe: ASSERT_EQ(mkfifo(f.c_str(), c.before), 0) << c.what; break;
+        case kFolder: fs::create_directory(f); break;
+        }
+        ASSERT_EQ(lchown(f.c_str(), test::userId("nobody"), root), 0) << c.what;
+        if (c.kind != kLink) {
+            ASSERT_EQ(chmod(f.c_str(), c.before), 0) << c.what;
+        }
+        const std::string out = test::asAccount(test::Account{"nobody", {"nogroup"}}, [&] {
+            std::string why;
+            return writeFileAtomic(f, "new\n", FileSharing{c.mode, {}}, &why) ? std::string() : why;
+        });
+        EXPECT_EQ(out, c.error) << c.what;
+        struct stat st;
+        ASSERT_EQ(lstat(f.c_str(), &st), 0) << c.what;
+        if (c.kind == kLink) {
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.what;
+        } else {
+            EXPECT_EQ(st.st_gid, c.groupAfter) << c.what;
+            EXPECT_EQ(st.st_mode & 0777, c.after) << c.what;
+        }
+        std::string back;
+        ASSERT_TRUE(readFile(other, &back));
+        EXPECT_EQ(back, "the other file\n") << c.what;
+        if (c.kind == kFile) {
+            ASSERT_TRUE(readFile(f, &back));
+            EXPECT_EQ(back, *c.error ? "old\n" : "new\n") << c.what;
+        }
+    }
 }
 
 TEST_F(Paths, InstallationAndServerSettings) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/prot_ini.h"
+#include "common/settings_file.h"
 #include "platform/paths.h"
 
 namespace cv::settings {
@@ -119,18 +120,21 @@ std::string settingsFileText(const PrintServerSettings &s) {
 }
 
 FileWriter atomicWriter() {
-    return [](const std::string &path, std::string_view content) { return writeFileAtomic(path, content); };
+    return [](const std::string &path, std::string_view content) {
+        std::string why;
+        return updateSettingsFile(
+            path, FileSharing{},
+            [&](const std::string &, bool) { return std::optional<std::string>(std::string(content)); }, &why);
+    };
 }
 
 bool saveSettings(const std::string &folder, const PrintServerSettings &s, const FileWriter &write,
                   std::string *error) {
     std::string ini = iniPath(folder), bak = backupPath(folder);
     if (fileExists(ini) && !fileExists(bak)) {
-        std::string old;
-        int err = 0;
-        if (!readFile(ini, &old, &err)) {
-            *error = "The settings file " + ini + " cannot be read: " + std::strerror(err) +
-                     "; the settings were not saved.";
+        std::string old, why;
+        if (readSettingsFile(ini, &old, &why) != SettingsRead::kRead) {
+            *error = "The settings file " + ini + " " + why + "; the settings were not saved.";
             return false;
         }
         if (!write(bak, old)) {

@@ -72,7 +72,8 @@ std::vector<std::pair<std::string, std::string>> settingsEntries(const PrintServ
 // The enciphered file text of the entries.
 std::string settingsFileText(const PrintServerSettings &s);
 
-// Writes a whole file under a temporary name and renames it over path.
+// Writes a whole settings file: in place under its lock, with its journal
+// (common/settings_file.h), so that a reader never sees it half written.
 using FileWriter = std::function<bool(const std::string &path, std::string_view content)>;
 FileWriter atomicWriter();
 

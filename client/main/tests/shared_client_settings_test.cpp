@@ -11,9 +11,16 @@
 // password, or, having none, does not start and says which file and why;
 // the operator's synchronisation says why it cannot run.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -101,6 +108,18 @@ protected:
     }
     std::string sharedShape() const { return "660 gid " + std::to_string(test::groupId("daemon")); }
 
+    // The README's commands for a "Client" workstation, on a folder an
+    // older set-up left open to the group (every folder "rwxrws---").
+    void followTheReadme() {
+        const std::string d = local_.dir;
+        for (const char *folder : {"", "/Config"}) ASSERT_EQ(chmod((d + folder).c_str(), 02750), 0) << folder;
+        ASSERT_EQ(chmod((d + "/Format").c_str(), 02770), 0);
+        for (const char *folder : {"/Data", "/Log", "/Quenmar"})
+            if (std::filesystem::exists(d + folder)) {
+                ASSERT_EQ(chmod((d + folder).c_str(), 0700), 0) << folder;
+            }
+    }
+
     test::DemoSite central_, local_;
     std::string client_;
 };
@@ -118,12 +137,13 @@ TEST_F(SharedClientSettings, TheServersAccountAndTheOperatorShareThemBothWays) {
         EXPECT_EQ(syncAsOperator(&output), 0) << output;
         EXPECT_NE(output.find("Synchronizing"), std::string::npos) << output;
 
-        // The operator's connection settings rewrite it: still the group's.
+        // The operator's connection settings rewrite it in place: still the
+        // server's account's file, and the group's.
         EXPECT_EQ(connectAsOperator(), "");
         EXPECT_EQ(shape(client_), sharedShape());
         struct stat st;
         ASSERT_EQ(stat(client_.c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, test::userId("nobody"));
+        EXPECT_EQ(st.st_uid, test::userId("daemon"));
     }
     {
         // The server started again reads what the operator wrote and keeps
@@ -170,6 +190,109 @@ TEST_F(SharedClientSettings, TheServersAccountAndTheOperatorShareThemBothWays) {
                                       " cannot be read: Permission denied; it was left as it is, and without it "
                                       "the template password cannot be settled; this server does not start\n");
     EXPECT_EQ(bytesOf(client_), before);
+}
+
+// Set up as the README says, the operators' group reaches what the
+// operator's client and cvsync open, and nothing else of the server's: not
+// the users file, the server's settings, workstations or lock, the activity
+// log or the tables; it can neither read, lock, replace nor remove them.
+// Both ways still work: the operator's synchronisation and connection
+// settings, and the server, which reads what they wrote.
+TEST_F(SharedClientSettings, TheOperatorsGroupReachesOnlyWhatItsClientOpens) {
+    followTheReadme();
+    test::Program server = startServer();
+    ASSERT_TRUE(listening()) << bytesOf(errFile());
+    std::string output;
+    ASSERT_EQ(syncAsOperator(&output), 0) << output;
+    ASSERT_EQ(connectAsOperator(), "");
+    const std::string d = local_.dir;
+    std::string logFile, tableFile;
+    for (const auto &e : std::filesystem::directory_iterator(d + "/Log")) logFile = e.path().string();
+    for (const auto &e : std::filesystem::directory_iterator(d + "/Data"))
+        if (e.is_regular_file()) tableFile = e.path().string();
+    ASSERT_FALSE(logFile.empty());
+    ASSERT_FALSE(tableFile.empty());
+    // Each probe as the operator: "ok", or why the system refused it.
+    auto why = [](bool ok) { return ok ? std::string("ok") : std::string(std::strerror(errno)); };
+    auto readable = [&](const std::string &path) {
+        std::string text;
+        int err = 0;
+        if (readFile(path, &text, &err)) return std::string("ok");
+        errno = err;
+        return why(false);
+    };
+    auto lockable = [&](const std::string &path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return why(false);
+        const bool locked = flock(fd, LOCK_SH | LOCK_NB) == 0;
+        const std::string out = why(locked);
+        ::close(fd);
+        return out;
+    };
+    auto replaceable = [&](const std::string &path) {
+        const std::string own = d + "/Format/operators-own.fmt";
+        std::ofstream(own) << "x\r\n";
+        const std::string out = why(std::rename(own.c_str(), path.c_str()) == 0);
+        std::remove(own.c_str());
+        return out;
+    };
+    auto removable = [&](const std::string &path) { return why(::unlink(path.c_str()) == 0); };
+    auto listable = [&](const std::string &path) {
+        DIR *dir = opendir(path.c_str());
+        if (dir) closedir(dir);
+        return why(dir != nullptr);
+    };
+    auto makable = [&](const std::string &path) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+        return why(fd >= 0);
+    };
+    const std::string denied = std::strerror(EACCES);
+    const std::string users = d + "/Config/paswrd.dat", conf = d + "/Config/cvprintserver.conf",
+                      workstations = d + "/Config/cvprintserver.workstations",
+                      lock = d + "/Config/cvprintserver.lck";
+    const struct Probe {
+        const char *what;
+        std::function<std::string()> probe;
+        std::string expected;
+    } probes[] = {
+        // What the operator's client and cvsync open.
+        {"read the client settings", [&] { return readable(client_); }, "ok"},
+        {"read the server's ini settings", [&] { return readable(d + "/Config/CVPrintServer.ini"); }, "ok"},
+        {"read a format file", [&] { return readable(d + "/Format/UNIT1.FMT"); }, "ok"},
+        {"make a format file", [&] { return makable(d + "/Format/new.fmt"); }, "ok"},
+        {"replace a format file", [&] { return replaceable(d + "/Format/new.fmt"); }, "ok"},
+        {"remove a format file", [&] { return removable(d + "/Format/new.fmt"); }, "ok"},
+        // Nothing else of the server's.
+        {"read the users file", [&] { return readable(users); }, denied},
+        {"lock the users file", [&] { return lockable(users); }, denied},
+        {"replace the users file", [&] { return replaceable(users); }, denied},
+        {"remove the users file", [&] { return removable(users); }, denied},
+        {"read the server's settings", [&] { return readable(conf); }, denied},
+        {"replace the server's settings", [&] { return replaceable(conf); }, denied},
+        {"remove the server's settings", [&] { return removable(conf); }, denied},
+        {"replace the workstations file", [&] { return replaceable(workstations); }, denied},
+        {"lock the data folder's lock", [&] { return lockable(lock); }, denied},
+        {"replace the client settings", [&] { return replaceable(client_); }, denied},
+        {"remove the client settings", [&] { return removable(client_); }, denied},
+        {"make a file in Config", [&] { return makable(d + "/Config/operators-own.ini"); }, denied},
+        {"list the activity log", [&] { return listable(d + "/Log"); }, denied},
+        {"read a file of the activity log", [&] { return readable(logFile); }, denied},
+        {"lock a file of the activity log", [&] { return lockable(logFile); }, denied},
+        {"list the tables", [&] { return listable(d + "/Data"); }, denied},
+        {"read a table", [&] { return readable(tableFile); }, denied},
+    };
+    for (const Probe &p : probes)
+        EXPECT_EQ(test::asAccount(test::kOperatorAccount, p.probe), p.expected) << p.what;
+    for (const std::string &path : {users, conf, workstations, lock}) {
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+    }
+    // The server still reads what the operator wrote, and the operator's
+    // synchronisation runs again.
+    EXPECT_EQ(setting("RemotePort"), std::to_string(central_.serverPort));
+    EXPECT_EQ(syncAsOperator(&output), 0) << output;
 }
 
 }  // namespace

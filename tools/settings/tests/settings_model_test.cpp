@@ -2,7 +2,11 @@
 // and how the save keeps the old file readable.
 #include "tools/settings/settings_model.h"
 
+#include "common/settings_file.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <map>
 
@@ -219,8 +223,9 @@ TEST(SettingsSave, RealWriteFailureLeavesTheOldFileReadable) {
     ASSERT_TRUE(saveSettings(f.config(), s, atomicWriter(), &error));
     ASSERT_TRUE(saveSettings(f.config(), s, atomicWriter(), &error));  // the backup exists now
     const std::string before = fileText(f.ini());
-    // A folder where the temporary file would go: the write fails even for root.
-    ASSERT_TRUE(makeDirs(f.ini() + ".tmp~"));
+    // A folder where the journal goes: the write fails even for root.
+    std::filesystem::remove(journalPath(f.ini()));
+    ASSERT_TRUE(makeDirs(journalPath(f.ini())));
     s.port = "7000";
     EXPECT_FALSE(saveSettings(f.config(), s, atomicWriter(), &error));
     EXPECT_EQ(fileText(f.ini()), before);

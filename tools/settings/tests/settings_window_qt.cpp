@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "client/link/layout/layout_check.h"
+#include "testsupport/file_size_limit.h"
 #include "testsupport/screenshot_path.h"
 #include "testsupport/wait.h"
 #include "common/prot_ini.h"
@@ -189,7 +190,8 @@ void SettingsWindowTest::failedWriteKeepsTheOldIni() {
         old.WriteString(kSection, "Port", "6001");
     }
     const std::string before = fileText(folder.ini());
-    QVERIFY(cv::makeDirs(folder.ini() + ".tmp~"));  // the temporary file cannot be made
+    // The disk takes the backup of the old settings and nothing more.
+    cv::test::FileSizeLimit full(before.size());
     Window win;
     win.w.show();
     win.w.edPort->setText("6002");
