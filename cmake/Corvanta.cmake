@@ -64,7 +64,7 @@ function(cv_add_tests prefix)
     set(_exe ${prefix}_${_name})
     add_executable(${_exe} ${t})
     cv_strict(${_exe})
-    target_link_libraries(${_exe} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${_exe} PRIVATE ${ARGN} cv_test_setup_failures GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${_exe} PRIVATE
       CV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" CV_BINARY_DIR="${CMAKE_BINARY_DIR}")
     cv_test_resources(${_exe})
