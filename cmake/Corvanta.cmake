@@ -64,16 +64,19 @@ function(cv_add_tests prefix)
     set(_exe ${prefix}_${_name})
     add_executable(${_exe} ${t})
     cv_strict(${_exe})
-    target_link_libraries(${_exe} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${_exe} PRIVATE ${ARGN} cv_test_setup_failures GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${_exe} PRIVATE
       CV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" CV_BINARY_DIR="${CMAKE_BINARY_DIR}")
     cv_test_resources(${_exe})
+    # The tests of a lock run one after another: they start before all
+    # others (the highest cost; ctest starts the costly first), so that
+    # their chain runs beside the rest rather than after it.
     set(_props "")
     if(_name MATCHES "_lpd_test$")
-      list(APPEND _props RESOURCE_LOCK lpd)
+      list(APPEND _props RESOURCE_LOCK lpd COST 200)
     endif()
     if(_name MATCHES "_serial_test$")
-      list(APPEND _props RESOURCE_LOCK serial)
+      list(APPEND _props RESOURCE_LOCK serial COST 200)
     endif()
     gtest_discover_tests(${_exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES TIMEOUT 300 ${_props})
@@ -105,7 +108,10 @@ function(cv_add_qt_tests prefix)
     # and the demo printer.
     add_dependencies(${_exe} cvprintserver cv_make_demo_data cvdemoprinter)
     add_test(NAME ${_exe} COMMAND ${_exe})
-    set_tests_properties(${_exe} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    # A Qt Test program is one test of many cases, among the longest:
+    # started before the single cases of the Google Test programs (COST),
+    # it ends no run alone on a core.
+    set_tests_properties(${_exe} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 COST 100)
   endforeach()
 endfunction()
 

@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "client/link/requests.h"
@@ -85,13 +86,20 @@ public:
         return make(tag, makeArgs) && run(printer);
     }
 
-    // The demo data folder "/tmp/cvsite<tag><pid>" for a server on a free
-    // port, its printers on printerPort (a free one when 0).
+    // The demo data folder "/tmp/cvsite<tag><pid>" for a server on a port
+    // of its own, its printers on printerPort (one of their own when 0).
+    // Both ports are kept for the site while it lives (PortReservation), so
+    // no other test takes one before its program listens or when it starts
+    // again.
     bool make(const std::string &tag, const std::string &makeArgs = "") {
         dir = "/tmp/cvsite" + tag + std::to_string(getpid());
         std::filesystem::remove_all(dir);
-        serverPort = freeTcpPort();
-        if (printerPort == 0) printerPort = freeTcpPort();
+        serverPortKept_ = std::make_unique<PortReservation>();
+        serverPort = serverPortKept_->port();
+        if (printerPort == 0) {
+            printerPortKept_ = std::make_unique<PortReservation>();
+            printerPort = printerPortKept_->port();
+        }
         std::string cmd = bin() + "/tools/demodata/cv_make_demo_data " + dir + " --port " +
                           std::to_string(serverPort) + " --lpd-port " + std::to_string(printerPort) + " " +
                           makeArgs + " > /dev/null";
@@ -171,6 +179,7 @@ public:
 private:
     static std::string bin() { return CV_BINARY_DIR; }
     static bool waitListening(int port) { return waitUntil([port] { return tcpListening(port); }); }
+    std::unique_ptr<PortReservation> serverPortKept_, printerPortKept_;
     pid_t server_ = -1, printer_ = -1;
 
 public:

@@ -9,21 +9,43 @@
 
 namespace cv::test {
 
-// A TCP port on loopback that nobody listens on right now.
-inline int freeTcpPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0) {
-        port = ntohs(a.sin_port);
+// A TCP port kept for one test while this lives: a socket bound to it on
+// every address with SO_REUSEADDR that never listens.  The system hands the port
+// to no other socket (neither as a free port nor as a connection's own),
+// and no bind without SO_REUSEADDR takes it, yet a program of the test's
+// own that binds it with SO_REUSEADDR (the print server, the demo printer,
+// the test queues of lpd_queue.h) listens on it, also when it starts again
+// after it ended.  A port found free and then left free until a program
+// binds it may be taken meanwhile by another test of the run, which runs
+// several tests at once; a reserved one cannot.  While nothing of the test
+// listens on it, a connection to it is refused.
+class PortReservation {
+public:
+    PortReservation() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY);  // the port on every loopback address
+        socklen_t len = sizeof a;
+        if (fd_ >= 0 && setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) == 0 &&
+            bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+            port_ = ntohs(a.sin_port);
     }
-    close(fd);
-    return port;
-}
+    ~PortReservation() {
+        if (fd_ >= 0) close(fd_);
+    }
+    PortReservation(const PortReservation &) = delete;
+    PortReservation &operator=(const PortReservation &) = delete;
+
+    // The port (0 when none could be bound).
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 
 // True when something accepts connections on the loopback port.
 inline bool tcpListening(int port) {

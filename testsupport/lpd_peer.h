@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,15 +46,22 @@ public:
         char tmpl[] = "/tmp/cv_lpd_XXXXXX";
         if (!mkdtemp(tmpl)) return;
         dir = tmpl;
-        // A port found free may be taken by another program before the
-        // server binds it: then another port.
+        // The port is kept for the server while it runs (LPRng binds with
+        // SO_REUSEADDR), so no other program of the run takes it; should
+        // LPRng not start there all the same, another port.
         for (int attempt = 0; attempt < 5 && !started_; ++attempt) {
-            port = freeTcpPort();
+            port_ = std::make_unique<PortReservation>();
+            port = port_->port();
             std::string cmd = script() + " start " + (keepJobs ? "--keep-jobs " : "") + dir + " " +
                               std::to_string(port) + " " + queues +
                               " >" + dir + ".log 2>&1";
             started_ = std::system(cmd.c_str()) == 0;
-            if (!started_) (void)std::system((script() + " stop " + dir + " >/dev/null 2>&1").c_str());
+            if (started_) break;
+            std::ifstream log(dir + ".log");
+            std::stringstream text;
+            text << log.rdbuf();
+            startError_ = "port " + std::to_string(port) + ": " + text.str();
+            (void)std::system((script() + " stop " + dir + " >/dev/null 2>&1").c_str());
         }
     }
     ~LpdPeer() {
@@ -68,6 +76,9 @@ public:
     LpdPeer &operator=(const LpdPeer &) = delete;
 
     bool started() const { return started_; }
+    // Why the last try to start it failed (the starter's and LPRng's own
+    // words), for a test's failure message.
+    const std::string &startError() const { return startError_; }
 
     // The queue's output once `done` holds for it; the queue writes out in its
     // own time, slowly on a busy machine.  A bound longer than the generous
@@ -139,7 +150,9 @@ public:
 
 private:
     bool keepJobs_;
+    std::unique_ptr<PortReservation> port_;
     bool started_ = false;
+    std::string startError_;
 };
 
 }  // namespace cv::test

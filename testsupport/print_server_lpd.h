@@ -19,7 +19,7 @@ public:
     static inline bool keepJobs = true;
     void SetUp() override {
         gLpd = new cv::test::LpdPeer("CVPRINTER", keepJobs);
-        ASSERT_TRUE(gLpd->started()) << "the LPD test server did not start";
+        ASSERT_TRUE(gLpd->started()) << "the LPD test server did not start: " << gLpd->startError();
         LibraryEnvironment::extraConf["LPDPort"] = std::to_string(gLpd->port);
         // Only the print's whole wait (PrintWaitMs) bounds the queue's answers.
         LibraryEnvironment::extraConf["LPDConnectTimeoutMs"] = std::to_string(cv::test::kGenerousWaitMs);

@@ -50,8 +50,9 @@ std::vector<std::string> thisMonthsLog(const DemoSite &site) {
 }
 
 TEST(PrintAuditSurvivesKill, EveryAnsweredPrintIsLoggedWhenTheServerDiesRightAfterItsReply) {
+    const cv::test::PortReservation printerPort;
     DemoSite site;
-    site.printerPort = cv::test::freeTcpPort();
+    site.printerPort = printerPort.port();
     LoopbackQueue confirming({.address = "127.0.0.1", .port = site.printerPort});
     LoopbackQueue dropping({.address = "127.0.0.2",
                             .port = site.printerPort,

@@ -112,7 +112,8 @@ TEST_F(CommandLines, HelpAndVersionAnswerWithoutStarting) {
 }
 
 TEST_F(CommandLines, BadArgumentsPrintTheUsageAndExitTwo) {
-    const std::string port = std::to_string(cv::test::freeTcpPort());
+    const cv::test::PortReservation reserved;  // where nothing may listen
+    const std::string port = std::to_string(reserved.port());
     struct Case {
         const char *program;
         std::vector<std::string> args;
@@ -175,7 +176,8 @@ TEST_F(CommandLines, TheClientWithoutInstallationSettingsSaysWhereItLooked) {
 TEST_F(CommandLines, HangUpAndTerminateStopTheServerCleanly) {
     cv::testing::TempDir data;
     for (int sig : {SIGHUP, SIGTERM, SIGINT}) {
-        const int port = cv::test::freeTcpPort();
+        const cv::test::PortReservation reserved;
+        const int port = reserved.port();
         Outcome made = run(kDemoData, {data.path(), "--port", std::to_string(port)});
         ASSERT_EQ(made.exitCode, 0) << made.err;
         pid_t pid = spawn(kServer, {"--data", data.path()}, work_, logs_.path() + "/out", logs_.path() + "/err",

@@ -70,7 +70,8 @@ fi
 
 # A data folder and the installation settings the unit's server reads.  A
 # port found free may be taken by another program before the server binds
-# it, so a refused bind tries another port.
+# it, so a refused bind tries another port; the server is ready when it
+# says it listens (a port that answers may be another program's).
 start_server() {
   local port=$1
   rm -rf "$stage/data"
@@ -78,8 +79,8 @@ start_server() {
   printf 'DataPath=%s\nServerType=Standalone\nBuildNumber=1\n' "$stage/data" > "$stage/installation.ini"
   CORVANTA_INSTALLATION="$stage/installation.ini" "$root$exec_start" 2>"$stage/server.log" &
   server_pid=$!
-  for _ in $(seq 100); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0
+  for _ in $(seq 600); do
+    grep -q "listening on .*:$port," "$stage/server.log" && return 0
     if ! kill -0 "$server_pid" 2>/dev/null; then
       server_pid=
       grep -q "Address already in use" "$stage/server.log" && return 1

@@ -62,7 +62,8 @@ protected:
 };
 
 TEST_F(OneServerPerFolder, ASecondServerOnTheFolderChangesNothingAndEnds) {
-    const int firstPort = cv::test::freeTcpPort();
+    const cv::test::PortReservation firstReserved, secondReserved, nextReserved;
+    const int firstPort = firstReserved.port();
     cv::test::Program first = start(firstPort, "first.err");
     ASSERT_TRUE(cv::test::waitUntil([&] { return cv::test::tcpListening(firstPort); }))
         << slurp(logs_.path() + "/first.err");
@@ -75,7 +76,7 @@ TEST_F(OneServerPerFolder, ASecondServerOnTheFolderChangesNothingAndEnds) {
     for (const std::string &name : copying) std::ofstream(data_ + name) << "copy under way";
 
     // Another port, so that only the folder stands in its way.
-    const int secondPort = cv::test::freeTcpPort();
+    const int secondPort = secondReserved.port();
     cv::test::Program second = start(secondPort, "second.err");
     EXPECT_EQ(cv::test::exitStatus(second.release()), 1);
     EXPECT_EQ(slurp(logs_.path() + "/second.err"),
@@ -90,7 +91,7 @@ TEST_F(OneServerPerFolder, ASecondServerOnTheFolderChangesNothingAndEnds) {
     kill(first.pid(), SIGKILL);
     waitpid(first.release(), nullptr, 0);
     ASSERT_TRUE(cv::fileExists(dir_ + "/Config/cvprintserver.lck"));
-    const int nextPort = cv::test::freeTcpPort();
+    const int nextPort = nextReserved.port();
     cv::test::Program next = start(nextPort, "next.err");
     EXPECT_TRUE(cv::test::waitUntil([&] { return cv::test::tcpListening(nextPort); }))
         << slurp(logs_.path() + "/next.err");

@@ -36,6 +36,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The test queues' port, kept for this program while it runs.
+cv::test::PortReservation *gLpdPortKept = nullptr;
 int gLpdPort = 0;
 // The least time a print keeps for its printer's answer to the job's data.
 constexpr int kAnswerReserveMs = 500;
@@ -43,7 +45,8 @@ constexpr int kAnswerReserveMs = 500;
 class QueuePortEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        gLpdPort = cv::test::freeTcpPort();
+        gLpdPortKept = new cv::test::PortReservation;
+        gLpdPort = gLpdPortKept->port();
         LibraryEnvironment::extraConf["LPDPort"] = std::to_string(gLpdPort);
         LibraryEnvironment::extraConf["PrintAnswerReserveMs"] = std::to_string(kAnswerReserveMs);
     }

@@ -447,7 +447,8 @@ TEST(WorkstationsAcrossARestart, GuessingHostsDoNotLockAUserOutOfItsWorkstation)
         };
         const std::string file = Workstations::fileIn(data);
         {
-            const int port = cv::test::freeTcpPort();
+            const cv::test::PortReservation reserved;
+            const int port = reserved.port();
             cv::test::Program first = start(port, "first.err");
             ASSERT_EQ(askFrom(port, workstation, kAdmin, cv::test::logInRequest(kAdmin, kAdminPassword)), "ACK");
             kill(first.pid(), c.endSignal);
@@ -461,7 +462,8 @@ TEST(WorkstationsAcrossARestart, GuessingHostsDoNotLockAUserOutOfItsWorkstation)
                 file, fileWith(workstation, kAdmin, Workstations::WallClock::now() - c.ageDays * kDay), 0600));
         }
 
-        const int port = cv::test::freeTcpPort();
+        const cv::test::PortReservation reserved;
+        const int port = reserved.port();
         cv::test::Program second = start(port, "second.err");
         cv::test::HostileHosts guessers(
             port, cv::test::HostileHosts::hosts(cv::test::HostileHosts::addresses("127.0.9.", 1, 20), 1,

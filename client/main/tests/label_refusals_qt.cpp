@@ -57,8 +57,11 @@ void scan(const QString &data) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
 }
 
-// How the count comes: typed at a person's pace (a key every 150 ms),
-// at a scanner's (no pause), or pasted from the clipboard.
+// How the count comes: typed key by key as a person types (the window
+// handles all that each key caused before the next comes), at a scanner's
+// pace (the keys back to back), or pasted from the clipboard.  Nothing of
+// the count hangs on time between keys, only on what runs between them: a
+// person's keys need no pause of real time.
 enum class Pace { kPerson, kScanner, kPasted };
 
 // Where the keyboard's keys go now: the control with the focus.
@@ -75,7 +78,7 @@ void enterCount(QLineEdit *count, const QString &text, Pace pace) {
         return;
     }
     for (QChar c : text) {
-        if (pace == Pace::kPerson) QTest::qWait(150);
+        if (pace == Pace::kPerson) QCoreApplication::processEvents(QEventLoop::AllEvents);
         QTest::keyClick(keyboardTarget(), c.toLatin1());
     }
 }

@@ -94,7 +94,8 @@ private slots:
     }
 
     void serverThatDoesNotAnswerShowsTheConnectionMessage() {
-        useServer(cv::test::freeTcpPort());
+        const cv::test::PortReservation closed;  // where nothing listens
+        useServer(closed.port());
         TlogIn dlg;
         dlg.edtUserName->setText("ADMIN");
         dlg.edtPassword->setText("Demo2025");

@@ -33,7 +33,9 @@ TEST(RunClientMode, TheLocalServerHoldsTheCentralChangesAfterTheLogIn) {
     const fs::path dir = "/tmp/cvrunclient" + std::to_string(getpid());
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const int localPort = test::freeTcpPort(), centralPort = test::freeTcpPort(), printerPort = test::freeTcpPort();
+    const test::PortReservation localReserved, centralReserved, printerReserved;
+    const int localPort = localReserved.port(), centralPort = centralReserved.port(),
+              printerPort = printerReserved.port();
     const fs::path local = dir / "site", log = dir / "run.log";
     const std::string cmd = std::string("echo Demo2025 | env CV_BUILD=" CV_BINARY_DIR " CV_RUN_SKIP_BUILD=1") +
                             " CORVANTA_DEMO_SERVER_TYPE=Client CV_SERVER_PORT=" + std::to_string(localPort) +

@@ -30,7 +30,7 @@ using test::run;
 class PrintABOLpd : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(lpd_.started()) << "the LPD test server did not start";
+        ASSERT_TRUE(lpd_.started()) << "the LPD test server did not start: " << lpd_.startError();
         dir_ = test::makePrintDataFolder("VOLUNTEER=V,0\r\nAUTOLOGOUS=A,-4,FOR AUTOLOGOUS|USE ONLY\r\n",
                                          test::lpdSettings(lpd_.port));
         ASSERT_FALSE(dir_.empty());

@@ -76,7 +76,7 @@ std::vector<std::string> scanRendered(const fs::path &dir, const std::string &na
 class PrintAncillaryLpd : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(lpd_.started()) << "the LPD test server did not start";
+        ASSERT_TRUE(lpd_.started()) << "the LPD test server did not start: " << lpd_.startError();
         ASSERT_TRUE(fs::exists(test::kNodeModules / "zpl-renderer-js" / "package.json"))
             << "zpl-renderer-js is not installed under " << test::kNodeModules;
         dir_ = test::makePrintDataFolder("VOLUNTEER=V,0\r\n", test::lpdSettings(lpd_.port));

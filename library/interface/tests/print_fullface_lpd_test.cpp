@@ -50,7 +50,7 @@ std::vector<std::string> code128(std::initializer_list<const char *> data) {
 class PrintFullFaceLpd : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(lpd_.started()) << "the LPD test server did not start";
+        ASSERT_TRUE(lpd_.started()) << "the LPD test server did not start: " << lpd_.startError();
         dir_ = test::makePrintDataFolder("VOLUNTEER=V,0\r\n", test::lpdSettings(lpd_.port));
         ASSERT_FALSE(dir_.empty());
         ASSERT_EQ(CVOpen(dir_.c_str(), 1, 0), 0);

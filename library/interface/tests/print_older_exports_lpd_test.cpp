@@ -88,7 +88,7 @@ const char *kExtFormat =
 class PrintOlderExportsLpd : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(lpd_.started()) << "the LPD test server did not start";
+        ASSERT_TRUE(lpd_.started()) << "the LPD test server did not start: " << lpd_.startError();
         ASSERT_TRUE(fs::exists(cv::test::kNodeModules / "zpl-renderer-js" / "package.json"))
             << "zpl-renderer-js is not installed under " << cv::test::kNodeModules;
         dir_ = cv::test::makePrintDataFolder("VOLUNTEER=V,0\r\n", cv::test::lpdSettings(lpd_.port));

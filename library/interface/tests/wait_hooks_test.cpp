@@ -26,6 +26,8 @@ void leave(const char *resource, void *context) {
 
 class WaitHooks : public OpenLibraryTest {
 protected:
+    // The printer's port, where nothing listens while the test runs.
+    const cv::test::PortReservation closedPort_;
     void SetUp() override {
         OpenLibraryTest::SetUp();
         gCalls.clear();
@@ -36,7 +38,7 @@ protected:
         ASSERT_EQ(CVUserAdd(u), 0);
         // Port 1: a Zebra printer at a loopback address where nothing listens.
         cv::ServerConf conf;
-        conf.set("LPDPort", std::to_string(cv::test::freeTcpPort()));
+        conf.set("LPDPort", std::to_string(closedPort_.port()));
         conf.set("LPDConnectTimeoutMs", "500");
         cv::setServerConf(conf);
         PortStruct p{};

@@ -91,7 +91,8 @@ TEST(LpdRealServer, UnknownQueueIsRefused) {
 }
 
 TEST(LpdConnect, ClosedPortIsRefused) {
-    int port = test::freeTcpPort();
+    const test::PortReservation closed;  // nothing listens, and nothing else may
+    int port = closed.port();
     EXPECT_EQ(LPD_Print("127.0.0.1", "^XA^XZ", testSettings(port)), kLpdConnectFailed);
 }
 

@@ -32,7 +32,8 @@ TEST(DemoDataMaker, LeavesAFolderAPrintServerHoldsAlone) {
     options.conf["TemplatePassword"] = kTemplatePassword;
     std::string error;
     ASSERT_TRUE(cv::server::writeDataFolder(dir, options, &error)) << error;
-    const int port = cv::test::freeTcpPort();
+    const cv::test::PortReservation reserved;
+    const int port = reserved.port();
     cv::test::Program server(cv::test::startProgram(
         {CV_PRINTSERVER, "--data", dir, "--port", std::to_string(port), "--bind", "127.0.0.1"},
         {"CORVANTA_INSTALLATION=" + logs.path() + "/no-installation.ini"}, logs.path() + "/server.err"));

@@ -100,8 +100,8 @@ private:
 class PrintServer {
 public:
     explicit PrintServer(const std::string &root) {
-        pid_ = cv::test::startProgram({CV_SERVER_PROGRAM, "--data", root, "--port",
-                                       std::to_string(cv::test::freeTcpPort()), "--bind", "127.0.0.1"});
+        pid_ = cv::test::startProgram({CV_SERVER_PROGRAM, "--data", root, "--port", std::to_string(port_.port()),
+                                       "--bind", "127.0.0.1"});
         held_ = pid_ > 0 && cv::test::waitUntil([&] { return printServerHolds(root); });
     }
     ~PrintServer() { stop(); }
@@ -120,6 +120,7 @@ public:
     }
 
 private:
+    const cv::test::PortReservation port_;
     pid_t pid_;
     bool held_ = false;
 };

@@ -170,8 +170,7 @@ public:
         if (status < 0) {
             const std::string err = root_ + "/server.err";
             const pid_t pid = cv::test::startProgram({CV_SERVER_PROGRAM, "--data", root_, "--port",
-                                                      std::to_string(cv::test::freeTcpPort()), "--bind",
-                                                      "127.0.0.1"},
+                                                      std::to_string(port_.port()), "--bind", "127.0.0.1"},
                                                      {}, err);
             status = cv::test::exitStatus(pid);
             readFile(err, &said);
@@ -183,6 +182,7 @@ public:
     std::string said;
 
 private:
+    const cv::test::PortReservation port_;
     std::string root_;
 };
 

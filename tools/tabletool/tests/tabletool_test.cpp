@@ -277,7 +277,8 @@ TEST(TableTool, AReplacementThatCannotBeFinishedIsNamed) {
 TEST(TableTool, NothingChangesAFolderARunningServerHolds) {
     cv::testing::TempDir dir;
     const std::string site = dir.path() + "/site", data = site + "/Data/", link = dir.path() + "/link";
-    const int port = cv::test::freeTcpPort();
+    const cv::test::PortReservation reserved;
+    const int port = reserved.port();
     ASSERT_EQ(std::system((std::string(CV_MAKE_DEMO_DATA) + " " + site + " --port " + std::to_string(port) +
                            " > /dev/null")
                               .c_str()),
@@ -331,7 +332,8 @@ TEST(TableTool, NothingChangesAFolderARunningServerHolds) {
 TEST(TableTool, TheDataFolderOfTablesBehindALinkIsFoundAndLocked) {
     cv::testing::TempDir dir;
     const std::string site = dir.path() + "/site", store = dir.path() + "/store";
-    const int port = cv::test::freeTcpPort();
+    const cv::test::PortReservation reserved;
+    const int port = reserved.port();
     ASSERT_EQ(std::system((std::string(CV_MAKE_DEMO_DATA) + " " + site + " --port " + std::to_string(port) +
                            " > /dev/null")
                               .c_str()),
