@@ -222,23 +222,22 @@ protected:
         case QEvent::KeyPress: break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-            if (!control_ && !window_) return false;
+            if (!holding_) return false;
             refuse();
             return true;
         case QEvent::FocusOut:
-            if (watched == control_.data()) refuse();
+            if (holding_ && watched == control_.data()) refuse();
             return false;
         default: return false;
         }
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget || !reachesFirst(widget) || !watchedWindow(widget->window())) return false;
-        const bool mine = control_ || window_;
         // Another hold (a box, a print's wait) takes the keys.
-        if (keptKeys().holds() > (mine ? 1 : 0)) return false;
-        if (mine && widget != control_) refuse();
+        if (keptKeys().holds() > (holding_ ? 1 : 0)) return false;
+        if (holding_ && widget != control_) refuse();
         if (takesText(widget)) return false;
         const auto *key = static_cast<QKeyEvent *>(event);
-        const bool pending = control_ && keptKeys().typing();
+        const bool pending = holding_ && keptKeys().typing();
         const KeyRole role = keyRole(key, pending);
         const bool takes = role == KeyRole::kScanCharacter || (role == KeyRole::kScanEnd && pending);
         if (event->type() == QEvent::ShortcutOverride) {
@@ -249,7 +248,7 @@ protected:
         }
         switch (role) {
         case KeyRole::kScanCharacter:
-            if (!control_) begin(widget);
+            if (!holding_) begin(widget);
             keptKeys().type(window_, us(key->text()));
             return true;
         case KeyRole::kScanEnd:
@@ -258,7 +257,7 @@ protected:
             refuse();
             return true;
         case KeyRole::kDeliberate:
-            if (!control_) return false;
+            if (!holding_) return false;
             refuse();
             return true;
         }
@@ -282,11 +281,13 @@ private:
         control_ = control;
         window_ = control->window();
         during_ = QStringLiteral("the focus was on ") + controlNamed(control);
+        holding_ = true;
         keptKeys().beginHold();
     }
     // Ends the scan kept at the control: named in one box, with the sound.
     void refuse() {
-        if (!control_ && !window_) return;
+        if (!holding_) return;
+        holding_ = false;
         QPointer<QWidget> window = window_;
         control_ = nullptr;
         window_ = nullptr;
@@ -295,7 +296,8 @@ private:
         handOverIfLast(window, during_);
     }
 
-    QPointer<QWidget> control_;  // where the scan being kept is typed
+    bool holding_ = false;       // a scan is kept: this filter's hold is open
+    QPointer<QWidget> control_;  // where it is typed
     QPointer<QWidget> window_;   // its window
     QString during_;
 };
