@@ -100,6 +100,17 @@ bool takesNoTyping(const QWidget *control) {
     return list && !list->isEditable();
 }
 
+// Becomes true once a label window is the open modal window, which it
+// makes active (the headless platform does not on its own) and keeps in
+// dialog.
+std::function<bool()> labelWindowActive(QPointer<TLabelPrintFrame> &dialog) {
+    return [&dialog] {
+        dialog = qobject_cast<TLabelPrintFrame *>(QApplication::activeModalWidget());
+        if (dialog && !dialog->isActiveWindow()) QApplication::setActiveWindow(dialog);
+        return dialog && dialog->isActiveWindow();
+    };
+}
+
 // Every window that opens over the label window where none should: named
 // and closed, so that the test goes on to report it.
 class OtherWindows {
@@ -113,6 +124,12 @@ public:
             modal->close();
         });
         timer_.start();
+    }
+    // Names any other dialog still shown over the main window.
+    void lookOver(const QWidget *mainWindow) {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top != labelWindow_ && top != mainWindow && qobject_cast<QDialog *>(top))
+                opened << top->windowTitle();
     }
     QStringList opened;
 
@@ -228,11 +245,7 @@ private slots:
                              },
                              QStringLiteral("the refusal's box"));
         WhenReady atTheDialog(
-            [&] {
-                dialog = qobject_cast<TLabelPrintFrame *>(QApplication::activeModalWidget());
-                if (dialog && !dialog->isActiveWindow()) QApplication::setActiveWindow(dialog);
-                return dialog && dialog->isActiveWindow();
-            },
+            labelWindowActive(dialog),
             [&] {
                 chooseItem(dialog->cbFormatFile, format);
                 chooseItem(dialog->cbPrinters, 0);
@@ -405,11 +418,7 @@ private slots:
         OtherWindows otherWindows(dialog);
         bool exitFocused = false, closedByEnter = false;
         WhenReady atTheDialog(
-            [&] {
-                dialog = qobject_cast<TLabelPrintFrame *>(QApplication::activeModalWidget());
-                if (dialog && !dialog->isActiveWindow()) QApplication::setActiveWindow(dialog);
-                return dialog && dialog->isActiveWindow();
-            },
+            labelWindowActive(dialog),
             [&] {
                 QWidget *first = QApplication::focusWidget();
                 focusAtOpening = first ? first->objectName() : QStringLiteral("nothing");
@@ -439,9 +448,7 @@ private slots:
                         }
                         told << (box.isEmpty() ? QStringLiteral("no box at ") + at->objectName() : box);
                         if (sounds_ != soundsBefore + 1) told << QStringLiteral("sounds: %1").arg(sounds_ - soundsBefore);
-                        for (QWidget *top : QApplication::topLevelWidgets())
-                            if (top->isVisible() && top != dialog && top != &w && qobject_cast<QDialog *>(top))
-                                otherWindows.opened << top->windowTitle();
+                        otherWindows.lookOver(&w);
                         if (!backAt(dialog)) return;
                     }
                     nextControl();
@@ -497,17 +504,11 @@ private slots:
         AnyBox noBox(&box);
         OtherWindows otherWindows(dialog);
         WhenReady atTheDialog(
-            [&] {
-                dialog = qobject_cast<TLabelPrintFrame *>(QApplication::activeModalWidget());
-                if (dialog && !dialog->isActiveWindow()) QApplication::setActiveWindow(dialog);
-                return dialog && dialog->isActiveWindow();
-            },
+            labelWindowActive(dialog),
             [&] {
                 scan(kUnitScan);
                 if (auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget())) field = edit->text();
-                for (QWidget *top : QApplication::topLevelWidgets())
-                    if (top->isVisible() && top != dialog && top != &w && qobject_cast<QDialog *>(top))
-                        otherWindows.opened << top->windowTitle();
+                otherWindows.lookOver(&w);
                 stillOpen = dialog->isVisible();
                 dialog->reject();
             },
