@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 
 #include "client/labels/count_field.h"
@@ -58,7 +59,9 @@ TLabelPrintFrame::TLabelPrintFrame(QWidget *parent, const Options &options)
     fitToCaption(btnPrint, {kPrintingCaption});
 
     auto *printerRow = new QHBoxLayout;
-    printerRow->addWidget(new QLabel(QStringLiteral("Select Printer"), this));
+    auto *printerCaption = new QLabel(QStringLiteral("Select Printer"), this);
+    printerCaption->setBuddy(cbPrinters);
+    printerRow->addWidget(printerCaption);
     printerRow->addWidget(cbPrinters, 1);
     printerRow->addWidget(btnPrinterSetUp);
     auto *offsets = new QGroupBox(QStringLiteral("Offsets"), this);
@@ -132,7 +135,37 @@ void TLabelPrintFrame::FormActivate() {
         for (const frame::FormatFile &f : formats_) cbFormatFile->addItem(qs(f.name));
         cbFormatFile->setCurrentIndex(-1);
     }
+    // The dialog opens ready for its first field: a scan lands there, not
+    // at a button or a list of the frame.
+    if (QWidget *first = firstField(body_)) first->setFocus(Qt::OtherFocusReason);
     activateOwn();
+}
+
+QWidget *TLabelPrintFrame::firstField(const QLayout *layout) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        QWidget *w = item->widget();
+        if (!w) {
+            if (QWidget *found = item->layout() ? firstField(item->layout()) : nullptr) return found;
+            continue;
+        }
+        if (w->isHidden() || !w->isEnabled()) continue;
+        if (w->focusPolicy() & Qt::TabFocus) return w;
+        if (QWidget *found = w->layout() ? firstField(w->layout()) : nullptr) return found;
+    }
+    return nullptr;
+}
+
+void TLabelPrintFrame::keyPressEvent(QKeyEvent *event) {
+    // An Enter that the focused field or list leaves presses no button (a
+    // dialog's default one would take it): a scanner ends its data with it.
+    // A person's Enter on a focused button presses that button, which takes
+    // the key before the dialog sees it.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TLabelPrintFrame::loadPorts() {

@@ -74,9 +74,12 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     QVBoxLayout *body() { return body_; }
 
-    // The dialog's own activation, after the frame's.
+    // The dialog's own activation, after the frame's, which has put the
+    // focus in the dialog's first field (the first control of body() that
+    // takes the focus); it may put it elsewhere.
     virtual void activateOwn() {}
     // The dialog's checks in its order; false after the first failure's box.
     virtual bool checkFields() = 0;
@@ -117,6 +120,7 @@ private:
     // The caption of "Number of Labels" as the dialog shows it.
     QString countCaption() const;
     void loadPorts();
+    static QWidget *firstField(const QLayout *layout);
     void showOffsets(const std::u16string &port);
     void clearPrinter();
 

@@ -19,6 +19,7 @@ TInstructionLbl::TInstructionLbl(QWidget *parent)
     : TLabelPrintFrame(parent, {QStringLiteral("Instruction"), u"2", true, false}) {
     setObjectName(QStringLiteral("InstructionLbl"));
     edtTitle = new QLineEdit(this);
+    edtTitle->setObjectName(QStringLiteral("edtTitle"));
     makeFreeText(edtTitle, QStringLiteral("Title"), kLineLength);
     auto *title = new QFormLayout;
     title->addRow(QStringLiteral("Title"), edtTitle);

@@ -89,7 +89,6 @@ TunitIDSet::TunitIDSet(QWidget *parent)
 
 void TunitIDSet::activateOwn() {
     edtCollectionYear->setText(yearNow());
-    cbFormatFile->setFocus();
 }
 
 additional::UnitEntry TunitIDSet::entry() const {

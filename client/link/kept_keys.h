@@ -21,6 +21,10 @@
 //   it if it takes scans now (the main window in scan mode); otherwise
 //   (kept during a label dialog's print, or scan mode is off by then) they
 //   are refused, with one message that names them.
+// - A scan whose keys reach a control of a label or administration window
+//   that takes no text (a button, a list, a check box, a grid) is kept in a
+//   hold of its own, which its Enter or Tab ends: it is refused and named,
+//   and its Enter presses no button (ui_services.h, refuseScansAtControls).
 // - A log-out (Log Out, the idle log-out) ends the session: whatever is
 //   kept is dropped unseen, and session() counts on, so that work begun in
 //   one session (a scan's decoding) can tell that its operator has gone.
@@ -42,7 +46,9 @@
 // | nothing                              |                                 | nothing                        |
 // | the main window, scanning            | it still scans                  | to that window                 |
 // | the main window                      | scan mode is off by then        | refused, named                 |
-// | a label dialog's print               | the main window scans           | refused, named                 |
+// | a label dialog's print, or a control  | the main window scans, or the   | refused, named                 |
+// |   of it that takes no text (a scan    |   scan's Enter or Tab ends it   |                                |
+// |   at its button or list)              |                                 |                                |
 // | a label dialog's box                 | the box closes                  | dropped: the box named them    |
 // | the main window's print, and a box   | the box closes, then the print  | the box's dropped, the main    |
 // |   of another window within it        |   ends                          |   window's to it               |

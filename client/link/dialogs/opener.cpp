@@ -32,6 +32,8 @@ std::optional<int> openDialog(const QString &className, QWidget *parent) {
         showBox(parent, BoxKind::kInformation, notAvailableMessage(className));
         return std::nullopt;
     }
+    // Every window opened here refuses a scan at its buttons and lists.
+    refuseScansAtControls();
     // A copy: the dialog may register openers itself while it is open.
     DialogOpener open = *it;
     return open(parent);

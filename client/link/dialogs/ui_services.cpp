@@ -1,11 +1,25 @@
 #include "client/link/dialogs/ui_services.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QEventLoop>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QHash>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTextEdit>
 #include <QThread>
 #include <cstdlib>
 #include <memory>
@@ -75,36 +89,39 @@ void endScan() {
     if (display().in && display().namesThem) playCloseSound();
 }
 
-// One key pressed while input is held at window.  A scanner sends printable
-// characters and ends each scan with Enter or Tab: those are kept and never
-// reach a box or the window.  The keys an operator answers a box with on
-// purpose (Escape, Tab and Space before anything is typed, keys with Ctrl,
-// Alt or Meta) reach a box (inBox); a held window takes none.  True: the
-// key stops here.
-bool holdKey(const QKeyEvent *key, const QWidget *window, bool inBox) {
-    const bool pending = keptKeys().typing();
-    bool deliberate = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+// What a key is to the kept keys.  A scanner sends printable characters and
+// ends each scan with Enter or Tab; the keys an operator presses on purpose
+// (Escape, Tab and Space before anything is typed, keys with Ctrl, Alt or
+// Meta, keys that type nothing) are deliberate.  pending: a scan is being
+// typed.
+enum class KeyRole { kScanCharacter, kScanEnd, kDeliberate };
+
+KeyRole keyRole(const QKeyEvent *key, bool pending) {
+    if ((key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0)
+        return KeyRole::kDeliberate;
     switch (key->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (deliberate) break;
-        endScan();
-        return true;
+    case Qt::Key_Enter: return KeyRole::kScanEnd;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        if (!pending || deliberate) {
-            deliberate = true;
-            break;
-        }
-        endScan();
-        return true;
-    case Qt::Key_Escape: deliberate = true; break;
-    case Qt::Key_Space: deliberate = deliberate || !pending; break;
+    case Qt::Key_Backtab: return pending ? KeyRole::kScanEnd : KeyRole::kDeliberate;
+    case Qt::Key_Escape: return KeyRole::kDeliberate;
+    case Qt::Key_Space: return pending ? KeyRole::kScanCharacter : KeyRole::kDeliberate;
     default: break;
     }
     const QString text = key->text();
-    if (deliberate || text.isEmpty() || !text.at(0).isPrint()) return !inBox;
-    keptKeys().type(window, us(text));
+    return text.isEmpty() || !text.at(0).isPrint() ? KeyRole::kDeliberate : KeyRole::kScanCharacter;
+}
+
+// One key pressed while input is held at window: a scan's keys are kept
+// and never reach a box or the window; deliberate keys reach a box (inBox),
+// a held window takes none.  True: the key stops here.
+bool holdKey(const QKeyEvent *key, const QWidget *window, bool inBox) {
+    switch (keyRole(key, keptKeys().typing())) {
+    case KeyRole::kScanEnd: endScan(); return true;
+    case KeyRole::kDeliberate: return !inBox;
+    case KeyRole::kScanCharacter: break;
+    }
+    keptKeys().type(window, us(key->text()));
     showKept();
     return true;
 }
@@ -162,6 +179,127 @@ private:
     const QWidget *window_;  // the window the box was opened for
     bool namesThem_;
     KeptDisplay outer_;
+};
+
+// How the operator is told which control a refused scan reached.
+QString controlNamed(const QWidget *control) {
+    auto caption = [](QString text) { return QLatin1Char('"') + text.remove(QLatin1Char('&')) + QLatin1Char('"'); };
+    if (auto *b = qobject_cast<const QAbstractButton *>(control)) {
+        if (qobject_cast<const QCheckBox *>(b)) return QStringLiteral("the check box ") + caption(b->text());
+        if (qobject_cast<const QRadioButton *>(b)) return QStringLiteral("the option ") + caption(b->text());
+        return QStringLiteral("the button ") + caption(b->text());
+    }
+    // A list or a grid is named by its label, or by the group it sits in.
+    QString label;
+    for (const QWidget *w = control; w && !w->isWindow() && label.isEmpty(); w = w->parentWidget()) {
+        for (const QLabel *l : w->window()->findChildren<const QLabel *>())
+            if (l->buddy() == w) label = l->text();
+        for (const QFormLayout *form : w->window()->findChildren<const QFormLayout *>())
+            if (auto *l = qobject_cast<const QLabel *>(form->labelForField(const_cast<QWidget *>(w))))
+                label = l->text();
+        if (auto *group = qobject_cast<const QGroupBox *>(w); group && label.isEmpty()) label = group->title();
+    }
+    const bool grid = qobject_cast<const QTableView *>(control) != nullptr;
+    const bool list = qobject_cast<const QComboBox *>(control) || qobject_cast<const QAbstractItemView *>(control);
+    if (!grid && !list) return QStringLiteral("no field");
+    const QString kind = grid ? QStringLiteral("grid") : QStringLiteral("list");
+    return label.isEmpty() ? QStringLiteral("a ") + kind : QStringLiteral("the %1 %2").arg(kind, caption(label));
+}
+
+// A scan whose keys reach a control of a label or administration window
+// that takes no text: kept as at a box of that window, and refused with
+// one box naming it when its Enter or Tab ends it, so that no character is
+// lost unseen and the scanner's Enter presses no button.  An Enter with
+// nothing typed before it is the operator's and acts as usual.  Anything
+// else the operator does meanwhile (another key, a click, the focus moving
+// on) ends the scan there too; a click or key that ended one is not acted
+// on: it came before the operator had read the box.
+class ScansAtControls : public QObject {
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress: break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (!holding_) return false;
+            refuse();
+            return true;
+        case QEvent::FocusOut:
+            if (holding_ && watched == control_.data()) refuse();
+            return false;
+        default: return false;
+        }
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || !reachesFirst(widget) || !watchedWindow(widget->window())) return false;
+        // Another hold (a box, a print's wait) takes the keys.
+        if (keptKeys().holds() > (holding_ ? 1 : 0)) return false;
+        if (holding_ && widget != control_) refuse();
+        if (takesText(widget)) return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool pending = holding_ && keptKeys().typing();
+        const KeyRole role = keyRole(key, pending);
+        const bool takes = role == KeyRole::kScanCharacter || (role == KeyRole::kScanEnd && pending);
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Accepted, no shortcut acts on a scan's key: it comes as a key
+            // press, kept below.
+            if (takes) event->accept();
+            return takes;
+        }
+        switch (role) {
+        case KeyRole::kScanCharacter:
+            if (!holding_) begin(widget);
+            keptKeys().type(window_, us(key->text()));
+            return true;
+        case KeyRole::kScanEnd:
+            if (!pending) return false;
+            keptKeys().endScan();
+            refuse();
+            return true;
+        case KeyRole::kDeliberate:
+            if (!holding_) return false;
+            refuse();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    // A key goes to the control with the focus, else to the window, and
+    // from there up to the parents that leave it: only its first receiver
+    // counts.
+    static bool reachesFirst(const QWidget *widget) {
+        const QWidget *focus = QApplication::focusWidget();
+        return focus ? widget == focus : widget->isWindow();
+    }
+    // The label and administration windows; a message box holds its keys
+    // itself.
+    static bool watchedWindow(const QWidget *window) {
+        return qobject_cast<const QDialog *>(window) && !qobject_cast<const QMessageBox *>(window);
+    }
+    void begin(QWidget *control) {
+        control_ = control;
+        window_ = control->window();
+        during_ = QStringLiteral("the focus was on ") + controlNamed(control);
+        holding_ = true;
+        keptKeys().beginHold();
+    }
+    // Ends the scan kept at the control: named in one box, with the sound.
+    void refuse() {
+        if (!holding_) return;
+        holding_ = false;
+        QPointer<QWidget> window = window_;
+        control_ = nullptr;
+        window_ = nullptr;
+        keptKeys().endScan();
+        keptKeys().endHold();
+        handOverIfLast(window, during_);
+    }
+
+    bool holding_ = false;       // a scan is kept: this filter's hold is open
+    QPointer<QWidget> control_;  // where it is typed
+    QPointer<QWidget> window_;   // its window
+    QString during_;
 };
 
 }  // namespace
@@ -235,6 +373,30 @@ void setScanReceiver(const QWidget *window, TypedMeanwhile take) {
 }
 
 void markScannedAt(QWidget *window) { window->setProperty(kScannedAtProperty, true); }
+
+bool takesText(const QWidget *control) {
+    if (!control || !control->isEnabled()) return false;
+    if (auto *e = qobject_cast<const QLineEdit *>(control)) return !e->isReadOnly();
+    if (auto *c = qobject_cast<const QComboBox *>(control)) return c->isEditable();
+    if (auto *s = qobject_cast<const QAbstractSpinBox *>(control)) return !s->isReadOnly();
+    if (auto *t = qobject_cast<const QTextEdit *>(control)) return !t->isReadOnly();
+    if (auto *t = qobject_cast<const QPlainTextEdit *>(control)) return !t->isReadOnly();
+    // A grid whose current cell a key opens for typing.
+    if (auto *v = qobject_cast<const QAbstractItemView *>(control)) {
+        const QModelIndex at = v->currentIndex();
+        return (v->editTriggers() & QAbstractItemView::AnyKeyPressed) && at.isValid() &&
+               (at.flags() & Qt::ItemIsEditable);
+    }
+    return false;
+}
+
+void refuseScansAtControls() {
+    static ScansAtControls *filter = nullptr;
+    if (filter) return;
+    filter = new ScansAtControls;
+    filter->setParent(qApp);
+    qApp->installEventFilter(filter);
+}
 
 void endOperatorSession() { keptKeys().endSession(); }
 

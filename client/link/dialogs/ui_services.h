@@ -62,6 +62,22 @@ void setScanReceiver(const QWidget *window, TypedMeanwhile take);
 // dialog): its boxes that tell hold Enter then, and what is kept at them is
 // named to the operator, not handed to another window.
 void markScannedAt(QWidget *window);
+// Whether a control takes typed text: an edit or a text box that is not
+// read-only, a list one may type into, a date, time or number field, a grid
+// whose current cell a key opens for typing.  A button, a check box, a list
+// to choose from, any other grid or the window itself takes none.
+bool takesText(const QWidget *control);
+// From now on, the keys of a scan that reach a control of a dialog (a label
+// or administration window) that takes no text are kept as at a box of its
+// window and refused when the scan ends, with the sound and one box that
+// names them and the control ("The scan "..." came while the focus was on
+// the button "Printer Set Up" and was not used; scan it again."): the
+// scanner's Enter or Tab presses no button and moves no focus.  An Enter,
+// Tab or Space with nothing typed before it is the operator's and acts as
+// usual, as does every key with Ctrl, Alt or Meta (they end a scan being
+// kept there first).  The dialog opener calls it, so that every window it
+// opens has it.
+void refuseScansAtControls();
 // A log-out (Log Out, the idle log-out): drops whatever is kept, so that
 // nothing typed in one operator's session reaches another's.
 void endOperatorSession();

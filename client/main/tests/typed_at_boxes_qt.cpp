@@ -10,11 +10,17 @@
 // - the volume prompt shows its range error inside itself: the corrected
 //   value is typed at once, at a person's pace or a scanner's, and Enter
 //   takes it in scan mode; a scan made at the main window during the print
-//   that follows is decoded after it.
+//   that follows is decoded after it;
+// - a scan at a label window's button, list, check box or grid (a control
+//   that takes no text) is refused in one box naming it and the control,
+//   with the sound: no button is pressed, no list changes, no other window
+//   opens and nothing prints; each label window opens with the focus in its
+//   first field, and a person's Enter on a focused button still presses it.
 #include <QtTest/QtTest>
 
 #include <QPointer>
 
+#include "client/labels/label_print_frame.h"
 #include "client/labels/uCBDonationID.h"
 #include "client/labels/uLabelPrompts.h"
 #include "client/labels/uUnitIDSet.h"
@@ -78,6 +84,63 @@ void scan(const QString &code) { typeKeys(code + QLatin1Char('\n')); }
 // The blood group quadrant II shows (its eye-readable code).
 QString groupShown(const TCVSolvaneClientMain &w) { return namedControl<QLabel>(&w, "lblAboRhEyeReadable")->text(); }
 
+// What a control shows of itself: a list's choice, a check mark.
+QStringList controlStates(const QWidget *window) {
+    QStringList out;
+    for (const QComboBox *list : window->findChildren<QComboBox *>()) out << QString::number(list->currentIndex());
+    for (const QAbstractButton *b : window->findChildren<QAbstractButton *>()) out << (b->isChecked() ? "x" : "-");
+    return out;
+}
+
+// A control no typing goes into: a button, a check box, a list to choose
+// from, a grid.
+bool takesNoTyping(const QWidget *control) {
+    if (qobject_cast<const QAbstractButton *>(control) || qobject_cast<const QAbstractItemView *>(control)) return true;
+    auto *list = qobject_cast<const QComboBox *>(control);
+    return list && !list->isEditable();
+}
+
+// Becomes true once a label window is the open modal window, which it
+// makes active (the headless platform does not on its own) and keeps in
+// dialog.
+std::function<bool()> labelWindowActive(QPointer<TLabelPrintFrame> &dialog) {
+    return [&dialog] {
+        dialog = qobject_cast<TLabelPrintFrame *>(QApplication::activeModalWidget());
+        if (dialog && !dialog->isActiveWindow()) QApplication::setActiveWindow(dialog);
+        return dialog && dialog->isActiveWindow();
+    };
+}
+
+// Every window that opens over the label window where none should: named
+// and closed, so that the test goes on to report it.
+class OtherWindows {
+public:
+    explicit OtherWindows(const QPointer<TLabelPrintFrame> &labelWindow) : labelWindow_(labelWindow) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!labelWindow_ || !modal || modal == labelWindow_ || qobject_cast<QMessageBox *>(modal)) return;
+            opened << modal->windowTitle();
+            modal->close();
+        });
+        timer_.start();
+    }
+    // Names any other dialog still shown over the main window.
+    void lookOver(const QWidget *mainWindow) {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top != labelWindow_ && top != mainWindow && qobject_cast<QDialog *>(top))
+                opened << top->windowTitle();
+    }
+    QStringList opened;
+
+private:
+    const QPointer<TLabelPrintFrame> &labelWindow_;
+    QTimer timer_;
+};
+
+// A donation identification number as the scanner sends it.
+const QString kUnitScan = QStringLiteral("=W00002600000100");
+
 // The scanner's code typed meanwhile: A POS, shown as "6200".
 const QString kNextScan = QStringLiteral("=%6200");
 const QString kNextGroup = QStringLiteral("6200");
@@ -113,6 +176,8 @@ private:
 
 private slots:
     void initTestCase() {
+        // Every label window of the menus is offered on this installation type.
+        site_.serverType = "Nonproduction";
         QVERIFY(site_.make("typed"));
         cv::test::writeTemplatePassword(site_);
         QVERIFY(site_.run(false));  // each test's own queue takes the demo printers' jobs
@@ -180,11 +245,7 @@ private slots:
                              },
                              QStringLiteral("the refusal's box"));
         WhenReady atTheDialog(
-            [&] {
-                dialog = qobject_cast<TLabelPrintFrame *>(QApplication::activeModalWidget());
-                if (dialog && !dialog->isActiveWindow()) QApplication::setActiveWindow(dialog);
-                return dialog && dialog->isActiveWindow();
-            },
+            labelWindowActive(dialog),
             [&] {
                 chooseItem(dialog->cbFormatFile, format);
                 chooseItem(dialog->cbPrinters, 0);
@@ -295,6 +356,170 @@ private slots:
         QVERIFY2(box.isEmpty(), qPrintable(box));
         QCOMPARE(printer.jobs.load(), 1L);
         QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.edtScan));
+        w.close();
+    }
+
+    // Each label window of the menus, opened from the scanning main window:
+    // it opens with the focus in its first field; the operator then Tabs
+    // through all its controls, and a scan at each one that takes no typing
+    // is refused in one box that names it and the control, with the sound.
+    // Its Enter presses no button: no other window opens and the printer
+    // takes no job; no list or check box changes.  A person's Enter on the
+    // focused "Exit" then closes the window.
+    void aScanAtAControlThatTakesNoTextIsRefusedThere_data() {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("firstField");
+        QTest::addColumn<QStringList>("refusedAt");  // the controls named, in the order Tab reaches them
+        // The frame's controls, from the printer list to Exit.
+        const QStringList frame{"the list \"Select Printer\"", "the button \"Printer Set Up\"", "the button \"Set\"",
+                                "the button \"Print\"",        "the button \"Clear\"",          "the button \"Exit\""};
+        const QStringList fromSet = frame.mid(2);
+        const QString formatFile = QStringLiteral("the list \"Format File\"");
+        const QString help = QStringLiteral("the button \"?\"");
+        QTest::newRow("Codabar ABO-Rh") << "A&BO-Rh" << "cbBloodType"
+                                        << QStringList{"the list \"Blood Type\"", "the option \"as MMDDYY\"",
+                                                       "the option \"Yes\""} + frame;
+        QTest::newRow("Codabar Autologous") << "&Autologous" << "dtpExpDate"
+                                            << QStringList{help, "the option \"Yes\""} + frame;
+        QTest::newRow("Codabar Donation ID") << "&Donation ID" << "edtBarCodeNumber" << frame + QStringList{formatFile};
+        QTest::newRow("Codabar Expiration")
+            << "&Expiration Date and Time" << "dtpDate"
+            << QStringList{help, help, "the option \"Show Time After Date\"", "the check box \"Use 4 digit year\""} +
+                   frame;
+        QTest::newRow("Codabar Product") << "&Product Label Information" << "edtTitle" << frame;
+        QTest::newRow("Instruction") << "&Instruction" << "edtTitle" << QStringList{"the option \"Left\""} + frame;
+        QTest::newRow("Intended Recipient")
+            << "Intended &Recipient" << "edtPatient"
+            << QStringList{help, help, "the option \"None\"", "the option \"Yes\"", "the option \"Yes\"",
+                           "the option \"Not Specified\"", "the option \"None Specified\""} +
+                   frame;
+        QTest::newRow("Match Unit") << "&Match Unit / Intended Recipient" << "edtDIN" << frame;
+        // The format file comes first: the grid's rows are the file's.
+        QTest::newRow("Patient Wristband") << "Patient &Wristband" << "cbFormatFile"
+                                           << QStringList{formatFile, "the grid \"Patient Wristband Data\""} + fromSet;
+        QTest::newRow("Unit ID Set") << "&Unit ID Set" << "edtFIN"
+                                     << QStringList{"the check box \"Include Check Digit\""} + frame +
+                                            QStringList{formatFile};
+        QTest::newRow("Wallet ID Card") << "W&allet ID Card" << "edtTitle" << frame;
+        QTest::newRow("Custom") << "&Custom" << "cbFormatFile"
+                                << QStringList{formatFile, "the grid \"Label Data\""} + fromSet;
+    }
+    void aScanAtAControlThatTakesNoTextIsRefusedThere() {
+        QFETCH(QString, menu);
+        QFETCH(QString, firstField);
+        QFETCH(QStringList, refusedAt);
+        cv::test::LoopbackQueue printer({.port = site_.printerPort});
+        TCVSolvaneClientMain w;
+        scanningWindow(w, QStringLiteral("=%5100"));
+        if (QTest::currentTestFailed()) return;
+        QPointer<TLabelPrintFrame> dialog;
+        QString focusAtOpening;
+        QStringList told, statesBefore, statesAfter;
+        OtherWindows otherWindows(dialog);
+        bool exitFocused = false, closedByEnter = false;
+        WhenReady atTheDialog(
+            labelWindowActive(dialog),
+            [&] {
+                QWidget *first = QApplication::focusWidget();
+                focusAtOpening = first ? first->objectName() : QStringLiteral("nothing");
+                statesBefore = controlStates(dialog);
+                // Tab walks a grid's cells round: a click into the offsets
+                // leaves it, and the walk goes on from there.
+                auto nextControl = [&dialog] {
+                    QWidget *at = QApplication::focusWidget();
+                    cv::client::test::pressTab();
+                    if (QApplication::focusWidget() == at && qobject_cast<QAbstractItemView *>(at))
+                        cv::client::test::click(dialog->edtXOffset);
+                };
+                QList<QWidget *> scannedAt;
+                bool left = false;
+                for (int tabs = 0; tabs < 400; ++tabs) {
+                    QWidget *at = QApplication::focusWidget();
+                    if (takesNoTyping(at) && !scannedAt.contains(at)) {
+                        scannedAt << at;
+                        const int soundsBefore = sounds_;
+                        QString box;
+                        {
+                            cv::client::test::NextBox refusal([&box](QMessageBox *b) {
+                                box = b->text();
+                                QTest::mouseClick(b->button(QMessageBox::Ok), Qt::LeftButton);
+                            });
+                            scan(kUnitScan);
+                        }
+                        told << (box.isEmpty() ? QStringLiteral("no box at ") + at->objectName() : box);
+                        if (sounds_ != soundsBefore + 1) told << QStringLiteral("sounds: %1").arg(sounds_ - soundsBefore);
+                        otherWindows.lookOver(&w);
+                        if (!backAt(dialog)) return;
+                    }
+                    nextControl();
+                    left = left || QApplication::focusWidget() != first;
+                    if (left && QApplication::focusWidget() == first) break;
+                }
+                statesAfter = controlStates(dialog);
+                for (int tabs = 0; tabs < 400 && QApplication::focusWidget() != dialog->btnExit; ++tabs) nextControl();
+                exitFocused = QApplication::focusWidget() == dialog->btnExit;
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, {}, kPersonsPaceMs);
+                closedByEnter = !dialog->isVisible();
+                if (!closedByEnter) dialog->reject();
+            },
+            QStringLiteral("the label window"));
+        w.menuItem(menu)->trigger();
+        QVERIFY2(atTheDialog.acted(), qPrintable(atTheDialog.failure()));
+        QCOMPARE(focusAtOpening, firstField);
+        QStringList expected;
+        for (const QString &control : refusedAt)
+            expected << QStringLiteral("The scan \"%1\" came while the focus was on %2 and was not used; scan it again.")
+                            .arg(kUnitScan, control);
+        QCOMPARE(told, expected);
+        QCOMPARE(otherWindows.opened, QStringList{});
+        QCOMPARE(statesAfter, statesBefore);
+        QVERIFY2(exitFocused, "Tab never reached Exit");
+        QVERIFY2(closedByEnter, "a person's Enter on Exit did not close the window");
+        QCOMPARE(printer.connections.load(), 0L);
+        QCOMPARE(printer.jobs.load(), 0L);
+        w.close();
+    }
+
+    // A scan made as the label window opens lands in its first field, and
+    // its Enter there presses no button: the window stays open, the field
+    // holds the scan, no other window or box opens and nothing prints.
+    void aScanAtALabelWindowAsItOpensFillsItsFirstField_data() {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("shown");  // the first field's text after the scan
+        QTest::newRow("Instruction") << "&Instruction" << kUnitScan;
+        QTest::newRow("Codabar Product") << "&Product Label Information" << kUnitScan;
+        QTest::newRow("Match Unit") << "&Match Unit / Intended Recipient" << kUnitScan;
+        QTest::newRow("Wallet ID Card") << "W&allet ID Card" << kUnitScan;
+    }
+    void aScanAtALabelWindowAsItOpensFillsItsFirstField() {
+        QFETCH(QString, menu);
+        QFETCH(QString, shown);
+        cv::test::LoopbackQueue printer({.port = site_.printerPort});
+        TCVSolvaneClientMain w;
+        scanningWindow(w, QStringLiteral("=%5100"));
+        if (QTest::currentTestFailed()) return;
+        QPointer<TLabelPrintFrame> dialog;
+        QString field, box;
+        bool stillOpen = false;
+        AnyBox noBox(&box);
+        OtherWindows otherWindows(dialog);
+        WhenReady atTheDialog(
+            labelWindowActive(dialog),
+            [&] {
+                scan(kUnitScan);
+                if (auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget())) field = edit->text();
+                otherWindows.lookOver(&w);
+                stillOpen = dialog->isVisible();
+                dialog->reject();
+            },
+            QStringLiteral("the label window"));
+        w.menuItem(menu)->trigger();
+        QVERIFY2(atTheDialog.acted(), qPrintable(atTheDialog.failure()));
+        QCOMPARE(field, shown);
+        QCOMPARE(otherWindows.opened, QStringList{});
+        QVERIFY2(box.isEmpty(), qPrintable(box));
+        QVERIFY(stillOpen);
+        QCOMPARE(printer.connections.load(), 0L);
         w.close();
     }
 };
