@@ -807,8 +807,8 @@ void TLabelPreview::showGroup(const GroupControls &c, const QString &folder, con
     const bool printed = !l.lines.empty() && l.rhTopDots > 0 && l.rhBandDots > 0;
     if (printed) {
         // Where and as large as the label prints the Rh line and its block.
-        bandAt.setTop(int(std::lround(l.rhTopDots * kPreviewPixelsPerDot)));
-        bandAt.setHeight(int(std::lround(l.rhBandDots * kPreviewPixelsPerDot)));
+        auto px = [](int dots) { return int(std::lround(dots * kPreviewPixelsPerDot)); };
+        bandAt = QRect(c.lettersLeft + px(l.rhLeftDots), px(l.rhTopDots), px(l.rhBandWidthDots), px(l.rhBandDots));
         c.rh->setPrinted(int(std::lround(l.rhHeightDots * kPreviewPixelsPerDot)),
                          int(std::lround(zebraTextDots(l.rhWidthDots, toWire(band.text)) * kPreviewPixelsPerDot)));
     } else {

@@ -223,25 +223,26 @@ GroupLetters groupLetters(const TStringArray &groupRow, GroupFace face) {
     // translator writes them: height CH x 1.3 x 12 dots, width CW x 19.1
     // dots, each cut to a whole dot.  Linear face, then 2-D face.
     struct Rh {
-        int height, width, band;
+        int height, width, band, left, bandWidth;
     };
     struct Letters {
         int height, width, top, step, rhTop;
         Rh rh;
     };
-    // The Rh line 1 mm below its band's top: CH4 CW4 in a reversed block
-    // of 6 mm where it is RhD negative; on the 2-D face CH3 CW3 in one of
-    // 5 mm, but CH4 CW4 in 6 mm under "POOLED ABO".
-    constexpr Rh kLargeRh{62, 76, 72}, kSmallRh{46, 57, 60};
+    // The Rh line 1 mm below its band's top: on the linear face CH4 CW4 in a
+    // reversed block of 50 by 6 mm from 0.1 mm where it is RhD negative; on
+    // the 2-D face CH3 CW3 in one of 38 by 5 mm from 6.3 mm, but CH4 CW4 in
+    // 38 by 6 mm under "POOLED ABO".
+    constexpr Rh kLinearRh{62, 76, 72, 1, 600}, kSmallRh{46, 57, 60, 76, 456}, kLargeRh{62, 76, 72, 76, 456};
     const bool linear = face == GroupFace::kLinear;
     const int code = printerCode(groupRow);
     Letters l{};
     if (code >= 1 && code <= 12)  // CH18 CW15 at 12.5 mm; CH15 CW14 at 1.5 mm
-        l = linear ? Letters{280, 286, 150, 0, 408, kLargeRh} : Letters{234, 267, 18, 0, 228, kSmallRh};
+        l = linear ? Letters{280, 286, 150, 0, 408, kLinearRh} : Letters{234, 267, 18, 0, 228, kSmallRh};
     else if (code >= 83 && code <= 86)  // CH20 CW20 at 18 mm; CH15 CW15 at 1.5 mm
-        l = linear ? Letters{312, 382, 216, 0, 492, kLargeRh} : Letters{234, 286, 18, 0, 216, kSmallRh};
+        l = linear ? Letters{312, 382, 216, 0, 492, kLinearRh} : Letters{234, 286, 18, 0, 216, kSmallRh};
     else if (code >= 87 && code <= 90)  // CH7 CW5 at 22 mm; at 1.5 mm
-        l = linear ? Letters{109, 95, 264, 0, 492, kLargeRh} : Letters{109, 95, 18, 0, 162, kLargeRh};
+        l = linear ? Letters{109, 95, 264, 0, 492, kLinearRh} : Letters{109, 95, 18, 0, 162, kLargeRh};
     else if (code == 94)  // CH3.0 CW2.2 under the biohazard symbol
         l = linear ? Letters{46, 42, 528, 66, 0, {}} : Letters{46, 42, 222, 66, 0, {}};
     else if (code >= 93 && code <= 99)  // CH3.0 CW2.2 from 25 mm; from 1.5 mm, 5.5 mm apart
@@ -264,6 +265,8 @@ GroupLetters groupLetters(const TStringArray &groupRow, GroupFace face) {
     out.rhHeightDots = l.rh.height;
     out.rhWidthDots = l.rh.width;
     out.rhBandDots = l.rh.band;
+    out.rhLeftDots = l.rh.left;
+    out.rhBandWidthDots = l.rh.bandWidth;
     return out;
 }
 

@@ -129,8 +129,10 @@ struct GroupLetters {
     int topDots = 0, lineStepDots = 0;
     int rhTopDots = 0;  // where the Rh text's band begins
     // The Rh text's letters (^A0,h,w) and its band: the reversed block of
-    // an RhD-negative group, as high for a positive one.
+    // an RhD-negative group (as large for a positive one), its left edge
+    // from the left of the face's group area.
     int rhHeightDots = 0, rhWidthDots = 0, rhBandDots = 0;
+    int rhLeftDots = 0, rhBandWidthDots = 0;
 };
 // The letters of a row of the group list by its printer code (column 11,
 // the library's blood type), as the formatters size them: the group of

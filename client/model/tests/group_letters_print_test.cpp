@@ -86,6 +86,9 @@ TEST(GroupLettersAsPrinted, EveryShippedGroupOnEveryFullFace) {
                     if (b.holds(rh->second.x + 1, rh->second.y + 1)) round.push_back(b);
                 ASSERT_EQ(round.size(), band.inverse ? 1u : 0u) << printed.job;
                 if (band.inverse) {
+                    // Both faces' group areas begin 51 mm across the label.
+                    EXPECT_EQ(round[0].x - 612, letters.rhLeftDots);
+                    EXPECT_EQ(round[0].width, letters.rhBandWidthDots);
                     EXPECT_EQ(round[0].height, letters.rhBandDots);
                     EXPECT_EQ(round[0].y - firstLine->second.y, letters.rhTopDots - letters.topDots);
                 }
