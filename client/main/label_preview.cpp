@@ -809,6 +809,8 @@ void TLabelPreview::showGroup(const GroupControls &c, const QString &folder, con
         // Where and as large as the label prints the Rh line and its block.
         auto px = [](int dots) { return int(std::lround(dots * kPreviewPixelsPerDot)); };
         bandAt = QRect(c.lettersLeft + px(l.rhLeftDots), px(l.rhTopDots), px(l.rhBandWidthDots), px(l.rhBandDots));
+        // Inside the panel's frame, which the label's edge stands for.
+        bandAt &= c.rh->parentWidget()->contentsRect();
         c.rh->setPrinted(int(std::lround(l.rhHeightDots * kPreviewPixelsPerDot)),
                          int(std::lround(zebraTextDots(l.rhWidthDots, toWire(band.text)) * kPreviewPixelsPerDot)));
     } else {

@@ -322,6 +322,66 @@ private slots:
         QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
         QCOMPARE(jobText(job).find(withoutBlanks(kLegend)) != std::string::npos, legend);
     }
+
+    // The 2-D label on the screen against the job it prints: a label of
+    // each demo facility (its donation number, and as the processing
+    // facility typed in the expiration dialog) and of each shipped group,
+    // printed as "Full Face 2D".  Every line that a section shows is printed
+    // (blanks aside: the label centres and spaces its fields); the
+    // facility blocks' and the group's lines are held to the print line for
+    // line by the model's tests.
+    void the2DLabelShowsOnlyWhatPrints_data() {
+        QTest::addColumn<QString>("facility");
+        QTest::addColumn<QString>("group");
+        for (const TStringArray &row : GetTableRows(u"Facility", {u"CollFacWrldCode"}, {u"00000"}, {0}))
+            if (row.size() > 1 && !row[1].empty())
+                QTest::newRow(toWire(row[0]).c_str()) << QString::fromStdU16String(row[0]) << QStringLiteral("51");
+        const TStringArray2D &groups = window_->session.gABORhGroups;
+        for (const TStringArray &g : groups)
+            QTest::newRow(toWire(g.at(0)).c_str()) << QStringLiteral("W0001") << QString::fromStdU16String(g.at(1));
+    }
+    void the2DLabelShowsOnlyWhatPrints() {
+        QFETCH(QString, facility);
+        QFETCH(QString, group);
+        ui_.clear();
+        chooseType(QStringLiteral("Full Face 2D"));
+        scan(QStringLiteral("=") + facility + QStringLiteral("2512345600&*0250601430=%") + group +
+             QStringLiteral("00=<E0001V00&>0300052359"));
+        QVERIFY2(ui_.boxes.size() <= 1, qPrintable(ui_.boxes.join('|')));  // E0001's question, No
+        ui_.clear();
+        WhenReady answers([] { return openExpirationDialog() != nullptr; },
+                          [facility] {
+                              TExpDateTime *dlg = openExpirationDialog();
+                              typeInto(dlg->edtFacilityWorldCode, facility);
+                              click(dlg->btnOK);
+                          },
+                          QStringLiteral("the expiration dialog"));
+        click(window_->preview->btn3sectionpanels);
+        QTest::mouseClick(window_->preview->section[0], Qt::LeftButton, {}, QPoint(300, 150));
+        QVERIFY2(answers.acted(), qPrintable(answers.failure()));
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        QStringList shown;
+        for (TPreviewPanel *section : window_->preview->section)
+            for (QWidget *w : section->findChildren<QWidget *>()) {
+                if (!w->isVisibleTo(section)) continue;
+                QString t;
+                if (auto *l = qobject_cast<QLabel *>(w)) t = l->text();
+                if (auto *e = qobject_cast<QTextEdit *>(w)) t = e->toPlainText();
+                if (auto *g = qobject_cast<TGroupLetters *>(w)) t = g->lines().join(QLatin1Char('\n'));
+                for (const QString &line : t.split(QLatin1Char('\n')))
+                    if (!line.trimmed().isEmpty()) shown << line;
+            }
+        const std::string job = print();
+        click(window_->preview->btn4quadpanels);
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        QVERIFY2(job.find("^XA") != std::string::npos, job.c_str());
+        const std::string printed = jobText(job);
+        QStringList missing;
+        for (const QString &line : shown)
+            if (printed.find(withoutBlanks(line)) == std::string::npos) missing << line;
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("shown, not printed:\n") + missing.join('\n') +
+                                               QStringLiteral("\njob:\n") + QString::fromStdString(job)));
+    }
 };
 
 QTEST_MAIN(ScreenIsPrintTest)
