@@ -992,28 +992,23 @@ void TLabelPreview::section2Refresh() {
     // The label fits all of them into the section: where the shown areas do
     // not fit even with the placeholders at their hints' height, the lines
     // are drawn smaller, down to 5 points.
+    auto placeText = [&](QTextEdit *e, const std::u16string &t) {
+        showRuns(e, {{ReplaceStr(t, u"|", u"\n"), 7, true, false}}, QStringLiteral("Arial"));
+        e->resize(e->width(), shownLines(e) * lineHeight(7, true));
+        place(e);
+    };
     for (int size = 7;; --size) {
         stack.clear();
-        if (!productText.empty()) {
-            showRuns(rchEdtProductSection2, {{ReplaceStr(productText, u"|", u"\n"), 7, true, false}},
-                     QStringLiteral("Arial"));
-            rchEdtProductSection2->resize(rchEdtProductSection2->width(),
-                                          shownLines(rchEdtProductSection2) * lineHeight(7, true));
-            place(rchEdtProductSection2);
-        } else {
+        if (!productText.empty())
+            placeText(rchEdtProductSection2, productText);
+        else
             place(shpProduct3);
-        }
         if (!productText.empty() || !facility.empty())
             placeLines(rchEdtPIIRRxSection2, (p.empty() ? u"" : p + u"\n") + donor, size);
-        if (!s.gOtherRegText.empty()) {
-            showRuns(rchEdtOtherRegTextSection2, {{ReplaceStr(s.gOtherRegText, u"|", u"\n"), 7, true, false}},
-                     QStringLiteral("Arial"));
-            rchEdtOtherRegTextSection2->resize(rchEdtOtherRegTextSection2->width(),
-                                               shownLines(rchEdtOtherRegTextSection2) * lineHeight(7, true));
-            place(rchEdtOtherRegTextSection2);
-        } else {
+        if (!s.gOtherRegText.empty())
+            placeText(rchEdtOtherRegTextSection2, s.gOtherRegText);
+        else
             place(shpOtherRegText);
-        }
         if (!facility.empty())
             placeLines(rchEdtFacilitySection2, facility, size);
         else

@@ -8,6 +8,8 @@
 // carries them.  The product's default test message prints wherever the
 // screen shows it, the collection date follows the product on the label,
 // and quadrant IV shows the processing legend only where the label prints it.
+// The 2-D label of every demo facility and every shipped group shows no line
+// its job does not print.
 #include <QtTest/QtTest>
 
 #include <algorithm>
@@ -127,6 +129,22 @@ private:
         for (const char *name : {"lblCollDateTime", "lblCollDateTimeDonorType"})
             if (text(control<QLabel>(name)) == kCollectionText) return kCollectionText;
         return {};
+    }
+
+    // Clicks the preview where the expiration dialog opens; the operator
+    // there types the processing facility (none for ""), leaves the legend
+    // as offered and clicks OK.  False (the test failed) when no dialog came.
+    bool typeProcessingFacility(const QString &facility, QWidget *panel, QPoint at) {
+        WhenReady answers([] { return openExpirationDialog() != nullptr; },
+                          [facility] {
+                              TExpDateTime *dlg = openExpirationDialog();
+                              typeInto(dlg->edtFacilityWorldCode, facility);
+                              click(dlg->btnOK);
+                          },
+                          QStringLiteral("the expiration dialog"));
+        QTest::mouseClick(panel, Qt::LeftButton, {}, at);
+        if (!answers.acted()) qWarning("%s", qPrintable(answers.failure()));
+        return answers.acted();
     }
 
 private slots:
@@ -302,17 +320,7 @@ private slots:
         const QString kLegend = QStringLiteral("Collected and Processed By");
         ui_.clear();
         scan(demoLabel(QStringLiteral("=<E0010V00")));
-        // The operator in the expiration dialog when it opens: the processing
-        // facility typed (none for ""), the legend left as offered, then OK.
-        WhenReady answers([] { return openExpirationDialog() != nullptr; },
-                          [facility] {
-                              TExpDateTime *dlg = openExpirationDialog();
-                              typeInto(dlg->edtFacilityWorldCode, facility);
-                              click(dlg->btnOK);
-                          },
-                          QStringLiteral("the expiration dialog"));
-        QTest::mouseClick(control<QWidget>("pnlQuad4"), Qt::LeftButton, {}, QPoint(10, 10));
-        QVERIFY2(answers.acted(), qPrintable(answers.failure()));
+        QVERIFY(typeProcessingFacility(facility, control<QWidget>("pnlQuad4"), QPoint(10, 10)));
         QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
         QCOMPARE(QString::fromStdU16String(window_->label.gProcMessage), kLegend);
         const QString shown = text(control<QTextEdit>("rchEditLarge")) + text(control<QTextEdit>("rchEditSmall"));
@@ -349,16 +357,8 @@ private slots:
              QStringLiteral("00=<E0001V00&>0300052359"));
         QVERIFY2(ui_.boxes.size() <= 1, qPrintable(ui_.boxes.join('|')));  // E0001's question, No
         ui_.clear();
-        WhenReady answers([] { return openExpirationDialog() != nullptr; },
-                          [facility] {
-                              TExpDateTime *dlg = openExpirationDialog();
-                              typeInto(dlg->edtFacilityWorldCode, facility);
-                              click(dlg->btnOK);
-                          },
-                          QStringLiteral("the expiration dialog"));
         click(window_->preview->btn3sectionpanels);
-        QTest::mouseClick(window_->preview->section[0], Qt::LeftButton, {}, QPoint(300, 150));
-        QVERIFY2(answers.acted(), qPrintable(answers.failure()));
+        QVERIFY(typeProcessingFacility(facility, window_->preview->section[0], QPoint(300, 150)));
         QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
         QStringList shown;
         for (TPreviewPanel *section : window_->preview->section)
