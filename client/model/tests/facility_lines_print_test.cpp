@@ -18,7 +18,7 @@
 namespace cv::client {
 namespace {
 
-std::u16string cell(const TStringArray &row, size_t i) { return i < row.size() ? row[i] : std::u16string(); }
+using test::cellOf;
 
 // The demo's collection date, O Pos, E0001 and expiration.
 const std::u16string kRest = u"&*0250601430=%5100=<E0001V00&>0300052359";
@@ -61,10 +61,10 @@ TEST(FacilityLinesAsPrinted, EveryDemoFacilityOnBothFullFaces) {
     const TStringArray2D rows = readFacilityRows();
     bool westmoor = false;
     for (const TStringArray &row : rows) {
-        const std::u16string code = cell(row, kFacCode);
+        const std::u16string code = cellOf(row, kFacCode);
         // A facility without a name is asked for before the label shows
         // or prints it.
-        if (cell(row, kFacName).empty()) continue;
+        if (cellOf(row, kFacName).empty()) continue;
         westmoor = westmoor || code == u"W1234";
         for (const bool licensed : {false, true}) {
             for (const Face &face : kFaces) {

@@ -19,7 +19,7 @@
 namespace cv::client {
 namespace {
 
-std::u16string cell(const TStringArray &row, size_t i) { return i < row.size() ? row[i] : std::u16string(); }
+using test::cellOf;
 
 // A label of the demo's donation number, collection date, product and
 // expiration, the group set as the ABO-Rh dialog sets it.
@@ -53,10 +53,10 @@ TEST(GroupLettersAsPrinted, EveryShippedGroupOnEveryFullFace) {
     int drawn = 0;
     for (const TStringArray &group : session.gABORhGroups) {
         for (const Face &face : kFaces) {
-            SCOPED_TRACE(toWire(cell(group, 0) + u" on " + face.type));
+            SCOPED_TRACE(toWire(cellOf(group, 0) + u" on " + face.type));
             LabelState label = base;
-            label.gABORhCode = cell(group, 1);
-            label.gDonationType = cell(*volunteer, 0);
+            label.gABORhCode = cellOf(group, 1);
+            label.gDonationType = cellOf(*volunteer, 0);
             const GroupDisplay shown = groupDisplay(group, volunteer, face.face);
             const GroupLetters &letters = shown.letters;
             // Every shipped group is drawn in the label's letters.
@@ -72,7 +72,7 @@ TEST(GroupLettersAsPrinted, EveryShippedGroupOnEveryFullFace) {
             // The Rh line: its letters' size, and the reversed block
             // round an RhD-negative one, as high as the preview's band and
             // where it begins below the group's letters.
-            const RhBand band = rhBand(cell(group, 7), gAltRhEnabled, gAltRhNeg, gAltRhPos);
+            const RhBand band = rhBand(cellOf(group, 7), gAltRhEnabled, gAltRhNeg, gAltRhPos);
             const auto firstLine = texts.find(toWire(letters.lines.front()));
             ASSERT_NE(firstLine, texts.end());
             if (band.visible) {
