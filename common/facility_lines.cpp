@@ -32,17 +32,19 @@ std::string licenceLine(const std::string &number, bool us) {
     return (us ? "US License Number " : "License ") + number;
 }
 
-std::vector<FacilityLine> facilityLines(const FacilityFields &f, int lineLength, const FacilityNumbers &numbers) {
+std::vector<FacilityLine> facilityLines(const FacilityFields &f, int lineLength, const FacilityNumbers &numbers,
+                                        FacilityBlockKind kind) {
     std::vector<FacilityLine> out;
+    const bool processing = kind == FacilityBlockKind::kProcessing;
+    if (processing && f.name.empty()) return out;
     auto name = [&](const std::string &text, FacilityLineKind nameKind, const std::string &place,
-                    FacilityLineKind placeKind) {
+                    FacilityLineKind placeKind, bool placeAlone) {
         const std::vector<std::string> lines = facilityNameLines(text, lineLength);
-        if (lines.empty()) return;
         for (size_t i = 0; i < lines.size(); ++i) out.push_back({nameKind, lines[i], i > 0});
-        if (!place.empty()) out.push_back({placeKind, place});
+        if (!place.empty() && (!lines.empty() || placeAlone)) out.push_back({placeKind, place});
     };
-    name(f.licensee, FacilityLineKind::kLicensee, f.licenseePlace, FacilityLineKind::kLicenseePlace);
-    name(f.name, FacilityLineKind::kName, f.place, FacilityLineKind::kPlace);
+    name(f.licensee, FacilityLineKind::kLicensee, f.licenseePlace, FacilityLineKind::kLicenseePlace, processing);
+    name(f.name, FacilityLineKind::kName, f.place, FacilityLineKind::kPlace, false);
     if (numbers.registration && !f.registration.empty())
         out.push_back({FacilityLineKind::kRegistration, registrationLine(f.registration, numbers.us)});
     if (numbers.licence && !f.licence.empty())

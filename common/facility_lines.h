@@ -55,9 +55,16 @@ int brokenFacilityNames(const FacilityFields &f, int lineLength);
 std::string registrationLine(const std::string &number, bool us);
 std::string licenceLine(const std::string &number, bool us);
 
-// The block's lines top down.  The licensee's name and place print only
-// with a licensee, the place only with its name, a number only when it is
-// given and the label carries it.
-std::vector<FacilityLine> facilityLines(const FacilityFields &f, int lineLength, const FacilityNumbers &numbers);
+// The two blocks differ in what stands without its name: the collection
+// facility's licensee place prints only under the licensee's name; the
+// processing facility prints nothing without its own name, and its
+// licensee's place also without the licensee's name.
+enum class FacilityBlockKind { kCollection, kProcessing };
+
+// The block's lines top down: a place only under its name (but see
+// FacilityBlockKind), a number only when it is given and the label carries
+// it.
+std::vector<FacilityLine> facilityLines(const FacilityFields &f, int lineLength, const FacilityNumbers &numbers,
+                                        FacilityBlockKind kind);
 
 }  // namespace cv

@@ -77,7 +77,8 @@ void updateLicenceFlag(bool &flag, const TStringArray2D &licenseRows, std::u16st
         if (upperCase(cell(row, 0)) == f && upperCase(cell(row, 1)) == p) flag = true;
 }
 
-std::vector<std::u16string> facilityLinesOf(const TStringArray &row, bool licensed, int lineLength) {
+std::vector<std::u16string> facilityLinesOf(const TStringArray &row, bool licensed, int lineLength,
+                                            FacilityBlockKind kind) {
     // The fields as the print request sends them: the licensee's only
     // when the licence prints.
     auto field = [&row](FacilityColumn c) { return toWire(cell(row, c)); };
@@ -92,12 +93,13 @@ std::vector<std::u16string> facilityLinesOf(const TStringArray &row, bool licens
     f.registration = field(kFacRegistration);
     const FacilityNumbers numbers{gFDAComplianceAuthority, !gNotRegNmbrPrint, !gNotLicNmbrPrint};
     std::vector<std::u16string> lines;
-    for (const FacilityLine &line : facilityLines(f, lineLength, numbers)) lines.push_back(fromWire(line.text));
+    for (const FacilityLine &line : facilityLines(f, lineLength, numbers, kind)) lines.push_back(fromWire(line.text));
     return lines;
 }
 
 FacilityBlock facilityBlock(const TStringArray &row, bool licensed, bool leadingBlank, int lineLength) {
-    const std::vector<std::u16string> lines = facilityLinesOf(row, licensed, lineLength);
+    const std::vector<std::u16string> lines =
+        facilityLinesOf(row, licensed, lineLength, FacilityBlockKind::kCollection);
     std::u16string block = joinLines(lines);
     const int n = static_cast<int>(lines.size());
     if (leadingBlank && n < 7) block = u"\r\n" + block;
@@ -631,7 +633,8 @@ TextRuns processingRuns(LabelState &s, const TStringArray2D &licenseRows, int po
     const std::u16string licensee = cell(row, kFacLicenseeName), licenseeCity = cell(row, kFacLicenseeCityStateZip);
     const bool licensed = s.gInclProcFDALicNmbr;
     std::u16string lines;
-    for (const std::u16string &line : facilityLinesOf(row, licensed, kFacilityLine)) lines += u"\n" + line;
+    for (const std::u16string &line : facilityLinesOf(row, licensed, kFacilityLine, FacilityBlockKind::kProcessing))
+        lines += u"\n" + line;
     const int size = small && licensed &&
                              (licensee.size() >= 51 || licenseeCity.size() > 50 || contains(licensee, u"|") ||
                               contains(licenseeCity, u"|"))

@@ -51,7 +51,8 @@ void updateLicenceFlag(bool &flag, const TStringArray2D &licenseRows, std::u16st
 // kFacilityLine2DCollection.  The licensee's lines and the licence number
 // print only when licensed; the numbers as the print server's settings
 // word them and leave them out.
-std::vector<std::u16string> facilityLinesOf(const TStringArray &row, bool licensed, int lineLength);
+std::vector<std::u16string> facilityLinesOf(const TStringArray &row, bool licensed, int lineLength,
+                                            FacilityBlockKind kind);
 
 struct FacilityBlock {
     std::u16string text;  // lines joined by CR LF

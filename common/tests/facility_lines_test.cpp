@@ -43,7 +43,7 @@ TEST(FacilityLines, BlockOrderAndNumbers) {
     };
     auto lines = [](const FacilityFields &f, int length, FacilityNumbers n) {
         std::vector<Line> out;
-        for (const FacilityLine &l : facilityLines(f, length, n)) out.push_back({l.kind, l.text, l.secondOfName});
+        for (const FacilityLine &l : facilityLines(f, length, n, FacilityBlockKind::kCollection)) out.push_back({l.kind, l.text, l.secondOfName});
         return out;
     };
     auto same = [](const std::vector<Line> &a, const std::vector<Line> &b) {
@@ -85,6 +85,17 @@ TEST(FacilityLines, BlockOrderAndNumbers) {
         EXPECT_TRUE(same(lines(c.fields, kFacilityLine, c.numbers), c.lines)) << c.what;
         EXPECT_EQ(brokenFacilityNames(c.fields, kFacilityLine), 0) << c.what;
     }
+    // The processing facility's block: nothing without its name, its
+    // licensee's place also without the licensee's name.
+    auto processing = [](const FacilityFields &f) {
+        std::vector<std::string> out;
+        for (const FacilityLine &l : facilityLines(f, kFacilityLine, {}, FacilityBlockKind::kProcessing))
+            out.push_back(l.text);
+        return out;
+    };
+    EXPECT_EQ(processing({"", "Capital", "North", "Northfield", "", ""}),
+              (std::vector<std::string>{"Capital", "North", "Northfield"}));
+    EXPECT_EQ(processing({"Licensee", "Capital", "", "Northfield", "1000", "0001"}), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ void writeProcessingFacility(LineWriter &out, const FacilityStruct &f, const Glo
     out.put("~RX.1~CW" + fmtF(size) + "~CH" + fmtF(size) + "~CP.2");
     const std::string process = recordText(f.ProcessMsg);
     if (!process.empty()) textLine(process);
-    for (const FacilityLine &line : facilityLines(fields, wrap, facilityNumbers(g))) {
+    for (const FacilityLine &line : facilityLines(fields, wrap, facilityNumbers(g), FacilityBlockKind::kProcessing)) {
         if (line.kind == FacilityLineKind::kRegistration || line.kind == FacilityLineKind::kLicence) {
             out.put("~CW" + fmtF(size) + "~CH" + fmtF(size) + "~CP.2~RY" + fmtF(y) +
                     (centred ? "~CB50{" + pilfText(line.text) + "}~CE" : "{" + pilfText(line.text) + "}"));

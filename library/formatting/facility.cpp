@@ -42,7 +42,8 @@ int FmtFac(double x, double y, int rotation, int quantity, PilfLineList &lines, 
     double by = 0.1;
     const FacilityFields fields = facilityFields(facility);
     const SizeClass sc = sizeClassOf(fields);
-    for (const FacilityLine &line : facilityLines(fields, kFacilityLine, facilityNumbers(g))) {
+    const auto block = facilityLines(fields, kFacilityLine, facilityNumbers(g), FacilityBlockKind::kCollection);
+    for (const FacilityLine &line : block) {
         const std::string text = "{" + pilfText(line.text) + "}~CE";
         switch (line.kind) {
         case FacilityLineKind::kLicensee:

@@ -238,7 +238,9 @@ void writeCollectionFacility(LineWriter &out, double cy, const FacilityStruct &f
     const double step = n == 0 ? 2.2 : (n == 1 ? 1.9 : 1.6);
     const std::string nameFont = "~RX1~CW1.6~CH" + fmtF(height) + "~CP.2~RY";
     const std::string numberFont = "~RX1~CW1.5~CH" + fmtF(height) + "~CP.2~RY";
-    for (const FacilityLine &line : facilityLines(fields, kFacilityLine2DCollection, facilityNumbers(g))) {
+    const auto block =
+        facilityLines(fields, kFacilityLine2DCollection, facilityNumbers(g), FacilityBlockKind::kCollection);
+    for (const FacilityLine &line : block) {
         const std::string text = "{" + pilfText(line.text) + "}~CE";
         switch (line.kind) {
         case FacilityLineKind::kLicensee:

@@ -506,7 +506,8 @@ private slots:
                 preview()->refresh(TLabelPreview::kS2 | TLabelPreview::kS3);
                 QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
                 QStringList collection;
-                for (const std::u16string &line : facilityLinesOf(row, licensed, cv::kFacilityLine2DCollection))
+                for (const std::u16string &line : facilityLinesOf(row, licensed, cv::kFacilityLine2DCollection,
+                                                                        cv::FacilityBlockKind::kCollection))
                     collection << q(line);
                 LabelState copy = s;
                 QString processing;

@@ -87,7 +87,7 @@ TEST(FacilityLinesAsPrinted, EveryDemoFacilityOnBothFullFaces) {
                     if (!text.empty()) processing.push_back(toWire(text));
                 }
                 ASSERT_EQ(label.gInclProcFDALicNmbr, licensed);
-                const std::vector<std::string> collection = wire(facilityLinesOf(row, licensed, face.collectionLine));
+                const std::vector<std::string> collection = wire(facilityLinesOf(row, licensed, face.collectionLine, FacilityBlockKind::kCollection));
                 ASSERT_FALSE(collection.empty());
                 ASSERT_EQ(processing.front(), "Irradiated");
 
