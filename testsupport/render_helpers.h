@@ -291,6 +291,29 @@ inline std::vector<ZplField> zplFields(const std::string &job) {
     return fields;
 }
 
+// The reversed blocks of a job (^FR^GB: a box whose line fills it), in dots.
+struct ZplBlock {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool holds(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+inline std::vector<ZplBlock> zplReversedBlocks(const std::string &job) {
+    std::vector<ZplBlock> blocks;
+    auto number = [](const std::string &s, size_t at) { return std::atoi(s.c_str() + at); };
+    size_t from = 0;
+    for (size_t end; (end = job.find("^FS", from)) != std::string::npos; from = end + 3) {
+        const std::string chunk = job.substr(from, end - from);
+        const size_t fo = chunk.find("^FO"), gb = chunk.find("^FR^GB");
+        if (fo == std::string::npos || gb == std::string::npos) continue;
+        ZplBlock b;
+        b.x = number(chunk, fo + 3);
+        b.y = number(chunk, chunk.find(',', fo) + 1);
+        b.width = number(chunk, gb + 6);
+        b.height = number(chunk, chunk.find(',', gb) + 1);
+        blocks.push_back(b);
+    }
+    return blocks;
+}
+
 // The texts that stand on a Code 128 symbol or in the quiet zone of 10
 // modules before and after it: one line each, "<text> beside <data>".
 // textWidth gives a text's width in dots from its character width in dots.

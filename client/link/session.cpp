@@ -30,6 +30,8 @@ int gReplyTimeoutMs = wire::kReplyWaitMs;
 
 bool gAutologousDonor = false;
 bool gNotRxOnlyPrint = false;
+bool gNotRegNmbrPrint = false;
+bool gNotLicNmbrPrint = false;
 bool gFDAComplianceAuthority = false;
 bool gUSDateTimeFormat = false;
 bool gCheckExpDate = false;

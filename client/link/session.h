@@ -125,6 +125,8 @@ extern int gReplyTimeoutMs;    // whole reply, 20 s
 // main window's session set-up; the statement texts built from them.
 extern bool gAutologousDonor;
 extern bool gNotRxOnlyPrint;
+extern bool gNotRegNmbrPrint;  // the facility blocks leave the registration number out
+extern bool gNotLicNmbrPrint;  // and the licence number
 extern bool gFDAComplianceAuthority;
 extern bool gUSDateTimeFormat;
 extern bool gCheckExpDate;

@@ -18,6 +18,7 @@
 #include "client/link/session.h"
 #include "client/main/rotate_label.h"
 #include "common/check_char.h"
+#include "common/zebra_font.h"
 
 // The fixed pictures live in this static library's resources, which a
 // program links only when something asks for them.
@@ -116,6 +117,28 @@ QTextEdit *rich(QWidget *parent, const char *name, QRect r, PreviewClick click) 
 
 void showRuns(QTextEdit *e, const TextRuns &runs, const QString &family) {
     e->setHtml(runsHtml(runs, family));
+    e->verticalScrollBar()->setValue(0);
+    e->show();
+}
+
+// Shows runs line for line as the label prints them: no line is broken
+// again at the edit's width (a line too wide for it makes the letters
+// smaller, down to 5 points), and the edit is as high as its lines.
+void showLines(QTextEdit *e, TextRuns runs, const QString &family) {
+    e->setLineWrapMode(QTextEdit::NoWrap);
+    QTextDocument *doc = e->document();
+    for (;;) {
+        e->setHtml(runsHtml(runs, family));
+        if (doc->idealWidth() <= e->width()) break;
+        bool smaller = false;
+        for (TextRun &r : runs)
+            if (r.pointSize > 5) {
+                --r.pointSize;
+                smaller = true;
+            }
+        if (!smaller) break;
+    }
+    e->resize(e->width(), int(std::ceil(doc->documentLayout()->documentSize().height())));
     e->verticalScrollBar()->setValue(0);
     e->show();
 }
@@ -233,6 +256,41 @@ void TGroupLetters::paintEvent(QPaintEvent *) {
         p.drawText(-glyphs.left(), 0, lines_[i]);
         p.restore();
     }
+}
+
+// ---- the Rh band -------------------------------------------------------------
+
+TRhBand::TRhBand(QWidget *parent, const QString &name) : QLabel(parent) { setObjectName(name); }
+
+void TRhBand::setPrinted(int pixelSize, int printedWidth) {
+    pixelSize_ = pixelSize;
+    printedWidth_ = printedWidth;
+    if (pixelSize_ > 0) {
+        // The narrow bold face of the group's letters.
+        QFont f(QStringLiteral("Arial Narrow"));
+        f.setPixelSize(pixelSize_);
+        f.setBold(true);
+        setFont(f);
+    }
+    update();
+}
+
+void TRhBand::paintEvent(QPaintEvent *e) {
+    if (pixelSize_ <= 0) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.setFont(font());
+    const QFontMetrics fm(font());
+    const QRect glyphs = fm.tightBoundingRect(text());
+    if (glyphs.width() <= 0) return;
+    // The capitals centred in the band, the text as wide as it prints.
+    p.translate((width() - printedWidth_) / 2, (height() + fm.capHeight()) / 2);
+    p.scale(double(printedWidth_) / glyphs.width(), 1);
+    p.drawText(-glyphs.left(), 0, text());
 }
 
 // ---- placeholders and panels ---------------------------------------------
@@ -446,8 +504,14 @@ TLabelPreview::GroupControls TLabelPreview::buildGroup(QWidget *parent, const ch
     setClick(c.letters, abo);
     c.lettersLeft = l.lettersLeft;
     c.band = l.rh;
-    c.rh = text(parent, name("lblRh").constData(), l.rh, QFont(QStringLiteral("Arial"), l.rhPoints, QFont::Bold), abo,
-                Qt::AlignCenter);
+    c.rh = new TRhBand(parent, QString::fromLatin1(name("lblRh")));
+    c.rhFont = QFont(QStringLiteral("Arial"), l.rhPoints, QFont::Bold);
+    c.rh->setFont(c.rhFont);
+    c.rh->setAlignment(Qt::AlignCenter);
+    c.rh->setGeometry(l.rh);
+    setClick(c.rh, abo);
+    passClicks(c.rh);
+    c.rh->hide();
     c.rh->setAutoFillBackground(true);
     c.groupText = l.memo[0];
     // From the group picture's top down to the band.
@@ -632,7 +696,7 @@ void TLabelPreview::refresh(int parts) {
     }
 }
 
-std::optional<FacilityBlock> TLabelPreview::collectionFacility(bool leadingBlank) {
+std::optional<FacilityBlock> TLabelPreview::collectionFacility(bool leadingBlank, int lineLength) {
     // Quadrant I and section 2 of one redraw share one reading (and one
     // question).
     if (!facility_)
@@ -648,7 +712,7 @@ std::optional<FacilityBlock> TLabelPreview::collectionFacility(bool leadingBlank
     updateLicenceFlag(label_.gInclCollFDALicNmbr, session_.gLicenseRows, label_.gFacilityCode, label_.gProductCode);
     TStringArray row = found.row;
     if (row.empty()) row = TStringArray{label_.gFacilityCode};
-    return facilityBlock(row, label_.gInclCollFDALicNmbr, leadingBlank);
+    return facilityBlock(row, label_.gInclCollFDALicNmbr, leadingBlank, lineLength);
 }
 
 void TLabelPreview::quadIRefresh() {
@@ -656,7 +720,7 @@ void TLabelPreview::quadIRefresh() {
     LabelState &s = label_;
     bool shown = false;
     if (!s.gFacilityCode.empty()) {
-        FacilityBlock block = *collectionFacility(true);
+        FacilityBlock block = *collectionFacility(true, kFacilityLine);
         MemoFacilityInfo->setText(q(block.text));
         MemoFacilityInfo->show();
         showDin(din_);
@@ -739,8 +803,20 @@ void TLabelPreview::showGroup(const GroupControls &c, const QString &folder, con
     // 50 mm: the width of the label's centred group block.
     c.letters->showLetters(d.letters, c.lettersLeft, int(std::lround(600 * kPreviewPixelsPerDot)));
     QRect bandAt = c.band;
-    if (!d.letters.lines.empty() && d.letters.rhTopDots > 0)
-        bandAt.moveTop(int(std::lround(d.letters.rhTopDots * kPreviewPixelsPerDot)));
+    const GroupLetters &l = d.letters;
+    const bool printed = !l.lines.empty() && l.rhTopDots > 0 && l.rhBandDots > 0;
+    if (printed) {
+        // Where and as large as the label prints the Rh line and its block.
+        auto px = [](int dots) { return int(std::lround(dots * kPreviewPixelsPerDot)); };
+        bandAt = QRect(c.lettersLeft + px(l.rhLeftDots), px(l.rhTopDots), px(l.rhBandWidthDots), px(l.rhBandDots));
+        // Inside the panel's frame, which the label's edge stands for.
+        bandAt &= c.rh->parentWidget()->contentsRect();
+        c.rh->setPrinted(int(std::lround(l.rhHeightDots * kPreviewPixelsPerDot)),
+                         int(std::lround(zebraTextDots(l.rhWidthDots, toWire(band.text)) * kPreviewPixelsPerDot)));
+    } else {
+        c.rh->setFont(c.rhFont);
+        c.rh->setPrinted(0, 0);
+    }
     c.rh->setGeometry(bandAt);
     c.rh->setText(q(band.text));
     QPalette p = c.rh->palette();
@@ -883,7 +959,7 @@ void TLabelPreview::section2Refresh() {
     LabelState &s = label_;
     std::u16string facility;
     if (!s.gFacilityCode.empty()) {
-        facility = collectionFacility(false)->text;
+        facility = collectionFacility(false, kFacilityLine2DCollection)->text;
         donorTypeFromProduct(s, session_.gDonationTypes, false);
     }
     // As the 2-D face prints them: the statements in their 2-D lines unless
@@ -906,26 +982,44 @@ void TLabelPreview::section2Refresh() {
     for (QWidget *w : std::initializer_list<QWidget *>{shpProduct3, shpOtherRegText, shpDIN3}) w->hide();
     std::vector<QWidget *> stack;
     auto place = [&stack](QWidget *w) { stack.push_back(w); };
+    // Texts the label prints in lines of their own: each shown as one line,
+    // at size points.
+    auto placeLines = [&](QTextEdit *e, const std::u16string &t, int size) {
+        showLines(e, {{ReplaceStr(t, u"\r\n", u"\n"), size, true, false}}, QStringLiteral("Arial"));
+        place(e);
+    };
+    const std::u16string productText = ReplaceStr(s.gAddAttributes2D, u"?", u"____");
+    // The label fits all of them into the section: where the shown areas do
+    // not fit even with the placeholders at their hints' height, the lines
+    // are drawn smaller, down to 5 points.
     auto placeText = [&](QTextEdit *e, const std::u16string &t) {
         showRuns(e, {{ReplaceStr(t, u"|", u"\n"), 7, true, false}}, QStringLiteral("Arial"));
         e->resize(e->width(), shownLines(e) * lineHeight(7, true));
         place(e);
     };
-    const std::u16string productText = ReplaceStr(s.gAddAttributes2D, u"?", u"____");
-    if (!productText.empty())
-        placeText(rchEdtProductSection2, productText);
-    else
-        place(shpProduct3);
-    if (!productText.empty() || !facility.empty())
-        placeText(rchEdtPIIRRxSection2, (p.empty() ? u"" : ReplaceStr(p, u"\r\n", u"\n") + u"\n") + donor);
-    if (!s.gOtherRegText.empty())
-        placeText(rchEdtOtherRegTextSection2, s.gOtherRegText);
-    else
-        place(shpOtherRegText);
-    if (!facility.empty())
-        placeText(rchEdtFacilitySection2, ReplaceStr(facility, u"\r\n", u"\n"));
-    else
-        place(shpDIN3);
+    for (int size = 7;; --size) {
+        stack.clear();
+        if (!productText.empty())
+            placeText(rchEdtProductSection2, productText);
+        else
+            place(shpProduct3);
+        if (!productText.empty() || !facility.empty())
+            placeLines(rchEdtPIIRRxSection2, (p.empty() ? u"" : p + u"\n") + donor, size);
+        if (!s.gOtherRegText.empty())
+            placeText(rchEdtOtherRegTextSection2, s.gOtherRegText);
+        else
+            place(shpOtherRegText);
+        if (!facility.empty())
+            placeLines(rchEdtFacilitySection2, facility, size);
+        else
+            place(shpDIN3);
+        int least = top + int(stack.size()) - 1;  // a pixel between areas
+        for (QWidget *w : stack) {
+            auto *shape = qobject_cast<TPlaceholder *>(w);
+            least += shape ? shape->hintHeight() : w->height();
+        }
+        if (least <= section[1]->height() - 2 || size <= 5) break;
+    }
     stackInSection2(stack, top);
 }
 
@@ -967,7 +1061,12 @@ void TLabelPreview::section3Refresh() {
     }
     if (processingFacilityPrinted(s)) {
         shpProcFacility->hide();
-        showRuns(rchEdtProcFacilitySection3, processingRuns(s, session_.gLicenseRows, 7, false), QStringLiteral("Arial"));
+        QTextEdit *e = rchEdtProcFacilitySection3;
+        showLines(e, processingRuns(s, session_.gLicenseRows, 7, false), QStringLiteral("Arial"));
+        // From 30 mm down, where the label begins the block, or as much
+        // higher as its lines need to end inside the section.
+        const int printedTop = int(std::lround(30 * 12 * kPreviewPixelsPerDot));
+        e->move(e->x(), std::max(0, std::min(printedTop, section[2]->height() - 2 - e->height())));
     }
 }
 

@@ -81,6 +81,26 @@ private:
     int step_ = 0, margin_ = 0, ascent_ = 0;  // ascent_: from the glyphs' top to the baseline
 };
 
+// The Rh line under a group's letters: a label whose text, once printed
+// sizes are given, is drawn as the label prints it (the character height as
+// the font's pixel size, the text squeezed or widened to its printed width,
+// centred in the band); without them, the label's own text in its font.
+class TRhBand : public QLabel {
+    Q_OBJECT
+public:
+    TRhBand(QWidget *parent, const QString &name);
+    // pixelSize 0: the label's font and layout.
+    void setPrinted(int pixelSize, int printedWidth);
+    int printedPixelSize() const { return pixelSize_; }
+    int printedWidth() const { return printedWidth_; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    int pixelSize_ = 0, printedWidth_ = 0;
+};
+
 // A quadrant or section: the preview's background colour; a click goes to
 // the target of the topmost visible control under the pointer, else to the
 // panel's own.
@@ -139,10 +159,12 @@ public:
 
 private:
     struct GroupControls {
-        QLabel *picture, *biohazard, *pooled, *memo[4], *rh;
+        QLabel *picture, *biohazard, *pooled, *memo[4];
+        TRhBand *rh;
         TGroupLetters *letters;
         int lettersLeft;  // the face's group area across the panel
         QRect band;       // the Rh band where no letters place it
+        QFont rhFont;     // and its font there
         // Memo1 alone, and Memo1 over the Rh band (the group text of
         // display kind "2" stands above its band, as the label prints it).
         QRect groupText, groupTextAboveBand;
@@ -183,8 +205,9 @@ private:
     void buildSections(QWidget *host);
     void showGroup(const GroupControls &c, const QString &folder, const TStringArray2D &types, GroupFace face);
     void showPicture(QLabel *target, const QString &folder, const std::u16string &name);
-    // The facility block of the collection facility (reads the table).
-    std::optional<FacilityBlock> collectionFacility(bool leadingBlank);
+    // The facility block of the collection facility (reads the table), a
+    // name broken as the face prints it.
+    std::optional<FacilityBlock> collectionFacility(bool leadingBlank, int lineLength);
     PreviewOptions currentOptions() const { return options ? options() : PreviewOptions{}; }
 
     LabelState &label_;

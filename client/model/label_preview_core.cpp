@@ -3,6 +3,7 @@
 #include "client/link/list_requests.h"
 #include "client/model/label_print.h"
 #include "client/link/session.h"
+#include "common/facility_lines.h"
 #include "common/rca_test_text.h"
 #include "common/zebra_font.h"
 #include "platform/paths.h"
@@ -49,13 +50,6 @@ const TStringArray &product(const LabelState &s) {
     return s.gProductRec.empty() ? empty : s.gProductRec[0];
 }
 
-// Lines of a block; a name of two lines adds both.
-void addSplit(std::vector<std::u16string> &lines, std::u16string_view text) {
-    TwoLines l = splitInTwoLines(text);
-    lines.push_back(l.line1);
-    if (!l.line2.empty()) lines.push_back(l.line2);
-}
-
 std::u16string joinLines(const std::vector<std::u16string> &lines) {
     std::u16string out;
     for (size_t i = 0; i < lines.size(); ++i) out += (i ? u"\r\n" : u"") + lines[i];
@@ -65,15 +59,6 @@ std::u16string joinLines(const std::vector<std::u16string> &lines) {
 }  // namespace
 
 std::u16string withLineBreaks(std::u16string_view text) { return ReplaceStr(text, u"|", u"\r\n"); }
-
-TwoLines splitInTwoLines(std::u16string_view text) {
-    if (size_t bar = text.find(u'|'); bar != std::u16string_view::npos)
-        return {std::u16string(text.substr(0, bar)), std::u16string(text.substr(bar + 1))};
-    if (text.size() <= 50) return {std::u16string(text), {}};
-    size_t blank = text.find(u' ', 50);
-    if (blank == std::u16string_view::npos) return {std::u16string(text), {}};
-    return {std::u16string(text.substr(0, blank)), std::u16string(text.substr(blank + 1))};
-}
 
 std::optional<TStringArray> facilityRow(const TStringArray2D &rows, std::u16string_view code) {
     if (code.empty()) return std::nullopt;
@@ -92,18 +77,31 @@ void updateLicenceFlag(bool &flag, const TStringArray2D &licenseRows, std::u16st
         if (upperCase(cell(row, 0)) == f && upperCase(cell(row, 1)) == p) flag = true;
 }
 
-FacilityBlock facilityBlock(const TStringArray &row, bool licensed, bool leadingBlank) {
-    std::vector<std::u16string> lines;
-    if (licensed && !cell(row, kFacLicenseeName).empty()) {
-        addSplit(lines, cell(row, kFacLicenseeName));
-        lines.push_back(cell(row, kFacLicenseeCityStateZip));
+std::vector<std::u16string> facilityLinesOf(const TStringArray &row, bool licensed, int lineLength,
+                                            FacilityBlockKind kind) {
+    // The fields as the print request sends them: the licensee's only
+    // when the licence prints.
+    auto field = [&row](FacilityColumn c) { return toWire(cell(row, c)); };
+    FacilityFields f;
+    if (licensed) {
+        f.licensee = field(kFacLicenseeName);
+        f.licenseePlace = field(kFacLicenseeCityStateZip);
+        f.licence = field(kFacLicense);
     }
-    addSplit(lines, cell(row, kFacName));
-    lines.push_back(cell(row, kFacCityStateZip));
-    if (!cell(row, kFacRegistration).empty()) lines.push_back(u"FDA Registration Number " + cell(row, kFacRegistration));
+    f.name = field(kFacName);
+    f.place = field(kFacCityStateZip);
+    f.registration = field(kFacRegistration);
+    const FacilityNumbers numbers{gFDAComplianceAuthority, !gNotRegNmbrPrint, !gNotLicNmbrPrint};
+    std::vector<std::u16string> lines;
+    for (const FacilityLine &line : facilityLines(f, lineLength, numbers, kind)) lines.push_back(fromWire(line.text));
+    return lines;
+}
+
+FacilityBlock facilityBlock(const TStringArray &row, bool licensed, bool leadingBlank, int lineLength) {
+    const std::vector<std::u16string> lines =
+        facilityLinesOf(row, licensed, lineLength, FacilityBlockKind::kCollection);
     std::u16string block = joinLines(lines);
-    int n = countChar(block, u'\r') + (licensed ? 2 : 1);
-    if (licensed) block += u"\r\nUS License Number " + cell(row, kFacLicense);
+    const int n = static_cast<int>(lines.size());
     if (leadingBlank && n < 7) block = u"\r\n" + block;
     return {block, n};
 }
@@ -226,22 +224,31 @@ GroupLetters groupLetters(const TStringArray &groupRow, GroupFace face) {
     // The formatters' character sizes (~CH, ~CW in mm) as the Zebra
     // translator writes them: height CH x 1.3 x 12 dots, width CW x 19.1
     // dots, each cut to a whole dot.  Linear face, then 2-D face.
+    struct Rh {
+        int height, width, band, left, bandWidth;
+    };
     struct Letters {
         int height, width, top, step, rhTop;
+        Rh rh;
     };
+    // The Rh line 1 mm below its band's top: on the linear face CH4 CW4 in a
+    // reversed block of 50 by 6 mm from 0.1 mm where it is RhD negative; on
+    // the 2-D face CH3 CW3 in one of 38 by 5 mm from 6.3 mm, but CH4 CW4 in
+    // 38 by 6 mm under "POOLED ABO".
+    constexpr Rh kLinearRh{62, 76, 72, 1, 600}, kSmallRh{46, 57, 60, 76, 456}, kLargeRh{62, 76, 72, 76, 456};
     const bool linear = face == GroupFace::kLinear;
     const int code = printerCode(groupRow);
     Letters l{};
     if (code >= 1 && code <= 12)  // CH18 CW15 at 12.5 mm; CH15 CW14 at 1.5 mm
-        l = linear ? Letters{280, 286, 150, 0, 408} : Letters{234, 267, 18, 0, 228};
+        l = linear ? Letters{280, 286, 150, 0, 408, kLinearRh} : Letters{234, 267, 18, 0, 228, kSmallRh};
     else if (code >= 83 && code <= 86)  // CH20 CW20 at 18 mm; CH15 CW15 at 1.5 mm
-        l = linear ? Letters{312, 382, 216, 0, 492} : Letters{234, 286, 18, 0, 216};
+        l = linear ? Letters{312, 382, 216, 0, 492, kLinearRh} : Letters{234, 286, 18, 0, 216, kSmallRh};
     else if (code >= 87 && code <= 90)  // CH7 CW5 at 22 mm; at 1.5 mm
-        l = linear ? Letters{109, 95, 264, 0, 492} : Letters{109, 95, 18, 0, 162};
+        l = linear ? Letters{109, 95, 264, 0, 492, kLinearRh} : Letters{109, 95, 18, 0, 162, kLargeRh};
     else if (code == 94)  // CH3.0 CW2.2 under the biohazard symbol
-        l = linear ? Letters{46, 42, 528, 66, 0} : Letters{46, 42, 222, 66, 0};
+        l = linear ? Letters{46, 42, 528, 66, 0, {}} : Letters{46, 42, 222, 66, 0, {}};
     else if (code >= 93 && code <= 99)  // CH3.0 CW2.2 from 25 mm; from 1.5 mm, 5.5 mm apart
-        l = linear ? Letters{46, 42, 300, 66, 0} : Letters{46, 42, 18, 66, 0};
+        l = linear ? Letters{46, 42, 300, 66, 0, {}} : Letters{46, 42, 18, 66, 0, {}};
     else
         return {};
     GroupLetters out;
@@ -257,6 +264,11 @@ GroupLetters groupLetters(const TStringArray &groupRow, GroupFace face) {
     out.topDots = l.top;
     out.lineStepDots = l.step;
     out.rhTopDots = l.rhTop;
+    out.rhHeightDots = l.rh.height;
+    out.rhWidthDots = l.rh.width;
+    out.rhBandDots = l.rh.band;
+    out.rhLeftDots = l.rh.left;
+    out.rhBandWidthDots = l.rh.bandWidth;
     return out;
 }
 
@@ -619,32 +631,15 @@ TextRuns processingRuns(LabelState &s, const TStringArray2D &licenseRows, int po
     updateLicenceFlag(s.gInclProcFDALicNmbr, licenseRows, s.gProcFacCode, s.gProductCode);
     const TStringArray &row = s.gProcFacRow;
     const std::u16string licensee = cell(row, kFacLicenseeName), licenseeCity = cell(row, kFacLicenseeCityStateZip);
+    const bool licensed = s.gInclProcFDALicNmbr;
     std::u16string lines;
-    auto line = [&lines](std::u16string_view t) {
-        if (!t.empty()) lines += u"\n" + std::u16string(t);
-    };
-    auto split = [&line](std::u16string_view t) {
-        TwoLines l = splitInTwoLines(t);
-        line(l.line1);
-        line(l.line2);
-    };
-    const bool licensed = s.gInclProcFDALicNmbr && (!small || !licensee.empty());
-    int size = pointSize;
-    if (licensed) {
-        split(licensee);
-        if (!licensee.empty()) line(licenseeCity);
-        split(cell(row, kFacName));
-        line(cell(row, kFacCityStateZip));
-        if (!cell(row, kFacRegistration).empty()) line(u"FDA Registration Number " + cell(row, kFacRegistration));
-        if (!cell(row, kFacLicense).empty()) line(u"US License Number " + cell(row, kFacLicense));
-        if (small && (licensee.size() >= 51 || licenseeCity.size() > 50 || contains(licensee, u"|") ||
-                      contains(licenseeCity, u"|")))
-            size = 6;
-    } else if (!cell(row, kFacName).empty()) {
-        split(cell(row, kFacName));
-        line(cell(row, kFacCityStateZip));
-        if (!cell(row, kFacRegistration).empty()) line(u"FDA Registration Number " + cell(row, kFacRegistration));
-    }
+    for (const std::u16string &line : facilityLinesOf(row, licensed, kFacilityLine, FacilityBlockKind::kProcessing))
+        lines += u"\n" + line;
+    const int size = small && licensed &&
+                             (licensee.size() >= 51 || licenseeCity.size() > 50 || contains(licensee, u"|") ||
+                              contains(licenseeCity, u"|"))
+                         ? 6
+                         : pointSize;
     if (!lines.empty()) runs.push_back({lines, size, true, false});
     return runs;
 }

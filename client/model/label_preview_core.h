@@ -12,6 +12,7 @@
 
 #include "client/link/containers.h"
 #include "client/model/label_state.h"
+#include "common/facility_lines.h"
 #include "client/model/session_setup.h"
 
 namespace cv::client {
@@ -20,15 +21,6 @@ namespace cv::client {
 
 // "|" as a line break (CR LF).
 std::u16string withLineBreaks(std::u16string_view text);
-
-struct TwoLines {
-    std::u16string line1, line2;  // line2 empty: one line
-};
-// With a "|": the text before and after the first one.  Otherwise up to 50
-// characters make one line; a longer text keeps its first 50 characters
-// and continues on line 1 up to the first blank after them, and line 2 is
-// the rest after that blank.
-TwoLines splitInTwoLines(std::u16string_view text);
 
 // ---- facility ----------------------------------------------------------
 
@@ -53,13 +45,22 @@ std::optional<TStringArray> facilityRow(const TStringArray2D &rows, std::u16stri
 void updateLicenceFlag(bool &flag, const TStringArray2D &licenseRows, std::u16string_view facility,
                        std::u16string_view product);
 
+// The lines of a facility's block as the label prints them (the rule of
+// common/facility_lines.h), a name broken at lineLength characters: the
+// linear face's kFacilityLine, the 2-D face's collection facility
+// kFacilityLine2DCollection.  The licensee's lines and the licence number
+// print only when licensed; the numbers as the print server's settings
+// word them and leave them out.
+std::vector<std::u16string> facilityLinesOf(const TStringArray &row, bool licensed, int lineLength,
+                                            FacilityBlockKind kind);
+
 struct FacilityBlock {
     std::u16string text;  // lines joined by CR LF
-    int n = 0;            // the block's line measure (CR count + 1, + 2 when licensed)
+    int n = 0;            // the block's lines
 };
 // The collection facility block of a row (columns as FacilityColumn).
 // leadingBlank: a block of fewer than 7 lines gets one CR LF in front.
-FacilityBlock facilityBlock(const TStringArray &row, bool licensed, bool leadingBlank);
+FacilityBlock facilityBlock(const TStringArray &row, bool licensed, bool leadingBlank, int lineLength);
 
 // The facility name lookup with its question: while the name is empty,
 // ask(); true re-reads the rows (readRows) and looks up again; false ends
@@ -128,6 +129,11 @@ struct GroupLetters {
     bool reversed = false;
     int topDots = 0, lineStepDots = 0;
     int rhTopDots = 0;  // where the Rh text's band begins
+    // The Rh text's letters (^A0,h,w) and its band: the reversed block of
+    // an RhD-negative group (as large for a positive one), its left edge
+    // from the left of the face's group area.
+    int rhHeightDots = 0, rhWidthDots = 0, rhBandDots = 0;
+    int rhLeftDots = 0, rhBandWidthDots = 0;
 };
 // The letters of a row of the group list by its printer code (column 11,
 // the library's blood type), as the formatters size them: the group of
@@ -254,8 +260,9 @@ std::u16string testMessage(LabelState &s, const std::function<std::u16string(std
 // named.  Its legend prints only with it, as the block's first line.
 bool processingFacilityPrinted(const LabelState &s);
 // Processing facility lines (quadrant IV and section 3): the legend, then
-// the licensee and facility lines; none while no facility is printed.
-// small: the quadrant's small edit.
+// the facility's lines as both faces print them (facilityLinesOf at
+// kFacilityLine); none while no facility is printed.  small: the
+// quadrant's small edit, in smaller letters for a long licensee.
 TextRuns processingRuns(LabelState &s, const TStringArray2D &licenseRows, int pointSize, bool small);
 
 // ---- turned captions ----------------------------------------------------

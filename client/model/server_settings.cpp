@@ -50,16 +50,13 @@ std::u16string refusal(std::u16string_view key, std::u16string_view value, std::
 
 SettingsParse parseServerSettings(std::u16string_view reply) {
     PrintServerSettings s;
-    // NotRegNmbrPrint and NotLicNmbrPrint are checked and not kept: the
-    // synchronisation reads them itself.
-    bool notReg = false, notLic = false;
     struct Flag {
         std::u16string_view key;
         bool *value;
     };
     const Flag flags[] = {
-        {u"AutologousDonor", &s.gAutologousDonor}, {u"NotRegNmbrPrint", &notReg},
-        {u"NotLicNmbrPrint", &notLic},             {u"NotRxOnlyPrint", &s.gNotRxOnlyPrint},
+        {u"AutologousDonor", &s.gAutologousDonor}, {u"NotRegNmbrPrint", &s.gNotRegNmbrPrint},
+        {u"NotLicNmbrPrint", &s.gNotLicNmbrPrint},            {u"NotRxOnlyPrint", &s.gNotRxOnlyPrint},
         {u"FDAComplianceAuthority", &s.gFDAComplianceAuthority},
         {u"USDateTimeFormat", &s.gUSDateTimeFormat}, {u"CheckExpDate", &s.gCheckExpDate},
         {u"ReversePrint", &s.gReversePrint},       {u"CheckAimSpot", &s.gCheckAimSpot},
@@ -127,6 +124,8 @@ std::u16string statementText2D(const PrintServerSettings &s) {
 void applyServerSettings(const PrintServerSettings &s) {
     gAutologousDonor = s.gAutologousDonor;
     gNotRxOnlyPrint = s.gNotRxOnlyPrint;
+    gNotRegNmbrPrint = s.gNotRegNmbrPrint;
+    gNotLicNmbrPrint = s.gNotLicNmbrPrint;
     gFDAComplianceAuthority = s.gFDAComplianceAuthority;
     gUSDateTimeFormat = s.gUSDateTimeFormat;
     gCheckExpDate = s.gCheckExpDate;

@@ -18,6 +18,7 @@ namespace cv::client {
 struct PrintServerSettings {
     bool gAutologousDonor = false;
     bool gNotRxOnlyPrint = false;
+    bool gNotRegNmbrPrint = false, gNotLicNmbrPrint = false;
     bool gFDAComplianceAuthority = false;
     bool gUSDateTimeFormat = false;
     bool gCheckExpDate = false;

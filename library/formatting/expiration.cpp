@@ -174,8 +174,8 @@ std::string writeSpecialTesting(LineWriter &out, const DateTimeStruct &date, con
     return testStructure;
 }
 
-constexpr ClosingForm kCurrentClosing{true, 2.0, 1.2, 50, false};
-constexpr ClosingForm kOlderClosing{false, 2.0, 1.2, 36, true};
+constexpr ClosingForm kCurrentClosing{true, 2.0, 1.2, kFacilityLine, false};
+constexpr ClosingForm kOlderClosing{false, 2.0, 1.2, kFacilityLineOlder, true};
 
 }  // namespace
 
@@ -195,12 +195,11 @@ void writeStatementAndFacility(LineWriter &out, const std::string &statement, do
 
 void writeProcessingFacility(LineWriter &out, const FacilityStruct &f, const GlobalStruct &g, double y, int wrap,
                              bool centred) {
-    const std::string name = recordText(f.Name);
-    if (name.empty()) return;
-    const std::string licensee = recordText(f.LicenseeName);
+    const FacilityFields fields = facilityFields(f);
+    if (fields.name.empty()) return;
     double size = 1.6, step = 2.1;
-    if (y > 30 && !licensee.empty()) {
-        const int two = testWrap(name, wrap) + testWrap(licensee, wrap);
+    if (y > 30) {
+        const int two = brokenFacilityNames(fields, wrap);
         if (two == 1) size = 1.4, step = 1.9;
         if (two == 2) size = 1.2, step = 1.7;
     }
@@ -208,34 +207,17 @@ void writeProcessingFacility(LineWriter &out, const FacilityStruct &f, const Glo
         out.put("~RY" + fmtF(y) + (centred ? "~CB50{" + pilfText(text) + "}~CE" : "{" + pilfText(text) + "}"));
         y += step;
     };
-    auto twoLines = [&](std::string text) {
-        std::string line;
-        bool more = wrapLine(&text, &line, wrap);
-        textLine(line);
-        if (more) {
-            wrapLine(&text, &line, wrap);
-            textLine(line);
-        }
-    };
     out.put("~RX.1~CW" + fmtF(size) + "~CH" + fmtF(size) + "~CP.2");
     const std::string process = recordText(f.ProcessMsg);
     if (!process.empty()) textLine(process);
-    if (!licensee.empty()) twoLines(licensee);
-    const std::string licenseePlace = recordText(f.LicenseeCityStateZip);
-    if (!licenseePlace.empty()) textLine(licenseePlace);
-    twoLines(name);
-    const std::string place = recordText(f.CityStateZip);
-    if (!place.empty()) textLine(place);
-
-    std::vector<std::string> numbers;
-    const std::string regNo = recordText(f.RegNo);
-    if (!g.gNotRegNmbrPrint && !regNo.empty()) numbers.push_back(registrationText(regNo, g));
-    const std::string licNo = recordText(f.LicNo);
-    if (!g.gNotLicNmbrPrint && !licNo.empty()) numbers.push_back(licenceText(licNo, g));
-    for (const std::string &text : numbers) {
-        out.put("~CW" + fmtF(size) + "~CH" + fmtF(size) + "~CP.2~RY" + fmtF(y) +
-                (centred ? "~CB50{" + pilfText(text) + "}~CE" : "{" + pilfText(text) + "}"));
-        y += step;
+    for (const FacilityLine &line : facilityLines(fields, wrap, facilityNumbers(g), FacilityBlockKind::kProcessing)) {
+        if (line.kind == FacilityLineKind::kRegistration || line.kind == FacilityLineKind::kLicence) {
+            out.put("~CW" + fmtF(size) + "~CH" + fmtF(size) + "~CP.2~RY" + fmtF(y) +
+                    (centred ? "~CB50{" + pilfText(line.text) + "}~CE" : "{" + pilfText(line.text) + "}"));
+            y += step;
+        } else {
+            textLine(line.text);
+        }
     }
 }
 

@@ -46,7 +46,7 @@ std::string cautionStatement(const std::string &productCode, const GlobalStruct 
 struct ClosingForm {
     bool xFirst;
     double step, gap;
-    int wrap;
+    int wrap;  // the facility line (common/facility_lines.h)
     bool centred;
 };
 // The statement wrapped at 36 from y, then the processing facility from

@@ -13,20 +13,14 @@ namespace cv {
 namespace {
 
 constexpr int kUSCompliance = 0;
-constexpr int kNameWrapLimit = 50;
 constexpr const char *kPresetDonor = "~CW2.0~CH2.2~CP.2";
 
 struct SizeClass {
     double charHeight, nameStep, locationStep;
 };
 
-SizeClass sizeClassOf(const FacilityStruct &f) {
-    int count = 0;
-    const std::string licensee = recordText(f.LicenseeName);
-    if (!licensee.empty()) {
-        count += testWrap(recordText(f.Name), kNameWrapLimit);
-        count += testWrap(licensee, kNameWrapLimit);
-    }
+SizeClass sizeClassOf(const FacilityFields &f) {
+    const int count = brokenFacilityNames(f, kFacilityLine);
     if (count == 0) return {1.6, 2.0, 2.7};
     if (count == 1) return {1.4, 1.9, 2.3};
     return {1.2, 1.6, 1.9};
@@ -38,27 +32,6 @@ std::string digits(int value, int width) {
     return buf;
 }
 
-// A name (wrapped in at most two lines) and its location.  `second` is the
-// template start of the line after a break.
-void writeNameBlock(LineWriter &out, const std::string &nameField, const std::string &location, double x,
-                    const SizeClass &sc, double &y, bool licensee) {
-    std::string name = nameField;
-    std::string line;
-    bool more = wrapLine(&name, &line, kNameWrapLimit);
-    out.put("~RX" + fmtF(x) + "~CW1.6~CH" + fmtF(sc.charHeight) + "~CP.2~CB50~RY" + fmtF(y) + "{" + pilfText(line) +
-            "}~CE");
-    y += sc.nameStep;
-    if (more) {
-        wrapLine(&name, &line, kNameWrapLimit);
-        out.put("~RX" + fmtF(x) + (licensee ? "~CP.2~CB50~RY" : "~CB50~RY") + fmtF(y) + "{" + pilfText(line) + "}~CE");
-        y += sc.nameStep;
-    }
-    if (!location.empty()) {
-        out.put("~CB50~RY" + fmtF(y) + "{" + pilfText(location) + "}~CE");
-        y += sc.locationStep;
-    }
-}
-
 }  // namespace
 
 int FmtFac(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,
@@ -67,26 +40,32 @@ int FmtFac(double x, double y, int rotation, int quantity, PilfLineList &lines, 
     out.origin(rotation, x, y);
     const double bx = 0.1;
     double by = 0.1;
-    const SizeClass sc = sizeClassOf(facility);
-
-    const std::string licensee = recordText(facility.LicenseeName);
-    if (!licensee.empty())
-        writeNameBlock(out, licensee, recordText(facility.LicenseeCityStateZip), bx, sc, by, true);
-    const std::string name = recordText(facility.Name);
-    if (!name.empty()) writeNameBlock(out, name, recordText(facility.CityStateZip), bx, sc, by, false);
-
-    auto numberLine = [&](const std::string &text) {
-        return "~RX" + fmtF(bx) + "~CW1.5~CH" + fmtF(sc.charHeight) + "~CP.2~CB50~RY" + fmtF(by) + "{" +
-               pilfText(text) + "}~CE";
-    };
-    const std::string regNo = recordText(facility.RegNo);
-    if (!g.gNotRegNmbrPrint && !regNo.empty()) {
-        out.put(numberLine(registrationText(regNo, g)));
-        by += sc.nameStep;
-    }
-    const std::string licNo = recordText(facility.LicNo);
-    if (!g.gNotLicNmbrPrint && !licNo.empty()) {
-        out.put(numberLine(licenceText(licNo, g)));
+    const FacilityFields fields = facilityFields(facility);
+    const SizeClass sc = sizeClassOf(fields);
+    const auto block = facilityLines(fields, kFacilityLine, facilityNumbers(g), FacilityBlockKind::kCollection);
+    for (const FacilityLine &line : block) {
+        const std::string text = "{" + pilfText(line.text) + "}~CE";
+        switch (line.kind) {
+        case FacilityLineKind::kLicensee:
+        case FacilityLineKind::kName:
+            if (!line.secondOfName)
+                out.put("~RX" + fmtF(bx) + "~CW1.6~CH" + fmtF(sc.charHeight) + "~CP.2~CB50~RY" + fmtF(by) + text);
+            else
+                out.put("~RX" + fmtF(bx) + (line.kind == FacilityLineKind::kLicensee ? "~CP.2~CB50~RY" : "~CB50~RY") +
+                        fmtF(by) + text);
+            by += sc.nameStep;
+            break;
+        case FacilityLineKind::kLicenseePlace:
+        case FacilityLineKind::kPlace:
+            out.put("~CB50~RY" + fmtF(by) + text);
+            by += sc.locationStep;
+            break;
+        case FacilityLineKind::kRegistration:
+        case FacilityLineKind::kLicence:
+            out.put("~RX" + fmtF(bx) + "~CW1.5~CH" + fmtF(sc.charHeight) + "~CP.2~CB50~RY" + fmtF(by) + text);
+            by += sc.nameStep;
+            break;
+        }
     }
     out.quantity(quantity);
     return out.result();
@@ -130,14 +109,13 @@ int FmtColl(double x, double y, int rotation, int quantity, PilfLineList &lines,
     return out.result();
 }
 
-std::string registrationText(const std::string &regNo, const GlobalStruct &g) {
-    if (!isNumeric(regNo)) return regNo;
-    return (g.gLabelComplianceAuthority == kUSCompliance ? "FDA Registration Number " : "Registration #") + regNo;
+FacilityFields facilityFields(const FacilityStruct &f) {
+    return {recordText(f.LicenseeName), recordText(f.LicenseeCityStateZip), recordText(f.Name),
+            recordText(f.CityStateZip),  recordText(f.RegNo),               recordText(f.LicNo)};
 }
 
-std::string licenceText(const std::string &licNo, const GlobalStruct &g) {
-    if (!isLicenseNumber(licNo)) return licNo;
-    return (g.gLabelComplianceAuthority == kUSCompliance ? "US License Number " : "License ") + licNo;
+FacilityNumbers facilityNumbers(const GlobalStruct &g) {
+    return {g.gLabelComplianceAuthority == kUSCompliance, !g.gNotRegNmbrPrint, !g.gNotLicNmbrPrint};
 }
 
 std::string donorWord(char aboCode, char productCode, const GlobalStruct &g) {

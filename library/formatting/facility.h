@@ -8,6 +8,7 @@
 // time is given and the US date-time format is in force.
 #include <string_view>
 
+#include "common/facility_lines.h"
 #include "library/interface/public/cv_print.h"
 #include "library/printing/pilf.h"
 #include "library/storage/global_state.h"
@@ -29,12 +30,11 @@ int FmtColl(double x, double y, int rotation, int quantity, PilfLineList &lines,
 // and the product's donation codes, as FmtDnrType prints it.
 std::string donorWord(char aboCode, char productCode, const GlobalStruct &g);
 
-// The printed registration and licence numbers: a numeric registration
-// number ("FDA Registration Number " on US labels, else "Registration #")
-// and a licence number IsLicenseNumber accepts ("US License Number ", else
-// "License ") get their caption; any other number stands alone.
-std::string registrationText(const std::string &regNo, const GlobalStruct &g);
-std::string licenceText(const std::string &licNo, const GlobalStruct &g);
+// A facility record's texts, and the numbers the label carries in the
+// wording of its compliance authority, for the block's lines
+// (common/facility_lines.h), which every face prints.
+FacilityFields facilityFields(const FacilityStruct &f);
+FacilityNumbers facilityNumbers(const GlobalStruct &g);
 // Result 0 or 98.  Writes no quantity line.
 int FmtDnrType(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index, char aboCode,
                char productCode, const GlobalStruct &g);

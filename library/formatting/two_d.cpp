@@ -29,7 +29,7 @@ constexpr int kUSCompliance = 0;
 constexpr const char *kPresetLarge = "~CW2.0~CH2.2~CP.2";
 constexpr double kPitch = 0.16666666;  // message pitch: a sixth of a millimetre
 constexpr double kMessageWidth = 1.4;
-constexpr ClosingForm kSectionClosing{true, 2.2, 2.2, 50, false};
+constexpr ClosingForm kSectionClosing{true, 2.2, 2.2, kFacilityLine, false};
 
 bool isUS(const GlobalStruct &g) { return g.gLabelComplianceAuthority == kUSCompliance; }
 
@@ -231,38 +231,38 @@ double writeDonorTexts(LineWriter &out, double cy, double step, const New2DFullF
 
 // The collection facility: smaller letters when the names need two lines.
 void writeCollectionFacility(LineWriter &out, double cy, const FacilityStruct &facility, const GlobalStruct &g) {
-    const std::string name = recordText(facility.Name), licensee = recordText(facility.LicenseeName);
-    int n = 0;
-    if (!licensee.empty()) n = (testWrap(name, 45) ? 1 : 0) + (testWrap(licensee, 45) ? 1 : 0);
+    const FacilityFields fields = facilityFields(facility);
+    const int n = brokenFacilityNames(fields, kFacilityLine2DCollection);
     const double height = n == 0 ? 1.5 : (n == 1 ? 1.4 : 1.2);
     const double blockStep = n == 0 ? 2.7 : (n == 1 ? 2.3 : 1.9);
     const double step = n == 0 ? 2.2 : (n == 1 ? 1.9 : 1.6);
-    auto nameBlock = [&](const std::string &text, const std::string &first, const std::string &second,
-                         const std::string &cityLine) {
-        std::vector<std::string> parts = wrapAll(text, 45);
-        if (parts.empty()) return;
-        out.put(first + fmtF(cy) + "{" + pilfText(parts[0]) + "}~CE");
-        cy += step;
-        if (testWrap(text, 45) && parts.size() > 1) {
-            out.put(second + fmtF(cy) + "{" + pilfText(parts[1]) + "}~CE");
-            cy += step;
-        }
-        if (!cityLine.empty()) {
-            out.put("~RY" + fmtF(cy) + "{" + pilfText(cityLine) + "}~CE");
-            cy += blockStep;
-        }
-    };
     const std::string nameFont = "~RX1~CW1.6~CH" + fmtF(height) + "~CP.2~RY";
-    if (!licensee.empty()) nameBlock(licensee, nameFont, "~RX1~CP.2~RY", recordText(facility.LicenseeCityStateZip));
-    if (!name.empty()) nameBlock(name, nameFont, "~RX1~RY", recordText(facility.CityStateZip));
     const std::string numberFont = "~RX1~CW1.5~CH" + fmtF(height) + "~CP.2~RY";
-    const std::string reg = recordText(facility.RegNo), lic = recordText(facility.LicNo);
-    if (!g.gNotRegNmbrPrint && !reg.empty()) {
-        out.put(numberFont + fmtF(cy) + "{" + pilfText(registrationText(reg, g)) + "}~CE");
-        cy += step;
+    const auto block =
+        facilityLines(fields, kFacilityLine2DCollection, facilityNumbers(g), FacilityBlockKind::kCollection);
+    for (const FacilityLine &line : block) {
+        const std::string text = "{" + pilfText(line.text) + "}~CE";
+        switch (line.kind) {
+        case FacilityLineKind::kLicensee:
+        case FacilityLineKind::kName:
+            if (!line.secondOfName)
+                out.put(nameFont + fmtF(cy) + text);
+            else
+                out.put((line.kind == FacilityLineKind::kLicensee ? "~RX1~CP.2~RY" : "~RX1~RY") + fmtF(cy) + text);
+            cy += step;
+            break;
+        case FacilityLineKind::kLicenseePlace:
+        case FacilityLineKind::kPlace:
+            out.put("~RY" + fmtF(cy) + text);
+            cy += blockStep;
+            break;
+        case FacilityLineKind::kRegistration:
+        case FacilityLineKind::kLicence:
+            out.put(numberFont + fmtF(cy) + text);
+            cy += step;
+            break;
+        }
     }
-    if (!g.gNotLicNmbrPrint && !lic.empty())
-        out.put(numberFont + fmtF(cy) + "{" + pilfText(licenceText(lic, g)) + "}~CE");
 }
 
 }  // namespace

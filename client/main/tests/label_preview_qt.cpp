@@ -28,6 +28,7 @@
 #include "client/main/uCVSolvaneClientMain.h"
 #include "client/main/uOtherRegText.h"
 #include "common/prot_ini.h"
+#include "common/zebra_font.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/operator_input.h"
 #include "testsupport/ui_capture.h"
@@ -266,7 +267,8 @@ private slots:
     // test holds against the printed jobs): the font's pixel size is the
     // printed character height at the preview's scale, each line as wide as
     // it prints, reversed where the label prints the reversed font, inside
-    // its panel and above its Rh band.
+    // its panel and above its Rh band, which stands where the label prints
+    // it, its letters at their printed size and width.
     void everyShippedGroupIsDrawnAtItsPrintedSize() {
         const SessionData &session = window_->session;
         QVERIFY(session.gABORhGroups.size() >= 27);
@@ -300,10 +302,19 @@ private slots:
                 QVERIFY2(f.panel->rect().contains(letters->geometry()), qPrintable(where));
                 QVERIFY2(!control<QLabel>((QByteArray("imgABO") + f.suffix).constData())->isVisibleTo(f.panel),
                          qPrintable(where));
-                auto *band = control<QLabel>((QByteArray("lblRh") + f.suffix).constData());
+                auto *band = control<TRhBand>((QByteArray("lblRh") + f.suffix).constData());
                 if (band->isVisibleTo(f.panel)) {
                     QVERIFY2(letters->geometry().bottom() < band->geometry().top(), qPrintable(where));
                     QVERIFY2(f.panel->rect().contains(band->geometry()), qPrintable(where));
+                    // The Rh line where, and as large and wide as, it prints;
+                    // its band as high as the reversed block.
+                    auto px = [](double dots) { return int(std::lround(dots * kPreviewPixelsPerDot)); };
+                    QCOMPARE(band->geometry().top(), px(expected.rhTopDots));
+                    QVERIFY2(std::abs(band->width() - px(expected.rhBandWidthDots)) <= 2, qPrintable(where));
+                    QCOMPARE(band->height(), px(expected.rhBandDots));
+                    QCOMPARE(band->printedPixelSize(), px(expected.rhHeightDots));
+                    QCOMPARE(band->printedWidth(),
+                             px(double(cv::zebraTextDots(expected.rhWidthDots, band->text().toStdString()))));
                 }
             }
         }
@@ -357,7 +368,9 @@ private slots:
         preview()->refresh();
         QCOMPARE(boxes_, QStringList{q(std::u16string(kFacilityQuestion))});
         QCOMPARE(sounds_, 1);
-        QCOMPARE(control<QLabel>("MemoFacilityInfo")->text(), QStringLiteral("\r\n\r\n"));
+        // A facility without a name prints no block: the blank line above
+        // where it would stand is all.
+        QCOMPARE(control<QLabel>("MemoFacilityInfo")->text(), QStringLiteral("\r\n"));
         // Yes opens facility maintenance and, the code still missing after
         // it, asks again; No then ends the question.
         boxes_.clear();
@@ -467,35 +480,68 @@ private slots:
         QVERIFY(preview()->quad[1]->caption->isVisibleTo(preview()->quad[1]));
     }
 
-    // Section 2's facility block is as high as the lines it shows: a long
-    // facility name wraps at the section's width, and its last line is
-    // still inside the block (demo facilities W0001, one line each, and
-    // W1234, a name of two lines that wrap again, with its licensee).
-    void sectionTwoFacilityBlockHoldsItsWrappedLines_data() {
-        QTest::addColumn<QString>("facility");
-        QTest::addColumn<bool>("licensed");
-        QTest::newRow("short name") << "W0001" << false;
-        QTest::newRow("long name") << "W1234" << false;
-        QTest::newRow("long name, licensed") << "W1234" << true;
-    }
-    void sectionTwoFacilityBlockHoldsItsWrappedLines() {
-        QFETCH(QString, facility);
-        QFETCH(bool, licensed);
+    // Every demo facility, without and with its licence, as the collection
+    // facility (section 2) and the processing facility (section 3) of the
+    // 2-D label: each block shows the lines the label prints (the print
+    // test holds them against printed jobs) one line each, none broken
+    // again at the block's width, the last one inside its section, and the
+    // window's layout check finds nothing cut.
+    void everyDemoFacilityIsShownLineForLine() {
         LabelState &s = window_->label;
-        s.gFacilityCode = facility.toStdU16String();
-        s.gInclCollFDALicNmbr = licensed;
-        preview()->refresh(TLabelPreview::kS2);
-        auto *block = control<QTextEdit>("rchEdtFacilitySection2");
-        QVERIFY(block->isVisibleTo(preview()->section[1]));
-        QTextDocument *doc = block->document();
-        doc->setTextWidth(block->width());
-        const QTextBlock last = doc->lastBlock();
-        const QTextLine lastLine = last.layout()->lineAt(last.layout()->lineCount() - 1);
-        const qreal bottom = doc->documentLayout()->blockBoundingRect(last).top() + lastLine.y() + lastLine.height();
-        QVERIFY2(bottom <= block->height(), qPrintable(QStringLiteral("the last line ends at %1 of %2: %3")
-                                                           .arg(bottom)
-                                                           .arg(block->height())
-                                                           .arg(block->toPlainText())));
+        const LabelState before = s;
+        s.gProductCode.clear();  // the licence flags stay as set
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_, cv::test::kGenerousWaitMs));
+        preview()->show2D();
+        bool westmoor = false;  // the demo's facility of two-line names
+        for (const TStringArray &row : readFacilityRows()) {
+            if (row.size() <= kFacName || row[kFacName].empty()) continue;
+            for (const bool licensed : {false, true}) {
+                const QString where = q(row[kFacCode]) + (licensed ? QStringLiteral(" licensed") : QString());
+                s.gFacilityCode = row[kFacCode];
+                s.gInclCollFDALicNmbr = s.gInclProcFDALicNmbr = licensed;
+                s.gProcFacCode = row[kFacCode];
+                s.gProcFacRow = row;
+                s.gProcMessage = u"Irradiated";
+                preview()->refresh(TLabelPreview::kS2 | TLabelPreview::kS3);
+                QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+                QStringList collection;
+                for (const std::u16string &line : facilityLinesOf(row, licensed, cv::kFacilityLine2DCollection,
+                                                                        cv::FacilityBlockKind::kCollection))
+                    collection << q(line);
+                LabelState copy = s;
+                QString processing;
+                for (const TextRun &run : processingRuns(copy, {}, 7, false)) processing += q(run.text);
+                const struct {
+                    const char *edit;
+                    QStringList lines;
+                    QWidget *section;
+                } blocks[] = {{"rchEdtFacilitySection2", collection, preview()->section[1]},
+                              {"rchEdtProcFacilitySection3", processing.split(QLatin1Char('\n')), preview()->section[2]}};
+                for (const auto &b : blocks) {
+                    auto *e = control<QTextEdit>(b.edit);
+                    const QString at = where + QLatin1Char(' ') + QLatin1String(b.edit);
+                    QVERIFY2(e->isVisibleTo(b.section), qPrintable(at));
+                    QCOMPARE(e->toPlainText().split(QLatin1Char('\n')), b.lines);
+                    QTextDocument *doc = e->document();
+                    int laidOut = 0;
+                    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+                        laidOut += block.layout()->lineCount();
+                    QVERIFY2(laidOut == b.lines.size(), qPrintable(at + QStringLiteral(": %1 lines").arg(laidOut)));
+                    QVERIFY2(doc->idealWidth() <= e->width(), qPrintable(at));
+                    QVERIFY2(doc->documentLayout()->documentSize().height() <= e->height(), qPrintable(at));
+                    QVERIFY2(b.section->rect().contains(e->geometry()), qPrintable(at));
+                }
+                const QStringList problems = cv::client::layoutProblems(window_);
+                QVERIFY2(problems.isEmpty(), qPrintable(where + QStringLiteral(":\n") + problems.join('\n')));
+                westmoor = westmoor || row[kFacCode] == u"W1234";
+            }
+        }
+        QVERIFY(westmoor);
+        s = before;
+        preview()->refresh();
+        preview()->showLinear();
+        window_->hide();
     }
 
     void otherTextShowsInSectionTwo() {

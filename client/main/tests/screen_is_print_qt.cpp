@@ -8,6 +8,8 @@
 // carries them.  The product's default test message prints wherever the
 // screen shows it, the collection date follows the product on the label,
 // and quadrant IV shows the processing legend only where the label prints it.
+// The 2-D label of every demo facility and every shipped group shows no line
+// its job does not print.
 #include <QtTest/QtTest>
 
 #include <algorithm>
@@ -127,6 +129,22 @@ private:
         for (const char *name : {"lblCollDateTime", "lblCollDateTimeDonorType"})
             if (text(control<QLabel>(name)) == kCollectionText) return kCollectionText;
         return {};
+    }
+
+    // Clicks the preview where the expiration dialog opens; the operator
+    // there types the processing facility (none for ""), leaves the legend
+    // as offered and clicks OK.  False (the test failed) when no dialog came.
+    bool typeProcessingFacility(const QString &facility, QWidget *panel, QPoint at) {
+        WhenReady answers([] { return openExpirationDialog() != nullptr; },
+                          [facility] {
+                              TExpDateTime *dlg = openExpirationDialog();
+                              typeInto(dlg->edtFacilityWorldCode, facility);
+                              click(dlg->btnOK);
+                          },
+                          QStringLiteral("the expiration dialog"));
+        QTest::mouseClick(panel, Qt::LeftButton, {}, at);
+        if (!answers.acted()) qWarning("%s", qPrintable(answers.failure()));
+        return answers.acted();
     }
 
 private slots:
@@ -302,17 +320,7 @@ private slots:
         const QString kLegend = QStringLiteral("Collected and Processed By");
         ui_.clear();
         scan(demoLabel(QStringLiteral("=<E0010V00")));
-        // The operator in the expiration dialog when it opens: the processing
-        // facility typed (none for ""), the legend left as offered, then OK.
-        WhenReady answers([] { return openExpirationDialog() != nullptr; },
-                          [facility] {
-                              TExpDateTime *dlg = openExpirationDialog();
-                              typeInto(dlg->edtFacilityWorldCode, facility);
-                              click(dlg->btnOK);
-                          },
-                          QStringLiteral("the expiration dialog"));
-        QTest::mouseClick(control<QWidget>("pnlQuad4"), Qt::LeftButton, {}, QPoint(10, 10));
-        QVERIFY2(answers.acted(), qPrintable(answers.failure()));
+        QVERIFY(typeProcessingFacility(facility, control<QWidget>("pnlQuad4"), QPoint(10, 10)));
         QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
         QCOMPARE(QString::fromStdU16String(window_->label.gProcMessage), kLegend);
         const QString shown = text(control<QTextEdit>("rchEditLarge")) + text(control<QTextEdit>("rchEditSmall"));
@@ -321,6 +329,58 @@ private slots:
         const std::string job = print();
         QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
         QCOMPARE(jobText(job).find(withoutBlanks(kLegend)) != std::string::npos, legend);
+    }
+
+    // The 2-D label on the screen against the job it prints: a label of
+    // each demo facility (its donation number, and as the processing
+    // facility typed in the expiration dialog) and of each shipped group,
+    // printed as "Full Face 2D".  Every line that a section shows is printed
+    // (blanks aside: the label centres and spaces its fields); the
+    // facility blocks' and the group's lines are held to the print line for
+    // line by the model's tests.
+    void the2DLabelShowsOnlyWhatPrints_data() {
+        QTest::addColumn<QString>("facility");
+        QTest::addColumn<QString>("group");
+        for (const TStringArray &row : GetTableRows(u"Facility", {u"CollFacWrldCode"}, {u"00000"}, {0}))
+            if (row.size() > 1 && !row[1].empty())
+                QTest::newRow(toWire(row[0]).c_str()) << QString::fromStdU16String(row[0]) << QStringLiteral("51");
+        const TStringArray2D &groups = window_->session.gABORhGroups;
+        for (const TStringArray &g : groups)
+            QTest::newRow(toWire(g.at(0)).c_str()) << QStringLiteral("W0001") << QString::fromStdU16String(g.at(1));
+    }
+    void the2DLabelShowsOnlyWhatPrints() {
+        QFETCH(QString, facility);
+        QFETCH(QString, group);
+        ui_.clear();
+        chooseType(QStringLiteral("Full Face 2D"));
+        scan(QStringLiteral("=") + facility + QStringLiteral("2512345600&*0250601430=%") + group +
+             QStringLiteral("00=<E0001V00&>0300052359"));
+        QVERIFY2(ui_.boxes.size() <= 1, qPrintable(ui_.boxes.join('|')));  // E0001's question, No
+        ui_.clear();
+        click(window_->preview->btn3sectionpanels);
+        QVERIFY(typeProcessingFacility(facility, window_->preview->section[0], QPoint(300, 150)));
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        QStringList shown;
+        for (TPreviewPanel *section : window_->preview->section)
+            for (QWidget *w : section->findChildren<QWidget *>()) {
+                if (!w->isVisibleTo(section)) continue;
+                QString t;
+                if (auto *l = qobject_cast<QLabel *>(w)) t = l->text();
+                if (auto *e = qobject_cast<QTextEdit *>(w)) t = e->toPlainText();
+                if (auto *g = qobject_cast<TGroupLetters *>(w)) t = g->lines().join(QLatin1Char('\n'));
+                for (const QString &line : t.split(QLatin1Char('\n')))
+                    if (!line.trimmed().isEmpty()) shown << line;
+            }
+        const std::string job = print();
+        click(window_->preview->btn4quadpanels);
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        QVERIFY2(job.find("^XA") != std::string::npos, job.c_str());
+        const std::string printed = jobText(job);
+        QStringList missing;
+        for (const QString &line : shown)
+            if (printed.find(withoutBlanks(line)) == std::string::npos) missing << line;
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("shown, not printed:\n") + missing.join('\n') +
+                                               QStringLiteral("\njob:\n") + QString::fromStdString(job)));
     }
 };
 

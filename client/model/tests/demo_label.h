@@ -24,6 +24,9 @@
 
 namespace cv::client::test {
 
+// Column i of a list's row; "" past its end.
+inline std::u16string cellOf(const TStringArray &row, size_t i) { return i < row.size() ? row[i] : std::u16string(); }
+
 // Boxes of the session set-up, kept for the test to look at.
 struct QuietUi : SetupUi {
     std::vector<std::u16string> boxes;

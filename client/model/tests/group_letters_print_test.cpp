@@ -5,7 +5,9 @@
 // face, which the linear preview stands for), each job read back.  Each
 // line the preview draws is one text field of the job with the height,
 // width and reversed font the preview gives it, and the job prints no
-// other field of the group's texts at another size.
+// other field of the group's texts at another size; the Rh line prints at
+// the preview's size, in a reversed block of the preview band's height
+// where it is RhD negative.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -17,7 +19,7 @@
 namespace cv::client {
 namespace {
 
-std::u16string cell(const TStringArray &row, size_t i) { return i < row.size() ? row[i] : std::u16string(); }
+using test::cellOf;
 
 // A label of the demo's donation number, collection date, product and
 // expiration, the group set as the ABO-Rh dialog sets it.
@@ -51,10 +53,10 @@ TEST(GroupLettersAsPrinted, EveryShippedGroupOnEveryFullFace) {
     int drawn = 0;
     for (const TStringArray &group : session.gABORhGroups) {
         for (const Face &face : kFaces) {
-            SCOPED_TRACE(toWire(cell(group, 0) + u" on " + face.type));
+            SCOPED_TRACE(toWire(cellOf(group, 0) + u" on " + face.type));
             LabelState label = base;
-            label.gABORhCode = cell(group, 1);
-            label.gDonationType = cell(*volunteer, 0);
+            label.gABORhCode = cellOf(group, 1);
+            label.gDonationType = cellOf(*volunteer, 0);
             const GroupDisplay shown = groupDisplay(group, volunteer, face.face);
             const GroupLetters &letters = shown.letters;
             // Every shipped group is drawn in the label's letters.
@@ -67,6 +69,30 @@ TEST(GroupLettersAsPrinted, EveryShippedGroupOnEveryFullFace) {
             std::multimap<std::string, cv::test::ZplField> texts;
             for (const cv::test::ZplField &f : cv::test::zplFields(printed.job))
                 if (!f.barCode) texts.emplace(f.data, f);
+            // The Rh line: its letters' size, and the reversed block
+            // round an RhD-negative one, as high as the preview's band and
+            // where it begins below the group's letters.
+            const RhBand band = rhBand(cellOf(group, 7), gAltRhEnabled, gAltRhNeg, gAltRhPos);
+            const auto firstLine = texts.find(toWire(letters.lines.front()));
+            ASSERT_NE(firstLine, texts.end());
+            if (band.visible) {
+                const auto rh = texts.find(toWire(band.text));
+                ASSERT_NE(rh, texts.end()) << toWire(band.text) << " is not printed:\n" << printed.job;
+                EXPECT_EQ(describe(rh->second.height, rh->second.width, false),
+                          describe(letters.rhHeightDots, letters.rhWidthDots, false))
+                    << toWire(band.text);
+                std::vector<cv::test::ZplBlock> round;
+                for (const cv::test::ZplBlock &b : cv::test::zplReversedBlocks(printed.job))
+                    if (b.holds(rh->second.x + 1, rh->second.y + 1)) round.push_back(b);
+                ASSERT_EQ(round.size(), band.inverse ? 1u : 0u) << printed.job;
+                if (band.inverse) {
+                    // Both faces' group areas begin 51 mm across the label.
+                    EXPECT_EQ(round[0].x - 612, letters.rhLeftDots);
+                    EXPECT_EQ(round[0].width, letters.rhBandWidthDots);
+                    EXPECT_EQ(round[0].height, letters.rhBandDots);
+                    EXPECT_EQ(round[0].y - firstLine->second.y, letters.rhTopDots - letters.topDots);
+                }
+            }
             for (const std::u16string &line : letters.lines) {
                 const auto [from, to] = texts.equal_range(toWire(line));
                 ASSERT_NE(from, to) << toWire(line) << " is not printed:\n" << printed.job;

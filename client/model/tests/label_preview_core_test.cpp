@@ -119,48 +119,44 @@ TEST(LabelPreviewCore, MarkedRunsReverseTheMarkedCharacters) {
     EXPECT_EQ(runs[1].text, u" E\nx");
 }
 
-TEST(LabelPreviewCore, SplitInTwoLines) {
-    const std::u16string fifty(50, u'a');
-    struct Case {
-        std::u16string text, line1, line2;
-    } cases[] = {
-        {u"Community Blood Center", u"Community Blood Center", u""},
-        {u"North|South", u"North", u"South"},
-        {u"a|b|c", u"a", u"b|c"},
-        {fifty, fifty, u""},
-        {fifty + u"bc def ghi", fifty + u"bc", u"def ghi"},
-        {fifty + u" def", fifty, u"def"},
-        {fifty + u"bcdef", fifty + u"bcdef", u""},
-        {u"", u"", u""},
-    };
-    for (const Case &c : cases) {
-        TwoLines l = splitInTwoLines(c.text);
-        EXPECT_EQ(l.line1, c.line1);
-        EXPECT_EQ(l.line2, c.line2);
-    }
-}
-
 TEST(LabelPreviewCore, FacilityBlock) {
     const TStringArray row = {u"W0003", u"Community Blood Center", u"Springfield, IL 62701", u"Licensee Health",
                               u"Capital, IL 62702", u"1234567", u"9876"};
-    FacilityBlock plain = facilityBlock(row, false, true);
+    gFDAComplianceAuthority = true;
+    FacilityBlock plain = facilityBlock(row, false, true, cv::kFacilityLine);
     EXPECT_EQ(plain.text, u"\r\nCommunity Blood Center\r\nSpringfield, IL 62701\r\nFDA Registration Number 1234567");
     EXPECT_EQ(plain.n, 3);
-    EXPECT_EQ(facilityBlock(row, false, false).text,
+    EXPECT_EQ(facilityBlock(row, false, false, cv::kFacilityLine).text,
               u"Community Blood Center\r\nSpringfield, IL 62701\r\nFDA Registration Number 1234567");
-    FacilityBlock licensed = facilityBlock(row, true, true);
+    FacilityBlock licensed = facilityBlock(row, true, true, cv::kFacilityLine);
     EXPECT_EQ(licensed.text,
               u"\r\nLicensee Health\r\nCapital, IL 62702\r\nCommunity Blood Center\r\nSpringfield, IL 62701\r\n"
               u"FDA Registration Number 1234567\r\nUS License Number 9876");
     EXPECT_EQ(licensed.n, 6);
-    // Two-line names make a block of seven: no blank line in front.
+    // Two-line names make a block of eight: no blank line in front.
     TStringArray tall = row;
     tall[1] = u"Community|Blood Center";
     tall[3] = u"Licensee|Health";
-    EXPECT_EQ(facilityBlock(tall, true, true).n, 8);
-    EXPECT_EQ(facilityBlock(tall, true, true).text.substr(0, 8), u"Licensee");
-    // A facility answered "No" keeps its (empty) name line.
-    EXPECT_EQ(facilityBlock({u"W0009"}, false, false).text, u"\r\n");
+    EXPECT_EQ(facilityBlock(tall, true, true, cv::kFacilityLine).n, 8);
+    EXPECT_EQ(facilityBlock(tall, true, true, cv::kFacilityLine).text.substr(0, 8), u"Licensee");
+    // A name breaks where the face breaks it: 45 characters on the 2-D
+    // face's collection facility, 50 elsewhere.
+    TStringArray westmoor = row;
+    westmoor[1] = u"Westmoor Regional Blood and Tissue Centre of the Upper Valley Counties";
+    EXPECT_EQ(facilityBlock(westmoor, false, false, cv::kFacilityLine).text.substr(0, 71),
+              u"Westmoor Regional Blood and Tissue Centre of the\r\nUpper Valley Counties");
+    EXPECT_EQ(facilityBlock(westmoor, false, false, cv::kFacilityLine2DCollection).text.substr(0, 71),
+              u"Westmoor Regional Blood and Tissue Centre of\r\nthe Upper Valley Counties");
+    // The numbers in the wording of the compliance authority, left out as
+    // the print server's settings say.
+    gFDAComplianceAuthority = false;
+    gNotLicNmbrPrint = true;
+    EXPECT_EQ(facilityBlock(row, true, false, cv::kFacilityLine).text,
+              u"Licensee Health\r\nCapital, IL 62702\r\nCommunity Blood Center\r\nSpringfield, IL 62701\r\n"
+              u"Registration #1234567");
+    gNotLicNmbrPrint = false;
+    // A facility answered "No" has no name: the label prints no block.
+    EXPECT_EQ(facilityBlock({u"W0009"}, false, false, cv::kFacilityLine).text, u"");
     EXPECT_EQ(statementText(u"Rx", 8), u"\r\nRx");
     EXPECT_EQ(statementText(u"Rx", 7), u"Rx");
 }

@@ -48,6 +48,15 @@ TEST(ServerSettingsParse, AGoodReplyAppliesEverySetting) {
     EXPECT_EQ(gAltRhNeg, u"Rh neg ");
     EXPECT_EQ(gAltPIIRSeeCircularLine1, u"L1");
     EXPECT_EQ(gPasswordLease, u"90");
+    EXPECT_FALSE(gNotRegNmbrPrint);
+    EXPECT_FALSE(gNotLicNmbrPrint);
+    // The facility blocks on screen leave out what the label leaves out.
+    p = parseServerSettings(with(u"NotLicNmbrPrint", u"True"));
+    ASSERT_TRUE(p.settings);
+    applyServerSettings(*p.settings);
+    EXPECT_FALSE(gNotRegNmbrPrint);
+    EXPECT_TRUE(gNotLicNmbrPrint);
+    applyServerSettings(*parseServerSettings(kGood).settings);
 }
 
 TEST(ServerSettingsParse, ABadValueRefusesTheWholeReplyNamingKeyAndValue) {
