@@ -21,10 +21,13 @@
 //   it if it takes scans now (the main window in scan mode); otherwise
 //   (kept during a label dialog's print, or scan mode is off by then) they
 //   are refused, with one message that names them.
-// - A scan whose keys reach a control of a label or administration window
-//   that takes no text (a button, a list, a check box, a grid) is kept in a
-//   hold of its own, which its Enter or Tab ends: it is refused and named,
-//   and its Enter presses no button (ui_services.h, refuseScansAtControls).
+// - The keys that reach a control of a label or administration window that
+//   takes no text (a button, a list, a check box, a grid) are held in a
+//   hold of its own.  Ended by Enter or Tab they were a scan: only then are
+//   they kept, refused and named, and that Enter presses no button.  Ended
+//   any other way (a click, an arrow) they were a person's: they are never
+//   kept, and go to the control as typed (ui_services.h,
+//   refuseScansAtControls).
 // - A log-out (Log Out, the idle log-out) ends the session: whatever is
 //   kept is dropped unseen, and session() counts on, so that work begun in
 //   one session (a scan's decoding) can tell that its operator has gone.

@@ -23,6 +23,7 @@
 #include <QThread>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 #include <utility>
 
 #include "client/link/dialogs/address_edits.h"
@@ -206,27 +207,43 @@ QString controlNamed(const QWidget *control) {
     return label.isEmpty() ? QStringLiteral("a ") + kind : QStringLiteral("the %1 %2").arg(kind, caption(label));
 }
 
-// A scan whose keys reach a control of a label or administration window
-// that takes no text: kept as at a box of that window, and refused with
-// one box naming it when its Enter or Tab ends it, so that no character is
-// lost unseen and the scanner's Enter presses no button.  An Enter with
-// nothing typed before it is the operator's and acts as usual.  Anything
-// else the operator does meanwhile (another key, a click, the focus moving
-// on) ends the scan there too; a click or key that ended one is not acted
-// on: it came before the operator had read the box.
+// The printable keys that reach a control of a label or administration
+// window that takes no text (a button, a list to choose from, a check box,
+// a grid) may be a scan: they are held at the control, none acting yet.
+// - A scanner's Enter or Tab ends a scan: it is refused with one box that
+//   names it and the control, with the sound, so that no character is lost
+//   unseen, and that Enter presses no button.  A single character then
+//   Enter is such a scan too (a scanner may send one): refused alike.
+// - An Enter with nothing held before it is the operator's and acts as
+//   usual.
+// - Anything else that ends the hold (a click, the focus moving on at the
+//   operator's Tab or click, a deliberate key: an arrow, Escape, Space, a
+//   key with Ctrl, Alt or Meta) shows that a person typed: the held keys
+//   go to their control as typed, in order (a list's type-ahead chooses as
+//   usual), and then what ended the hold acts as usual.  No box, no sound.
+// - The focus leaving as another window opens over the control (a box)
+//   ends a hold that may be a scan cut short: it is refused as at Enter.
+// The held keys are the filter's own until an Enter or Tab makes them a
+// scan; only then are they kept (keptKeys()), to be named.  The hold is
+// open in keptKeys() the while, so that a box opening meanwhile nests in
+// it and what it keeps is handed over when this hold ends.
 class ScansAtControls : public QObject {
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
+        if (replaying_) return false;
         switch (event->type()) {
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress: break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-            if (!holding_) return false;
-            refuse();
-            return true;
+            letGo();
+            return false;
         case QEvent::FocusOut:
-            if (holding_ && watched == control_.data()) refuse();
+            if (holding_ && watched == control_.data()) {
+                const Qt::FocusReason why = static_cast<QFocusEvent *>(event)->reason();
+                if (why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason) refuse();
+                else letGo();
+            }
             return false;
         default: return false;
         }
@@ -234,32 +251,30 @@ protected:
         if (!widget || !reachesFirst(widget) || !watchedWindow(widget->window())) return false;
         // Another hold (a box, a print's wait) takes the keys.
         if (keptKeys().holds() > (holding_ ? 1 : 0)) return false;
-        if (holding_ && widget != control_) refuse();
+        if (holding_ && widget != control_) letGo();
         if (takesText(widget)) return false;
         const auto *key = static_cast<QKeyEvent *>(event);
-        const bool pending = holding_ && keptKeys().typing();
+        const bool pending = holding_;
         const KeyRole role = keyRole(key, pending);
         const bool takes = role == KeyRole::kScanCharacter || (role == KeyRole::kScanEnd && pending);
         if (event->type() == QEvent::ShortcutOverride) {
-            // Accepted, no shortcut acts on a scan's key: it comes as a key
-            // press, kept below.
+            // Accepted, no shortcut acts on a held key: it comes as a key
+            // press, held below.  A deliberate key's shortcut may act at
+            // once (Alt and a button's letter): the held keys go first.
             if (takes) event->accept();
+            else if (role == KeyRole::kDeliberate) letGo();
             return takes;
         }
         switch (role) {
         case KeyRole::kScanCharacter:
             if (!holding_) begin(widget);
-            keptKeys().type(window_, us(key->text()));
+            held_.emplace_back(key->clone());
             return true;
         case KeyRole::kScanEnd:
             if (!pending) return false;
-            keptKeys().endScan();
             refuse();
             return true;
-        case KeyRole::kDeliberate:
-            if (!holding_) return false;
-            refuse();
-            return true;
+        case KeyRole::kDeliberate: letGo(); return false;
         }
         return false;
     }
@@ -284,22 +299,41 @@ private:
         holding_ = true;
         keptKeys().beginHold();
     }
-    // Ends the scan kept at the control: named in one box, with the sound.
-    void refuse() {
+    // Ends the hold: the held keys were a scan, refused (named in one box,
+    // with the sound), or a person's, given to their control as typed.
+    void end(bool scan) {
         if (!holding_) return;
         holding_ = false;
         QPointer<QWidget> window = window_;
+        QPointer<QWidget> control = control_;
         control_ = nullptr;
         window_ = nullptr;
-        keptKeys().endScan();
+        std::vector<std::unique_ptr<QKeyEvent>> held = std::exchange(held_, {});
+        if (scan) {
+            QString text;
+            for (const auto &key : held) text += key->text();
+            keptKeys().type(window.data(), us(text));
+            keptKeys().endScan();
+        } else if (control) {
+            replaying_ = true;
+            for (const auto &key : held) {
+                if (!control) break;
+                QCoreApplication::sendEvent(control, key.get());
+            }
+            replaying_ = false;
+        }
         keptKeys().endHold();
         handOverIfLast(window, during_);
     }
+    void refuse() { end(true); }
+    void letGo() { end(false); }
 
-    bool holding_ = false;       // a scan is kept: this filter's hold is open
-    QPointer<QWidget> control_;  // where it is typed
+    bool holding_ = false;       // keys are held: this filter's hold is open
+    bool replaying_ = false;     // a person's held keys go to their control
+    QPointer<QWidget> control_;  // where they are typed
     QPointer<QWidget> window_;   // its window
     QString during_;
+    std::vector<std::unique_ptr<QKeyEvent>> held_;  // as typed, in order
 };
 
 }  // namespace

@@ -67,16 +67,18 @@ void markScannedAt(QWidget *window);
 // whose current cell a key opens for typing.  A button, a check box, a list
 // to choose from, any other grid or the window itself takes none.
 bool takesText(const QWidget *control);
-// From now on, the keys of a scan that reach a control of a dialog (a label
-// or administration window) that takes no text are kept as at a box of its
-// window and refused when the scan ends, with the sound and one box that
-// names them and the control ("The scan "..." came while the focus was on
-// the button "Printer Set Up" and was not used; scan it again."): the
-// scanner's Enter or Tab presses no button and moves no focus.  An Enter,
-// Tab or Space with nothing typed before it is the operator's and acts as
-// usual, as does every key with Ctrl, Alt or Meta (they end a scan being
-// kept there first).  The dialog opener calls it, so that every window it
-// opens has it.
+// From now on, the printable keys that reach a control of a dialog (a
+// label or administration window) that takes no text are held there.  When
+// the scanner's Enter or Tab ends them they were a scan: refused with the
+// sound and one box that names them and the control ("The scan "..." came
+// while the focus was on the button "Printer Set Up" and was not used; scan
+// it again."), that Enter or Tab pressing no button and moving no focus.
+// Ended any other way (a click, the focus moving on at the operator's
+// hand, an arrow, Escape, a key with Ctrl, Alt or Meta) they were a
+// person's: they go to the control as typed (a list's type-ahead chooses
+// as usual), then what ended them acts as usual, with no box.  An Enter,
+// Tab or Space with nothing held before it is the operator's and acts as
+// usual.  The dialog opener calls it, so that every window it opens has it.
 void refuseScansAtControls();
 // A log-out (Log Out, the idle log-out): drops whatever is kept, so that
 // nothing typed in one operator's session reaches another's.

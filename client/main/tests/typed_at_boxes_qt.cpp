@@ -15,10 +15,13 @@
 //   that takes no text) is refused in one box naming it and the control,
 //   with the sound: no button is pressed, no list changes, no other window
 //   opens and nothing prints; each label window opens with the focus in its
-//   first field, and a person's Enter on a focused button still presses it.
+//   first field, and a person's Enter on a focused button still presses it;
+// - a person's letter at a label window's list chooses there as at a plain
+//   list once a click or an arrow shows it was no scan, with no box.
 #include <QtTest/QtTest>
 
 #include <QPointer>
+#include <algorithm>
 
 #include "client/labels/label_print_frame.h"
 #include "client/labels/uCBDonationID.h"
@@ -476,6 +479,115 @@ private slots:
         QVERIFY2(exitFocused, "Tab never reached Exit");
         QVERIFY2(closedByEnter, "a person's Enter on Exit did not close the window");
         QCOMPARE(printer.connections.load(), 0L);
+        QCOMPARE(printer.jobs.load(), 0L);
+        w.close();
+    }
+
+    // A person's letter at a label window's printer list (or at one of its
+    // buttons) is no scan: a click, an arrow or Escape after it shows that,
+    // and the letter then acts as at a plain list, choosing the first item
+    // that starts with it after the current one; what came after it then
+    // acts as usual.  No box opens and no sound plays.  A letter then Enter
+    // is what a scanner sends for a one-character code: that stays refused,
+    // the list unchanged and the window open.
+    void aPersonsLetterAtAListChoosesThereAsUsual_data() {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("typedAt");  // the control
+        QTest::addColumn<QString>("then");     // what ends the hold: a click on a control, else a key
+        QTest::addColumn<int>("moveAfter");    // rows the list moves after the letter's choice
+        QTest::addColumn<bool>("closes");      // the window closes
+        QTest::addColumn<bool>("refused");     // as a scan, in one box, the list unchanged
+        const QString product = QStringLiteral("&Product Label Information");
+        const QString instruction = QStringLiteral("&Instruction");
+        QTest::newRow("list, click Exit") << product << "Select Printer" << "Exit" << 0 << true << false;
+        QTest::newRow("list, click an offset") << instruction << "Select Printer" << "X offset" << 0 << false << false;
+        QTest::newRow("list, Down") << product << "Select Printer" << "Down" << 1 << false << false;
+        QTest::newRow("list, Up") << "W&allet ID Card" << "Select Printer" << "Up" << -1 << false << false;
+        QTest::newRow("list, Escape") << instruction << "Select Printer" << "Escape" << 0 << true << false;
+        // One character then Enter: a scanner's scan of a one-character
+        // code as much as a person's keys, so it is refused as a scan.
+        QTest::newRow("list, Enter") << product << "Select Printer" << "Return" << 0 << false << true;
+        QTest::newRow("button, click Exit") << instruction << "Printer Set Up" << "Exit" << 0 << true << false;
+    }
+    void aPersonsLetterAtAListChoosesThereAsUsual() {
+        QFETCH(QString, menu);
+        QFETCH(QString, typedAt);
+        QFETCH(QString, then);
+        QFETCH(int, moveAfter);
+        QFETCH(bool, closes);
+        QFETCH(bool, refused);
+        const QString letter = QStringLiteral("d");
+        cv::test::LoopbackQueue printer({.port = site_.printerPort});
+        TCVSolvaneClientMain w;
+        scanningWindow(w, QStringLiteral("=%5100"));
+        if (QTest::currentTestFailed()) return;
+        QPointer<TLabelPrintFrame> dialog;
+        QString box;
+        int before = -2, expected = -2, chosen = -2;
+        bool reached = false, closed = false, clickedHasFocus = false;
+        AnyBox anyBox(&box);
+        WhenReady atTheDialog(
+            labelWindowActive(dialog),
+            [&] {
+                auto control = [&dialog](const QString &name) -> QWidget * {
+                    if (name == QLatin1String("Select Printer")) return dialog->cbPrinters;
+                    if (name == QLatin1String("Printer Set Up")) return dialog->btnPrinterSetUp;
+                    if (name == QLatin1String("Exit")) return dialog->btnExit;
+                    if (name == QLatin1String("X offset")) return dialog->edtXOffset;
+                    return nullptr;
+                };
+                QWidget *at = control(typedAt);
+                QWidget *clicked = control(then);
+                for (int tabs = 0; tabs < 400 && QApplication::focusWidget() != at; ++tabs)
+                    cv::client::test::pressTab();
+                reached = QApplication::focusWidget() == at;
+                if (!reached) return;
+                QPointer<QComboBox> list = dialog->cbPrinters;
+                before = list->currentIndex();
+                // As a plain list chooses: the first item after the current
+                // one (from the top when none is) that starts with the
+                // letter, round to the top.
+                expected = before;
+                if (at == list && !refused) {
+                    for (int step = 1; step <= list->count(); ++step) {
+                        const int row = (std::max(before, -1) + step) % list->count();
+                        if (list->itemText(row).startsWith(letter, Qt::CaseInsensitive)) {
+                            expected = std::clamp(row + moveAfter, 0, list->count() - 1);
+                            break;
+                        }
+                    }
+                }
+                // The list's choice as it goes, also once the window is gone.
+                chosen = before;
+                const QMetaObject::Connection watch =
+                    QObject::connect(list, &QComboBox::currentIndexChanged, list, [&chosen](int row) { chosen = row; });
+                QTest::keyClicks(at, letter, {}, kPersonsPaceMs);
+                if (clicked) {
+                    QTest::mouseClick(clicked, Qt::LeftButton);
+                } else {
+                    const QKeySequence key = QKeySequence::fromString(then);
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key[0].key()), {}, kPersonsPaceMs);
+                }
+                closed = !dialog || !dialog->isVisible();
+                clickedHasFocus = clicked && QApplication::focusWidget() == clicked;
+                QObject::disconnect(watch);
+                if (!closed) dialog->reject();
+            },
+            QStringLiteral("the label window"));
+        w.menuItem(menu)->trigger();
+        QVERIFY2(atTheDialog.acted(), qPrintable(atTheDialog.failure()));
+        QVERIFY2(reached, "Tab never reached the control");
+        const QString told =
+            QStringLiteral("The scan \"%1\" came while the focus was on the list \"Select Printer\" and was not used; "
+                           "scan it again.|")
+                .arg(letter);
+        QCOMPARE(box, refused ? told : QString());
+        QCOMPARE(sounds_, refused ? 1 : 0);
+        QCOMPARE(chosen, expected);
+        if (typedAt == QLatin1String("Select Printer") && !refused)
+            QVERIFY2(expected != before, "the letter chooses no other printer here: the case shows nothing");
+        QCOMPARE(closed, closes);
+        if (then == QLatin1String("X offset")) QVERIFY2(clickedHasFocus, "the click on the offset did not act");
         QCOMPARE(printer.jobs.load(), 0L);
         w.close();
     }
