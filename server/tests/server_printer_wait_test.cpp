@@ -50,6 +50,10 @@ public:
         LibraryEnvironment::extraConf["LPDPort"] = std::to_string(gLpdPort);
         LibraryEnvironment::extraConf["PrintAnswerReserveMs"] = std::to_string(kAnswerReserveMs);
     }
+    void TearDown() override {
+        delete gLpdPortKept;
+        gLpdPortKept = nullptr;
+    }
 };
 ::testing::Environment *const kQueuePort = ::testing::AddGlobalTestEnvironment(new QueuePortEnvironment);
 ::testing::Environment *const kLibrary = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
