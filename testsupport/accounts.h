@@ -42,42 +42,70 @@ inline uid_t userId(const char *name) {
     return p ? p->pw_uid : static_cast<uid_t>(-1);
 }
 
-// Runs fn in a child process that is the account (its user, primary group
-// and joined groups) and returns what fn returned; "(not run as USER)" when
-// the child could not become the account or ended otherwise.  The child
-// shares nothing back but that text.
-inline std::string asAccount(const Account &account, const std::function<std::string()> &fn) {
-    // Looked up before the fork: the child of a process with threads calls
-    // nothing that may take a lock another thread held.
-    std::vector<gid_t> groups;
-    for (const char *g : account.groups) groups.push_back(groupId(g));
-    const uid_t user = userId(account.user);
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return "(no pipe)";
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeFds[0]);
-        if (setgroups(groups.size(), groups.data()) != 0 || setgid(groups.front()) != 0 || setuid(user) != 0 ||
-            getuid() == 0)
-            _exit(3);
-        const std::string out = fn();
-        size_t done = 0;
-        while (done < out.size()) {
-            ssize_t n = write(pipeFds[1], out.data() + done, out.size() - done);
-            if (n <= 0) _exit(4);
-            done += static_cast<size_t>(n);
+// A child process that is the account (its user, primary group and
+// joined groups), running fn; wait() returns what fn returned, "(not run as
+// USER)" when the child could not become the account or ended otherwise.
+// The child shares nothing back but that text.
+//
+// Children are started from one thread, the test's own, while no other
+// thread of the test runs: the child of a process with threads may find a
+// lock (the allocator's, under the sanitizers) held by a thread it does
+// not have, and wait on it for ever.  Start every child first, then wait.
+class AccountRun {
+public:
+    AccountRun(const Account &account, const std::function<std::string()> &fn) : user_(account.user) {
+        // Looked up before the fork.
+        std::vector<gid_t> groups;
+        for (const char *g : account.groups) groups.push_back(groupId(g));
+        const uid_t user = userId(account.user);
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(pipeFds[0]);
+            if (setgroups(groups.size(), groups.data()) != 0 || setgid(groups.front()) != 0 || setuid(user) != 0 ||
+                getuid() == 0)
+                _exit(3);
+            const std::string out = fn();
+            size_t done = 0;
+            while (done < out.size()) {
+                ssize_t n = write(pipeFds[1], out.data() + done, out.size() - done);
+                if (n <= 0) _exit(4);
+                done += static_cast<size_t>(n);
+            }
+            _exit(0);
         }
-        _exit(0);
+        close(pipeFds[1]);
+        fd_ = pid_ > 0 ? pipeFds[0] : (close(pipeFds[0]), -1);
     }
-    close(pipeFds[1]);
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::string("(not run as ") + account.user + ")";
-    return out;
+    AccountRun(const AccountRun &) = delete;
+    AccountRun &operator=(const AccountRun &) = delete;
+    ~AccountRun() { wait(); }
+
+    std::string wait() {
+        if (fd_ < 0) return waited_ ? out_ : "(no child process)";
+        waited_ = true;
+        char buf[4096];
+        for (ssize_t n; (n = read(fd_, buf, sizeof buf)) > 0;) out_.append(buf, static_cast<size_t>(n));
+        close(fd_);
+        fd_ = -1;
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out_ = std::string("(not run as ") + user_ + ")";
+        return out_;
+    }
+
+private:
+    const char *user_;
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    bool waited_ = false;
+    std::string out_;
+};
+
+// Runs fn as the account and returns what it returned (AccountRun).
+inline std::string asAccount(const Account &account, const std::function<std::string()> &fn) {
+    return AccountRun(account, fn).wait();
 }
 
 // The command line that runs argv as the account (runuser, as a service

@@ -502,8 +502,8 @@ TEST_F(ProtIni, TwoAccountsRewritingOneFileWhileAThirdReadsLoseNothing) {
     }
     ASSERT_TRUE(test::giveFolder(dir_.string(), test::kServerAccount, "daemon"));
     constexpr int kRewrites = 300;
-    auto writer = [&](const test::Account &who, const std::string &key) {
-        return test::asAccount(who, [&]() -> std::string {
+    auto writer = [&](const std::string &key) {
+        return [&, key]() -> std::string {
             for (int i = 1; i <= kRewrites; ++i) {
                 TProtIniFile ini(client, sharedWithDataFolder(data));
                 if (!ini.LoadError().empty()) return ini.LoadError();
@@ -515,36 +515,32 @@ TEST_F(ProtIni, TwoAccountsRewritingOneFileWhileAThirdReadsLoseNothing) {
                            seen.ReadString("CVPrtSrvr", key, "(none)");
             }
             return "done";
-        });
+        };
     };
-    auto reader = [&] {
-        return test::asAccount(test::kOperatorAccount, [&]() -> std::string {
-            int last[2] = {0, 0};
-            // Until both writers are done; bounded however slow they are.
-            for (int reads = 0; reads < 10000000 && !fs::exists(done); ++reads) {
-                TProtIniFile ini(client);
-                if (!ini.LoadError().empty()) return ini.LoadError();
-                if (ini.ReadString("CVPrtSrvr", "RemoteIP", "") != "010.000.000.001")
-                    return "read without RemoteIP after " + std::to_string(reads) + " reads: " +
-                           std::to_string(ini.Entries().size()) + " entries";
-                const char *keys[2] = {"Server", "Operator"};
-                for (int k = 0; k < 2; ++k) {
-                    const int v = ini.ReadInteger("CVPrtSrvr", keys[k], 0);
-                    if (v < last[k]) return std::string(keys[k]) + " went back from " + std::to_string(last[k]);
-                    last[k] = v;
-                }
+    auto reader = [&]() -> std::string {
+        int last[2] = {0, 0};
+        // Until both writers are done; bounded however slow they are.
+        for (int reads = 0; reads < 10000000 && !fs::exists(done); ++reads) {
+            TProtIniFile ini(client);
+            if (!ini.LoadError().empty()) return ini.LoadError();
+            if (ini.ReadString("CVPrtSrvr", "RemoteIP", "") != "010.000.000.001")
+                return "read without RemoteIP after " + std::to_string(reads) + " reads: " +
+                       std::to_string(ini.Entries().size()) + " entries";
+            const char *keys[2] = {"Server", "Operator"};
+            for (int k = 0; k < 2; ++k) {
+                const int v = ini.ReadInteger("CVPrtSrvr", keys[k], 0);
+                if (v < last[k]) return std::string(keys[k]) + " went back from " + std::to_string(last[k]);
+                last[k] = v;
             }
-            return std::string("read");
-        });
+        }
+        return std::string("read");
     };
-    std::string serverOut, operatorOut, readerOut;
-    std::thread r([&] { readerOut = reader(); });
-    std::thread a([&] { serverOut = writer(test::kServerAccount, "Server"); });
-    std::thread b([&] { operatorOut = writer(test::kOperatorAccount, "Operator"); });
-    a.join();
-    b.join();
+    test::AccountRun readerRun(test::kOperatorAccount, reader);
+    test::AccountRun serverRun(test::kServerAccount, writer("Server"));
+    test::AccountRun operatorRun(test::kOperatorAccount, writer("Operator"));
+    const std::string serverOut = serverRun.wait(), operatorOut = operatorRun.wait();
     std::ofstream(done) << "";
-    r.join();
+    const std::string readerOut = readerRun.wait();
     EXPECT_EQ(serverOut, "done");
     EXPECT_EQ(operatorOut, "done");
     EXPECT_EQ(readerOut, "read");
