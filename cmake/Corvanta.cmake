@@ -42,6 +42,14 @@ function(cv_sources_here target)
   target_sources(${target} PRIVATE ${_srcs})
 endfunction()
 
+# A test program's own source is compiled without optimisation: it mostly
+# waits on its peers, and what it tests (the library, the server, the
+# windows) is built as it ships.  Its sources then take about half the
+# compile time, and they are most of the build.
+function(cv_test_program exe)
+  target_compile_options(${exe} PRIVATE -O0)
+endfunction()
+
 # What test programs need built besides themselves: the decimal-comma
 # locale of testsupport/comma_locale.h, made once per build folder.
 function(cv_test_resources exe)
@@ -64,6 +72,7 @@ function(cv_add_tests prefix)
     set(_exe ${prefix}_${_name})
     add_executable(${_exe} ${t})
     cv_strict(${_exe})
+    cv_test_program(${_exe})
     target_link_libraries(${_exe} PRIVATE ${ARGN} cv_test_setup_failures GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${_exe} PRIVATE
       CV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" CV_BINARY_DIR="${CMAKE_BINARY_DIR}")
@@ -99,6 +108,7 @@ function(cv_add_qt_tests prefix)
     add_executable(${_exe} ${t})
     set_target_properties(${_exe} PROPERTIES AUTOMOC ON)
     cv_strict(${_exe})
+    cv_test_program(${_exe})
     # Every window test may look for cut texts (client/link/layout).
     target_link_libraries(${_exe} PRIVATE ${ARGN} Qt6::Test $<TARGET_NAME_IF_EXISTS:cvclient_layout_check>)
     target_compile_definitions(${_exe} PRIVATE

@@ -18,6 +18,7 @@
 #include "common/crc32.h"
 #include "testsupport/accounts.h"
 #include "testsupport/file_size_limit.h"
+#include "testsupport/flock_held.h"
 
 namespace cv {
 namespace {
@@ -484,6 +485,52 @@ TEST_F(ProtIni, OnlyARegularFileIsReadOrWritten) {
         ASSERT_TRUE(readFile(secret, &text));
         EXPECT_EQ(text, "[CVPrtSrvr]\r\nTemplatePassword=Secret9\r\n") << c.what;
         EXPECT_FALSE(fs::exists(journalPath(file_))) << c.what;
+    }
+}
+
+// A settings file another program holds past the wait (a reader that
+// hangs, a writer stopped in a debugger): the reader or writer held up is
+// told so and changes nothing; once it is given up, the same write lands.
+TEST_F(ProtIni, AFileHeldPastTheWaitIsToldAndLeftAsItIs) {
+    const std::string held = file_ + " is held by another program: its lock was not given up within " +
+                             std::to_string(kSettingsLockWaitMs / 1000) + " s";
+    const struct {
+        const char *what;
+        int how;
+        std::string readError;  // "" when it is read
+    } cases[] = {
+        {"held by a writer", LOCK_EX, held},
+        {"held by a reader", LOCK_SH, ""},
+    };
+    for (const auto &c : cases) {
+        {
+            TProtIniFile ini(file_);
+            ini.WriteString("S", "A", "before");
+        }
+        const std::string before = fileText();
+        TProtIniFile writer(file_);
+        writer.WriteString("S", "B", c.what);
+        std::string readError, readValue, writeError;
+        bool written = true;
+        {
+            test::FlockHeld hold(file_, c.how);
+            ASSERT_TRUE(hold.held()) << c.what;
+            std::thread reader([&] {
+                TProtIniFile ini(file_);
+                readError = ini.LoadError();
+                readValue = ini.ReadString("S", "A", "(none)");
+            });
+            written = writer.UpdateFile();
+            writeError = writer.Error();
+            reader.join();
+        }
+        EXPECT_EQ(readError, c.readError) << c.what;
+        EXPECT_EQ(readValue, c.readError.empty() ? "before" : "(none)") << c.what;
+        EXPECT_FALSE(written) << c.what;
+        EXPECT_EQ(writeError, held + "; it was left as it is") << c.what;
+        EXPECT_EQ(fileText(), before) << c.what;
+        EXPECT_TRUE(writer.UpdateFile()) << c.what << ": " << writer.Error();
+        EXPECT_EQ(TProtIniFile(file_).ReadString("S", "B", "(none)"), c.what);
     }
 }
 

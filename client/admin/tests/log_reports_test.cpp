@@ -25,7 +25,7 @@ TStringArray entry(const char *user, const char *date, const char *code, const c
 TEST(ActivityKey, TablesHoldEveryCodeOnceAndTheAuditCodesAreKeyCodes) {
     const auto &key = activityKey();
     for (size_t i = 0; i < key.size(); ++i) {
-        char code[4];
+        char code[24];
         std::snprintf(code, sizeof code, "%03zu", i + 1);
         EXPECT_EQ(narrow(key[i].code), code);
     }

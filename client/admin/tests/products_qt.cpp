@@ -64,7 +64,7 @@ using cv::client::test::tableReply;
 std::vector<std::vector<std::string>> pickRows(int n) {
     std::vector<std::vector<std::string>> rows;
     for (int i = 0; i < n; ++i) {
-        char item[8];
+        char item[16];
         std::snprintf(item, sizeof item, "%03d", i);
         rows.push_back({item, "Product " + std::to_string(i), "E" + std::string(item + 0) + "0"});
     }

@@ -30,6 +30,8 @@
 #include "platform/paths.h"
 #include "testsupport/accounts.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/flock_held.h"
+#include "testsupport/wait.h"
 
 namespace cv::client {
 namespace {
@@ -289,6 +291,41 @@ TEST_F(SharedClientSettings, TheOperatorsGroupReachesOnlyWhatItsClientOpens) {
         ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
     }
+    // A record the activity log cannot take yet (its month's index held
+    // by a reader) waits in the server's pending file: the group reaches
+    // that no more than the log itself, and the record lands once the
+    // index is given up.
+    std::string index;
+    for (const auto &e : std::filesystem::directory_iterator(d + "/Log"))
+        if (e.path().extension() == ".idx") index = e.path().string();
+    ASSERT_FALSE(index.empty());
+    const std::string pending = d + "/Config/cvprintserver.pendinglog";
+    auto pendingSize = [&] {
+        struct stat st;
+        return stat(pending.c_str(), &st) == 0 ? st.st_size : 0;
+    };
+    {
+        test::FlockHeld reader(index, LOCK_SH);
+        ASSERT_TRUE(reader.held());
+        ASSERT_EQ(syncAsOperator(&output), 0) << output;
+        ASSERT_TRUE(test::waitUntil([&] { return pendingSize() > 0; })) << bytesOf(errFile());
+        const struct Probe {
+            const char *what;
+            std::function<std::string()> probe;
+        } pendingProbes[] = {
+            {"read the pending records", [&] { return readable(pending); }},
+            {"lock the pending records", [&] { return lockable(pending); }},
+            {"replace the pending records", [&] { return replaceable(pending); }},
+            {"remove the pending records", [&] { return removable(pending); }},
+        };
+        for (const Probe &p : pendingProbes)
+            EXPECT_EQ(test::asAccount(test::kOperatorAccount, p.probe), denied) << p.what;
+        struct stat st;
+        ASSERT_EQ(stat(pending.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return pendingSize() == 0; })) << bytesOf(errFile());
+
     // The server still reads what the operator wrote, and the operator's
     // synchronisation runs again.
     EXPECT_EQ(setting("RemotePort"), std::to_string(central_.serverPort));
