@@ -1,5 +1,6 @@
 #include "client/labels/uFormatFileLabel.h"
 
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QVBoxLayout>
@@ -16,13 +17,73 @@
 #include "platform/paths.h"
 
 namespace cv::client {
+namespace {
+
+// The values are typed row by row: Tab goes to the next row's value and
+// Shift+Tab to the row before, also from a value being typed, and past the
+// last (or first) row on to the window's next (or previous) control, as
+// from any other field.  A plain grid would take the descriptions too and
+// go round its cells for ever, so that Tab never reached Print.
+class ValueGrid : public QTableWidget {
+public:
+    ValueGrid(int rows, QWidget *parent) : QTableWidget(rows, 2, parent) {}
+
+protected:
+    // Entered from the control before it, the first value is current, from
+    // the one after it, the last: typing goes into a value, never into a
+    // description.
+    void focusInEvent(QFocusEvent *event) override {
+        QTableWidget::focusInEvent(event);
+        const QModelIndex at = currentIndex();
+        if (rowCount() == 0) return;
+        if (event->reason() == Qt::TabFocusReason)
+            setCurrentIndex(model()->index(0, 1));
+        else if (event->reason() == Qt::BacktabFocusReason)
+            setCurrentIndex(model()->index(rowCount() - 1, 1));
+        else if (!at.isValid() || at.column() != 1)
+            setCurrentIndex(model()->index(at.isValid() ? at.row() : 0, 1));
+    }
+    bool focusNextPrevChild(bool next) override {
+        if (const QModelIndex to = valueAfter(next); to.isValid()) {
+            setCurrentIndex(to);
+            return true;
+        }
+        return QWidget::focusNextPrevChild(next);
+    }
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override {
+        const bool next = hint == QAbstractItemDelegate::EditNextItem;
+        if (!next && hint != QAbstractItemDelegate::EditPreviousItem) {
+            QTableWidget::closeEditor(editor, hint);
+            return;
+        }
+        const QModelIndex to = valueAfter(next);
+        QTableWidget::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        if (!to.isValid()) {
+            QWidget::focusNextPrevChild(next);
+            return;
+        }
+        setCurrentIndex(to);
+        edit(to);
+    }
+
+private:
+    // The value cell after (or before) the current cell; none past the ends.
+    QModelIndex valueAfter(bool next) const {
+        const QModelIndex at = currentIndex();
+        int row = next ? 0 : -1;
+        if (at.isValid()) row = next ? at.row() + (at.column() == 1 ? 1 : 0) : at.row() - 1;
+        return row >= 0 && row < rowCount() ? model()->index(row, 1) : QModelIndex();
+    }
+};
+
+}  // namespace
 
 TFormatFileLabel::TFormatFileLabel(QWidget *parent, const QString &caption, const QString &gridCaption, int rows,
                                    size_t maxData)
     : TLabelPrintFrame(parent, {caption, u"13", false, true}), rows_(rows), maxData_(maxData) {
     auto *box = new QGroupBox(gridCaption, this);
     auto *column = new QVBoxLayout(box);
-    sgWristbandData = new QTableWidget(rows, 2, box);
+    sgWristbandData = new ValueGrid(rows, box);
     sgWristbandData->setObjectName(QStringLiteral("sgWristbandData"));
     sgWristbandData->horizontalHeader()->hide();
     sgWristbandData->verticalHeader()->hide();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "client/labels/tests/refused_on_leaving.h"
@@ -708,6 +709,73 @@ private slots:
         // product code and donation number.
         QCOMPARE(code128Read(site, 5, "match", 101.6, 63.5),
                  (std::vector<std::string>{"&#0706MRN777", "=#0720250305", "=<E0001V00", "=W12342612345600"}));
+        site.stop();
+        server_.useFromClient();
+    }
+
+    // The wristband's and the custom label's values typed with the keys
+    // alone, on the demo: Tab goes from a value to the next row's, past the
+    // last row on to the window's next control (Shift+Tab back to the last
+    // value), and on to Print, whose label carries what was typed.
+    void aGridsValuesAreTypedRowByRowAndTabLeavesIt() {
+        cv::test::DemoSite site;
+        QVERIFY(site.start("grid"));
+        QVERIFY(site.logIn());
+        const struct {
+            const char *what;
+            std::function<std::unique_ptr<TFormatFileLabel>()> open;
+            int rows;
+        } cases[] = {
+            {"wristband", [] { return std::make_unique<TpatientWB>(); }, additional::kWristbandRows},
+            {"custom label", [] { return std::make_unique<TcustomLabel>(); }, additional::kCustomRows},
+        };
+        auto focus = [] { return QApplication::focusWidget(); };
+        auto key = [&](int k, Qt::KeyboardModifiers modifiers = {}) {
+            QTest::keyClick(focus(), static_cast<Qt::Key>(k), modifiers);
+        };
+        // Each key to whatever has the focus then, as a keyboard's: the
+        // first opens the cell's editor, the others go into it.
+        auto type = [&](const char *text) {
+            for (const char *c = text; *c; ++c) QTest::keyClick(focus(), *c);
+        };
+        int job = 0;
+        for (const auto &c : cases) {
+            std::unique_ptr<TFormatFileLabel> w = c.open();
+            w->show();
+            QVERIFY(QTest::qWaitForWindowActive(w.get(), cv::test::kGenerousWaitMs));
+            cv::client::test::chooseItem(w->cbFormatFile, QStringLiteral("WB1"));
+            cv::client::test::chooseItem(w->cbPrinters, 0);
+            QTableWidget *grid = w->sgWristbandData;
+            auto inGrid = [&] { return focus() == grid || grid->isAncestorOf(focus()); };
+            cv::client::test::clickCell(grid, 0, 1);
+            type("DOE JANE");
+            key(Qt::Key_Tab);
+            type("MRN12345");
+            int tabs = 0;
+            while (inGrid() && tabs <= c.rows) {
+                key(Qt::Key_Tab);
+                ++tabs;
+            }
+            QCOMPARE(tabs, c.rows - 1);  // one for each row left, one out of the grid
+            QWidget *after = focus();
+            QVERIFY2(after && w->isAncestorOf(after), c.what);
+            QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("DOE JANE"));
+            QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("MRN12345"));
+            for (int row = 2; row < c.rows; ++row) QCOMPARE(grid->item(row, 1)->text(), QString());
+            key(Qt::Key_Backtab, Qt::ShiftModifier);
+            QVERIFY2(inGrid(), c.what);
+            QCOMPARE(grid->currentIndex(), grid->model()->index(c.rows - 1, 1));
+            key(Qt::Key_Tab);
+            QCOMPARE(focus(), after);
+            for (int i = 0; focus() != w->btnPrint && i < 30; ++i) key(Qt::Key_Tab);
+            QCOMPARE(focus(), static_cast<QWidget *>(w->btnPrint));
+            key(Qt::Key_Space);
+            QCOMPARE(ui_.boxes, QStringList{"Your label is printing"});
+            ui_.boxes.clear();
+            const std::string printed = site.job(++job);
+            for (const char *typed : {"DOE JANE", "MRN12345"})
+                QVERIFY2(printed.find(typed) != std::string::npos, (std::string(c.what) + ": " + printed).c_str());
+        }
         site.stop();
         server_.useFromClient();
     }

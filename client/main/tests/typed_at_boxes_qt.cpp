@@ -98,7 +98,10 @@ QStringList controlStates(const QWidget *window) {
 // A control no typing goes into: a button, a check box, a list to choose
 // from, a grid.
 bool takesNoTyping(const QWidget *control) {
-    if (qobject_cast<const QAbstractButton *>(control) || qobject_cast<const QAbstractItemView *>(control)) return true;
+    if (qobject_cast<const QAbstractButton *>(control)) return true;
+    // A grid takes typing where its current cell opens for it.
+    if (auto *grid = qobject_cast<const QAbstractItemView *>(control))
+        return !(grid->currentIndex().flags() & Qt::ItemIsEditable);
     auto *list = qobject_cast<const QComboBox *>(control);
     return list && !list->isEditable();
 }
@@ -376,7 +379,6 @@ private slots:
         // The frame's controls, from the printer list to Exit.
         const QStringList frame{"the list \"Select Printer\"", "the button \"Printer Set Up\"", "the button \"Set\"",
                                 "the button \"Print\"",        "the button \"Clear\"",          "the button \"Exit\""};
-        const QStringList fromSet = frame.mid(2);
         const QString formatFile = QStringLiteral("the list \"Format File\"");
         const QString help = QStringLiteral("the button \"?\"");
         QTest::newRow("Codabar ABO-Rh") << "A&BO-Rh" << "cbBloodType"
@@ -397,15 +399,16 @@ private slots:
                            "the option \"Not Specified\"", "the option \"None Specified\""} +
                    frame;
         QTest::newRow("Match Unit") << "&Match Unit / Intended Recipient" << "edtDIN" << frame;
-        // The format file comes first: the grid's rows are the file's.
+        // The format file comes first: the grid's rows are the file's.  Tab
+        // goes into the grid's values, which take a scan.
         QTest::newRow("Patient Wristband") << "Patient &Wristband" << "cbFormatFile"
-                                           << QStringList{formatFile, "the grid \"Patient Wristband Data\""} + fromSet;
+                                           << QStringList{formatFile} + frame;
         QTest::newRow("Unit ID Set") << "&Unit ID Set" << "edtFIN"
                                      << QStringList{"the check box \"Include Check Digit\""} + frame +
                                             QStringList{formatFile};
         QTest::newRow("Wallet ID Card") << "W&allet ID Card" << "edtTitle" << frame;
         QTest::newRow("Custom") << "&Custom" << "cbFormatFile"
-                                << QStringList{formatFile, "the grid \"Label Data\""} + fromSet;
+                                << QStringList{formatFile} + frame;
     }
     void aScanAtAControlThatTakesNoTextIsRefusedThere() {
         QFETCH(QString, menu);
@@ -426,14 +429,8 @@ private slots:
                 QWidget *first = QApplication::focusWidget();
                 focusAtOpening = first ? first->objectName() : QStringLiteral("nothing");
                 statesBefore = controlStates(dialog);
-                // Tab walks a grid's cells round: a click into the offsets
-                // leaves it, and the walk goes on from there.
-                auto nextControl = [&dialog] {
-                    QWidget *at = QApplication::focusWidget();
-                    cv::client::test::pressTab();
-                    if (QApplication::focusWidget() == at && qobject_cast<QAbstractItemView *>(at))
-                        cv::client::test::click(dialog->edtXOffset);
-                };
+                // Tab goes through a grid's values and on, as a person's does.
+                auto nextControl = [] { cv::client::test::pressTab(); };
                 QList<QWidget *> scannedAt;
                 bool left = false;
                 for (int tabs = 0; tabs < 400; ++tabs) {
@@ -473,7 +470,7 @@ private slots:
         for (const QString &control : refusedAt)
             expected << QStringLiteral("The scan \"%1\" came while the focus was on %2 and was not used; scan it again.")
                             .arg(kUnitScan, control);
-        QCOMPARE(told, expected);
+        QCOMPARE(told.join(" / "), expected.join(" / "));
         QCOMPARE(otherWindows.opened, QStringList{});
         QCOMPARE(statesAfter, statesBefore);
         QVERIFY2(exitFocused, "Tab never reached Exit");
