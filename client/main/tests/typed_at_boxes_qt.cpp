@@ -429,8 +429,6 @@ private slots:
                 QWidget *first = QApplication::focusWidget();
                 focusAtOpening = first ? first->objectName() : QStringLiteral("nothing");
                 statesBefore = controlStates(dialog);
-                // Tab goes through a grid's values and on, as a person's does.
-                auto nextControl = [] { cv::client::test::pressTab(); };
                 QList<QWidget *> scannedAt;
                 bool left = false;
                 for (int tabs = 0; tabs < 400; ++tabs) {
@@ -451,12 +449,13 @@ private slots:
                         otherWindows.lookOver(&w);
                         if (!backAt(dialog)) return;
                     }
-                    nextControl();
+                    cv::client::test::pressTab();
                     left = left || QApplication::focusWidget() != first;
                     if (left && QApplication::focusWidget() == first) break;
                 }
                 statesAfter = controlStates(dialog);
-                for (int tabs = 0; tabs < 400 && QApplication::focusWidget() != dialog->btnExit; ++tabs) nextControl();
+                for (int tabs = 0; tabs < 400 && QApplication::focusWidget() != dialog->btnExit; ++tabs)
+                    cv::client::test::pressTab();
                 exitFocused = QApplication::focusWidget() == dialog->btnExit;
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, {}, kPersonsPaceMs);
                 closedByEnter = !dialog->isVisible();
