@@ -1,6 +1,6 @@
 #include "common/cipher.h"
 
-#include <fstream>
+#include <cerrno>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -9,6 +9,9 @@
 
 namespace cv {
 namespace {
+
+// Far more than the four tables' text takes.
+constexpr size_t kMaxCipherFileBytes = 64 * 1024;
 
 CipherTables g_tables = CipherTables::builtIn();
 
@@ -78,12 +81,13 @@ void setCipherTables(const CipherTables &tables) { g_tables = tables; }
 
 bool loadCipherTables(const std::string &dataPath) {
     auto path = resolvePath(dataPath, "Config/cipher.tab");
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return true;
-    std::stringstream ss;
-    ss << f.rdbuf();
+    // A link, a pipe or a file larger than any table set in its place is
+    // not read.
+    std::string text;
+    int error = 0;
+    if (!readRegularFile(path, &text, nullptr, &error, kMaxCipherFileBytes)) return error == ENOENT;
     CipherTables c;
-    if (!CipherTables::parse(ss.str(), &c)) return false;
+    if (!CipherTables::parse(text, &c)) return false;
     setCipherTables(c);
     return true;
 }

@@ -33,8 +33,10 @@ struct CipherTables {
 const CipherTables &cipherTables();
 void setCipherTables(const CipherTables &tables);
 // Loads "Config/cipher.tab" below dataPath when present (case-insensitive
-// names).  Returns false only when the file exists but is not valid; the
-// tables then stay as they were.
+// names).  Returns false only when the file exists but is not valid, or
+// cannot be read (a link, a pipe or anything but a regular file in its
+// place, which is never followed or waited on); the tables then stay as
+// they were.
 bool loadCipherTables(const std::string &dataPath);
 
 // Longest text the cipher handles; longer input is cut to this length.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
 #include <vector>
@@ -181,33 +182,36 @@ std::string giveShape(int fd, const Shape &shape) {
 std::atomic<unsigned> tempCounter{0};
 }  // namespace
 
-int openRegularFile(const std::string &path, int flags, std::string *why) {
+int openRegularFile(const std::string &path, int flags, std::string *why, unsigned createMode, struct stat *st) {
+    const bool writes = (flags & (O_WRONLY | O_RDWR)) != 0;
     int fd;
-    do fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    do fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(createMode));
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int err = errno;
-        struct stat st;
-        if (err == ELOOP && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        struct stat there;
+        if (err == ELOOP && lstat(path.c_str(), &there) == 0 && S_ISLNK(there.st_mode)) {
             if (why) *why = "is a symbolic link, which is never followed: only a regular file is read or written there";
-        } else if (err == EISDIR) {
+        } else if (err == EISDIR || err == ENXIO || err == ENODEV || err == EOPNOTSUPP) {
+            // A directory, a pipe without a reader opened for writing, a
+            // socket, a device without its driver.
             if (why) *why = "is not a regular file: only a regular file is read or written there";
         } else if (why) {
-            *why = std::string(flags & (O_WRONLY | O_RDWR) ? "cannot be written: " : "cannot be read: ") +
-                   systemReason(err);
+            *why = std::string(writes ? "cannot be written: " : "cannot be read: ") + systemReason(err);
         }
         errno = err;
         return -1;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
+    struct stat own;
+    if (!st) st = &own;
+    if (fstat(fd, st) != 0) {
         const int err = errno;
         close(fd);
         if (why) *why = "cannot be read: " + systemReason(err);
         errno = err;
         return -1;
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (!S_ISREG(st->st_mode)) {
         close(fd);
         if (why) *why = "is not a regular file: only a regular file is read or written there";
         errno = EINVAL;
@@ -217,6 +221,53 @@ int openRegularFile(const std::string &path, int flags, std::string *why) {
     // only there so that opening a pipe put in the file's place returns.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+bool readOpenFile(int fd, std::string *content, size_t maxBytes) {
+    content->clear();
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        if (static_cast<size_t>(n) > maxBytes - content->size()) {
+            errno = EFBIG;
+            return false;
+        }
+        content->append(buf, static_cast<size_t>(n));
+    }
+}
+
+bool readRegularFile(const std::string &path, std::string *content, std::string *why, int *error,
+                     size_t maxBytes) {
+    auto fail = [&](int err, const std::string &reason) {
+        if (why) *why = reason;
+        if (error) *error = err;
+        return false;
+    };
+    std::string reason;
+    struct stat st;
+    int fd = openRegularFile(path, O_RDONLY, &reason, 0, &st);
+    if (fd < 0) return fail(errno, reason);
+    const auto tooLarge = [&] { return fail(EFBIG, "is larger than " + std::to_string(maxBytes) + " bytes"); };
+    if (static_cast<uintmax_t>(st.st_size) > maxBytes) {
+        close(fd);
+        return tooLarge();
+    }
+    const bool read = readOpenFile(fd, content, maxBytes);
+    const int err = errno;
+    close(fd);
+    if (!read) return err == EFBIG ? tooLarge() : fail(err, "cannot be read: " + systemReason(err));
+    return true;
+}
+
+bool othersMayChange(const std::string &folder) {
+    struct stat st;
+    if (stat(folder.empty() ? "." : folder.c_str(), &st) != 0) return true;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_uid != geteuid();
 }
 
 int createBeside(const std::string &path, const FileSharing &sharing, const struct stat *model, std::string *name,
@@ -303,27 +354,16 @@ bool writeFileAtomic(const std::string &path, std::string_view content, unsigned
 }
 
 bool readFile(const std::string &path, std::string *content, int *error) {
-    auto fail = [&](int err) {
-        if (error) *error = err;
-        return false;
-    };
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(errno);
-    content->clear();
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            close(fd);
-            return fail(err);
-        }
-        if (n == 0) break;
-        content->append(buf, static_cast<size_t>(n));
+    if (fd < 0) {
+        if (error) *error = errno;
+        return false;
     }
+    const bool read = readOpenFile(fd, content);
+    const int err = errno;
     close(fd);
-    return true;
+    if (!read && error) *error = err;
+    return read;
 }
 
 }  // namespace cv

@@ -13,6 +13,7 @@
 // character, and not "." or "..".
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -51,11 +52,33 @@ struct FileSharing {
     std::string groupOf;
 };
 
-// Opens path (flags O_RDONLY or O_RDWR) only when it is a regular file: a
-// symbolic link is never followed, nor a device or pipe opened.  -1 with
-// *why ("is a symbolic link, ...", "cannot be read: Permission denied") and
-// errno (ENOENT: there is no file).
-int openRegularFile(const std::string &path, int flags, std::string *why);
+// The one way a program opens a file in a folder, or a file, that another
+// account may change (the format files and their stamps, the shared
+// settings, the cipher tables): opened once, without following a link and
+// without blocking (O_NOFOLLOW | O_NONBLOCK, the latter cleared once the
+// file is known to be regular), refused unless fstat of what was opened
+// says it is a regular file, and then used through that descriptor, never
+// by its name again.
+// Opens path (flags O_RDONLY, O_WRONLY or O_RDWR, with O_CREAT: createMode
+// for a new file) only when it is a regular file: a symbolic link is never
+// followed, nor a device, socket or pipe opened or waited on.  -1 with *why
+// ("is a symbolic link, ...", "cannot be read: Permission denied") and
+// errno (ENOENT: there is no file).  *st, when given, is the opened file's.
+int openRegularFile(const std::string &path, int flags, std::string *why, unsigned createMode = 0,
+                    struct stat *st = nullptr);
+// Reads path whole through openRegularFile: false with *why and *error
+// (errno; ENOENT when there is no file).  A file larger than maxBytes is
+// refused from its size before a byte is read ("is larger than N bytes").
+bool readRegularFile(const std::string &path, std::string *content, std::string *why, int *error = nullptr,
+                     size_t maxBytes = SIZE_MAX);
+// Reads what is left of an open file; at most maxBytes (false, errno
+// EFBIG, past them).
+bool readOpenFile(int fd, std::string *content, size_t maxBytes = SIZE_MAX);
+// Whether an account other than this process's may make, replace or
+// remove names in folder: it lets its group or others write, or another
+// account owns it (a folder that cannot be looked at counts as such).  A
+// file written there goes in as a file of its own, renamed over the name.
+bool othersMayChange(const std::string &folder);
 
 // A new file beside path, open for writing, whose name (*name) is this
 // write's own ("<path>.<process>.<n>.tmp~", made with O_EXCL: no two writers
@@ -81,6 +104,9 @@ bool writeFileAtomic(const std::string &path, std::string_view content, const Fi
                      std::string *error);
 bool writeFileAtomic(const std::string &path, std::string_view content, unsigned mode = 0664);
 // On failure *error (when given) is errno: ENOENT when there is no file.
+// Follows a link: only for files of folders no other account may change
+// (the installation's settings, the server's own); others go through
+// readRegularFile.
 bool readFile(const std::string &path, std::string *content, int *error = nullptr);
 
 }  // namespace cv

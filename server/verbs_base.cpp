@@ -147,8 +147,10 @@ Reply dir(Call &call) {
         while (dirent *e = readdir(d)) {
             std::string n = e->d_name;
             if (!isPlainName(n)) continue;
+            // Regular files only, as they are: a link there is no file of
+            // the folder's, whatever it leads to.
             struct stat st;
-            if (stat(joinPath(path, n).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(n);
+            if (lstat(joinPath(path, n).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(n);
         }
         closedir(d);
     }

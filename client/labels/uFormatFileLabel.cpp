@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <string_view>
 
 #include "client/labels/core/additional_labels.h"
 #include "client/link/dialogs/address_edits.h"
@@ -125,16 +125,18 @@ void TFormatFileLabel::cbFormatFileChange() {
     const frame::FormatFile *f = selectedFormatFile();
     if (!f) return;
     // Only a file the listing found, under the name it found, below Format.
+    // The folder is the operators' group's: a link or a pipe put in the
+    // file's place is neither followed nor waited on.
     const std::string path = confinedPath(toWire(gDataPath) + "/Format", toWire(f->fileName));
-    std::ifstream in(path, std::ios::binary);
-    if (path.empty() || !in) {
+    std::string text, why = std::string("cannot be read: ") + std::strerror(ENOENT);
+    if (path.empty() || !readRegularFile(path, &text, &why)) {
+        constexpr std::string_view kUnread = "cannot be read: ";
+        const std::string reason = why.starts_with(kUnread) ? why.substr(kUnread.size()) : why;
         errorBox(this, QStringLiteral("The format file %1 can not be read: %2")
-                           .arg(qs(f->fileName), QString::fromLocal8Bit(std::strerror(errno ? errno : ENOENT))));
+                           .arg(qs(f->fileName), QString::fromLocal8Bit(reason.c_str())));
         return;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    setDescriptions(additional::gridDescriptions(additional::parseParameterBlock(text.str()), rows_));
+    setDescriptions(additional::gridDescriptions(additional::parseParameterBlock(text), rows_));
 }
 
 void TFormatFileLabel::activateOwn() {

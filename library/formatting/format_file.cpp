@@ -1,6 +1,9 @@
 #include "library/formatting/format_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstring>
 #include <string_view>
@@ -211,20 +214,37 @@ bool expandLine(const std::string &tl, const std::vector<std::string> &values, s
 
 }  // namespace
 
-std::string findFormatFile(const std::string &formatFolder, const std::string &name) {
+namespace {
+
+// The names a format file may go by, in the order they are tried.
+std::vector<std::string> candidateNames(const std::string &name) {
     if (!isPlainName(name)) return {};
-    std::vector<std::string> candidates;
-    if (name.find('.') == std::string::npos) {
-        candidates.push_back(name + ".FMT");
-    } else {
-        candidates.push_back(name);
-        candidates.push_back(name + ".FMT");
-    }
-    for (const std::string &candidate : candidates) {
+    if (name.find('.') == std::string::npos) return {name + ".FMT"};
+    return {name, name + ".FMT"};
+}
+
+}  // namespace
+
+std::string findFormatFile(const std::string &formatFolder, const std::string &name) {
+    for (const std::string &candidate : candidateNames(name)) {
         const std::string path = confinedPath(formatFolder, candidate);
-        if (!path.empty() && fileExists(path)) return path;
+        struct stat st;
+        if (path.empty() || lstat(path.c_str(), &st) != 0) continue;
+        return S_ISREG(st.st_mode) ? path : std::string();
     }
     return {};
+}
+
+int readFormatFile(const std::string &formatFolder, const std::string &name, std::string *content) {
+    for (const std::string &candidate : candidateNames(name)) {
+        const std::string path = confinedPath(formatFolder, candidate);
+        if (path.empty()) continue;
+        int error = 0;
+        if (readRegularFile(path, content, nullptr, &error, kMaxFormatFileBytes)) return kOk;
+        if (error != ENOENT) break;
+    }
+    content->clear();
+    return kFormatFileNotFound;
 }
 
 int FmtCodabarDIN(int rotation, int quantity, PilfLineList &lines, int &index, const CodabarDINLabelStruct &label) {
@@ -387,9 +407,7 @@ namespace {
 
 // The text of the named format file; 66 when it is not there.
 int loadFormatFile(const std::string &name, std::string &content) {
-    const std::string path = findFormatFile(homePath("Format"), name);
-    if (path.empty() || !readFile(path, &content)) return kFormatFileNotFound;
-    return kOk;
+    return readFormatFile(homePath("Format"), name, &content);
 }
 
 template <typename Rec, typename Check, typename Compose>

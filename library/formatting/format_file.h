@@ -23,6 +23,7 @@
 // command's arguments, a comment or a "~ZP" printer-command text they are
 // refused (refusedDataResult()) when they hold a character that would end
 // the element or reach the printer as a command.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,9 +38,21 @@ namespace cv {
 
 struct GlobalStruct;
 
+// The operators' group may make, replace and remove the files of "Format":
+// a format file is read through the descriptor that opened it, once, with
+// no link followed and no pipe waited on (platform/paths.h
+// openRegularFile); a link, pipe, socket or folder in its place is refused
+// at once, as is a file larger than kMaxFormatFileBytes, from its size.
+// The first of a name's candidates that is there decides: a name that is
+// there but no regular file is not found.
+constexpr std::size_t kMaxFormatFileBytes = 4u << 20;
+
 // The path of a format file below `formatFolder`, or "" when the name is not
-// a plain name or no such file exists.
+// a plain name or no such regular file exists.
 std::string findFormatFile(const std::string &formatFolder, const std::string &name);
+// Reads the format file whole into *content: 0, or 66 when it is not there
+// or is refused as above.
+int readFormatFile(const std::string &formatFolder, const std::string &name, std::string *content);
 
 // Appends one Codabar donation-number label: the origin line, the
 // eye-readable line (LabelType 1 and 2) and the bar code "(d<number>d)"

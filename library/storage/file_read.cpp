@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -61,6 +62,31 @@ int32_t mapWord(size_t at) {
 void setMapWord(size_t at, int32_t v) { std::memcpy(globals().gpMemMapFR->data() + at, &v, 4); }
 size_t closedEntry(int i) { return kFrClosedAt + static_cast<size_t>(i) * 4; }
 constexpr size_t kClosedNext = kFrClosedAt + kFrSlots * 4;
+
+// The file a read checked at its begin, beside its slot.
+size_t checkedEntry(int i) { return kFrCheckedAt + static_cast<size_t>(i) * kFrCheckedSize; }
+
+void setChecked(int i, int32_t handle, const struct stat &st) {
+    unsigned char *at = globals().gpMemMapFR->data() + checkedEntry(i);
+    const uint64_t dev = st.st_dev, ino = st.st_ino;
+    const int32_t zero = 0;
+    std::memcpy(at, &handle, 4);
+    std::memcpy(at + 4, &zero, 4);
+    std::memcpy(at + 8, &dev, 8);
+    std::memcpy(at + 16, &ino, 8);
+}
+
+// Whether st is the file the read of slot i (whose handle is handle)
+// checked at its begin.
+bool isChecked(int i, int32_t handle, const struct stat &st) {
+    const unsigned char *at = globals().gpMemMapFR->data() + checkedEntry(i);
+    int32_t owner;
+    uint64_t dev, ino;
+    std::memcpy(&owner, at, 4);
+    std::memcpy(&dev, at + 8, 8);
+    std::memcpy(&ino, at + 16, 8);
+    return owner == handle && dev == static_cast<uint64_t>(st.st_dev) && ino == static_cast<uint64_t>(st.st_ino);
+}
 
 void noteClosed(int32_t handle) {
     // Another process of an older layout may have left anything here.
@@ -208,7 +234,13 @@ int frBegin(const std::string &fileName, int32_t *handle, std::string *stamp14) 
     std::string path = resolveRequest(fileName);
     // The slot keeps the full name that later pieces open: a name that does
     // not fit is refused, never stored in another form.
-    if (path.size() > kFrNameMax || !readable(path) || !fileExists(path)) return kFrFileNotFound;
+    if (path.size() > kFrNameMax || !readable(path)) return kFrFileNotFound;
+    // The file is opened once, and what was opened is the file the read
+    // stays on: its stamp, its device and inode.
+    struct stat st;
+    const int fd = openRegularFile(path, O_RDONLY, nullptr, 0, &st);
+    if (fd < 0) return kFrFileNotFound;
+    close(fd);
     *handle = -1;
     NamedLock lock(*globals().ghMutexFR, kMapWaitMs);
     if (!lock.locked()) return kFrLockFailed;
@@ -220,9 +252,8 @@ int frBegin(const std::string &fileName, int32_t *handle, std::string *stamp14) 
     s.setExpiry(newExpiry());
     s.setHandle(newHandle());
     s.setOffset(0);
+    setChecked(i, s.handle(), st);
     *handle = s.handle();
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return kFrFileNotFound;
     std::tm tm;
     gmtime_r(&st.st_mtime, &tm);
     char buf[32];
@@ -239,13 +270,20 @@ int frData(int32_t handle, int high, std::string *piece) {
     int i = findSlot(handle);
     if (i < 0) return wasClosed(handle, true) ? kFrReadClosed : kFrFileNotFound;
     Slot s = slot(i);
-    std::string path = s.name();
-    if (!fileExists(path)) return kFrFileNotFound;
-    if (frExpired(s.expiry(), secondOfDay())) return kFrTimedOut;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return kFrOpenFailed;
     struct stat st;
-    fstat(fd, &st);
+    const int fd = openRegularFile(s.name(), O_RDONLY, nullptr, 0, &st);
+    if (fd < 0 && errno == ENOENT) return kFrFileNotFound;
+    if (fd >= 0 && frExpired(s.expiry(), secondOfDay())) {
+        close(fd);
+        return kFrTimedOut;
+    }
+    // A link, a pipe or another file in the checked file's place ends the
+    // read: not a byte of it is given.
+    if (fd < 0 || !isChecked(i, handle, st)) {
+        if (fd >= 0) close(fd);
+        s.clear();
+        return kFrOpenFailed;
+    }
     // The last byte of a file without a final line break is still read.
     if (st.st_size == 0 || s.offset() >= st.st_size) {
         close(fd);

@@ -12,9 +12,22 @@
 //   then, at 68,864, the reads closed to make room:
 //     0   int32[256] their handles, a ring (0 = none)
 //  1024   int32      the ring's next entry
+//   then, at 69,892, the file each read checked at its begin, slot i at
+//   69,892 + 24*i:
+//     0   int32     the slot's handle when they were stored
+//     4   int32     0
+//     8   uint64    device
+//    16   uint64    inode
 //
-// A slot expires 60 s after its last use.  Only files of the data folder's
-// "Format" folder may be read.
+// A slot expires 60 s after its last use.  Only regular files of the data
+// folder's "Format" folder may be read, which the operators' group may
+// change: the begin opens the file once (no link followed, no pipe waited
+// on: platform/paths.h openRegularFile) and takes its stamp from what it
+// opened; each piece opens the name the same way and reads only when it
+// is still the file the begin checked (device and inode, stored with the
+// slot's handle: a slot an older process wrote without them is refused).
+// A read whose file was replaced, or swapped for a link, ends there
+// (kFrOpenFailed) with no byte of anything else.
 //
 // No caller keeps the others out by holding every slot: when all are taken,
 // a begin closes the read idle longest, if it has been idle at least
@@ -35,7 +48,9 @@ constexpr int kFrReclaimSeconds = 5;
 constexpr char kEtx = 3;
 // The map: the slots, then the ring of closed reads and its next entry.
 constexpr size_t kFrClosedAt = static_cast<size_t>(kFrSlots) * kFrSlotSize;
-constexpr size_t kFrMapSize = kFrClosedAt + kFrSlots * 4 + 4;
+constexpr size_t kFrCheckedAt = kFrClosedAt + kFrSlots * 4 + 4;
+constexpr size_t kFrCheckedSize = 24;
+constexpr size_t kFrMapSize = kFrCheckedAt + kFrSlots * kFrCheckedSize;
 
 // Reads the piece of a text line that starts at offset, at most count
 // characters, into *piece.  A piece that reaches the end of its line (a CR)

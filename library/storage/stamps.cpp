@@ -42,8 +42,20 @@ void unlockStamp(int fd) {
     fcntl(fd, F_OFD_SETLK, &fl);
 }
 
+// Where another account may change the folder (the format files' folder,
+// which the operators' group writes), the stamp goes in as a file of its
+// own renamed over the name: whatever an operator put there (a link to a
+// file of the server's, a pipe) is replaced, or, when it cannot be (no
+// regular file: a link, a pipe; one this account cannot read), the stamp
+// is refused; nothing is written through it.  In a folder only this
+// account writes (the tables', where a table keeps its stamp mapped) the
+// stamp is written in place, under the writers' lock, in a regular file
+// opened without following a link.
 int writeStamp(const std::string &path, const std::string &bytes19, bool sync = true) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0664);
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    if (othersMayChange(folder))
+        return writeFileAtomic(path, bytes19, FileSharing{0664, folder}, nullptr) ? kOk : kStampSetFailed;
+    int fd = openRegularFile(path, O_WRONLY | O_CREAT, nullptr, 0664);
     if (fd < 0) return kStampSetFailed;
     if (!lockStamp(fd, F_WRLCK)) {
         close(fd);
@@ -79,7 +91,7 @@ int setFileStamp(const std::string &folder, const std::string &fileName, bool sy
 }
 
 void syncFileStamp(const std::string &folder, const std::string &fileName) {
-    int fd = ::open(stampPath(folder, fileName).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = openRegularFile(stampPath(folder, fileName), O_RDONLY, nullptr);
     if (fd < 0) return;
     fdatasync(fd);
     close(fd);
@@ -94,14 +106,9 @@ int setFileLiteralStamp(const std::string &folder, const std::string &fileName, 
 
 int getFileStamp(const std::string &folder, const std::string &fileName, std::string *stamp) {
     stamp->clear();
-    std::string path = stampPath(folder, fileName);
-    if (!fileExists(path)) return kNoStamp;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return kStampOpenFailed;
-    if (lseek(fd, 0, SEEK_SET) != 0) {
-        close(fd);
-        return kStampSeekFailed;
-    }
+    // Opened once, no link followed, no pipe waited on, a regular file only.
+    int fd = openRegularFile(stampPath(folder, fileName), O_RDONLY, nullptr);
+    if (fd < 0) return errno == ENOENT ? kNoStamp : kStampOpenFailed;
     char buf[17];
     ssize_t n = pread(fd, buf, sizeof buf, 0);
     close(fd);
@@ -126,22 +133,42 @@ MappedStamp::~MappedStamp() {
 bool MappedStamp::map() {
     const std::string path = stampPath(folder_, fileName_);
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || st.st_size < static_cast<off_t>(kStampBytes)) {
+    int fd = openRegularFile(path, O_RDWR, nullptr, 0, &st);
+    if (fd < 0 && errno != ENOENT) return false;
+    if (fd < 0 || st.st_size < static_cast<off_t>(kStampBytes)) {
+        if (fd >= 0) close(fd);
         if (writeStamp(path, nowStamp(), false) != kOk) return false;
+        fd = openRegularFile(path, O_RDWR, nullptr, 0, &st);
+        if (fd < 0) return false;
+        if (st.st_size < static_cast<off_t>(kStampBytes)) {
+            close(fd);
+            return false;
+        }
     }
-    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0) return false;
-    void *m = mmap(nullptr, kStampBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    void *m = mmap(nullptr, kStampBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (m == MAP_FAILED) {
-        close(fd_);
-        fd_ = -1;
+        close(fd);
         return false;
     }
+    fd_ = fd;
     map_ = static_cast<char *>(m);
     return true;
 }
 
 int MappedStamp::set() {
+    // A stamp replaced meanwhile (a stamp set through a folder another
+    // account may change is renamed into place) is mapped anew: the old
+    // mapping would stamp a file no name leads to.
+    if (map_) {
+        struct stat named {}, mapped {};
+        if (lstat(stampPath(folder_, fileName_).c_str(), &named) != 0 || fstat(fd_, &mapped) != 0 ||
+            named.st_dev != mapped.st_dev || named.st_ino != mapped.st_ino) {
+            munmap(map_, kStampBytes);
+            close(fd_);
+            map_ = nullptr;
+            fd_ = -1;
+        }
+    }
     if (!map_ && !map()) return setFileStamp(folder_, fileName_, false);
     if (!lockStamp(fd_, F_WRLCK)) return kStampSetFailed;
     const std::string text = nowStamp();

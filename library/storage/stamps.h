@@ -6,8 +6,14 @@
 //
 //   offset 0   17 ASCII digits  yyyymmddhhnnsszzz (local time, ms)
 //   offset 17  CR LF
-// Stamps are written over byte 0 and never shortened; writers serialise on
-// a byte-range lock of bytes 0-1.
+// A stamp file is opened once, never through a link, never waited on (a
+// pipe in its place): platform/paths.h openRegularFile.  In a folder
+// another account may change (othersMayChange: the format files', which
+// the operators' group writes) a stamp is written as a file of its own
+// renamed over the name, or refused when what is there is no regular file
+// this account can read; elsewhere (the tables', the server's own) it is
+// written over byte 0 of the regular file there and never shortened, and
+// writers serialise on a byte-range lock of bytes 0-1.
 #include <string>
 
 namespace cv {
@@ -22,7 +28,8 @@ int setFileStamp(const std::string &folder, const std::string &fileName, bool sy
 void syncFileStamp(const std::string &folder, const std::string &fileName);
 // Writes a given stamp (cut to 17 characters); 0 or 223.
 int setFileLiteralStamp(const std::string &folder, const std::string &fileName, const std::string &stamp);
-// Reads a stamp: 0 (17 digits in *stamp), 224, 225, 226, 227.
+// Reads a stamp: 0 (17 digits in *stamp), 224 (none there), 225 (a link,
+// pipe, socket, folder or device in its place, or no access), 227.
 int getFileStamp(const std::string &folder, const std::string &fileName, std::string *stamp);
 // Removes a file's stamp (used when a table is dropped).
 void removeFileStamp(const std::string &folder, const std::string &fileName);
@@ -33,7 +40,7 @@ void removeFileStamp(const std::string &folder, const std::string &fileName);
 // call touches the stamp file's times, so the sync that makes a change
 // durable does not carry the stamp file's inode as well.  Not synced;
 // sync() before the stamp is let go.  Falls back to setFileStamp when the
-// file cannot be mapped.
+// file cannot be mapped; a stamp file replaced meanwhile is mapped anew.
 class MappedStamp {
 public:
     MappedStamp(std::string folder, std::string fileName);

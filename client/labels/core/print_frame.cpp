@@ -58,7 +58,8 @@ std::vector<FormatFile> setFormatFiles(std::u16string_view dataPath, SetKind kin
     std::erase_if(out, [&](const FormatFile &f) {
         std::string text;
         const std::string path = confinedPath(folder, toWire(f.fileName));
-        return path.empty() || !readFile(path, &text) || !laysOutSet(text, kind);
+        // No link followed, no pipe waited on: the folder is the operators' group's.
+        return path.empty() || !readRegularFile(path, &text, nullptr) || !laysOutSet(text, kind);
     });
     return out;
 }
