@@ -43,8 +43,8 @@ struct GlobalStruct;
 // no link followed and no pipe waited on (platform/paths.h
 // openRegularFile); a link, pipe, socket or folder in its place is refused
 // at once, as is a file larger than kMaxFormatFileBytes, from its size.
-// The first of a name's candidates that is there decides: a name that is
-// there but no regular file is not found.
+// Of a name's candidates in the folder, the first that is there decides:
+// one that is there but no regular file is not found.
 constexpr std::size_t kMaxFormatFileBytes = 4u << 20;
 
 // The path of a format file below `formatFolder`, or "" when the name is not

@@ -4,6 +4,7 @@
 #include "library/formatting/format_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "library/storage/library_open.h"
 #include "library/storage/ports.h"
 #include "library/storage/result_codes.h"
+#include "testsupport/pipe_trap.h"
 
 namespace cv {
 namespace {
@@ -126,6 +128,72 @@ TEST_F(FormatFileTest, FindsFilesByPlainNameOnly) {
         }
     }
     EXPECT_EQ(findFormatFile((dir_ / "Format").string(), "DIN4.txt"), (dir_ / "Format" / "DIN4.txt").string());
+}
+
+// The operators' group may put anything in a format file's place: a print
+// reads only a regular file, through the descriptor that opened it, and
+// refuses anything else at once (66), sending nothing: no file of the
+// server's through a link, no wait on a pipe under the library's lock, no
+// file larger than any format file.
+TEST_F(FormatFileTest, APrintReadsOnlyARegularFileInTheFormatFilesPlace) {
+    fs::create_directories(dir_ / "Config");
+    const std::string secret = (dir_ / "Config" / "paswrd.dat").string();
+    std::ofstream(secret) << kTwoCodabar;  // as good a set as any: only its being read would print it
+    const std::string name = (dir_ / "Format" / "DIN4.FMT").string();
+    const struct Case {
+        const char *what;
+        std::function<bool()> put;  // null: a pipe
+        int result;
+    } cases[] = {
+        {"a regular file", [&] { return bool(std::ofstream(name) << kTwoCodabar); }, kOk},
+        {"a link to the users file", [&] { return symlink(secret.c_str(), name.c_str()) == 0; }, kFormatFileNotFound},
+        {"a link to a format file",
+         [&] {
+             std::ofstream(dir_ / "Format" / "OTHER.FMT") << kTwoCodabar;
+             return symlink((dir_ / "Format" / "OTHER.FMT").c_str(), name.c_str()) == 0;
+         },
+         kFormatFileNotFound},
+        {"a named pipe", nullptr, kFormatFileNotFound},
+        {"a folder", [&] { return fs::create_directory(name); }, kFormatFileNotFound},
+        {"a sparse file larger than any format file",
+         [&] {
+             std::ofstream(name) << kTwoCodabar;
+             return truncate(name.c_str(), off_t(20) << 30) == 0;
+         },
+         kFormatFileNotFound},
+    };
+    for (const Case &c : cases) {
+        fs::remove_all(name);
+        std::optional<test::PipeTrap> trap;
+        if (c.put) {
+            ASSERT_TRUE(c.put()) << c.what;
+        } else {
+            trap.emplace(name);
+            ASSERT_TRUE(trap->made()) << c.what;
+        }
+        int rc = -1;
+        auto print = [&] { rc = codabarSet("DIN4"); };
+        if (trap) {
+            EXPECT_TRUE(trap->returns(print)) << c.what << ": waited on the pipe";
+        } else {
+            print();
+        }
+        EXPECT_EQ(rc, c.result) << c.what;
+        EXPECT_EQ(sent_.has_value(), c.result == kOk) << c.what;
+        // A file too large is found, then refused at its read.
+        EXPECT_EQ(findFormatFile((dir_ / "Format").string(), "DIN4").empty(),
+                  c.result != kOk && std::string(c.what).find("larger") == std::string::npos)
+            << c.what;
+        std::string content = "left";
+        EXPECT_EQ(readFormatFile((dir_ / "Format").string(), "DIN4", &content), c.result) << c.what;
+        EXPECT_EQ(content, c.result == kOk ? kTwoCodabar : "") << c.what;
+    }
+    // The name as given that is there but no regular file decides: its
+    // ".FMT" twin is not read in its place.
+    fs::remove_all(name);
+    std::ofstream(dir_ / "Format" / "Set.txt.FMT") << kTwoCodabar;
+    fs::create_symlink(dir_ / "Format" / "Set.txt.FMT", dir_ / "Format" / "Set.txt");
+    EXPECT_EQ(codabarSet("Set.txt"), kFormatFileNotFound);
 }
 
 TEST_F(FormatFileTest, CodabarSetOfTwo) {

@@ -1,6 +1,8 @@
 #include "library/storage/file_read.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/time.h>
@@ -8,14 +10,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "library/storage/global_state.h"
 #include "library/storage/library_open.h"
 #include "library/storage/result_codes.h"
 #include "platform/clock.h"
 #include "platform/server_conf.h"
+#include "testsupport/pipe_trap.h"
 
 namespace cv {
 namespace {
@@ -372,6 +378,124 @@ TEST_F(FileRead, TwoProcessesShareTheReads) {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
+}
+
+// The operators' group may change the format folder at any moment: a piece
+// is read only from the file the begin checked.  Whatever is put in its
+// place between the begin and a piece (a link to a file of the server's,
+// a pipe, another file, a folder) ends the read with not a byte of it; a
+// file rewritten in place is still the file checked.  A begin on anything
+// but a regular file is refused, and nothing is waited on.
+TEST_F(FileRead, APieceIsReadOnlyFromTheFileTheBeginChecked) {
+    write("Data/Secret.txt", "verifier-of-ADMIN\r\n");
+    const std::string format = (dir_ / "Format").string(), name = format + "/x.fmt";
+    const std::string secret = (dir_ / "Data" / "Secret.txt").string();
+    // Made beside the name, then renamed over it, as an operator would.
+    auto renamedOver = [&](const std::function<bool(const std::string &)> &make) {
+        return [&, make] {
+            const std::string beside = format + "/beside";
+            fs::remove_all(beside);
+            return make(beside) && std::rename(beside.c_str(), name.c_str()) == 0;
+        };
+    };
+    const struct Case {
+        const char *what;
+        std::function<bool()> swap;  // null: a pipe put in the file's place
+        std::string rest;            // the pieces after the swap
+    } cases[] = {
+        {"a link to a file of the server's",
+         renamedOver([&](const std::string &p) { return symlink(secret.c_str(), p.c_str()) == 0; }), "#228"},
+        {"a named pipe", nullptr, "#228"},
+        {"another regular file", renamedOver([](const std::string &p) {
+             return bool(std::ofstream(p) << "AB\r\nverifier-of-ADMIN\r\n");
+         }),
+         "#228"},
+        {"a folder", [&] { return fs::remove(name) && fs::create_directory(name); }, "#228"},
+        {"the same file rewritten in place",
+         [&] { return bool(std::ofstream(name, std::ios::trunc) << "AB\r\nCD\r\n"); }, "CD" + E + "|#155"},
+    };
+    for (const Case &c : cases) {
+        fs::remove_all(name);
+        write("Format/x.fmt", "AB\r\nsecond line\r\n");
+        const int32_t h = begin("Format/x.fmt");
+        std::string piece;
+        ASSERT_EQ(frData(h, 10, &piece), kOk) << c.what;
+        ASSERT_EQ(piece, "AB" + E) << c.what;
+        std::optional<test::PipeTrap> trap;
+        if (c.swap) {
+            ASSERT_TRUE(c.swap()) << c.what;
+        } else {
+            ASSERT_TRUE(fs::remove(name)) << c.what;
+            trap.emplace(name);
+            ASSERT_TRUE(trap->made()) << c.what;
+        }
+        std::string rest;
+        auto readRest = [&] { rest = readAll(h, 100); };
+        if (trap) {
+            EXPECT_TRUE(trap->returns(readRest)) << c.what << ": waited on the pipe";
+        } else {
+            readRest();
+        }
+        EXPECT_EQ(rest, c.rest) << c.what;
+        EXPECT_EQ(rest.find("verifier"), std::string::npos) << c.what;
+        // The read has ended: its handle is no more.
+        EXPECT_EQ(frData(h, 10, &piece), kFrFileNotFound) << c.what;
+    }
+
+    // Refused at the begin, at once.
+    const struct {
+        const char *what;
+        std::function<bool()> put;  // null: a pipe
+    } refused[] = {
+        {"a link to a file of the server's", [&] { return symlink(secret.c_str(), name.c_str()) == 0; }},
+        {"a link to a format file", [&] { return symlink((format + "/Two.fmt").c_str(), name.c_str()) == 0; }},
+        {"a named pipe", nullptr},
+        {"a socket",
+         [&] {
+             const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             sockaddr_un at{};
+             at.sun_family = AF_UNIX;
+             std::snprintf(at.sun_path, sizeof at.sun_path, "%s", name.c_str());
+             const bool bound = bind(fd, reinterpret_cast<const sockaddr *>(&at), sizeof at) == 0;
+             close(fd);
+             return bound;
+         }},
+        {"a folder", [&] { return fs::create_directory(name); }},
+    };
+    for (const auto &c : refused) {
+        fs::remove_all(name);
+        std::optional<test::PipeTrap> trap;
+        if (c.put) {
+            ASSERT_TRUE(c.put()) << c.what;
+        } else {
+            trap.emplace(name);
+            ASSERT_TRUE(trap->made()) << c.what;
+        }
+        int rc = -1;
+        auto beginIt = [&] {
+            int32_t h = 0;
+            std::string stamp;
+            rc = frBegin("Format/x.fmt", &h, &stamp);
+        };
+        if (trap) {
+            EXPECT_TRUE(trap->returns(beginIt)) << c.what << ": waited on the pipe";
+        } else {
+            beginIt();
+        }
+        EXPECT_EQ(rc, kFrFileNotFound) << c.what;
+    }
+}
+
+// A read whose begin did not record the file it checked (a process of the
+// older layout of the map beside this one) is refused, not read by name.
+TEST_F(FileRead, AReadWithoutTheCheckedFileRecordedIsRefused) {
+    const int32_t h = begin("Format/Two.fmt");
+    unsigned char *map = globals().gpMemMapFR->data();
+    for (int i = 0; i < kFrSlots; ++i) std::memset(map + kFrCheckedAt + static_cast<size_t>(i) * kFrCheckedSize, 0,
+                                                   kFrCheckedSize);
+    std::string piece;
+    EXPECT_EQ(frData(h, 10, &piece), kFrOpenFailed);
+    EXPECT_EQ(piece, "");
 }
 
 }  // namespace

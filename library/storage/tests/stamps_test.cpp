@@ -1,6 +1,8 @@
 #include "library/storage/stamps.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,11 +12,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "library/storage/result_codes.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "testsupport/pipe_trap.h"
 
 namespace cv {
 namespace {
@@ -28,6 +33,9 @@ protected:
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
         fs::create_directories(dir_ / "Data");
+        // The tables' folder is the writing account's alone: stamps there
+        // are written in place.
+        fs::permissions(dir_ / "Data", fs::perms(0755));
         setClockForTesting([] { return LocalTime{2024, 3, 5, 7, 8, 9, 10, 2}; });
     }
     void TearDown() override {
@@ -163,6 +171,122 @@ TEST_F(Stamps, RemovingAStamp) {
     removeFileStamp(data, "T.tbl");
     std::string s;
     EXPECT_EQ(getFileStamp(data, "T.tbl", &s), kNoStamp);
+}
+
+// In the format files' folder, which the operators' group writes, a stamp
+// goes in as a file of its own renamed over the name: whatever is there is
+// replaced, or the stamp is refused; in the tables' folder, the server's
+// alone, it is written in place.  In neither is anything written or read
+// through a link, nor a pipe, socket or folder waited on.
+TEST_F(Stamps, NothingIsReadOrWrittenThroughWhatIsInAStampsPlace) {
+    fs::create_directories(dir_ / "Format");
+    fs::permissions(dir_ / "Format", fs::perms(02770));
+    fs::create_directories(dir_ / "Config");
+    const std::string secretPath = (dir_ / "Config" / "cvprintserver.conf").string();
+    const std::string secret = "TemplatePassword=Tmpl4site7\nLPDPort=515\n";
+    const std::string stamp = "20231224235959123";
+    auto socketAt = [](const std::string &path) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un at{};
+        at.sun_family = AF_UNIX;
+        std::snprintf(at.sun_path, sizeof at.sun_path, "%s", path.c_str());
+        const bool bound = bind(fd, reinterpret_cast<const sockaddr *>(&at), sizeof at) == 0;
+        close(fd);
+        return bound;
+    };
+    const struct Case {
+        const char *what;
+        const char *folder;
+        std::function<bool(const std::string &)> put;  // at the stamp's name; null: a pipe
+        int set, get;                                  // the results of a write, then of a read
+        bool replaced;                                 // the name holds the stamp, a file of its own
+    } cases[] = {
+        {"a link to the server's settings", "Format",
+         [&](const std::string &p) { return symlink(secretPath.c_str(), p.c_str()) == 0; }, kStampSetFailed,
+         kStampOpenFailed, false},
+        {"a link to the server's settings", "Data",
+         [&](const std::string &p) { return symlink(secretPath.c_str(), p.c_str()) == 0; }, kStampSetFailed,
+         kStampOpenFailed, false},
+        {"a server-made stamp renamed away and hard-linked to the server's settings", "Format",
+         [&](const std::string &p) { return link(secretPath.c_str(), p.c_str()) == 0; }, kOk, kOk, true},
+        {"a named pipe", "Format", nullptr, kStampSetFailed, kStampOpenFailed, false},
+        {"a named pipe", "Data", nullptr, kStampSetFailed, kStampOpenFailed, false},
+        {"a socket", "Format", socketAt, kStampSetFailed, kStampOpenFailed, false},
+        {"a folder", "Format", [](const std::string &p) { return fs::create_directory(p); }, kStampSetFailed,
+         kStampOpenFailed, false},
+        {"a regular file", "Format", [](const std::string &p) { return bool(std::ofstream(p) << "x"); }, kOk, kOk,
+         true},
+        {"nothing", "Format", [](const std::string &) { return true; }, kOk, kOk, true},
+    };
+    for (const Case &c : cases) {
+        const std::string what = std::string(c.what) + " in " + c.folder;
+        const std::string folder = (dir_ / c.folder).string(), name = folder + "/Poke.dte";
+        fs::remove_all(name);
+        std::ofstream(secretPath, std::ios::trunc) << secret;
+        std::optional<test::PipeTrap> trap;
+        if (c.put) {
+            ASSERT_TRUE(c.put(name)) << what;
+        } else {
+            trap.emplace(name);
+            ASSERT_TRUE(trap->made()) << what;
+        }
+        int set = -1, get = -1;
+        std::string got = "junk";
+        auto setAndGet = [&] {
+            set = setFileLiteralStamp(folder, "Poke.fmt", stamp);
+            get = getFileStamp(folder, "Poke.fmt", &got);
+        };
+        if (trap) {
+            EXPECT_TRUE(trap->returns(setAndGet)) << what << ": waited on the pipe";
+        } else {
+            setAndGet();
+        }
+        EXPECT_EQ(set, c.set) << what;
+        EXPECT_EQ(get, c.get) << what;
+        EXPECT_EQ(got, c.get == kOk ? stamp : "") << what;
+        EXPECT_EQ(read(secretPath), secret) << what;
+        struct stat st;
+        ASSERT_EQ(lstat(name.c_str(), &st), 0) << what;
+        if (c.replaced) {
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << what;
+            EXPECT_EQ(st.st_nlink, 1u) << what;
+            EXPECT_EQ(read(name), stamp + "\r\n") << what;
+        }
+        // The stamp's other users leave it alone as well.
+        syncFileStamp(folder, "Poke.fmt");
+        EXPECT_EQ(read(secretPath), secret) << what;
+    }
+}
+
+// A table keeps its stamp mapped; a stamp set meanwhile in a folder another
+// account may change replaces the file, and the next change maps the new
+// one: the stamp every reader sees follows the table.  A link put in the
+// stamp's place is neither mapped nor written through.
+TEST_F(Stamps, AMappedStampFollowsItsFileAndNeverALink) {
+    const std::string data = (dir_ / "Data").string();
+    fs::permissions(dir_ / "Data", fs::perms(02770));
+    int ms = 10;
+    setClockForTesting([&ms] { return LocalTime{2024, 3, 5, 7, 8, 9, ms, 2}; });
+    MappedStamp kept(data, "Kept.tbl");
+    ASSERT_EQ(kept.set(), kOk);
+    ASSERT_EQ(setFileLiteralStamp(data, "Kept.tbl", "20200101000000000"), kOk);
+    ms = 11;
+    ASSERT_EQ(kept.set(), kOk);
+    std::string s;
+    ASSERT_EQ(getFileStamp(data, "Kept", &s), kOk);
+    EXPECT_EQ(s, "20240305070809011");
+
+    const std::string secret = (dir_ / "secret").string(), name = (dir_ / "Data" / "Kept.dte").string();
+    std::ofstream(secret) << "TemplatePassword=Tmpl4site7\n";
+    fs::remove(name);
+    fs::create_symlink(secret, name);
+    ms = 12;
+    EXPECT_EQ(kept.set(), kStampSetFailed);
+    kept.sync();
+    EXPECT_EQ(read(secret), "TemplatePassword=Tmpl4site7\n");
+    MappedStamp linked(data, "Kept.tbl");
+    EXPECT_EQ(linked.set(), kStampSetFailed);
+    EXPECT_EQ(read(secret), "TemplatePassword=Tmpl4site7\n");
 }
 
 }  // namespace
