@@ -1,0 +1,283 @@
+// The format folder of a "Client" workstation set up as the README says:
+// the print server runs as its service account ("daemon"), the operator
+// as another account of the data folder's group, who may make, replace and
+// remove any file of "Format".  The operator puts there, in a format file's
+// or a stamp's place, a link to a file only the server's account may read
+// (the users file, the server's settings, a file of the activity log) or a
+// named pipe, before the server's check or between the check and the read.
+// Whatever the request (a file read, a stamp read or set, a print by
+// format file, the synchronisation's stamps), no byte of such a file is
+// read or written, every request is answered (the test waits for each
+// reply with the generous bound, never for a time), and the next request
+// is served.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/cipher.h"
+#include "common/prot_ini.h"
+#include "platform/paths.h"
+#include "protocol/wire.h"
+#include "testsupport/accounts.h"
+#include "testsupport/demo_site.h"
+#include "testsupport/wait.h"
+#include "testsupport/wire_client.h"
+
+namespace cv::client {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string bytesOf(const std::string &path) {
+    std::string text;
+    return readFile(path, &text) ? text : std::string("(unreadable)");
+}
+
+class FormatFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(central_.make("fmtc", "--central"));
+        ASSERT_TRUE(central_.run(false));
+        local_.serverType = "Client";
+        ASSERT_TRUE(local_.make("fmtl", "--central-site " + central_.dir));
+        d_ = local_.dir;
+        ASSERT_TRUE(test::giveFolder(d_, test::kServerAccount, "daemon"));
+        ASSERT_EQ(chmod(local_.installationFile().c_str(), 0644), 0);
+        // The README's commands for a "Client" workstation.
+        for (const char *folder : {"", "/Config"}) ASSERT_EQ(chmod((d_ + folder).c_str(), 02750), 0) << folder;
+        ASSERT_EQ(chmod((d_ + "/Format").c_str(), 02770), 0);
+        for (const char *folder : {"/Data", "/Log", "/Quenmar"})
+            if (fs::exists(d_ + folder)) {
+                ASSERT_EQ(chmod((d_ + folder).c_str(), 0700), 0) << folder;
+            }
+        fs::create_directories(d_ + "/Printed");
+        printer_.emplace(test::startProgram({CV_BINARY_DIR "/tools/demoprinter/cvdemoprinter", d_ + "/Printed",
+                                             std::to_string(local_.printerPort), "CVPRINTER"}));
+        server_.emplace(test::startProgram(
+            test::runuser(test::kServerAccount, {CV_BINARY_DIR "/server/cvprintserver", "--data", d_, "--port",
+                                                 std::to_string(local_.serverPort)}),
+            {"CORVANTA_INSTALLATION=" + local_.installationFile()}, errFile()));
+        ASSERT_TRUE(test::waitUntil([&] { return test::tcpListening(local_.serverPort); })) << bytesOf(errFile());
+        ASSERT_TRUE(test::waitUntil([&] { return test::tcpListening(local_.printerPort); }));
+        // The operator's first synchronisation: the users (CLERK's password
+        // comes with the operator's own central log-in), the wristband
+        // template and its stamp, set by this machine's server.
+        std::string output;
+        ASSERT_EQ(syncAsOperator(&output), 0) << output;
+        ASSERT_TRUE(fs::exists(d_ + "/Format/WB1.fmt")) << output;
+        loadCipherTables(d_);
+        templatePassword_ = TProtIniFile(d_ + "/Config/CVClient.ini").ReadString("CVPrtSrvr", "TemplatePassword", "");
+        ASSERT_FALSE(templatePassword_.empty());
+        ASSERT_EQ(ask("CLERK", test::logInRequest("CLERK", "Demo2025")), "ACK");
+        ASSERT_EQ(ask("@Admin", test::logInRequest("@Admin", templatePassword_)), "ACK");
+        for (const auto &e : fs::directory_iterator(d_ + "/Log"))
+            if (e.path().extension() == ".dat") logFile_ = e.path().string();
+        ASSERT_FALSE(logFile_.empty());
+    }
+    void TearDown() override {
+        server_.reset();
+        printer_.reset();
+        fs::remove(errFile());
+    }
+    std::string errFile() const { return "/tmp/cvfmtserver" + std::to_string(getpid()) + ".err"; }
+
+    int syncAsOperator(std::string *output) {
+        const std::string log = "/tmp/cvfmtsync" + std::to_string(getpid()) + ".log";
+        std::string line;
+        for (const std::string &word :
+             test::runuser(test::kOperatorAccount, {CV_BINARY_DIR "/client/main/cvsync", "CLERK"}))
+            line += word + " ";
+        const std::string cmd = "echo Demo2025 | CORVANTA_INSTALLATION=" + local_.installationFile() + " " + line +
+                                "> " + log + " 2>&1";
+        const int rc = std::system(cmd.c_str());
+        *output = bytesOf(log);
+        fs::remove(log);
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    }
+
+    // One request on a connection of its own; the reply, waited for with
+    // the generous bound ("" when none came).
+    std::string ask(const std::string &user, const std::string &request) {
+        test::WireClient c;
+        c.timeoutMs = test::kGenerousWaitMs;
+        if (!c.connect(local_.serverPort)) return "<no connection: " + c.refusal + ">";
+        return c.request(user, request);
+    }
+
+    // The operator puts, in the place of Format/NAME, a link to target
+    // (made beside it and renamed over it), or a named pipe when target is
+    // empty; "ok" or why not.
+    std::string operatorPuts(const std::string &name, const std::string &target) {
+        const std::string path = d_ + "/Format/" + name, beside = path + ".new";
+        return test::asAccount(test::kOperatorAccount, [&] {
+            const bool made = target.empty() ? mkfifo(beside.c_str(), 0660) == 0
+                                             : symlink(target.c_str(), beside.c_str()) == 0;
+            return made && std::rename(beside.c_str(), path.c_str()) == 0 ? std::string("ok")
+                                                                          : std::string(std::strerror(errno));
+        });
+    }
+    std::string operatorWrites(const std::string &name, const std::string &text) {
+        const std::string path = d_ + "/Format/" + name, beside = path + ".new";
+        return test::asAccount(test::kOperatorAccount, [&] {
+            std::ofstream(beside, std::ios::binary) << text;
+            return std::rename(beside.c_str(), path.c_str()) == 0 ? std::string("ok")
+                                                                  : std::string(std::strerror(errno));
+        });
+    }
+
+    // The files an operator's link may lead to, only the server's account's.
+    struct Target {
+        const char *what;
+        std::string path;  // empty: a named pipe in the file's place
+    };
+    std::vector<Target> targets() const {
+        return {{"the users file", d_ + "/Config/paswrd.dat"},
+                {"the server's settings", d_ + "/Config/cvprintserver.conf"},
+                {"a file of the activity log", logFile_},
+                {"a named pipe", ""}};
+    }
+    // The beginnings of the server's own files: a stamp written through a
+    // link would put its 19 bytes there.  (The server itself appends
+    // records to the log and rewrites the workstations file after their
+    // first line as it serves.)
+    std::vector<std::string> serversFiles() const {
+        std::vector<std::string> out;
+        for (const std::string &path : {d_ + "/Config/paswrd.dat", d_ + "/Config/cvprintserver.conf", logFile_,
+                                        d_ + "/Config/cvprintserver.workstations"})
+            out.push_back(bytesOf(path).substr(0, 19));
+        return out;
+    }
+    // The next request that needs the library is served: nothing waits on
+    // what the last one met.
+    bool served() { return ask("CLERK", "GPT,\"13\"").rfind("\"13\"", 0) == 0; }
+
+    test::DemoSite central_, local_;
+    std::string d_, templatePassword_, logFile_;
+    std::optional<test::Program> server_, printer_;
+};
+
+TEST_F(FormatFolder, AFileReadReadsOnlyTheFormatFileItsBeginChecked) {
+    const std::string body = "^XA\r\n^FO10,10^FDfirst^FS\r\n^FO10,40^FDsecond^FS\r\n^XZ\r\n";
+    for (const Target &t : targets()) {
+        for (const bool afterTheCheck : {false, true}) {
+            const std::string what = std::string(t.what) + (afterTheCheck ? ", after the check" : ", before it");
+            ASSERT_EQ(operatorWrites("x.fmt", body), "ok") << what;
+            if (!afterTheCheck) {
+                ASSERT_EQ(operatorPuts("x.fmt", t.path), "ok") << what;
+                EXPECT_EQ(ask("CLERK", "FRB,\"format\\x.fmt\"").rfind("ERR,\"158\"", 0), 0u) << what;
+                EXPECT_TRUE(served()) << what;
+                continue;
+            }
+            const std::string begun = ask("CLERK", "FRB,\"format\\x.fmt\"");
+            const std::vector<std::string> fields = wire::splitDataReply(begun, false);
+            ASSERT_TRUE(begun.rfind("ERR", 0) != 0 && fields.size() == 2) << what << ": " << begun;
+            const std::string block = "FRD,\"" + fields[0] + "\"";
+            EXPECT_EQ(ask("CLERK", block).find("first"), std::string::npos) << what;  // "^XA"
+            EXPECT_NE(ask("CLERK", block).find("first"), std::string::npos) << what;
+            ASSERT_EQ(operatorPuts("x.fmt", t.path), "ok") << what;
+            const std::string after = ask("CLERK", block);
+            EXPECT_EQ(after.rfind("ERR,\"228\"", 0), 0u) << what << ": " << after;
+            EXPECT_EQ(ask("CLERK", block).rfind("ERR,\"158\"", 0), 0u) << what << ": the read has ended";
+            EXPECT_TRUE(served()) << what;
+        }
+    }
+}
+
+TEST_F(FormatFolder, AStampIsNeitherReadNorWrittenThroughALinkOrAPipe) {
+    const std::vector<std::string> before = serversFiles();
+    for (const Target &t : targets()) {
+        ASSERT_EQ(operatorPuts("Poke.dte", t.path), "ok") << t.what;
+        const std::string read = ask("CLERK", "GDT,\"Format\",\"Poke\"");
+        EXPECT_EQ(read.rfind("ERR,\"225\"", 0), 0u) << t.what << ": " << read;
+        EXPECT_TRUE(served()) << t.what;
+        const std::string set = ask("@Admin", "SDT,\"Format\",\"Poke\",\"20261216000000000\"");
+        EXPECT_EQ(set.rfind("ERR,\"223\"", 0), 0u) << t.what << ": " << set;
+        EXPECT_TRUE(served()) << t.what;
+        EXPECT_EQ(serversFiles(), before) << t.what;
+        struct stat st;
+        ASSERT_EQ(lstat((d_ + "/Format/Poke.dte").c_str(), &st), 0) << t.what;
+        EXPECT_TRUE(t.path.empty() ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode)) << t.what << ": left as it is";
+    }
+    // The folder's listing names regular files only.
+    const std::string listing = ask("CLERK", "DIR,\"Format\"");
+    EXPECT_NE(listing.find("WB1.fmt"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("Poke"), std::string::npos) << listing;
+}
+
+TEST_F(FormatFolder, APrintByFormatFileReadsNoFileOfTheServersAndWaitsOnNoPipe) {
+    const std::vector<std::string> before = serversFiles();
+    // A Codabar donation ID set, laid out by the format file "x".
+    const std::string print = "PCD,\"6\",\"x\",\"1234567\",\"12 34567\"";
+    ASSERT_EQ(operatorWrites("x.fmt", bytesOf(d_ + "/Format/SET1.FMT")), "ok");
+    EXPECT_EQ(ask("CLERK", print), "ACK");
+    ASSERT_TRUE(test::waitUntil([&] { return local_.jobsPrinted() == 1; }));
+    for (const Target &t : targets()) {
+        ASSERT_EQ(operatorPuts("x.fmt", t.path), "ok") << t.what;
+        const std::string reply = ask("CLERK", print);
+        EXPECT_EQ(reply.rfind("ERR,\"066\"", 0), 0u) << t.what << ": " << reply;
+        EXPECT_TRUE(served()) << t.what;
+        EXPECT_EQ(serversFiles(), before) << t.what;
+    }
+    // The printer took the one label whose file was a format file.
+    EXPECT_EQ(ask("CLERK", print).rfind("ERR,\"066\"", 0), 0u);
+    EXPECT_EQ(local_.jobsPrinted(), 1);
+}
+
+// An operator renames the stamp this machine's server made for the
+// wristband template away and links its name to a file of the server's,
+// or puts a pipe there.  The synchronisation reads no stamp through either
+// (it stops, saying why) and writes none, and what they lead to is as it
+// was; once the operator's thing is gone, the next synchronisation stamps
+// the template again, as a file of the server's own.
+TEST_F(FormatFolder, TheSynchronisationsStampsGoThroughNoLinkOrPipe) {
+    const std::string stamp = d_ + "/Format/WB1.dte";
+    ASSERT_TRUE(fs::exists(d_ + "/Config/cvprintserver.workstations"));
+    const std::vector<std::string> before = serversFiles();
+    const std::vector<Target> cases = {{"the workstations file", d_ + "/Config/cvprintserver.workstations"},
+                                       {"the users file", d_ + "/Config/paswrd.dat"},
+                                       {"a named pipe", ""}};
+    for (const Target &t : cases) {
+        struct stat st;
+        ASSERT_EQ(lstat(stamp.c_str(), &st), 0) << t.what;
+        ASSERT_TRUE(S_ISREG(st.st_mode)) << t.what;
+        EXPECT_EQ(st.st_uid, test::userId("daemon")) << t.what;
+        ASSERT_EQ(test::asAccount(test::kOperatorAccount,
+                                  [&] {
+                                      const std::string away = d_ + "/Format/WB1.away";
+                                      return std::rename(stamp.c_str(), away.c_str()) == 0 ? std::string("ok")
+                                                                                           : std::string("not moved");
+                                  }),
+                  "ok")
+            << t.what;
+        ASSERT_EQ(operatorPuts("WB1.dte", t.path), "ok") << t.what;
+        std::string output;
+        EXPECT_EQ(syncAsOperator(&output), 1) << t.what << ": " << output;
+        EXPECT_NE(output.find("cvsync: ERR(225) Open dte file failed"), std::string::npos) << t.what << ": " << output;
+        EXPECT_EQ(serversFiles(), before) << t.what;
+        ASSERT_EQ(lstat(stamp.c_str(), &st), 0) << t.what;
+        EXPECT_TRUE(t.path.empty() ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode)) << t.what << ": left as it is";
+        EXPECT_TRUE(served()) << t.what;
+        ASSERT_EQ(test::asAccount(test::kOperatorAccount,
+                                  [&] { return ::unlink(stamp.c_str()) == 0 ? std::string("ok") : std::string("kept"); }),
+                  "ok");
+        EXPECT_EQ(syncAsOperator(&output), 0) << t.what << ": " << output;
+        EXPECT_EQ(serversFiles(), before) << t.what;
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(stamp.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_uid, test::userId("daemon"));
+}
+
+}  // namespace
+}  // namespace cv::client
