@@ -80,6 +80,10 @@ inline constexpr std::string_view kMayHavePrintedLogMark = "~May have printed~ "
 // because the activity log cannot take its record: the administrator
 // repairs the log, and prints go again by themselves once it takes records.
 inline constexpr int kActivityLogDownCode = 709;
+// The same refusal while the activity log's files are held by another
+// reader or writer past the print's check: nothing is broken, and the
+// print may be sent again in a moment.
+inline constexpr int kActivityLogBusyCode = 710;
 inline constexpr char kEndOfText = '\x03';
 inline constexpr char kFrameMark = 'Z';
 

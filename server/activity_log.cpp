@@ -15,10 +15,6 @@
 namespace cv::server {
 namespace {
 
-// The library's "Log index file locked": the month's files stayed held by
-// other writers or readers.
-constexpr uint16_t kLogFilesHeld = 42;
-
 std::mutex gTimingMutex;
 ActivityLog::Timing gTiming;
 

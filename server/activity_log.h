@@ -13,14 +13,16 @@
 // one with the time it was owed (CVLogWriteStampedWithin), so that the
 // label audit shows a label kept across a stop at the time it went out.
 //
-// A request waits for its own record off the library lock (taken), until
-// its reply's deadline: a print until kPrintReplyAfterAnswerMs after its
-// answer wait (or its early reply's, library_lock.h), any other verb
-// Timing::recordWait.  So a print answered ACK or 707 ("Label may have
-// printed") has its record in the log's files before its reply leaves,
-// unless the files are held by others (a reader, other writers) or refuse
-// records past that deadline; then its record is in the pending file
-// before the reply leaves, and lands in the log once the log takes it.  A
+// A request waits for its own record off the library lock (taken), for
+// Timing::recordWait at most: a print from its printer's answer on, and
+// never past its reply's deadline (kPrintReplyAfterAnswerMs after its
+// answer wait, or its early reply's, library_lock.h).  So a print answered
+// ACK or 707 ("Label may have printed") has its record in the log's files
+// before its reply leaves, unless the files are held by others (a reader,
+// other writers) or refuse records past that wait; then its record is in
+// the pending file before the reply leaves, and lands in the log once the
+// log takes it: a reader holding the log's index delays a print's reply
+// by that wait, never to the end of the client's.  A
 // server killed at any moment (SIGKILL) thus loses no record of a label an
 // operator was told went out.  A stop writes what is owed for at most
 // Timing::stopWait and keeps the rest in the pending file.  (Files are not
@@ -41,6 +43,9 @@
 // unsent, with 709 when they do not take one: a log folder broken while the
 // server runs, or a new month whose files cannot be made, stops the first
 // print already.  Prints resume by themselves once the log is repaired.
+// A log whose files are only held by another reader or writer past the
+// check's wait is busy, not broken (busy): such a print is refused with
+// 710, which asks the operator to try again, not to call for a repair.
 //
 // The event log tells (by verb and user once a minute, then as a count,
 // once_a_minute.h):
@@ -60,6 +65,7 @@
 //               owed; or "took 3 late records, the first of ...")
 //   stop        "The activity log did not take 2 records before the server
 //               stopped: they are kept in ... and written at its next start"
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -77,6 +83,9 @@ namespace cv::server {
 
 // How long a print's check of the log waits for the log's files, at most.
 inline constexpr int kLogCheckWaitMs = 1000;
+// The library's "Log index file locked": the month's files stayed held by
+// other writers or readers.
+inline constexpr uint16_t kLogFilesHeld = 42;
 
 class ActivityLog {
 public:
@@ -121,8 +130,15 @@ public:
     // taken.  A record not taken then is late: kept in the pending file
     // before this returns, and told.
     bool taken(Ticket ticket, Clock::time_point by);
-    // The same until Timing::recordWait from now.
-    bool taken(Ticket ticket) { return taken(ticket, Clock::now() + timing_.recordWait); }
+    // The same until Timing::recordWait from now, or `latest` if sooner.
+    bool takenWithin(Ticket ticket, Clock::time_point latest = Clock::time_point::max()) {
+        return taken(ticket, std::min(latest, Clock::now() + timing_.recordWait));
+    }
+
+    // Whether a refusal of check or of a write (the library's code) is a
+    // busy log, whose files another reader or writer held past the wait,
+    // rather than a broken one: the files cannot be made or written.
+    static bool busy(uint16_t rc) { return rc == kLogFilesHeld; }
 
     // Whether the month's files take a record now, waiting for them until
     // `by` and kLogCheckWaitMs at most: 0, or the library's code.  Needs no

@@ -43,6 +43,7 @@ Reply serverError(int code) {
         text = "Nothing was printed: the activity log cannot take records; the administrator must repair the "
                "activity log";
         break;
+    case kActivityLogBusy: text = "Nothing was printed: the activity log is busy; try again"; break;
     case kNotLoggedIn: text = "User not logged in"; break;
     }
     return Reply::error(code, text);
@@ -160,6 +161,7 @@ Dispatcher::Dispatcher(ServerSettings settings)
     if (!settings_.bindSessionToPeer)
         logWarning(std::string(kSessionsUnboundWarning));
     installWaitHooks();
+    CVSetUserFileWait(kUserFileWaitMs);
     addBaseVerbs(verbs_);
     addUserVerbs(verbs_);
     addTableVerbs(verbs_);
@@ -196,13 +198,16 @@ std::string trimmed(const std::string &s) {
     return s.substr(b, e - b);
 }
 
-// The stored record of id, when it exists and is active.
-bool findUser(const std::string &id, UserRecStruct *rec) {
+// The stored record of id, when it exists and is active; *unreadable
+// when the user file could not be read.
+bool findUser(const std::string &id, UserRecStruct *rec, bool *unreadable) {
     if (id.empty() || id.size() >= sizeof rec->UserID) return false;
     std::memset(rec, 0, sizeof *rec);
     std::memcpy(rec->UserID, id.data(), id.size());
     int32_t index = -1;
-    if (CVUserFind(rec, &index) != 0) return false;
+    const uint16_t rc = CVUserFind(rec, &index);
+    if (rc == kUserFileUnreadable) *unreadable = true;
+    if (rc != 0) return false;
     return field(rec->UserID, sizeof rec->UserID) == id && !CVUserMemoInactive(field(rec->Memo, sizeof rec->Memo).c_str());
 }
 // The user ID a log-in names; "" for any other verb.
@@ -217,7 +222,7 @@ const std::string &logInUserId(const VerbSpec &spec, const std::vector<std::stri
 Actor Dispatcher::lookUpActor(const std::string &userId) {
     Actor a;
     UserRecStruct rec;
-    if (!findUser(userId, &rec)) return a;
+    if (!findUser(userId, &rec, &a.unreadable)) return a;
     a.found = true;
     a.id = userId;
     a.level = field(rec.SecLevel, sizeof rec.SecLevel);
@@ -225,7 +230,7 @@ Actor Dispatcher::lookUpActor(const std::string &userId) {
     if (auto tmpl = templateForLevel(a.level)) {
         UserRecStruct t;
         // A missing template leaves the level without rights.
-        if (findUser(*tmpl, &t)) a.rights = field(t.CustMenuSet, sizeof t.CustMenuSet);
+        if (findUser(*tmpl, &t, &a.unreadable)) a.rights = field(t.CustMenuSet, sizeof t.CustMenuSet);
     } else {
         a.rights = field(rec.CustMenuSet, sizeof rec.CustMenuSet);
     }
@@ -349,6 +354,8 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
     releaseTimedOut();
     Call call{*this, caller, *spec->table, req.fields, Actor{}, false, std::string()};
     if (spec->needsSession) call.actor = lookUpActor(caller.user);
+    // Not known to be refused: told so, as the library tells it.
+    if (call.actor.unreadable) return libraryError(kUserFileUnreadable);
     // The template password is known to every workstation of a client site:
     // a template session asking for more than the synchronisation does is
     // worth an entry in the event log.
@@ -361,7 +368,7 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
         if (!wire::fieldFits(spec->table->fields[i].limit, req.fields[i])) return serverError(kBadField);
     if (logRefusal != 0) {
         activityLog_.refusePrint(spec->verb, caller.user, logRefusal);
-        return serverError(kActivityLogDown);
+        return serverError(ActivityLog::busy(logRefusal) ? kActivityLogBusy : kActivityLogDown);
     }
     // A print's reply goes as soon as it is known (once), through the
     // caller's connection, off the library lock, its activity-log record
@@ -377,7 +384,10 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
         if (answered) return;
         answered = true;
         const bool mayHavePrinted = r.code == kMayHavePrinted;
-        if (!r.failed() || mayHavePrinted) activityLog_.taken(writeLog(*spec, call, mayHavePrinted), recordBy);
+        // The printer has answered: the record is waited for as briefly as
+        // any other verb's, then kept, and the reply goes.
+        if (!r.failed() || mayHavePrinted)
+            activityLog_.takenWithin(writeLog(*spec, call, mayHavePrinted), recordBy);
         if (caller.replyNow) caller.replyNow(r.wireText());
     };
     Reply reply = [&] {
@@ -409,7 +419,7 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
     for (int32_t handle : sessions_.takeOrphanReads()) CVFRFinish(handle);
     lock.release();
     if (spec->printVerb) answerPrint(reply);
-    else activityLog_.taken(record);
+    else activityLog_.takenWithin(record);
     // The client trims a reply before it checks the digits, so they are
     // computed over the trimmed text; the frame's own CR LF ends the last
     // line.  File blocks are read untrimmed.

@@ -24,8 +24,12 @@
 //                                 to the event log, at most two lines
 //                                 per address and minute: refusal_log.h)
 //   field limits (verb's table)   702 bad field value
+//   the acting user, while the    218 "User file could not be read" (the
+//   user file cannot be read      file held past kUserFileWaitMs)
 //   a print while the activity    709, nothing sent (activity_log.h: every
-//   log cannot take records       print checks, before the library lock)
+//   log cannot take records       print checks, before the library lock);
+//                                 710 while its files are only held by
+//                                 another reader or writer (busy)
 //   field values (handler)        702, or the library's code
 // A print whose job got no turn at its printer within the print's wait
 // (PrintWaitMs), or whose client had gone, is answered 705 "Printer busy";
@@ -88,6 +92,19 @@ inline constexpr int kNoLocalPassword = 708;
 // A print refused, unsent, while the activity log cannot take its record
 // (activity_log.h).
 inline constexpr int kActivityLogDown = wire::kActivityLogDownCode;
+// ... or while its files are held by another reader or writer (busy, not
+// broken: ActivityLog::busy).
+inline constexpr int kActivityLogBusy = wire::kActivityLogBusyCode;
+// The library's "User file could not be read": the user file stayed held
+// by another process past kUserFileWaitMs (or could not be opened).
+inline constexpr int kUserFileUnreadable = 218;
+// How long any access to the user file waits for another process of the
+// server's account (a backup, the table tool) that holds it: well inside
+// the client's reply wait, a print's wait included.  The wait lets go of
+// the library lock (CVSetUserFileWait), and finding the acting user goes
+// on at once from the file as last read whole while it has not changed,
+// so only requests whose own work reads or writes the file wait for it.
+inline constexpr int kUserFileWaitMs = 3000;
 inline constexpr int kNotLoggedIn = 824;
 
 // What a handler answers: "ACK", data, or an error code with its text.
@@ -144,6 +161,9 @@ struct Actor {
     std::string level;
     std::string rights;  // effective: the template's for levels 1-3
     bool admin = false;
+    // The user file could not be read: whether the user is on file is
+    // not known (kUserFileUnreadable).
+    bool unreadable = false;
 };
 
 class Dispatcher;

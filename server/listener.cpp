@@ -141,6 +141,15 @@ void Listener::refuse(int fd) {
     ::close(fd);
 }
 
+void Listener::answerGivenUp(Connection *c) {
+    // What has come is read and dropped (so that the close resets nothing
+    // the client has yet to read); a request begun is answered.
+    char chunk[4096];
+    bool begun = false;
+    for (ssize_t r; (r = ::recv(c->fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0;) begun = true;
+    if (begun) sendReply(c->fd, serverError(kServerBusy).wireText());
+}
+
 void Listener::work() {
     while (!stopping_) {
         // The system wakes one waiting worker per connection.
@@ -282,20 +291,23 @@ bool Listener::evictFor(const std::string &peer, AddressMap &addresses, Clock::t
         const Stage stage = quiet == kNotGreeted ? Stage::kNotGreeted
                             : c->answered    ? Stage::kBetweenRequests
                                              : Stage::kBeforeRequests;
-        candidates.push_back({c->peer, stage, Clock::time_point(Clock::duration(quiet == kNotGreeted ? 0 : quiet))});
+        // Bytes the system holds for it are a request begun, though its
+        // worker has not read them yet.
+        int pending = 0;
+        const bool arrived = ::ioctl(c->fd, FIONREAD, &pending) == 0 && pending > 0;
+        candidates.push_back({c->peer, stage, Clock::time_point(Clock::duration(quiet == kNotGreeted ? 0 : quiet)),
+                              arrived});
         of.push_back(c.get());
     }
     for (size_t i : policy_.evictionOrder(addresses, peer, candidates, now)) {
         Connection *victim = of[i];
-        // Bytes the system holds for it are a request begun, though its
-        // worker has not read them yet.
-        int pending = 0;
-        if (::ioctl(victim->fd, FIONREAD, &pending) == 0 && pending > 0) continue;
-        // Its worker may have begun one meanwhile; else from here on it
-        // reads none.
+        // Its worker may have begun a request meanwhile; else from here on
+        // it serves none.
         int idle = Connection::kIdle;
         if (!victim->state.compare_exchange_strong(idle, Connection::kClosing)) continue;
-        ::shutdown(victim->fd, SHUT_RDWR);
+        // Its place is free now.  Its worker, waiting for a request until
+        // the request wait ends, as before, answers one that comes "server
+        // busy" and closes it.
         --addresses[victim->peer].holds;
         return true;
     }
@@ -348,15 +360,23 @@ void Listener::serve(Connection *c) {
             const auto waitEnd = Clock::now() + std::chrono::seconds(options_.requestWaitSeconds);
             auto deadline = waitEnd;
             while (true) {
+                // Past the deadline what has arrived by now is still read:
+                // a request that came whole in time is answered, however
+                // late this worker comes to it (a burst of connections).
                 auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-                if (left.count() <= 0) {
+                const bool late = left.count() <= 0;
+                pollfd p{fd, POLLIN, 0};
+                int n = ::poll(&p, 1, late ? 0 : static_cast<int>(left.count()));
+                if (n < 0 && errno == EINTR) continue;
+                if (n > 0 && buf.empty() && c->state == Connection::kClosing) {
+                    // Its place was given up (evictFor): a request that
+                    // comes within the wait is told "server busy", never
+                    // met by a bare close.
+                    answerGivenUp(c);
                     open = false;
                     break;
                 }
-                pollfd p{fd, POLLIN, 0};
-                int n = ::poll(&p, 1, static_cast<int>(left.count()));
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) {
+                if (n < 0 || (n == 0 && late)) {
                     open = false;
                     break;
                 }
@@ -366,6 +386,7 @@ void Listener::serve(Connection *c) {
                     // closed to make room.
                     int idle = Connection::kIdle;
                     if (!c->state.compare_exchange_strong(idle, Connection::kReading) && idle != Connection::kReading) {
+                        answerGivenUp(c);
                         open = false;
                         break;
                     }

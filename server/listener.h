@@ -18,7 +18,10 @@
 // each address; a connection whose request waits on a printer does not
 // count.  A connection given no place (refused, or none by the end of the
 // place wait) gets the framed reply 706 "Server busy" in place of the
-// greeting and is closed.  A connection is of use to its address when the
+// greeting and is closed; one that gives its place up to make room
+// answers a request that arrives before its request wait ends with the
+// same reply, then closes (placement.h).  A request that has arrived whole
+// is answered, also when its worker comes to it past the wait.  A connection is of use to its address when the
 // dispatcher says a request answered on it was (Caller::ofUse).
 #include <atomic>
 #include <chrono>
@@ -121,6 +124,9 @@ private:
     void noteOutcome(const std::string &peer, bool ofUse, Clock::time_point now);
     // Refuses a connection at the caps with the framed "server busy".
     static void refuse(int fd);
+    // For the worker of a connection whose place was given up, once bytes
+    // have come: reads them and answers a request begun "server busy".
+    static void answerGivenUp(Connection *c);
     // Starts a worker; call under m_.
     void spawnWorker();
     void work();

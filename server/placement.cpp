@@ -39,7 +39,7 @@ std::vector<size_t> PlacementPolicy::evictionOrder(const AddressMap &addresses, 
     std::vector<Ranked> ranked;
     for (size_t i = 0; i < candidates.size(); ++i) {
         const Candidate &c = candidates[i];
-        if (c.stage == Candidate::Stage::kNotGreeted) continue;
+        if (c.stage == Candidate::Stage::kNotGreeted || c.requestArrived) continue;
         const int holds = holding(c.address);
         const bool overShare =
             c.stage == Candidate::Stage::kBetweenRequests && mine <= share && holds > share;

@@ -13,8 +13,17 @@
 //   when its places (not its waiting connections) exceed it.
 // - A request under way is never cut: a connection on which a byte of a
 //   request has come keeps its place until it is answered (the listener's
-//   wait and read times bound it).  Only a greeted connection between two
-//   requests (or before its first) may give up its place.
+//   wait and read times bound it), also while the request waits for the
+//   library, and while its bytes wait, unread, in the system's buffer
+//   (requestArrived).  Only a greeted connection between two requests (or
+//   before its first) may give up its place.
+// - A connection that gives up its place is answered all the same: a
+//   request that arrives on it before its request wait ends (one on its
+//   way then, sent and not yet arrived, or sent by a client slow to send
+//   it) is told "server busy" (706), never met by a bare close; it holds
+//   no place meanwhile, and lives no longer than it would have kept its
+//   place.  So a greeted connection whose request comes within the
+//   request wait is always answered.
 // - Making room at the total cap, for a connection whose address with it
 //   would hold no more than its share: a connection of an address holding
 //   more than its share gives way at once, between two of its requests,
@@ -109,6 +118,8 @@ public:
         std::string_view address;
         Stage stage = Stage::kNotGreeted;
         Clock::time_point quietSince;  // its last byte received, greeting or reply sent
+        // Bytes of a request have come that its worker has not read yet.
+        bool requestArrived = false;
     };
     // The candidates that may give their place to a new connection of
     // `forAddress`, as indexes into candidates, in the order to try them.

@@ -129,6 +129,12 @@ Reply lgi(Call &call) {
         return Reply::error(rc, libraryError(rc).text + ": every place is taken; log in again once a user has "
                                                         "logged out");
     }
+    // A user file held past its wait compared no password: told as it is,
+    // and no guess.
+    if (rc == kUserFileUnreadable) {
+        call.notAGuess = true;
+        return libraryError(rc);
+    }
     if (rc != 0) {
         // The library has derived the key of this password whether or not
         // the user has one here to compare it with.

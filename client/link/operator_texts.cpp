@@ -43,6 +43,7 @@ std::u16string operatorText(std::u16string_view text) {
     case kServerBusyCode: return withLine(text, kServerBusyAdvice);
     case kUserFileUnreadable: return withLine(text, kUserFileUnreadableAdvice);
     case wire::kActivityLogDownCode: return withLine(text, kActivityLogDownAdvice);
+    case wire::kActivityLogBusyCode: return withLine(text, kActivityLogBusyAdvice);
     case wire::kMayHavePrintedCode: {
         std::u16string_view warning = text.substr(text.find(u')') + 1);
         while (!warning.empty() && warning.front() == u' ') warning.remove_prefix(1);

@@ -19,6 +19,9 @@ inline constexpr std::u16string_view kUserFileUnreadableAdvice =
     u"administrator.";
 inline constexpr std::u16string_view kActivityLogDownAdvice =
     u"Call the administrator; once the activity log is repaired, print the label again.";
+inline constexpr std::u16string_view kActivityLogBusyAdvice =
+    u"Another program is reading or writing the activity log just now: print the label again in a moment; if it "
+    u"stays so, call the administrator.";
 
 // A one-line error text whose code has an operator's line gets it; a label
 // that may have printed ("ERR(707) Label may have printed: ...") becomes

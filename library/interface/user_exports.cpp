@@ -11,6 +11,7 @@
 #include "library/storage/logged_in.h"
 #include "library/storage/result_codes.h"
 #include "library/storage/stamps.h"
+#include "library/storage/user_file.h"
 #include "library/storage/users.h"
 #include "platform/paths.h"
 
@@ -113,6 +114,8 @@ CV_API uint16_t CVUserCachePassword(const char *userId, const char *password) {
         return static_cast<uint16_t>(userCachePassword(configFolder(), str(userId), str(password), &written));
     });
 }
+
+CV_API void CVSetUserFileWait(int32_t waitMs) { setUserFileWaitMs(waitMs); }
 
 CV_API uint16_t CVUserFind(UserRecStruct *user, int32_t *index) {
     return guarded(__func__, kUserFindFailed, [&]() -> uint16_t {

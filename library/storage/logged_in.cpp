@@ -178,7 +178,10 @@ int userLogIn(LoggedInUsers &table, const std::string &folder, std::string_view 
     UserRecStruct user;
     bool found = false;
     {
-        auto file = UserFile::open(folder, UserFile::Access::kRead);
+        // A file that could not be read refuses the log-in as such: no
+        // password was compared, so no guess was made.
+        auto file = UserFile::openToFind(folder);
+        if (!file && !userFileMissing(folder)) return kUserFileUnreadable;
         found = file && file->find(userId, &user) >= 0;
     }
     bool verified = false;

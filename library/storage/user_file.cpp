@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include "common/cipher.h"
 #include "library/storage/user_file_cache.h"
+#include "library/storage/wait_gate.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 
@@ -46,6 +48,11 @@ void setUserFileRetryForTesting(UserFileRetry retry) {
 }
 
 UserFileRetry userFileRetry() { return {gAttempts.load(), gWaitMs.load()}; }
+
+void setUserFileWaitMs(int waitMs) {
+    const int pause = std::max(1, gWaitMs.load());
+    gAttempts = waitMs < 0 ? UserFileRetry{}.attempts : waitMs / pause + 1;
+}
 
 std::string fieldText(const char *field, size_t size) {
     if (size == 0) return std::string();
@@ -99,6 +106,27 @@ bool decodeUserLine(std::string_view line, UserRecStruct *user) {
 
 std::string userFilePath(const std::string &folder) { return resolvePath(folder, kUserFileName); }
 
+namespace {
+
+// Takes the flock on fd: at once, or else waiting for another process's
+// hold (attempts and pause: userFileRetry) off the host's lock.
+bool holdFile(int fd, int op) {
+    if (flock(fd, op | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    // Only this descriptor is ours meanwhile: the host may let other calls
+    // into the library while this one waits.
+    WaitGate wait("");
+    const UserFileRetry retry = userFileRetry();
+    for (int attempt = 2; attempt <= retry.attempts; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(retry.waitMs));
+        if (flock(fd, op | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::unique_ptr<UserFile> UserFile::open(const std::string &folder, Access access, bool create) {
     std::string path = userFilePath(folder);
     int flags = (access == Access::kWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
@@ -107,15 +135,33 @@ std::unique_ptr<UserFile> UserFile::open(const std::string &folder, Access acces
     if (fd < 0) return nullptr;
     // Readers share; a writer holds the file alone.  Any holder blocks a
     // writer, so a change always sees the latest lines.
-    int op = (access == Access::kWrite ? LOCK_EX : LOCK_SH) | LOCK_NB;
-    UserFileRetry retry = userFileRetry();
-    for (int attempt = 1;; ++attempt) {
-        if (flock(fd, op) == 0) return std::unique_ptr<UserFile>(new UserFile(fd, path));
-        if ((errno != EWOULDBLOCK && errno != EINTR) || attempt >= retry.attempts) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(retry.waitMs));
-    }
+    if (holdFile(fd, access == Access::kWrite ? LOCK_EX : LOCK_SH))
+        return std::unique_ptr<UserFile>(new UserFile(fd, path));
     ::close(fd);
     return nullptr;
+}
+
+std::unique_ptr<UserFile> UserFile::openToFind(const std::string &folder) {
+    std::string path = userFilePath(folder);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (flock(fd, LOCK_SH | LOCK_NB) == 0) return std::unique_ptr<UserFile>(new UserFile(fd, path));
+    if (errno == EWOULDBLOCK) {
+        if (auto asLastRead = settledUsersOnFile(path, fd))
+            return std::unique_ptr<UserFile>(new UserFile(fd, path, std::move(asLastRead)));
+    }
+    if (holdFile(fd, LOCK_SH)) return std::unique_ptr<UserFile>(new UserFile(fd, path));
+    ::close(fd);
+    return nullptr;
+}
+
+bool userFileMissing(const std::string &folder) {
+    struct stat st;
+    return ::stat(userFilePath(folder).c_str(), &st) != 0 && errno == ENOENT;
+}
+
+std::shared_ptr<const UsersOnFile> UserFile::users() const {
+    return asLastRead_ ? asLastRead_ : usersOnFile(path_, fd_);
 }
 
 UserFile::~UserFile() {
@@ -131,14 +177,14 @@ int UserFile::count() const {
 
 bool UserFile::read(int index, UserRecStruct *user) const {
     std::memset(user, 0, sizeof *user);
-    auto users = usersOnFile(path_, fd_);
+    auto users = this->users();
     if (!users || index < 0 || static_cast<size_t>(index) >= users->records.size()) return false;
     *user = users->records[static_cast<size_t>(index)];
     return true;
 }
 
 int UserFile::find(std::string_view userId, UserRecStruct *user) const {
-    auto users = usersOnFile(path_, fd_);
+    auto users = this->users();
     const int index = users ? users->find(userId) : -1;
     if (index >= 0 && user) *user = users->records[static_cast<size_t>(index)];
     return index;

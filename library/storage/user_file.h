@@ -15,9 +15,13 @@
 // Whole lines only count: a shorter tail left by a torn write is not a
 // user, and the next append overwrites it.  Every access holds the file
 // with flock: exclusive for writing, shared for reading, retrying a bounded
-// number of times while another process holds it.  Reads and finds are
-// served from the decoded file kept between calls (user_file_cache.h),
-// checked against the file on each use.
+// number of times while another process holds it.  That wait holds nothing
+// of the library's (only its own descriptor), so it runs in a WaitGate: a
+// host that serialises its calls lets others go on meanwhile.  Reads and
+// finds are served from the decoded file kept between calls
+// (user_file_cache.h), checked against the file on each use; a lookup
+// (openToFind) while another process holds the file reads it as last read
+// whole, when it has not changed since, without waiting.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,18 +31,23 @@
 
 namespace cv {
 
+struct UsersOnFile;
+
 constexpr size_t kUserRecordSize = 410;
 constexpr size_t kUserLineSize = 414;
 constexpr const char *kUserFileName = "paswrd.dat";
 
-// Attempts and pause of the exclusive open (250 x 100 ms in service; tests
-// shorten them).
+// Attempts and pause of an open while another process holds the file (250 x
+// 100 ms unless the host sets a shorter wait; tests shorten them).
 struct UserFileRetry {
     int attempts = 250;
     int waitMs = 100;
 };
 void setUserFileRetryForTesting(UserFileRetry retry);
 UserFileRetry userFileRetry();
+// The host's bound on that wait (CVSetUserFileWait): attempts at the pause
+// that fit in waitMs, at least one; less than 0: the 25 s of old.
+void setUserFileWaitMs(int waitMs);
 
 // Field access that never runs past a field, even one lacking its NUL.
 std::string fieldText(const char *field, size_t size);
@@ -65,6 +74,11 @@ public:
     // when the file is missing or stays held by another process past the
     // retries.
     static std::unique_ptr<UserFile> open(const std::string &folder, Access access, bool create = false);
+    // For finding users: open(kRead), except that while another process
+    // holds the file, one that has not changed since it was last read whole
+    // is read as it was then (settledUsersOnFile), at once.  Such a handle
+    // holds no lock.
+    static std::unique_ptr<UserFile> openToFind(const std::string &folder);
 
     // Number of whole lines; -1 when the file's size cannot be had or it is
     // no regular file.
@@ -77,10 +91,19 @@ public:
     bool write(int index, const UserRecStruct &user);
 
 private:
-    UserFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    UserFile(int fd, std::string path, std::shared_ptr<const UsersOnFile> asLastRead = nullptr)
+        : fd_(fd), path_(std::move(path)), asLastRead_(std::move(asLastRead)) {}
+    // The users as read now, or as last read whole (openToFind).
+    std::shared_ptr<const UsersOnFile> users() const;
     int fd_;
     std::string path_;
+    std::shared_ptr<const UsersOnFile> asLastRead_;
 };
+
+// Whether a user file that could not be opened is there at all: 137/136
+// (no users) for a missing one, 218 for one there that could not be read
+// (held past the wait, no descriptor, not a file).
+bool userFileMissing(const std::string &folder);
 
 // The user file's path in folder (case-insensitive name).
 std::string userFilePath(const std::string &folder);

@@ -120,4 +120,18 @@ std::shared_ptr<const UsersOnFile> usersOnFile(const std::string &path, int fd) 
     return snap.users;
 }
 
+std::shared_ptr<const UsersOnFile> settledUsersOnFile(const std::string &path, int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return nullptr;
+    std::lock_guard<std::mutex> lock(gMutex);
+    for (Snapshot &snap : gSnapshots) {
+        if (snap.path != path) continue;
+        const bool sameTables = snap.users && snap.tables.t == cipherTables().t;
+        if (!sameTables || !snap.settled || !(snap.identity == identityOf(st))) return nullptr;
+        snap.lastUse = ++gUses;
+        return snap.users;
+    }
+    return nullptr;
+}
+
 }  // namespace cv

@@ -48,6 +48,13 @@ struct UsersOnFile {
 // The users of the file at path as fd (holding the file) shows it now;
 // nullptr when the file could not be read.
 std::shared_ptr<const UsersOnFile> usersOnFile(const std::string &path, int fd);
+// The users of path as last read whole, when fd (open, but not holding the
+// file: another process holds it) shows the file as it was then and the
+// snapshot is settled: any write since would bear a later time, so its
+// bytes are the snapshot's, and a holder that has written nothing yet
+// leaves them so.  nullptr otherwise (no snapshot, one just after a write,
+// other cipher tables, a file changed or replaced): nothing is read.
+std::shared_ptr<const UsersOnFile> settledUsersOnFile(const std::string &path, int fd);
 
 // Tests take a snapshot's moment as the clock plus offsetNs (an hour on: the
 // file looks long settled, so its identity alone is checked).

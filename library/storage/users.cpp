@@ -339,8 +339,11 @@ int userCachePassword(const std::string &folder, std::string_view userId, std::s
 int userFind(const std::string &folder, UserRecStruct *user, int *index) {
     *index = -1;
     std::string id = CV_FIELD(*user, UserID);
-    auto file = UserFile::open(folder, UserFile::Access::kRead);
-    if (!file) return kUserFindFailed;
+    // A lookup goes on from the file as last read whole while another
+    // process holds it unchanged; one that could not be read is told so,
+    // never taken for a user not on file.
+    auto file = UserFile::openToFind(folder);
+    if (!file) return userFileMissing(folder) ? kUserFindFailed : kUserFileUnreadable;
     UserRecStruct found;
     int i = file->find(id, &found);
     if (i < 0) return kUserFindFailed;
@@ -358,11 +361,7 @@ int userGetRec(const std::string &folder, UserRecStruct *user, int number) {
     *user = rec;
     if (number < 1) return kUserRecordRead;
     auto file = UserFile::open(folder, UserFile::Access::kRead);
-    if (!file) {
-        struct stat st;
-        const bool missing = ::stat(userFilePath(folder).c_str(), &st) != 0 && errno == ENOENT;
-        return missing ? kUserRecordRead : kUserFileUnreadable;
-    }
+    if (!file) return userFileMissing(folder) ? kUserRecordRead : kUserFileUnreadable;
     const int count = file->count();
     if (count < 0) return kUserFileUnreadable;
     if (number > count) return kUserRecordRead;

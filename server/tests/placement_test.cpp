@@ -85,6 +85,7 @@ TEST(PlacementPolicyTest, RoomIsMadeFromTheAddressOverItsShareAtOnce) {
         const char *address;
         Stage stage;
         Clock::time_point quietSince;
+        bool requestArrived = false;  // its bytes in the system's buffer, unread
     };
     // 100 idle hosts, i1 to i100, want the 64 places (a share of one
     // each): i1 to i64 hold one, the rest wait; w holds two.
@@ -143,10 +144,23 @@ TEST(PlacementPolicyTest, RoomIsMadeFromTheAddressOverItsShareAtOnce) {
          {{"w", kFresh, now - 20ms}, {"w", kAnswered, now - 10ms}},
          "i70",
          {1}},
+        // A request that has arrived is under way, though no byte of it has
+        // been read: never taken for idle, over its share or settled.
+        {"a request arrived, unread, on a connection over its share",
+         {{"a", {31, 0, false}}, {"b", {33, 0, false}}, {"w", {0, 1, false}}},
+         {{"b", kAnswered, busy, true}, {"a", kAnswered, busy}},
+         "w",
+         {1}},
+        {"a request arrived, unread, on a connection settled before it",
+         idleCrowd,
+         {{"i1", kFresh, now - 5s, true}, {"i2", kAnswered, now - 9s, true}, {"i3", kAnswered, settled}},
+         "i70",
+         {2}},
     };
     for (const Case &c : cases) {
         std::vector<PlacementPolicy::Candidate> candidates;
-        for (const Connection &k : c.connections) candidates.push_back({k.address, k.stage, k.quietSince});
+        for (const Connection &k : c.connections)
+            candidates.push_back({k.address, k.stage, k.quietSince, k.requestArrived});
         EXPECT_EQ(kShipped.evictionOrder(c.addresses, c.forAddress, candidates, now), c.order) << c.what;
     }
 }

@@ -453,6 +453,8 @@ std::vector<std::string> activityLogLines(const std::vector<std::string> &lines)
 
 const std::string kLogDown = "ERR,\"709\",\"Nothing was printed: the activity log cannot take records; the administrator "
                              "must repair the activity log\"";
+// ... and while its files are only held by another reader or writer.
+const std::string kLogBusy = "ERR,\"710\",\"Nothing was printed: the activity log is busy; try again\"";
 
 // This month's activity-log records, as thisMonthsRecords() gives them.
 std::vector<std::string> recordsNow() {
@@ -674,7 +676,7 @@ TEST_F(HeldLibraryTest, ARecordTheLogsFilesHoldPastTheReplysDeadlineFollowsTheRe
 }
 
 // While a reader holds this month's index, a record owed waits for it, and
-// every print is refused unsent: its check finds the files held.  Once the
+// every print is refused unsent, busy: its check finds the files held.  Once the
 // reader lets go the record lands and prints go again.
 TEST_F(HeldLibraryTest, ARecordOwedWhileTheIndexIsHeldStopsPrintsUntilItLands) {
     LoopbackQueue printer(at("127.0.0.79", {.holdData = true}));
@@ -688,7 +690,7 @@ TEST_F(HeldLibraryTest, ARecordOwedWhileTheIndexIsHeldStopsPrintsUntilItLands) {
         ASSERT_TRUE(reader->held());
         printer.release();
         EXPECT_EQ(first.get(), "ACK");
-        EXPECT_EQ(print(), kLogDown);
+        EXPECT_EQ(print(), kLogBusy);
         EXPECT_EQ(printer.connections.load(), 1) << "a refused print reached the printer";
     }
     EXPECT_EQ(print(), "ACK");

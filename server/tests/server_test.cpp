@@ -176,7 +176,8 @@ protected:
 // At the caps an address gets no more than its share, and room is made from
 // the connections without a request under way: first from the address that
 // holds more than the new connection's would, then from any address, the
-// quietest first.
+// quietest first.  A connection that gave its place up answers its next
+// request "server busy".
 TEST_F(ConnectionCapTest, RoomIsMadeFromTheQuietestIdleConnection) {
     // Every place taken, in this order: three of .12, one of .13 and .16.
     std::vector<std::unique_ptr<WireClient>> held;
@@ -207,7 +208,9 @@ TEST_F(ConnectionCapTest, RoomIsMadeFromTheQuietestIdleConnection) {
             continue;
         }
         ASSERT_TRUE(in) << c->refusal;
-        // Closed before the new connection was greeted.
+        // Given up before the new connection was greeted: a request that
+        // comes on it now is told so, and it closes.
+        EXPECT_EQ(held[st.closes]->request("", "VER"), kServerBusy);
         EXPECT_TRUE(held[st.closes]->closedByPeer(cv::test::kGenerousWaitMs));
         closed[st.closes] = true;
         for (size_t i = 0; i < held.size(); ++i)

@@ -46,6 +46,10 @@ TEST(PrintResultText, NamesThePrinterWhereTheOperatorMustLook) {
          u"1",
          "ERR(709) Nothing was printed: the activity log cannot take records; the administrator must repair the "
          "activity log\nCall the administrator; once the activity log is repaired, print the label again."},
+        {"the activity log busy: its files held by another program",
+         u"ERR(710) Nothing was printed: the activity log is busy; try again", u"1",
+         "ERR(710) Nothing was printed: the activity log is busy; try again\nAnother program is reading or writing "
+         "the activity log just now: print the label again in a moment; if it stays so, call the administrator."},
         {"printed", u"ACK", u"1", "ACK"},
     };
     for (const auto &c : cases)

@@ -61,12 +61,23 @@ static inline int CVUserMemoInactive(const char *memo) {
     return 0;
 }
 
+/* How long an access to the user file waits, at most, while another
+   process (a backup, the table tool) holds it: waitMs milliseconds; less
+   than 0 restores the default of about 25 s.  The wait runs between the
+   wait hooks (cv_base.h), so a host's other calls go on meanwhile.  An
+   access that gives up answers 218 where its export names it, and a find
+   or log-in (CVUserFind, CVUserLogIn) goes on at once from the file as
+   last read whole while it has not changed since. */
+CV_API void CVSetUserFileWait(int32_t waitMs);
+
 /* User maintenance.  Indexes count from 0, record numbers from 1. */
 CV_API uint16_t CVUserAdd(UserRecStruct user);
 CV_API uint16_t CVUserChg(UserRecStruct oldUser, UserRecStruct newUser, int32_t index);
 CV_API uint16_t CVUserDel(UserRecStruct user, int32_t index);
 CV_API uint16_t CVUserRst(UserRecStruct user, int32_t index);
 CV_API uint16_t CVUserWrite(UserRecStruct user, int32_t number);
+/* 0; 136 for a user not on file; 218 when the user file could not be
+   read. */
 CV_API uint16_t CVUserFind(UserRecStruct *user, int32_t *index);
 /* Record number (from 1).  0; 137 past the last user (no user file: no
    users); 218 when the user file could not be read (held past the retries,
@@ -84,7 +95,9 @@ CV_API uint16_t CVUserCopy(UserRecStruct user);
 CV_API uint16_t CVUserCachePassword(const char *userId, const char *password);
 
 /* Logged-in users.  timeoutMinutes 0 means entries never expire.  Buffers:
-   rights at least 128 bytes, userId at least 11, displayName at least 29. */
+   rights at least 128 bytes, userId at least 11, displayName at least 29.
+   A log-in is 218, no password compared, when the user file could not be
+   read. */
 CV_API uint16_t CVUserLogIn(const char *userId, const char *password, uint16_t timeoutMinutes,
                             uint16_t *secLevel, char *rights);
 CV_API uint16_t CVUserLoggedInChk(const char *userId, uint16_t timeoutMinutes);
