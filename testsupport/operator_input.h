@@ -89,4 +89,30 @@ inline void clickCell(QTableWidget *grid, int row, int column) {
     return QTest::qWaitFor([&open] { return !open || !open->isVisible(); }, cv::test::kGenerousWaitMs);
 }
 
+// Where the keyboard's keys go now: the control with the focus in the open
+// modal window, else in the active window.
+inline QWidget *keysGoTo() {
+    if (QWidget *modal = QApplication::activeModalWidget()) return modal->focusWidget() ? modal->focusWidget() : modal;
+    return QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+}
+
+// Keys as a keyboard sends them, a person's or a scanner's (which is a
+// keyboard to the program), each to where the keys go at that moment:
+// Shift is pressed before, and let go after, each capital and each symbol
+// that a US keyboard types with Shift, as its own key events.  "\n" is
+// Enter, "\t" Tab; paceMs between two keys (0: as fast as a scanner).
+inline void typeAsKeyboard(const QString &keys, int paceMs = 0) {
+    static const QString shifted = QStringLiteral("~!@#$%^&*()_+{}|:\"<>?");
+    for (QChar c : keys) {
+        QWidget *at = keysGoTo();
+        if (!at) qFatal("no window takes the keys");
+        if (c == u'\n') QTest::keyClick(at, Qt::Key_Return, {}, paceMs);
+        else if (c == u'\t') QTest::keyClick(at, Qt::Key_Tab, {}, paceMs);
+        else {
+            const bool shift = (c >= u'A' && c <= u'Z') || shifted.contains(c);
+            QTest::keyClick(at, c.toLatin1(), shift ? Qt::ShiftModifier : Qt::NoModifier, paceMs);
+        }
+    }
+}
+
 }  // namespace cv::client::test

@@ -7,6 +7,7 @@
 #include "client/admin/core/product_search.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/ui_services.h"
+#include "client/link/dialogs/moving_on.h"
 
 namespace cv::client {
 
@@ -22,7 +23,7 @@ ProductFinder::ProductFinder(QWidget *parent) : QDialog(parent) {
     // At five characters the list takes the focus, which fetches the code.
     connect(group->edtProductCode, &QLineEdit::textEdited, this, [this](const QString &text) {
         restartIdleTimer();
-        if (text.size() >= 5) lbProducts->setFocus(Qt::TabFocusReason);
+        if (text.size() >= 5) moveOnWhenFull(lbProducts);
     });
     connect(group->btnSearch, &QPushButton::clicked, this, &ProductFinder::btnSearchClick);
     connect(group->btnClear, &QPushButton::clicked, this, &ProductFinder::btnClearClick);

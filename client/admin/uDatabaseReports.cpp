@@ -12,6 +12,7 @@
 #include "client/link/dialogs/grid_menu.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/ui_services.h"
+#include "client/link/dialogs/moving_on.h"
 
 namespace cv::client {
 
@@ -165,7 +166,7 @@ void TDatabaseReports::rangeEdited(QLineEdit *edit, QWidget *next) {
         edit->setCursorPosition(std::clamp(caret, 0, static_cast<int>(shown.size())));
     }
     for (int i = 0; i < t.refused; ++i) playCloseSound();
-    if (t.refused == 0 && shown.size() >= static_cast<int>(kRangeCodeLength)) next->setFocus(Qt::TabFocusReason);
+    if (t.refused == 0 && shown.size() >= static_cast<int>(kRangeCodeLength)) moveOnWhenFull(next);
 }
 
 void TDatabaseReports::cbDatabaseListChange() {

@@ -8,6 +8,7 @@
 #include "client/admin/core/product_search.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/ui_services.h"
+#include "client/link/dialogs/moving_on.h"
 
 namespace cv::client {
 namespace {
@@ -90,7 +91,7 @@ TEditSelvix::TEditSelvix(QWidget *parent) : QDialog(parent) {
 
     connect(edtProductCode, &QLineEdit::textEdited, this, [this](const QString &text) {
         restartIdleTimer();
-        if (text.size() >= 5) btnAdd->setFocus(Qt::TabFocusReason);
+        if (text.size() >= 5) moveOnWhenFull(btnAdd);
     });
     connect(btnAdd, &QPushButton::clicked, this, &TEditSelvix::btnAddClick);
     connect(group->btnSearch, &QPushButton::clicked, this, &TEditSelvix::btnSearchClick);

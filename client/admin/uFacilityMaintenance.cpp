@@ -9,6 +9,7 @@
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/ui_services.h"
+#include "client/link/dialogs/moving_on.h"
 
 namespace cv::client {
 namespace {
@@ -76,7 +77,7 @@ TFacilityMaintenance::TFacilityMaintenance(QWidget *parent) : QDialog(parent) {
         connect(edit, &QLineEdit::textEdited, this, [edit, next, keep = f.keep] {
             restartIdleTimer();
             filterEdit(edit, keep);
-            if (edit->text().size() >= edit->maxLength()) next->setFocus(Qt::TabFocusReason);
+            if (edit->text().size() >= edit->maxLength()) moveOnWhenFull(next);
         });
     }
     edits[kFeWorldCode]->installEventFilter(this);

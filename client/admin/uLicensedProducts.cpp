@@ -14,6 +14,7 @@
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
 #include "client/model/label_preview_core.h"
+#include "client/link/dialogs/moving_on.h"
 
 namespace cv::client {
 namespace {
@@ -88,7 +89,7 @@ TlicensedProducts::TlicensedProducts(QWidget *parent) : QDialog(parent) {
     });
     connect(edtProductCode, &QLineEdit::textEdited, this, [this](const QString &text) {
         restartIdleTimer();
-        if (text.size() >= 5) btnAddCode->setFocus(Qt::TabFocusReason);
+        if (text.size() >= 5) moveOnWhenFull(btnAddCode);
     });
     connect(group->btnSearch, &QPushButton::clicked, this, &TlicensedProducts::btnSearchClick);
     connect(btnAddCode, &QPushButton::clicked, this, &TlicensedProducts::btnAddCodeClick);

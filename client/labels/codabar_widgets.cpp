@@ -9,6 +9,7 @@
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
+#include "client/link/dialogs/moving_on.h"
 
 namespace cv::client {
 
@@ -137,7 +138,7 @@ void LicenseeFields::registrationEdited(const QString &text) {
         for (int i = 0; i < kept.rounds; ++i) playCloseSound();
         return;
     }
-    if (text.size() >= edtRegistrationNumber->maxLength()) edtProcessingMsg->setFocus(Qt::TabFocusReason);
+    if (text.size() >= edtRegistrationNumber->maxLength()) moveOnWhenFull(edtProcessingMsg);
 }
 
 codabar::Licensee LicenseeFields::value() const {

@@ -22,6 +22,7 @@
 #include "client/link/requests.h"
 #include "client/link/session.h"
 #include "client/model/label_print.h"
+#include "client/link/dialogs/moving_on.h"
 
 namespace cv::client {
 
@@ -314,7 +315,7 @@ void TLabelPrintFrame::makeDigitField(QLineEdit *edit, int maxLength, QWidget *n
     new TypingFilter(edit, TypingFilter::digits(), false);
     connect(edit, &QLineEdit::textEdited, this, [edit, maxLength, next] {
         restartIdleTimer();
-        if (edit->text().size() >= maxLength && next) next->setFocus(Qt::TabFocusReason);
+        if (edit->text().size() >= maxLength && next) moveOnWhenFull(next);
     });
 }
 

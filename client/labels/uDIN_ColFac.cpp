@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "client/labels/donation_number_scan.h"
 #include "client/labels/entry_widgets.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/field_leaving.h"
@@ -17,6 +18,7 @@
 #include "client/link/session.h"
 #include "client/model/client_context.h"
 #include "client/model/label_preview_core.h"
+#include "client/link/dialogs/moving_on.h"
 
 namespace cv::client {
 
@@ -41,7 +43,7 @@ void filterEdit(QLineEdit *edit, std::function<bool(int, QChar)> accept, QWidget
             }
             return;
         }
-        if (next && kept.size() >= edit->maxLength()) next->setFocus(Qt::TabFocusReason);
+        if (next && kept.size() >= edit->maxLength()) moveOnWhenFull(next);
     });
 }
 
@@ -191,6 +193,10 @@ void TDIN_ColFac::connectHandlers() {
     connect(btnFacilityMaintenance, &QPushButton::clicked, this, &TDIN_ColFac::facilityMaintenance);
     connect(btnOK, &QPushButton::clicked, this, &TDIN_ColFac::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // A scanned donation number fills the four parts at once, then the
+    // facility is looked up as on leaving its field.
+    new DonationNumberScan(this, {edtFIN, edtCollectionYear, edtSerialNumber, edtFlagCharacters},
+                           [this] { facilityExit(); });
 }
 
 // Closing the dialog moves the focus out of an edit; its leaving check
@@ -249,7 +255,7 @@ void TDIN_ColFac::flagsChanged() {
     const bool any = !edtFlagCharacters->text().isEmpty();
     if (any) chkBoxCheckDigit->setChecked(true);
     chkBoxCheckDigit->setEnabled(!any);
-    if (edtFlagCharacters->text().size() == 2 && edtFlagCharacters->hasFocus()) rbNoDate->setFocus();
+    if (edtFlagCharacters->text().size() == 2 && edtFlagCharacters->hasFocus()) moveOnWhenFull(rbNoDate);
 }
 
 void TDIN_ColFac::updateCheckChar() {

@@ -4,11 +4,14 @@
 #include <QFrame>
 #include <QHBoxLayout>
 
+#include "client/labels/core/din_entry.h"
+#include "client/labels/donation_number_scan.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/field_leaving.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/print_requests.h"
+#include "client/link/dialogs/moving_on.h"
 
 namespace cv::client {
 
@@ -20,11 +23,8 @@ QString yearNow() { return labelClock()().date().toString(QStringLiteral("yy"));
 // letter other than "O", then digits; anything else is dropped with the sound.
 void filterFin(QLineEdit *edit, const QString &text) {
     QString kept;
-    for (QChar c : text.toUpper()) {
-        const bool ok = kept.isEmpty() ? ((c >= u'1' && c <= u'9') || (c >= u'A' && c <= u'Z' && c != u'O'))
-                                       : (c >= u'0' && c <= u'9');
-        if (ok) kept += c;
-    }
+    for (QChar c : text.toUpper())
+        if (din::facilityCharAccepted(int(kept.size()), c.unicode())) kept += c;
     if (kept.size() < text.size()) playCloseSound();
     if (kept != text) {
         int caret = std::min<int>(edit->cursorPosition(), kept.size());
@@ -57,7 +57,7 @@ TunitIDSet::TunitIDSet(QWidget *parent)
     connect(edtFIN, &QLineEdit::textEdited, this, [this](const QString &text) {
         restartIdleTimer();
         filterFin(edtFIN, text);
-        if (edtFIN->text().size() >= 5) edtCollectionYear->setFocus(Qt::TabFocusReason);
+        if (edtFIN->text().size() >= 5) moveOnWhenFull(edtCollectionYear);
     });
     // The check character is shown again whenever a part is left, then the
     // part's length is checked.
@@ -85,6 +85,9 @@ TunitIDSet::TunitIDSet(QWidget *parent)
     check->addStretch();
     form->addRow(check);
     body()->addLayout(form);
+    // A scanned donation number fills the three parts at once; the set's
+    // labels carry flags of their own.
+    new DonationNumberScan(this, {edtFIN, edtCollectionYear, edtSerialNumber}, [this] { showCheckChar(); });
 }
 
 void TunitIDSet::activateOwn() {

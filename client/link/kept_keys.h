@@ -27,7 +27,9 @@
 //   they kept, refused and named, and that Enter presses no button.  Ended
 //   any other way (a click, an arrow) they were a person's: they are never
 //   kept, and go to the control as typed (ui_services.h,
-//   refuseScansAtControls).
+//   refuseScansAtControls).  Shift, which a scanner presses around each
+//   capital and symbol, neither is kept nor ends a hold: a scan is named
+//   whole, as it was sent.  While held they are shown at the control.
 // - A log-out (Log Out, the idle log-out) ends the session: whatever is
 //   kept is dropped unseen, and session() counts on, so that work begun in
 //   one session (a scan's decoding) can tell that its operator has gone.

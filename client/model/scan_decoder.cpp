@@ -1,5 +1,7 @@
 #include "client/model/scan_decoder.h"
 
+#include <algorithm>
+
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
@@ -31,24 +33,30 @@ namespace {
 bool isUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
 bool isLower(char16_t c) { return c >= u'a' && c <= u'z'; }
 
-// Donation number: "=" and the facility code's first character, then twelve
-// digits, then (16 characters) two flag digits.
-void refuseNumber(std::u16string_view s, ScanPorts &ports) {
-    ports.message(ScanBox::kError, true, std::u16string(s.substr(1)) + u" is not a valid Donation Identification Number.");
-}
-
 }  // namespace
 
-void decodeDonationNumber(std::u16string_view s, LabelState &label, ScanPorts &ports) {
-    if (s.size() != 16 && s.size() != 14) return refuseNumber(s, ports);
-    if (!allDigits(s.substr(2, 12))) return refuseNumber(s, ports);
+std::optional<DonationNumberParts> donationNumberParts(std::u16string_view s) {
+    if (s.size() != 16 && s.size() != 14) return std::nullopt;
+    if (s[0] != u'=' || !allDigits(s.substr(2, 12))) return std::nullopt;
     // Flag characters of a scanned number are digits; a letter there is a
     // misread, not a flag.
-    if (s.size() == 16 && !allDigits(s.substr(14, 2))) return refuseNumber(s, ports);
-    label.gFacilityCode = s.substr(1, 5);
-    label.gCollectionYear = s.substr(6, 2);
-    label.gSequenceNmbr = s.substr(8, 6);
-    label.gFlagCharacters = s.size() == 16 ? std::u16string(s.substr(14, 2)) : std::u16string();
+    if (s.size() == 16 && !allDigits(s.substr(14, 2))) return std::nullopt;
+    return DonationNumberParts{std::u16string(s.substr(1, 5)), std::u16string(s.substr(6, 2)),
+                               std::u16string(s.substr(8, 6)),
+                               s.size() == 16 ? std::u16string(s.substr(14, 2)) : std::u16string()};
+}
+
+std::u16string notADonationNumberMessage(std::u16string_view s) {
+    return std::u16string(s.substr(std::min<size_t>(1, s.size()))) + u" is not a valid Donation Identification Number.";
+}
+
+void decodeDonationNumber(std::u16string_view s, LabelState &label, ScanPorts &ports) {
+    const std::optional<DonationNumberParts> parts = donationNumberParts(s);
+    if (!parts) return ports.message(ScanBox::kError, true, notADonationNumberMessage(s));
+    label.gFacilityCode = parts->facility;
+    label.gCollectionYear = parts->year;
+    label.gSequenceNmbr = parts->serial;
+    label.gFlagCharacters = parts->flags;
     std::u16string din(s.substr(1, 13));
     label.gCheckDigit = std::u16string(1, char16_t(isoMod37_2(toWire(din), 13, 1)));
     label.gDIN = din + label.gCheckDigit;

@@ -102,6 +102,16 @@ std::optional<ScanDate> scanDate(std::u16string_view cyyjjj, std::chrono::sys_da
 // characters ("0" or an upper-case letter, "0" or a lower-case letter).
 bool productCodeValid(std::u16string_view s);
 
+// A donation identification number structure: "=", the facility code's
+// five characters (a first character, then four digits), the collection
+// year's two digits, the serial number's six, and two flag digits or none.
+// nullopt for any other text; the message names it as not valid.
+struct DonationNumberParts {
+    std::u16string facility, year, serial, flags;
+};
+std::optional<DonationNumberParts> donationNumberParts(std::u16string_view s);
+std::u16string notADonationNumberMessage(std::u16string_view s);
+
 // Decodes every structure of scan into label; returns the number of
 // structures ("=" and "&" counted), the window's gScanStructCount.
 int decodeScan(std::u16string_view scan, const ScanOptions &options, LabelState &label, ScanPorts &ports);

@@ -5,6 +5,7 @@
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/text_room.h"
 #include "client/link/login_rules.h"
+#include "client/link/dialogs/moving_on.h"
 
 namespace cv::client {
 
@@ -39,7 +40,7 @@ void AddressEdits::filter(QLineEdit *edit, QWidget *nextFocus, int fullLength) {
         edit->setText(qs(clean));
         edit->setCursorPosition(caret > 0 ? caret - 1 : 0);
     }
-    if (static_cast<int>(clean.size()) == fullLength && nextFocus) nextFocus->setFocus();
+    if (static_cast<int>(clean.size()) == fullLength && nextFocus) moveOnWhenFull(nextFocus);
 }
 
 void AddressEdits::setAddress(const std::u16string &address, const std::u16string &portText) {

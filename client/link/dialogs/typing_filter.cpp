@@ -1,6 +1,7 @@
 #include "client/link/dialogs/typing_filter.h"
 
 #include "client/link/dialogs/ui_services.h"
+#include "client/link/dialogs/moving_on.h"
 
 namespace cv::client {
 
@@ -30,7 +31,7 @@ void TypingFilter::edited(const QString &text) {
         return;
     }
     if (advance_ && edit_->maxLength() > 0 && text.size() >= edit_->maxLength())
-        edit_->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+        moveOnWhenFull(edit_->nextInFocusChain());
 }
 
 }  // namespace cv::client

@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QThread>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -93,11 +94,36 @@ void endScan() {
 // What a key is to the kept keys.  A scanner sends printable characters and
 // ends each scan with Enter or Tab; the keys an operator presses on purpose
 // (Escape, Tab and Space before anything is typed, keys with Ctrl, Alt or
-// Meta, keys that type nothing) are deliberate.  pending: a scan is being
-// typed.
-enum class KeyRole { kScanCharacter, kScanEnd, kDeliberate };
+// Meta, keys that type nothing) are deliberate.  A key that only changes
+// what the next one types (Shift, which a scanner presses around each
+// capital and symbol as a keyboard does, Ctrl, Alt, the locks) is neither
+// typed nor ends anything.  pending: a scan is being typed.
+enum class KeyRole { kScanCharacter, kScanEnd, kDeliberate, kModifier };
+
+}  // namespace
+
+bool onlyModifies(int key) {
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R: return true;
+    default: return false;
+    }
+}
+
+namespace {
 
 KeyRole keyRole(const QKeyEvent *key, bool pending) {
+    if (onlyModifies(key->key())) return KeyRole::kModifier;
     if ((key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0)
         return KeyRole::kDeliberate;
     switch (key->key()) {
@@ -119,7 +145,8 @@ KeyRole keyRole(const QKeyEvent *key, bool pending) {
 bool holdKey(const QKeyEvent *key, const QWidget *window, bool inBox) {
     switch (keyRole(key, keptKeys().typing())) {
     case KeyRole::kScanEnd: endScan(); return true;
-    case KeyRole::kDeliberate: return !inBox;
+    case KeyRole::kDeliberate:
+    case KeyRole::kModifier: return !inBox;
     case KeyRole::kScanCharacter: break;
     }
     keptKeys().type(window, us(key->text()));
@@ -223,6 +250,11 @@ QString controlNamed(const QWidget *control) {
 //   usual), and then what ended the hold acts as usual.  No box, no sound.
 // - The focus leaving as another window opens over the control (a box)
 //   ends a hold that may be a scan cut short: it is refused as at Enter.
+// - Shift and the other keys that only change the next key neither are
+//   held nor end the hold (KeyRole::kModifier): a scanner presses Shift
+//   around every capital and symbol, and a hold ended there would give the
+//   scan's first part to the control and name only its last.
+// - While keys are held they are shown at the control (showHeld).
 // The held keys are the filter's own until an Enter or Tab makes them a
 // scan; only then are they kept (keptKeys()), to be named.  The hold is
 // open in keptKeys() the while, so that a box opening meanwhile nests in
@@ -256,6 +288,9 @@ protected:
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool pending = holding_;
         const KeyRole role = keyRole(key, pending);
+        // Shift around a scan's capital goes on to the control, which does
+        // nothing with it; the hold goes on.
+        if (role == KeyRole::kModifier) return false;
         const bool takes = role == KeyRole::kScanCharacter || (role == KeyRole::kScanEnd && pending);
         if (event->type() == QEvent::ShortcutOverride) {
             // Accepted, no shortcut acts on a held key: it comes as a key
@@ -269,12 +304,14 @@ protected:
         case KeyRole::kScanCharacter:
             if (!holding_) begin(widget);
             held_.emplace_back(key->clone());
+            showHeld();
             return true;
         case KeyRole::kScanEnd:
             if (!pending) return false;
             refuse();
             return true;
         case KeyRole::kDeliberate: letGo(); return false;
+        case KeyRole::kModifier: return false;
         }
         return false;
     }
@@ -295,9 +332,40 @@ private:
     void begin(QWidget *control) {
         control_ = control;
         window_ = control->window();
-        during_ = QStringLiteral("the focus was on ") + controlNamed(control);
+        named_ = controlNamed(control);
+        during_ = QStringLiteral("the focus was on ") + named_;
         holding_ = true;
         keptKeys().beginHold();
+    }
+    // What is held is shown at its control while it is held, so that no
+    // key typed is out of sight until it is known to be a scan or a
+    // person's: a note over the window just below the control (above it
+    // at the window's foot), which takes no click and no focus.
+    void showHeld() {
+        if (!control_ || !window_) return;
+        if (!shown_) {
+            shown_ = new QLabel(window_);
+            shown_->setObjectName(QString::fromLatin1(kHeldKeysNote));
+            shown_->setForegroundRole(QPalette::ToolTipText);
+            shown_->setBackgroundRole(QPalette::ToolTipBase);
+            shown_->setAutoFillBackground(true);
+            shown_->setFrameShape(QFrame::Box);
+            shown_->setMargin(2);
+            shown_->setTextFormat(Qt::PlainText);
+            shown_->setFocusPolicy(Qt::NoFocus);
+            shown_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        QString text;
+        for (const auto &key : held_) text += key->text();
+        shown_->setText(QStringLiteral("Typed at %1: %2").arg(named_, text));
+        shown_->resize(shown_->sizeHint());
+        const QPoint at = control_->mapTo(window_.data(), QPoint(0, control_->height()));
+        const int x = std::max(0, std::min(at.x(), window_->width() - shown_->width()));
+        int y = at.y();
+        if (y + shown_->height() > window_->height()) y = std::max(0, at.y() - control_->height() - shown_->height());
+        shown_->move(x, y);
+        shown_->raise();
+        shown_->show();
     }
     // Ends the hold: the held keys were a scan, refused (named in one box,
     // with the sound), or a person's, given to their control as typed.
@@ -306,6 +374,11 @@ private:
         holding_ = false;
         QPointer<QWidget> window = window_;
         QPointer<QWidget> control = control_;
+        if (shown_) {
+            shown_->hide();
+            shown_->deleteLater();
+            shown_ = nullptr;
+        }
         control_ = nullptr;
         window_ = nullptr;
         std::vector<std::unique_ptr<QKeyEvent>> held = std::exchange(held_, {});
@@ -332,8 +405,10 @@ private:
     bool replaying_ = false;     // a person's held keys go to their control
     QPointer<QWidget> control_;  // where they are typed
     QPointer<QWidget> window_;   // its window
+    QString named_;  // the control as a box names it
     QString during_;
     std::vector<std::unique_ptr<QKeyEvent>> held_;  // as typed, in order
+    QPointer<QLabel> shown_;                        // the note that shows them
 };
 
 }  // namespace

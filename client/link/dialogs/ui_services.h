@@ -67,6 +67,9 @@ void markScannedAt(QWidget *window);
 // whose current cell a key opens for typing.  A button, a check box, a list
 // to choose from, any other grid or the window itself takes none.
 bool takesText(const QWidget *control);
+// Whether a key only changes what the next key types (Shift, Ctrl, Alt,
+// AltGr, Meta, the locks): alone it types nothing and ends nothing.
+bool onlyModifies(int key);
 // From now on, the printable keys that reach a control of a dialog (a
 // label or administration window) that takes no text are held there.  When
 // the scanner's Enter or Tab ends them they were a scan: refused with the
@@ -78,8 +81,14 @@ bool takesText(const QWidget *control);
 // person's: they go to the control as typed (a list's type-ahead chooses
 // as usual), then what ended them acts as usual, with no box.  An Enter,
 // Tab or Space with nothing held before it is the operator's and acts as
-// usual.  The dialog opener calls it, so that every window it opens has it.
+// usual.  Shift and the other keys that only change what the next key
+// types neither are held nor end a hold: a scanner presses Shift around
+// each capital and symbol, so the scan is named whole, as it was sent.
+// While keys are held they are shown at the control, in a note (object
+// name kHeldKeysNote) over the window: "Typed at the button "Exit": DOE".
+// The dialog opener calls it, so that every window it opens has it.
 void refuseScansAtControls();
+inline constexpr const char *kHeldKeysNote = "cvHeldKeysNote";
 // A log-out (Log Out, the idle log-out): drops whatever is kept, so that
 // nothing typed in one operator's session reaches another's.
 void endOperatorSession();

@@ -207,11 +207,11 @@ private slots:
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<QString>("refusedField");
-        QTest::addColumn<QString>("typedAfter");  // "\t" leaves a full field's next one
+        QTest::addColumn<QString>("typedAfter");  // a Tab after a field moved on by itself stays, the next one leaves
         QTest::addColumn<QStringList>("fields");  // object names of the fields typed
         QTest::addColumn<QStringList>("values");  // their texts once typed
         QTest::newRow("Unit ID Set") << "&Unit ID Set" << "UNIT1" << "The Facility ID Number must be entered"
-                                     << "edtFIN" << "W1234\t123456"
+                                     << "edtFIN" << "W1234\t\t123456"
                                      << QStringList{"edtFIN", "edtSerialNumber"}
                                      << QStringList{"W1234", "123456"};
         QTest::newRow("Codabar Donation ID") << "&Donation ID" << "SET1" << "A Bar Code Number must be entered"

@@ -1,0 +1,360 @@
+// The label windows' fields and controls under a scanner's keys and a
+// person's, headless with real keys (Shift pressed around each capital
+// and symbol, as a keyboard and a scanner send them) against a real print
+// server on the demo data and the shipped lookup lists:
+// - a donation number scanned into the donation number's parts, which
+//   move on by themselves when full, is taken whole with no box: its
+//   parts in their fields (the flags where the window has a field for
+//   them), the focus staying in its field; a misread is refused in the scan's
+//   own words, the fields as they were;
+// - a person's Tab after a field has moved on by itself stays where the
+//   move went, in every window whose fields move on, so that no field is
+//   skipped and nothing typed next goes to a control the person did not
+//   choose;
+// - what is held at a control that takes no text is shown there as it is
+//   typed, and a scan refused at a button, list, option or check box is
+//   named whole, as the scanner sent it.
+#include <QtTest/QtTest>
+
+#include <QButtonGroup>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "client/labels/register_label_dialogs.h"
+#include "client/labels/uCBABORhDateTime.h"
+#include "client/labels/uCBDonationID.h"
+#include "client/labels/uCBProduct.h"
+#include "client/labels/uDIN_ColFac.h"
+#include "client/labels/uFormatFileLabel.h"
+#include "client/labels/uIntendedRecInfo.h"
+#include "client/labels/uUnitIDSet.h"
+#include "client/link/dialogs/ui_services.h"
+#include "client/link/session.h"
+#include "testsupport/demo_site.h"
+#include "testsupport/operator_input.h"
+#include "testsupport/ui_capture.h"
+#include "testsupport/wait.h"
+
+using namespace cv::client;
+using cv::client::test::typeAsKeyboard;
+
+namespace {
+
+using Opening = std::function<std::unique_ptr<QDialog>()>;
+
+template <typename Window>
+Opening opening() {
+    return [] { return std::unique_ptr<QDialog>(std::make_unique<Window>()); };
+}
+
+// The delay between two keys of a person at the keyboard; a scanner sends
+// its keys at once.
+constexpr int kPersonsPaceMs = 40;
+
+QString refusedAt(const QString &scan, const QString &control) {
+    return QStringLiteral("The scan \"%1\" came while the focus was on %2 and was not used; scan it again.")
+        .arg(scan, control);
+}
+
+// The note that shows the keys held at a control, when one is shown.
+QString heldNote(const QWidget *window) {
+    for (const QLabel *note : window->findChildren<QLabel *>(QString::fromLatin1(kHeldKeysNote)))
+        if (note->isVisible()) return note->text();
+    return {};
+}
+
+QString focusName() {
+    const QWidget *at = QApplication::focusWidget();
+    return at ? at->objectName() : QStringLiteral("nothing");
+}
+
+// The texts of the fields of those object names.
+QStringList texts(const QWidget *window, const QStringList &fields) {
+    QStringList out;
+    for (const QString &name : fields)
+        out << cv::client::test::namedControl<QLineEdit>(window, qPrintable(name))->text();
+    return out;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Opening)
+
+class ScannedFieldsTest : public QObject {
+    Q_OBJECT
+
+private:
+    cv::test::DemoSite site_;
+    cv::client::test::UiCapture ui_;
+
+    // The window, shown and active, with the focus where it opens it.
+    std::unique_ptr<QDialog> shown(const Opening &open) {
+        std::unique_ptr<QDialog> w = open();
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        if (!QTest::qWaitForWindowActive(w.get(), cv::test::kGenerousWaitMs)) qFatal("the window never came up");
+        return w;
+    }
+
+    // The focus put on the control reach names (the frame's "Print" or
+    // "Exit", "option": the first option button, else an object name), with
+    // Tab alone; false when Tab never got there.
+    static bool tabTo(TLabelPrintFrame *window, const QString &reach) {
+        auto there = [window, &reach] {
+            const QWidget *at = QApplication::focusWidget();
+            if (!at) return false;
+            if (reach == QLatin1String("Print")) return at == window->btnPrint;
+            if (reach == QLatin1String("Exit")) return at == window->btnExit;
+            if (reach == QLatin1String("option")) return qobject_cast<const QRadioButton *>(at) != nullptr;
+            return at->objectName() == reach;
+        };
+        for (int tabs = 0; tabs < 400 && !there(); ++tabs) cv::client::test::pressTab();
+        return there();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(site_.start("scannedfields"));
+        QVERIFY(site_.logIn());
+        // The windows' lookup lists are read below the folder the client
+        // starts in.
+        QVERIFY(QDir::setCurrent(QStringLiteral(CV_SOURCE_DIR "/client")));
+        gMenuSet = std::u16string(127, u'0');
+        labelClock() = [] { return QDateTime(QDate(2026, 3, 5), QTime(7, 9)); };
+        ui_.install();
+        registerLabelDialogs();
+        // As for every window the dialog opener opens.
+        refuseScansAtControls();
+    }
+    void cleanupTestCase() { site_.stop(); }
+    void init() { ui_.clear(); }
+
+    // A donation number scanned into its first part at a scanner's speed or
+    // a person's, ended by Enter or Tab: the parts in their fields, no box,
+    // no sound, the window open and the focus still in the field (a second
+    // scan there replaces the first).  A number the scan at the main window would refuse is refused
+    // in its words, with the sound, the fields as before.
+    void aScannedDonationNumberIsTakenWhole_data() {
+        QTest::addColumn<Opening>("open");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("paceMs");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QString>("focusAfter");
+        QTest::addColumn<QString>("box");
+        const QStringList unit{"edtFIN", "edtCollectionYear", "edtSerialNumber"};
+        const QStringList din{"edtFIN", "edtCollectionYear", "edtSerialNumber", "edtFlagCharacters"};
+        const QStringList scanned{"W0001", "26", "123456"};
+        const QStringList untouched{"", "26", ""};
+        QTest::newRow("Unit ID Set, flags, Enter")
+            << opening<TunitIDSet>() << "=W00012612345600\n" << 0 << unit << scanned << "edtFIN" << "";
+        QTest::newRow("Unit ID Set, no flags, Enter")
+            << opening<TunitIDSet>() << "=W000126123456\n" << 0 << unit << scanned << "edtFIN" << "";
+        QTest::newRow("Unit ID Set, flags, Tab")
+            << opening<TunitIDSet>() << "=W00012612345600\t" << 0 << unit << scanned << "edtFIN" << "";
+        QTest::newRow("Unit ID Set, typed by a person") << opening<TunitIDSet>() << "=W00012612345600\n"
+                                                        << kPersonsPaceMs << unit << scanned << "edtFIN"
+                                                        << "";
+        QTest::newRow("Unit ID Set, scanned again") << opening<TunitIDSet>() << "=W00012612345600\n=W00002599999900\n"
+                                                    << 0 << unit << QStringList{"W0000", "25", "999999"} << "edtFIN"
+                                                    << "";
+        QTest::newRow("Unit ID Set, a letter in the flags")
+            << opening<TunitIDSet>() << "=W0001261234560A\n" << 0 << unit << untouched << "edtFIN"
+            << "W0001261234560A is not a valid Donation Identification Number.";
+        QTest::newRow("Unit ID Set, a facility beginning with O")
+            << opening<TunitIDSet>() << "=O00012612345600\n" << 0 << unit << untouched << "edtFIN"
+            << "O00012612345600 is not a valid Donation Identification Number.";
+        QTest::newRow("Unit ID Set, cut short")
+            << opening<TunitIDSet>() << "=W0001261234\n" << 0 << unit << untouched << "edtFIN"
+            << "W0001261234 is not a valid Donation Identification Number.";
+        QTest::newRow("Donation number window, flags")
+            << opening<TDIN_ColFac>() << "=W00002612345601\n" << 0 << din
+            << QStringList{"W0000", "26", "123456", "01"} << "edtFIN" << "";
+        QTest::newRow("Donation number window, no flags")
+            << opening<TDIN_ColFac>() << "=W000026123456\n" << 0 << din << QStringList{"W0000", "26", "123456", ""}
+            << "edtFIN" << "";
+    }
+    void aScannedDonationNumberIsTakenWhole() {
+        QFETCH(Opening, open);
+        QFETCH(QString, keys);
+        QFETCH(int, paceMs);
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, values);
+        QFETCH(QString, focusAfter);
+        QFETCH(QString, box);
+        std::unique_ptr<QDialog> w = shown(open);
+        QCOMPARE(focusName(), QStringLiteral("edtFIN"));
+        // The year the window offers (the fixed clock's) stands in the
+        // expected values; the real clock's is the donation number window's.
+        auto *year = cv::client::test::namedControl<QLineEdit>(w.get(), "edtCollectionYear");
+        year->setText(QStringLiteral("26"));
+        ui_.clear();
+        typeAsKeyboard(keys, paceMs);
+        QCOMPARE(ui_.boxes.join(QLatin1Char('|')), box);
+        QCOMPARE(ui_.sounds, box.isEmpty() ? 0 : 1);
+        QCOMPARE(texts(w.get(), fields), values);
+        QCOMPARE(focusName(), focusAfter);
+        QVERIFY2(w->isVisible(), "the scan's Enter closed the window");
+        if (auto *set = qobject_cast<TunitIDSet *>(w.get())) {
+            QVERIFY2(!set->chkBoxCheckDigit->isChecked(), "the scan changed the check box");
+            QCOMPARE(heldNote(w.get()), QString());
+        }
+    }
+
+    // The person's Tab after a field moved on by itself stays in the
+    // control the move went to; what is typed next lands there.  Each
+    // window whose fields move on when full, typed at a person's pace from
+    // the field clicked first.
+    void aTabAfterAnAutomaticMoveStays_data() {
+        QTest::addColumn<Opening>("open");
+        QTest::addColumn<QString>("start");  // the field clicked first ("": where the window opens)
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QString>("focusAfter");
+        QTest::newRow("Codabar Donation ID") << opening<TCBDonationID>() << "" << "1234567\t765432199"
+                                             << QStringList{"edtBarCodeNumber", "edtDonationNumber"}
+                                             << QStringList{"1234567", "765432199"} << "edtDonationNumber";
+        QTest::newRow("Unit ID Set") << opening<TunitIDSet>() << "" << "W1234\t26\t123456\t"
+                                     << QStringList{"edtFIN", "edtCollectionYear", "edtSerialNumber"}
+                                     << QStringList{"W1234", "26", "123456"} << "chkBoxCheckDigit";
+        QTest::newRow("Codabar Product") << opening<TCBProduct>() << "edtProductCode" << "12345\tLINE ONE"
+                                         << QStringList{"edtProductCode", "edtAttribute1"}
+                                         << QStringList{"12345", "LINE ONE"} << "edtAttribute1";
+        QTest::newRow("Codabar ABO-Rh, licence number")
+            << opening<TcbABORhDateTime>() << "edtLicenseNumber" << "1234\tGEN HOSP"
+            << QStringList{"edtLicenseNumber", "edtFacilityName"} << QStringList{"1234", "GEN HOSP"}
+            << "edtFacilityName";
+        QTest::newRow("Codabar ABO-Rh, registration number")
+            << opening<TcbABORhDateTime>() << "edtRegistrationNumber" << "12345678901\tMSG"
+            << QStringList{"edtRegistrationNumber", "edtProcessingMsg"} << QStringList{"12345678901", "MSG"}
+            << "edtProcessingMsg";
+        QTest::newRow("Donation number window")
+            << opening<TDIN_ColFac>() << "" << "W0000\t26\t123456\t01\t"
+            << QStringList{"edtFIN", "edtCollectionYear", "edtSerialNumber", "edtFlagCharacters"}
+            << QStringList{"W0000", "26", "123456", "01"} << "rbNoDate";
+    }
+    void aTabAfterAnAutomaticMoveStays() {
+        QFETCH(Opening, open);
+        QFETCH(QString, start);
+        QFETCH(QString, keys);
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, values);
+        QFETCH(QString, focusAfter);
+        std::unique_ptr<QDialog> w = shown(open);
+        if (!start.isEmpty()) cv::client::test::click(cv::client::test::namedControl<QLineEdit>(w.get(), qPrintable(start)));
+        ui_.clear();
+        typeAsKeyboard(keys, kPersonsPaceMs);
+        QCOMPARE(texts(w.get(), fields), values);
+        QCOMPARE(focusName(), focusAfter);
+        QCOMPARE(ui_.boxes, QStringList{});
+        QCOMPARE(heldNote(w.get()), QString());
+        // The next Tab moves on as usual.
+        const QWidget *before = QApplication::focusWidget();
+        cv::client::test::pressTab();
+        QVERIFY2(QApplication::focusWidget() != before, "a second Tab stayed too");
+    }
+
+    // Keys typed at a control that takes no text are shown there while
+    // held, named as the control a refusal names it; what ends them then
+    // refuses them as a scan (Enter, Tab) or gives them to the control as a
+    // person's (Escape at a list), and the note goes.
+    void keysHeldAtAControlAreShown_data() {
+        QTest::addColumn<Opening>("open");
+        QTest::addColumn<QString>("reach");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QString>("box");
+        const QString list = QStringLiteral("the list \"Select Printer\"");
+        QTest::newRow("Codabar Donation ID, printer list, Enter")
+            << opening<TCBDonationID>() << "cbPrinters" << "765432199"
+            << "Typed at " + list + ": 765432199" << "\n" << refusedAt("765432199", list);
+        QTest::newRow("Patient Wristband, Exit, Tab")
+            << opening<TpatientWB>() << "Exit" << "DOE JOHN" << "Typed at the button \"Exit\": DOE JOHN" << "\t"
+            << refusedAt("DOE JOHN", "the button \"Exit\"");
+        QTest::newRow("Unit ID Set, Print, Escape")
+            << opening<TunitIDSet>() << "Print" << "Doe" << "Typed at the button \"Print\": Doe" << "escape"
+            << "";
+    }
+    void keysHeldAtAControlAreShown() {
+        QFETCH(Opening, open);
+        QFETCH(QString, reach);
+        QFETCH(QString, typed);
+        QFETCH(QString, note);
+        QFETCH(QString, then);
+        QFETCH(QString, box);
+        std::unique_ptr<QDialog> w = shown(open);
+        auto *frame = qobject_cast<TLabelPrintFrame *>(w.get());
+        QVERIFY(frame);
+        QVERIFY2(tabTo(frame, reach), qPrintable("Tab never reached " + reach));
+        const int chosen = frame->cbPrinters->currentIndex();
+        ui_.clear();
+        typeAsKeyboard(typed, kPersonsPaceMs);
+        QCOMPARE(heldNote(w.get()), note);
+        QCOMPARE(ui_.boxes, QStringList{});
+        if (then == QLatin1String("escape")) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else typeAsKeyboard(then, kPersonsPaceMs);
+        QCOMPARE(ui_.boxes.join(QLatin1Char('|')), box);
+        QCOMPARE(heldNote(w.get()), QString());
+        QCOMPARE(frame->cbPrinters->currentIndex(), chosen);
+    }
+
+    // A scan at a button, a list, an option or a check box is refused in
+    // one box, with the sound, that names it whole as the scanner sent it
+    // (its "=", its Shift-typed "<" and capitals, a person's name with its
+    // space), and the control it reached; nothing is pressed or chosen,
+    // the window stays open, nothing prints.
+    void aRefusedScanIsNamedAsScanned_data() {
+        QTest::addColumn<Opening>("open");
+        QTest::addColumn<QString>("reach");  // as tabTo takes it
+        QTest::addColumn<QString>("scan");
+        QTest::addColumn<int>("paceMs");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("Unit ID Set, Print") << opening<TunitIDSet>() << "Print" << "=<E0002A00" << 0 << "\n"
+                                            << "the button \"Print\"";
+        QTest::newRow("Codabar Donation ID, printer list")
+            << opening<TCBDonationID>() << "cbPrinters" << "=<E0002A00" << 0 << "\n" << "the list \"Select Printer\"";
+        QTest::newRow("Intended Recipient, an option") << opening<TintendedRecInfo>() << "option" << "=<E0002V00" << 0
+                                                       << "\n" << "the option \"None\"";
+        QTest::newRow("Unit ID Set, the check box")
+            << opening<TunitIDSet>() << "chkBoxCheckDigit" << "=W00012612345600" << 0 << "\n"
+            << "the check box \"Include Check Digit\"";
+        QTest::newRow("Patient Wristband, Exit, a name typed and Tab")
+            << opening<TpatientWB>() << "Exit" << "DOE JOHN" << kPersonsPaceMs << "\t" << "the button \"Exit\"";
+    }
+    void aRefusedScanIsNamedAsScanned() {
+        QFETCH(Opening, open);
+        QFETCH(QString, reach);
+        QFETCH(QString, scan);
+        QFETCH(int, paceMs);
+        QFETCH(QString, end);
+        QFETCH(QString, control);
+        const int jobsBefore = site_.jobsPrinted();
+        std::unique_ptr<QDialog> w = shown(open);
+        auto *frame = qobject_cast<TLabelPrintFrame *>(w.get());
+        QVERIFY(frame);
+        QVERIFY2(tabTo(frame, reach), qPrintable("Tab never reached " + reach));
+        QWidget *at = QApplication::focusWidget();
+        QStringList statesBefore;
+        for (const QAbstractButton *b : w->findChildren<QAbstractButton *>()) statesBefore << QString::number(b->isChecked());
+        for (const QComboBox *list : w->findChildren<QComboBox *>()) statesBefore << QString::number(list->currentIndex());
+        ui_.clear();
+        typeAsKeyboard(scan + end, paceMs);
+        QCOMPARE(ui_.boxes, QStringList{refusedAt(scan, control)});
+        QCOMPARE(ui_.sounds, 1);
+        QStringList statesAfter;
+        for (const QAbstractButton *b : w->findChildren<QAbstractButton *>()) statesAfter << QString::number(b->isChecked());
+        for (const QComboBox *list : w->findChildren<QComboBox *>()) statesAfter << QString::number(list->currentIndex());
+        QCOMPARE(statesAfter, statesBefore);
+        QVERIFY2(w->isVisible(), "the scan closed the window");
+        QCOMPARE(QApplication::focusWidget(), at);
+        QCOMPARE(heldNote(w.get()), QString());
+        QCOMPARE(site_.jobsPrinted(), jobsBefore);
+    }
+};
+
+QTEST_MAIN(ScannedFieldsTest)
+#include "scanned_fields_qt.moc"
