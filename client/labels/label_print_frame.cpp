@@ -131,7 +131,7 @@ void TLabelPrintFrame::FormActivate() {
     edtYOffset->setReadOnly(!offsetsAllowed);
     if (cbFormatFile) {
         formats_ = options_.formatSet ? frame::setFormatFiles(gDataPath, *options_.formatSet)
-                                      : frame::formatFiles(gDataPath);
+                                      : frame::templateFormatFiles(gDataPath);
         cbFormatFile->clear();
         for (const frame::FormatFile &f : formats_) cbFormatFile->addItem(qs(f.name));
         cbFormatFile->setCurrentIndex(-1);
@@ -322,7 +322,9 @@ void TLabelPrintFrame::makeDigitField(QLineEdit *edit, int maxLength, QWidget *n
 void TLabelPrintFrame::checkOnLeaving(QLineEdit *edit, const QString &caption, frame::FieldRule rule, bool sound) {
     fieldChecks_.push_back({edit, us(caption), std::move(rule), sound});
     const size_t index = fieldChecks_.size() - 1;
-    onLeaving(edit, [this, index] { return keeps(fieldChecks_[index], u""); });
+    // The box covers the window: it names the field it is about, as at
+    // Print, so that no operator hunts for it among fields alike.
+    onLeaving(edit, [this, index] { return keeps(fieldChecks_[index], fieldChecks_[index].caption); });
 }
 
 void TLabelPrintFrame::limitTyping(QLineEdit *edit, int maxLength) {

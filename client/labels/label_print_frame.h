@@ -32,7 +32,8 @@ public:
         bool numberOfLabels = true;
         bool formatFile = false;
         bool clearKeepsCount = false;  // "Clear" leaves "Number of Labels" as it is
-        // A set dialog's format files: only those laying out its kind of set.
+        // A set dialog's format files: only those laying out its kind of set;
+        // without one, the templates (files laying out no set).
         std::optional<SetKind> formatSet = std::nullopt;
     };
     TLabelPrintFrame(QWidget *parent, const Options &options);
@@ -60,8 +61,9 @@ public:
     // field moves the focus to next.
     void makeDigitField(QLineEdit *edit, int maxLength, QWidget *next);
     // A rule the field's text keeps, checked each time the operator leaves
-    // the field (the message, the focus back) and again by Print before the
-    // dialog's own checks, in the order of the fields.  sound: the sound
+    // the field (the message naming the field by its caption, the focus
+    // back) and again by Print before the dialog's own checks, in the order
+    // of the fields.  sound: the sound
     // "Close" comes before the message.
     void checkOnLeaving(QLineEdit *edit, const QString &caption, frame::FieldRule rule, bool sound = false);
     // An edit whose typing stops at maxLength while the program may put a

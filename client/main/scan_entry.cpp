@@ -38,7 +38,8 @@ BoxKind boxKind(ScanBox kind) {
 
 void setSpecialStatementsPrompt(SpecialStatementsPrompt prompt) { statementsPrompt() = std::move(prompt); }
 
-WindowScanPorts::WindowScanPorts(QWidget *parent) : parent_(parent), session_(keptKeys().session()) {}
+WindowScanPorts::WindowScanPorts(QWidget *parent, std::function<void()> redraw)
+    : parent_(parent), redraw_(std::move(redraw)), session_(keptKeys().session()) {}
 
 bool WindowScanPorts::sessionEnded() const { return keptKeys().session() != session_; }
 
@@ -57,8 +58,12 @@ bool WindowScanPorts::ask(ScanBox kind, bool sound, const std::u16string &text) 
 void WindowScanPorts::refuseChanging(ScanBox kind, bool sound, const std::u16string &text, LabelChange change,
                                      LabelState &label) {
     // Told only while its operator is here to be told.
-    if (!sessionEnded()) told_.push_back(change);
-    ServerScanPorts::refuseChanging(kind, sound, text, change, label);
+    if (sessionEnded()) return ServerScanPorts::refuseChanging(kind, sound, text, change, label);
+    told_.push_back(change);
+    change(label);
+    // The label behind the box already shows what the box says is gone.
+    if (redraw_) redraw_();
+    message(kind, sound, text);
 }
 
 void WindowScanPorts::makeToldChanges(LabelState &label) const {
@@ -173,7 +178,7 @@ void ScanEntry::runScans() {
     while (!waiting_.empty()) {
         const std::u16string scan = waiting_.front();
         waiting_.erase(waiting_.begin());
-        WindowScanPorts ports(window_);
+        WindowScanPorts ports(window_, redraw_);
         const LabelState before = clientContext().label;
         gScanStructCount = decodeScan(scan, options(), clientContext().label, ports);
         // The idle log-out came under a box of this scan: its operator has

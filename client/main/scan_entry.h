@@ -31,7 +31,9 @@ class TCVSolvaneClientMain;
 // open nothing: the operator who scanned has gone.
 class WindowScanPorts : public ServerScanPorts {
 public:
-    explicit WindowScanPorts(QWidget *parent);
+    // redraw shows the label as it stands (a refusal's change shown
+    // before its box opens).
+    explicit WindowScanPorts(QWidget *parent, std::function<void()> redraw = {});
     bool sessionEnded() const;
     void message(ScanBox kind, bool sound, const std::u16string &text) override;
     bool ask(ScanBox kind, bool sound, const std::u16string &text) override;
@@ -49,6 +51,7 @@ public:
 
 private:
     QWidget *parent_;
+    std::function<void()> redraw_;
     std::uint64_t session_;
     std::vector<LabelChange> told_;
 };

@@ -70,9 +70,12 @@ std::optional<TStringArray> facilityRow(const TStringArray2D &rows, std::u16stri
 
 void updateLicenceFlag(bool &flag, const TStringArray2D &licenseRows, std::u16string_view facility,
                        std::u16string_view product) {
-    if (facility.empty() || product.empty()) return;
-    const std::u16string f = upperCase(facility), p = upperCase(product);
+    if (facility.empty()) return;
     flag = false;
+    // A label without a product claims no licence: the flag goes with the
+    // product that set it (also one a refusal removed).
+    if (product.empty()) return;
+    const std::u16string f = upperCase(facility), p = upperCase(product);
     for (const auto &row : licenseRows)
         if (upperCase(cell(row, 0)) == f && upperCase(cell(row, 1)) == p) flag = true;
 }

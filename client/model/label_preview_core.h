@@ -40,8 +40,8 @@ enum FacilityColumn {
 std::optional<TStringArray> facilityRow(const TStringArray2D &rows, std::u16string_view code);
 
 // The licence test: true exactly when a License row holds the facility in
-// column 0 and the product in column 1 (case ignored).  With either code
-// empty the flag keeps its value.
+// column 0 and the product in column 1 (case ignored).  Without a product
+// the flag is false; without a facility it keeps its value.
 void updateLicenceFlag(bool &flag, const TStringArray2D &licenseRows, std::u16string_view facility,
                        std::u16string_view product);
 

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "platform/installation.h"
 #include "platform/paths.h"
@@ -202,6 +203,12 @@ void TfCVPrtSrvrSettings::cbAltPIIRClick() { memoAltPIIR->setEnabled(cbFlags[kAl
 
 void TfCVPrtSrvrSettings::timerLogOnTimer() {
     timerLogOn->stop();
+    // The log-on opens over this window once it is shown, never before it
+    // (where the window, shown after, would cover it).
+    if (!isVisible() || !windowHandle() || !windowHandle()->isExposed()) {
+        timerLogOn->start();
+        return;
+    }
     {
         TfLogOn logOn(*rule_, this);
         logOn.exec();

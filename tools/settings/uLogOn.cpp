@@ -12,8 +12,11 @@
 namespace cv::settings {
 
 TfLogOn::TfLogOn(LogOnRule &rule, QWidget *parent) : QDialog(parent), rule_(rule) {
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    // A dialog of its own window, with its caption: the window manager keeps
+    // it over the settings window, which takes nothing while it is open.
     setObjectName(QStringLiteral("fLogOn"));
+    setWindowTitle(QStringLiteral("Administrator Log On Required"));
+    setWindowModality(Qt::WindowModal);
     auto *header = new QLabel(QStringLiteral("Corvanta Print Server Administrator Log On Required"), this);
     header->setAlignment(Qt::AlignCenter);
     header->setFrameShape(QFrame::Panel);

@@ -2,6 +2,7 @@
 
 #include "common/check_char.h"
 #include "common/date_proc.h"
+#include "common/str_funcs.h"
 
 namespace cv::client::din {
 
@@ -82,13 +83,18 @@ DateChoice readDate(const DateFields &f) {
     return {kind, f.date, f.time};
 }
 
-std::pair<std::u16string, std::optional<std::u16string>> splitName(const std::u16string &name) {
-    if (const size_t bar = name.find(u'|'); bar != std::u16string::npos)
-        return {name.substr(0, bar), name.substr(bar + 1)};
-    if (name.size() <= 50) return {name, std::nullopt};
-    const size_t blank = name.find(u' ', 50);
-    if (blank == std::u16string::npos) return {name, std::nullopt};
-    return {name.substr(0, blank), name.substr(blank + 1)};
+std::vector<std::u16string> nameLines(const std::u16string &name) {
+    // The label's own rule of a line ("|" forces a break, a blank allows
+    // one), at the pane's width.
+    std::string rest = toWire(name), line;
+    std::vector<std::u16string> lines;
+    bool more = !rest.empty();
+    while (more) {
+        more = wrapLine(&rest, &line, kPaneNameLine);
+        lines.push_back(fromWire(line));
+    }
+    if (lines.empty()) lines.emplace_back();
+    return lines;
 }
 
 std::u16string initialLabelsPane() {
@@ -98,28 +104,29 @@ std::u16string initialLabelsPane() {
 
 namespace {
 
-std::u16string labelsPane(bool nameTwoLines, bool holderTwoLines) {
+// nameLines, holderLines: the lines each name takes (the captions stand
+// beside their first).
+std::u16string labelsPane(size_t nameLines, size_t holderLines) {
     std::u16string s = u"Facility Identification Number:\n\nFacility Name:\n";
-    if (nameTwoLines) s += u"\n";
+    s += std::u16string(nameLines > 1 ? nameLines - 1 : 0, u'\n');
     s += u"City State & Zip:\n\nLicense Holder Name:\n";
-    if (holderTwoLines) s += u"\n";
+    s += std::u16string(holderLines > 1 ? holderLines - 1 : 0, u'\n');
     return s + u"City State & Zip:\n\nRegistration Number:\nLicense Number:";
 }
 
 }  // namespace
 
-std::u16string oneLineLabelsPane() { return labelsPane(false, false); }
+std::u16string oneLineLabelsPane() { return labelsPane(1, 1); }
 
 FacilityPanes facilityPanes(const TStringArray &row) {
     auto cell = [&](size_t i) { return i < row.size() ? row[i] : std::u16string(); };
-    const auto name = splitName(cell(1));
-    const auto holder = splitName(cell(3));
-    std::u16string v = cell(0) + u"\n\n" + name.first + u"\n";
-    if (name.second) v += *name.second + u"\n";
-    v += cell(2) + u"\n\n" + holder.first + u"\n";
-    if (holder.second) v += *holder.second + u"\n";
+    const std::vector<std::u16string> name = nameLines(cell(1)), holder = nameLines(cell(3));
+    std::u16string v = cell(0) + u"\n\n";
+    for (const std::u16string &line : name) v += line + u"\n";
+    v += cell(2) + u"\n\n";
+    for (const std::u16string &line : holder) v += line + u"\n";
     v += cell(4) + u"\n\n" + cell(5) + u"\n" + cell(6);
-    return {labelsPane(name.second.has_value(), holder.second.has_value()), v};
+    return {labelsPane(name.size(), holder.size()), v};
 }
 
 bool listEmpty(const TStringArray2D &list) { return list.empty() || list[0].empty() || list[0][0].empty(); }

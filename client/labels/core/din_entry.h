@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "client/link/containers.h"
 #include "client/model/label_state.h"
@@ -54,9 +55,12 @@ void writeDate(const DateChoice &d, const DateFields &f);
 // The choice the label holds (to restore a dialog's option and pickers).
 DateChoice readDate(const DateFields &f);
 
-// A facility or holder name as one or two display lines: split at the
-// first "|", or after 50 characters at the next blank (which is dropped).
-std::pair<std::u16string, std::optional<std::u16string>> splitName(const std::u16string &name);
+// A facility or holder name as the facility panes show it: lines of at
+// most kPaneNameLine characters, broken at its "|" and between words as
+// the label breaks a name (common wrapLine), so that a long name keeps the
+// dialog narrow enough for the screen at any scale; at least one line.
+inline constexpr int kPaneNameLine = 30;
+std::vector<std::u16string> nameLines(const std::u16string &name);
 
 // The two facility panes, line by line.  row: CollFacWrldCode,
 // PrimaryFacilityName, PrimaryCityStateZip, LicHldrName,

@@ -52,16 +52,33 @@ std::vector<FormatFile> formatFiles(std::u16string_view dataPath) {
     return out;
 }
 
-std::vector<FormatFile> setFormatFiles(std::u16string_view dataPath, SetKind kind) {
+namespace {
+
+// The files of the folder whose text keeps offers; a file that cannot be
+// read is offered by no dialog.
+std::vector<FormatFile> formatFilesWhose(std::u16string_view dataPath,
+                                         const std::function<bool(std::string_view)> &keeps) {
     std::vector<FormatFile> out = formatFiles(dataPath);
     const std::string folder = toWire(dataPath) + "/Format";
     std::erase_if(out, [&](const FormatFile &f) {
         std::string text;
         const std::string path = confinedPath(folder, toWire(f.fileName));
         // No link followed, no pipe waited on: the folder is the operators' group's.
-        return path.empty() || !readRegularFile(path, &text, nullptr) || !laysOutSet(text, kind);
+        return path.empty() || !readRegularFile(path, &text, nullptr) || !keeps(text);
     });
     return out;
+}
+
+}  // namespace
+
+std::vector<FormatFile> setFormatFiles(std::u16string_view dataPath, SetKind kind) {
+    return formatFilesWhose(dataPath, [kind](std::string_view text) { return laysOutSet(text, kind); });
+}
+
+std::vector<FormatFile> templateFormatFiles(std::u16string_view dataPath) {
+    return formatFilesWhose(dataPath, [](std::string_view text) {
+        return !laysOutSet(text, SetKind::kUnitID) && !laysOutSet(text, SetKind::kCodabar);
+    });
 }
 
 std::u16string digitsMessage(int digits, bool exactly, std::u16string_view field) {

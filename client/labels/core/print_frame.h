@@ -51,13 +51,16 @@ std::vector<FormatFile> formatFiles(std::u16string_view dataPath);
 // dialog offers no file that would print blank labels in its set (a Codabar
 // set, a template) or that cannot be read.
 std::vector<FormatFile> setFormatFiles(std::u16string_view dataPath, SetKind kind);
+// Those that lay out no set of either kind: the templates the wristband
+// and the custom label fill (a set file there would print nothing the
+// printer takes).
+std::vector<FormatFile> templateFormatFiles(std::u16string_view dataPath);
 
 // ---- Checks of a field ------------------------------------------------------
 // A rule a field's text keeps: nullopt when it keeps it, else the message.
 // The dialog checks it each time the operator leaves the field and again at
-// Print, before anything is sent.  field is "" on leaving (the caret is back
-// in the field, so its own message need not name it) and the field's caption
-// at Print, where the message names the field it is about.
+// Print, before anything is sent, with field the field's caption: the box
+// names the field it is about (a rule given "" says it without a name).
 using FieldRule = std::function<std::optional<std::u16string>(std::u16string_view text, std::u16string_view field)>;
 
 // "The number entered is invalid it must contain at least N digits." ("...

@@ -35,6 +35,8 @@ namespace {
 const QDateTime kNow(QDate(2025, 3, 5), QTime(7, 9));
 // A set of two Codabar donation-number labels.
 const char *const kCodabarSet = "50.8 76.2\n2\n0 0 1\n0 38.1 0\n";
+// A custom label's template without a parameter block.
+const char *const kCustomTemplate = "101.6 50.8\n~FB\n~RX4~RY4{%0}\n~PN1~FE\n";
 
 void choosePrinter(TLabelPrintFrame &w) {
     w.cbPrinters->setCurrentIndex(0);
@@ -74,6 +76,7 @@ private slots:
         std::ofstream(dataDir_ + "/Format/UNIT1.FMT") << "101.6 76.2\n2\n10 0 1 0\n10 26 1 5\n";
         std::ofstream(dataDir_ + "/Format/WB1.fmt") << "^XA\n# PARAMETER BEGIN\n#%2 = Hospital\n# %1=  Patient Name\n"
                                                        "#%10 Barcode\n#comment\n#parameter end\n^XZ\n";
+        std::ofstream(dataDir_ + "/Format/CUST1.FMT") << kCustomTemplate;
     }
     void cleanupTestCase() { std::filesystem::remove_all(dataDir_); }
     void init() {
@@ -204,7 +207,8 @@ private slots:
     void wristbandAndCustomData() {
         TpatientWB wb;
         wb.FormActivate();
-        QCOMPARE(wb.cbFormatFile->count(), 3);  // every file: SET1, UNIT1, WB1
+        // The templates, no set file: CUST1, WB1.
+        QCOMPARE(wb.cbFormatFile->count(), 2);
         wb.sgWristbandData->item(0, 1)->setText(QStringLiteral("A"));
         wb.sgWristbandData->item(2, 1)->setText(QStringLiteral("C"));
         wb.cbFormatFile->setCurrentIndex(wb.cbFormatFile->findText(QStringLiteral("WB1")));
@@ -226,19 +230,19 @@ private slots:
         ui_.boxes.clear();
         TcustomLabel custom;
         custom.FormActivate();
-        custom.cbFormatFile->setCurrentIndex(custom.cbFormatFile->findText(QStringLiteral("SET1")));
+        custom.cbFormatFile->setCurrentIndex(custom.cbFormatFile->findText(QStringLiteral("CUST1")));
         QCOMPARE(custom.sgWristbandData->item(0, 0)->text(), QString());  // no parameter block
         custom.sgWristbandData->item(0, 1)->setText(QStringLiteral("X"));
         choosePrinter(custom);
         custom.btnPrintClick();
-        QCOMPARE(ports_.sent[1], "PWB,\"7\",\"SET1\",\"X" + std::string(99, '|') + "\"");
+        QCOMPARE(ports_.sent[1], "PWB,\"7\",\"CUST1\",\"X" + std::string(99, '|') + "\"");
         // The file is read under the name the listing found, below Format only.
         ui_.boxes.clear();
-        std::filesystem::remove(dataDir_ + "/Format/SET1.FMT");
+        std::filesystem::remove(dataDir_ + "/Format/CUST1.FMT");
         custom.cbFormatFile->setCurrentIndex(-1);
-        custom.cbFormatFile->setCurrentIndex(custom.cbFormatFile->findText(QStringLiteral("SET1")));
+        custom.cbFormatFile->setCurrentIndex(custom.cbFormatFile->findText(QStringLiteral("CUST1")));
         QCOMPARE(ui_.boxes.size(), 1);
-        std::ofstream(dataDir_ + "/Format/SET1.FMT") << kCodabarSet;
+        std::ofstream(dataDir_ + "/Format/CUST1.FMT") << kCustomTemplate;
     }
 
     void walletCard() {
@@ -580,7 +584,8 @@ private slots:
     // sound where it has one) and again at Print, before anything is sent.
     void refusedOnEveryLeavingAndAtPrint_data() {
         refusedTextColumns();
-        const QString quote = "The double quote (\") is a reserved character and is not permitted.";
+        // On leaving as at Print, the box names the field.
+        const QString quote = "The double quote (\") is a reserved character and is not permitted in the %1.";
         QTest::newRow("unit FIN of 3") << "unit" << "edtFIN" << "W12" << "W1234" << qs(additional::kFinShort)
                                        << qs(additional::kFinShort) << 0;
         QTest::newRow("unit year of 1") << "unit" << "edtCollectionYear" << "2" << "26" << qs(additional::kYearShort)
@@ -597,18 +602,18 @@ private slots:
                                             << "e0001A00 is not a valid Product Code."
                                             << "e0001A00 is not a valid Product Code." << 1;
         QTest::newRow("recipient quote")
-            << "recipient" << "edtPatient" << "DOE \"J\"" << "DOE J" << quote
-            << "The double quote (\") is a reserved character and is not permitted in the Patient Name." << 0;
+            << "recipient" << "edtPatient" << "DOE \"J\"" << "DOE J" << quote.arg("Patient Name")
+            << quote.arg("Patient Name") << 0;
         QTest::newRow("wallet quote")
-            << "wallet" << "edtDonorID" << "D\"1" << "D1" << quote
-            << "The double quote (\") is a reserved character and is not permitted in the Donor ID Number." << 0;
-        const QString tilde = "The tilde (~) is a reserved character and is not permitted.";
+            << "wallet" << "edtDonorID" << "D\"1" << "D1" << quote.arg("Donor ID Number")
+            << quote.arg("Donor ID Number") << 0;
+        const QString tilde = "The tilde (~) is a reserved character and is not permitted in the %1.";
         QTest::newRow("recipient tilde")
-            << "recipient" << "edtPatient" << "DOE ~J" << "DOE J" << tilde
-            << "The tilde (~) is a reserved character and is not permitted in the Patient Name." << 0;
+            << "recipient" << "edtPatient" << "DOE ~J" << "DOE J" << tilde.arg("Patient Name")
+            << tilde.arg("Patient Name") << 0;
         QTest::newRow("wallet tilde")
-            << "wallet" << "edtDonorID" << "D~1" << "D1" << tilde
-            << "The tilde (~) is a reserved character and is not permitted in the Donor ID Number." << 0;
+            << "wallet" << "edtDonorID" << "D~1" << "D1" << tilde.arg("Donor ID Number")
+            << tilde.arg("Donor ID Number") << 0;
     }
     void refusedOnEveryLeavingAndAtPrint() {
         QFETCH(QString, dialog);

@@ -183,7 +183,7 @@ private slots:
         QCOMPARE(ui_.sounds, 7);
         QTest::keyClicks(reg, "0123456");
         w.licensee->edtProcessingMsg->setFocus();
-        QCOMPARE(ui_.boxes, QStringList{"The number entered is invalid it must contain at least 8 digits."});
+        QCOMPARE(ui_.boxes, QStringList{"The Registration Number entered is invalid it must contain at least 8 digits."});
         QVERIFY(reg->hasFocus());
     }
 
@@ -332,7 +332,7 @@ private slots:
         w.edtProductCode->setFocus();
         QTest::keyClicks(w.edtProductCode, "1234");
         w.edtTitle->setFocus();
-        QCOMPARE(ui_.boxes, QStringList{"The number entered is invalid it must contain at least 5 digits."});
+        QCOMPARE(ui_.boxes, QStringList{"The Product Code entered is invalid it must contain at least 5 digits."});
         QVERIFY(w.edtProductCode->hasFocus());
         QTest::keyClicks(w.edtProductCode, "5");
         QVERIFY(w.edtAttribute[0]->hasFocus());
@@ -353,7 +353,7 @@ private slots:
         w.edtBarCodeNumber->setFocus();
         QTest::keyClicks(w.edtBarCodeNumber, "123456");
         w.edtDonationNumber->setFocus();
-        QCOMPARE(ui_.boxes, QStringList{"The number entered is invalid it must contain 7 digits."});
+        QCOMPARE(ui_.boxes, QStringList{"The Bar Code Number entered is invalid it must contain 7 digits."});
         QTest::keyClicks(w.edtBarCodeNumber, "7");
         QVERIFY(w.edtDonationNumber->hasFocus());
         choosePrinter(w);
@@ -423,39 +423,38 @@ private slots:
     // at Print, before anything is sent, naming the field.
     void refusedOnEveryLeavingAndAtPrint_data() {
         refusedTextColumns();
-        const QString reg8 = "The number entered is invalid it must contain at least 8 digits.";
+        // On leaving as at Print, the box names the field.
         const QString reg8Named = "The Registration Number entered is invalid it must contain at least 8 digits.";
-        const QString lic3 = "The number entered is invalid it must contain at least 3 digits.";
         const QString lic3Named = "The License Number entered is invalid it must contain at least 3 digits.";
         QTest::newRow("ABO registration 01")
-            << "abo" << "edtRegistrationNumber" << "01" << "01234567" << reg8 << reg8Named << 0;
+            << "abo" << "edtRegistrationNumber" << "01" << "01234567" << reg8Named << reg8Named << 0;
         QTest::newRow("ABO registration of 7")
-            << "abo" << "edtRegistrationNumber" << "0123456" << "01234567" << reg8 << reg8Named << 0;
-        QTest::newRow("ABO licence 7") << "abo" << "edtLicenseNumber" << "7" << "123" << lic3 << lic3Named << 0;
-        QTest::newRow("ABO licence 12") << "abo" << "edtLicenseNumber" << "12" << "" << lic3 << lic3Named << 0;
+            << "abo" << "edtRegistrationNumber" << "0123456" << "01234567" << reg8Named << reg8Named << 0;
+        QTest::newRow("ABO licence 7") << "abo" << "edtLicenseNumber" << "7" << "123" << lic3Named << lic3Named << 0;
+        QTest::newRow("ABO licence 12") << "abo" << "edtLicenseNumber" << "12" << "" << lic3Named << lic3Named << 0;
         QTest::newRow("ABO facility quote")
             << "abo" << "edtFacilityName" << "CITY \"A\"" << "CITY A"
-            << "The double quote (\") is a reserved character and is not permitted."
+            << "The double quote (\") is a reserved character and is not permitted in the Facility Name."
             << "The double quote (\") is a reserved character and is not permitted in the Facility Name." << 0;
         QTest::newRow("ABO facility tilde")
             << "abo" << "edtFacilityName" << "CITY~A" << "CITY A"
-            << "The tilde (~) is a reserved character and is not permitted."
+            << "The tilde (~) is a reserved character and is not permitted in the Facility Name."
             << "The tilde (~) is a reserved character and is not permitted in the Facility Name." << 0;
         QTest::newRow("autologous registration 01")
-            << "autologous" << "edtRegistrationNumber" << "01" << "1234567890" << reg8 << reg8Named << 0;
-        QTest::newRow("autologous licence 7") << "autologous" << "edtLicenseNumber" << "7" << "1234" << lic3
+            << "autologous" << "edtRegistrationNumber" << "01" << "1234567890" << reg8Named << reg8Named << 0;
+        QTest::newRow("autologous licence 7") << "autologous" << "edtLicenseNumber" << "7" << "1234" << lic3Named
                                               << lic3Named << 0;
         QTest::newRow("product code 1234")
             << "product" << "edtProductCode" << "1234" << "12345"
-            << "The number entered is invalid it must contain at least 5 digits."
+            << "The Product Code entered is invalid it must contain at least 5 digits."
             << "The Product Code entered is invalid it must contain at least 5 digits." << 0;
         QTest::newRow("product code 1")
             << "product" << "edtProductCode" << "1" << "54321"
-            << "The number entered is invalid it must contain at least 5 digits."
+            << "The Product Code entered is invalid it must contain at least 5 digits."
             << "The Product Code entered is invalid it must contain at least 5 digits." << 0;
         QTest::newRow("bar code number 123456")
             << "donation" << "edtBarCodeNumber" << "123456" << "7654321"
-            << "The number entered is invalid it must contain 7 digits."
+            << "The Bar Code Number entered is invalid it must contain 7 digits."
             << "The Bar Code Number entered is invalid it must contain 7 digits." << 0;
     }
     void refusedOnEveryLeavingAndAtPrint() {

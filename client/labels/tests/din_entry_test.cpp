@@ -67,25 +67,26 @@ TEST(DinEntry, NoDateKeepsTheValuesAndClearsTheFlags) {
     EXPECT_EQ(narrow(s.gCollDateCode), "025001");
 }
 
-TEST(DinEntry, NamesSplitIntoTwoLines) {
+TEST(DinEntry, NamesBreakIntoPaneLines) {
     const std::u16string sixty = std::u16string(52, u'N') + u" " + std::u16string(7, u'M');
     const struct {
         std::u16string name;
-        const char *first;
-        const char *second;  // nullptr: one line
+        std::vector<std::string> lines;
     } cases[] = {
-        {sixty, "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN", "MMMMMMM"},
-        {u"North Blood|Centre", "North Blood", "Centre"},
-        {std::u16string(50, u'x'), "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", nullptr},
-        {u"Short", "Short", nullptr},
+        {u"Westmoor Regional Blood and Tissue Centre of the Upper Valley Counties",
+         {"Westmoor Regional Blood and", "Tissue Centre of the Upper", "Valley Counties"}},
+        {u"North Blood|Centre", {"North Blood", "Centre"}},
+        {u"Westmoor Health Trust|Transfusion Division", {"Westmoor Health Trust", "Transfusion Division"}},
+        // A word longer than a line goes on over the next: nothing is lost.
+        {sixty, {std::string(30, 'N'), std::string(22, 'N') + " MMMMMMM"}},
+        {std::u16string(30, u'x'), {std::string(30, 'x')}},
+        {u"Short", {"Short"}},
+        {u"", {""}},
     };
     for (const auto &c : cases) {
-        const auto [first, second] = splitName(c.name);
-        EXPECT_EQ(narrow(first), c.first);
-        EXPECT_EQ(second.has_value(), c.second != nullptr);
-        if (second && c.second) {
-            EXPECT_EQ(narrow(*second), c.second);
-        }
+        std::vector<std::string> got;
+        for (const std::u16string &line : nameLines(c.name)) got.push_back(narrow(line));
+        EXPECT_EQ(got, c.lines) << narrow(c.name);
     }
 }
 

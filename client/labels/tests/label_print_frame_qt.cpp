@@ -258,7 +258,7 @@ private slots:
         choosePrinter(w, "INST");
         typeInto(w.edtLine[2], "a\"b");
         QVERIFY(ui_.boxes.isEmpty());
-        const QString leaving = "The double quote (\") is a reserved character and is not permitted.";
+        const QString leaving = "The double quote (\") is a reserved character and is not permitted in the Line 3.";
         for (int left = 1; left <= 2; ++left) {
             pressTab();
             QCOMPARE(ui_.boxes, QStringList(left, leaving));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -116,6 +117,11 @@ TEST(PrintFrame, SetDialogsListTheirKindOfSet) {
     EXPECT_EQ(formatFiles(data).size(), std::size(files));
     EXPECT_EQ(names(setFormatFiles(data, SetKind::kUnitID)), (std::vector<std::u16string>{u"NUMBERS", u"unit1"}));
     EXPECT_EQ(names(setFormatFiles(data, SetKind::kCodabar)), (std::vector<std::u16string>{u"SET1"}));
+    // The wristband's and the custom label's list: no set of either kind.
+    const std::vector<std::u16string> templates = names(templateFormatFiles(data));
+    for (const char16_t *set : {u"SET1", u"unit1", u"NUMBERS"})
+        EXPECT_EQ(std::count(templates.begin(), templates.end(), set), 0) << toWire(set);
+    EXPECT_EQ(std::count(templates.begin(), templates.end(), u"WB1"), 1);
     std::filesystem::remove_all(dir);
     EXPECT_TRUE(setFormatFiles(data, SetKind::kUnitID).empty());
 }

@@ -489,7 +489,12 @@ private slots:
     void everyDemoFacilityIsShownLineForLine() {
         LabelState &s = window_->label;
         const LabelState before = s;
-        s.gProductCode.clear();  // the licence flags stay as set
+        SessionData &session = window_->session;
+        const TStringArray2D licences = session.gLicenseRows;
+        // A facility's licence prints with a product it is licensed for:
+        // E0001, for each facility in its turn (the product's own sections
+        // are not drawn again here).
+        s.gProductCode = u"E0001";
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_, cv::test::kGenerousWaitMs));
         preview()->show2D();
@@ -499,6 +504,7 @@ private slots:
             for (const bool licensed : {false, true}) {
                 const QString where = q(row[kFacCode]) + (licensed ? QStringLiteral(" licensed") : QString());
                 s.gFacilityCode = row[kFacCode];
+                session.gLicenseRows = licensed ? TStringArray2D{{row[kFacCode], s.gProductCode}} : TStringArray2D{};
                 s.gInclCollFDALicNmbr = s.gInclProcFDALicNmbr = licensed;
                 s.gProcFacCode = row[kFacCode];
                 s.gProcFacRow = row;
@@ -511,7 +517,8 @@ private slots:
                     collection << q(line);
                 LabelState copy = s;
                 QString processing;
-                for (const TextRun &run : processingRuns(copy, {}, 7, false)) processing += q(run.text);
+                for (const TextRun &run : processingRuns(copy, session.gLicenseRows, 7, false))
+                    processing += q(run.text);
                 const struct {
                     const char *edit;
                     QStringList lines;
@@ -538,6 +545,7 @@ private slots:
             }
         }
         QVERIFY(westmoor);
+        session.gLicenseRows = licences;
         s = before;
         preview()->refresh();
         preview()->showLinear();

@@ -207,6 +207,8 @@ TEST(LabelPreviewCore, LicenceFlag) {
     } cases[] = {
         {false, u"W0001", u"E0001", true}, {true, u"W0001", u"E0002", false},
         {true, u"", u"E0002", true},       {false, u"W0001", u"", false},
+        // A product removed (a refusal) takes its licence with it.
+        {true, u"W0001", u"", false},
     };
     for (const Case &c : cases) {
         bool flag = c.before;
