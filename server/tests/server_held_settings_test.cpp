@@ -7,11 +7,9 @@
 // file, and answers the printing controls the library prints by.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <chrono>
-#include <fcntl.h>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,6 +20,7 @@
 #include "server/data_folder.h"
 #include "server/rights.h"
 #include "server/settings.h"
+#include "testsupport/flock_holder.h"
 #include "testsupport/loopback.h"
 #include "testsupport/programs.h"
 #include "testsupport/test_dirs.h"
@@ -37,15 +36,6 @@ constexpr const char *kTemplatePassword = "Tmpl4site7";
 std::string slurp(const std::string &path) {
     std::string text;
     return cv::readFile(path, &text) ? text : std::string();
-}
-
-// Whether another process holds path's lock against this one.
-bool heldElsewhere(const std::string &path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0;
-    ::close(fd);
-    return held;
 }
 
 // The PSS reply's keys and values.
@@ -86,13 +76,10 @@ protected:
     bool listening() const { return cv::test::tcpListening(reserved_.port()); }
     std::string errors(const std::string &errFile) const { return slurp(logs_.path() + "/" + errFile); }
 
-    // A real holder of the settings file's lock: a shell that takes it with
-    // flock(1) on a descriptor of its own and then sleeps holding it, until
-    // the test ends it.
+    // A real holder of the settings file's lock.
     cv::test::Program holdIni() {
-        cv::test::Program holder(cv::test::startProgram(
-            {"/bin/sh", "-c", "exec 9<\"$0\" && flock -x 9 && exec sleep 100000", ini_}));
-        EXPECT_TRUE(cv::test::waitUntil([&] { return heldElsewhere(ini_); }));
+        cv::test::Program holder = cv::test::holdFlock(ini_);
+        EXPECT_GT(holder.pid(), 0) << "the holder never held " << ini_;
         return holder;
     }
 

@@ -4,11 +4,9 @@
 // program holds), does nothing on built-in values, and ends with 1.  Never
 // "MaxIdle ... is not a valid integer value", which is about a file read.
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +15,7 @@
 
 #include "common/prot_ini.h"
 #include "platform/paths.h"
+#include "testsupport/flock_holder.h"
 #include "testsupport/programs.h"
 #include "testsupport/test_dirs.h"
 #include "testsupport/wait.h"
@@ -28,14 +27,6 @@ namespace fs = std::filesystem;
 std::string slurp(const std::string &path) {
     std::string text;
     return cv::readFile(path, &text) ? text : std::string();
-}
-
-bool heldElsewhere(const std::string &path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0;
-    ::close(fd);
-    return held;
 }
 
 TEST(CvsyncSettings, AServerSettingsFileThatCannotBeReadIsNamedWithWhy) {
@@ -61,8 +52,7 @@ TEST(CvsyncSettings, AServerSettingsFileThatCannotBeReadIsNamedWithWhy) {
     const std::string rest = ".  Nothing is done with built-in values in their place; try again once the file can be "
                              "read.\n";
 
-    // A holder of the file's lock: a shell that takes it with flock(1) and
-    // sleeps holding it until the case ends it.
+    // A real holder of the file's lock, ended by the case.
     std::optional<cv::test::Program> holder;
     const struct {
         const char *what;
@@ -74,8 +64,8 @@ TEST(CvsyncSettings, AServerSettingsFileThatCannotBeReadIsNamedWithWhy) {
         {"held by another program",
          [&] {
              fs::copy_file(settingsText, ini);
-             holder.emplace(cv::test::startProgram({"/bin/sh", "-c", "exec 9<\"$0\" && flock -x 9 && exec sleep 100000", ini}));
-             ASSERT_TRUE(cv::test::waitUntil([&] { return heldElsewhere(ini); }));
+             holder.emplace(cv::test::holdFlock(ini));
+             ASSERT_GT(holder->pid(), 0);
          },
          " is held by another program: its lock was not given up within 0.2 s"},
     };
