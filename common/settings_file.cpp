@@ -141,14 +141,11 @@ int openJournal(const std::string &path, const FileSharing &sharing, const struc
 }  // namespace
 
 int settingsLockWaitMs() {
-    static const int waitMs = [] {
-        const char *text = std::getenv("CORVANTA_SETTINGS_LOCK_WAIT_MS");
-        if (!text || !*text) return kSettingsLockWaitMs;
-        char *end = nullptr;
-        const long ms = std::strtol(text, &end, 10);
-        return *end == 0 && ms >= 1 && ms <= 600000 ? static_cast<int>(ms) : kSettingsLockWaitMs;
-    }();
-    return waitMs;
+    const char *text = std::getenv("CORVANTA_SETTINGS_LOCK_WAIT_MS");
+    if (!text || !*text) return kSettingsLockWaitMs;
+    char *end = nullptr;
+    const long ms = std::strtol(text, &end, 10);
+    return *end == 0 && ms >= 1 && ms <= 600000 ? static_cast<int>(ms) : kSettingsLockWaitMs;
 }
 
 std::string settingsLockWaitText(int waitMs) {

@@ -41,7 +41,7 @@ namespace cv {
 // How long a reader or writer waits for another's lock on a settings file
 // before it gives up and says so: 10 s.  For tests only, the environment
 // variable CORVANTA_SETTINGS_LOCK_WAIT_MS (1 to 600000) sets another wait,
-// read once, here alone.
+// read here alone, at each wait.
 inline constexpr int kSettingsLockWaitMs = 10000;
 int settingsLockWaitMs();
 // The wait as the messages tell it ("10 s", "0.3 s").

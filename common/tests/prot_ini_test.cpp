@@ -25,11 +25,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The settings files' lock wait, shortened for this program (read once, at
-// the first wait): a test of a file held past the wait waits it out, and
-// its outcome does not depend on the wait's length.
-constexpr const char *kTestLockWaitMs = "1500";
-const bool kShortLockWait = [] { return setenv("CORVANTA_SETTINGS_LOCK_WAIT_MS", kTestLockWaitMs, 1) == 0; }();
+// The settings files' lock wait, shortened while it lives: a test of a file
+// held past the wait waits it out, whatever its length.  Set while no other
+// thread of the test runs.
+class ShortLockWait {
+public:
+    ShortLockWait() { setenv("CORVANTA_SETTINGS_LOCK_WAIT_MS", "1500", 1); }
+    ~ShortLockWait() { unsetenv("CORVANTA_SETTINGS_LOCK_WAIT_MS"); }
+    ShortLockWait(const ShortLockWait &) = delete;
+    ShortLockWait &operator=(const ShortLockWait &) = delete;
+};
 
 class ProtIni : public ::testing::Test {
 protected:
@@ -538,8 +543,8 @@ TEST_F(ProtIni, AFileOrJournalLargerThanTheBoundIsRefusedUnread) {
 // hangs, a writer stopped in a debugger): the reader or writer held up is
 // told so and changes nothing; once it is given up, the same write lands.
 TEST_F(ProtIni, AFileHeldPastTheWaitIsToldAndLeftAsItIs) {
-    ASSERT_TRUE(kShortLockWait);
-    ASSERT_EQ(settingsLockWaitMs(), std::stoi(kTestLockWaitMs));
+    const ShortLockWait shortWait;
+    ASSERT_EQ(settingsLockWaitMs(), 1500);
     const std::string held = file_ + " is held by another program: its lock was not given up within 1.5 s";
     const struct {
         const char *what;
