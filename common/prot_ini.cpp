@@ -75,6 +75,8 @@ TProtIniFile::TProtIniFile(std::string fileName, FileSharing sharing)
     }
 }
 
+TProtIniFile::TProtIniFile(OfText, const std::string &fileText) : list_(Decipher(fileText)) {}
+
 TProtIniFile::~TProtIniFile() {
     if (!fileName_.empty() && changed_) UpdateFile();
 }
@@ -134,21 +136,9 @@ bool TProtIniFile::UpdateFile() {
         error_ = loadError_ + "; it was left as it is";
         return false;
     }
-    // The file is read again under its lock and only this object's own
-    // changes are made to what it holds then: another writer's keys since
-    // this object read it stay.
-    bool deleted = false;
-    for (const Change &c : changes_) deleted = deleted || !c.value;
     std::string why;
     const bool ok = updateSettingsFile(
-        fileName_, sharing_,
-        [&](const std::string &current, bool exists) -> std::optional<std::string> {
-            std::vector<std::string> entries = Decipher(current);
-            for (const Change &c : changes_) apply(&entries, c);
-            if (entries.empty() && !(deleted && exists)) return std::nullopt;
-            list_ = entries;
-            return Encipher(std::move(entries));
-        },
+        fileName_, sharing_, [&](const std::string &current, bool exists) { return ApplyTo(current, exists); },
         &why);
     if (!ok) {
         error_ = fileName_ + " " + why + "; it was left as it is";
@@ -159,9 +149,24 @@ bool TProtIniFile::UpdateFile() {
     return true;
 }
 
+std::optional<std::string> TProtIniFile::ApplyTo(const std::string &current, bool exists) {
+    // The file is read again under its lock and only this object's own
+    // changes are made to what it holds then: another writer's keys since
+    // this object read it stay.
+    bool deleted = false;
+    for (const Change &c : changes_) deleted = deleted || !c.value;
+    std::vector<std::string> entries = Decipher(current);
+    for (const Change &c : changes_) apply(&entries, c);
+    if (entries.empty() && !(deleted && exists)) return std::nullopt;
+    list_ = entries;
+    return Encipher(std::move(entries));
+}
+
 void TProtIniFile::apply(std::vector<std::string> *entries, const Change &change) {
     auto match = [&](const std::string &e) { return e.compare(0, change.probe.size(), change.probe) == 0; };
-    if (change.value) {
+    if (change.whereMissing) {
+        if (std::none_of(entries->begin(), entries->end(), match)) entries->push_back(change.probe + *change.value);
+    } else if (change.value) {
         auto at = std::find_if(entries->begin(), entries->end(), match);
         if (at != entries->end()) entries->erase(at);
         entries->push_back(change.probe + *change.value);
@@ -209,6 +214,14 @@ void TProtIniFile::WriteString(const std::string &section, const std::string &na
     // Every entry is one line of the file: a line break inside a text would
     // split it into lines that read back as other entries.
     Change c{"[" + oneLine(section) + "]" + oneLine(name) + "=", oneLine(value)};
+    apply(&list_, c);
+    changes_.push_back(std::move(c));
+    changed_ = true;
+}
+
+void TProtIniFile::WriteStringWhereMissing(const std::string &section, const std::string &name,
+                                           const std::string &value) {
+    Change c{"[" + oneLine(section) + "]" + oneLine(name) + "=", oneLine(value), true};
     apply(&list_, c);
     changes_.push_back(std::move(c));
     changed_ = true;

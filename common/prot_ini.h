@@ -40,6 +40,10 @@ public:
     // missing file reads empty; one that cannot be read, or is no regular
     // file, reads empty and is never written: see LoadError).  Written as sharing says (platform/paths.h).
     explicit TProtIniFile(std::string fileName, FileSharing sharing = {});
+    // The entries of a file text read before (Decipher); no file is
+    // written.
+    struct OfText {};
+    TProtIniFile(OfText, const std::string &fileText);
     // Writes the file when something was written and it has a name.
     ~TProtIniFile();
     TProtIniFile(const TProtIniFile &) = delete;
@@ -51,6 +55,9 @@ public:
     void WriteBool(const std::string &section, const std::string &name, bool value);
     void WriteInteger(const std::string &section, const std::string &name, int value);
     void WriteString(const std::string &section, const std::string &name, const std::string &value);
+    // Writes the key only where the file holds none when it is written:
+    // a value another writer put there meanwhile stays.
+    void WriteStringWhereMissing(const std::string &section, const std::string &name, const std::string &value);
     // Removes the key; the file is written without it, even when it was
     // the last one.
     void DeleteKey(const std::string &section, const std::string &name);
@@ -64,6 +71,11 @@ public:
     // and could not be read: a file whose entries were never seen is never
     // replaced.  Error() then names the file and why.
     bool UpdateFile();
+    // The text UpdateFile writes: this object's writes and deletions made
+    // on current, the file's text at that moment (exists: there is a
+    // file); nullopt when the file is to stay as it is.  Entries() are then
+    // the new text's.  For a program that writes the file its own way.
+    std::optional<std::string> ApplyTo(const std::string &current, bool exists);
     // Empty when the file was read or is missing; else why it could not be
     // read, naming it ("/d/Config/CVClient.ini cannot be read: Permission
     // denied").
@@ -84,6 +96,7 @@ private:
     struct Change {
         std::string probe;                 // "[section]name="
         std::optional<std::string> value;  // nullopt: deleted
+        bool whereMissing = false;         // a value there stays
     };
     static void apply(std::vector<std::string> *entries, const Change &change);
     // Index of the first entry that begins with text, or -1.

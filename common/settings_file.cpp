@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/crc32.h"
@@ -32,10 +33,29 @@ uint32_t getU32(const char *at) {
     return v;
 }
 
+std::string heldText(int waitMs) {
+    if (waitMs <= 0) return "is held by another program just now";
+    return "is held by another program: its lock was not given up within " + settingsLockWaitText(waitMs);
+}
+
+// Refuses a file larger than any settings file or journal is: empty, or
+// why (without the file's name).
+std::string oversized(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return "cannot be read: " + reason(errno);
+    if (st.st_size <= kMaxSettingsFileBytes) return {};
+    return "is " + std::to_string(static_cast<long long>(st.st_size)) + " bytes long, more than any settings file (" +
+           std::to_string(kMaxSettingsFileBytes) + " bytes at most): it is refused unread";
+}
+
 // The whole of fd's file; false with errno.
 bool readWhole(int fd, std::string *out) {
     struct stat st;
     if (fstat(fd, &st) != 0) return false;
+    if (st.st_size > kMaxSettingsFileBytes) {  // told by oversized() before
+        errno = EFBIG;
+        return false;
+    }
     out->assign(static_cast<size_t>(st.st_size), '\0');
     const size_t got = readUpToAt(fd, out->data(), out->size(), 0);
     if (got != out->size()) {
@@ -120,9 +140,28 @@ int openJournal(const std::string &path, const FileSharing &sharing, const struc
 
 }  // namespace
 
+int settingsLockWaitMs() {
+    const char *text = std::getenv("CORVANTA_SETTINGS_LOCK_WAIT_MS");
+    if (!text || !*text) return kSettingsLockWaitMs;
+    char *end = nullptr;
+    const long ms = std::strtol(text, &end, 10);
+    return *end == 0 && ms >= 1 && ms <= 600000 ? static_cast<int>(ms) : kSettingsLockWaitMs;
+}
+
+std::string settingsLockWaitText(int waitMs) {
+    if (waitMs % 1000 == 0) return std::to_string(waitMs / 1000) + " s";
+    std::string tenths = std::to_string((waitMs + 50) / 100);
+    if (tenths.size() < 2) tenths.insert(0, 1, '0');
+    return tenths.substr(0, tenths.size() - 1) + "." + tenths.back() + " s";
+}
+
 std::string journalPath(const std::string &path) { return path + ".journal"; }
 
 SettingsRead readSettingsFile(const std::string &path, std::string *text, std::string *why) {
+    return readSettingsFile(path, text, why, settingsLockWaitMs());
+}
+
+SettingsRead readSettingsFile(const std::string &path, std::string *text, std::string *why, int waitMs) {
     text->clear();
     int fd = openRegularFile(path, O_RDONLY, why);
     if (fd < 0) return errno == ENOENT ? SettingsRead::kMissing : SettingsRead::kFailed;
@@ -131,9 +170,8 @@ SettingsRead readSettingsFile(const std::string &path, std::string *text, std::s
         *why = reasonText;
         return SettingsRead::kFailed;
     };
-    if (!flockWait(fd, LOCK_SH, kSettingsLockWaitMs))
-        return fail("is held by another program: its lock was not given up within " +
-                    std::to_string(kSettingsLockWaitMs / 1000) + " s");
+    if (std::string refused = oversized(fd); !refused.empty()) return fail(refused);
+    if (!flockWait(fd, LOCK_SH, waitMs)) return fail(heldText(waitMs));
     // An empty or missing journal is the common case, told without reading
     // it (a reader need not be able to open it then).
     const std::string journal = journalPath(path);
@@ -143,6 +181,10 @@ SettingsRead readSettingsFile(const std::string &path, std::string *text, std::s
         std::string failure;
         int jfd = openRegularFile(journal, O_RDONLY, &failure);
         if (jfd < 0) return fail("has a journal " + journal + " that " + failure);
+        if (std::string refused = oversized(jfd); !refused.empty()) {
+            close(jfd);
+            return fail("has a journal " + journal + " that " + refused);
+        }
         const bool read = pendingJournal(jfd, &pending);
         const int err = errno;
         close(jfd);
@@ -176,9 +218,8 @@ bool updateSettingsFile(const std::string &path, const FileSharing &sharing, con
             *why = reasonText;
             return false;
         };
-        if (!flockWait(fd, LOCK_EX, kSettingsLockWaitMs))
-            return fail("is held by another program: its lock was not given up within " +
-                        std::to_string(kSettingsLockWaitMs / 1000) + " s");
+        if (std::string refused = oversized(fd); !refused.empty()) return fail(refused);
+        if (!flockWait(fd, LOCK_EX, settingsLockWaitMs())) return fail(heldText(settingsLockWaitMs()));
         // A program that renames over the file leaves this one unlinked:
         // its lock guards nothing any more.
         if (!stillLinked(fd, path)) {
@@ -190,6 +231,8 @@ bool updateSettingsFile(const std::string &path, const FileSharing &sharing, con
         std::string failure;
         const int jfd = openJournal(path, sharing, st, &failure);
         if (jfd < 0) return fail("cannot be rewritten safely: " + failure);
+        if (std::string refused = oversized(jfd); !refused.empty())
+            return fail("has a journal " + journalPath(path) + " that " + refused, jfd);
         std::optional<std::string> pending;
         if (!pendingJournal(jfd, &pending))
             return fail("has a journal " + journalPath(path) + " that cannot be read: " + reason(errno), jfd);

@@ -39,16 +39,28 @@
 namespace cv {
 
 // How long a reader or writer waits for another's lock on a settings file
-// before it gives up and says so.
+// before it gives up and says so: 10 s.  For tests only, the environment
+// variable CORVANTA_SETTINGS_LOCK_WAIT_MS (1 to 600000) sets another wait,
+// read here alone, at each wait.
 inline constexpr int kSettingsLockWaitMs = 10000;
+int settingsLockWaitMs();
+// The wait as the messages tell it ("10 s", "0.3 s").
+std::string settingsLockWaitText(int waitMs);
+
+// A settings file or journal larger than this is refused before it is
+// read (a member of the group could make a sparse one of many gigabytes):
+// the largest settings file in use holds a few kilobytes.
+inline constexpr long long kMaxSettingsFileBytes = 1 << 20;
 
 std::string journalPath(const std::string &path);
 
 enum class SettingsRead { kRead, kMissing, kFailed };
 // The file's current text (a pending journal's, where there is one).  On
 // kFailed *why says why, without the file's name ("cannot be read:
-// Permission denied", "is a symbolic link, ...").
+// Permission denied", "is a symbolic link, ...", "is held by another
+// program: ...").  The lock is waited for waitMs at most (0: not at all).
 SettingsRead readSettingsFile(const std::string &path, std::string *text, std::string *why);
+SettingsRead readSettingsFile(const std::string &path, std::string *text, std::string *why, int waitMs);
 
 // The new text from the current one (empty when the file is missing);
 // nullopt leaves the file as it is.

@@ -10,7 +10,9 @@
 // (platform/data_folder_lock.h); while another process holds it, it ends
 // with 1 and has changed nothing.  Then it takes from the operators' group
 // and from other accounts what an older set-up gave them of its own files
-// (settleOwnFiles), each change told in the event log.
+// (settleOwnFiles), each change told in the event log.  Its settings file
+// "Config/CVPrintServer.ini" is read once, whole (server/settings.h): one
+// that cannot be read is never served as its defaults.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -73,7 +75,13 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cvprintserver: no template password: %s; this server does not start\n", error.c_str());
         return 1;
     }
-    ServerSettings settings = loadSettings(data);
+    // The settings file is read once, whole, or the last text read whole
+    // is taken: never its built-in values in place of the site's.
+    const std::string iniText = waitForStartSettings(data, [](const std::string &line) {
+        cv::logWarning(line);
+        std::fprintf(stderr, "cvprintserver: %s\n", line.c_str());
+    });
+    ServerSettings settings = loadSettings(data, iniText);
     if (inst) settings.buildNumber = inst->value("BuildNumber");
     settings.clientInstallation = clientInstallation;
     if (port >= 0) settings.port = port;
@@ -88,7 +96,7 @@ int main(int argc, char **argv) {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    int rc = CVOpen(data.c_str(), 1, settings.exportFiles ? 1 : 0);
+    int rc = CVOpenWithSettings(data.c_str(), 1, settings.exportFiles ? 1 : 0, settings.iniText.c_str());
     if (rc != 0) {
         const char *text = CVGetErrDesc(static_cast<uint16_t>(rc));
         std::fprintf(stderr, "cvprintserver: the library did not open %s: %d %s\n", data.c_str(), rc,

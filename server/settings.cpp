@@ -1,9 +1,21 @@
 #include "server/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <set>
+#include <thread>
 
 #include "common/prot_ini.h"
+#include "common/settings_file.h"
 #include "platform/event_log.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/server_conf.h"
 
@@ -11,6 +23,113 @@ namespace cv::server {
 
 std::string iniFilePath(const std::string &dataPath) {
     return resolvePath(dataPath, "Config/CVPrintServer.ini");
+}
+
+std::string keptSettingsPath(const std::string &dataPath) {
+    return resolvePath(dataPath, "Config/cvprintserver.lastsettings");
+}
+
+namespace {
+// The kept text, only from a regular file of this account's that no other
+// account may write; false with *why (without the file's name).
+bool readKept(const std::string &path, std::string *text, std::string *why, std::string *when) {
+    const int fd = openRegularFile(path, O_RDONLY, why);
+    if (fd < 0) {
+        if (errno == ENOENT) *why = "is not there yet";
+        return false;
+    }
+    struct stat st;
+    bool ok = false;
+    if (fstat(fd, &st) != 0) {
+        *why = "cannot be read: " + std::string(std::strerror(errno));
+    } else if (st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+        *why = "is not the print server's own (its owner's alone): it is not used";
+    } else if (st.st_size > kMaxSettingsFileBytes) {
+        *why = "is larger than any settings file: it is not used";
+    } else {
+        text->assign(static_cast<size_t>(st.st_size), '\0');
+        ok = readUpToAt(fd, text->data(), text->size(), 0) == text->size();
+        if (!ok) *why = "cannot be read: " + std::string(std::strerror(errno ? errno : EIO));
+        char stamp[32];
+        struct tm tm;
+        localtime_r(&st.st_mtime, &tm);
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+        *when = stamp;
+    }
+    ::close(fd);
+    return ok;
+}
+}  // namespace
+
+StartSettings readStartSettings(const std::string &dataPath) {
+    StartSettings out;
+    const std::string path = iniFilePath(dataPath), kept = keptSettingsPath(dataPath);
+    std::string why;
+    switch (readSettingsFile(path, &out.text, &why)) {
+    case SettingsRead::kMissing:
+        // A site without the file has no settings but the built-in ones.
+        out.ready = true;
+        return out;
+    case SettingsRead::kRead: {
+        out.ready = true;
+        std::string keptText, keptWhy, when;
+        if (readKept(kept, &keptText, &keptWhy, &when) && keptText == out.text) return out;
+        if (!writeFileAtomic(kept, out.text, FileSharing{0600, {}}, &why))
+            out.told.push_back(kept + ", the print server's copy of the last settings it read whole from " + path +
+                               ", " + why + "; it keeps the copy it had");
+        return out;
+    }
+    case SettingsRead::kFailed: break;
+    }
+    std::string keptWhy, when;
+    if (readKept(kept, &out.text, &keptWhy, &when)) {
+        out.ready = true;
+        out.told.push_back(path + " " + why + "; the print server does not serve on built-in values: it goes on " +
+                           "with the settings it last read whole from it, kept in " + kept + " (" + when +
+                           "), until a start reads the file");
+        return out;
+    }
+    out.text.clear();
+    out.told.push_back(path + " " + why + "; the print server does not serve on built-in values, and its copy " +
+                       "of the settings it last read whole, " + kept + ", " + keptWhy +
+                       ": it serves nothing and tries again until it reads the file");
+    return out;
+}
+
+std::string waitForStartSettings(const std::string &dataPath, const std::function<void(const std::string &)> &tell) {
+    std::set<std::string> told;
+    bool waited = false;
+    for (;;) {
+        StartSettings read = readStartSettings(dataPath);
+        for (const std::string &line : read.told)
+            if (told.insert(line).second) tell(line);
+        if (read.ready) {
+            if (waited) tell(iniFilePath(dataPath) + " was read; the print server starts");
+            return read.text;
+        }
+        waited = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(settingsLockWaitMs()));
+    }
+}
+
+LogInSettings::LogInSettings(std::string path, std::string startText)
+    : path_(std::move(path)), last_(std::move(startText)) {}
+
+std::string LogInSettings::text() {
+    std::string text, why;
+    const SettingsRead read = readSettingsFile(path_, &text, &why, 0);
+    std::lock_guard<std::mutex> lock(m_);
+    if (read != SettingsRead::kFailed) {
+        if (told_) logWarning(path_ + " is read again at log-ins");
+        told_ = false;
+        last_ = text;
+        return text;
+    }
+    if (!told_)
+        logWarning(path_ + " " + why + "; log-ins are answered the idle time and the password time limit it " +
+                   "held when last read whole, until it is read again");
+    told_ = true;
+    return last_;
 }
 
 namespace {
@@ -25,12 +144,15 @@ const char *requestWaitName(const ServerConf &conf) {
 }  // namespace
 
 ServerSettings loadSettings(const std::string &dataPath) {
+    return loadSettings(dataPath, readStartSettings(dataPath).text);
+}
+
+ServerSettings loadSettings(const std::string &dataPath, const std::string &iniText) {
     ServerSettings s;
     s.dataPath = dataPath;
-    {
-        TProtIniFile ini(iniFilePath(dataPath));
-        s.port = ini.ReadInteger(kIniSection, "Port", 5500);
-    }
+    s.iniText = iniText;
+    s.logInSettings = std::make_shared<LogInSettings>(iniFilePath(dataPath), iniText);
+    s.port = TProtIniFile(TProtIniFile::OfText{}, iniText).ReadInteger(kIniSection, "Port", 5500);
     ServerConf conf = ServerConf::load(dataPath);
     long minutes = conf.number("SessionTimeout", 60);
     s.sessionTimeoutSeconds = static_cast<int>(minutes > 0 ? minutes * 60 : 60 * 60);
@@ -58,6 +180,7 @@ struct Key {
     const char *ini;    // the key the settings program writes
     Kind kind;
     const char *def;
+    bool atLogIn = false;  // read from the file at each log-in, not the library's
 };
 // In the order the client reads them.
 constexpr Key kKeys[] = {
@@ -80,8 +203,8 @@ constexpr Key kKeys[] = {
     {"AltPIIRSeeCircularLine4", "Line4", Kind::kText, ""},
     {"AltPIIRSeeCircularLine5", "Line5", Kind::kText, ""},
     {"AltPIIRSeeCircularLine6", "Line6", Kind::kText, ""},
-    {"PasswordLease", "PasswordLease", Kind::kText, "0"},
-    {"MaxIdle", "MaxIdle", Kind::kText, "0"},
+    {"PasswordLease", "PasswordLease", Kind::kText, "0", true},
+    {"MaxIdle", "MaxIdle", Kind::kText, "0", true},
 };
 
 // A value is one line of the reply: line breaks inside it would start a
@@ -93,10 +216,12 @@ std::string oneLine(std::string v) {
 }
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> clientSettings(const std::string &dataPath) {
-    TProtIniFile ini(iniFilePath(dataPath));
+std::vector<std::pair<std::string, std::string>> clientSettings(const std::string &libraryText,
+                                                                const std::string &logInText) {
+    const TProtIniFile library(TProtIniFile::OfText{}, libraryText), logIn(TProtIniFile::OfText{}, logInText);
     std::vector<std::pair<std::string, std::string>> out;
     for (const Key &k : kKeys) {
+        const TProtIniFile &ini = k.atLogIn ? logIn : library;
         std::string v;
         if (k.kind == Kind::kBool)
             v = ini.ReadBool(kIniSection, k.ini, std::string(k.def) == "True") ? "True" : "False";

@@ -2,7 +2,15 @@
 // What the print server reads at start and on "PSS".
 //
 // "Config/CVPrintServer.ini" (enciphered, section "CVPrtSrvr") belongs to
-// the settings program; the server reads its Port and answers "PSS" from it.
+// the settings program; the server reads it once at its start (its Port;
+// the library opens with that text and prints by it) and answers "PSS" with
+// the printing controls the library prints by and the idle time and
+// password time limit the file holds at that log-in.  The group may lock
+// that file: one that cannot be read is never taken as its defaults.  The
+// start then goes on with the text it last read whole from it, kept in
+// "Config/cvprintserver.lastsettings" (the server's own, 0600, rewritten
+// at each start that read the file whole), and says so in the event log;
+// without one it serves nothing and tries again until it reads the file.
 // Our own settings live in "Config/cvprintserver.conf":
 //
 //   SessionTimeout=60          minutes a log-in lasts without requests
@@ -50,6 +58,9 @@
 //                              for the synchronisation.  The file is the
 //                              service user's alone (mode 0600).
 //   ExportFiles=false          the export-file flag handed to CVOpen
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +87,22 @@ inline constexpr int kPrintReplyAfterAnswerMs = (wire::kReplyWaitMs - kMaxPrintA
 // (activity_log.h).
 inline constexpr int kPrintRecordShareMs = kPrintReplyAfterAnswerMs / 2;
 
+// The settings file as a log-in reads it: afresh, without waiting for its
+// lock (a log-in is answered under the library lock); while it cannot be
+// read, the text last read whole (at the start or at an earlier log-in),
+// told in the event log once until it is read again.
+class LogInSettings {
+public:
+    LogInSettings(std::string path, std::string startText);
+    std::string text();
+
+private:
+    std::mutex m_;
+    const std::string path_;
+    std::string last_;
+    bool told_ = false;
+};
+
 struct ServerSettings {
     std::string dataPath;
     int port = 5500;
@@ -97,14 +124,42 @@ struct ServerSettings {
     // The installation's ServerType is "Client": this is a workstation's own
     // server, which the synchronisation fills as "@Admin" from loopback.
     bool clientInstallation = false;
+    // The text of "CVPrintServer.ini" the server started with (the library
+    // opens with it), and the file as log-ins read it.
+    std::string iniText;
+    std::shared_ptr<LogInSettings> logInSettings;
 };
 
 std::string iniFilePath(const std::string &dataPath);
-// Reads the ini's Port and the conf file below dataPath.
+// The server's own copy of the last text of the ini it read whole.
+std::string keptSettingsPath(const std::string &dataPath);
+
+// The ini as a start reads it: the file's text (then kept), or, when the
+// file is there and cannot be read, the kept text.  ready false: neither.
+// told: what the event log is to say, naming the files.
+struct StartSettings {
+    bool ready = false;
+    std::string text;
+    std::vector<std::string> told;
+};
+StartSettings readStartSettings(const std::string &dataPath);
+// Reads as readStartSettings does until it is ready, telling each line of
+// told once (a line not told before), and pausing a lock wait between
+// tries: the text the start goes on with.
+std::string waitForStartSettings(const std::string &dataPath, const std::function<void(const std::string &)> &tell);
+
+// The ini's Port from iniText and the conf file below dataPath.
+ServerSettings loadSettings(const std::string &dataPath, const std::string &iniText);
+// The same with the ini as readStartSettings reads it once (for tests and
+// tools on a folder whose ini can be read).
 ServerSettings loadSettings(const std::string &dataPath);
 
-// The "PSS" answer: every key the client reads, from the ini (defaults where
-// a key is missing), Booleans as "True"/"False".
-std::vector<std::pair<std::string, std::string>> clientSettings(const std::string &dataPath);
+// The "PSS" answer: every key the client reads, Booleans as "True"/
+// "False", defaults where a key is missing: the idle time (MaxIdle) and the
+// password time limit (PasswordLease) from logInText, the file as this
+// log-in read it, every other key (the printing controls) from
+// libraryText, the text the library opened with and prints by.
+std::vector<std::pair<std::string, std::string>> clientSettings(const std::string &libraryText,
+                                                                const std::string &logInText);
 
 }  // namespace cv::server

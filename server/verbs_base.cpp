@@ -41,7 +41,16 @@ Reply ver(Call &call) {
     return Reply::data(out);
 }
 
-Reply pss(Call &call) { return Reply::data(wire::settingsReply(clientSettings(call.server.settings().dataPath))); }
+// The printing controls as the library prints by them; the idle time and the
+// password time limit as the file holds them at this log-in, never waited
+// for here, under the library lock.
+Reply pss(Call &call) {
+    const ServerSettings &s = call.server.settings();
+    const char *library = CVGetSettingsText();
+    const std::string libraryText = library ? library : "";
+    const std::string logInText = s.logInSettings ? s.logInSettings->text() : libraryText;
+    return Reply::data(wire::settingsReply(clientSettings(libraryText, logInText)));
+}
 
 uint16_t portNumber(const Call &call) { return static_cast<uint16_t>(call.number("PortNmbr")); }
 

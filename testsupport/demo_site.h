@@ -124,6 +124,13 @@ public:
                                {"CORVANTA_INSTALLATION=" + installationFile()});
         return waitListening(serverPort);
     }
+    // The server stopped as the service stops it and started again (it reads
+    // its settings file at its start).
+    bool restartServer() {
+        stopProgram(server_);
+        server_ = -1;
+        return runServer();
+    }
     // The server dies at once, as in a crash, and is waited for.
     void killServer() {
         if (server_ > 0) {

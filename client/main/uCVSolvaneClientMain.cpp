@@ -599,6 +599,10 @@ void TCVSolvaneClientMain::FormCreate() {
         cv::client::errorBox(this, qs(badMaxIdleMessage()));
         return;
     }
+    if (config == ConfigResult::kServerSettingsUnreadable) {
+        cv::client::errorBox(this, qs(serverSettingsUnreadableMessage(gServerSettingsError)));
+        return;
+    }
     if (config == ConfigResult::kOk && !gClientSettingsError.empty())
         cv::client::errorBox(this, qs(clientSettingsUnreadableMessage(gClientSettingsError)));
     if (config == ConfigResult::kOk && gSecurityLvl.empty()) showLogIn();
@@ -667,6 +671,10 @@ void TCVSolvaneClientMain::LogOut1Click() {
     ConfigResult config = loadConfiguration();
     if (config == ConfigResult::kBadMaxIdle) {
         cv::client::errorBox(this, qs(badMaxIdleMessage()));
+        return;
+    }
+    if (config == ConfigResult::kServerSettingsUnreadable) {
+        cv::client::errorBox(this, qs(serverSettingsUnreadableMessage(gServerSettingsError)));
         return;
     }
     if (config == ConfigResult::kOk) showLogIn();

@@ -12,6 +12,7 @@ namespace cv::client {
 
 std::u16string gTemplatePassword;
 std::string gClientSettingsError;
+std::string gServerSettingsError;
 
 bool usesRemoteLogIn(const std::u16string &serverType) {
     return serverType == u"Client" || serverType == u"Server";
@@ -28,6 +29,11 @@ std::u16string clientSettingsUnreadableMessage(const std::string &error) {
            u"is unknown here and nothing is synchronised.";
 }
 
+std::u16string serverSettingsUnreadableMessage(const std::string &error) {
+    return u"The print server's settings could not be read: " + cp1252ToUtf16(error) +
+           u".  Nothing is done with built-in values in their place; try again once the file can be read.";
+}
+
 std::u16string badMaxIdleMessage() {
     return u"MaxIdle of \"Config/CVPrintServer.ini\" is not a valid integer value.";
 }
@@ -35,6 +41,7 @@ std::u16string badMaxIdleMessage() {
 ConfigResult loadConfiguration(const std::optional<Installation> &installation) {
     gLocalMode = false;
     gClientSettingsError.clear();
+    gServerSettingsError.clear();
     gReservedChars = reservedChars();
     if (!installation) return ConfigResult::kNoInstallation;
     auto text = [&](const char *name) { return cp1252ToUtf16(installation->value(name)); };
@@ -48,6 +55,8 @@ ConfigResult loadConfiguration(const std::optional<Installation> &installation) 
     std::string config = resolvePath(data, "Config");
     {
         TProtIniFile ini(resolvePath(config, "CVPrintServer.ini"));
+        gServerSettingsError = ini.LoadError();
+        if (!gServerSettingsError.empty()) return ConfigResult::kServerSettingsUnreadable;
         gPort = cp1252ToUtf16(ini.ReadString("CVPrtSrvr", "Port", ""));
         std::string idle = ini.ReadString("CVPrtSrvr", "MaxIdle", "");
         int minutes = 0;

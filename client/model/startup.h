@@ -15,11 +15,12 @@ enum class ConfigResult {
     kOk,
     kNoInstallation,  // the installation settings cannot be read
     kBadMaxIdle,      // MaxIdle missing or not an integer
+    kServerSettingsUnreadable,  // "CVPrintServer.ini" is there and cannot be read
 };
 
 // Reads the configuration into the session state.  With kNoInstallation
-// nothing is read; with kBadMaxIdle the server type and the client settings
-// are not read.
+// nothing is read; with kBadMaxIdle or kServerSettingsUnreadable the server
+// type and the client settings are not read.
 ConfigResult loadConfiguration(const std::optional<Installation> &installation);
 inline ConfigResult loadConfiguration() { return loadConfiguration(readInstallation()); }
 
@@ -33,6 +34,12 @@ extern std::u16string gTemplatePassword;
 // is missing: the workstation then knows no central server, and a "Client"
 // one no template password for its synchronisation.
 extern std::string gClientSettingsError;
+
+// Why "CVPrintServer.ini" could not be read by the last loadConfiguration
+// (naming it: held by another program, a symbolic link, ...), empty when
+// it was read or is missing.
+extern std::string gServerSettingsError;
+std::u16string serverSettingsUnreadableMessage(const std::string &error);
 
 // The message shown when the client settings cannot be read.
 std::u16string clientSettingsUnreadableMessage(const std::string &error);

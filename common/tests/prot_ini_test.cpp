@@ -25,6 +25,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The settings files' lock wait, shortened while it lives: a test of a file
+// held past the wait waits it out, whatever its length.  Set while no other
+// thread of the test runs.
+class ShortLockWait {
+public:
+    ShortLockWait() { setenv("CORVANTA_SETTINGS_LOCK_WAIT_MS", "1500", 1); }
+    ~ShortLockWait() { unsetenv("CORVANTA_SETTINGS_LOCK_WAIT_MS"); }
+    ShortLockWait(const ShortLockWait &) = delete;
+    ShortLockWait &operator=(const ShortLockWait &) = delete;
+};
+
 class ProtIni : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -488,12 +499,53 @@ TEST_F(ProtIni, OnlyARegularFileIsReadOrWritten) {
     }
 }
 
+// A member of the group can make the shared file or its journal a sparse
+// file of gigabytes: it is refused before a byte of it is read, named, by
+// the reader and the writer, and left as it is.
+TEST_F(ProtIni, AFileOrJournalLargerThanTheBoundIsRefusedUnread) {
+    const long long huge = 20LL << 30;  // 20 GiB, sparse
+    const std::string refused = "is " + std::to_string(huge) +
+                                " bytes long, more than any settings file (1048576 bytes at most): it is refused unread";
+    const struct {
+        const char *what;
+        bool journal;  // the journal is the large one
+        long long size;
+        std::string why;  // "" when read
+    } cases[] = {
+        {"the file, sparse", false, huge, refused},
+        {"the journal, sparse", true, huge, "has a journal " + journalPath(file_) + " that " + refused},
+        {"the file, at the bound", false, kMaxSettingsFileBytes, ""},
+        {"the file, a byte past the bound", false, kMaxSettingsFileBytes + 1,
+         "is 1048577 bytes long, more than any settings file (1048576 bytes at most): it is refused unread"},
+    };
+    for (const auto &c : cases) {
+        fs::remove(file_);
+        fs::remove(journalPath(file_));
+        writePlain("[S]\r\nA=1\r\n");
+        const std::string target = c.journal ? journalPath(file_) : file_;
+        { std::ofstream(target, std::ios::app); }
+        fs::resize_file(target, static_cast<uintmax_t>(c.size));
+        TProtIniFile ini(file_);
+        EXPECT_EQ(ini.LoadError(), c.why.empty() ? "" : file_ + " " + c.why) << c.what;
+        if (c.why.empty()) continue;
+        ini.WriteString("S", "B", "2");
+        EXPECT_FALSE(ini.UpdateFile()) << c.what;
+        std::string why;
+        EXPECT_FALSE(updateSettingsFile(
+            file_, {}, [](const std::string &, bool) { return std::optional<std::string>("x"); }, &why))
+            << c.what;
+        EXPECT_EQ(why, c.why) << c.what;
+        EXPECT_EQ(static_cast<long long>(fs::file_size(target)), c.size) << c.what;
+    }
+}
+
 // A settings file another program holds past the wait (a reader that
 // hangs, a writer stopped in a debugger): the reader or writer held up is
 // told so and changes nothing; once it is given up, the same write lands.
 TEST_F(ProtIni, AFileHeldPastTheWaitIsToldAndLeftAsItIs) {
-    const std::string held = file_ + " is held by another program: its lock was not given up within " +
-                             std::to_string(kSettingsLockWaitMs / 1000) + " s";
+    const ShortLockWait shortWait;
+    ASSERT_EQ(settingsLockWaitMs(), 1500);
+    const std::string held = file_ + " is held by another program: its lock was not given up within 1.5 s";
     const struct {
         const char *what;
         int how;

@@ -42,6 +42,20 @@ CV_API uint16_t CVOpen(const char *dataPath, uint16_t printServer, uint8_t expor
     });
 }
 
+CV_API uint16_t CVOpenWithSettings(const char *dataPath, uint16_t printServer, uint8_t exportFiles,
+                                   const char *settingsText) {
+    return guarded(__func__, kNotInitialized, [&]() -> uint16_t {
+        return static_cast<uint16_t>(openLibrary(str(dataPath), printServer, exportFiles != 0, settingsText));
+    });
+}
+
+CV_API const char *CVGetSettingsText(void) {
+    return guarded(__func__, "", [&]() -> const char * {
+        static TextBuffer buf;
+        return buf.set(globals().gLibInit ? globals().gSettingsText : std::string());
+    });
+}
+
 CV_API uint16_t CVClose(void) {
     return guarded(__func__, kNotInitialized, [&]() -> uint16_t {
         return static_cast<uint16_t>(closeLibrary());

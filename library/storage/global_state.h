@@ -27,7 +27,10 @@ struct GlobalStruct {
     uint16_t gPCodeIndex = 0;
     std::string gPCodeList;
 
-    // Settings of "Config/CVPrintServer.ini", section "CVPrtSrvr".
+    // Settings of "Config/CVPrintServer.ini", section "CVPrtSrvr", as read
+    // whole at the open (gSettingsText, the file's text; the values below
+    // are by it).
+    std::string gSettingsText;
     bool gAutologousDonorEnabled = false;
     int32_t gLabelComplianceAuthority = 0;  // 0 FDA wording, 1 neutral
     bool gNotLicNmbrPrint = false;

@@ -12,6 +12,7 @@
 #include "library/storage/global_state.h"
 #include "library/storage/log_files.h"
 #include "common/prot_ini.h"
+#include "common/settings_file.h"
 #include "library/storage/result_codes.h"
 #include "library/storage/statements.h"
 #include "platform/event_log.h"
@@ -37,8 +38,21 @@ int toInt(const std::string &s) {
     return r.ec == std::errc() && r.ptr == e ? v : 0;
 }
 
-void readSettings(GlobalStruct &g, const std::string &home) {
-    TProtIniFile ini(resolvePath(home, "Config/CVPrintServer.ini"));
+int readSettings(GlobalStruct &g, const std::string &home, const char *given) {
+    std::string text;
+    if (given) {
+        text = given;
+    } else {
+        const std::string path = resolvePath(home, "Config/CVPrintServer.ini");
+        std::string why;
+        if (readSettingsFile(path, &text, &why) == SettingsRead::kFailed) {
+            logWarning(path + " " + why + "; the library did not open, for it never prints by built-in values in " +
+                       "place of the site's settings");
+            return kSettingsUnreadable;
+        }
+    }
+    g.gSettingsText = text;
+    const TProtIniFile ini(TProtIniFile::OfText{}, text);
     const std::string s = "CVPrtSrvr";
     g.gAutologousDonorEnabled = ini.ReadBool(s, "AutologousDonor", false);
     g.gLabelComplianceAuthority = ini.ReadBool(s, "FDACompliance", true) ? 0 : 1;
@@ -70,6 +84,7 @@ void readSettings(GlobalStruct &g, const std::string &home) {
     // A lease that is not a number, or lies outside 0..65535, counts as 0.
     int lease = toInt(ini.ReadString(s, "PasswordLease", "0"));
     g.gPasswrdLease = static_cast<uint16_t>(lease >= 0 && lease <= 65535 ? lease : 0);
+    return kOk;
 }
 
 void clearDonationTypes(GlobalStruct &g) {
@@ -149,7 +164,7 @@ int readDonationTypes(const std::string &text) {
     return kOk;
 }
 
-int openLibrary(const std::string &dataPath, unsigned printServer, bool exportFiles) {
+int openLibrary(const std::string &dataPath, unsigned printServer, bool exportFiles, const char *settingsText) {
     GlobalStruct &g = globals();
     if (g.gLibInit) return kOk;
 
@@ -176,7 +191,7 @@ int openLibrary(const std::string &dataPath, unsigned printServer, bool exportFi
 
     loadCipherTables(home);
     setServerConf(ServerConf::load(home));
-    readSettings(g, home);
+    if (int r = readSettings(g, home, settingsText)) return r;
     g.gPrintServer = printServer > 0;
 
     clearDonationTypes(g);

@@ -9,7 +9,13 @@ namespace cv {
 // Longest data folder (with its trailing "/") the library accepts.
 constexpr size_t kMaxHomeDir = 255;
 
-int openLibrary(const std::string &dataPath, unsigned printServer, bool exportFiles);
+// settingsText: the text of "Config/CVPrintServer.ini" the caller read
+// whole (the print server reads it once at its start); null reads the file
+// here.  A file there that cannot be read fails the open with
+// kSettingsUnreadable, told in the event log: the library never prints by
+// built-in values in place of the site's (a missing file has none).
+int openLibrary(const std::string &dataPath, unsigned printServer, bool exportFiles,
+                const char *settingsText = nullptr);
 int closeLibrary();
 
 // Reads the donation types of a DnrTyp.txt text into the library state:

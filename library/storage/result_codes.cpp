@@ -223,7 +223,7 @@ constexpr const char *kTexts[230] = {
     "ISAM - Index open failed",  // 216
     "Table copy incomplete",  // 217
     "User file could not be read",  // 218
-    "",  // 219
+    "CVOpen failed - settings file unreadable",  // 219
     "Table already exists",  // 220
     "Table definition not found",  // 221
     "Table not found",  // 222

@@ -81,6 +81,7 @@ enum ResultCode : uint16_t {
     // file held past the retries, no descriptor, an I/O error): unlike 137,
     // which a record past the file's end gets, it tells no end of the list.
     kUserFileUnreadable = 218,
+    kSettingsUnreadable = 219,
     kTableExists = 220,
     kTableDefinitionNotFound = 221,
     kTableNotFound = 222,

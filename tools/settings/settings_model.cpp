@@ -113,37 +113,37 @@ std::vector<std::pair<std::string, std::string>> settingsEntries(const PrintServ
     return e;
 }
 
-std::string settingsFileText(const PrintServerSettings &s) {
-    TProtIniFile ini("");
-    for (const auto &[name, value] : settingsEntries(s)) ini.WriteString(kSection, name, value);
-    return TProtIniFile::Encipher(ini.Entries());
-}
-
 FileWriter atomicWriter() {
-    return [](const std::string &path, std::string_view content) {
-        std::string why;
-        return updateSettingsFile(
-            path, FileSharing{},
-            [&](const std::string &, bool) { return std::optional<std::string>(std::string(content)); }, &why);
+    return [](const std::string &path, const SettingsChange &change, std::string *why) {
+        return updateSettingsFile(path, FileSharing{}, change, why);
     };
 }
 
-bool saveSettings(const std::string &folder, const PrintServerSettings &s, const FileWriter &write,
-                  std::string *error) {
+bool saveSettings(const std::string &folder, const PrintServerSettings &shown, const PrintServerSettings &s,
+                  const FileWriter &write, std::string *error) {
     std::string ini = iniPath(folder), bak = backupPath(folder);
+    std::string why;
     if (fileExists(ini) && !fileExists(bak)) {
-        std::string old, why;
+        std::string old;
         if (readSettingsFile(ini, &old, &why) != SettingsRead::kRead) {
             *error = "The settings file " + ini + " " + why + "; the settings were not saved.";
             return false;
         }
-        if (!write(bak, old)) {
+        if (!write(bak, [&](const std::string &, bool) { return std::optional<std::string>(old); }, &why)) {
             *error = "The backup " + bak + " could not be written; the settings were not saved.";
             return false;
         }
     }
-    if (!write(ini, settingsFileText(s))) {
-        *error = "The settings file " + ini + " could not be written; it keeps its previous settings.";
+    const auto before = settingsEntries(shown);
+    const auto after = settingsEntries(s);
+    TProtIniFile edits("");
+    for (size_t i = 0; i < after.size(); ++i) {
+        const auto &[name, value] = after[i];
+        if (value != before[i].second) edits.WriteString(kSection, name, value);
+        else edits.WriteStringWhereMissing(kSection, name, value);
+    }
+    if (!write(ini, [&](const std::string &current, bool exists) { return edits.ApplyTo(current, exists); }, &why)) {
+        *error = "The settings file " + ini + " could not be written (it " + why + "); it keeps its previous settings.";
         return false;
     }
     return true;

@@ -3,16 +3,23 @@
 // "CVPrtSrvr") as the settings program edits it: every key with its default,
 // the checks of "Save", and the save itself.  Widget-free.
 //
-// Save never leaves the settings without a readable file: the complete new
-// file is written under a temporary name and renamed over the old one, and
-// the old file is copied to "CVPrintServer.bak" first when no backup exists
-// (an existing backup is never replaced).
+// Save changes only what the administrator changed in the window: those
+// keys are made on the text the file holds at that moment (as
+// TProtIniFile::UpdateFile does), so that a synchronisation or another
+// writer since the window read the file keeps its values, and keys the
+// window does not show stay.  A key the file lacks is written with the
+// value shown.  The file is rewritten in place under its lock with its
+// journal (common/settings_file.h), so a reader never sees it half written,
+// and the old file is copied to "CVPrintServer.bak" first when no backup
+// exists (an existing backup is never replaced).
 #include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/settings_file.h"
 
 namespace cv::settings {
 
@@ -69,18 +76,20 @@ std::optional<long> integerValue(std::string_view text);
 // The keys and values written, in order (Port as its decimal value, MaxIdle
 // and PasswordLease as typed, Line1-Line6 from the first six memo lines).
 std::vector<std::pair<std::string, std::string>> settingsEntries(const PrintServerSettings &s);
-// The enciphered file text of the entries.
-std::string settingsFileText(const PrintServerSettings &s);
 
-// Writes a whole settings file: in place under its lock, with its journal
-// (common/settings_file.h), so that a reader never sees it half written.
-using FileWriter = std::function<bool(const std::string &path, std::string_view content)>;
+// Rewrites a settings file with what change makes of the text it holds:
+// in place under its lock, with its journal (updateSettingsFile), so that a
+// reader never sees it half written.  False with *why (without the file's
+// name).
+using FileWriter = std::function<bool(const std::string &path, const SettingsChange &change, std::string *why)>;
 FileWriter atomicWriter();
 
-// Saves checked settings into configFolder.  False with *error set when the
-// backup or the new file cannot be written; the old file is then unchanged.
-bool saveSettings(const std::string &configFolder, const PrintServerSettings &s, const FileWriter &write,
-                  std::string *error);
+// Saves checked settings into configFolder: the keys whose values differ
+// between shown (as the window read them) and s (as it holds them now), and
+// those the file lacks.  False with *error set when the backup or the file
+// cannot be written; the old file is then unchanged.
+bool saveSettings(const std::string &configFolder, const PrintServerSettings &shown, const PrintServerSettings &s,
+                  const FileWriter &write, std::string *error);
 
 // The settings folder of a data folder ("Config" below it).
 std::string configFolder(const std::string &dataPath);

@@ -156,7 +156,8 @@ void TfCVPrtSrvrSettings::FormCreate() {
     folder_ = configFolder(inst->dataPath());
     makeDirs(folder_);
     std::string unreadable;
-    showControls(readSettings(iniPath(folder_), &unreadable));
+    shown_ = readSettings(iniPath(folder_), &unreadable);
+    showControls(shown_);
     if (!unreadable.empty()) {
         btnSave->setEnabled(false);
         sink_(QMessageBox::Critical, fromBytes(unreadable));
@@ -228,7 +229,7 @@ void TfCVPrtSrvrSettings::btnSaveClick() {
         return;
     }
     std::string error;
-    if (!saveSettings(folder_, s, writer, &error)) {
+    if (!saveSettings(folder_, shown_, s, writer, &error)) {
         sink_(QMessageBox::Critical, fromBytes(error));
         return;
     }

@@ -65,6 +65,8 @@ private:
 
     MessageSink sink_;
     std::string folder_;
+    // The settings as the window read them: Save writes only what differs.
+    PrintServerSettings shown_;
     bool logOnRequired_ = false;
     std::unique_ptr<LogOnRule> rule_;
 };

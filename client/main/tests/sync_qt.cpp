@@ -145,6 +145,9 @@ private:
         ini.WriteString("CVPrtSrvr", "MaxIdle", "15");
         ini.WriteString("CVPrtSrvr", "ReversePrint", "True");
         QVERIFY(ini.UpdateFile());
+        // The central server prints by the settings it read at its start, and
+        // answers those: started again, it holds these.
+        QVERIFY(central_.restartServer());
         std::filesystem::create_directories(central_.dir + "/Format");
         std::ofstream(central_.dir + "/Format/WB1.fmt", std::ios::binary) << "^XA\r\n^FDWB1^FS\r\n^XZ\r\n";
     }

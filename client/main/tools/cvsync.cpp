@@ -57,6 +57,8 @@ int main(int argc, char **argv) {
     case ConfigResult::kOk: break;
     case ConfigResult::kNoInstallation: return fail("the installation settings cannot be read");
     case ConfigResult::kBadMaxIdle: return fail(toUtf8(badMaxIdleMessage()));
+    case ConfigResult::kServerSettingsUnreadable:
+        return fail(toUtf8(serverSettingsUnreadableMessage(gServerSettingsError)));
     }
     if (gServerType != u"Client")
         return fail("this is no client installation (ServerType " + toUtf8(gServerType) + ")");

@@ -51,7 +51,18 @@ CV_STATIC_SIZE(DonationUseTypeStruct, 60 * 143 + 2);
 
 /* Texts passed in are NUL-terminated Windows-1252; texts returned point into
    library buffers valid until the next call of the same export. */
+/* CVOpen reads the settings of "Config/CVPrintServer.ini"; one that cannot
+   be read (held by another program past the wait, unreadable, no regular
+   file, too large) fails the open with 219: the library never prints by
+   built-in values in place of the site's.  CVOpenWithSettings takes the
+   text of that file as the caller read it whole (the print server reads it
+   once at its start, or takes the last text it read whole); NULL reads the
+   file as CVOpen does.  CVGetSettingsText: the text the library opened with
+   (its printing controls are by it), "" while it is not open. */
 CV_API uint16_t CVOpen(const char *dataPath, uint16_t printServer, uint8_t exportFiles);
+CV_API uint16_t CVOpenWithSettings(const char *dataPath, uint16_t printServer, uint8_t exportFiles,
+                                   const char *settingsText);
+CV_API const char *CVGetSettingsText(void);
 CV_API uint16_t CVClose(void);
 CV_API const char *CVLibVersion(void);
 CV_API const char *CVGetPliSAMVersion(void);

@@ -5,8 +5,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 #include "library/storage/global_state.h"
+#include "common/settings_file.h"
+#include "platform/event_log.h"
+#include "testsupport/event_capture.h"
+#include "testsupport/flock_held.h"
 #include "common/prot_ini.h"
 #include "library/storage/result_codes.h"
 
@@ -14,6 +22,10 @@ namespace cv {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The settings file's lock wait, shortened for this program: a file held
+// past it is waited out once, whatever its length.
+const bool kShortLockWait = [] { return setenv("CORVANTA_SETTINGS_LOCK_WAIT_MS", "300", 1) == 0; }();
 
 class LibraryOpen : public ::testing::Test {
 protected:
@@ -168,6 +180,62 @@ TEST_F(LibraryOpen, PasswordLeaseThatIsNoNumberGivesZero) {
         ASSERT_EQ(openLibrary(dir_.string(), 0, false), kOk) << v;
         EXPECT_EQ(globals().gPasswrdLease, v == "65535" ? 65535 : 0) << v;
         closeLibrary();
+    }
+}
+
+// A settings file there that cannot be read never opens the library on
+// built-in values (which would print an expired label the site refuses):
+// the open fails, told in the event log naming the file; a text the caller
+// read whole (the print server's) is opened with in place of the file.
+TEST_F(LibraryOpen, ASettingsFileThatCannotBeReadNeverOpensOnBuiltInValues) {
+    donationTypes("Volunteer=V,2\r\n");
+    settings({{"CheckExpDate", "True"}});
+    const std::string ini = (dir_ / "Config" / "CVPrintServer.ini").string();
+    const std::string text = [&] {
+        std::string t;
+        readFile(ini, &t);
+        return t;
+    }();
+    ASSERT_TRUE(kShortLockWait);
+    std::unique_ptr<test::FlockHeld> holder;
+    const struct {
+        const char *what;
+        std::function<void()> make;
+        std::string told;  // the event log's line begins so
+    } cases[] = {
+        {"held by a writer past the wait",
+         [&] { holder = std::make_unique<test::FlockHeld>(ini, LOCK_EX); },
+         ini + " is held by another program: its lock was not given up within"},
+        {"a symbolic link in its place",
+         [&] {
+             fs::rename(ini, ini + ".real");
+             fs::create_symlink(ini + ".real", ini);
+         },
+         ini + " is a symbolic link, which is never followed"},
+        {"a sparse file past the bound", [&] { fs::resize_file(ini, 20LL << 30); },
+         ini + " is 21474836480 bytes long, more than any settings file"},
+    };
+    for (const auto &c : cases) {
+        closeLibrary();
+        fs::remove(ini);
+        fs::remove(ini + ".real");
+        std::ofstream(ini, std::ios::binary) << text;
+        globals().gCheckExp = false;
+        c.make();
+        test::EventCapture events;
+        EXPECT_EQ(openLibrary(dir_.string(), 1, false), kSettingsUnreadable) << c.what;
+        EXPECT_FALSE(globals().gLibInit) << c.what;
+        ASSERT_EQ(events.lines().size(), 1u) << c.what;
+        EXPECT_EQ(events.lines()[0].rfind(c.told, 0), 0u) << c.what << ": " << events.lines()[0];
+        EXPECT_NE(events.lines()[0].find("; the library did not open, for it never prints by built-in values in "
+                                         "place of the site's settings"),
+                  std::string::npos)
+            << events.lines()[0];
+        // The text the caller read whole opens it, whatever the file is.
+        ASSERT_EQ(openLibrary(dir_.string(), 1, false, text.c_str()), kOk) << c.what;
+        EXPECT_TRUE(globals().gCheckExp) << c.what;
+        EXPECT_EQ(globals().gSettingsText, text) << c.what;
+        holder.reset();
     }
 }
 

@@ -35,6 +35,7 @@ TEST(ResultCodes, TextsOfTheVocabulary) {
         {216, "ISAM - Index open failed"},
         {217, "Table copy incomplete"},  // a whole-table replacement refused
         {218, "User file could not be read"},  // a user record read failed: no end of the users
+        {219, "CVOpen failed - settings file unreadable"},  // never opened on built-in values
         {223, "File date and time set failed"},
         {224, "No date/time stamp"},
         {227, "Read of dte file failed"},
@@ -45,7 +46,7 @@ TEST(ResultCodes, TextsOfTheVocabulary) {
 }
 
 TEST(ResultCodes, EmptyEntriesAndCodesAboveTheTable) {
-    for (unsigned code : {7u, 17u, 64u, 68u, 72u, 80u, 85u, 86u, 219u, 230u, 1000u, 1011u,
+    for (unsigned code : {7u, 17u, 64u, 68u, 72u, 80u, 85u, 86u, 230u, 1000u, 1011u,
                           65535u, 4000000000u})
         EXPECT_STREQ(errorText(code), "Undefined error code") << code;
 }
@@ -57,7 +58,7 @@ TEST(ResultCodes, EveryTextFitsItsFieldAndOnlyTheKnownGapsAreEmpty) {
         EXPECT_LE(std::strlen(t), 40u) << code;
         if (std::string(t) == "Undefined error code") ++undefined;
     }
-    EXPECT_EQ(undefined, 9);
+    EXPECT_EQ(undefined, 8);
 }
 
 TEST(ResultCodes, EngineCodesMapOntoTheirTexts) {

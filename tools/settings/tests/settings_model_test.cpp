@@ -148,7 +148,7 @@ TEST(SettingsFile, AFileThatCannotBeReadIsNeverSavedOver) {
     const std::string out = test::asAccount(test::kOperatorAccount, [&] {
         std::string readError, saveError;
         PrintServerSettings s = readSettings(f.ini(), &readError);
-        const bool saved = saveSettings(f.config(), s, atomicWriter(), &saveError);
+        const bool saved = saveSettings(f.config(), s, s, atomicWriter(), &saveError);
         return readError + "|" + s.port + "|" + (saved ? "saved" : saveError);
     });
     EXPECT_EQ(out, "The settings file " + f.ini() +
@@ -158,7 +158,7 @@ TEST(SettingsFile, AFileThatCannotBeReadIsNeverSavedOver) {
     EXPECT_EQ(fileText(f.ini()), before);
 }
 
-TEST(SettingsFile, ReadsWhatItWroteAndDropsOtherKeys) {
+TEST(SettingsFile, ReadsWhatItWroteAndKeepsKeysItDoesNotShow) {
     SettingsFolder f;
     {
         TProtIniFile old(f.ini());
@@ -167,30 +167,73 @@ TEST(SettingsFile, ReadsWhatItWroteAndDropsOtherKeys) {
         old.WriteString(kSection, "Line2", "second");
         old.WriteString(kSection, "Obsolete", "x");
     }
-    PrintServerSettings s = readSettings(f.ini());
-    EXPECT_EQ(s.port, "6001");
-    EXPECT_TRUE(s.flags[8]);  // CheckAimSpot
-    EXPECT_EQ(s.memo[1], "second");
+    const PrintServerSettings shown = readSettings(f.ini());
+    EXPECT_EQ(shown.port, "6001");
+    EXPECT_TRUE(shown.flags[8]);  // CheckAimSpot
+    EXPECT_EQ(shown.memo[1], "second");
+    PrintServerSettings s = shown;
+    s.memo[1] = "changed";
     std::string error;
-    ASSERT_TRUE(saveSettings(f.config(), s, atomicWriter(), &error)) << error;
-    EXPECT_EQ(stored(f.ini(), "Obsolete"), "<missing>");
+    ASSERT_TRUE(saveSettings(f.config(), shown, s, atomicWriter(), &error)) << error;
+    EXPECT_EQ(stored(f.ini(), "Obsolete"), "x");
     EXPECT_EQ(stored(f.bak(), "Obsolete"), "x");
-    EXPECT_EQ(stored(f.ini(), "CheckAimSpot"), "True");
-    EXPECT_EQ(stored(f.ini(), "Line2"), "second");
+    EXPECT_EQ(stored(f.ini(), "CheckAimSpot"), "tRuE");  // not changed here: left as the file holds it
+    EXPECT_EQ(stored(f.ini(), "Line2"), "changed");
+    EXPECT_EQ(stored(f.ini(), "MaxIdle"), "0");  // missing in the file: written as shown
+}
+
+// Between the window's reading and its Save another program (the
+// synchronisation, another settings window) changes the file: Save makes
+// only the administrator's changes on what the file holds then.
+TEST(SettingsSave, AKeyChangedMeanwhileByAnotherWriterStays) {
+    const struct {
+        const char *what;
+        const char *key;        // the other writer's key
+        const char *theirs;     // its value there
+        bool adminChangesIt;    // the administrator changed the same key in the window
+        const char *expected;   // what the file holds after Save
+    } cases[] = {
+        {"a control the window shows, not changed here", "NotRegNmbrPrint", "True", false, "True"},
+        {"a key the window does not show", "Obsolete", "kept", false, "kept"},
+        {"the Rh text, not changed here", "AltRhNeg", "Rh NEG", false, "Rh NEG"},
+        {"the same key changed here too: the administrator's Save wins", "MaxIdle", "15", true, "30"},
+    };
+    for (const auto &c : cases) {
+        SettingsFolder f;
+        {
+            TProtIniFile old(f.ini());
+            old.WriteString(kSection, "Port", "6001");
+            old.WriteString(kSection, "MaxIdle", "5");
+        }
+        const PrintServerSettings shown = readSettings(f.ini());
+        PrintServerSettings s = shown;
+        s.port = "6002";
+        if (c.adminChangesIt) s.maxIdle = "30";
+        {
+            TProtIniFile other(f.ini());
+            other.WriteString(kSection, c.key, c.theirs);
+        }
+        std::string error;
+        ASSERT_TRUE(saveSettings(f.config(), shown, s, atomicWriter(), &error)) << c.what << ": " << error;
+        EXPECT_EQ(stored(f.ini(), c.key), c.expected) << c.what;
+        EXPECT_EQ(stored(f.ini(), "Port"), "6002") << c.what;
+    }
 }
 
 TEST(SettingsSave, BackupKeepsTheFileBeforeTheFirstSave) {
     SettingsFolder f;
     std::string error;
-    PrintServerSettings s;
-    ASSERT_TRUE(saveSettings(f.config(), s, atomicWriter(), &error));
+    PrintServerSettings shown, s;
+    ASSERT_TRUE(saveSettings(f.config(), shown, s, atomicWriter(), &error));
     EXPECT_EQ(fileText(f.bak()), "<missing>");  // nothing to back up yet
+    EXPECT_EQ(stored(f.ini(), "FDACompliance"), "True");  // a missing file gets every key as shown
     const std::string first = fileText(f.ini());
     s.port = "6000";
-    ASSERT_TRUE(saveSettings(f.config(), s, atomicWriter(), &error));
+    ASSERT_TRUE(saveSettings(f.config(), shown, s, atomicWriter(), &error));
     EXPECT_EQ(fileText(f.bak()), first);
+    shown = s;
     s.port = "6002";
-    ASSERT_TRUE(saveSettings(f.config(), s, atomicWriter(), &error));
+    ASSERT_TRUE(saveSettings(f.config(), shown, s, atomicWriter(), &error));
     EXPECT_EQ(fileText(f.bak()), first);
     EXPECT_EQ(stored(f.ini(), "Port"), "6002");
 }
@@ -201,15 +244,20 @@ class SettingsSaveFailure : public ::testing::TestWithParam<std::string> {};
 TEST_P(SettingsSaveFailure, OldFileStaysAndTheFailureIsReported) {
     SettingsFolder f;
     std::string error;
+    const PrintServerSettings shown;
     PrintServerSettings s;
-    ASSERT_TRUE(saveSettings(f.config(), s, atomicWriter(), &error));
+    ASSERT_TRUE(saveSettings(f.config(), shown, s, atomicWriter(), &error));
     const std::string before = fileText(f.ini());
     const std::string failing = GetParam() == "backup" ? f.bak() : f.ini();
-    FileWriter writer = [&](const std::string &path, std::string_view content) {
-        return path != failing && writeFileAtomic(path, content);
+    FileWriter writer = [&](const std::string &path, const SettingsChange &change, std::string *why) {
+        if (path == failing) {
+            *why = "cannot be written: refused by the test";
+            return false;
+        }
+        return atomicWriter()(path, change, why);
     };
     s.port = "7000";
-    EXPECT_FALSE(saveSettings(f.config(), s, writer, &error));
+    EXPECT_FALSE(saveSettings(f.config(), shown, s, writer, &error));
     EXPECT_NE(error.find(failing), std::string::npos) << error;
     EXPECT_EQ(fileText(f.ini()), before);
     EXPECT_EQ(stored(f.ini(), "Port"), "5500");
@@ -219,15 +267,16 @@ INSTANTIATE_TEST_SUITE_P(Writes, SettingsSaveFailure, ::testing::Values("backup"
 TEST(SettingsSave, RealWriteFailureLeavesTheOldFileReadable) {
     SettingsFolder f;
     std::string error;
+    const PrintServerSettings shown;
     PrintServerSettings s;
-    ASSERT_TRUE(saveSettings(f.config(), s, atomicWriter(), &error));
-    ASSERT_TRUE(saveSettings(f.config(), s, atomicWriter(), &error));  // the backup exists now
+    ASSERT_TRUE(saveSettings(f.config(), shown, s, atomicWriter(), &error));
+    ASSERT_TRUE(saveSettings(f.config(), shown, s, atomicWriter(), &error));  // the backup exists now
     const std::string before = fileText(f.ini());
     // A folder where the journal goes: the write fails even for root.
     std::filesystem::remove(journalPath(f.ini()));
     ASSERT_TRUE(makeDirs(journalPath(f.ini())));
     s.port = "7000";
-    EXPECT_FALSE(saveSettings(f.config(), s, atomicWriter(), &error));
+    EXPECT_FALSE(saveSettings(f.config(), shown, s, atomicWriter(), &error));
     EXPECT_EQ(fileText(f.ini()), before);
     EXPECT_EQ(readSettings(f.ini()).port, "5500");
 }
