@@ -23,6 +23,7 @@ constexpr uint16_t kLogFilesHeld = 42;
 
 std::mutex gTimingMutex;
 ActivityLog::Timing gTiming;
+std::function<void()> gLandedHook;  // under gTimingMutex
 
 // The library's code and its text; its texts never change, so it may be
 // asked without the lock as well.
@@ -94,6 +95,11 @@ ActivityLog::Timing timingNow() {
 void ActivityLog::setTimingForTesting(Timing timing) {
     std::lock_guard<std::mutex> lock(gTimingMutex);
     gTiming = timing;
+}
+
+void ActivityLog::setLandedHookForTesting(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(gTimingMutex);
+    gLandedHook = std::move(hook);
 }
 
 ActivityLog::ActivityLog(std::string pendingFile, Calls calls)
@@ -268,8 +274,8 @@ void ActivityLog::lateLocked(Owed &r, const std::string &cause) {
                       cause);
 }
 
-void ActivityLog::landedLocked(const Owed &r) {
-    if (r.late) {
+void ActivityLog::landedLocked(const Owed &r, bool took) {
+    if (took && r.late) {
         if (lateLanded_ == 0) firstLateLanded_ = r.record;
         ++lateLanded_;
     }
@@ -314,12 +320,14 @@ void ActivityLog::refuseForGoodLocked(std::unique_lock<std::mutex> &lock, uint16
         std::string told;
         bool stuck = false;
         const int fd = openOwnFile(refusedFile_, O_RDONLY, true, &told, &stuck);
+        if (!told.empty()) logWarning(told);
         if (fd >= 0) {
             std::string text;
             if (readWhole(fd, &text)) records = decodePendingRecords(text).records;
             ::close(fd);
         }
         records.push_back(refused.record);
+        records.back().after.reset();  // a count of no month
         ok = writeFileAtomic(refusedFile_, encodePendingRecords(records), FileSharing{0600, {}}, &why);
     }
     const PendingRecord &r = refused.record;
@@ -329,7 +337,8 @@ void ActivityLog::refuseForGoodLocked(std::unique_lock<std::mutex> &lock, uint16
                    : "it is not tried again, and could not be kept" + (why.empty() ? std::string() : " (" + why + ")") +
                          ": code " + r.code + ", text \"" + r.text + "\""));
     lock.lock();
-    landedLocked(refused);
+    // Not taken: only the late records taken before it may now be told.
+    landedLocked(refused, false);
 }
 
 // One record at a time, the oldest first; a record that the log did not
@@ -391,6 +400,10 @@ void ActivityLog::writer() {
         if (rc != 0) {
             failed(rc, tried);
             continue;
+        }
+        {
+            std::lock_guard<std::mutex> hookLock(gTimingMutex);
+            if (gLandedHook) gLandedHook();
         }
         const Owed landed = std::move(owed_.front());
         owed_.pop_front();

@@ -108,6 +108,9 @@ public:
     };
     // The timing of every ActivityLog made from now on (tests).
     static void setTimingForTesting(Timing timing);
+    // Called by the writer right after the log took a record, before the
+    // pending file is brought up to date (a test stops the process there).
+    static void setLandedHookForTesting(std::function<void()> hook);
 
     // The library's calls this makes (a test may stand in for them); each
     // left empty is the library's: CVLogCanWrite; for a record counted
@@ -181,7 +184,9 @@ private:
     void refusedLocked();
     // Under m_: r is late for `cause`; told once.
     void lateLocked(Owed &r, const std::string &cause);
-    void landedLocked(const Owed &r);
+    // Under m_: r was taken (took), or set aside; tells the late records
+    // taken once none is owed.
+    void landedLocked(const Owed &r, bool took = true);
     // Under m_ (let go meanwhile): the front record, refused by the log for
     // good (rc), is taken from those owed, kept in refusedFile_ and told.
     void refuseForGoodLocked(std::unique_lock<std::mutex> &lock, uint16_t rc);

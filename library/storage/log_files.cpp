@@ -136,6 +136,16 @@ std::string logTimestamp() {
     return buf;
 }
 
+bool isLogStamp(std::string_view stamp) {
+    static constexpr std::string_view kForm = "9999/99/99|99:99:99";
+    if (stamp.size() != kForm.size()) return false;
+    for (size_t i = 0; i < kForm.size(); ++i)
+        if (kForm[i] == '9' ? stamp[i] < '0' || stamp[i] > '9' : stamp[i] != kForm[i]) return false;
+    auto number = [&](size_t at) { return (stamp[at] - '0') * 10 + (stamp[at + 1] - '0'); };
+    return number(5) >= 1 && number(5) <= 12 && number(8) >= 1 && number(8) <= 31 && number(11) < 24 &&
+           number(14) < 60 && number(17) < 60;
+}
+
 std::string logLine(std::string_view user, std::string_view code, std::string_view text, std::string_view stamp) {
     std::string line = rightAligned(lineField(user, false), 10) + "|" + std::string(stamp) + "|" +
                        rightAligned(lineField(code, false), 4) + "|";
@@ -249,8 +259,9 @@ bool holdsAfter(const MonthForWriting &m, const std::string &line, uint32_t afte
 
 int logWriteOnce(const std::string &folder, std::string_view user, std::string_view code, std::string_view text,
                  std::string_view stamp, uint32_t after, LogClock::time_point filesBy) {
-    // The month of the stamp names the file: "YYYY/MM/DD|hh:mm:ss".
-    if (stamp.size() != 19 || stamp[4] != '/' || stamp[7] != '/' || stamp[10] != '|') return kLogMalformed;
+    // The month of the stamp names the file: "YYYY/MM/DD|hh:mm:ss", a date
+    // and a time of day.
+    if (!isLogStamp(stamp)) return kLogMalformed;
     std::string stem = logFileStem(std::string(stamp.substr(0, 4)) + std::string(stamp.substr(5, 2)));
     if (stem.empty()) return kLogMalformed;
     MonthForWriting m;

@@ -72,6 +72,9 @@ void setLogWriteHookForTesting(void (*hook)(LogWriteStage));
 std::string logFileStem(std::string_view month);
 // "YYYY/MM/DD|hh:mm:ss" of the local clock.
 std::string logTimestamp();
+// Whether stamp is of that form: digits there, a month 01-12, a day 01-31,
+// a time of day (a leap second is none).
+bool isLogStamp(std::string_view stamp);
 // The data line (CR LF included, at most kLogMaxLine bytes).
 std::string logLine(std::string_view user, std::string_view code, std::string_view text, std::string_view stamp);
 
