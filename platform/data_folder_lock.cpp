@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include "platform/file_io.h"
+#include "platform/own_files.h"
 #include "platform/paths.h"
 
 namespace cv {
@@ -20,16 +22,35 @@ namespace {
 
 // The lock file, opened for writing its holder where this process may.  A
 // file another account made (a server once run under another user) is
-// still locked through a descriptor open for reading.
+// still locked through a descriptor open for reading.  A symbolic link is
+// never followed (its target would be emptied for the holder's name), and
+// nothing but a regular file is kept open: -1 with errno ELOOP or EINVAL.
 int openLockFile(const std::string &path, bool create) {
+    const int common = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
     int fd;
-    do fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+    do fd = ::open(path.c_str(), O_RDWR | common | (create ? O_CREAT : 0), 0600);
     while (fd < 0 && errno == EINTR);
     if (fd < 0 && errno == EACCES) {
-        do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        do fd = ::open(path.c_str(), O_RDONLY | common);
         while (fd < 0 && errno == EINTR);
     }
+    if (fd < 0) return fd;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+// Whether path still names the file open as fd: a lock taken on a file
+// renamed away meanwhile (set aside by a server's start) holds nothing.
+bool stillNamed(int fd, const std::string &path) {
+    struct stat open, named;
+    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
 }
 
 bool allOf(const std::string &text, const char *allowed) {
@@ -53,7 +74,7 @@ std::string holderOf(int fd) {
 // Takes the lock of the open lock file fd of the data folder named; false
 // with *error naming its holder.  The descriptor stays open either way.
 bool take(int fd, const std::string &lockPath, const std::string &folder, const std::string &program,
-          std::string *error, bool *heldByAnother = nullptr) {
+          std::string *error, bool *heldByAnother = nullptr, bool writeHolder = true) {
     int r;
     do r = ::flock(fd, LOCK_EX | LOCK_NB);
     while (r != 0 && errno == EINTR);
@@ -64,6 +85,7 @@ bool take(int fd, const std::string &lockPath, const std::string &folder, const 
                      : "the lock file " + lockPath + " cannot be locked: " + std::strerror(errno);
         return false;
     }
+    if (!writeHolder) return true;
     // Only for the message of a process refused: a descriptor open for
     // reading leaves the name of an earlier holder.
     const std::string holder = std::to_string(::getpid()) + " " + program + "\n";
@@ -144,7 +166,7 @@ FolderLock::~FolderLock() {
 std::string dataFolderLockPath(const std::string &dataPath) { return resolvePath(dataPath, kDataFolderLockFile); }
 
 bool lockDataFolder(const std::string &dataPath, const std::string &program, FolderLock *lock, std::string *error,
-                    bool *heldByAnother) {
+                    bool *heldByAnother, std::vector<std::string> *setAside) {
     if (heldByAnother) *heldByAnother = false;
     if (!dirExists(dataPath)) {
         *error = "there is no data folder " + dataPath;
@@ -156,15 +178,58 @@ bool lockDataFolder(const std::string &dataPath, const std::string &program, Fol
         return false;
     }
     const std::string path = dataFolderLockPath(dataPath);
-    const int fd = openLockFile(path, true);
-    if (fd < 0) {
-        *error = "the lock file " + path + " cannot be opened: " + std::strerror(errno);
-        return false;
+    // A file of another account is set aside only once its lock is taken
+    // here: a server of that account may be running on the folder.
+    FolderLock strangers;
+    for (int tries = 0; tries < 8; ++tries) {
+        if (setAside) {
+            struct stat st;
+            if (::lstat(path.c_str(), &st) == 0) {
+                std::string why = notOwnBecause(st, false);
+                if (!why.empty() && S_ISREG(st.st_mode)) {
+                    const int theirs = openLockFile(path, false);
+                    if (theirs < 0 && (errno == ELOOP || errno == EINVAL || errno == ENOENT)) continue;
+                    if (theirs < 0) {
+                        *error = "the lock file " + path + " " + why + ", and cannot be locked to be set aside: " +
+                                 std::strerror(errno);
+                        return false;
+                    }
+                    FolderLock held(theirs);
+                    if (!take(theirs, path, dataPath, program, error, heldByAnother, false)) return false;
+                    if (!stillNamed(theirs, path)) continue;
+                    strangers = std::move(held);
+                }
+                if (!why.empty()) {
+                    bool aside = false;
+                    std::string told = setAsideUntrusted(path, why, &aside);
+                    if (!aside) {
+                        *error = told;
+                        return false;
+                    }
+                    setAside->push_back(std::move(told));
+                }
+            }
+        }
+        const int fd = openLockFile(path, true);
+        if (fd < 0) {
+            const int err = errno;
+            if (setAside && (err == ELOOP || err == EINVAL)) continue;  // put there since it was looked at
+            *error = "the lock file " + path + " " +
+                     (err == ELOOP    ? std::string("is a symbolic link, which is never followed")
+                      : err == EINVAL ? std::string("is not a regular file")
+                                      : "cannot be opened: " + std::string(std::strerror(err)));
+            return false;
+        }
+        FolderLock held(fd);
+        if (!take(fd, path, dataPath, program, error, heldByAnother)) return false;
+        // Renamed or replaced between the open and the lock: the lock is
+        // on a file no other process finds by its name.
+        if (!stillNamed(fd, path)) continue;
+        *lock = std::move(held);
+        return true;
     }
-    FolderLock held(fd);
-    if (!take(fd, path, dataPath, program, error, heldByAnother)) return false;
-    *lock = std::move(held);
-    return true;
+    *error = "the lock file " + path + " was replaced again and again while it was being locked";
+    return false;
 }
 
 bool lockDataFoldersOf(const std::string &folder, const std::string &program, std::vector<FolderLock> *locks,

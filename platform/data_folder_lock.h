@@ -55,9 +55,14 @@ std::string dataFolderLockPath(const std::string &dataPath);
 // D is in use by cvprintserver (process 123), which holds D/Config/
 // cvprintserver.lck") or what failed.
 // *heldByAnother (when given) tells a lock another process holds from any
-// other failure.
+// other failure.  A symbolic link in the lock file's place is never
+// followed, nor anything but a regular file opened: an error.  With setAside
+// (the print server's start), the lock file must be this process's own
+// (platform/own_files.h): anything else there is set aside, a file of
+// another account once its lock is taken here (else that account's server
+// holds the folder, as above), and a new one made; each told in *setAside.
 bool lockDataFolder(const std::string &dataPath, const std::string &program, FolderLock *lock, std::string *error,
-                    bool *heldByAnother = nullptr);
+                    bool *heldByAnother = nullptr, std::vector<std::string> *setAside = nullptr);
 
 // The data folders the tables of folder lie in, as above: knownDataFolders
 // are data folders the program knows of (its installation's).

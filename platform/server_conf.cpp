@@ -5,7 +5,11 @@
 #include <cstring>
 #include <strings.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/installation.h"
+#include "platform/own_files.h"
 #include "platform/paths.h"
 
 namespace cv {
@@ -15,8 +19,15 @@ ServerConf g_conf;
 }  // namespace
 
 ServerConf ServerConf::load(const std::string &dataPath) {
-    std::string text;
-    if (!readFile(resolvePath(dataPath, "Config/cvprintserver.conf"), &text)) return {};
+    // Opened once, never through a link nor blocking on a pipe, and read
+    // through that descriptor: the server's start sets aside whatever else
+    // an older set-up let be put there (platform/own_files.h).
+    std::string why, text;
+    const int fd = openRegularFile(resolvePath(dataPath, "Config/cvprintserver.conf"), O_RDONLY, &why);
+    if (fd < 0) return {};
+    const bool read = readWhole(fd, &text);
+    ::close(fd);
+    if (!read) return {};
     return ServerConf(parseNameValueLines(text));
 }
 

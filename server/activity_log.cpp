@@ -4,12 +4,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "CorvantaLIB.h"
 #include "cv_log.h"
 #include "platform/clock.h"
 #include "platform/event_log.h"
+#include "platform/own_files.h"
 #include "platform/paths.h"
 
 namespace cv::server {
@@ -17,6 +19,7 @@ namespace {
 
 std::mutex gTimingMutex;
 ActivityLog::Timing gTiming;
+std::function<void()> gLandedHook;  // under gTimingMutex
 
 // The library's code and its text; its texts never change, so it may be
 // asked without the lock as well.
@@ -58,13 +61,25 @@ std::string printsSummary(const std::string &what, long more, const std::string 
 
 ActivityLog::Calls libraryCallsFor(ActivityLog::Calls calls) {
     if (!calls.canWrite) calls.canWrite = CVLogCanWrite;
-    if (!calls.write)
+    if (!calls.write) {
+        if (!calls.count)
+            calls.count = [](const std::string &month, int32_t waitMs, uint32_t *count) {
+                return CVLogCountWithin(month.c_str(), count, waitMs);
+            };
         calls.write = [](const PendingRecord &r, int32_t waitMs, bool late) {
+            if (r.after)
+                return CVLogWriteOnceWithin(r.user.c_str(), r.code.c_str(), r.text.c_str(), r.stamp.c_str(), *r.after,
+                                            waitMs);
             return late ? CVLogWriteStampedWithin(r.user.c_str(), r.code.c_str(), r.text.c_str(), r.stamp.c_str(), waitMs)
                         : CVLogWriteWithin(r.user.c_str(), r.code.c_str(), r.text.c_str(), waitMs);
         };
+    }
     return calls;
 }
+
+// The library's "Log malformed": a record the log refuses whatever its
+// files, for its stamp.
+constexpr uint16_t kLogRefusesTheRecord = 62;
 
 ActivityLog::Timing timingNow() {
     std::lock_guard<std::mutex> lock(gTimingMutex);
@@ -78,8 +93,14 @@ void ActivityLog::setTimingForTesting(Timing timing) {
     gTiming = timing;
 }
 
+void ActivityLog::setLandedHookForTesting(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(gTimingMutex);
+    gLandedHook = std::move(hook);
+}
+
 ActivityLog::ActivityLog(std::string pendingFile, Calls calls)
     : pendingFile_(std::move(pendingFile)),
+      refusedFile_(pendingFile_.empty() ? std::string() : pendingFile_ + ".refused"),
       calls_(libraryCallsFor(std::move(calls))),
       timing_(timingNow()),
       lateRecords_(lateSummary),
@@ -98,12 +119,27 @@ ActivityLog::~ActivityLog() { finish(); }
 
 void ActivityLog::load() {
     if (pendingFile_.empty()) return;
-    std::string text;
-    int error = 0;
-    if (!readFile(pendingFile_, &text, &error)) {
-        if (error != ENOENT)
-            logWarning(pendingFile_ + " could not be read (" + std::strerror(error) +
+    // Records owed are written into the log as this server's own, with the
+    // stamps, users and texts they name: only a file the server wrote
+    // itself, for itself alone, is taken; anything else there is set aside
+    // unread (platform/own_files.h).
+    std::string text, told;
+    bool stuck = false;
+    const int fd = openOwnFile(pendingFile_, O_RDONLY, true, &told, &stuck);
+    if (fd < 0) {
+        if (told.find(": it is not trusted") != std::string::npos)
+            logWarning(told + "; the records it holds are not written");
+        else if (errno != ENOENT)
+            logWarning(pendingFile_ + " could not be read (" + std::strerror(errno) +
                        "): the records it keeps are not written; the file is left as it is");
+        return;
+    }
+    const bool read = readWhole(fd, &text);
+    const int error = errno;
+    ::close(fd);
+    if (!read) {
+        logWarning(pendingFile_ + " could not be read (" + std::strerror(error) +
+                   "): the records it keeps are not written; the file is left as it is");
         return;
     }
     const DecodedPendingRecords decoded = decodePendingRecords(text);
@@ -136,7 +172,7 @@ void ActivityLog::load() {
 
 ActivityLog::Ticket ActivityLog::owe(std::string_view verb, const std::string &user, const char *code,
                                      const std::string &text) {
-    Owed r{0, PendingRecord{stampNow(), std::string(verb), user, code ? code : "", text}, Clock::now(), false};
+    Owed r{0, PendingRecord{stampNow(), std::string(verb), user, code ? code : "", text, std::nullopt}, Clock::now(), false};
     std::unique_lock<std::mutex> lock(m_);
     const Ticket ticket = r.ticket = ++lastTicket_;
     // Once the writer has ended, a record owed goes straight to the file.
@@ -234,8 +270,8 @@ void ActivityLog::lateLocked(Owed &r, const std::string &cause) {
                       cause);
 }
 
-void ActivityLog::landedLocked(const Owed &r) {
-    if (r.late) {
+void ActivityLog::landedLocked(const Owed &r, bool took) {
+    if (took && r.late) {
         if (lateLanded_ == 0) firstLateLanded_ = r.record;
         ++lateLanded_;
     }
@@ -247,12 +283,80 @@ void ActivityLog::landedLocked(const Owed &r) {
     lateLanded_ = 0;
 }
 
+uint16_t ActivityLog::countFrontLocked(std::unique_lock<std::mutex> &lock, int32_t waitMs) {
+    if (!calls_.count || owed_.front().record.after) return 0;
+    const std::string month = monthOfStamp(owed_.front().record.stamp);
+    uint32_t count = 0;
+    lock.unlock();
+    uint16_t rc = calls_.count(month, waitMs, &count);
+    lock.lock();
+    // The count only spares the write a look at the month's older records:
+    // none (0) is always true, and a log that cannot be counted is told by
+    // the write that follows.
+    if (rc != 0 && rc != kLogFilesHeld && rc != kLogRefusesTheRecord) rc = 0, count = 0;
+    if (rc != 0) return rc;
+    owed_.front().record.after = count;
+    // The pending file holds the count before the write it guards.
+    ++version_;
+    return 0;
+}
+
+void ActivityLog::refuseForGoodLocked(std::unique_lock<std::mutex> &lock, uint16_t rc) {
+    const Owed refused = std::move(owed_.front());
+    owed_.pop_front();
+    takenUpTo_ = refused.ticket;
+    ++version_;
+    landed_.notify_all();
+    lock.unlock();
+    // Kept beside the pending file, in its form, after those refused before.
+    std::string kept, why;
+    bool ok = !refusedFile_.empty();
+    if (ok) {
+        std::vector<PendingRecord> records;
+        std::string told;
+        bool stuck = false;
+        const int fd = openOwnFile(refusedFile_, O_RDONLY, true, &told, &stuck);
+        if (!told.empty()) logWarning(told);
+        if (fd >= 0) {
+            std::string text;
+            if (readWhole(fd, &text)) records = decodePendingRecords(text).records;
+            ::close(fd);
+        }
+        records.push_back(refused.record);
+        records.back().after.reset();  // a count of no month
+        ok = writeFileAtomic(refusedFile_, encodePendingRecords(records), FileSharing{0600, {}}, &why);
+    }
+    const PendingRecord &r = refused.record;
+    logWarning("The activity log refuses the record of " + whatOf(r) + " of " + r.stamp + " for good (" +
+               described(rc) + "): " +
+               (ok ? "it is kept in " + refusedFile_ + " and not tried again"
+                   : "it is not tried again, and could not be kept" + (why.empty() ? std::string() : " (" + why + ")") +
+                         ": code " + r.code + ", text \"" + r.text + "\""));
+    lock.lock();
+    // Not taken: only the late records taken before it may now be told.
+    landedLocked(refused, false);
+}
+
 // One record at a time, the oldest first; a record that the log did not
 // take is tried again, at once when its files were held, after a pause
-// when the log refused it.  The pending file is brought up to date before
-// each try while it is wanted.
+// when the log refused it, and never when it refused it for good.  Before
+// its first try its month is counted (countFrontLocked).  The pending file
+// is brought up to date before each try while it is wanted.
 void ActivityLog::writer() {
     std::unique_lock<std::mutex> lock(m_);
+    // A try that failed with rc, begun at `tried`.
+    auto failed = [&](uint16_t rc, Clock::time_point tried) {
+        Owed &front = owed_.front();
+        lastCause_ = described(rc);
+        // Files held: tried again once the try's wait is over (at once, as
+        // a try waits for them so long).
+        retryAt_ = tried + timing_.tryWait;
+        if (rc != kLogFilesHeld) {
+            refusedLocked();
+            retryAt_ = Clock::now() + timing_.retryPause;
+        }
+        if (rc != kLogFilesHeld || Clock::now() - front.owedAt >= timing_.recordWait) lateLocked(front, lastCause_);
+    };
     for (;;) {
         if (stopping_) return;
         if (owed_.empty()) {
@@ -270,6 +374,14 @@ void ActivityLog::writer() {
             changed_.wait_until(lock, until, [&] { return stopping_ || retryAt_ != until; });
             continue;
         }
+        if (calls_.count && !owed_.front().record.after) {
+            const Clock::time_point tried = Clock::now();
+            const uint16_t rc = countFrontLocked(lock, static_cast<int32_t>(timing_.tryWait.count()));
+            if (rc == kLogRefusesTheRecord) refuseForGoodLocked(lock, rc);
+            else if (rc != 0) failed(rc, tried);
+            // Counted: the pending file takes the count first.
+            continue;
+        }
         const PendingRecord record = owed_.front().record;
         const bool late = owed_.front().late;
         const uint64_t startedAt = refusals_;
@@ -277,18 +389,17 @@ void ActivityLog::writer() {
         lock.unlock();
         const uint16_t rc = calls_.write(record, static_cast<int32_t>(timing_.tryWait.count()), late);
         lock.lock();
-        if (rc != 0) {
-            Owed &front = owed_.front();
-            lastCause_ = described(rc);
-            // Files held: tried again once the try's wait is over (at once,
-            // as a try waits for them so long).
-            retryAt_ = tried + timing_.tryWait;
-            if (rc != kLogFilesHeld) {
-                refusedLocked();
-                retryAt_ = Clock::now() + timing_.retryPause;
-            }
-            if (rc != kLogFilesHeld || Clock::now() - front.owedAt >= timing_.recordWait) lateLocked(front, lastCause_);
+        if (rc == kLogRefusesTheRecord) {
+            refuseForGoodLocked(lock, rc);
             continue;
+        }
+        if (rc != 0) {
+            failed(rc, tried);
+            continue;
+        }
+        {
+            std::lock_guard<std::mutex> hookLock(gTimingMutex);
+            if (gLandedHook) gLandedHook();
         }
         const Owed landed = std::move(owed_.front());
         owed_.pop_front();
@@ -354,11 +465,29 @@ void ActivityLog::finish() {
     const Clock::time_point end = Clock::now() + timing_.stopWait;
     std::unique_lock<std::mutex> lock(m_);
     while (!owed_.empty()) {
+        if (calls_.count && !owed_.front().record.after) {
+            const uint16_t rc = countFrontLocked(lock, waitMsUntil(end));
+            if (rc == kLogRefusesTheRecord) {
+                refuseForGoodLocked(lock, rc);
+                continue;
+            }
+            if (rc != 0) break;
+            // A record on file holds its count there before its write.
+            if (owed_.front().late && fileWanted_) {
+                lock.unlock();
+                keep();
+                lock.lock();
+            }
+        }
         const PendingRecord record = owed_.front().record;
         const bool late = owed_.front().late;
         lock.unlock();
         const uint16_t rc = calls_.write(record, waitMsUntil(end), late);
         lock.lock();
+        if (rc == kLogRefusesTheRecord) {
+            refuseForGoodLocked(lock, rc);
+            continue;
+        }
         if (rc != 0) break;
         const Owed landed = std::move(owed_.front());
         owed_.pop_front();

@@ -9,9 +9,11 @@
 // writes first.  Records reach the log in the order they were owed,
 // written by this object's own writer thread, never by a request's
 // thread: so nobody waits for the log's files under the library lock.  A
-// record in time is stamped as it is written (CVLogWriteWithin); a late
-// one with the time it was owed (CVLogWriteStampedWithin), so that the
-// label audit shows a label kept across a stop at the time it went out.
+// record is stamped with the time it was owed, so that the label audit
+// shows a label kept across a stop at the time it went out; before its
+// first write, the records of its month are counted, and the count kept
+// with it (pending_records.h): its write looks for it after them first
+// (CVLogWriteOnceWithin), so that no record is written twice.
 //
 // A request waits for its own record off the library lock (taken), for
 // Timing::recordWait at most: a print from its printer's answer on, and
@@ -28,12 +30,19 @@
 // Timing::stopWait and keeps the rest in the pending file.  (Files are not
 // flushed to the disk: a crash of the machine itself may still lose the
 // last records, as it may the label's other traces.)  A stop between a
-// record's landing and the pending file's rewrite may write that record a
-// second time at the next start: twice rather than never.
+// record's landing and the pending file's rewrite leaves it on file with
+// its count: the next start finds it in the log and writes it no more.
 //
-// The pending file that cannot be read is told and left as it is; one that
-// is damaged is set aside as "cvprintserver.pendinglog.damaged" and told,
-// and its readable records are owed as before.
+// The pending file is taken only when it is the server's own, for its
+// owner alone (mode 0600): anything else there (a link, a pipe, a file of
+// another account or open to the group) is set aside unread as
+// "cvprintserver.pendinglog.untrusted" and told (platform/own_files.h).
+// One that cannot be read is told and left as it is; one that is damaged
+// is set aside as "cvprintserver.pendinglog.damaged" and told, and its
+// readable records are owed as before.  A record the log refuses for good
+// (62 "Log malformed": a stamp of no date) is not tried again ahead of the
+// others: it is kept in "cvprintserver.pendinglog.refused" (the same
+// form) and told, and the records behind it go on.
 //
 // No label goes to its printer unless the log takes records just before:
 // every print first checks the month's files (check: CVLogCanWrite, the
@@ -63,6 +72,9 @@
 //   landed      "The activity log took the late record of PAB for ADMIN of
 //               2026/12/15|22:40:01" (a notice, once no late record is
 //               owed; or "took 3 late records, the first of ...")
+//   for good    "The activity log refuses the record of PAB for ADMIN of
+//               2026/1x/15|22:40:01 for good (62 Log malformed): it is kept
+//               in .../cvprintserver.pendinglog.refused and not tried again"
 //   stop        "The activity log did not take 2 records before the server
 //               stopped: they are kept in ... and written at its next start"
 #include <algorithm>
@@ -75,6 +87,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "server/once_a_minute.h"
 #include "server/pending_records.h"
@@ -104,19 +117,27 @@ public:
     };
     // The timing of every ActivityLog made from now on (tests).
     static void setTimingForTesting(Timing timing);
+    // Called by the writer right after the log took a record, before the
+    // pending file is brought up to date (a test stops the process there).
+    static void setLandedHookForTesting(std::function<void()> hook);
 
     // The library's calls this makes (a test may stand in for them); each
-    // left empty is the library's: CVLogCanWrite; CVLogWriteWithin, or for
-    // a record late CVLogWriteStampedWithin with the stamp it was owed with.
+    // left empty is the library's: CVLogCanWrite; for a record counted
+    // (PendingRecord::after) CVLogWriteOnceWithin with the stamp it was
+    // owed with, else CVLogWriteWithin, or for a record late
+    // CVLogWriteStampedWithin with that stamp; CVLogCountWithin (only where
+    // write is the library's too: a stand-in write counts nothing).
     struct Calls {
         std::function<uint16_t(int32_t waitMs)> canWrite;
         std::function<uint16_t(const PendingRecord &record, int32_t waitMs, bool late)> write;
+        std::function<uint16_t(const std::string &month, int32_t waitMs, uint32_t *count)> count = nullptr;
     };
 
     // pendingFile: where records owed outlast a stop ("": nowhere); its
     // records are owed first.  Checks whether the log takes records: call
     // with the library open.
-    explicit ActivityLog(std::string pendingFile, Calls calls = {});
+    ActivityLog(std::string pendingFile, Calls calls);
+    explicit ActivityLog(std::string pendingFile) : ActivityLog(std::move(pendingFile), Calls()) {}
     // finish(), unless done.
     ~ActivityLog();
     ActivityLog(const ActivityLog &) = delete;
@@ -179,9 +200,18 @@ private:
     void refusedLocked();
     // Under m_: r is late for `cause`; told once.
     void lateLocked(Owed &r, const std::string &cause);
-    void landedLocked(const Owed &r);
+    // Under m_: r was taken (took), or set aside; tells the late records
+    // taken once none is owed.
+    void landedLocked(const Owed &r, bool took = true);
+    // Under m_ (let go meanwhile): the front record, refused by the log for
+    // good (rc), is taken from those owed, kept in refusedFile_ and told.
+    void refuseForGoodLocked(std::unique_lock<std::mutex> &lock, uint16_t rc);
+    // Under m_ (let go meanwhile): counts the front record's month unless
+    // done (calls_.count); 0, or the library's code.
+    uint16_t countFrontLocked(std::unique_lock<std::mutex> &lock, int32_t waitMs);
 
     const std::string pendingFile_;
+    const std::string refusedFile_;  // beside it, ".refused"
     const Calls calls_;
     const Timing timing_;
     OnceAMinute lateRecords_;    // by verb and user

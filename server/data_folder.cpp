@@ -14,6 +14,7 @@
 #include "common/settings_file.h"
 #include "platform/data_folder_lock.h"
 #include "platform/event_log.h"
+#include "platform/own_files.h"
 #include "platform/paths.h"
 #include "platform/server_conf.h"
 #include "cv_tables.h"
@@ -172,7 +173,7 @@ std::string settleTemplatePassword(const std::string &dir, bool clientInstallati
     return password;
 }
 
-std::vector<std::string> settleOwnFiles(const std::string &dir) {
+std::vector<std::string> settleOwnFiles(const std::string &dir, std::string *stop) {
     struct Own {
         const char *name;
         bool folder;
@@ -188,11 +189,33 @@ std::vector<std::string> settleOwnFiles(const std::string &dir) {
         {"Data", true, 0700, "holds the tables"},
         {"Log", true, 0700, "holds the activity log"},
     };
+    // The files the start reads that an older set-up let the operators'
+    // group replace.  (The lock's file was settled as its lock was taken,
+    // the records owed are as the activity log reads them: ActivityLog.)
+    static constexpr struct {
+        const char *name;
+        bool privateOnly;
+    } kTrusted[] = {
+        {"Config/paswrd.dat", false},
+        {"Config/cvprintserver.conf", false},
+        {"Config/cvprintserver.workstations", false},
+    };
     std::vector<std::string> told;
     auto tell = [&](std::string line) {
         if (!line.empty()) told.push_back(std::move(line));
     };
-    for (const Own &own : kOwn) tell(narrowOwn(resolvePath(dir, own.name), own.folder, own.keep, own.holds));
+    if (stop) stop->clear();
+    // "Config" first: once the group may no longer write it, nothing it
+    // holds changes after it was looked at.
+    tell(narrowOwn(resolvePath(dir, kOwn[0].name), kOwn[0].folder, kOwn[0].keep, kOwn[0].holds));
+    for (const auto &file : kTrusted) {
+        bool failed = false;
+        std::string line = settleOwnFile(resolvePath(dir, file.name), file.privateOnly, &failed);
+        if (failed && stop && stop->empty()) *stop = line;
+        tell(std::move(line));
+    }
+    for (const Own &own : kOwn)
+        if (&own != &kOwn[0]) tell(narrowOwn(resolvePath(dir, own.name), own.folder, own.keep, own.holds));
     const std::string log = resolvePath(dir, "Log");
     if (DIR *d = opendir(log.c_str())) {
         while (const dirent *e = readdir(d)) {

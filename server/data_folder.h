@@ -64,15 +64,25 @@ inline constexpr unsigned kServerConfMode = 0600;
 // file and why, when a file could not be read or written.
 std::string settleTemplatePassword(const std::string &dir, bool clientInstallation, std::string *error);
 
-// The print server's start, on a data folder an older installation set up:
-// takes from the data folder's group and from other accounts what they
-// had of the server's own files, where this process may ("Config" may not
-// be written by them; the users file, "cvprintserver.conf",
-// "cvprintserver.workstations", the data folder's lock and every file of
-// "Log" are the owner's alone; "Data" and "Log" give them nothing), acting
-// on the descriptors it opened.  One line for each change made or refused,
-// naming the file, for the event log.
-std::vector<std::string> settleOwnFiles(const std::string &dir);
+// The print server's start, on a data folder an older installation set up,
+// before anything reads the files it names (and after the data folder's
+// lock is taken, which settles its own file: lockDataFolder):
+//  - takes from the operators' group the writing of "Config";
+//  - sets aside the users file, "cvprintserver.conf" and "cvprintserver.
+//    workstations" where any of them is not a regular file of this
+//    process's account (platform/own_files.h): a link is never followed, a
+//    pipe never opened ("cvprintserver.pendinglog" likewise, as the
+//    activity log reads it: activity_log.h);
+//  - takes from the group and from other accounts what they had of the
+//    server's own files, where this process may ("Config" may not be
+//    written by them; the users file, "cvprintserver.conf", "cvprintserver.
+//    workstations", the data folder's lock and every file of "Log" are the
+//    owner's alone; "Data" and "Log" give them nothing), acting on the
+//    descriptors it opened.
+// One line for each change made or refused, naming the file, for the event
+// log.  *stop (when given) names a file that is not the server's own and
+// could not be set aside: the server must not start on it.
+std::vector<std::string> settleOwnFiles(const std::string &dir, std::string *stop = nullptr);
 
 // With the library open: adds every template user ("@Admin", "@Super",
 // "@User") that is missing, with the password given, level "0" and the

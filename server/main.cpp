@@ -8,16 +8,20 @@
 // SIGINT, SIGTERM or SIGHUP, each of which closes the library cleanly.
 // Before anything else it takes the data folder's lock
 // (platform/data_folder_lock.h); while another process holds it, it ends
-// with 1 and has changed nothing.  Then it takes from the operators' group
-// and from other accounts what an older set-up gave them of its own files
-// (settleOwnFiles), each change told in the event log.  Its settings file
-// "Config/CVPrintServer.ini" is read once, whole (server/settings.h): one
-// that cannot be read is never served as its defaults.
+// with 1 and has changed nothing.  Then, before anything reads them, it
+// sets aside whatever is in the place of its own files and is not its own
+// (a link, a pipe, a file of another account), and takes from the
+// operators' group and from other accounts what an older set-up gave them
+// of its own files (settleOwnFiles), each told in the event log.
+// Its settings file "Config/CVPrintServer.ini" is read once, whole
+// (server/settings.h): one that cannot be read is never served as its
+// defaults.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "common/cipher.h"
@@ -62,11 +66,20 @@ int main(int argc, char **argv) {
     // clear what this one's copies are writing.
     cv::FolderLock folderLock;
     std::string error;
-    if (!cv::lockDataFolder(data, "cvprintserver", &folderLock, &error)) {
+    std::vector<std::string> setAside;
+    const bool locked = cv::lockDataFolder(data, "cvprintserver", &folderLock, &error, nullptr, &setAside);
+    for (const std::string &line : setAside) cv::logWarning(line);
+    if (!locked) {
         std::fprintf(stderr, "cvprintserver: %s; this server does not start\n", error.c_str());
         return 1;
     }
-    for (const std::string &line : settleOwnFiles(data)) cv::logWarning(line);
+    // Before anything reads the files it names.
+    for (const std::string &line : settleOwnFiles(data, &error)) cv::logWarning(line);
+    if (!error.empty()) {
+        cv::logWarning("The print server does not start: " + error);
+        std::fprintf(stderr, "cvprintserver: %s; this server does not start\n", error.c_str());
+        return 1;
+    }
     cv::loadCipherTables(data);
     const bool clientInstallation = inst && inst->serverType() == "Client";
     // The site's template password exists before anything can log in.

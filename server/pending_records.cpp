@@ -1,6 +1,8 @@
 #include "server/pending_records.h"
 
+#include <charconv>
 #include <cstdio>
+#include <system_error>
 
 #include "common/crc32.h"
 #include "platform/paths.h"
@@ -8,8 +10,8 @@
 namespace cv::server {
 namespace {
 
-constexpr std::string_view kFirstLine = "Corvanta pending records 1";
-constexpr size_t kFields = 5;  // after the check digits
+constexpr std::string_view kFirstLine = "Corvanta pending records 2";
+constexpr std::string_view kFirstLineOfVersion1 = "Corvanta pending records 1";
 constexpr size_t kStampSize = 19;
 
 // A field as the file holds it: a control byte as a space.
@@ -28,18 +30,27 @@ std::string checkDigits(std::string_view rest) {
     return hex;
 }
 
-bool decodeLine(std::string_view line, PendingRecord *r) {
+bool decodeLine(std::string_view line, int version, PendingRecord *r) {
     const size_t tab = line.find('\t');
     if (tab != 8) return false;
     const std::string_view rest = line.substr(tab + 1);
     if (checkDigits(rest) != line.substr(0, 8)) return false;
-    std::string *fields[kFields] = {&r->stamp, &r->verb, &r->user, &r->code, &r->text};
+    std::string after;
+    std::vector<std::string *> fields = {&r->stamp, &r->verb, &r->user, &r->code};
+    if (version == 2) fields.push_back(&after);
+    fields.push_back(&r->text);
     size_t from = 0;
-    for (size_t i = 0; i < kFields; ++i) {
-        const size_t end = i + 1 < kFields ? rest.find('\t', from) : rest.size();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const size_t end = i + 1 < fields.size() ? rest.find('\t', from) : rest.size();
         if (end == std::string_view::npos) return false;
         *fields[i] = std::string(rest.substr(from, end - from));
         from = end + 1;
+    }
+    if (!after.empty()) {
+        uint32_t n = 0;
+        const auto parsed = std::from_chars(after.data(), after.data() + after.size(), n);
+        if (parsed.ec != std::errc() || parsed.ptr != after.data() + after.size()) return false;
+        r->after = n;
     }
     return r->stamp.size() == kStampSize && !r->verb.empty() && !r->user.empty() &&
            r->text.find('\t') == std::string::npos;
@@ -51,11 +62,16 @@ std::string pendingRecordsFileIn(const std::string &dataPath) {
     return resolvePath(dataPath, std::string("Config/") + kPendingRecordsFileName);
 }
 
+std::string monthOfStamp(std::string_view stamp) {
+    if (stamp.size() != kStampSize || stamp[4] != '/' || stamp[7] != '/' || stamp[10] != '|') return "?";
+    return std::string(stamp.substr(0, 4)) + std::string(stamp.substr(5, 2));
+}
+
 std::string encodePendingRecords(const std::vector<PendingRecord> &records) {
     std::string out = std::string(kFirstLine) + "\n";
     for (const PendingRecord &r : records) {
-        const std::string rest =
-            plain(r.stamp) + "\t" + plain(r.verb) + "\t" + plain(r.user) + "\t" + plain(r.code) + "\t" + plain(r.text);
+        const std::string rest = plain(r.stamp) + "\t" + plain(r.verb) + "\t" + plain(r.user) + "\t" + plain(r.code) +
+                                 "\t" + (r.after ? std::to_string(*r.after) : std::string()) + "\t" + plain(r.text);
         out += checkDigits(rest) + "\t" + rest + "\n";
     }
     return out;
@@ -64,6 +80,9 @@ std::string encodePendingRecords(const std::vector<PendingRecord> &records) {
 DecodedPendingRecords decodePendingRecords(std::string_view text) {
     DecodedPendingRecords out;
     size_t number = 0;
+    // A file of the version before counts: its lines have no count.
+    const int version = text.starts_with(std::string(kFirstLineOfVersion1) + "\n") ? 1 : 2;
+    const std::string_view firstLine = version == 1 ? kFirstLineOfVersion1 : kFirstLine;
     while (!text.empty()) {
         ++number;
         const size_t lf = text.find('\n');
@@ -72,12 +91,12 @@ DecodedPendingRecords decodePendingRecords(std::string_view text) {
         const std::string_view line = text.substr(0, whole ? lf : text.size());
         text.remove_prefix(whole ? lf + 1 : text.size());
         if (number == 1) {
-            if (!whole || line != kFirstLine) out.damagedLines.push_back(number);
+            if (!whole || line != firstLine) out.damagedLines.push_back(number);
             // A first line damaged may still be a record's.
-            if (line == kFirstLine) continue;
+            if (line == firstLine) continue;
         }
         PendingRecord r;
-        if (whole && decodeLine(line, &r)) out.records.push_back(std::move(r));
+        if (whole && decodeLine(line, version, &r)) out.records.push_back(std::move(r));
         else if (number != 1) out.damagedLines.push_back(number);
     }
     return out;

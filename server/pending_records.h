@@ -4,16 +4,26 @@
 // deadline, or refusing records), kept until it does, across a stop, in
 // "Config/cvprintserver.pendinglog", LF-ended lines of 8-bit text:
 //
-//   Corvanta pending records 1\n                  what the file is, and its version
-//   1c2b3a4f\t2026/12/15|22:40:01\tPAB\tADMIN\t 009\t2, V, 0, 0, 0, 0, 1, 1\n
-//   |         |                    |    |      |     |
-//   |         |                    |    |      |     the record's text
+//   Corvanta pending records 2\n                  what the file is, and its version
+//   1c2b3a4f\t2026/12/15|22:40:01\tPAB\tADMIN\t 009\t1041\t2, V, 0, 0, 0, 0, 1, 1\n
+//   |         |                    |    |      |     |     |
+//   |         |                    |    |      |     |     the record's text
+//   |         |                    |    |      |     the records its month
+//   |         |                    |    |      |       of the log held before
+//   |         |                    |    |      |       its first write, or
+//   |         |                    |    |      |       empty before it
 //   |         |                    |    |      the activity code
 //   |         |                    |    the user ID
 //   |         |                    the verb (for the event log)
 //   |         the record's stamp, local time, as the log writes it
 //   CRC-32 of the rest of the line after its tab, 8 lowercase hex digits
 //   (tab)                                                          (LF)
+//
+// The count is the record's identity in the log: it is written with the
+// stamp it was owed with, and its write looks for it among the records
+// after that count first (CVLogWriteOnceWithin), so a record that landed
+// just before the server was killed, still on file, is not written again.
+// A file of version 1 (no count) is read as well.
 //
 // One record a line, oldest first, as they go to the log.  No field holds a
 // control byte (the log would write one as a space, and so does this), so
@@ -25,6 +35,8 @@
 // renamed over the old one (writeFileAtomic): a crash leaves the old file
 // or the new one.  It exists only while records are owed.
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +46,14 @@ namespace cv::server {
 struct PendingRecord {
     std::string stamp;  // "YYYY/MM/DD|hh:mm:ss"
     std::string verb, user, code, text;
+    // The records the stamp's month held before the record's first write.
+    std::optional<uint32_t> after = std::nullopt;
     bool operator==(const PendingRecord &) const = default;
 };
+
+// The month of a record's stamp as the log names it ("YYYYMM"); a text the
+// log refuses ("?") for a stamp of another form.
+std::string monthOfStamp(std::string_view stamp);
 
 inline constexpr const char *kPendingRecordsFileName = "cvprintserver.pendinglog";
 

@@ -1,6 +1,8 @@
 #include "server/workstations.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +13,7 @@
 
 #include "common/str_funcs.h"
 #include "platform/event_log.h"
+#include "platform/own_files.h"
 #include "platform/paths.h"
 
 namespace cv::server {
@@ -88,11 +91,22 @@ Workstations::~Workstations() {
 
 void Workstations::load(Stamp now) {
     if (file_.empty()) return;
-    struct stat st {};
-    if (::stat(file_.c_str(), &st) != 0 && errno == ENOENT) {
+    // Opened once, never through a link nor blocking on a pipe, and used
+    // through that descriptor (the start set aside anything in its place
+    // that is not the server's own: settleOwnFiles).
+    std::string why;
+    const int fd = openRegularFile(file_, O_RDONLY, &why);
+    if (fd < 0 && errno == ENOENT) {
         saving_ = true;
         return;
     }
+    if (fd < 0) {
+        logWarning(file_ + " " + why + ": no workstation of a user is remembered, and until the server stops only "
+                   "its log-ins from now on make one; the file is left as it is");
+        return;
+    }
+    struct stat st {};
+    ::fstat(fd, &st);
     const auto damaged = [&](const std::string &why) {
         saving_ = true;
         const std::string aside = file_ + ".damaged";
@@ -103,10 +117,16 @@ void Workstations::load(Stamp now) {
     // Told from its size before it is read: a larger file is none of ours,
     // and reading it would take the memory the bounds keep.
     const std::string tooLarge = "larger than " + std::to_string(kLargestFile) + " bytes";
-    if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > kLargestFile) return damaged(tooLarge);
+    if (static_cast<unsigned long long>(st.st_size) > kLargestFile) {
+        ::close(fd);
+        return damaged(tooLarge);
+    }
     std::string text;
-    if (!readFile(file_, &text)) {
-        logWarning(file_ + " could not be read (" + std::strerror(errno) +
+    const bool whole = readWhole(fd, &text);
+    const int err = errno;
+    ::close(fd);
+    if (!whole) {
+        logWarning(file_ + " could not be read (" + std::strerror(err) +
                    "): no workstation of a user is remembered, and until the server stops only its log-ins "
                    "from now on make one; the file is left as it is");
         return;

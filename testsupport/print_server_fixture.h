@@ -6,6 +6,7 @@
 // next.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "server/data_folder.h"
 #include "server/dispatcher.h"
 #include "CorvantaLIB.h"
@@ -134,10 +136,12 @@ protected:
     }
 
     // This month's activity log records, read through "LFR" as user.
+    // The records of this month by the server's clock, which stamps them
+    // (a test may set it: platform/clock.h).
     std::vector<std::string> thisMonthsLog(const std::string &user) {
-        char month[8];
-        std::time_t now = std::time(nullptr);
-        std::strftime(month, sizeof month, "%Y%m", std::localtime(&now));
+        char month[16];
+        const cv::LocalTime now = cv::localNow();
+        std::snprintf(month, sizeof month, "%04d%02d", now.year % 10000, now.month % 100);
         std::vector<std::string> records;
         for (int n = 1; n < 10000; ++n) {
             std::string r = ask(user, "LFR,\"" + std::string(month) + "\",\"" + std::to_string(n) + "\"");

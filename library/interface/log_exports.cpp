@@ -72,6 +72,27 @@ CV_API uint16_t CVLogWriteStampedWithin(const char *user, const char *code, cons
     return writeRecord(__func__, user, code, text, stamp ? stamp : "", waitMs);
 }
 
+CV_API uint16_t CVLogWriteOnceWithin(const char *user, const char *code, const char *text, const char *stamp,
+                                     uint32_t after, int32_t waitMs) {
+    return guarded(__func__, kLogDataWrite, [&]() -> uint16_t {
+        const std::string folder = writersLogFolder();
+        if (folder.empty()) return kNotInitialized;
+        return static_cast<uint16_t>(
+            logWriteOnce(folder, str(user), str(code), str(text), str(stamp), after, filesBy(waitMs)));
+    });
+}
+
+CV_API uint16_t CVLogCountWithin(const char *month, uint32_t *count, int32_t waitMs) {
+    return guarded(__func__, kLogHeaderRead, [&]() -> uint16_t {
+        uint32_t n = 0;
+        const std::string folder = writersLogFolder();
+        const uint16_t r =
+            folder.empty() ? uint16_t{kNotInitialized} : static_cast<uint16_t>(logCount(folder, str(month), &n, filesBy(waitMs)));
+        if (count) *count = n;
+        return r;
+    });
+}
+
 CV_API uint16_t CVLogCanWrite(int32_t waitMs) {
     return guarded(__func__, kLogDataWrite, [&]() -> uint16_t {
         const std::string folder = writersLogFolder();

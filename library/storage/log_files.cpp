@@ -136,6 +136,16 @@ std::string logTimestamp() {
     return buf;
 }
 
+bool isLogStamp(std::string_view stamp) {
+    static constexpr std::string_view kForm = "9999/99/99|99:99:99";
+    if (stamp.size() != kForm.size()) return false;
+    for (size_t i = 0; i < kForm.size(); ++i)
+        if (kForm[i] == '9' ? stamp[i] < '0' || stamp[i] > '9' : stamp[i] != kForm[i]) return false;
+    auto number = [&](size_t at) { return (stamp[at] - '0') * 10 + (stamp[at + 1] - '0'); };
+    return number(5) >= 1 && number(5) <= 12 && number(8) >= 1 && number(8) <= 31 && number(11) < 24 &&
+           number(14) < 60 && number(17) < 60;
+}
+
 std::string logLine(std::string_view user, std::string_view code, std::string_view text, std::string_view stamp) {
     std::string line = rightAligned(lineField(user, false), 10) + "|" + std::string(stamp) + "|" +
                        rightAligned(lineField(code, false), 4) + "|";
@@ -183,7 +193,8 @@ int holdMonthForWriting(const std::string &folder, const std::string &stem, LogC
 
     struct stat st;
     bool datExisted = ::stat(datPath.c_str(), &st) == 0;
-    m->dat.fd = ::open(datPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    // Read as well: a write once looks for its line among the records.
+    m->dat.fd = ::open(datPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m->dat.fd < 0) return datExisted ? kLogDataOpen : kLogDataCreate;
     if (flock(m->dat.fd, LOCK_EX | LOCK_NB) != 0) return kLogDataOpen;
 
@@ -223,14 +234,41 @@ int logWrite(const std::string &folder, std::string_view user, std::string_view 
 
 int logWriteStamped(const std::string &folder, std::string_view user, std::string_view code, std::string_view text,
                     std::string_view stamp, LogClock::time_point filesBy) {
-    // The month of the stamp names the file: "YYYY/MM/DD|hh:mm:ss".
-    if (stamp.size() != 19 || stamp[4] != '/' || stamp[7] != '/' || stamp[10] != '|') return kLogMalformed;
+    return logWriteOnce(folder, user, code, text, stamp, kLogNoMark, filesBy);
+}
+
+namespace {
+
+// Whether the month held for writing has `line` among its records after
+// number `after`.  A record that cannot be read is none.
+bool holdsAfter(const MonthForWriting &m, const std::string &line, uint32_t after) {
+    std::string there;
+    for (uint32_t n = after + 1; n <= m.records && n != 0; ++n) {
+        unsigned char record[kRecordSize];
+        if (readUpToAt(m.idx.fd, record, kRecordSize, recordOffset(n - 1)) < kRecordSize) continue;
+        const size_t length = static_cast<size_t>(record[4] | (record[5] << 8));
+        if (length != line.size()) continue;
+        there.assign(length, '\0');
+        if (readUpToAt(m.dat.fd, there.data(), length, static_cast<off_t>(get32(record))) == length && there == line)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int logWriteOnce(const std::string &folder, std::string_view user, std::string_view code, std::string_view text,
+                 std::string_view stamp, uint32_t after, LogClock::time_point filesBy) {
+    // The month of the stamp names the file: "YYYY/MM/DD|hh:mm:ss", a date
+    // and a time of day.
+    if (!isLogStamp(stamp)) return kLogMalformed;
     std::string stem = logFileStem(std::string(stamp.substr(0, 4)) + std::string(stamp.substr(5, 2)));
     if (stem.empty()) return kLogMalformed;
     MonthForWriting m;
     if (int r = holdMonthForWriting(folder, stem, filesBy, &m)) return r;
 
     std::string line = logLine(user, code, text, stamp);
+    if (after != kLogNoMark && holdsAfter(m, line, after)) return 0;
     if (uint64_t{m.datFree} + line.size() > UINT32_MAX) return kLogDataWrite;
     if (!writeAllAt(m.dat.fd, line.data(), line.size(), static_cast<off_t>(m.datFree))) return kLogDataWrite;
     if (auto hook = gHook.load()) hook(LogWriteStage::kDataWritten);
@@ -261,11 +299,12 @@ int logCanWrite(const std::string &folder, LogClock::time_point filesBy) {
 namespace {
 
 // Opens a month's index for reading and holds it; sets *result on failure.
-int openIndexForReading(const std::string &idxPath, Fd *idx, uint32_t *datFree, uint32_t *records) {
+int openIndexForReading(const std::string &idxPath, Fd *idx, uint32_t *datFree, uint32_t *records,
+                        LogClock::time_point until = kLogNoDeadline) {
     idx->fd = ::open(idxPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (idx->fd < 0) return kLogIndexNotFound;
     int wait = gReadWait.load();
-    if (!lockWithRetries(idx->fd, LOCK_SH, [wait] { return wait; })) return kLogIndexLocked;
+    if (!lockWithRetries(idx->fd, LOCK_SH, [wait] { return wait; }, until)) return kLogIndexLocked;
     unsigned char header[kHeaderSize];
     if (readUpToAt(idx->fd, header, kHeaderSize, 0) < kHeaderSize) return kLogHeaderRead;
     *datFree = get32(header);
@@ -286,6 +325,19 @@ int logCheck(const std::string &folder, std::string_view month, uint32_t *count)
     if (int r = openIndexForReading(idxPath, &idx, &datFree, &records)) return r;
     *count = records;
     return 0;
+}
+
+int logCount(const std::string &folder, std::string_view month, uint32_t *count, LogClock::time_point filesBy) {
+    *count = 0;
+    const std::string stem = logFileStem(month);
+    if (stem.empty()) return kLogMalformed;
+    Fd idx;
+    uint32_t datFree = 0;
+    const int r = openIndexForReading(resolvePath(folder, stem + ".idx"), &idx, &datFree, count, filesBy);
+    if (r == kLogIndexNotFound && errno == ENOENT) return 0;
+    // A new month's index before its first header holds no record yet.
+    if (r == kLogHeaderRead) return 0;
+    return r;
 }
 
 int logRead(const std::string &folder, std::string_view month, uint32_t number, LogEntry *entry) {

@@ -72,6 +72,9 @@ void setLogWriteHookForTesting(void (*hook)(LogWriteStage));
 std::string logFileStem(std::string_view month);
 // "YYYY/MM/DD|hh:mm:ss" of the local clock.
 std::string logTimestamp();
+// Whether stamp is of that form: digits there, a month 01-12, a day 01-31,
+// a time of day (a leap second is none).
+bool isLogStamp(std::string_view stamp);
 // The data line (CR LF included, at most kLogMaxLine bytes).
 std::string logLine(std::string_view user, std::string_view code, std::string_view text, std::string_view stamp);
 
@@ -100,6 +103,23 @@ int logWrite(const std::string &folder, std::string_view user, std::string_view 
 // (demo data writes a history this way); kLogMalformed for another form.
 int logWriteStamped(const std::string &folder, std::string_view user, std::string_view code, std::string_view text,
                     std::string_view stamp, LogClock::time_point filesBy = kLogNoDeadline);
+
+// "No count": a write of a record owed that was never counted.
+inline constexpr uint32_t kLogNoMark = UINT32_MAX;
+// logWriteStamped, unless the stamp's month holds this very line (logLine
+// of the same four fields) among its records after number `after`: then
+// 0, and nothing is written.  Looked for under the writer's own hold of the
+// month's index, so that no write in between can make it twice.  A host
+// that keeps records owed across a stop counts the month (logCount) before
+// a record's first write and keeps that count beside it: however it
+// stopped, the record is in the log once.  kLogNoMark: logWriteStamped.
+int logWriteOnce(const std::string &folder, std::string_view user, std::string_view code, std::string_view text,
+                 std::string_view stamp, uint32_t after, LogClock::time_point filesBy = kLogNoDeadline);
+// The number of records of a month ("YYYYMM"; 0 when it has no files yet),
+// waiting for its index as a reader no later than filesBy (one try when it
+// has passed): kLogIndexLocked when it is held then.
+int logCount(const std::string &folder, std::string_view month, uint32_t *count,
+             LogClock::time_point filesBy = kLogNoDeadline);
 
 // The room a check asks of the disk and of the month: a line longer than
 // any request's record.

@@ -129,10 +129,18 @@ bool holdFile(int fd, int op) {
 
 std::unique_ptr<UserFile> UserFile::open(const std::string &folder, Access access, bool create) {
     std::string path = userFilePath(folder);
-    int flags = (access == Access::kWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    // Never through a link, nor blocking on a pipe put in its place: only
+    // a regular file holds users.
+    int flags = (access == Access::kWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
     if (access == Access::kWrite && create) flags |= O_CREAT;
     int fd = ::open(path.c_str(), flags, 0600);
     if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // Readers share; a writer holds the file alone.  Any holder blocks a
     // writer, so a change always sees the latest lines.
     if (holdFile(fd, access == Access::kWrite ? LOCK_EX : LOCK_SH))

@@ -183,9 +183,7 @@ TEST_F(ActivityLogTest, ARecordOwedOutlastsAStopAndLandsFirst) {
 TEST_F(ActivityLogTest, ADamagedPendingFileLosesNoReadableRecord) {
     std::string text = encodePendingRecords({kPrint, kLogIn});
     text.insert(text.find('\n') + 1, "damaged line\n");
-    {
-        std::ofstream(pendingFile()) << text;
-    }
+    ASSERT_TRUE(cv::writeFileAtomic(pendingFile(), text, 0600));
     ActivityLog log2(pendingFile(), log.calls());
     ASSERT_TRUE(waitUntil([&] { return log.records().size() == 2; }));
     EXPECT_EQ(log.records(), (std::vector<PendingRecord>{kPrint, kLogIn}));

@@ -234,8 +234,8 @@ TEST(SharedClientSettings, TheServersStartKeepsItsOwnFilesToItself) {
                                  "; other accounts than its owner had access to it, which was taken from them\n";
         EXPECT_EQ(out.find(line) != std::string::npos, *c.told != 0) << c.name << "\n" << out;
     }
-    // A link in the users file's place is named, and what it leads to is
-    // left as it was.
+    // A link in the users file's place is named and set aside, and what it
+    // leads to is left as it was (server_own_files_test.cpp: every file).
     const std::string users = dir + "/Config/paswrd.dat";
     std::filesystem::remove(users);
     std::filesystem::create_symlink(outside, users);
@@ -245,7 +245,8 @@ TEST(SharedClientSettings, TheServersStartKeepsItsOwnFilesToItself) {
                                   for (const std::string &line : settleOwnFiles(dir)) lines += line + "\n";
                                   return lines;
                               }),
-              users + " is a symbolic link, which is never followed: only a regular file is read or written there\n");
+              users + " is a symbolic link, which is never followed: it is not trusted, and was set aside as " + users +
+                  ".untrusted\n");
     struct stat st;
     ASSERT_EQ(stat(outside.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);

@@ -315,7 +315,7 @@ TEST(Workstations, ADamagedFileIsSetAsideAndAnUnreadableOneLeftAlone) {
         cv::test::EventCapture events;
         Workstations w(file, Workstations::kDefaultLapse);
         ASSERT_EQ(events.lines().size(), 1u);
-        EXPECT_NE(events.lines()[0].find(file + " could not be read"), std::string::npos) << events.lines()[0];
+        EXPECT_NE(events.lines()[0].find(file + " is not a regular file"), std::string::npos) << events.lines()[0];
         EXPECT_EQ(w.loggedIn("127.0.0.2", "CLERK"), 0u) << "nothing to wait for: it is not written";
         EXPECT_TRUE(w.holds("127.0.0.2", "CLERK")) << "remembered until the server stops";
     }

@@ -31,6 +31,20 @@ CV_API uint16_t CVLogWriteWithin(const char *user, const char *code, const char 
    a stamp of another form.  May be called as CVLogWrite may. */
 CV_API uint16_t CVLogWriteStampedWithin(const char *user, const char *code, const char *text, const char *stamp,
                                         int32_t waitMs);
+/* The number of records of a month ("YYYYMM"; 0 while it has no files),
+   waiting for its index as a reader at most waitMs milliseconds (0: one
+   try, negative: as CVLogCheck): 42 when it is still held then, 62 for a
+   month of another form.  May be called as CVLogWrite may. */
+CV_API uint16_t CVLogCountWithin(const char *month, uint32_t *count, int32_t waitMs);
+/* CVLogWriteStampedWithin, unless the stamp's month holds this very record
+   (the same user, stamp, code and text) among its records after number
+   `after`: then 0, and nothing is written, found under the write's own
+   hold of the month.  A host that keeps a record owed across its stops
+   counts the stamp's month (CVLogCountWithin) before the record's first
+   write and keeps the count with it: a record that landed just before the
+   host was killed is not written again.  May be called as CVLogWrite may. */
+CV_API uint16_t CVLogWriteOnceWithin(const char *user, const char *code, const char *text, const char *stamp,
+                                     uint32_t after, int32_t waitMs);
 /* Whether the current month's files take a record now, found by the
    steps of a write short of the record: the "Log" folder and both files
    made when missing (a new month's index gets its empty header), both held

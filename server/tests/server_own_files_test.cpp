@@ -1,0 +1,417 @@
+// The print server's own files are trusted only when they are its own.  An
+// older set-up let the operators' group replace any file of "Config": the
+// server runs as its service account ("daemon"), the operator as another
+// account ("nobody") of the data folder's group.  Whatever the operator put
+// in the place of the users file, the server's settings, the data folder's
+// lock, the workstations or the records owed (a link to a file of the
+// server's alone, a named pipe, a file of the operator's own) is set aside
+// at the start and told in words that are true, never followed, never
+// opened so that the start blocks, and never read: no record the operator
+// wrote lands in the activity log.  The records owed themselves are written
+// once however the server stopped, and one the log refuses for good is
+// kept aside while the records behind it land.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "CorvantaLIB.h"
+#include "common/crc32.h"
+#include "platform/data_folder_lock.h"
+#include "platform/event_log.h"
+#include "platform/paths.h"
+#include "platform/server_conf.h"
+#include "server/activity_log.h"
+#include "server/data_folder.h"
+#include "server/pending_records.h"
+#include "server/workstations.h"
+#include "testsupport/accounts.h"
+#include "testsupport/event_capture.h"
+#include "testsupport/loopback.h"
+#include "testsupport/programs.h"
+#include "testsupport/test_dirs.h"
+#include "testsupport/wait.h"
+
+namespace cv::server {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char *kTemplatePassword = "Tmpl4site7";
+constexpr const char *kSecret = "a file of the server's account alone\n";
+// What an operator would have the server log as its own.
+const PendingRecord kForged{"2026/01/02|03:04:05", "PAB", "ADMIN", "9", "a label never printed"};
+
+std::string bytesOf(const std::string &path) {
+    std::string text;
+    return readFile(path, &text) ? text : std::string("(unreadable)");
+}
+
+// A data folder of the server's account, with "Config/secret.dat", a file
+// for that account alone that a link may lead to.
+void makeSite(const std::string &dir) {
+    DataFolderOptions options;
+    options.conf["TemplatePassword"] = kTemplatePassword;
+    std::string error;
+    ASSERT_TRUE(writeDataFolder(dir, options, &error)) << error;
+    std::ofstream(dir + "/Config/secret.dat") << kSecret;
+    ASSERT_TRUE(test::giveFolder(dir, test::kServerAccount, "daemon"));
+    for (const char *own : {"/Config/secret.dat", "/Config/cvprintserver.conf"}) {
+        ASSERT_EQ(chmod((dir + own).c_str(), 0600), 0);
+    }
+}
+
+enum class Kind { kLink, kPipe, kOperatorsFile, kOpenToTheGroup };
+
+// What an operator puts at path (a file holds `text`).
+void plant(const std::string &path, Kind kind, const std::string &secret, const std::string &text) {
+    std::filesystem::remove(path);
+    const uid_t op = test::userId("nobody"), server = test::userId("daemon");
+    const gid_t group = test::groupId("daemon");
+    switch (kind) {
+    case Kind::kLink:
+        std::filesystem::create_symlink(secret, path);
+        ASSERT_EQ(lchown(path.c_str(), op, group), 0);
+        return;
+    case Kind::kPipe:
+        ASSERT_EQ(mkfifo(path.c_str(), 0660), 0);
+        ASSERT_EQ(chown(path.c_str(), op, group), 0);
+        return;
+    case Kind::kOperatorsFile:
+    case Kind::kOpenToTheGroup:
+        std::ofstream(path) << text;
+        ASSERT_EQ(chown(path.c_str(), kind == Kind::kOperatorsFile ? op : server, group), 0);
+        ASSERT_EQ(chmod(path.c_str(), 0660), 0);
+        return;
+    }
+}
+
+std::string whyOf(Kind kind) {
+    switch (kind) {
+    case Kind::kLink: return "is a symbolic link, which is never followed";
+    case Kind::kPipe: return "is a named pipe, which is never opened";
+    case Kind::kOperatorsFile:
+        return "belongs to another account (user " + std::to_string(test::userId("nobody")) +
+               ") than this server's (user " + std::to_string(test::userId("daemon")) + ")";
+    case Kind::kOpenToTheGroup: return "can be read or written by other accounts than its owner (mode 0660)";
+    }
+    return {};
+}
+
+// Whether what was set aside at path is what was planted.
+bool setAsideAs(const std::string &path, Kind kind) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return false;
+    switch (kind) {
+    case Kind::kLink: return S_ISLNK(st.st_mode);
+    case Kind::kPipe: return S_ISFIFO(st.st_mode);
+    case Kind::kOperatorsFile: return S_ISREG(st.st_mode) && st.st_uid == test::userId("nobody");
+    case Kind::kOpenToTheGroup: return S_ISREG(st.st_mode) && (st.st_mode & 0777) == 0660;
+    }
+    return false;
+}
+
+// The server's start, as its account, up to what it reads of these files
+// (the data folder's lock, settleOwnFiles, its settings, the workstations
+// and the records owed, written to a stand-in log): the event log's lines,
+// then "written N", the records the log was given.  A start that blocks is
+// ended after a minute, and the test fails.
+std::string startAsTheServer(const std::string &dir) {
+    return test::asAccount(test::kServerAccount, [&] {
+        alarm(60);
+        std::string out;
+        setEventSinkForTesting([&](const std::string &line) { out += line + "\n"; });
+        FolderLock lock;
+        std::string error;
+        std::vector<std::string> setAside;
+        const bool locked = lockDataFolder(dir, "cvprintserver", &lock, &error, nullptr, &setAside);
+        for (const std::string &line : setAside) out += line + "\n";
+        if (!locked) return out + "not locked: " + error + "\n";
+        for (const std::string &line : settleOwnFiles(dir, &error)) out += line + "\n";
+        if (!error.empty()) out += "stop: " + error + "\n";
+        const ServerConf conf = ServerConf::load(dir);
+        Workstations workstations(Workstations::fileIn(dir), Workstations::kDefaultLapse);
+        std::atomic<int> written{0};
+        {
+            ActivityLog log(pendingRecordsFileIn(dir),
+                            ActivityLog::Calls{[](int32_t) { return uint16_t{0}; },
+                                               [&](const PendingRecord &, int32_t, bool) {
+                                                   ++written;
+                                                   return uint16_t{0};
+                                               }});
+            log.finish();
+        }
+        setEventSinkForTesting(nullptr);
+        return out + "written " + std::to_string(written.load()) + "\n";
+    });
+}
+
+size_t linesWith(const std::string &text, const std::string &part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+const struct Place {
+    const char *name;
+    bool records;  // the records owed
+} kPlaces[] = {
+    {"Config/paswrd.dat", false},
+    {"Config/cvprintserver.conf", false},
+    {"Config/cvprintserver.lck", false},
+    {"Config/cvprintserver.workstations", false},
+    {"Config/cvprintserver.pendinglog", true},
+};
+
+// Each of the server's files, each thing an operator may have put in its
+// place: set aside and told once, in words that are true; the link's
+// target left as it was; no forged record written.
+TEST(ServerOwnFiles, AnythingNotItsOwnInTheirPlaceIsSetAsideAndTold) {
+    struct Case {
+        const Place &place;
+        Kind kind;
+    };
+    std::vector<Case> cases;
+    for (const Place &place : kPlaces) {
+        for (Kind kind : {Kind::kLink, Kind::kPipe, Kind::kOperatorsFile}) cases.push_back({place, kind});
+        if (place.records) cases.push_back({place, Kind::kOpenToTheGroup});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.place.name) + " " + whyOf(c.kind));
+        cv::testing::TempDir root;
+        const std::string dir = root.path(), path = dir + "/" + c.place.name, secret = dir + "/Config/secret.dat";
+        makeSite(dir);
+        plant(path, c.kind, secret,
+              c.place.records ? encodePendingRecords({kForged}) : std::string("TemplatePassword=chosen\n"));
+        const std::string out = startAsTheServer(dir);
+
+        const std::string told = path + " " + whyOf(c.kind) + ": it is not trusted, and was set aside as " + path +
+                                 ".untrusted" + (c.place.records ? "; the records it holds are not written" : "");
+        EXPECT_EQ(linesWith(out, told + "\n"), 1u) << out;
+        EXPECT_EQ(linesWith(out, "not trusted"), 1u) << out;
+        EXPECT_EQ(linesWith(out, "stop: "), 0u) << out;
+        EXPECT_EQ(linesWith(out, "not locked: "), 0u) << out;
+        EXPECT_EQ(linesWith(out, "written 0\n"), 1u) << "a record of the operator's was written\n" << out;
+        EXPECT_TRUE(setAsideAs(path + ".untrusted", c.kind));
+        EXPECT_EQ(bytesOf(secret), kSecret);
+        struct stat st;
+        ASSERT_EQ(stat(secret.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(st.st_uid, test::userId("daemon"));
+        // What stands there now is the server's own, or nothing.
+        if (lstat(path.c_str(), &st) == 0) {
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_uid, test::userId("daemon"));
+        }
+        // A second start finds nothing more to set aside.
+        EXPECT_EQ(linesWith(startAsTheServer(dir), "not trusted"), 0u);
+    }
+}
+
+// The lock of a server of another account that runs on the folder is not
+// taken from it: the start is refused, and its file left where it is.
+TEST(ServerOwnFiles, TheLockOfAnotherAccountsRunningServerStays) {
+    cv::testing::TempDir root;
+    const std::string dir = root.path(), path = dir + "/Config/cvprintserver.lck";
+    makeSite(dir);
+    plant(path, Kind::kOperatorsFile, "", "");
+    test::AccountRun holder(test::kOperatorAccount, [&] {
+        FolderLock lock;
+        std::string error;
+        if (!lockDataFolder(dir, "cvprintserver", &lock, &error)) return "not locked: " + error;
+        // Held until the server's start has been refused.
+        for (int i = 0; i < 600 && access((dir + "/refused").c_str(), F_OK) != 0; ++i) usleep(100000);
+        return std::string("held");
+    });
+    EXPECT_TRUE(test::waitUntil([&] { return bytesOf(path).find(" cvprintserver\n") != std::string::npos; }));
+    const std::string out = startAsTheServer(dir);
+    std::ofstream(dir + "/refused") << "";
+    EXPECT_EQ(holder.wait(), "held");
+    EXPECT_EQ(linesWith(out, "not locked: the data folder " + dir + " is in use by cvprintserver (process "), 1u)
+        << out;
+    EXPECT_EQ(linesWith(out, "not trusted"), 0u) << out;
+    EXPECT_FALSE(std::filesystem::exists(path + ".untrusted"));
+}
+
+// The real server, started as its account on a folder where an operator
+// put the same thing in the place of each of its files: it listens within
+// the usual bound (no pipe holds its start), has set each aside, followed
+// no link (its lock and users file would have written into the target),
+// and wrote none of the records the operator's file named.
+TEST(ServerOwnFiles, TheServerStartsPastThemAndFollowsNone) {
+    for (Kind kind : {Kind::kLink, Kind::kPipe, Kind::kOperatorsFile}) {
+        SCOPED_TRACE(whyOf(kind));
+        cv::testing::TempDir root, logs;
+        const std::string dir = root.path(), secret = dir + "/Config/secret.dat", err = logs.path() + "/server.err";
+        makeSite(dir);
+        for (const Place &place : kPlaces)
+            plant(dir + "/" + place.name, kind, secret,
+                  place.records ? encodePendingRecords({kForged}) : std::string("TemplatePassword=chosen\n"));
+        ASSERT_EQ(chmod(logs.path().c_str(), 0777), 0);
+        {
+            const test::PortReservation reserved;
+            test::Program server(test::startProgram(
+                test::runuser(test::kServerAccount, {CV_PRINTSERVER, "--data", dir, "--port",
+                                                     std::to_string(reserved.port()), "--bind", "127.0.0.1"}),
+                {"CORVANTA_INSTALLATION=" + logs.path() + "/no-installation.ini"}, err));
+            EXPECT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved.port()); })) << bytesOf(err);
+        }
+        for (const Place &place : kPlaces) {
+            EXPECT_TRUE(setAsideAs(dir + "/" + place.name + ".untrusted", kind)) << place.name;
+        }
+        EXPECT_EQ(bytesOf(secret), kSecret);
+        // The forged record's month was never written.
+        EXPECT_FALSE(std::filesystem::exists(dir + "/Log/Log2026_01.dat"));
+        EXPECT_FALSE(std::filesystem::exists(dir + "/Log/Log2026_01.idx"));
+    }
+}
+
+// The records of the log's month that are `record`, as the log holds it.
+int timesInTheLog(const PendingRecord &record) {
+    const std::string month = monthOfStamp(record.stamp);
+    uint32_t count = 0;
+    if (CVLogCheck(month.c_str(), &count) != 0) return 0;
+    int times = 0;
+    for (uint32_t n = 1; n <= count; ++n) {
+        char user[12], date[12], time[10], code[6], text[4097];
+        if (CVLogRead(month.c_str(), n, user, date, time, code, text) != 0) continue;
+        const std::string u(user), at = std::string(date) + "|" + time;
+        if (u.substr(u.find_first_not_of(' ')) == record.user && at == record.stamp && text == record.text) ++times;
+    }
+    return times;
+}
+
+// The file as a server of the version before counts kept it.
+std::string versionOneFile(const PendingRecord &r) {
+    const std::string rest = r.stamp + "\t" + r.verb + "\t" + r.user + "\t" + r.code + "\t" + r.text;
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(crc32(rest)));
+    return "Corvanta pending records 1\n" + std::string(digits) + "\t" + rest + "\n";
+}
+
+// A record kept in the pending file lands in the log, and the server is
+// killed right then, before it takes the record from the file: the next
+// start finds it in the log and writes it no more.  A record alike written
+// earlier (the same user, second, code and text) does not count as it.
+TEST(ServerOwnFiles, ARecordThatLandedJustBeforeAKillIsWrittenOnce) {
+    const PendingRecord label{"2026/11/20|10:00:00", "PAB", "ADMIN", "9", "2, V, 0, 0, 0, 0, 1, 1"};
+    const struct {
+        const char *what;
+        std::string file;
+        bool alikeEarlier;
+    } cases[] = {
+        {"kept by this version", encodePendingRecords({label}), false},
+        {"kept by the version before", versionOneFile(label), false},
+        {"a record alike in the log before", encodePendingRecords({label}), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::testing::TempDir root;
+        const std::string dir = root.path(), pending = pendingRecordsFileIn(dir);
+        DataFolderOptions options;
+        options.conf["TemplatePassword"] = kTemplatePassword;
+        std::string error;
+        ASSERT_TRUE(writeDataFolder(dir, options, &error)) << error;
+        if (c.alikeEarlier) {
+            ASSERT_EQ(CVOpen(dir.c_str(), 1, 0), 0);
+            EXPECT_EQ(CVLogWriteStampedWithin(label.user.c_str(), label.code.c_str(), label.text.c_str(),
+                                              label.stamp.c_str(), -1),
+                      0);
+            CVClose();
+        }
+        ASSERT_TRUE(writeFileAtomic(pending, c.file, 0600));
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(60);
+            if (CVOpen(dir.c_str(), 1, 0) != 0) _exit(3);
+            ActivityLog::setLandedHookForTesting([] { raise(SIGKILL); });
+            ActivityLog log(pending);
+            for (;;) pause();
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        const DecodedPendingRecords kept = decodePendingRecords(bytesOf(pending));
+        ASSERT_EQ(kept.records.size(), 1u) << "the record is still on file";
+        EXPECT_TRUE(kept.records[0].after.has_value()) << "with its count";
+
+        ASSERT_EQ(CVOpen(dir.c_str(), 1, 0), 0);
+        const int before = c.alikeEarlier ? 1 : 0;
+        EXPECT_EQ(timesInTheLog(label), before + 1) << "landed before the kill";
+        {
+            test::EventCapture events;
+            ActivityLog log(pending);
+            EXPECT_TRUE(test::waitUntil([&] { return !std::filesystem::exists(pending); }));
+        }
+        EXPECT_EQ(timesInTheLog(label), before + 1) << "written again";
+        CVClose();
+    }
+}
+
+// Records kept on file whose stamps the log refuses for good are set aside
+// and told once each; the records behind them and those owed after land,
+// in order.
+TEST(ServerOwnFiles, ARecordTheLogRefusesForGoodIsSetAsideAndTheOthersLand) {
+    const PendingRecord noDate{"ABCD/EF/GH|ij:kl:mn", "PAB", "ADMIN", "9", "first refused"};
+    const PendingRecord noMonth{"2026/13/45|25:61:61", "PAB", "CLERK", "9", "second refused"};
+    const PendingRecord kept{"2026/11/20|10:00:00", "PAB", "ADMIN", "9", "kept across a stop"};
+    cv::testing::TempDir root;
+    const std::string dir = root.path(), pending = pendingRecordsFileIn(dir);
+    DataFolderOptions options;
+    options.conf["TemplatePassword"] = kTemplatePassword;
+    std::string error;
+    ASSERT_TRUE(writeDataFolder(dir, options, &error)) << error;
+    ASSERT_TRUE(writeFileAtomic(pending, encodePendingRecords({noDate, kept, noMonth}), 0600));
+    ASSERT_EQ(CVOpen(dir.c_str(), 1, 0), 0);
+    test::EventCapture events;
+    std::vector<PendingRecord> printed;
+    {
+        ActivityLog log(pending);
+        for (int i = 1; i <= 3; ++i) {
+            const std::string text = "label " + std::to_string(i);
+            const ActivityLog::Ticket ticket = log.owe("PAB", "ADMIN", "9", text);
+            EXPECT_TRUE(log.taken(ticket, ActivityLog::Clock::now() + test::kGenerousWait)) << text;
+            printed.push_back(PendingRecord{"", "PAB", "ADMIN", "9", text});
+        }
+        EXPECT_TRUE(test::waitUntil([&] { return !std::filesystem::exists(pending); }));
+    }
+    EXPECT_EQ(timesInTheLog(kept), 1);
+    uint32_t count = 0;
+    ASSERT_EQ(CVLogCheck("", &count), 0);
+    for (const PendingRecord &p : printed) {
+        int found = 0;
+        for (uint32_t n = 1; n <= count; ++n) {
+            char user[12], date[12], time[10], code[6], text[4097];
+            if (CVLogRead("", n, user, date, time, code, text) == 0 && p.text == text) ++found;
+        }
+        EXPECT_EQ(found, 1) << p.text;
+    }
+    CVClose();
+    EXPECT_EQ(decodePendingRecords(bytesOf(pending + ".refused")).records,
+              (std::vector<PendingRecord>{noDate, noMonth}));
+    for (const PendingRecord &r : {noDate, noMonth}) {
+        const std::string start = "The activity log refuses the record of PAB for " + r.user + " of " + r.stamp +
+                                  " for good (62 ";
+        const std::string end = "): it is kept in " + pending + ".refused and not tried again";
+        int told = 0;
+        for (const std::string &line : events.lines())
+            if (line.starts_with(start) && line.ends_with(end)) ++told;
+        EXPECT_EQ(told, 1) << r.stamp;
+    }
+    // Only the record taken is told as taken.
+    std::vector<std::string> taken;
+    for (const std::string &line : events.lines())
+        if (line.starts_with("The activity log took ")) taken.push_back(line);
+    EXPECT_EQ(taken, std::vector<std::string>{"The activity log took the late record of PAB for ADMIN of " + kept.stamp});
+}
+
+}  // namespace
+}  // namespace cv::server
