@@ -60,8 +60,11 @@ endfunction()
 #   cv_add_tests(<prefix> <libs...>)
 # A test file whose name ends in _lpd_test.cpp talks to the shared LPD server
 # and holds the "lpd" resource lock; one ending in _serial_test.cpp holds
-# "serial".  tests/extra.cmake, when present, is included afterwards for
-# anything the glob cannot express.
+# "serial".  The programs the folder names in CV_LONG_TESTS (their file
+# names without ".cpp", set before the call) run cases that each take many
+# seconds of processor time: they start among the first (COST) and may take
+# the time a busy machine needs.  tests/extra.cmake, when present, is
+# included afterwards for anything the glob cannot express.
 function(cv_add_tests prefix)
   if(NOT CV_BUILD_TESTS)
     return()
@@ -87,8 +90,13 @@ function(cv_add_tests prefix)
     if(_name MATCHES "_serial_test$")
       list(APPEND _props RESOURCE_LOCK serial COST 200)
     endif()
+    set(_timeout 300)
+    if(_name IN_LIST CV_LONG_TESTS)
+      list(APPEND _props COST 100)
+      set(_timeout 600)
+    endif()
     gtest_discover_tests(${_exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300 ${_props})
+      PROPERTIES TIMEOUT ${_timeout} ${_props})
   endforeach()
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/extra.cmake)
     include(${CMAKE_CURRENT_SOURCE_DIR}/tests/extra.cmake)

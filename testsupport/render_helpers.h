@@ -2,15 +2,20 @@
 // Running the rendering and scanning tools of the end-to-end print tests:
 // a command's exit status and standard output, the paths of the ZPL
 // renderer and its node modules, and small readers of a ZPL job.
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -146,6 +151,112 @@ inline std::string zplForRenderer(std::string job) {
     return job;
 }
 
+// The one renderer of a test program (render_zpl.js --serve): its start
+// costs some 2 s of processor time, twenty times a label's drawing, which
+// made a program that reads back twenty labels spend most of its time, and
+// minutes on a busy machine, starting renderers.  Started at the first
+// render and started again should it die; it ends when the program closes
+// its input (at the program's end, or at its death).  One socket pair is
+// the renderer's input, output and error output, so that a renderer that
+// ended is told by the end of the stream (and by no SIGPIPE) and what it
+// said on the way is the failure's text.
+class ZplRenderer {
+public:
+    static ZplRenderer &shared() {
+        static ZplRenderer renderer;
+        return renderer;
+    }
+    ~ZplRenderer() { stop(); }
+
+    // "<png> x0 y0 x1 y1" with status 0, or the renderer's failure.
+    Command render(const std::filesystem::path &zpl, const std::filesystem::path &png, double width, double height,
+                   int dotsPerMm) {
+        std::lock_guard<std::mutex> lock(m_);
+        const std::string request = std::to_string(width) + "\t" + std::to_string(height) + "\t" +
+                                    std::to_string(dotsPerMm) + "\t" + zpl.string() + "\t" + png.string() + "\n";
+        Command result;
+        if (fd_ < 0 && !start(&result.out)) return result;
+        std::string said;
+        if (sendAll(request)) {
+            for (std::string line; readLine(&line);) {
+                if (line.rfind("rendered ", 0) == 0) return {0, line.substr(9) + "\n"};
+                if (line.rfind("failed ", 0) == 0) return {1, said + line.substr(7) + "\n"};
+                said += line + "\n";
+            }
+        }
+        result.out = said + "the renderer ended";
+        stop();
+        return result;
+    }
+
+private:
+    ZplRenderer() = default;
+
+    bool start(std::string *why) {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+            *why = "no socket pair for the renderer";
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        for (int fd : {0, 1, 2}) posix_spawn_file_actions_adddup2(&actions, ends[1], fd);
+        const std::string script = kRenderScript.string(), modules = kNodeModules.string();
+        char *const argv[] = {const_cast<char *>("node"), const_cast<char *>(script.c_str()),
+                              const_cast<char *>(modules.c_str()), const_cast<char *>("--serve"), nullptr};
+        const int spawned = ::posix_spawnp(&pid_, "node", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ends[1]);
+        if (spawned != 0) {
+            ::close(ends[0]);
+            pid_ = -1;
+            *why = "node did not start";
+            return false;
+        }
+        fd_ = ends[0];
+        buffered_.clear();
+        return true;
+    }
+
+    void stop() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+    bool sendAll(const std::string &bytes) {
+        for (size_t sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            sent += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    bool readLine(std::string *line) {
+        for (;;) {
+            const size_t end = buffered_.find('\n');
+            if (end != std::string::npos) {
+                *line = buffered_.substr(0, end);
+                buffered_.erase(0, end + 1);
+                return true;
+            }
+            char chunk[4096];
+            const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            buffered_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+
+    std::mutex m_;
+    int fd_ = -1;
+    pid_t pid_ = -1;
+    std::string buffered_;
+};
+
 // Renders a ZPL job of width x height mm at 12 dots/mm into `png` (as
 // zplForRenderer gives it; the job file is left as it is).
 inline Command renderZpl(const std::filesystem::path &zpl, const std::filesystem::path &png, double width,
@@ -155,8 +266,7 @@ inline Command renderZpl(const std::filesystem::path &zpl, const std::filesystem
     job << in.rdbuf();
     const std::filesystem::path drawn = png.string() + ".zpl";
     std::ofstream(drawn, std::ios::binary) << zplForRenderer(job.str());
-    return run("node '" + kRenderScript.string() + "' '" + kNodeModules.string() + "' " + std::to_string(width) +
-               " " + std::to_string(height) + " 12 '" + drawn.string() + ":" + png.string() + "' 2>&1");
+    return ZplRenderer::shared().render(drawn, png, width, height, 12);
 }
 
 // Every "^BK" Codabar field of a Zebra job: start character, data, stop

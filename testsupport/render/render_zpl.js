@@ -2,6 +2,14 @@
 //   node render_zpl.js NODE_MODULES WIDTH_MM HEIGHT_MM DPMM in.zpl:out.png ...
 // Prints one line per file: "<out.png> x0 y0 x1 y1" (the box around every
 // dark pixel, inclusive; "-1 -1 -1 -1" for an empty label).
+//   node render_zpl.js NODE_MODULES --serve
+// Renders each job its standard input names, one a line, its fields
+// separated by tabs: WIDTH_MM, HEIGHT_MM, DPMM, in.zpl and out.png; answers
+// each with one line, "rendered <out.png> x0 y0 x1 y1" or "failed <why>",
+// and ends at the end of its input.  The renderer's start (its modules and
+// its WebAssembly) costs some 2 s of processor time, a label a tenth of
+// that: a test program keeps one renderer for all its labels
+// (testsupport/render_helpers.h).
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -85,8 +93,27 @@ function darkBox(img) {
   return [x0, y0, x1, y1];
 }
 
+async function serve(api) {
+  const lines = require('readline').createInterface({ input: process.stdin, terminal: false });
+  for await (const line of lines) {
+    const [width, height, dots, input, output] = line.split('\t');
+    try {
+      const zpl = fs.readFileSync(input, 'latin1');
+      const png = Buffer.from(await api.zplToBase64Async(zpl, Number(width), Number(height), Number(dots)), 'base64');
+      fs.writeFileSync(output, png);
+      process.stdout.write(`rendered ${output} ${darkBox(decodePng(png)).join(' ')}\n`);
+    } catch (e) {
+      process.stdout.write(`failed ${String(e && e.stack ? e.stack : e).replace(/\s+/g, ' ')}\n`);
+    }
+  }
+}
+
 (async () => {
   const { api } = await renderer.ready;
+  if (widthMm === '--serve') {
+    await serve(api);
+    process.exit(0);
+  }
   for (const job of jobs) {
     const [input, output] = job.split(':');
     const zpl = fs.readFileSync(input, 'latin1');

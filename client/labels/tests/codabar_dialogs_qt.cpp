@@ -10,7 +10,9 @@
 #include <memory>
 
 #include "client/labels/register_label_dialogs.h"
+#include "client/labels/tests/filled_codabar_dialog.h"
 #include "client/labels/tests/refused_on_leaving.h"
+#include "client/labels/tests/rendered_symbols.h"
 #include "client/labels/uCBABORhDateTime.h"
 #include "client/labels/uCBAutologous.h"
 #include "client/labels/uCBDonationID.h"
@@ -47,51 +49,6 @@ void fillAbo(TcbABORhDateTime &w) {
     choosePrinter(w);
 }
 
-QLineEdit *field(QWidget &w, const QString &name) { return w.findChild<QLineEdit *>(name); }
-
-// A Codabar dialog shown and filled as an operator fills it, every field
-// valid and the first printer of its stock chosen: Print would send it.
-std::unique_ptr<TLabelPrintFrame> filledDialog(const QString &kind) {
-    std::unique_ptr<TLabelPrintFrame> w;
-    if (kind == "abo") w = std::make_unique<TcbABORhDateTime>();
-    if (kind == "autologous") w = std::make_unique<TcbAutologous>();
-    if (kind == "product") w = std::make_unique<TCBProduct>();
-    if (kind == "donation") w = std::make_unique<TCBDonationID>();
-    w->show();
-    if (!QTest::qWaitForWindowActive(w.get(), cv::test::kGenerousWaitMs)) return nullptr;
-    if (auto *abo = dynamic_cast<TcbABORhDateTime *>(w.get())) {
-        chooseItem(abo->cbBloodType, QStringLiteral("A"));
-        typeInto(abo->licensee->edtFacilityName, QStringLiteral("CITY BLOOD"));
-        typeInto(abo->licensee->edtFacilityAddress, QStringLiteral("TOWN, ST 12345"));
-    }
-    if (kind == "abo" || kind == "autologous")
-        typeInto(field(*w, "edtRegistrationNumber"), QStringLiteral("01234567"));
-    if (kind == "product") {
-        typeInto(field(*w, "edtTitle"), QStringLiteral("RBC"));
-        typeInto(field(*w, "edtProductCode"), QStringLiteral("12345"));
-        typeInto(field(*w, "edtInformation1"), QStringLiteral("Store 1-6C"));
-    }
-    if (kind == "donation") {
-        chooseItem(w->cbFormatFile, QStringLiteral("SET1"));
-        typeInto(field(*w, "edtBarCodeNumber"), QStringLiteral("1234567"));
-        typeInto(field(*w, "edtDonationNumber"), QStringLiteral("W1234260001"));
-    }
-    chooseItem(w->cbPrinters, 0);
-    return w;
-}
-
-// The Codabar symbols zbarimg reads in a render of a job, sorted.
-std::vector<std::string> codabarRead(const cv::test::DemoSite &site, int job, const std::string &name, double width,
-                                     double height) {
-    return cv::test::readRendered(site.jobPath(job), std::filesystem::path(site.dir) / (name + ".png"), width, height,
-                                  "Codabar");
-}
-
-std::vector<std::string> sorted(std::vector<std::string> v) {
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
 // The quoted fields of a request text.
 std::vector<std::string> fields(const std::string &request) {
     std::vector<std::string> out;
@@ -118,6 +75,11 @@ private slots:
     void initTestCase() {
         ui_.install();
         labelClock() = [] { return kNow; };
+        // Each dialog reads every port (256 requests): answered whole, not in
+        // pieces a pause apart, which cost over half a second a dialog and
+        // many seconds on a busy machine.
+        server_.pieces = 1;
+        server_.pauseMs = 0;
         gClientDir = u"" CV_SOURCE_DIR "/client";
         formatDir_ = "/tmp/cvcodabarqt" + std::to_string(getpid());
         std::filesystem::create_directories(formatDir_ + "/Format");
@@ -213,68 +175,6 @@ private slots:
             QCOMPARE(reg->text(), number);
         }
         QVERIFY(numbers >= 6);
-        site.stop();
-        server_.useFromClient();
-    }
-
-    // Every row of the shipped blood-type list, chosen with the keys and
-    // printed into the demo printer: codes 1 to 8 print the printer's group
-    // symbol of the library's numbering (1 O Neg, 2 O Pos, 3 A Neg, 4 A Pos,
-    // 5 B Neg, 6 B Pos, 7 AB Neg, 8 AB Pos; the Zebra font's characters
-    // "6", "2", "7", "3", "8", "4", "9", "5"), with the rule under the
-    // positive groups only; the others their Codabar block, which reads back
-    // from a render of the label.
-    void everyBloodTypePrintsTheGroupItNames() {
-        const struct {
-            const char *text;
-            const char *symbol;   // the ^AM character of codes 1 to 8
-            const char *codabar;  // the block of codes 9 to 18
-            bool rule;            // the rule under the block
-        } expected[] = {
-            {"O Rh Negative", "6", "", false},          {"O Rh Positive", "2", "", true},
-            {"A Rh Negative", "7", "", false},          {"A Rh Positive", "3", "", true},
-            {"B Rh Negative", "8", "", false},          {"B Rh Positive", "4", "", true},
-            {"AB Rh Negative", "9", "", false},         {"AB Rh Positive", "5", "", true},
-            {"For Further Manufacture", "", "D490B", true}, {"Biohazard", "", "D580B", true},
-            {"Not for Transfusion", "", "D470B", true}, {"For Emergency Use Only", "", "D710B", true},
-            {"For Autologous Use Only", "", "D400B", true}, {"Hold for Further Processing", "", "D390B", true},
-            {"O", "", "D550B", true},                   {"A", "", "D660B", true},
-            {"B", "", "D770B", true},                   {"AB", "", "D880B", true},
-        };
-        cv::test::DemoSite site;
-        QVERIFY(site.start("codabartypes"));
-        QVERIFY(site.logIn());
-        QVERIFY(std::filesystem::exists(cv::test::kNodeModules / "zpl-renderer-js" / "package.json"));
-        auto dialog = filledDialog("abo");
-        QVERIFY(dialog);
-        auto *w = static_cast<TcbABORhDateTime *>(dialog.get());
-        // The expiry header's rule, and the one under a block.
-        const std::string rule = "^GB516,";
-        QCOMPARE(w->cbBloodType->count(), int(std::size(expected)));
-        for (int i = 0; i < w->cbBloodType->count(); ++i) {
-            const auto &e = expected[i];
-            const QString offered = w->cbBloodType->itemText(i);
-            QCOMPARE(offered, QString::fromLatin1(e.text));
-            chooseItem(w->cbBloodType, i);
-            QCOMPARE(w->cbBloodType->currentIndex(), i);
-            click(w->btnPrint);
-            QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
-            const std::string job = site.job(i + 1);
-            size_t rules = 0;
-            for (size_t at = job.find(rule); at != std::string::npos; at = job.find(rule, at + 1)) ++rules;
-            QVERIFY2(rules == (e.rule ? 2u : 1u), qPrintable(offered + "\n" + QString::fromStdString(job)));
-            const bool symbol = *e.symbol != 0;
-            QVERIFY2(job.find(std::string("^AM^FD") + e.symbol + "^FS") != std::string::npos || !symbol,
-                     qPrintable(offered + "\n" + QString::fromStdString(job)));
-            QVERIFY2((job.find("^AM^FD") != std::string::npos) == symbol, qPrintable(offered));
-            // The date (A..C) and the registration (A..1B) besides the block.
-            const std::vector<std::string> printed = cv::test::codabarFields(job);
-            const bool block = std::find(printed.begin(), printed.end(), e.codabar) != printed.end();
-            QVERIFY2(block == !symbol, qPrintable(offered + "\n" + QString::fromStdString(job)));
-            QCOMPARE(printed.size(), symbol ? size_t(2) : size_t(3));
-            const std::string tag = "type" + std::to_string(i + 1);
-            QCOMPARE(codabarRead(site, i + 1, tag, 43.2, 76.2), sorted(printed));
-        }
         site.stop();
         server_.useFromClient();
     }

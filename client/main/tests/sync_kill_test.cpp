@@ -33,8 +33,12 @@
 namespace cv::client {
 namespace {
 
-// Large enough that a copy takes many moments to kill it in.
-constexpr int kFacilities = 4000;
+// A copy of many rows, its fill long enough to be held at a point of the
+// first half chosen at random.  No larger: the kills land at the points the
+// test holds, whatever the machine's speed, and every row costs requests
+// (a read and a write) in each of the ten copies and a read in each check
+// (4,000 rows took over five minutes on a busy machine).
+constexpr int kFacilities = 500;
 constexpr int kKills = 9;
 constexpr auto kBound = std::chrono::seconds(120);
 

@@ -411,9 +411,13 @@ TEST_F(ClientSite, OneUsersBusyReadsFromManyHostsLeaveAWorkstationItsFormatFiles
                                .password = narrow(test::kDemoPassword),
                                .file = "format\\WB1.fmt",
                                .each = 8});
-    ASSERT_TRUE(test::waitUntil([&] { return holders.loggedIn == 40 && holders.held == 256; }))
+    // Forty log-ins as one user at once wait for each other's checks, and
+    // many are told to come back (the log-in slow-down): on a busy machine
+    // that takes minutes.
+    ASSERT_TRUE(test::waitUntil([&] { return holders.loggedIn == 40 && holders.held == 256; },
+                                3 * test::kGenerousWait))
         << holders.loggedIn << " hosts logged in, " << holders.held << " reads held, " << holders.failures
-        << " failures";
+        << " failures\n" << holders.failed();
 
     // The operator's own read, from this workstation.
     {
@@ -443,7 +447,7 @@ TEST_F(ClientSite, OneUsersBusyReadsFromManyHostsLeaveAWorkstationItsFormatFiles
     EXPECT_TRUE(test::waitUntil([&] { return holders.closed > 0; }));
     const long blocks = holders.blocks;
     EXPECT_TRUE(test::waitUntil([&] { return holders.blocks > blocks + 40; }));
-    EXPECT_EQ(holders.failures, 0);
+    EXPECT_EQ(holders.failures, 0) << holders.failed();
 }
 
 // Every request of a template session that answers with user records, on
