@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/paths.h"
+
 namespace cv {
 namespace {
 
@@ -69,25 +71,23 @@ int openOwnFile(const std::string &path, int flags, bool privateOnly, std::strin
         struct stat seen;
         if (::lstat(path.c_str(), &seen) != 0) return failed(errno);
         if (std::string why = notOwnBecause(seen, privateOnly); !why.empty()) return untrusted(why);
-        int fd;
-        do fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        while (fd < 0 && errno == EINTR);
+        std::string why;
+        struct stat st;
+        const int fd = openRegularFile(path, flags | O_NOCTTY, &why, 0, &st);
         if (fd < 0) {
-            if (errno == ELOOP || errno == ENXIO) continue;
+            // A link or anything but a regular file where lstat saw one:
+            // replaced in between, looked at anew.
+            if (errno == ELOOP || errno == ENXIO || errno == EINVAL) continue;
             return failed(errno);
         }
-        struct stat st;
-        if (::fstat(fd, &st) != 0 || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino) {
+        if (st.st_dev != seen.st_dev || st.st_ino != seen.st_ino) {
             ::close(fd);
             continue;
         }
-        if (std::string why = notOwnBecause(st, privateOnly); !why.empty()) {
+        if (std::string notOwn = notOwnBecause(st, privateOnly); !notOwn.empty()) {
             ::close(fd);
-            return untrusted(why);
+            return untrusted(notOwn);
         }
-        // Reads and writes of a regular file never block: O_NONBLOCK was
-        // only there for whatever could have taken its place.
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         return fd;
     }
     // Replaced again and again while it was looked at: what is there now
@@ -102,19 +102,6 @@ std::string settleOwnFile(const std::string &path, bool privateOnly, bool *stop)
     // An own file this process cannot open is no stranger's: its readers
     // say so.
     return *stop || told.find(": it is not trusted") != std::string::npos ? told : std::string();
-}
-
-bool readWhole(int fd, std::string *text) {
-    text->clear();
-    char buf[65536];
-    for (off_t at = 0;;) {
-        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        text->append(buf, static_cast<size_t>(n));
-        at += n;
-    }
 }
 
 }  // namespace cv

@@ -43,8 +43,4 @@ int openOwnFile(const std::string &path, int flags, bool privateOnly, std::strin
 // its own; else the sentence told, *stop as above.
 std::string settleOwnFile(const std::string &path, bool privateOnly, bool *stop);
 
-// Reads the whole of the open file fd from its start into *text; false with
-// errno on a failure.
-bool readWhole(int fd, std::string *text);
-
 }  // namespace cv

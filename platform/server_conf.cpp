@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "platform/installation.h"
-#include "platform/own_files.h"
 #include "platform/paths.h"
 
 namespace cv {
@@ -22,12 +21,8 @@ ServerConf ServerConf::load(const std::string &dataPath) {
     // Opened once, never through a link nor blocking on a pipe, and read
     // through that descriptor: the server's start sets aside whatever else
     // an older set-up let be put there (platform/own_files.h).
-    std::string why, text;
-    const int fd = openRegularFile(resolvePath(dataPath, "Config/cvprintserver.conf"), O_RDONLY, &why);
-    if (fd < 0) return {};
-    const bool read = readWhole(fd, &text);
-    ::close(fd);
-    if (!read) return {};
+    std::string text;
+    if (!readRegularFile(resolvePath(dataPath, "Config/cvprintserver.conf"), &text, nullptr)) return {};
     return ServerConf(parseNameValueLines(text));
 }
 

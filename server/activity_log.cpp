@@ -134,7 +134,7 @@ void ActivityLog::load() {
                        "): the records it keeps are not written; the file is left as it is");
         return;
     }
-    const bool read = readWhole(fd, &text);
+    const bool read = readOpenFile(fd, &text);
     const int error = errno;
     ::close(fd);
     if (!read) {
@@ -319,7 +319,7 @@ void ActivityLog::refuseForGoodLocked(std::unique_lock<std::mutex> &lock, uint16
         if (!told.empty()) logWarning(told);
         if (fd >= 0) {
             std::string text;
-            if (readWhole(fd, &text)) records = decodePendingRecords(text).records;
+            if (readOpenFile(fd, &text)) records = decodePendingRecords(text).records;
             ::close(fd);
         }
         records.push_back(refused.record);

@@ -122,7 +122,7 @@ void Workstations::load(Stamp now) {
         return damaged(tooLarge);
     }
     std::string text;
-    const bool whole = readWhole(fd, &text);
+    const bool whole = readOpenFile(fd, &text);
     const int err = errno;
     ::close(fd);
     if (!whole) {
