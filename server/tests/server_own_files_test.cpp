@@ -228,7 +228,7 @@ TEST(ServerOwnFiles, TheLockOfAnotherAccountsRunningServerStays) {
         std::string error;
         if (!lockDataFolder(dir, "cvprintserver", &lock, &error)) return "not locked: " + error;
         // Held until the server's start has been refused.
-        for (int i = 0; i < 600 && access((dir + "/refused").c_str(), F_OK) != 0; ++i) usleep(100000);
+        test::waitUntil([&] { return access((dir + "/refused").c_str(), F_OK) == 0; });
         return std::string("held");
     });
     EXPECT_TRUE(test::waitUntil([&] { return bytesOf(path).find(" cvprintserver\n") != std::string::npos; }));
