@@ -14,17 +14,32 @@
 // ignores while it lives.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
 #include "testsupport/wait.h"
 
 namespace cv::test {
+
+// A socket bound at path, as an operator could leave one where a program
+// expects a file (the name stays once it is closed).
+inline bool makeSocket(const std::string &path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    std::strncpy(at.sun_path, path.c_str(), sizeof at.sun_path - 1);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&at), sizeof at) == 0;
+    if (fd >= 0) ::close(fd);
+    return bound;
+}
 
 class PipeTrap {
 public:

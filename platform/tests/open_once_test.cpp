@@ -31,17 +31,6 @@ namespace fs = std::filesystem;
 constexpr const char *kLink = "is a symbolic link, which is never followed: only a regular file is read or written there";
 constexpr const char *kNotRegular = "is not a regular file: only a regular file is read or written there";
 
-// A socket bound at path (the file stays once it is closed).
-bool makeSocket(const std::string &path) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un at{};
-    at.sun_family = AF_UNIX;
-    std::strncpy(at.sun_path, path.c_str(), sizeof at.sun_path - 1);
-    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr *>(&at), sizeof at) == 0;
-    if (fd >= 0) close(fd);
-    return bound;
-}
-
 std::string bytesOf(const std::string &path) {
     std::string text;
     return readFile(path, &text) ? text : std::string("(unreadable)");
@@ -70,7 +59,7 @@ TEST(OpenOnce, OnlyARegularFileIsOpenedAndNothingElseIsWaitedOn) {
         {"a named pipe, read", [] { return true; }, true, O_RDONLY, kNotRegular, EINVAL},
         {"a named pipe, written", [] { return true; }, true, O_WRONLY, kNotRegular, ENXIO},
         {"a named pipe, made", [] { return true; }, true, O_WRONLY | O_CREAT, kNotRegular, ENXIO},
-        {"a socket, read", [&] { return makeSocket(name); }, false, O_RDONLY, kNotRegular, ENXIO},
+        {"a socket, read", [&] { return test::makeSocket(name); }, false, O_RDONLY, kNotRegular, ENXIO},
         {"a folder, read", [&] { return fs::create_directory(name); }, false, O_RDONLY, kNotRegular, EINVAL},
         {"a folder, written", [&] { return fs::create_directory(name); }, false, O_RDWR, kNotRegular, EISDIR},
         {"nothing, read", [] { return true; }, false, O_RDONLY, "cannot be read: No such file or directory",

@@ -450,16 +450,7 @@ TEST_F(FileRead, APieceIsReadOnlyFromTheFileTheBeginChecked) {
         {"a link to a file of the server's", [&] { return symlink(secret.c_str(), name.c_str()) == 0; }},
         {"a link to a format file", [&] { return symlink((format + "/Two.fmt").c_str(), name.c_str()) == 0; }},
         {"a named pipe", nullptr},
-        {"a socket",
-         [&] {
-             const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-             sockaddr_un at{};
-             at.sun_family = AF_UNIX;
-             std::snprintf(at.sun_path, sizeof at.sun_path, "%s", name.c_str());
-             const bool bound = bind(fd, reinterpret_cast<const sockaddr *>(&at), sizeof at) == 0;
-             close(fd);
-             return bound;
-         }},
+        {"a socket", [&] { return test::makeSocket(name); }},
         {"a folder", [&] { return fs::create_directory(name); }},
     };
     for (const auto &c : refused) {

@@ -185,15 +185,6 @@ TEST_F(Stamps, NothingIsReadOrWrittenThroughWhatIsInAStampsPlace) {
     const std::string secretPath = (dir_ / "Config" / "cvprintserver.conf").string();
     const std::string secret = "TemplatePassword=Tmpl4site7\nLPDPort=515\n";
     const std::string stamp = "20231224235959123";
-    auto socketAt = [](const std::string &path) {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un at{};
-        at.sun_family = AF_UNIX;
-        std::snprintf(at.sun_path, sizeof at.sun_path, "%s", path.c_str());
-        const bool bound = bind(fd, reinterpret_cast<const sockaddr *>(&at), sizeof at) == 0;
-        close(fd);
-        return bound;
-    };
     const struct Case {
         const char *what;
         const char *folder;
@@ -211,7 +202,7 @@ TEST_F(Stamps, NothingIsReadOrWrittenThroughWhatIsInAStampsPlace) {
          [&](const std::string &p) { return link(secretPath.c_str(), p.c_str()) == 0; }, kOk, kOk, true},
         {"a named pipe", "Format", nullptr, kStampSetFailed, kStampOpenFailed, false},
         {"a named pipe", "Data", nullptr, kStampSetFailed, kStampOpenFailed, false},
-        {"a socket", "Format", socketAt, kStampSetFailed, kStampOpenFailed, false},
+        {"a socket", "Format", test::makeSocket, kStampSetFailed, kStampOpenFailed, false},
         {"a folder", "Format", [](const std::string &p) { return fs::create_directory(p); }, kStampSetFailed,
          kStampOpenFailed, false},
         {"a regular file", "Format", [](const std::string &p) { return bool(std::ofstream(p) << "x"); }, kOk, kOk,
