@@ -115,4 +115,11 @@ inline void typeAsKeyboard(const QString &keys, int paceMs = 0) {
     }
 }
 
+// A scan ended by Tab, as a keyboard-wedge scanner types it into the
+// control with the focus.
+inline void scanEndedByTab(const QString &data) {
+    QTest::keyClicks(QApplication::focusWidget(), data);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+}
+
 }  // namespace cv::client::test

@@ -42,6 +42,7 @@
 using namespace cv::client;
 using cv::client::test::AnyBox;
 using cv::client::test::chooseItem;
+using cv::client::test::scanEndedByTab;
 using cv::client::test::openBox;
 using cv::client::test::typeInto;
 using cv::client::test::WhenReady;
@@ -50,12 +51,6 @@ namespace {
 
 QString q(const std::u16string &s) { return QString::fromStdU16String(s); }
 
-// A scan as a keyboard-wedge scanner types it where the keys go, ended by
-// TAB.
-void scan(const QString &data) {
-    QTest::keyClicks(QApplication::focusWidget(), data);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-}
 
 // How the count comes: typed key by key as a person types (the window
 // handles all that each key caused before the next comes), at a scanner's
@@ -151,7 +146,7 @@ private:
         chooseItem(w.cbSelectLabel, QStringLiteral("Full Face"));
         chooseItem(w.cbSelectPrinter, QStringLiteral("Demo Zebra, full-face stock"));
         QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.edtScan));
-        scan(labelScan);
+        scanEndedByTab(labelScan);
         ui_.clear();
     }
 
@@ -216,7 +211,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         QCOMPARE(q(w.label.gProductCode), QStringLiteral("E0002"));
         QVERIFY(cv::client::test::namedControl<QLabel>(&w, "lblProductEyeReadable")->isVisible());
-        scan(QStringLiteral("=<E9999V00"));
+        scanEndedByTab(QStringLiteral("=<E9999V00"));
         QCOMPARE(ui_.boxes, QStringList{QStringLiteral(
                                 "ERR(012) Can't find referenced product code\nProduct code E9999V00 is not on file, "
                                 "so the label has no product now: scan the product again, or click the label's "

@@ -21,17 +21,12 @@
 
 using namespace cv::client;
 using cv::client::test::chooseItem;
+using cv::client::test::scanEndedByTab;
 
 namespace {
 
 QString q(const std::u16string &s) { return QString::fromStdU16String(s); }
 
-// A scan as a keyboard-wedge scanner types it where the keys go, ended by
-// TAB.
-void scan(const QString &data) {
-    QTest::keyClicks(QApplication::focusWidget(), data);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-}
 
 const char *const kLicenceLine = "US License Number 1234";
 
@@ -117,13 +112,13 @@ private slots:
         chooseItem(w.cbSelectLabel, QStringLiteral("Full Face"));
         chooseItem(w.cbSelectPrinter, QStringLiteral("Demo Zebra, full-face stock"));
         QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.edtScan));
-        scan(QStringLiteral("=W00012600000100=%5100") + product);
+        scanEndedByTab(QStringLiteral("=W00012600000100=%5100") + product);
         QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
         QVERIFY(shown(w).product);
         QCOMPARE(shown(w).facility.contains(QLatin1String(kLicenceLine)), licensed);
 
         window_ = &w;
-        scan(refused);
+        scanEndedByTab(refused);
         window_ = nullptr;
         QCOMPARE(boxes_.size(), 1);
         QVERIFY2(boxes_[0].startsWith(told), qPrintable(boxes_[0]));
@@ -148,7 +143,7 @@ private slots:
         QVERIFY2(job.find("License Number") == std::string::npos, job.c_str());
 
         // The product scanned again brings its own licence with it.
-        scan(product);
+        scanEndedByTab(product);
         QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
         QVERIFY(shown(w).product);
         QCOMPARE(shown(w).facility.contains(QLatin1String(kLicenceLine)), licensed);
