@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -26,6 +27,13 @@ namespace cv::settings {
 #define CV_BUILD_NUMBER "1.0"
 #endif
 const char *const kBuildNumber = CV_BUILD_NUMBER;
+
+QString registryNotFoundText(const std::string &file, bool read) {
+    return QString::fromLatin1(kRegistryNotFound) + QLatin1Char('\n') +
+           (read ? QStringLiteral("The installation file %1 gives no DataPath.")
+                 : QStringLiteral("No installation file could be read at %1 (CORVANTA_INSTALLATION names it)."))
+               .arg(QString::fromLocal8Bit(file.c_str()));
+}
 
 namespace {
 // Captions keep "&&", which Qt shows as one "&".
@@ -83,6 +91,10 @@ TfCVPrtSrvrSettings::TfCVPrtSrvrSettings(MessageSink sink, QWidget *parent)
     connect(btnSave, &QPushButton::clicked, this, &TfCVPrtSrvrSettings::btnSaveClick);
     connect(cbFlags[kAltRhEnabled], &QCheckBox::clicked, this, &TfCVPrtSrvrSettings::cbAltRhEnabledClick);
     connect(cbFlags[kAltPIIRSeeCircularEnabled], &QCheckBox::clicked, this, &TfCVPrtSrvrSettings::cbAltPIIRClick);
+    // A number field takes no key that could never make an integer text;
+    // Save still checks the whole text (a file may hold anything).
+    auto *integerText = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?[0-9]*")), this);
+    for (QLineEdit *e : {edPort, edMaxIdle, edPasswordLease}) e->setValidator(integerText);
     FormCreate();
 }
 
@@ -150,7 +162,7 @@ void TfCVPrtSrvrSettings::FormCreate() {
         btnSave->setEnabled(false);
         cbAltRhEnabledClick();
         cbAltPIIRClick();
-        sink_(QMessageBox::Critical, QString::fromLatin1(kRegistryNotFound));
+        sink_(QMessageBox::Critical, registryNotFoundText(installationFile(), inst.has_value()));
         return;
     }
     folder_ = configFolder(inst->dataPath());
@@ -219,6 +231,12 @@ void TfCVPrtSrvrSettings::timerLogOnTimer() {
 
 void TfCVPrtSrvrSettings::btnSaveClick() {
     if (folder_.empty()) return;
+    // The log-on window is no guard on its own: Save may be reached before
+    // it opens.  Nothing is written for anyone the log-on did not admit.
+    if (logOnRequired_ && !administratorLoggedOn()) {
+        sink_(QMessageBox::Warning, QString::fromLatin1(kLogOnBeforeSave));
+        return;
+    }
     PrintServerSettings s = controlSettings();
     if (auto failure = checkSettings(s)) {
         QLineEdit *field = failure->field == Field::kPort      ? edPort

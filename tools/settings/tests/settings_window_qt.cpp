@@ -5,10 +5,12 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QWindow>
 #include <QtTest>
 
 #include "client/link/layout/layout_check.h"
 #include "testsupport/file_size_limit.h"
+#include "testsupport/operator_input.h"
 #include "testsupport/screenshot_path.h"
 #include "testsupport/wait.h"
 #include "common/prot_ini.h"
@@ -34,13 +36,18 @@ std::string stored(const std::string &ini, const std::string &key) {
     return f.ReadString(kSection, key, "<missing>");
 }
 
-// Runs fn on the modal log-on window once it is shown.
-void onLogOn(std::function<void(TfLogOn *)> fn) {
-    QTimer::singleShot(50, [fn] {
+// Runs fn on the modal log-on window, from inside its own event loop, once
+// it is shown.  The watch is parented to owner, so it stops with the test.
+void onLogOn(QObject *owner, std::function<void(TfLogOn *)> fn) {
+    auto *watch = new QTimer(owner);
+    watch->setInterval(10);
+    QObject::connect(watch, &QTimer::timeout, [watch, fn] {
         auto *logOn = qobject_cast<TfLogOn *>(QApplication::activeModalWidget());
-        QVERIFY(logOn);
+        if (!logOn || !logOn->isVisible() || !logOn->windowHandle() || !logOn->windowHandle()->isExposed()) return;
+        watch->stop();
         fn(logOn);
     });
+    watch->start();
 }
 
 void tryLogOn(TfLogOn *logOn, const QString &id, const QString &password) {
@@ -61,6 +68,8 @@ private slots:
     void missingIniShowsDefaults();
     void noInstallationKeyOrDataPath();
     void failedWriteKeepsTheOldIni();
+    void numberFieldsRefuseOtherKeysAsTyped();
+    void saveBeforeTheLogOnWritesNothing();
     void userOwnedInstallingStillAsks();
     void logOnRefusesAndEndsAtTheThirdFailure();
     void administratorLogsOn();
@@ -166,21 +175,91 @@ void SettingsWindowTest::missingIniShowsDefaults() {
     QCOMPARE(fileText(folder.ini()), std::string("<missing>"));
 }
 
+// The box keeps its first line and names the installation file it looked
+// for, so that whoever starts the program sees where to point it.
 void SettingsWindowTest::noInstallationKeyOrDataPath() {
     {
         SettingsFolder folder("Installing=\n", false);
         Window win;
-        QCOMPARE(win.messages, QStringList{kRegistryNotFound});
+        QCOMPARE(win.messages.size(), 1);
+        const QStringList lines = win.messages[0].split('\n');
+        QCOMPARE(lines.value(0), QString(kRegistryNotFound));
+        QCOMPARE(lines.value(1),
+                 QStringLiteral("The installation file %1 gives no DataPath.").arg(folder.installation().c_str()));
         QVERIFY(!win.w.btnSave->isEnabled());
         QVERIFY(!win.w.logOnRequired());
     }
     {
         SettingsFolder folder;
-        qputenv("CORVANTA_INSTALLATION", QByteArray::fromStdString(folder.data() + "/none.ini"));
+        const std::string missing = folder.data() + "/none.ini";
+        qputenv("CORVANTA_INSTALLATION", QByteArray::fromStdString(missing));
         Window win;
-        QCOMPARE(win.messages, QStringList{kRegistryNotFound});
+        QCOMPARE(win.messages.size(), 1);
+        const QStringList lines = win.messages[0].split('\n');
+        QCOMPARE(lines.value(0), QString(kRegistryNotFound));
+        QVERIFY2(lines.value(1).contains(QString::fromStdString(missing)), qPrintable(win.messages[0]));
         QVERIFY(!win.w.btnSave->isEnabled());
     }
+}
+
+// Keys typed into the number fields: what could never make an integer
+// text is refused as it is typed; a sign and digits are kept.
+void SettingsWindowTest::numberFieldsRefuseOtherKeysAsTyped() {
+    SettingsFolder folder("Installing=\n");
+    Window win;
+    win.w.timerLogOn->stop();
+    win.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&win.w, cv::test::kGenerousWaitMs));
+    struct Case {
+        QLineEdit *field;
+        const char *typed, *kept;
+    } const cases[] = {
+        {win.w.edPort, "7410A", "7410"},  {win.w.edPort, "74A10", "7410"}, {win.w.edPort, "+80", "+80"},
+        {win.w.edPort, "6O01", "601"},    {win.w.edMaxIdle, "3x0", "30"},  {win.w.edMaxIdle, "1.5", "15"},
+        {win.w.edPasswordLease, "90d", "90"},
+    };
+    for (const Case &c : cases) {
+        cv::client::test::typeInto(c.field, QString::fromLatin1(c.typed));
+        QCOMPARE(c.field->text(), QString::fromLatin1(c.kept));
+    }
+    cv::client::test::typeInto(win.w.edPort, QStringLiteral("7410A"));
+    cv::client::test::typeInto(win.w.edMaxIdle, QStringLiteral("3x0"));
+    cv::client::test::click(win.w.btnSave);
+    QVERIFY2(win.messages.isEmpty(), qPrintable(win.messages.join(';')));
+    QCOMPARE(stored(folder.ini(), "Port"), std::string("7410"));
+    QCOMPARE(stored(folder.ini(), "MaxIdle"), std::string("30"));
+}
+
+// Where a log-on is asked, Save writes nothing until an administrator has
+// logged on: not when Save is clicked before the log-on window opens, nor
+// after that window is left with Escape (which ends the program).
+void SettingsWindowTest::saveBeforeTheLogOnWritesNothing() {
+    SettingsFolder folder;
+    QVERIFY(folder.addUsers());
+    {
+        cv::TProtIniFile old(folder.ini());
+        old.WriteString(kSection, "Port", "6001");
+    }
+    const std::string before = fileText(folder.ini());
+    Window win;
+    QVERIFY(win.w.logOnRequired());
+    bool escaped = false;
+    onLogOn(&win.w, [&escaped](TfLogOn *logOn) {
+        QTest::keyClick(logOn->focusWidget() ? logOn->focusWidget() : logOn, Qt::Key_Escape);
+        escaped = true;
+    });
+    win.w.show();
+    // Before the event loop turns, so before the log-on can open.
+    cv::client::test::typeInto(win.w.edPort, QStringLiteral("6002"));
+    cv::client::test::click(win.w.btnSave);
+    QCOMPARE(win.messages, QStringList{kLogOnBeforeSave});
+    QCOMPARE(fileText(folder.ini()), before);
+    QVERIFY(win.w.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!win.w.isVisible(), cv::test::kGenerousWaitMs);
+    QVERIFY(escaped);
+    QVERIFY(!win.w.administratorLoggedOn());
+    QCOMPARE(fileText(folder.ini()), before);
+    QCOMPARE(fileText(folder.bak()), std::string("<missing>"));
 }
 
 void SettingsWindowTest::failedWriteKeepsTheOldIni() {
@@ -222,7 +301,7 @@ void SettingsWindowTest::logOnRefusesAndEndsAtTheThirdFailure() {
     Window win;
     QVERIFY(win.w.logOnRequired());
     QStringList statuses;
-    onLogOn([&](TfLogOn *logOn) {
+    onLogOn(&win.w, [&](TfLogOn *logOn) {
         tryLogOn(logOn, "SUPER1", kPassword);  // level 2
         statuses << logOn->pnlStatus->text();
         QVERIFY(logOn->edUserID->text().isEmpty() && logOn->edPassword->text().isEmpty());
@@ -240,7 +319,7 @@ void SettingsWindowTest::administratorLogsOn() {
     SettingsFolder folder;
     QVERIFY(folder.addUsers());
     Window win;
-    onLogOn([](TfLogOn *logOn) { tryLogOn(logOn, "ADMIN1", kPassword); });
+    onLogOn(&win.w, [](TfLogOn *logOn) { tryLogOn(logOn, "ADMIN1", kPassword); });
     win.w.show();
     QTRY_VERIFY_WITH_TIMEOUT(win.w.administratorLoggedOn(), cv::test::kGenerousWaitMs);
     // Seen between events: the log-on's handler, which closes the window of
