@@ -82,6 +82,7 @@ inline void clickCell(QTableWidget *grid, int row, int column) {
     QTest::keyClick(grid, Qt::Key_F2);
     QWidget *editor = QApplication::focusWidget();
     if (auto *edit = qobject_cast<QLineEdit *>(editor)) edit->selectAll();
+    if (text.isEmpty()) QTest::keyClick(editor, Qt::Key_Delete);
     QTest::keyClicks(editor, text);
     QPointer<QWidget> open(editor);
     QTest::keyClick(editor, Qt::Key_Return);

@@ -149,7 +149,10 @@ void TFormatFileLabel::activateOwn() {
 bool TFormatFileLabel::checkFields() {
     if (selectedFormat().empty()) return fail(cbFormatFile, QStringLiteral("The Format must be selected"));
     if (!requirePrinter()) return false;
-    if (auto message = additional::checkValues(values(), maxData_)) return fail(sgWristbandData, qs(*message));
+    std::vector<std::u16string> rowNames;
+    for (int r = 0; r < rows_; ++r) rowNames.push_back(us(sgWristbandData->item(r, 0)->text()));
+    if (auto message = additional::checkValues(values(), maxData_, rowNames))
+        return fail(sgWristbandData, qs(*message));
     return true;
 }
 

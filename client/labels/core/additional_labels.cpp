@@ -117,12 +117,17 @@ std::u16string wbData(const std::vector<std::u16string> &values, int rows) {
     return out;
 }
 
-std::optional<std::u16string> checkValues(const std::vector<std::u16string> &values, size_t maxData) {
+std::optional<std::u16string> checkValues(const std::vector<std::u16string> &values, size_t maxData,
+                                          const std::vector<std::u16string> &rowNames) {
     size_t total = 0;
     for (size_t i = 0; i < values.size(); ++i) {
         if (values[i].find_first_of(u"|\"") != std::u16string::npos)
             return u"The value in row " + widen(std::to_string(i + 1)) +
                    u" contains a \"|\" or a double quote, which can not be printed. Please remove it.";
+        const std::u16string row = i < rowNames.size() && !rowNames[i].empty()
+                                       ? rowNames[i]
+                                       : u"Row " + widen(std::to_string(i + 1));
+        if (std::optional<std::u16string> refused = printFieldRefusal(values[i], row)) return refused;
         total += values[i].size() + (i > 0 ? 1 : 0);
     }
     if (maxData > 0 && total > maxData)

@@ -58,7 +58,11 @@ std::vector<std::u16string> gridDescriptions(const std::vector<Parameter> &param
 std::u16string wbData(const std::vector<std::u16string> &values, int rows);
 // A value holding "|" or the double quote would break the request: refused,
 // naming its row (1-based); a custom label's data over 2,000 characters too.
-std::optional<std::u16string> checkValues(const std::vector<std::u16string> &values, size_t maxData);
+// A value holding the tilde is refused as any print field's
+// (printFieldRefusal), naming its row by its name in rowNames (the grid's
+// description), or as "Row n" where it has none.
+std::optional<std::u16string> checkValues(const std::vector<std::u16string> &values, size_t maxData,
+                                          const std::vector<std::u16string> &rowNames = {});
 
 // ---- Intended recipient -------------------------------------------------
 

@@ -664,6 +664,49 @@ private slots:
         site.stop();
         server_.useFromClient();
     }
+
+    // A tilde typed into a row of the shipped wristband template's grid, in
+    // the wristband and the custom label windows, is refused at Print with
+    // the row named by its description (as every other print field names
+    // itself), or by its number where the template gives it none; nothing
+    // is printed.
+    void aTildeInTheGridNamesItsRow() {
+        cv::test::DemoSite site;
+        QVERIFY(site.start("tilde"));
+        QVERIFY(site.logIn());
+        const QString tilde = QStringLiteral("The tilde (~) is a reserved character and is not permitted in the %1.");
+        const struct {
+            int row;
+            const char *named;
+        } rows[] = {{0, "Patient Name"}, {1, "Patient ID"}, {2, "Birth Date"}, {3, "Hospital"}, {4, "Row 5"}};
+        const struct {
+            const char *what;
+            std::function<std::unique_ptr<TFormatFileLabel>()> open;
+        } windows[] = {
+            {"wristband", [] { return std::make_unique<TpatientWB>(); }},
+            {"custom label", [] { return std::make_unique<TcustomLabel>(); }},
+        };
+        for (const auto &window : windows) {
+            std::unique_ptr<TFormatFileLabel> w = window.open();
+            w->show();
+            QVERIFY(QTest::qWaitForWindowActive(w.get(), cv::test::kGenerousWaitMs));
+            chooseItem(w->cbFormatFile, QStringLiteral("WB1"));
+            chooseItem(w->cbPrinters, 0);
+            QTableWidget *grid = w->sgWristbandData;
+            for (const auto &r : rows) {
+                const QString at = QStringLiteral("%1, %2").arg(window.what, r.named);
+                QVERIFY2(typeIntoCell(grid, r.row, 1, QStringLiteral("A~B")), qPrintable(at));
+                ui_.boxes.clear();
+                click(w->btnPrint);
+                QCOMPARE(ui_.boxes, QStringList{tilde.arg(QString::fromLatin1(r.named))});
+                QVERIFY2(typeIntoCell(grid, r.row, 1, QString()), qPrintable(at));
+                QCOMPARE(grid->item(r.row, 1)->text(), QString());
+            }
+        }
+        QCOMPARE(site.jobsPrinted(), 0);
+        site.stop();
+        server_.useFromClient();
+    }
 };
 
 QTEST_MAIN(AdditionalDialogsTest)

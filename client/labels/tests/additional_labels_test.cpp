@@ -74,6 +74,29 @@ TEST(WristbandData, RefusesSeparatorsAndLongData) {
               std::optional<std::u16string>(u"The label data can not be longer than 2000 characters."));
 }
 
+TEST(WristbandData, ATildeIsRefusedNamingItsRow) {
+    const std::vector<std::u16string> names{u"Patient Name", u"", u"Hospital"};
+    struct Case {
+        std::vector<std::u16string> values;
+        std::u16string named;  // empty: passes
+    } const cases[] = {
+        {{u"A~B"}, u"Patient Name"},
+        {{u"A", u"~"}, u"Row 2"},  // a row without a description
+        {{u"A", u"B", u"C~"}, u"Hospital"},
+        {{u"A", u"B", u"C", u"~D"}, u"Row 4"},  // past the names given
+        {{u"A", u"B", u"C"}, u""},
+    };
+    for (const Case &c : cases) {
+        const auto refused = checkValues(c.values, 0, names);
+        if (c.named.empty()) {
+            EXPECT_EQ(refused, std::nullopt);
+            continue;
+        }
+        EXPECT_EQ(refused, std::optional<std::u16string>(
+                               u"The tilde (~) is a reserved character and is not permitted in the " + c.named + u"."));
+    }
+}
+
 TEST(UnitIdSet, CheckCharacterOnlyForAWholeNumber) {
     struct Case {
         std::u16string fin, year, serial, expected;
