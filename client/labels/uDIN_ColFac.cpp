@@ -76,6 +76,9 @@ TDIN_ColFac::TDIN_ColFac(QWidget *parent) : QDialog(parent) {
     lblCheckDigit->setFrameShape(QFrame::Box);
     lblCheckDigit->setMinimumWidth(24);
     lblCheckDigit->setAlignment(Qt::AlignCenter);
+    lblScanned = named(new QLabel(this), "lblScanned");
+    // A line kept for the cue, so that the window does not change its height.
+    lblScanned->setMinimumHeight(lblScanned->fontMetrics().height());
     auto *dateBox = new QGroupBox(QStringLiteral("Collection Date and Time"), this);
     rbNoDate = named(new QRadioButton(QStringLiteral("No Collection Date or Time"), dateBox), "rbNoDate");
     rbDateOnly = named(new QRadioButton(QStringLiteral("Collection Date Only"), dateBox), "rbDateOnly");
@@ -142,6 +145,7 @@ void TDIN_ColFac::layOut(QGroupBox *dateBox) {
     auto *right = new QVBoxLayout;
     right->addLayout(panes);
     right->addWidget(chkboxIncldFDANo);
+    right->addWidget(lblScanned);
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {btnFindFacility, btnFacilityMaintenance, btnOK, btnCancel}) buttons->addWidget(b);
     right->addLayout(buttons);
@@ -195,8 +199,13 @@ void TDIN_ColFac::connectHandlers() {
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     // A scanned donation number fills the four parts at once, then the
     // facility is looked up as on leaving its field.
-    new DonationNumberScan(this, {edtFIN, edtCollectionYear, edtSerialNumber, edtFlagCharacters},
-                           [this] { facilityExit(); });
+    new DonationNumberScan(this, {edtFIN, edtCollectionYear, edtSerialNumber, edtFlagCharacters}, [this] {
+        if (facilityExit()) showScanned();
+        else lblScanned->clear();
+    });
+    // A part typed by hand is no longer the number scanned.
+    for (QLineEdit *part : {edtFIN, edtCollectionYear, edtSerialNumber, edtFlagCharacters})
+        connect(part, &QLineEdit::textEdited, lblScanned, &QLabel::clear);
 }
 
 // Closing the dialog moves the focus out of an edit; its leaving check
@@ -262,6 +271,12 @@ void TDIN_ColFac::updateCheckChar() {
     if (chkBoxCheckDigit->isChecked())
         lblCheckDigit->setText(qs(din::checkCharacter(us(edtFIN->text()), us(edtCollectionYear->text()),
                                                       us(edtSerialNumber->text()))));
+}
+
+void TDIN_ColFac::showScanned() {
+    QStringList parts{QLatin1Char('=') + edtFIN->text(), edtCollectionYear->text(), edtSerialNumber->text()};
+    if (!edtFlagCharacters->text().isEmpty()) parts << edtFlagCharacters->text();
+    lblScanned->setText(QStringLiteral("Scanned: %1 \u2014 press OK (Enter) to use it").arg(parts.join(QLatin1Char(' '))));
 }
 
 // Shows the facility of the edit; false when it names none.

@@ -26,6 +26,9 @@ public:
     QLineEdit *edtFIN, *edtCollectionYear, *edtSerialNumber, *edtFlagCharacters;
     QCheckBox *chkBoxCheckDigit, *chkboxIncldFDANo;
     QLabel *lblCheckDigit;
+    // After a scan taken whole: the number, and that OK (Enter) uses it;
+    // empty once a part is edited by hand.
+    QLabel *lblScanned;
     QRadioButton *rbNoDate, *rbDateOnly, *rbDateTime;
     QDateEdit *dtpDate;
     QTimeEdit *dtpTime;
@@ -44,6 +47,7 @@ private:
     bool facilityExit();
     bool showFacility();
     void updateCheckChar();
+    void showScanned();
     void flagsChanged();
     void dateOptionChanged();
     DateChoiceWidgets dateWidgets() const;

@@ -30,7 +30,9 @@
 #include "client/labels/uIntendedRecInfo.h"
 #include "client/labels/uUnitIDSet.h"
 #include "client/link/dialogs/ui_services.h"
+#include "client/link/layout/layout_check.h"
 #include "client/link/session.h"
+#include "client/model/client_context.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/operator_input.h"
 #include "testsupport/ui_capture.h"
@@ -200,6 +202,49 @@ private slots:
             QVERIFY2(!set->chkBoxCheckDigit->isChecked(), "the scan changed the check box");
             QCOMPARE(heldNote(w.get()), QString());
         }
+    }
+
+    // The donation number window after a scan: a cue names the number
+    // taken and that OK (Enter) uses it; a second scan changes it; the
+    // window still shows every text whole; Enter then closes the window
+    // with the second number in the label.
+    void aScanIsCuedAndEnterUsesIt() {
+        clientContext().label = LabelState{};
+        std::unique_ptr<QDialog> w = shown(opening<TDIN_ColFac>());
+        auto *din = qobject_cast<TDIN_ColFac *>(w.get());
+        QVERIFY(din);
+        QCOMPARE(din->lblScanned->text(), QString());
+        typeAsKeyboard(QStringLiteral("=W00002612345601\n"));
+        QCOMPARE(din->lblScanned->text(), QStringLiteral("Scanned: =W0000 26 123456 01 \u2014 press OK (Enter) to use it"));
+        typeAsKeyboard(QStringLiteral("=W00002599999900\n"));
+        QCOMPARE(din->lblScanned->text(), QStringLiteral("Scanned: =W0000 25 999999 00 \u2014 press OK (Enter) to use it"));
+        QVERIFY(din->lblScanned->isVisible());
+        const QStringList problems = cv::client::layoutProblems(w.get());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        QCOMPARE(ui_.boxes, QStringList{});
+        QVERIFY(w->isVisible());
+        typeAsKeyboard(QStringLiteral("\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), cv::test::kGenerousWaitMs);
+        QCOMPARE(w->result(), int(QDialog::Accepted));
+        const LabelState &label = clientContext().label;
+        const std::u16string number =
+            label.gFacilityCode + u" " + label.gCollectionYear + u" " + label.gSequenceNmbr + u" " + label.gFlagCharacters;
+        QCOMPARE(number, std::u16string(u"W0000 25 999999 00"));
+        clientContext().label = LabelState{};
+    }
+
+    // A part edited by hand after a scan is no longer the number scanned:
+    // the cue goes; a scan without flags is cued without them.
+    void aPartTypedByHandClearsTheCue() {
+        clientContext().label = LabelState{};
+        std::unique_ptr<QDialog> w = shown(opening<TDIN_ColFac>());
+        auto *din = qobject_cast<TDIN_ColFac *>(w.get());
+        QVERIFY(din);
+        typeAsKeyboard(QStringLiteral("=W000026123456\n"));
+        QCOMPARE(din->lblScanned->text(), QStringLiteral("Scanned: =W0000 26 123456 \u2014 press OK (Enter) to use it"));
+        cv::client::test::typeInto(din->edtSerialNumber, QStringLiteral("654321"));
+        QCOMPARE(din->lblScanned->text(), QString());
+        QVERIFY(w->isVisible());
     }
 
     // The person's Tab after a field moved on by itself stays in the
