@@ -242,7 +242,7 @@ void ActivityLog::refusePrint(std::string_view verb, const std::string &user, ui
     refusedPrints_.note(what,
                         "The activity log cannot take records: print " + what + " refused, nothing printed (" + cause +
                             ")",
-                        cause);
+                        cause, cause);
 }
 
 void ActivityLog::soundLocked(uint64_t startedAt) {

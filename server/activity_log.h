@@ -57,7 +57,8 @@
 // 710, which asks the operator to try again, not to call for a repair.
 //
 // The event log tells (by verb and user once a minute, then as a count,
-// once_a_minute.h):
+// once_a_minute.h; a refusal by its cause too, so a changed cause is told
+// at once):
 //   at start    "The activity log cannot take records: prints are refused
 //               until it can (45 Log index file create failed)"
 //   late        "The activity log has not taken the record of PAB for ADMIN

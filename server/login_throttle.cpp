@@ -33,28 +33,54 @@ bool LogInThrottle::mayGo(const Entry &e, uint64_t ticket, Clock::time_point now
            (e.checking == 0 || failuresOf(e, now) + e.checking < kFreeFailures);
 }
 
-// Counts that hold nothing to remember go first; a flood of distinct
-// addresses or user IDs must not grow a table without bound, so beyond
-// that the longest without a failure go too.  An entry with an attempt
-// under way stays: its waiters hold references to it.
-void LogInThrottle::forget(Map &map, Clock::time_point now) {
-    if (map.size() <= kRemembered) return;
-    std::vector<Map::iterator> idle;
+// A flood of distinct addresses or user IDs must not grow a table without
+// bound, nor wash out a count that owes a delay (the table at the top of
+// the header).  A walk makes room for a quarter of the table, and one that
+// found none is not repeated for a while: a flood pays no walk for every
+// newcomer.  Until then newcomers go to the rest, the cautious side.
+bool LogInThrottle::makeRoom(Counts &counts, size_t bound, Clock::time_point now) {
+    Map &map = counts.keys;
+    if (map.size() < bound) return true;
+    if (now < counts.noRoomUntil) return false;
+    std::vector<Map::iterator> free;
     for (auto it = map.begin(); it != map.end();) {
         const Entry &e = it->second;
+        // An attempt under way holds a reference to its count.
         if (e.checking != 0 || !e.waiting.empty()) {
             ++it;
         } else if (failuresOf(e, now) == 0) {
             it = map.erase(it);
         } else {
-            idle.push_back(it++);
+            if (e.failures < kFreeFailures) free.push_back(it);
+            ++it;
         }
     }
-    if (map.size() <= kRemembered) return;
-    const size_t excess = std::min(idle.size(), map.size() - kRemembered * 3 / 4);
-    std::nth_element(idle.begin(), idle.begin() + static_cast<std::ptrdiff_t>(excess), idle.end(),
-                     [](Map::iterator a, Map::iterator b) { return a->second.last < b->second.last; });
-    for (size_t i = 0; i < excess; ++i) map.erase(idle[i]);
+    if (map.size() < bound) return true;
+    const size_t excess = std::min(free.size(), map.size() - bound * 3 / 4);
+    std::nth_element(free.begin(), free.begin() + static_cast<std::ptrdiff_t>(excess), free.end(),
+                     [](Map::iterator a, Map::iterator b) {
+                         const Entry &x = a->second, &y = b->second;
+                         return x.failures != y.failures ? x.failures < y.failures : x.last < y.last;
+                     });
+    for (size_t i = 0; i < excess; ++i) map.erase(free[i]);
+    if (map.size() < bound) return true;
+    counts.noRoomUntil = now + kFullWalkEvery;
+    return false;
+}
+
+LogInThrottle::Entry &LogInThrottle::countOf(Counts &counts, const std::string &key, size_t bound,
+                                             Clock::time_point now) {
+    if (auto it = counts.keys.find(key); it != counts.keys.end()) return it->second;
+    if (!makeRoom(counts, bound, now)) return counts.rest;
+    return counts.keys[key];
+}
+
+// A workstation's address finds room beyond the others, so that addresses
+// owing delays never put the site's own workstations in the rest.
+LogInThrottle::Entry &LogInThrottle::peerCount(const std::string &peer, const std::string &user,
+                                               Clock::time_point now) {
+    const size_t bound = isWorkstationLocked(peer, user) ? kRemembered + Workstations::kTotal : kRemembered;
+    return countOf(peers_, peer, bound, now);
 }
 
 bool LogInThrottle::isWorkstationLocked(const std::string &peer, const std::string &user) const {
@@ -69,24 +95,21 @@ bool LogInThrottle::isWorkstation(const std::string &peer, const std::string &us
 std::chrono::milliseconds LogInThrottle::delayFor(const std::string &peer, const std::string &user,
                                                   Clock::time_point now) {
     std::lock_guard<std::mutex> lock(m_);
-    auto d = std::chrono::milliseconds(0);
-    if (auto p = peers_.find(peer); p != peers_.end()) d = std::max(d, delay(p->second, now));
+    auto d = delay(peerCount(peer, user, now), now);
     if (isWorkstationLocked(peer, user)) return d;
-    if (auto u = users_.find(user); u != users_.end()) d = std::max(d, delay(u->second, now));
-    return d;
+    return std::max(d, delay(userCount(user, now), now));
 }
 
 LogInThrottle::Attempt LogInThrottle::admit(const std::string &peer, const std::string &user) {
     std::unique_lock<std::mutex> lock(m_);
-    const Clock::time_point deadline = Clock::now() + longestWait_;
+    const Clock::time_point arrived = Clock::now();
+    const Clock::time_point deadline = arrived + longestWait_;
     const uint64_t ticket = nextTicket_++;
-    forget(peers_, Clock::now());
-    forget(users_, Clock::now());
     const bool atWorkstation = isWorkstationLocked(peer, user);
     // Entries with an attempt waiting are never forgotten, so the
     // references hold while the lock is let go.
-    Entry &p = peers_[peer];
-    Entry *u = atWorkstation ? nullptr : &users_[user];
+    Entry &p = peerCount(peer, user, arrived);
+    Entry *u = atWorkstation ? nullptr : &userCount(user, arrived);
     std::vector<Entry *> counts{&p};
     if (u) counts.push_back(u);
     for (Entry *e : counts) e->waiting.push_back(ticket);
@@ -109,29 +132,26 @@ LogInThrottle::Attempt LogInThrottle::admit(const std::string &peer, const std::
     // The next in line may go now, or is slowed as this one.
     changed_.notify_all();
     const Clock::time_point now = Clock::now();
-    if (isSlowed) return Attempt(nullptr, peer, user, atWorkstation, until);
+    if (isSlowed) return Attempt(nullptr, peer, user, nullptr, nullptr, until);
     if (!decided) {
         // Still behind checks at the longest wait: the earliest it could
         // come is once they failed and one more delay has passed.
         auto d = firstDelay_;
         for (Entry *e : counts) d = std::max(d, delay(*e, now));
-        return Attempt(nullptr, peer, user, atWorkstation, now + d);
+        return Attempt(nullptr, peer, user, nullptr, nullptr, now + d);
     }
     for (Entry *e : counts) ++e->checking;
-    return Attempt(this, peer, user, atWorkstation, now);
+    return Attempt(this, peer, user, &p, u, now);
 }
 
-LogInThrottle::Entry &LogInThrottle::count(Map &map, const std::string &key, Clock::time_point now) {
-    forget(map, now);
-    Entry &e = map[key];
+void LogInThrottle::count(Entry &e, Clock::time_point now) {
     e.failures = failuresOf(e, now) + 1;
     e.last = now;
-    return e;
 }
 
-void LogInThrottle::failedLocked(const std::string &peer, const std::string &user, Clock::time_point now) {
-    count(users_, user, now);
-    Entry &p = count(peers_, peer, now);
+void LogInThrottle::failedLocked(Entry &p, Entry &u, const std::string &user, Clock::time_point now) {
+    count(u, now);
+    count(p, now);
     if (p.failures == 1) {
         p.user = user;
         p.otherUsers = false;
@@ -142,18 +162,20 @@ void LogInThrottle::failedLocked(const std::string &peer, const std::string &use
 
 void LogInThrottle::failed(const std::string &peer, const std::string &user, Clock::time_point now) {
     std::lock_guard<std::mutex> lock(m_);
-    failedLocked(peer, user, now);
+    Entry &p = peerCount(peer, user, now);
+    failedLocked(p, userCount(user, now), user, now);
     changed_.notify_all();
 }
 
 // A success forgets the user ID's failures, and the address's when they
 // were all at this user ID: a log-in to one's own account does not clear
-// guesses at another's.  The address becomes a workstation of the user.
+// guesses at another's; nor the rest's count, no one key's.  The address
+// becomes a workstation of the user.
 uint64_t LogInThrottle::succeededLocked(const std::string &peer, const std::string &user, Clock::time_point now) {
-    auto u = users_.find(user);
-    if (u != users_.end()) u->second.failures = 0;
-    auto p = peers_.find(peer);
-    if (p != peers_.end() && !p->second.otherUsers && p->second.user == user) {
+    auto u = users_.keys.find(user);
+    if (u != users_.keys.end()) u->second.failures = 0;
+    auto p = peers_.keys.find(peer);
+    if (p != peers_.keys.end() && !p->second.otherUsers && p->second.user == user) {
         p->second.failures = 0;
         p->second.user.clear();
     }
@@ -170,20 +192,12 @@ uint64_t LogInThrottle::succeeded(const std::string &peer, const std::string &us
     return save;
 }
 
-void LogInThrottle::answered(const std::string &peer, const std::string &user, bool atWorkstation) {
-    auto drop = [](Map &map, const std::string &key) {
-        auto it = map.find(key);
-        if (it != map.end() && it->second.checking > 0) --it->second.checking;
-    };
-    drop(peers_, peer);
-    if (!atWorkstation) drop(users_, user);
-}
-
 LogInThrottle::Attempt::Attempt(Attempt &&other) noexcept
     : throttle_(std::exchange(other.throttle_, nullptr)),
       peer_(std::move(other.peer_)),
       user_(std::move(other.user_)),
-      atWorkstation_(other.atWorkstation_),
+      peerCount_(other.peerCount_),
+      userCount_(other.userCount_),
       turn_(other.turn_),
       workstationSave_(other.workstationSave_) {}
 
@@ -197,8 +211,12 @@ void LogInThrottle::Attempt::end(Outcome outcome, Clock::time_point now) {
     LogInThrottle *t = std::exchange(throttle_, nullptr);
     if (!t) return;
     std::lock_guard<std::mutex> lock(t->m_);
-    t->answered(peer_, user_, atWorkstation_);
-    if (outcome == Outcome::kFailed) t->failedLocked(peer_, user_, now);
+    for (Entry *e : {peerCount_, userCount_})
+        if (e && e->checking > 0) --e->checking;
+    // A failure counts at the user ID at its workstation too, where that
+    // count was not applied.
+    if (outcome == Outcome::kFailed)
+        t->failedLocked(*peerCount_, userCount_ ? *userCount_ : t->userCount(user_, now), user_, now);
     if (outcome == Outcome::kSucceeded) workstationSave_ = t->succeededLocked(peer_, user_, now);
     t->changed_.notify_all();
 }

@@ -41,12 +41,43 @@
 //                                                     every failure of A was at U;
 //                                                     A becomes a workstation of U
 //
-// Memory is bounded whatever a flood sends: at most kRemembered addresses
-// and kRemembered user IDs are counted (beyond that the forgotten counts
-// first, then the longest without a failure, never one with an attempt
-// under way).  The counts are kept in memory only; the workstations
-// outlast a restart and lapse after a time without a successful log-in
-// there (workstations.h: where they are kept, their bound and lapse).
+// What a flood cannot wash out.  Each of the two tables, addresses and user
+// IDs, holds at most kRemembered counts of its own keys.  A newcomer to a
+// full table gets room only from counts that owe no delay, in this order:
+//
+//   a count in the table                              forgotten for a newcomer
+//   ------------------------------------------------  --------------------------
+//   an attempt at its key under way (being checked    never, while it is
+//     or waiting)
+//   no failure left (kForget passed since the last,   first
+//     or cleared by a success)
+//   under kFreeFailures failures (owes no delay)      next: the fewest failures
+//                                                     first, then the longest
+//                                                     without one
+//   kFreeFailures failures or more (owes a delay,     never, until kForget has
+//     running now or due at its next failure)         passed without a failure
+//
+// So no flood of other keys, however large, lowers the delay owed at a key
+// under attack; at most it takes free failures from keys that owe nothing.
+// A newcomer that finds no room (every count owes a delay) is counted in the
+// table's one shared count, the rest's, which slows every key the table has
+// no room for as one key: guesses spread over keys the table cannot hold
+// gain nothing over guesses at one key.  A success clears nothing of the
+// rest's count (it is no one key's).  A key counted in the rest gets a count
+// of its own once there is room, the rest keeping what it counted.
+//
+// Who the rest could slow that should not be: at a user's workstation the
+// user ID's count is not applied, the rest's neither; and an address that is
+// a workstation of the user it logs in as gets a count of its own beyond
+// kRemembered, up to Workstations::kTotal more (no more workstations exist).
+// So an attacker who fills the address table with addresses owing delays
+// slows only addresses new to the site, never its workstations.  Memory is
+// bounded whatever a flood sends: per table kRemembered counts (addresses:
+// Workstations::kTotal more), those with an attempt under way (one per
+// connection at most) and the rest's.  The counts are kept in memory only;
+// the workstations outlast a restart and lapse after a time without a
+// successful log-in there (workstations.h: where they are kept, their bound
+// and lapse).
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -63,6 +94,8 @@
 namespace cv::server {
 
 class LogInThrottle {
+    struct Entry;
+
 public:
     using Clock = std::chrono::steady_clock;
 
@@ -105,16 +138,20 @@ public:
         enum class Outcome { kFailed, kSucceeded, kNothingGuessed };
         // Once only: the attempt's check is over and its outcome counted.
         void end(Outcome outcome, Clock::time_point now);
-        Attempt(LogInThrottle *throttle, std::string peer, std::string user, bool atWorkstation,
+        Attempt(LogInThrottle *throttle, std::string peer, std::string user, Entry *peerCount, Entry *userCount,
                 Clock::time_point turn)
             : throttle_(throttle),
               peer_(std::move(peer)),
               user_(std::move(user)),
-              atWorkstation_(atWorkstation),
+              peerCount_(peerCount),
+              userCount_(userCount),
               turn_(turn) {}
         LogInThrottle *throttle_;  // null: refused, or already answered
         std::string peer_, user_;
-        bool atWorkstation_;
+        // Admitted: the counts it is checked against (the rest's when a
+        // table had no room), kept while it is being checked; no user ID's
+        // at the user's workstation.
+        Entry *peerCount_, *userCount_;
         Clock::time_point turn_;
         uint64_t workstationSave_ = 0;
     };
@@ -140,6 +177,7 @@ public:
     static constexpr std::chrono::milliseconds kLongestWait{10000};
     static constexpr std::chrono::minutes kForget{10};
     static constexpr size_t kRemembered = 4096;
+    static constexpr std::chrono::seconds kFullWalkEvery{1};
 
 private:
     struct Entry {
@@ -151,23 +189,39 @@ private:
         bool otherUsers = false;       // an address's: it failed at other user IDs too
     };
     using Map = std::map<std::string, Entry>;
+    // One table: its keys' own counts, and the rest's (see the top).
+    struct Counts {
+        Map keys;
+        Entry rest;
+        // A walk found no room: none is looked for again before this.
+        Clock::time_point noRoomUntil{};
+    };
     int failuresOf(const Entry &e, Clock::time_point now) const;
     std::chrono::milliseconds delay(const Entry &e, Clock::time_point now) const;
     // The end of e's delay after its last failure, when it is still to come.
     bool slowed(const Entry &e, Clock::time_point now, Clock::time_point *until) const;
     bool mayGo(const Entry &e, uint64_t ticket, Clock::time_point now) const;
-    Entry &count(Map &map, const std::string &key, Clock::time_point now);
-    void forget(Map &map, Clock::time_point now);
+    // Whether counts holds fewer than `bound` keys, once the counts that
+    // may go for a newcomer have gone as far as needed (the table at the
+    // top).  A table found full is walked again kFullWalkEvery later.
+    bool makeRoom(Counts &counts, size_t bound, Clock::time_point now);
+    // The count of key in counts: its own, made if there is room below
+    // `bound`, else the rest's.
+    Entry &countOf(Counts &counts, const std::string &key, size_t bound, Clock::time_point now);
+    Entry &peerCount(const std::string &peer, const std::string &user, Clock::time_point now);
+    Entry &userCount(const std::string &user, Clock::time_point now) {
+        return countOf(users_, user, kRemembered, now);
+    }
+    void count(Entry &e, Clock::time_point now);
     bool isWorkstationLocked(const std::string &peer, const std::string &user) const;
-    void answered(const std::string &peer, const std::string &user, bool atWorkstation);
-    void failedLocked(const std::string &peer, const std::string &user, Clock::time_point now);
+    void failedLocked(Entry &peer, Entry &user, const std::string &userId, Clock::time_point now);
     uint64_t succeededLocked(const std::string &peer, const std::string &user, Clock::time_point now);
 
     std::chrono::milliseconds firstDelay_, longestWait_;
     mutable std::mutex m_;
     std::condition_variable changed_;
     uint64_t nextTicket_ = 0;
-    Map peers_, users_;
+    Counts peers_, users_;
     std::unique_ptr<Workstations> own_;  // when no store was given
     Workstations &workstations_;
 };

@@ -30,7 +30,7 @@ void OnceAMinute::finish() {
     {
         std::lock_guard<std::mutex> lock(m_);
         for (const auto &[key, m] : minutes_)
-            if (m.more > 0) lines.push_back(summary(key, m));
+            if (m.more > 0) lines.push_back(summary(key.first, m));
         minutes_.clear();
     }
     write(lines);
@@ -42,12 +42,13 @@ std::string OnceAMinute::summary(const std::string &key, const Minute &m) const 
     return summary_(key, m.more, at, m.last);
 }
 
-void OnceAMinute::note(const std::string &key, const std::string &line, const std::string &last) {
+void OnceAMinute::note(const std::string &key, const std::string &line, const std::string &last,
+                       const std::string &cause) {
     const int64_t now = minuteNow();
     std::vector<std::string> lines;
     {
         std::lock_guard<std::mutex> lock(m_);
-        auto [it, fresh] = minutes_.try_emplace(key);
+        auto [it, fresh] = minutes_.try_emplace({key, cause});
         Minute &m = it->second;
         if (!fresh && m.minute == now) {
             ++m.more;
@@ -72,7 +73,7 @@ void OnceAMinute::flush() {
                 ++it;
                 continue;
             }
-            if (it->second.more > 0) lines.push_back(summary(it->first, it->second));
+            if (it->second.more > 0) lines.push_back(summary(it->first.first, it->second));
             it = minutes_.erase(it);
         }
     }

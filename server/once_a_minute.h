@@ -1,12 +1,18 @@
 #pragma once
 // Event-log lines of an event that may repeat without bound, held to two a
-// key and minute of the clock (platform/clock.h):
+// key, cause and minute of the clock (platform/clock.h):
 //
-//   the key's first event in a minute   its own line, written at once
-//   the key's others in that minute     counted, and written as one line
-//                                       once the minute has ended: the
-//                                       owner's summary of the count and
-//                                       of the last of them
+//   the key's first event of a cause in a minute   its own line, at once
+//   the key's others of that cause in that minute  counted, and written as
+//                                                  one line once the minute
+//                                                  has ended: the owner's
+//                                                  summary of the count and
+//                                                  of the last of them
+//
+// So a cause that changes within a minute (a busy log, then a broken one)
+// is told at once, and a cause told in a minute is told no more than twice
+// in it however often the causes alternate.  Events noted without a cause
+// share one.
 //
 // A minute's count is written by its key's next event, by flush(), or by
 // finish() or when this ends (the minute under way's too).  Safe to use
@@ -16,6 +22,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cv::server {
@@ -35,9 +42,11 @@ public:
     OnceAMinute(const OnceAMinute &) = delete;
     OnceAMinute &operator=(const OnceAMinute &) = delete;
 
-    // An event of key: `line` is written when it is the key's first in this
-    // minute; otherwise the event is counted and `last` kept for the summary.
-    void note(const std::string &key, const std::string &line, const std::string &last);
+    // An event of key for cause: `line` is written when it is the key's
+    // first of that cause in this minute; otherwise the event is counted and
+    // `last` kept for the summary.
+    void note(const std::string &key, const std::string &line, const std::string &last,
+              const std::string &cause = std::string());
     // Writes the counts of the minutes that have ended.
     void flush();
     // Writes every count, the minute under way's too, and forgets them.
@@ -55,7 +64,8 @@ private:
     Summary summary_;
     Writer writer_;
     std::mutex m_;
-    std::map<std::string, Minute> minutes_;  // by key, while their minute lasts
+    // By key and cause, while their minute lasts.
+    std::map<std::pair<std::string, std::string>, Minute> minutes_;
 };
 
 }  // namespace cv::server

@@ -15,6 +15,7 @@
 #include "platform/paths.h"
 #include "server/activity_log.h"
 #include "server/pending_records.h"
+#include "testsupport/clock_held.h"
 #include "testsupport/event_capture.h"
 #include "testsupport/test_dirs.h"
 #include "testsupport/wait.h"
@@ -266,6 +267,52 @@ TEST_F(ActivityLogTest, ACheckStartedBeforeARefusalNeverClearsIt) {
         }
         writeAnswer = 0;
         EXPECT_TRUE(waitUntil([&] { return activity.owed() == 0; })) << c.what;
+    }
+}
+
+// A refused print is told by its cause: the first of each cause in a
+// minute at once, so a busy log that then breaks is told broken at once,
+// and the others of a cause as one count once the minute has ended.
+TEST_F(ActivityLogTest, AChangedCauseOfARefusedPrintIsToldAtOnce) {
+    const std::string busy = "42 Log index file locked", broken = "45 Log index file create failed";
+    auto refused = [](const std::string &cause) {
+        return "The activity log cannot take records: print PAB for ADMIN refused, nothing printed (" + cause + ")";
+    };
+    auto more = [](const std::string &minute, const std::string &cause) {
+        return "The activity log cannot take records: 1 more print of PAB for ADMIN refused in the minute " + minute +
+               " (the last: " + cause + ")";
+    };
+    const struct {
+        const char *what;
+        std::vector<uint16_t> causes;  // of the prints refused, in one minute
+        std::vector<std::string> atOnce;
+        std::vector<std::string> oneMore;  // the causes counted once more, told once the minute has ended
+    } cases[] = {
+        {"busy, then broken", {kFilesHeld, kCreateFailed}, {refused(busy), refused(broken)}, {}},
+        {"broken, then busy", {kCreateFailed, kFilesHeld}, {refused(broken), refused(busy)}, {}},
+        {"busy twice", {kFilesHeld, kFilesHeld}, {refused(busy)}, {busy}},
+        {"busy, broken, busy", {kFilesHeld, kCreateFailed, kFilesHeld}, {refused(busy), refused(broken)}, {busy}},
+    };
+    for (const auto &c : cases) {
+        cv::test::ClockHeld clock(10);
+        char minute[6];
+        std::snprintf(minute, sizeof minute, "%02d:%02d", clock.at.hour, clock.at.minute);
+        ActivityLog activity(pendingFile(), log.calls());
+        const size_t before = events.lines().size();
+        auto toldSince = [&] {
+            const std::vector<std::string> lines = events.lines();
+            std::vector<std::string> out;
+            for (size_t i = before; i < lines.size(); ++i)
+                if (lines[i].find(" PAB for ADMIN refused") != std::string::npos) out.push_back(lines[i]);
+            return out;
+        };
+        for (uint16_t rc : c.causes) activity.refusePrint("PAB", "ADMIN", rc);
+        EXPECT_EQ(toldSince(), c.atOnce) << c.what;
+        ++clock.at.minute;
+        activity.flush();
+        std::vector<std::string> all = c.atOnce;
+        for (const std::string &cause : c.oneMore) all.push_back(more(minute, cause));
+        EXPECT_EQ(toldSince(), all) << c.what;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "protocol/wire.h"
+#include "testsupport/clock_held.h"
 #include "testsupport/event_capture.h"
 #include "testsupport/hostile_hosts.h"
 #include "testsupport/print_server_fixture.h"
@@ -131,25 +132,13 @@ TEST_F(LogInTest, AUserIdWithAControlCharacterIsRefusedBeforeTheSlowDown) {
     EXPECT_EQ(askFrom(from, kClerk, logInRequest(kClerk, kClerkPassword)), "ACK") << "nothing counted";
 }
 
-// The process's clock at a set minute for the test's life.
-class MinuteSet {
-public:
-    explicit MinuteSet(int minute) : at{2025, 3, 14, 9, minute, 0, 0, 5} {
-        cv::setClockForTesting([this] { return at; });
-    }
-    ~MinuteSet() { cv::setClockForTesting(nullptr); }
-    MinuteSet(const MinuteSet &) = delete;
-    MinuteSet &operator=(const MinuteSet &) = delete;
-    cv::LocalTime at;
-};
-
 // Every accepted "@Admin" log-in is counted in the activity log and in the
 // event log alike: the first of each address and minute as a record (a
 // line) of its own, the others of that minute as one with their count once
 // the minute has ended, or when the server stops within it.  So whoever
 // holds the template password cannot fill the month's activity log.
 TEST_F(LogInTest, TemplateAdminLogInsAreCountedPerAddressAndMinute) {
-    MinuteSet clock(26);
+    cv::test::ClockHeld clock(cv::LocalTime{2025, 3, 14, 9, 26, 0, 0, 5});
     cv::test::EventCapture events;
     auto logInLines = [&] {
         std::vector<std::string> out;

@@ -22,6 +22,7 @@
 #include "server/library_lock.h"
 #include "server/pending_records.h"
 #include "server/printer_turns.h"
+#include "testsupport/clock_held.h"
 #include "testsupport/event_capture.h"
 #include "testsupport/flock_held.h"
 #include "testsupport/lpd_queue.h"
@@ -388,20 +389,7 @@ TEST_F(PrinterWaitTest, APrintThatCannotHaveTheLibraryInTimeIsBusyAndNeverSent) 
     EXPECT_EQ(printer.jobs.load(), 1);
 }
 
-// The process's clock held at a minute of this hour, for the event log's
-// counts by the minute, and given back at the test's end.
-class ClockHeld {
-public:
-    explicit ClockHeld(int minute) : at(cv::localNow()) {
-        at.minute = minute;
-        at.second = 0;
-        cv::setClockForTesting([this] { return at; });
-    }
-    ~ClockHeld() { cv::setClockForTesting(nullptr); }
-    ClockHeld(const ClockHeld &) = delete;
-    ClockHeld &operator=(const ClockHeld &) = delete;
-    cv::LocalTime at;
-};
+using cv::test::ClockHeld;
 
 // "Log/LogYYYY_MM" of this month (the library's clock is the machine's).
 std::string thisMonthsStem() {

@@ -311,23 +311,91 @@ TEST(LogInThrottle, AttemptsCountWhenTheyEnd) {
     EXPECT_TRUE(t.isWorkstation("p", "U"));
 }
 
-// A flood of addresses and user IDs is remembered within bounds: the
-// longest without a failure are forgotten first, so a user ID guessed at
-// throughout keeps its count; the workstations longest without a log-in go.
-TEST(LogInThrottle, MemoryIsBoundedAndKeepsWhatIsUnderAttack) {
+// Failures of `each` at fresh user IDs from fresh addresses, 3 times the
+// table's bound of each, dated one after the other from `from` on; the
+// date of the last.
+Clock::time_point flood(LogInThrottle &t, int each, Clock::time_point from) {
+    const int keys = static_cast<int>(3 * LogInThrottle::kRemembered);
+    Clock::time_point at = from;
+    for (int i = 0; i < keys; ++i) {
+        at = from + std::chrono::microseconds(i);
+        for (int k = 0; k < each; ++k) t.failed("f" + std::to_string(i), "F" + std::to_string(i), at);
+    }
+    return at;
+}
+
+// No flood of other keys, however much fresher its failures, lowers the
+// delay owed at a user ID or an address under attack, whether its delay
+// runs or is due at its next failure; keys the tables have no room for
+// are slowed together (the rest).  The probes owe a short delay of their
+// own, so only the count under attack can owe the longest.
+TEST(LogInThrottle, NoFloodLowersTheDelayOwedUnderAttack) {
+    const struct {
+        const char *what;
+        int failuresEach;            // of the flood's keys
+        Clock::duration floodAfter;  // from the last failure under attack to the flood
+        bool restSlowed;             // a new address at a new user ID is slowed
+    } cases[] = {
+        {"a flood of keys with a free failure each", 1, 1ms, false},
+        {"a flood of keys owing a delay each", LogInThrottle::kFreeFailures, 1ms, true},
+        {"the same once the attack's delay has run", LogInThrottle::kFreeFailures, LogInThrottle::kMaxDelay + 1s,
+         true},
+        {"a flood of keys at the longest delay each", 6, 1ms, true},
+    };
+    for (const auto &c : cases) {
+        LogInThrottle t(1s);
+        const Clock::time_point t0 = Clock::now();
+        for (int i = 0; i < 5; ++i) t.failed("g" + std::to_string(i), "ADMIN", t0);
+        for (int i = 0; i < 5; ++i) t.failed("attacker", "A" + std::to_string(i), t0);
+        for (int i = 0; i < LogInThrottle::kFreeFailures; ++i) {
+            t.failed("probe", "Q" + std::to_string(i), t0);
+            t.failed("q" + std::to_string(i), "PROBE", t0);
+        }
+        ASSERT_EQ(t.delayFor("probe", "ADMIN", t0), LogInThrottle::kMaxDelay) << c.what;
+        ASSERT_EQ(t.delayFor("probe", "PROBE", t0), 1s) << c.what;
+        const Clock::time_point after = flood(t, c.failuresEach, t0 + c.floodAfter);
+        EXPECT_EQ(t.delayFor("probe", "ADMIN", after), LogInThrottle::kMaxDelay) << c.what << ": the user ID";
+        EXPECT_EQ(t.delayFor("attacker", "PROBE", after), LogInThrottle::kMaxDelay) << c.what << ": the address";
+        EXPECT_EQ(t.delayFor("new", "NEW", after) > 0ms, c.restSlowed) << c.what;
+    }
+}
+
+// Once the tables are full of counts owing delays, who is slowed by the
+// rest's count and who is not.  Each case from a fresh throttle.
+TEST(LogInThrottle, WhoTheRestSlows) {
+    const struct {
+        const char *what;
+        const char *peer, *user;
+        bool slowed;
+        bool successInRest = false;  // another new address and user ID logged in after the flood
+    } cases[] = {
+        {"a new address at a new user ID", "new", "NEW", true},
+        {"a new address at a user ID with a workstation", "new", "U", true},
+        {"a workstation at its own user ID", "w", "U", false},
+        {"a workstation of another user ID", "w", "NEW", true},
+        {"after a success of a key in the rest", "new", "NEW", true, true},
+    };
+    for (const auto &c : cases) {
+        LogInThrottle t(1s);
+        const Clock::time_point t0 = Clock::now();
+        t.succeeded("w", "U", t0);
+        const Clock::time_point after = flood(t, LogInThrottle::kFreeFailures, t0);
+        if (c.successInRest) t.succeeded("new2", "NEW2", after);
+        EXPECT_EQ(t.delayFor(c.peer, c.user, after) > 0ms, c.slowed) << c.what;
+    }
+    // Checked at once, whatever the rest owes.
+    LogInThrottle t(LogInThrottle::kMaxDelay);
+    t.succeeded("w", "U");
+    flood(t, LogInThrottle::kFreeFailures, Clock::now());
+    LogInThrottle::Attempt a = t.admit("w", "U");
+    EXPECT_TRUE(a.admitted()) << "a workstation among a flood";
+    a.succeeded();
+}
+
+// A user's workstations are bounded: the longest without a log-in go.
+TEST(LogInThrottle, AUsersWorkstationsAreBounded) {
     LogInThrottle t(100ms);
     const Clock::time_point t0 = Clock::now();
-    const int flood = static_cast<int>(2 * LogInThrottle::kRemembered);
-    for (int i = 0; i < flood; ++i) {
-        const auto at = t0 + std::chrono::milliseconds(i);
-        for (int k = 0; k < 3; ++k) t.failed("f" + std::to_string(i), "G" + std::to_string(i), at);
-        if (i % 100 == 0)
-            for (int k = 0; k < 3; ++k) t.failed("f" + std::to_string(i), "TARGET", at);
-    }
-    const auto end = t0 + std::chrono::milliseconds(flood);
-    EXPECT_EQ(t.delayFor("f0", "Z", end), 0ms) << "the earliest address forgotten";
-    EXPECT_GT(t.delayFor("f" + std::to_string(flood - 1), "Z", end), 0ms) << "the latest remembered";
-    EXPECT_GT(t.delayFor("new", "TARGET", end), 0ms) << "the user ID under attack remembered";
     const int logins = static_cast<int>(Workstations::kPerUser) + 10;
     for (int i = 0; i < logins; ++i) t.succeeded("w" + std::to_string(i), "U", t0 + std::chrono::milliseconds(i));
     EXPECT_FALSE(t.isWorkstation("w0", "U"));

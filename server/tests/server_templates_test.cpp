@@ -13,6 +13,7 @@
 #include "platform/server_conf.h"
 #include "protocol/wire.h"
 #include "server/library_lock.h"
+#include "testsupport/clock_held.h"
 #include "testsupport/event_capture.h"
 #include "testsupport/print_server_fixture.h"
 
@@ -697,18 +698,6 @@ TEST(TemplateSessionRule, LoopbackPeers) {
     for (const Case &c : cases) EXPECT_EQ(isLoopbackPeer(c.peer), c.loopback) << c.peer;
 }
 
-// The clock of the process, set for a test and given back at its end.
-class ClockSet {
-public:
-    explicit ClockSet(const cv::LocalTime &start) : at(start) {
-        cv::setClockForTesting([this] { return at; });
-    }
-    ~ClockSet() { cv::setClockForTesting(nullptr); }
-    ClockSet(const ClockSet &) = delete;
-    ClockSet &operator=(const ClockSet &) = delete;
-    cv::LocalTime at;
-};
-
 std::vector<std::string> refusalLines(const std::vector<std::string> &lines) {
     std::vector<std::string> out;
     for (const std::string &l : lines)
@@ -719,7 +708,7 @@ std::vector<std::string> refusalLines(const std::vector<std::string> &lines) {
 // The first refusal of an address in a minute is written at once, the others
 // of that minute as one line with their count once the minute has ended.
 TEST(RefusalLogTest, OneLineAndACountPerAddressAndMinute) {
-    ClockSet clock({2025, 3, 14, 9, 26, 0, 0, 5});
+    cv::test::ClockHeld clock(cv::LocalTime{2025, 3, 14, 9, 26, 0, 0, 5});
     cv::test::EventCapture events;
     struct Step {
         int minute;           // 09:mm
@@ -768,7 +757,7 @@ TEST(RefusalLogTest, OneLineAndACountPerAddressAndMinute) {
 // two lines in the event log for the minute, however many refusals.
 TEST_F(TemplateTest, RepeatedRefusalsFromOneAddressAreCounted) {
     ASSERT_NO_FATAL_FAILURE(addTemplateUsers());
-    ClockSet clock({2025, 3, 14, 9, 26, 0, 0, 5});
+    cv::test::ClockHeld clock(cv::LocalTime{2025, 3, 14, 9, 26, 0, 0, 5});
     cv::test::EventCapture events;
     const Caller from{kTemplateUser, "10.1.2.3"};
     ASSERT_EQ(dispatcher->handle(from, logInRequest(kTemplateUser, kTemplatePassword)), "ACK");
