@@ -49,7 +49,7 @@ protected:
     void SetUp() override {
         folder_ = dir_.path() + "/Log/";
         setClockForTesting([this] { return now_; });
-        setLogRetryForTesting({5, 5, 1, 5});
+        setLogRetryForTesting({.boundMs = 25});
     }
     void TearDown() override {
         setClockForTesting(nullptr);
@@ -228,7 +228,7 @@ using test::FlockHeld;
 // past it, and writes nothing; one whose deadline has passed tries once.
 TEST_F(LogFiles, AWriterWaitsForTheIndexOnlyUntilItsDeadline) {
     using namespace std::chrono_literals;
-    setLogRetryForTesting({1000000, 5, 1, 5});  // only the deadline ends a wait
+    setLogRetryForTesting({.boundMs = 1000000});  // only the deadline ends a wait
     ASSERT_EQ(logWrite(folder_, "u", "1", "before"), 0);
     const std::string idxPath = folder_ + "Log2024_03.idx", datPath = folder_ + "Log2024_03.dat";
     const struct {
@@ -437,7 +437,7 @@ TEST_F(LogFiles, ConcurrentWritersTakeTurns) {
         kids[k] = fork();
         ASSERT_GE(kids[k], 0);
         if (kids[k] == 0) {
-            setLogRetryForTesting({2000, 5, 1, 3});
+            setLogRetryForTesting({.boundMs = 4000});
             for (int i = 0; i < kPerProcess; ++i)
                 if (logWrite(folder_, k == 0 ? "P" : "Q", "1", std::to_string(i)) != 0) _exit(3);
             _exit(0);
