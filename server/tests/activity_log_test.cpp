@@ -41,7 +41,7 @@ struct FakeLog {
                     std::lock_guard<std::mutex> lock(m);
                     return checkAnswer;
                 },
-                [this](const PendingRecord &r, int32_t, bool late) {
+                [this](const PendingRecord &r, int32_t, bool late, uint32_t *) {
                     std::lock_guard<std::mutex> lock(m);
                     if (writeAnswer == 0) {
                         taken.push_back(r);
@@ -222,7 +222,7 @@ TEST_F(ActivityLogTest, ACheckStartedBeforeARefusalNeverClearsIt) {
                                      cv.wait(lock, [&] { return letCheckEnd; });
                                      return 0;
                                  },
-                                 [&](const PendingRecord &, int32_t, bool) {
+                                 [&](const PendingRecord &, int32_t, bool, uint32_t *) {
                                      const uint16_t rc = writeAnswer.load();
                                      if (rc == kFilesHeld) ++answeredHeld;
                                      return rc;

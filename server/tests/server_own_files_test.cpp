@@ -143,7 +143,7 @@ std::string startAsTheServer(const std::string &dir) {
         {
             ActivityLog log(pendingRecordsFileIn(dir),
                             ActivityLog::Calls{[](int32_t) { return uint16_t{0}; },
-                                               [&](const PendingRecord &, int32_t, bool) {
+                                               [&](const PendingRecord &, int32_t, bool, uint32_t *) {
                                                    ++written;
                                                    return uint16_t{0};
                                                }});
@@ -332,7 +332,7 @@ TEST(ServerOwnFiles, ARecordThatLandedJustBeforeAKillIsWrittenOnce) {
         if (child == 0) {
             alarm(60);
             if (CVOpen(dir.c_str(), 1, 0) != 0) _exit(3);
-            ActivityLog::setLandedHookForTesting([] { raise(SIGKILL); });
+            ActivityLog::setLandedHookForTesting([](ActivityLog::Landing) { raise(SIGKILL); });
             ActivityLog log(pending);
             for (;;) pause();
         }
