@@ -408,7 +408,8 @@ void ActivityLog::refuseForGoodLocked(std::unique_lock<std::mutex> &lock, uint16
 // One record at a time, the oldest first; a record that the log did not
 // take is tried again, at once when its files were held, after a pause
 // when the log refused it, and never when it refused it for good.  Before
-// its first try its month is counted (countFrontLocked).  The pending file
+// its first try it takes its month's count (countFrontLocked: the count
+// kept, or the month counted).  The pending file
 // is brought up to date before each try while it is wanted.
 void ActivityLog::writer() {
     std::unique_lock<std::mutex> lock(m_);

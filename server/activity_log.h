@@ -251,7 +251,7 @@ private:
     bool stopping_ = false;
     bool finished_ = false;
     // The records of keptMonth_ in the log as of the writer's last write
-    // ("": not known).  Only the writer's thread uses them.
+    // ("": not known).  Only the writer uses them: its thread, then finish().
     std::string keptMonth_;
     uint32_t keptCount_ = 0;
 
