@@ -30,6 +30,17 @@
 // fifth a print to a working printer, the others row and log reads.  A
 // log-in refused "Server busy" in the burst is tried again (logins_again).
 // Goal: reads p99 at most 10 ms, no error.
+//
+// BM_PrintTailBesideOtherBuild: the same load on this build's server and,
+// side by side in the same run, on another build's (CV_OTHER_SERVER, the
+// path of its cvprintserver, which finds its own library; skipped when
+// unset), each on a site of its own: CV_TAIL_PAIRS (3) pairs of
+// CV_USERS_SECONDS runs, the two builds' turns alternating in their
+// order, so that both see the same machine.  Every print writes a record
+// and every log read holds the log's index: the log's writer is busy.  It
+// reports a print's p50 and p99 of each build over all its runs, their
+// ratio (this build over the other), and in how many pairs this build's
+// p99 was the lower.  Goal: a print's p99 no higher than the other's.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -160,13 +171,15 @@ void waitSettled(const std::string &path, std::chrono::seconds age) {
 }
 
 // A demo site whose user file holds `users` users, the last `acting` of
-// them able to log in ("WS0000" ...), and a working printer.
+// them able to log in ("WS0000" ...), and a working printer; its server is
+// `serverProgram` (this build's when empty).
 struct SiteWithUsers {
     cv::test::LoopbackQueue printer;
     cv::test::DemoSite site;
     bool up = false;
-    SiteWithUsers(const std::string &tag, int users, int acting) {
+    SiteWithUsers(const std::string &tag, int users, int acting, const std::string &serverProgram = "") {
         site.printerPort = printer.port;
+        site.serverProgram = serverProgram;
         up = site.make(tag) && padUsers(site.dir, users, acting) && site.run(false);
         if (up) waitSettled(cv::userFilePath(site.dir + "/Config"), std::chrono::seconds(3));
     }
@@ -293,8 +306,31 @@ void workstation(int index, int port, std::latch &loggedIn, std::latch &go, cons
     }
 }
 
+// `workstations` workstations on the site's server: their log-in burst,
+// then `duration` of requests; burstS and cpuUs (the server's processor
+// time over the requests) when asked for.
+void loadSite(SiteWithUsers &s, int workstations, std::chrono::seconds duration, Results &results,
+              double *burstS = nullptr, double *cpuUs = nullptr) {
+    const int port = s.site.serverPort;
+    Clock::time_point end;
+    std::latch loggedIn(workstations), go(1);
+    std::vector<std::thread> threads;
+    const auto burst = Clock::now();
+    for (int i = 0; i < workstations; ++i)
+        threads.emplace_back([&, i] { workstation(i, port, loggedIn, go, end, results); });
+    loggedIn.wait();
+    if (burstS) *burstS = std::chrono::duration<double>(Clock::now() - burst).count();
+    end = Clock::now() + duration;
+    const double cpuBefore = cpuMicroseconds(s.site.serverPid());
+    go.count_down();
+    for (auto &t : threads) t.join();
+    if (cpuUs) *cpuUs = cpuMicroseconds(s.site.serverPid()) - cpuBefore;
+}
+
+int workstationsWanted() { return static_cast<int>(std::clamp(envNumber("CV_USERS_WORKSTATIONS", 256), 1L, 2000L)); }
+
 void BM_WorkstationsWithUsers(benchmark::State &state) {
-    const int workstations = static_cast<int>(std::clamp(envNumber("CV_USERS_WORKSTATIONS", 256), 1L, 2000L));
+    const int workstations = workstationsWanted();
     const int users = static_cast<int>(envNumber("CV_USERS_ON_FILE", 1000));
     const auto duration = std::chrono::seconds(envNumber("CV_USERS_SECONDS", 30));
     SiteWithUsers s("userload", users, (workstations + 1) / 2);
@@ -307,20 +343,8 @@ void BM_WorkstationsWithUsers(benchmark::State &state) {
     for (int i = 0; i < 32; ++i) exchange(port, "ADMIN", cv::test::logInRequest("ADMIN", kPassword));
     for (auto _ : state) {
         Results results;
-        Clock::time_point end;
-        std::latch loggedIn(workstations), go(1);
-        std::vector<std::thread> threads;
-        const auto burst = Clock::now();
-        double cpuBefore = 0;
-        for (int i = 0; i < workstations; ++i)
-            threads.emplace_back([&, i] { workstation(i, port, loggedIn, go, end, results); });
-        loggedIn.wait();
-        const double burstS = std::chrono::duration<double>(Clock::now() - burst).count();
-        end = Clock::now() + duration;
-        cpuBefore = cpuMicroseconds(s.site.serverPid());
-        go.count_down();
-        for (auto &t : threads) t.join();
-        const double cpu = cpuMicroseconds(s.site.serverPid()) - cpuBefore;
+        double burstS = 0, cpu = 0;
+        loadSite(s, workstations, duration, results, &burstS, &cpu);
         const double requests = static_cast<double>(results.readsMs.size() + results.printsMs.size());
         state.counters["users"] = users;
         state.counters["workstations"] = workstations;
@@ -343,9 +367,70 @@ void BM_WorkstationsWithUsers(benchmark::State &state) {
     }
 }
 
+void BM_PrintTailBesideOtherBuild(benchmark::State &state) {
+    const char *other = std::getenv("CV_OTHER_SERVER");
+    if (!other || !*other) {
+        state.SkipWithError("CV_OTHER_SERVER names no other build's cvprintserver");
+        return;
+    }
+    const int workstations = workstationsWanted();
+    const int users = static_cast<int>(envNumber("CV_USERS_ON_FILE", 1000));
+    const auto duration = std::chrono::seconds(envNumber("CV_USERS_SECONDS", 30));
+    const int pairs = static_cast<int>(std::max(1L, envNumber("CV_TAIL_PAIRS", 3)));
+    SiteWithUsers thisBuild("tailthis", users, (workstations + 1) / 2);
+    SiteWithUsers otherBuild("tailother", users, (workstations + 1) / 2, other);
+    SiteWithUsers *sides[2] = {&thisBuild, &otherBuild};
+    if (!thisBuild.up || !otherBuild.up) {
+        state.SkipWithError("a site did not start");
+        return;
+    }
+    // Log records for every log read.
+    for (SiteWithUsers *s : sides)
+        for (int i = 0; i < 32; ++i) exchange(s->site.serverPort, "ADMIN", cv::test::logInRequest("ADMIN", kPassword));
+    const char *names[2] = {"this", "other"};
+    for (auto _ : state) {
+        std::vector<double> prints[2], reads[2];
+        long errors[2] = {0, 0};
+        int lowerP99 = 0;
+        for (int pair = 0; pair < pairs; ++pair) {
+            double p99[2] = {0, 0};
+            for (int turn = 0; turn < 2; ++turn) {
+                const int side = (pair + turn) % 2;
+                Results results;
+                loadSite(*sides[side], workstations, duration, results);
+                p99[side] = percentile(results.printsMs, 99);
+                std::fprintf(stderr, "pair %d %-5s: %zu prints p50 %.1f ms p99 %.1f ms, reads p99 %.1f ms, %ld errors\n",
+                             pair + 1, names[side], results.printsMs.size(), percentile(results.printsMs, 50),
+                             p99[side], percentile(results.readsMs, 99), results.errors.load());
+                if (!results.firstError.empty())
+                    std::fprintf(stderr, "  the first failure: %s\n", results.firstError.c_str());
+                prints[side].insert(prints[side].end(), results.printsMs.begin(), results.printsMs.end());
+                reads[side].insert(reads[side].end(), results.readsMs.begin(), results.readsMs.end());
+                errors[side] += results.errors;
+            }
+            if (p99[0] < p99[1]) ++lowerP99;
+        }
+        for (int side = 0; side < 2; ++side) {
+            const std::string n = names[side];
+            state.counters[n + "_prints"] = static_cast<double>(prints[side].size());
+            state.counters[n + "_print_p50_ms"] = percentile(prints[side], 50);
+            state.counters[n + "_print_p99_ms"] = percentile(prints[side], 99);
+            state.counters[n + "_read_p99_ms"] = percentile(reads[side], 99);
+            state.counters[n + "_errors"] = static_cast<double>(errors[side]);
+        }
+        const double otherP99 = percentile(prints[1], 99);
+        state.counters["print_p99_ratio"] = otherP99 > 0 ? percentile(prints[0], 99) / otherP99 : 0;
+        state.counters["pairs"] = pairs;
+        state.counters["pairs_this_p99_lower"] = lowerP99;
+        state.counters["workstations"] = workstations;
+        state.counters["users"] = users;
+    }
+}
+
 BENCHMARK(BM_RequestWithUsers)->Arg(10)->Arg(260)->Arg(1000)->Arg(5000)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_RequestWhileUsersChange)->Arg(260)->Arg(5000)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_WorkstationsWithUsers)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PrintTailBesideOtherBuild)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

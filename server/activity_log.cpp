@@ -19,7 +19,7 @@ namespace {
 
 std::mutex gTimingMutex;
 ActivityLog::Timing gTiming;
-std::function<void()> gLandedHook;  // under gTimingMutex
+std::function<void(ActivityLog::Landing)> gLandedHook;  // under gTimingMutex
 
 // The library's code and its text; its texts never change, so it may be
 // asked without the lock as well.
@@ -66,10 +66,10 @@ ActivityLog::Calls libraryCallsFor(ActivityLog::Calls calls) {
             calls.count = [](const std::string &month, int32_t waitMs, uint32_t *count) {
                 return CVLogCountWithin(month.c_str(), count, waitMs);
             };
-        calls.write = [](const PendingRecord &r, int32_t waitMs, bool late) {
+        calls.write = [](const PendingRecord &r, int32_t waitMs, bool late, uint32_t *monthCount) {
             if (r.after)
                 return CVLogWriteOnceWithin(r.user.c_str(), r.code.c_str(), r.text.c_str(), r.stamp.c_str(), *r.after,
-                                            waitMs);
+                                            waitMs, monthCount);
             return late ? CVLogWriteStampedWithin(r.user.c_str(), r.code.c_str(), r.text.c_str(), r.stamp.c_str(), waitMs)
                         : CVLogWriteWithin(r.user.c_str(), r.code.c_str(), r.text.c_str(), waitMs);
         };
@@ -80,6 +80,14 @@ ActivityLog::Calls libraryCallsFor(ActivityLog::Calls calls) {
 // The library's "Log malformed": a record the log refuses whatever its
 // files, for its stamp.
 constexpr uint16_t kLogRefusesTheRecord = 62;
+
+// A write's count of its month not told.
+constexpr uint32_t kNoCount = UINT32_MAX;
+
+void landing(ActivityLog::Landing what) {
+    std::lock_guard<std::mutex> hookLock(gTimingMutex);
+    if (gLandedHook) gLandedHook(what);
+}
 
 ActivityLog::Timing timingNow() {
     std::lock_guard<std::mutex> lock(gTimingMutex);
@@ -93,7 +101,7 @@ void ActivityLog::setTimingForTesting(Timing timing) {
     gTiming = timing;
 }
 
-void ActivityLog::setLandedHookForTesting(std::function<void()> hook) {
+void ActivityLog::setLandedHookForTesting(std::function<void(Landing)> hook) {
     std::lock_guard<std::mutex> lock(gTimingMutex);
     gLandedHook = std::move(hook);
 }
@@ -287,51 +295,111 @@ uint16_t ActivityLog::countFrontLocked(std::unique_lock<std::mutex> &lock, int32
     if (!calls_.count || owed_.front().record.after) return 0;
     const std::string month = monthOfStamp(owed_.front().record.stamp);
     uint32_t count = 0;
-    lock.unlock();
-    uint16_t rc = calls_.count(month, waitMs, &count);
-    lock.lock();
-    // The count only spares the write a look at the month's older records:
-    // none (0) is always true, and a log that cannot be counted is told by
-    // the write that follows.
-    if (rc != 0 && rc != kLogFilesHeld && rc != kLogRefusesTheRecord) rc = 0, count = 0;
-    if (rc != 0) return rc;
+    if (!keptMonth_.empty() && month == keptMonth_) {
+        count = keptCount_;
+    } else {
+        lock.unlock();
+        uint16_t rc = calls_.count(month, waitMs, &count);
+        lock.lock();
+        if (rc == 0) {
+            keptMonth_ = month;
+            keptCount_ = count;
+        }
+        // The count only spares the write a look at the month's older
+        // records: none (0) is always true, and a log that cannot be
+        // counted is told by the write that follows.
+        if (rc != 0 && rc != kLogFilesHeld && rc != kLogRefusesTheRecord) rc = 0, count = 0;
+        if (rc != 0) return rc;
+    }
     owed_.front().record.after = count;
     // The pending file holds the count before the write it guards.
     ++version_;
     return 0;
 }
 
+uint16_t ActivityLog::writeFrontLocked(std::unique_lock<std::mutex> &lock, int32_t waitMs) {
+    const PendingRecord record = owed_.front().record;
+    const bool late = owed_.front().late;
+    uint32_t monthCount = kNoCount;
+    lock.unlock();
+    const uint16_t rc = calls_.write(record, waitMs, late, &monthCount);
+    lock.lock();
+    if (rc == 0 && record.after && monthCount != kNoCount) {
+        // As of this write, under its hold of the month: the next record's
+        // count, since no other writes the log.
+        keptMonth_ = monthOfStamp(record.stamp);
+        keptCount_ = monthCount;
+    } else if (rc != kLogFilesHeld && rc != kLogRefusesTheRecord) {
+        // A write that failed may have changed the month all the same
+        // (held files and a refused stamp write nothing).
+        keptMonth_.clear();
+    }
+    return rc;
+}
+
 void ActivityLog::refuseForGoodLocked(std::unique_lock<std::mutex> &lock, uint16_t rc) {
+    // Kept beside the pending file, in its form, after those refused before.
+    std::vector<PendingRecord> kept;
+    std::string why;
+    bool readable = !refusedFile_.empty();
+    lock.unlock();
+    if (readable) {
+        std::string told;
+        bool stuck = false;
+        const int fd = openOwnFile(refusedFile_, O_RDONLY, true, &told, &stuck);
+        const int error = errno;
+        if (!told.empty()) logWarning(told);
+        if (fd >= 0) {
+            std::string text;
+            readable = readOpenFile(fd, &text);
+            if (readable) kept = decodePendingRecords(text).records;
+            else why = std::strerror(errno);
+            ::close(fd);
+        } else if (stuck || (error != ENOENT && told.find(": it is not trusted") == std::string::npos)) {
+            // What it keeps is not lost to a file of this record alone.
+            readable = false;
+            why = stuck ? "something not the server's own stands there" : std::strerror(error);
+        }
+    }
+    lock.lock();
+    // The refused file is counted before the record joins it, and the
+    // count is on file with the record first: a start after a stop before
+    // the pending file's rewrite finds it there and adds it no more.
+    if (readable && !owed_.front().record.after) {
+        owed_.front().record.after = static_cast<uint32_t>(kept.size());
+        ++version_;
+        if (fileWanted_) {
+            lock.unlock();
+            keep();
+            lock.lock();
+        }
+    }
     const Owed refused = std::move(owed_.front());
     owed_.pop_front();
     takenUpTo_ = refused.ticket;
     ++version_;
     landed_.notify_all();
     lock.unlock();
-    // Kept beside the pending file, in its form, after those refused before.
-    std::string kept, why;
-    bool ok = !refusedFile_.empty();
-    if (ok) {
-        std::vector<PendingRecord> records;
-        std::string told;
-        bool stuck = false;
-        const int fd = openOwnFile(refusedFile_, O_RDONLY, true, &told, &stuck);
-        if (!told.empty()) logWarning(told);
-        if (fd >= 0) {
-            std::string text;
-            if (readOpenFile(fd, &text)) records = decodePendingRecords(text).records;
-            ::close(fd);
-        }
-        records.push_back(refused.record);
-        records.back().after.reset();  // a count of no month
-        ok = writeFileAtomic(refusedFile_, encodePendingRecords(records), FileSharing{0600, {}}, &why);
+    PendingRecord record = refused.record;
+    record.after.reset();  // a count of no month
+    const size_t after = std::min<size_t>(refused.record.after.value_or(0), kept.size());
+    const bool keptBefore =
+        readable && std::find(kept.begin() + static_cast<std::ptrdiff_t>(after), kept.end(), record) != kept.end();
+    bool ok = readable;
+    if (readable && !keptBefore) {
+        kept.push_back(record);
+        ok = writeFileAtomic(refusedFile_, encodePendingRecords(kept), FileSharing{0600, {}}, &why);
     }
     const PendingRecord &r = refused.record;
-    logWarning("The activity log refuses the record of " + whatOf(r) + " of " + r.stamp + " for good (" +
-               described(rc) + "): " +
-               (ok ? "it is kept in " + refusedFile_ + " and not tried again"
-                   : "it is not tried again, and could not be kept" + (why.empty() ? std::string() : " (" + why + ")") +
-                         ": code " + r.code + ", text \"" + r.text + "\""));
+    // Told when it was set aside, before a stop.
+    if (!keptBefore)
+        logWarning("The activity log refuses the record of " + whatOf(r) + " of " + r.stamp + " for good (" +
+                   described(rc) + "): " +
+                   (ok ? "it is kept in " + refusedFile_ + " and not tried again"
+                       : "it is not tried again, and could not be kept" +
+                             (why.empty() ? std::string() : " (" + why + ")") + ": code " + r.code + ", text \"" +
+                             r.text + "\""));
+    if (ok) landing(Landing::kSetAside);
     lock.lock();
     // Not taken: only the late records taken before it may now be told.
     landedLocked(refused, false);
@@ -340,7 +408,8 @@ void ActivityLog::refuseForGoodLocked(std::unique_lock<std::mutex> &lock, uint16
 // One record at a time, the oldest first; a record that the log did not
 // take is tried again, at once when its files were held, after a pause
 // when the log refused it, and never when it refused it for good.  Before
-// its first try its month is counted (countFrontLocked).  The pending file
+// its first try it takes its month's count (countFrontLocked: the count
+// kept, or the month counted).  The pending file
 // is brought up to date before each try while it is wanted.
 void ActivityLog::writer() {
     std::unique_lock<std::mutex> lock(m_);
@@ -382,13 +451,9 @@ void ActivityLog::writer() {
             // Counted: the pending file takes the count first.
             continue;
         }
-        const PendingRecord record = owed_.front().record;
-        const bool late = owed_.front().late;
         const uint64_t startedAt = refusals_;
         const Clock::time_point tried = Clock::now();
-        lock.unlock();
-        const uint16_t rc = calls_.write(record, static_cast<int32_t>(timing_.tryWait.count()), late);
-        lock.lock();
+        const uint16_t rc = writeFrontLocked(lock, static_cast<int32_t>(timing_.tryWait.count()));
         if (rc == kLogRefusesTheRecord) {
             refuseForGoodLocked(lock, rc);
             continue;
@@ -397,10 +462,7 @@ void ActivityLog::writer() {
             failed(rc, tried);
             continue;
         }
-        {
-            std::lock_guard<std::mutex> hookLock(gTimingMutex);
-            if (gLandedHook) gLandedHook();
-        }
+        landing(Landing::kTaken);
         const Owed landed = std::move(owed_.front());
         owed_.pop_front();
         takenUpTo_ = landed.ticket;
@@ -479,11 +541,7 @@ void ActivityLog::finish() {
                 lock.lock();
             }
         }
-        const PendingRecord record = owed_.front().record;
-        const bool late = owed_.front().late;
-        lock.unlock();
-        const uint16_t rc = calls_.write(record, waitMsUntil(end), late);
-        lock.lock();
+        const uint16_t rc = writeFrontLocked(lock, waitMsUntil(end));
         if (rc == kLogRefusesTheRecord) {
             refuseForGoodLocked(lock, rc);
             continue;

@@ -13,7 +13,11 @@
 // shows a label kept across a stop at the time it went out; before its
 // first write, the records of its month are counted, and the count kept
 // with it (pending_records.h): its write looks for it after them first
-// (CVLogWriteOnceWithin), so that no record is written twice.
+// (CVLogWriteOnceWithin), so that no record is written twice.  The server
+// is its log's only writer: the writer counts a month once, after a start
+// or when its records' month changes, then keeps the count each write
+// tells back; a write that failed otherwise than on held files, or that
+// told no count, leaves it unsure, and the next record counts again.
 //
 // A request waits for its own record off the library lock (taken), for
 // Timing::recordWait at most: a print from its printer's answer on, and
@@ -42,7 +46,12 @@
 // readable records are owed as before.  A record the log refuses for good
 // (62 "Log malformed": a stamp of no date) is not tried again ahead of the
 // others: it is kept in "cvprintserver.pendinglog.refused" (the same
-// form) and told, and the records behind it go on.
+// form) and told, and the records behind it go on.  It is moved once: as
+// with the log, the records of the refused file are counted first and the
+// count kept with the record in the pending file, and the record is added
+// only when it is not among those after the count; so a stop between its
+// setting aside and the pending file's rewrite neither keeps nor tells it
+// twice.
 //
 // No label goes to its printer unless the log takes records just before:
 // every print first checks the month's files (check: CVLogCanWrite, the
@@ -118,19 +127,23 @@ public:
     };
     // The timing of every ActivityLog made from now on (tests).
     static void setTimingForTesting(Timing timing);
-    // Called by the writer right after the log took a record, before the
-    // pending file is brought up to date (a test stops the process there).
-    static void setLandedHookForTesting(std::function<void()> hook);
+    // Called by the writer right after the log took a record, or one the log
+    // refuses for good was set aside, before the pending file is brought up
+    // to date (a test stops the process there).
+    enum class Landing { kTaken, kSetAside };
+    static void setLandedHookForTesting(std::function<void(Landing)> hook);
 
     // The library's calls this makes (a test may stand in for them); each
     // left empty is the library's: CVLogCanWrite; for a record counted
     // (PendingRecord::after) CVLogWriteOnceWithin with the stamp it was
     // owed with, else CVLogWriteWithin, or for a record late
     // CVLogWriteStampedWithin with that stamp; CVLogCountWithin (only where
-    // write is the library's too: a stand-in write counts nothing).
+    // write is the library's too, or a stand-in's count is given).  A write
+    // that took its record sets *monthCount, when it can, to the records
+    // its month then holds.
     struct Calls {
         std::function<uint16_t(int32_t waitMs)> canWrite;
-        std::function<uint16_t(const PendingRecord &record, int32_t waitMs, bool late)> write;
+        std::function<uint16_t(const PendingRecord &record, int32_t waitMs, bool late, uint32_t *monthCount)> write;
         std::function<uint16_t(const std::string &month, int32_t waitMs, uint32_t *count)> count = nullptr;
     };
 
@@ -208,8 +221,11 @@ private:
     // good (rc), is taken from those owed, kept in refusedFile_ and told.
     void refuseForGoodLocked(std::unique_lock<std::mutex> &lock, uint16_t rc);
     // Under m_ (let go meanwhile): counts the front record's month unless
-    // done (calls_.count); 0, or the library's code.
+    // done (calls_.count, or the count kept); 0, or the library's code.
     uint16_t countFrontLocked(std::unique_lock<std::mutex> &lock, int32_t waitMs);
+    // Under m_ (let go meanwhile): writes the front record; on 0 it is taken
+    // from those owed.
+    uint16_t writeFrontLocked(std::unique_lock<std::mutex> &lock, int32_t waitMs);
 
     const std::string pendingFile_;
     const std::string refusedFile_;  // beside it, ".refused"
@@ -235,6 +251,10 @@ private:
     uint64_t refusals_ = 0;       // times it was found refusing
     bool stopping_ = false;
     bool finished_ = false;
+    // The records of keptMonth_ in the log as of the writer's last write
+    // ("": not known).  Only the writer uses them: its thread, then finish().
+    std::string keptMonth_;
+    uint32_t keptCount_ = 0;
 
     std::mutex fileMutex_;        // one writer of the pending file
     uint64_t keptVersion_ = 0;    // under fileMutex_

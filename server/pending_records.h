@@ -11,7 +11,10 @@
 //   |         |                    |    |      |     the records its month
 //   |         |                    |    |      |       of the log held before
 //   |         |                    |    |      |       its first write, or
-//   |         |                    |    |      |       empty before it
+//   |         |                    |    |      |       empty before it (for a
+//   |         |                    |    |      |       record the log refuses
+//   |         |                    |    |      |       for good: the records
+//   |         |                    |    |      |       of ".refused" before it)
 //   |         |                    |    |      the activity code
 //   |         |                    |    the user ID
 //   |         |                    the verb (for the event log)
@@ -22,7 +25,8 @@
 // The count is the record's identity in the log: it is written with the
 // stamp it was owed with, and its write looks for it among the records
 // after that count first (CVLogWriteOnceWithin), so a record that landed
-// just before the server was killed, still on file, is not written again.
+// just before the server was killed, still on file, is not written again;
+// so is one set aside in ".refused" (server/activity_log.h).
 // A file of version 1 (no count) is read as well.
 //
 // One record a line, oldest first, as they go to the log.  No field holds a

@@ -20,7 +20,9 @@
 //   site.stop();                         // also done by the destructor
 //
 // Set printerPort before start() to point the demo's printers at an LPD
-// queue of the caller's own (then start without the demo printer).  The
+// queue of the caller's own (then start without the demo printer), and
+// serverProgram to run another build's print server (a benchmark that
+// compares two builds side by side).  The
 // folder holds "installation.ini" (installationFile()) for a client that
 // reads its installation from CORVANTA_INSTALLATION.  Qt tests get
 // useInstallation(), writeTemplatePassword() and logInAs() (the log-in
@@ -74,6 +76,8 @@ public:
     // The installation's ServerType, written by make(); the server reads it
     // ("Client": a workstation's own server, which the synchronisation fills).
     std::string serverType = "Standalone";
+    // The print server run: this build's when empty.
+    std::string serverProgram;
 
     DemoSite() = default;
     DemoSite(const DemoSite &) = delete;
@@ -120,7 +124,8 @@ public:
 
     // Starts the server on the folder and waits for it to listen.
     bool runServer() {
-        server_ = startProgram({bin() + "/server/cvprintserver", "--data", dir, "--port", std::to_string(serverPort)},
+        server_ = startProgram({serverProgram.empty() ? bin() + "/server/cvprintserver" : serverProgram, "--data", dir,
+                                "--port", std::to_string(serverPort)},
                                {"CORVANTA_INSTALLATION=" + installationFile()});
         return waitListening(serverPort);
     }

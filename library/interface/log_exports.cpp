@@ -73,12 +73,12 @@ CV_API uint16_t CVLogWriteStampedWithin(const char *user, const char *code, cons
 }
 
 CV_API uint16_t CVLogWriteOnceWithin(const char *user, const char *code, const char *text, const char *stamp,
-                                     uint32_t after, int32_t waitMs) {
+                                     uint32_t after, int32_t waitMs, uint32_t *count) {
     return guarded(__func__, kLogDataWrite, [&]() -> uint16_t {
         const std::string folder = writersLogFolder();
         if (folder.empty()) return kNotInitialized;
         return static_cast<uint16_t>(
-            logWriteOnce(folder, str(user), str(code), str(text), str(stamp), after, filesBy(waitMs)));
+            logWriteOnce(folder, str(user), str(code), str(text), str(stamp), after, filesBy(waitMs), count));
     });
 }
 

@@ -21,7 +21,7 @@
 namespace cv {
 namespace {
 
-std::atomic<int> gAttempts{250}, gReadWait{100}, gWriteMin{10}, gWriteSpan{90};
+std::atomic<int> gBoundMs{25000}, gFirstStepMs{1}, gStepCapMs{5};
 std::atomic<void (*)(LogWriteStage)> gHook{nullptr};
 
 std::mutex gHomeMutex;
@@ -50,26 +50,25 @@ uint32_t get32(const unsigned char *p) {
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// Takes the flock, retrying with the given pause; false after the attempts,
-// or once `until` has come (a pause is cut to it; the last try is at it).
-template <class Pause>
-bool lockWithRetries(int fd, int op, Pause pause, LogClock::time_point until = kLogNoDeadline) {
-    int attempts = gAttempts.load();
-    for (int attempt = 1;; ++attempt) {
+// Takes the flock, trying again in short steps (LogRetry); false once
+// `until` or the bound has come (a wait is cut to it; the last try is at
+// it).
+bool lockWithRetries(int fd, int op, LogClock::time_point until = kLogNoDeadline) {
+    thread_local std::mt19937 gen{std::random_device{}()};
+    const auto bound = LogClock::now() + std::chrono::milliseconds(gBoundMs.load());
+    until = std::min(until, bound);
+    const int cap = std::max(1, gStepCapMs.load());
+    for (int step = std::clamp(gFirstStepMs.load(), 1, cap);; step = std::min(step + 1, cap)) {
         if (flock(fd, op | LOCK_NB) == 0) return true;
-        if ((errno != EWOULDBLOCK && errno != EINTR) || attempt >= attempts) return false;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
         const auto now = LogClock::now();
         if (now >= until) return false;
-        std::chrono::nanoseconds wait = std::chrono::milliseconds(pause());
-        if (until != kLogNoDeadline) wait = std::min(wait, std::chrono::nanoseconds(until - now));
+        const int stepUs = step * 1000;
+        std::chrono::nanoseconds wait =
+            std::chrono::microseconds(std::uniform_int_distribution<int>(stepUs / 2, stepUs)(gen));
+        wait = std::min(wait, std::chrono::nanoseconds(until - now));
         std::this_thread::sleep_for(wait);
     }
-}
-
-int randomWriterPause() {
-    thread_local std::mt19937 gen{std::random_device{}()};
-    int span = std::max(1, gWriteSpan.load());
-    return gWriteMin.load() + std::uniform_int_distribution<int>(0, span - 1)(gen);
 }
 
 // Field text for a line: no control byte, and no "|" where it would move
@@ -99,10 +98,9 @@ bool isSixDigits(std::string_view m) {
 }  // namespace
 
 void setLogRetryForTesting(LogRetry retry) {
-    gAttempts = retry.attempts;
-    gReadWait = retry.readWaitMs;
-    gWriteMin = retry.writeMinMs;
-    gWriteSpan = retry.writeSpanMs;
+    gBoundMs = retry.boundMs;
+    gFirstStepMs = retry.firstStepMs;
+    gStepCapMs = retry.stepCapMs;
 }
 
 void setLogWriteHookForTesting(void (*hook)(LogWriteStage)) { gHook = hook; }
@@ -189,7 +187,7 @@ int holdMonthForWriting(const std::string &folder, const std::string &stem, LogC
 
     m->idx.fd = ::open(idxPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m->idx.fd < 0) return kLogIndexCreate;
-    if (!lockWithRetries(m->idx.fd, LOCK_EX, randomWriterPause, until)) return kLogIndexLocked;
+    if (!lockWithRetries(m->idx.fd, LOCK_EX, until)) return kLogIndexLocked;
 
     struct stat st;
     bool datExisted = ::stat(datPath.c_str(), &st) == 0;
@@ -258,7 +256,7 @@ bool holdsAfter(const MonthForWriting &m, const std::string &line, uint32_t afte
 }  // namespace
 
 int logWriteOnce(const std::string &folder, std::string_view user, std::string_view code, std::string_view text,
-                 std::string_view stamp, uint32_t after, LogClock::time_point filesBy) {
+                 std::string_view stamp, uint32_t after, LogClock::time_point filesBy, uint32_t *records) {
     // The month of the stamp names the file: "YYYY/MM/DD|hh:mm:ss", a date
     // and a time of day.
     if (!isLogStamp(stamp)) return kLogMalformed;
@@ -268,7 +266,10 @@ int logWriteOnce(const std::string &folder, std::string_view user, std::string_v
     if (int r = holdMonthForWriting(folder, stem, filesBy, &m)) return r;
 
     std::string line = logLine(user, code, text, stamp);
-    if (after != kLogNoMark && holdsAfter(m, line, after)) return 0;
+    if (after != kLogNoMark && holdsAfter(m, line, after > m.records ? 0 : after)) {
+        if (records) *records = m.records;
+        return 0;
+    }
     if (uint64_t{m.datFree} + line.size() > UINT32_MAX) return kLogDataWrite;
     if (!writeAllAt(m.dat.fd, line.data(), line.size(), static_cast<off_t>(m.datFree))) return kLogDataWrite;
     if (auto hook = gHook.load()) hook(LogWriteStage::kDataWritten);
@@ -284,6 +285,7 @@ int logWriteOnce(const std::string &folder, std::string_view user, std::string_v
     put32(header, m.datFree + static_cast<uint32_t>(line.size()));
     put32(header + 4, m.records + 1);
     if (!writeAllAt(m.idx.fd, header, kHeaderSize, 0)) return kLogHeaderUpdateWrite;
+    if (records) *records = m.records + 1;
     return 0;
 }
 
@@ -303,8 +305,7 @@ int openIndexForReading(const std::string &idxPath, Fd *idx, uint32_t *datFree, 
                         LogClock::time_point until = kLogNoDeadline) {
     idx->fd = ::open(idxPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (idx->fd < 0) return kLogIndexNotFound;
-    int wait = gReadWait.load();
-    if (!lockWithRetries(idx->fd, LOCK_SH, [wait] { return wait; }, until)) return kLogIndexLocked;
+    if (!lockWithRetries(idx->fd, LOCK_SH, until)) return kLogIndexLocked;
     unsigned char header[kHeaderSize];
     if (readUpToAt(idx->fd, header, kHeaderSize, 0) < kHeaderSize) return kLogHeaderRead;
     *datFree = get32(header);

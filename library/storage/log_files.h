@@ -21,7 +21,10 @@
 // Writers hold the index with an exclusive flock, readers with a shared one;
 // the data file is held the same way while the index is held.  A writer
 // waits for the index (LogRetry) as long as its caller lets it: one with a
-// deadline of its own gives up at it, having written nothing.
+// deadline of its own gives up at it, having written nothing.  A hold lasts
+// a line's write, well under a millisecond: a try that finds the index held
+// waits a millisecond, then each wait a millisecond longer up to a few, so
+// that a waiter takes the index soon after it is let go.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -56,10 +59,14 @@ constexpr size_t kLogMaxLine = 65535;
 constexpr size_t kLogMaxReadText = 4096;
 
 struct LogRetry {
-    int attempts = 250;
-    int readWaitMs = 100;   // readers: fixed pause
-    int writeMinMs = 10;    // writers: random pause of writeMinMs + [0, writeSpanMs)
-    int writeSpanMs = 90;
+    // A wait for the index gives up after this long, whatever its caller's
+    // deadline: a reader or a writer that waits "as long as it takes".
+    int boundMs = 25000;
+    // A try that found the index held waits firstStepMs (less a random part
+    // of up to half, so that waiters do not try in step), each next wait a
+    // millisecond longer, up to stepCapMs.
+    int firstStepMs = 1;
+    int stepCapMs = 5;
 };
 void setLogRetryForTesting(LogRetry retry);
 
@@ -90,8 +97,7 @@ void setLogHome(std::string home);
 std::string logHome();
 
 using LogClock = std::chrono::steady_clock;
-// No deadline: a writer waits for the month's index through all its
-// attempts (LogRetry).
+// No deadline: a writer waits for the month's index up to LogRetry's bound.
 inline constexpr LogClock::time_point kLogNoDeadline = LogClock::time_point::max();
 
 // folder: the "Log" folder below the data folder.  A writer waits for the
@@ -113,8 +119,14 @@ inline constexpr uint32_t kLogNoMark = UINT32_MAX;
 // that keeps records owed across a stop counts the month (logCount) before
 // a record's first write and keeps that count beside it: however it
 // stopped, the record is in the log once.  kLogNoMark: logWriteStamped.
+// A count ahead of the month's records (its files replaced since it was
+// taken) looks through the whole month.  On 0, *records (when given) is
+// the month's number of records then, the record's own among them, read
+// under the same hold: a host that is the month's only writer may take it
+// as the next record's count without counting again.
 int logWriteOnce(const std::string &folder, std::string_view user, std::string_view code, std::string_view text,
-                 std::string_view stamp, uint32_t after, LogClock::time_point filesBy = kLogNoDeadline);
+                 std::string_view stamp, uint32_t after, LogClock::time_point filesBy = kLogNoDeadline,
+                 uint32_t *records = nullptr);
 // The number of records of a month ("YYYYMM"; 0 when it has no files yet),
 // waiting for its index as a reader no later than filesBy (one try when it
 // has passed): kLogIndexLocked when it is held then.

@@ -9,9 +9,12 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
+#include "platform/clock.h"
 #include "platform/paths.h"
 #include "server/activity_log.h"
 #include "server/pending_records.h"
@@ -42,7 +45,7 @@ struct FakeLog {
                     std::lock_guard<std::mutex> lock(m);
                     return checkAnswer;
                 },
-                [this](const PendingRecord &r, int32_t, bool late) {
+                [this](const PendingRecord &r, int32_t, bool late, uint32_t *) {
                     std::lock_guard<std::mutex> lock(m);
                     if (writeAnswer == 0) {
                         taken.push_back(r);
@@ -78,7 +81,10 @@ protected:
         ActivityLog::setTimingForTesting({.tryWait = 10ms, .retryPause = 10ms, .recordWait = 60s, .stopWait = 10ms});
         std::filesystem::create_directories(dir.path() + "/Config");
     }
-    void TearDown() override { ActivityLog::setTimingForTesting({}); }
+    void TearDown() override {
+        ActivityLog::setTimingForTesting({});
+        cv::setClockForTesting(nullptr);
+    }
     std::string pendingFile() const { return pendingRecordsFileIn(dir.path()); }
 
     cv::testing::TempDir dir;
@@ -223,7 +229,7 @@ TEST_F(ActivityLogTest, ACheckStartedBeforeARefusalNeverClearsIt) {
                                      cv.wait(lock, [&] { return letCheckEnd; });
                                      return 0;
                                  },
-                                 [&](const PendingRecord &, int32_t, bool) {
+                                 [&](const PendingRecord &, int32_t, bool, uint32_t *) {
                                      const uint16_t rc = writeAnswer.load();
                                      if (rc == kFilesHeld) ++answeredHeld;
                                      return rc;
@@ -313,6 +319,131 @@ TEST_F(ActivityLogTest, AChangedCauseOfARefusedPrintIsToldAtOnce) {
         std::vector<std::string> all = c.atOnce;
         for (const std::string &cause : c.oneMore) all.push_back(more(minute, cause));
         EXPECT_EQ(toldSince(), all) << c.what;
+    }
+}
+
+// The library's log as far as its counts go: each month's lines in
+// order.  A write of a counted record looks for its line after the count,
+// as CVLogWriteOnceWithin does, and tells the month's count back; the
+// first write of each record finds whether its count was the month's then.
+struct CountedLog {
+    std::mutex m;
+    std::map<std::string, std::vector<std::string>> months;  // by "YYYYMM"
+    std::vector<std::string> counted;                         // the months counted, in order
+    std::vector<std::string> wrongCounts;
+    std::set<std::string> begun;  // the lines whose first write came
+    int failures = 0;             // the next writes that fail
+    uint16_t failure = 0;         // with this code
+    bool failedWriteLands = false;
+
+    ActivityLog::Calls calls() {
+        return {[](int32_t) { return uint16_t{0}; },
+                [this](const PendingRecord &r, int32_t, bool, uint32_t *monthCount) -> uint16_t {
+                    std::lock_guard<std::mutex> lock(m);
+                    std::vector<std::string> &lines = months[monthOfStamp(r.stamp)];
+                    const std::string line = r.stamp + "|" + r.user + "|" + r.text;
+                    if (!r.after) {
+                        wrongCounts.push_back(r.text + " without a count");
+                        return kCreateFailed;
+                    }
+                    if (begun.insert(line).second && *r.after != lines.size())
+                        wrongCounts.push_back(r.text + " counted " + std::to_string(*r.after) + " of " +
+                                              std::to_string(lines.size()));
+                    const auto from = lines.begin() + std::min<std::ptrdiff_t>(*r.after, std::ssize(lines));
+                    const bool there = std::find(from, lines.end(), line) != lines.end();
+                    if (failures > 0) {
+                        --failures;
+                        if (failedWriteLands && !there) lines.push_back(line);
+                        return failure;
+                    }
+                    if (!there) lines.push_back(line);
+                    *monthCount = static_cast<uint32_t>(lines.size());
+                    return 0;
+                },
+                [this](const std::string &month, int32_t, uint32_t *count) -> uint16_t {
+                    std::lock_guard<std::mutex> lock(m);
+                    counted.push_back(month);
+                    *count = static_cast<uint32_t>(months[month].size());
+                    return 0;
+                }};
+    }
+};
+
+// The writer counts a month once after a start and once when its records'
+// month changes, and keeps the count its writes tell back: every record's
+// count is still the month's before its first write (records that others
+// wrote while the server was stopped included), and a write that failed
+// after its line landed does not land it twice.
+TEST_F(ActivityLogTest, TheWriterKeepsItsMonthsCount) {
+    cv::LocalTime now{2026, 11, 30, 23, 59, 58, 0, 1};
+    std::mutex clock;
+    cv::setClockForTesting([&] {
+        std::lock_guard<std::mutex> lock(clock);
+        return now;
+    });
+    const struct {
+        const char *what;
+        int othersBetweenStarts;   // records others wrote while the server was stopped
+        bool newMonthBeforeThird;  // the clock passes into December before the third record
+        int failures;              // of the second record's write
+        uint16_t failure;
+        bool failedWriteLands;
+        std::vector<std::string> counted;
+    } cases[] = {
+        {"a restart mid-month", 2, false, 0, 0, false, {"202611", "202611"}},
+        {"a new month", 0, true, 0, 0, false, {"202611", "202612", "202612"}},
+        {"the files held", 0, false, 2, kFilesHeld, false, {"202611", "202611"}},
+        {"a write that failed after its line landed", 0, false, 1, 50, true, {"202611", "202611"}},
+        {"a write that failed and landed nothing", 0, false, 1, 50, false, {"202611", "202611"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard<std::mutex> lock(clock);
+            now.month = 11, now.day = 30;
+        }
+        CountedLog log;
+        const auto owe = [&](ActivityLog &activity, const std::string &text) {
+            const ActivityLog::Ticket t = activity.owe("PAB", "ADMIN", "9", text);
+            EXPECT_TRUE(activity.taken(t, ActivityLog::Clock::now() + cv::test::kGenerousWait)) << text;
+        };
+        {
+            ActivityLog first("", log.calls());
+            owe(first, "first");
+            {
+                std::lock_guard<std::mutex> lock(log.m);
+                log.failures = c.failures;
+                log.failure = c.failure;
+                log.failedWriteLands = c.failedWriteLands;
+            }
+            owe(first, "second");
+            if (c.newMonthBeforeThird) {
+                std::lock_guard<std::mutex> lock(clock);
+                now.month = 12, now.day = 1;
+            }
+            owe(first, "third");
+        }
+        {
+            std::lock_guard<std::mutex> lock(log.m);
+            for (int i = 0; i < c.othersBetweenStarts; ++i)
+                log.months[c.newMonthBeforeThird ? "202612" : "202611"].push_back("another's " + std::to_string(i));
+        }
+        {
+            ActivityLog second("", log.calls());
+            owe(second, "fourth");
+        }
+        std::lock_guard<std::mutex> lock(log.m);
+        EXPECT_EQ(log.counted, c.counted);
+        EXPECT_EQ(log.wrongCounts, std::vector<std::string>{});
+        std::vector<std::string> texts;
+        for (const auto &[month, lines] : log.months)
+            for (const std::string &line : lines) texts.push_back(line.substr(line.rfind('|') + 1));
+        std::vector<std::string> expected = {"first", "second"};
+        if (!c.newMonthBeforeThird) expected.push_back("third");
+        for (int i = 0; i < c.othersBetweenStarts; ++i) expected.push_back("another's " + std::to_string(i));
+        if (c.newMonthBeforeThird) expected.push_back("third");
+        expected.push_back("fourth");
+        EXPECT_EQ(texts, expected) << "each record once, in order";
     }
 }
 

@@ -143,7 +143,7 @@ std::string startAsTheServer(const std::string &dir) {
         {
             ActivityLog log(pendingRecordsFileIn(dir),
                             ActivityLog::Calls{[](int32_t) { return uint16_t{0}; },
-                                               [&](const PendingRecord &, int32_t, bool) {
+                                               [&](const PendingRecord &, int32_t, bool, uint32_t *) {
                                                    ++written;
                                                    return uint16_t{0};
                                                }});
@@ -289,6 +289,38 @@ int timesInTheLog(const PendingRecord &record) {
     return times;
 }
 
+// A data folder of this process's own account, as the log tests need it.
+void makeLogSite(const std::string &dir) {
+    DataFolderOptions options;
+    options.conf["TemplatePassword"] = kTemplatePassword;
+    std::string error;
+    ASSERT_TRUE(writeDataFolder(dir, options, &error)) << error;
+}
+
+// The activity log started on the folder's records owed in a process of
+// its own, killed (SIGKILL) right after its first record taken or set
+// aside (at), before the pending file is brought up to date.  The event
+// log's lines of that process are added to eventsFile (when given).
+void killedAtFirst(const std::string &dir, ActivityLog::Landing at, const std::string &eventsFile = "") {
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(60);
+        if (!eventsFile.empty())
+            setEventSinkForTesting([eventsFile](const std::string &line) {
+                std::ofstream(eventsFile, std::ios::app) << line << "\n";
+            });
+        if (CVOpen(dir.c_str(), 1, 0) != 0) _exit(3);
+        ActivityLog::setLandedHookForTesting([at](ActivityLog::Landing landing) {
+            if (landing == at) raise(SIGKILL);
+        });
+        ActivityLog log(pendingRecordsFileIn(dir));
+        for (;;) pause();
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+}
+
 // The file as a server of the version before counts kept it.
 std::string versionOneFile(const PendingRecord &r) {
     const std::string rest = r.stamp + "\t" + r.verb + "\t" + r.user + "\t" + r.code + "\t" + r.text;
@@ -316,10 +348,7 @@ TEST(ServerOwnFiles, ARecordThatLandedJustBeforeAKillIsWrittenOnce) {
         SCOPED_TRACE(c.what);
         cv::testing::TempDir root;
         const std::string dir = root.path(), pending = pendingRecordsFileIn(dir);
-        DataFolderOptions options;
-        options.conf["TemplatePassword"] = kTemplatePassword;
-        std::string error;
-        ASSERT_TRUE(writeDataFolder(dir, options, &error)) << error;
+        makeLogSite(dir);
         if (c.alikeEarlier) {
             ASSERT_EQ(CVOpen(dir.c_str(), 1, 0), 0);
             EXPECT_EQ(CVLogWriteStampedWithin(label.user.c_str(), label.code.c_str(), label.text.c_str(),
@@ -328,17 +357,7 @@ TEST(ServerOwnFiles, ARecordThatLandedJustBeforeAKillIsWrittenOnce) {
             CVClose();
         }
         ASSERT_TRUE(writeFileAtomic(pending, c.file, 0600));
-        const pid_t child = fork();
-        if (child == 0) {
-            alarm(60);
-            if (CVOpen(dir.c_str(), 1, 0) != 0) _exit(3);
-            ActivityLog::setLandedHookForTesting([] { raise(SIGKILL); });
-            ActivityLog log(pending);
-            for (;;) pause();
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        ASSERT_NO_FATAL_FAILURE(killedAtFirst(dir, ActivityLog::Landing::kTaken));
         const DecodedPendingRecords kept = decodePendingRecords(bytesOf(pending));
         ASSERT_EQ(kept.records.size(), 1u) << "the record is still on file";
         EXPECT_TRUE(kept.records[0].after.has_value()) << "with its count";
@@ -365,10 +384,7 @@ TEST(ServerOwnFiles, ARecordTheLogRefusesForGoodIsSetAsideAndTheOthersLand) {
     const PendingRecord kept{"2026/11/20|10:00:00", "PAB", "ADMIN", "9", "kept across a stop"};
     cv::testing::TempDir root;
     const std::string dir = root.path(), pending = pendingRecordsFileIn(dir);
-    DataFolderOptions options;
-    options.conf["TemplatePassword"] = kTemplatePassword;
-    std::string error;
-    ASSERT_TRUE(writeDataFolder(dir, options, &error)) << error;
+    makeLogSite(dir);
     ASSERT_TRUE(writeFileAtomic(pending, encodePendingRecords({noDate, kept, noMonth}), 0600));
     ASSERT_EQ(CVOpen(dir.c_str(), 1, 0), 0);
     test::EventCapture events;
@@ -411,6 +427,54 @@ TEST(ServerOwnFiles, ARecordTheLogRefusesForGoodIsSetAsideAndTheOthersLand) {
     for (const std::string &line : events.lines())
         if (line.starts_with("The activity log took ")) taken.push_back(line);
     EXPECT_EQ(taken, std::vector<std::string>{"The activity log took the late record of PAB for ADMIN of " + kept.stamp});
+}
+
+// A record the log refuses for good, set aside and told just before a kill
+// (the pending file still holding it): the next start finds it kept and
+// neither keeps nor tells it again, and the record behind it lands once.
+// Two records alike are two records: each is kept once.
+TEST(ServerOwnFiles, ARecordSetAsideJustBeforeAKillIsKeptAndToldOnce) {
+    const PendingRecord noDate{"ABCD/EF/GH|ij:kl:mn", "PAB", "ADMIN", "9", "refused"};
+    const PendingRecord kept{"2026/11/20|10:00:00", "PAB", "ADMIN", "9", "kept across a stop"};
+    const struct {
+        const char *what;
+        std::vector<PendingRecord> refused;
+    } cases[] = {
+        {"one refused", {noDate}},
+        {"two alike refused", {noDate, noDate}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::testing::TempDir root, logs;
+        const std::string dir = root.path(), pending = pendingRecordsFileIn(dir), events = logs.path() + "/events";
+        makeLogSite(dir);
+        std::vector<PendingRecord> owed = c.refused;
+        owed.push_back(kept);
+        ASSERT_TRUE(writeFileAtomic(pending, encodePendingRecords(owed), 0600));
+        ASSERT_NO_FATAL_FAILURE(killedAtFirst(dir, ActivityLog::Landing::kSetAside, events));
+        EXPECT_EQ(decodePendingRecords(bytesOf(pending + ".refused")).records, std::vector<PendingRecord>{noDate});
+        const DecodedPendingRecords left = decodePendingRecords(bytesOf(pending));
+        ASSERT_EQ(left.records.size(), owed.size()) << "the pending file still holds it";
+        EXPECT_TRUE(left.records[0].after.has_value()) << "with its count";
+
+        std::string told = bytesOf(events);
+        ASSERT_EQ(CVOpen(dir.c_str(), 1, 0), 0);
+        {
+            test::EventCapture restart;
+            {
+                ActivityLog log(pending);
+                EXPECT_TRUE(test::waitUntil([&] { return !std::filesystem::exists(pending); }));
+            }
+            for (const std::string &line : restart.lines()) told += line + "\n";
+        }
+        EXPECT_EQ(timesInTheLog(kept), 1);
+        CVClose();
+        EXPECT_EQ(decodePendingRecords(bytesOf(pending + ".refused")).records, c.refused);
+        EXPECT_EQ(linesWith(told, "The activity log refuses the record of PAB for ADMIN of " + noDate.stamp +
+                                      " for good (62 "),
+                  c.refused.size())
+            << told;
+    }
 }
 
 }  // namespace

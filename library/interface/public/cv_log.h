@@ -42,9 +42,13 @@ CV_API uint16_t CVLogCountWithin(const char *month, uint32_t *count, int32_t wai
    hold of the month.  A host that keeps a record owed across its stops
    counts the stamp's month (CVLogCountWithin) before the record's first
    write and keeps the count with it: a record that landed just before the
-   host was killed is not written again.  May be called as CVLogWrite may. */
+   host was killed is not written again.  A count ahead of the month's
+   records (its files replaced since) looks through the whole month.  On 0,
+   *count (when not null) is the month's number of records then, this one
+   among them, read under the same hold: the month's only writer may take
+   it as its next record's count.  May be called as CVLogWrite may. */
 CV_API uint16_t CVLogWriteOnceWithin(const char *user, const char *code, const char *text, const char *stamp,
-                                     uint32_t after, int32_t waitMs);
+                                     uint32_t after, int32_t waitMs, uint32_t *count);
 /* Whether the current month's files take a record now, found by the
    steps of a write short of the record: the "Log" folder and both files
    made when missing (a new month's index gets its empty header), both held

@@ -49,7 +49,7 @@ protected:
     void SetUp() override {
         folder_ = dir_.path() + "/Log/";
         setClockForTesting([this] { return now_; });
-        setLogRetryForTesting({5, 5, 1, 5});
+        setLogRetryForTesting({.boundMs = 25});
     }
     void TearDown() override {
         setClockForTesting(nullptr);
@@ -228,7 +228,7 @@ using test::FlockHeld;
 // past it, and writes nothing; one whose deadline has passed tries once.
 TEST_F(LogFiles, AWriterWaitsForTheIndexOnlyUntilItsDeadline) {
     using namespace std::chrono_literals;
-    setLogRetryForTesting({1000000, 5, 1, 5});  // only the deadline ends a wait
+    setLogRetryForTesting({.boundMs = 1000000});  // only the deadline ends a wait
     ASSERT_EQ(logWrite(folder_, "u", "1", "before"), 0);
     const std::string idxPath = folder_ + "Log2024_03.idx", datPath = folder_ + "Log2024_03.dat";
     const struct {
@@ -430,6 +430,38 @@ TEST_F(LogFiles, WriterKilledBetweenDataAndIndex) {
     }
 }
 
+// A write once looks for its line after the count it was given, and tells
+// the month's count under its hold, its own record among them; a count
+// ahead of the month (its files replaced since it was taken) looks through
+// the whole month, so a record that landed before is not written again.
+TEST_F(LogFiles, AWriteOnceLooksAfterItsCountAndTellsTheMonthsCount) {
+    const std::string stamp = "2024/03/15|10:00:00";
+    ASSERT_EQ(logWriteStamped(folder_, "u", "1", "one", stamp), 0);
+    ASSERT_EQ(logWriteStamped(folder_, "u", "1", "two", stamp), 0);
+    const struct {
+        const char *what;
+        const char *text;
+        uint32_t after;
+        bool written;
+        uint32_t records;
+    } cases[] = {
+        {"a new record", "three", 2, true, 3},
+        {"the same record again, after its count", "three", 2, false, 3},
+        {"a record alike before the count", "one", 3, true, 4},
+        {"a count ahead of the month", "two", 100, false, 4},
+        {"a count ahead of a month without it", "five", 100, true, 5},
+    };
+    for (const auto &c : cases) {
+        uint32_t records = 0;
+        EXPECT_EQ(logWriteOnce(folder_, "u", "1", c.text, stamp, c.after, kLogNoDeadline, &records), 0) << c.what;
+        EXPECT_EQ(records, c.records) << c.what;
+        EXPECT_EQ(count("202403"), c.records) << c.what;
+        if (c.written) {
+            EXPECT_EQ(read("202403", c.records).text, c.text) << c.what;
+        }
+    }
+}
+
 TEST_F(LogFiles, ConcurrentWritersTakeTurns) {
     constexpr int kPerProcess = 40;
     pid_t kids[2];
@@ -437,7 +469,7 @@ TEST_F(LogFiles, ConcurrentWritersTakeTurns) {
         kids[k] = fork();
         ASSERT_GE(kids[k], 0);
         if (kids[k] == 0) {
-            setLogRetryForTesting({2000, 5, 1, 3});
+            setLogRetryForTesting({.boundMs = 4000});
             for (int i = 0; i < kPerProcess; ++i)
                 if (logWrite(folder_, k == 0 ? "P" : "Q", "1", std::to_string(i)) != 0) _exit(3);
             _exit(0);
