@@ -9,7 +9,8 @@
 // that file: one that cannot be read is never taken as its defaults.  The
 // start then goes on with the text it last read whole from it, kept in
 // "Config/cvprintserver.lastsettings" (the server's own, 0600, rewritten
-// at each start that read the file whole), and says so in the event log;
+// whenever a start or a log-in reads a text of it whole that differs), and
+// says so in the event log;
 // without one it serves nothing and tries again until it reads the file.
 // Our own settings live in "Config/cvprintserver.conf":
 //
