@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <dirent.h>
+#include <pwd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <random>
+#include <tuple>
 
 #include "common/prot_ini.h"
 #include "common/settings_file.h"
@@ -57,8 +60,6 @@ void put(char *dest, size_t size, const std::string &v) {
 constexpr const char *kTemplatePasswordKey = "TemplatePassword";
 
 std::string clientIniPath(const std::string &dir) { return resolvePath(dir, "Config/CVClient.ini"); }
-
-std::string serverConfPath(const std::string &dir) { return resolvePath(dir, "Config/cvprintserver.conf"); }
 
 // Appends one Name=Value line to cvprintserver.conf, keeping its other lines.
 // Empty, or why it could not.
@@ -173,7 +174,91 @@ std::string settleTemplatePassword(const std::string &dir, bool clientInstallati
     return password;
 }
 
-std::vector<std::string> settleOwnFiles(const std::string &dir, std::string *stop) {
+namespace {
+// Neither the group nor other accounts may write a folder of the server's
+// own: what the start checks there could be undone at once.
+constexpr mode_t kOwnFolderKeep = 02755;
+
+// The account's name for a command an administrator types; its number
+// where it has none.
+std::string accountName(uid_t uid) {
+    struct passwd pw, *found = nullptr;
+    char buf[4096];
+    if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found) return found->pw_name;
+    return std::to_string(uid);
+}
+
+std::string modeText(mode_t mode) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%o", static_cast<unsigned>(mode & 07777));
+    return buf;
+}
+
+// "belongs to another account (root, user 0) than this server's (cvprint,
+// user 998)".
+std::string anotherAccount(uid_t owner) {
+    return "belongs to another account (" + accountName(owner) + ", user " + std::to_string(owner) +
+           ") than this server's (" + accountName(::geteuid()) + ", user " + std::to_string(::geteuid()) + ")";
+}
+
+constexpr const char *kFolderStops =
+    ": the print server does not start where another account could undo what the start checks";
+
+// A folder of the server's own: this account's, its group and other
+// accounts' writing taken from it here (told in *told).  "" when so; else
+// why the start stops, with the command that mends it.  The data folder is
+// opened through a link its path may hold (the administrator chose it);
+// "Config" never.
+std::string settleOwnFolder(const std::string &path, bool followLink, const char *holds,
+                            std::vector<std::string> *told) {
+    int fd;
+    do fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ENOENT) return {};  // made by this start, its own
+        return path + " " + holds + " and cannot be opened as a folder of its own (" +
+               (errno == ELOOP ? std::string("it is a symbolic link, which is never followed")
+                               : std::string(std::strerror(errno))) +
+               ")" + kFolderStops + "; put the folder back in its place";
+    }
+    struct stat st;
+    std::string stop;
+    if (fstat(fd, &st) != 0) {
+        stop = path + " " + holds + " and cannot be looked at (" + std::strerror(errno) + ")" + kFolderStops;
+    } else if (st.st_uid != ::geteuid()) {
+        const mode_t now = st.st_mode & 07777, narrowed = now & kOwnFolderKeep;
+        stop = path + " " + holds + " and " + anotherAccount(st.st_uid) + ", with mode " + modeText(now) +
+               kFolderStops + "; mend it as root: chown " + accountName(::geteuid()) + ": " + path +
+               " && chmod " + modeText(narrowed) + " " + path;
+    } else if ((st.st_mode & 07777 & ~kOwnFolderKeep) != 0) {
+        const mode_t now = st.st_mode & 07777, narrowed = now & kOwnFolderKeep;
+        if (fchmod(fd, narrowed) == 0)
+            told->push_back(path + " " + holds +
+                            "; other accounts than its owner had access to it, which was taken from them");
+        else
+            stop = path + " " + holds + " and could not be made its owner's alone (" + std::strerror(errno) +
+                   "), with mode " + modeText(now) + kFolderStops + "; mend it as root: chmod " +
+                   modeText(narrowed) + " " + path;
+    }
+    ::close(fd);
+    return stop;
+}
+}  // namespace
+
+std::vector<std::string> settleOwnFolders(const std::string &dir, std::vector<std::string> *stops) {
+    std::vector<std::string> told;
+    stops->clear();
+    // The data folder first: while another account may rename "Config",
+    // nothing found in it stays what was checked.
+    for (const auto &[name, followLink, holds] :
+         {std::tuple{".", true, "is the print server's data folder"},
+          std::tuple{"Config", false, "holds the server's own files"}})
+        if (std::string stop = settleOwnFolder(resolvePath(dir, name), followLink, holds, &told); !stop.empty())
+            stops->push_back(std::move(stop));
+    return told;
+}
+
+std::vector<std::string> settleOwnFiles(const std::string &dir, std::vector<std::string> *stops) {
     struct Own {
         const char *name;
         bool folder;
@@ -181,7 +266,6 @@ std::vector<std::string> settleOwnFiles(const std::string &dir, std::string *sto
         const char *holds;
     };
     static constexpr Own kOwn[] = {
-        {"Config", true, 02755, "holds the server's own files"},
         {"Config/paswrd.dat", false, 0700, "holds the users' password verifiers"},
         {"Config/cvprintserver.conf", false, 0700, "holds the template password"},
         {"Config/cvprintserver.workstations", false, 0700, "holds the users' workstations"},
@@ -192,30 +276,45 @@ std::vector<std::string> settleOwnFiles(const std::string &dir, std::string *sto
     // The files the start reads that an older set-up let the operators'
     // group replace.  (The lock's file was settled as its lock was taken,
     // the records owed are as the activity log reads them: ActivityLog.)
+    // A regular file of another account where the site's users or settings
+    // belong is the site's own put back by another account (a backup
+    // restored as root): set aside, every user would be refused, or the
+    // server would serve on built-in values; the start stops instead.
+    // Only the copies the server keeps for itself are set aside then.
     static constexpr struct {
         const char *name;
+        const char *holds;  // nullptr: a copy of the server's, set aside whatever stands there
         bool privateOnly;
     } kTrusted[] = {
-        {"Config/paswrd.dat", false},
-        {"Config/cvprintserver.conf", false},
-        {"Config/cvprintserver.workstations", false},
+        {"Config/paswrd.dat", "holds the users' password verifiers", false},
+        {"Config/cvprintserver.conf", "holds the server's settings", false},
+        {"Config/cvprintserver.workstations", "holds the users' workstations", false},
+        {kKeptSettingsFile, nullptr, true},
+        {kKeptServerConfFile, nullptr, true},
     };
-    std::vector<std::string> told;
+    std::vector<std::string> ignored;
+    if (!stops) stops = &ignored;
+    std::vector<std::string> told = settleOwnFolders(dir, stops);
+    for (const auto &file : kTrusted) {
+        const std::string path = resolvePath(dir, file.name);
+        struct stat st;
+        if (file.holds && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid != ::geteuid())
+            stops->push_back(path + " " + file.holds + " and " + anotherAccount(st.st_uid) +
+                             ": the print server does not start on a file of the site's it cannot take back; " +
+                             "mend it as root: chown " + accountName(::geteuid()) + ": " + path);
+    }
+    // Nothing is set aside or changed on a start that does not go on.
+    if (!stops->empty()) return told;
     auto tell = [&](std::string line) {
         if (!line.empty()) told.push_back(std::move(line));
     };
-    if (stop) stop->clear();
-    // "Config" first: once the group may no longer write it, nothing it
-    // holds changes after it was looked at.
-    tell(narrowOwn(resolvePath(dir, kOwn[0].name), kOwn[0].folder, kOwn[0].keep, kOwn[0].holds));
     for (const auto &file : kTrusted) {
         bool failed = false;
         std::string line = settleOwnFile(resolvePath(dir, file.name), file.privateOnly, &failed);
-        if (failed && stop && stop->empty()) *stop = line;
+        if (failed) stops->push_back(line);
         tell(std::move(line));
     }
-    for (const Own &own : kOwn)
-        if (&own != &kOwn[0]) tell(narrowOwn(resolvePath(dir, own.name), own.folder, own.keep, own.holds));
+    for (const Own &own : kOwn) tell(narrowOwn(resolvePath(dir, own.name), own.folder, own.keep, own.holds));
     const std::string log = resolvePath(dir, "Log");
     if (DIR *d = opendir(log.c_str())) {
         while (const dirent *e = readdir(d)) {

@@ -64,25 +64,40 @@ inline constexpr unsigned kServerConfMode = 0600;
 // file and why, when a file could not be read or written.
 std::string settleTemplatePassword(const std::string &dir, bool clientInstallation, std::string *error);
 
+// The data folder and its "Config" as the print server's start needs them:
+// its account's, neither its group nor other accounts allowed to write
+// them (what they had of that is taken here, told in the lines returned).
+// A folder of another account, one whose writing could not be taken back,
+// or a "Config" that is no folder (a symbolic link) is named in *stops,
+// with its owner and mode and the command that mends it: the server must
+// not start.  Called before the data folder's lock is taken (whose file
+// lies in "Config"), and again by settleOwnFiles.
+std::vector<std::string> settleOwnFolders(const std::string &dir, std::vector<std::string> *stops);
+
 // The print server's start, on a data folder an older installation set up,
 // before anything reads the files it names (and after the data folder's
 // lock is taken, which settles its own file: lockDataFolder):
-//  - takes from the operators' group the writing of "Config";
-//  - sets aside the users file, "cvprintserver.conf" and "cvprintserver.
-//    workstations" where any of them is not a regular file of this
-//    process's account (platform/own_files.h): a link is never followed, a
-//    pipe never opened ("cvprintserver.pendinglog" likewise, as the
-//    activity log reads it: activity_log.h);
+//  - settleOwnFolders;
+//  - stops (in *stops, with the "chown" that mends each) where the users
+//    file, "cvprintserver.conf" or "cvprintserver.workstations" is a
+//    regular file of another account: the site's, put back by another
+//    account, never set aside for a start on template users or built-in
+//    settings;
+//  - sets aside whatever else stands there and is not a regular file of
+//    this process's account (platform/own_files.h): a link is never
+//    followed, a pipe never opened; so too for the server's kept copies
+//    of its settings ("cvprintserver.lastsettings", "cvprintserver.conf.
+//    last"), also when other accounts may read them, and, as the activity
+//    log reads it, "cvprintserver.pendinglog" (activity_log.h);
 //  - takes from the group and from other accounts what they had of the
-//    server's own files, where this process may ("Config" may not be
-//    written by them; the users file, "cvprintserver.conf", "cvprintserver.
-//    workstations", the data folder's lock and every file of "Log" are the
-//    owner's alone; "Data" and "Log" give them nothing), acting on the
-//    descriptors it opened.
+//    server's own files, where this process may (the users file,
+//    "cvprintserver.conf", "cvprintserver.workstations", the data folder's
+//    lock and every file of "Log" are the owner's alone; "Data" and "Log"
+//    give them nothing), acting on the descriptors it opened.
 // One line for each change made or refused, naming the file, for the event
-// log.  *stop (when given) names a file that is not the server's own and
-// could not be set aside: the server must not start on it.
-std::vector<std::string> settleOwnFiles(const std::string &dir, std::string *stop = nullptr);
+// log.  *stops (when given) also names a file not the server's own that
+// could not be set aside.  A start that stops has set nothing aside.
+std::vector<std::string> settleOwnFiles(const std::string &dir, std::vector<std::string> *stops = nullptr);
 
 // With the library open: adds every template user ("@Admin", "@Super",
 // "@User") that is missing, with the password given, level "0" and the

@@ -6,16 +6,20 @@
 // names one; the port is Port of "Config/CVPrintServer.ini" (section
 // "CVPrtSrvr") unless --port names one.  Runs in the foreground until
 // SIGINT, SIGTERM or SIGHUP, each of which closes the library cleanly.
-// Before anything else it takes the data folder's lock
-// (platform/data_folder_lock.h); while another process holds it, it ends
-// with 1 and has changed nothing.  Then, before anything reads them, it
-// sets aside whatever is in the place of its own files and is not its own
-// (a link, a pipe, a file of another account), and takes from the
-// operators' group and from other accounts what an older set-up gave them
-// of its own files (settleOwnFiles), each told in the event log.
-// Its settings file "Config/CVPrintServer.ini" is read once, whole
-// (server/settings.h): one that cannot be read is never served as its
-// defaults.
+// It starts only on what it can take back: a data folder or "Config" of
+// another account, or one whose group's writing it cannot take, ends it
+// with 1, named with the command that mends it (settleOwnFolders).  Then
+// it takes the data folder's lock (platform/data_folder_lock.h); while
+// another process holds it, it ends with 1 and has changed nothing.  Then,
+// before anything reads them, it stops on a users file, settings or
+// workstations file of another account, else sets aside whatever is in the
+// place of its own files and is not its own (a link, a pipe), and takes
+// from the operators' group and from other accounts what an older set-up
+// gave them of its own files (settleOwnFiles), each told in the event log.
+// Its own settings "Config/cvprintserver.conf" are the file, or the copy
+// of the last text read whole from it, or it ends with 1; its settings file
+// "Config/CVPrintServer.ini" is read once, whole (server/settings.h): one
+// that cannot be read is never served as its defaults.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +66,19 @@ int main(int argc, char **argv) {
     // activity log, the tables, the workstations.  The few files it shares
     // with the operators' group are given their mode and group explicitly.
     umask(077);
+    // Each reason the start stops, in the event log and on standard error.
+    auto refuse = [](const std::vector<std::string> &stops) {
+        for (const std::string &stop : stops) {
+            cv::logWarning("The print server does not start: " + stop);
+            std::fprintf(stderr, "cvprintserver: %s; this server does not start\n", stop.c_str());
+        }
+        return 1;
+    };
+    std::vector<std::string> stops;
+    // The lock's file lies in "Config": made only once "Config" is the
+    // server's own.
+    for (const std::string &line : settleOwnFolders(data, &stops)) cv::logWarning(line);
+    if (!stops.empty()) return refuse(stops);
     // Held until the program ends: a second server on the folder would
     // clear what this one's copies are writing.
     cv::FolderLock folderLock;
@@ -74,12 +91,19 @@ int main(int argc, char **argv) {
         return 1;
     }
     // Before anything reads the files it names.
-    for (const std::string &line : settleOwnFiles(data, &error)) cv::logWarning(line);
-    if (!error.empty()) {
-        cv::logWarning("The print server does not start: " + error);
-        std::fprintf(stderr, "cvprintserver: %s; this server does not start\n", error.c_str());
-        return 1;
+    for (const std::string &line : settleOwnFiles(data, &stops)) cv::logWarning(line);
+    if (!stops.empty()) return refuse(stops);
+    // Its own settings, never built-in values in place of the site's.
+    const StartConf conf = settleServerConf(data);
+    for (const std::string &line : conf.told) {
+        if (conf.ready) {
+            cv::logWarning(line);
+            std::fprintf(stderr, "cvprintserver: %s\n", line.c_str());
+        } else {
+            stops.push_back(line);
+        }
     }
+    if (!conf.ready) return refuse(stops);
     cv::loadCipherTables(data);
     const bool clientInstallation = inst && inst->serverType() == "Client";
     // The site's template password exists before anything can log in.
@@ -88,6 +112,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cvprintserver: no template password: %s; this server does not start\n", error.c_str());
         return 1;
     }
+    if (std::string line = keepServerConf(data); !line.empty()) cv::logWarning(line);
     // The settings file is read once, whole, or the last text read whole
     // is taken: never its built-in values in place of the site's.
     const std::string iniText = waitForStartSettings(data, [](const std::string &line) {

@@ -16,8 +16,10 @@
 #include "common/settings_file.h"
 #include "platform/event_log.h"
 #include "platform/file_io.h"
+#include "platform/own_files.h"
 #include "platform/paths.h"
 #include "platform/server_conf.h"
+#include "server/data_folder.h"
 
 namespace cv::server {
 
@@ -25,9 +27,13 @@ std::string iniFilePath(const std::string &dataPath) {
     return resolvePath(dataPath, "Config/CVPrintServer.ini");
 }
 
-std::string keptSettingsPath(const std::string &dataPath) {
-    return resolvePath(dataPath, "Config/cvprintserver.lastsettings");
+std::string keptSettingsPath(const std::string &dataPath) { return resolvePath(dataPath, kKeptSettingsFile); }
+
+std::string serverConfPath(const std::string &dataPath) {
+    return resolvePath(dataPath, "Config/cvprintserver.conf");
 }
+
+std::string keptServerConfPath(const std::string &dataPath) { return resolvePath(dataPath, kKeptServerConfFile); }
 
 namespace {
 // The kept text, only from a regular file of this account's that no other
@@ -59,6 +65,16 @@ bool readKept(const std::string &path, std::string *text, std::string *why, std:
     ::close(fd);
     return ok;
 }
+
+// Makes the copy at kept hold text, read whole from source, unless it does
+// already: "" or what the event log is to say.
+std::string keep(const std::string &kept, const std::string &text, const std::string &source) {
+    std::string keptText, why, when;
+    if (readKept(kept, &keptText, &why, &when) && keptText == text) return {};
+    if (writeFileAtomic(kept, text, FileSharing{0600, {}}, &why)) return {};
+    return kept + ", the print server's copy of the last settings it read whole from " + source + ", " + why +
+           "; it keeps the copy it had";
+}
 }  // namespace
 
 StartSettings readStartSettings(const std::string &dataPath) {
@@ -70,15 +86,10 @@ StartSettings readStartSettings(const std::string &dataPath) {
         // A site without the file has no settings but the built-in ones.
         out.ready = true;
         return out;
-    case SettingsRead::kRead: {
+    case SettingsRead::kRead:
         out.ready = true;
-        std::string keptText, keptWhy, when;
-        if (readKept(kept, &keptText, &keptWhy, &when) && keptText == out.text) return out;
-        if (!writeFileAtomic(kept, out.text, FileSharing{0600, {}}, &why))
-            out.told.push_back(kept + ", the print server's copy of the last settings it read whole from " + path +
-                               ", " + why + "; it keeps the copy it had");
+        if (std::string told = keep(kept, out.text, path); !told.empty()) out.told.push_back(told);
         return out;
-    }
     case SettingsRead::kFailed: break;
     }
     std::string keptWhy, when;
@@ -112,8 +123,65 @@ std::string waitForStartSettings(const std::string &dataPath, const std::functio
     }
 }
 
-LogInSettings::LogInSettings(std::string path, std::string startText)
-    : path_(std::move(path)), last_(std::move(startText)) {}
+StartConf settleServerConf(const std::string &dataPath) {
+    StartConf out;
+    const std::string path = serverConfPath(dataPath), kept = keptServerConfPath(dataPath);
+    std::string text, why;
+    int err = 0;
+    if (readRegularFile(path, &text, &why, &err, kMaxSettingsFileBytes)) {
+        out.ready = true;
+        return out;
+    }
+    const bool missing = err == ENOENT;
+    struct stat st;
+    const std::string aside = path + ".untrusted";
+    const bool setAside = ::lstat(aside.c_str(), &st) == 0;
+    const std::string was = missing ? (setAside ? " is not there (what stood in its place was set aside as " +
+                                                      aside + ")"
+                                                : std::string(" is not there"))
+                                    : " " + why;
+    std::string keptText, keptWhy, when;
+    if (!readKept(kept, &keptText, &keptWhy, &when)) {
+        // The site's very first start: the template password makes it.
+        if (missing && !setAside) {
+            out.ready = true;
+            return out;
+        }
+        out.told.push_back(path + was + ", and the print server's copy of the settings it last read whole from " +
+                           "it, " + kept + ", " + keptWhy + ": it does not serve on built-in values in place of " +
+                           "the site's, and does not start; put the site's settings in " + path +
+                           " (a regular file of this server's account, mode 0600) and start it again");
+        return out;
+    }
+    // An own file that cannot be read makes way for the copy, kept for
+    // whoever looks into it.
+    if (!missing) {
+        bool moved = false;
+        out.told.push_back(setAsideUntrusted(path, why, &moved));
+        if (!moved) return out;
+    }
+    if (!writeFileAtomic(path, keptText, FileSharing{kServerConfMode, {}}, &why)) {
+        out.told.push_back(path + was + ", and its copy, " + kept + ", could not be written back in its place: " +
+                           path + " " + why + "; the print server does not serve on built-in values in place of " +
+                           "the site's, and does not start");
+        return out;
+    }
+    out.ready = true;
+    out.told.push_back(path + was + "; the print server does not serve on built-in values in place of the " +
+                       "site's: it starts on the settings it last read whole from it, kept in " + kept + " (" + when +
+                       "), written back in its place");
+    return out;
+}
+
+std::string keepServerConf(const std::string &dataPath) {
+    const std::string path = serverConfPath(dataPath);
+    std::string text, why;
+    if (!readRegularFile(path, &text, &why, nullptr, kMaxSettingsFileBytes)) return {};
+    return keep(keptServerConfPath(dataPath), text, path);
+}
+
+LogInSettings::LogInSettings(std::string path, std::string keptPath, std::string startText)
+    : path_(std::move(path)), keptPath_(std::move(keptPath)), last_(startText), kept_(std::move(startText)) {}
 
 std::string LogInSettings::text() {
     std::string text, why;
@@ -123,6 +191,17 @@ std::string LogInSettings::text() {
         if (told_) logWarning(path_ + " is read again at log-ins");
         told_ = false;
         last_ = text;
+        // A file gone keeps the copy: a start without the file has only
+        // built-in values, and one on the copy needs the site's.
+        if (read == SettingsRead::kRead && text != kept_) {
+            if (std::string problem = keep(keptPath_, text, path_); problem.empty()) {
+                kept_ = text;
+                keepTold_ = false;
+            } else if (!keepTold_) {
+                logWarning(problem);
+                keepTold_ = true;
+            }
+        }
         return text;
     }
     if (!told_)
@@ -151,7 +230,7 @@ ServerSettings loadSettings(const std::string &dataPath, const std::string &iniT
     ServerSettings s;
     s.dataPath = dataPath;
     s.iniText = iniText;
-    s.logInSettings = std::make_shared<LogInSettings>(iniFilePath(dataPath), iniText);
+    s.logInSettings = std::make_shared<LogInSettings>(iniFilePath(dataPath), keptSettingsPath(dataPath), iniText);
     s.port = TProtIniFile(TProtIniFile::OfText{}, iniText).ReadInteger(kIniSection, "Port", 5500);
     ServerConf conf = ServerConf::load(dataPath);
     long minutes = conf.number("SessionTimeout", 60);

@@ -9,7 +9,8 @@
 // that file: one that cannot be read is never taken as its defaults.  The
 // start then goes on with the text it last read whole from it, kept in
 // "Config/cvprintserver.lastsettings" (the server's own, 0600, rewritten
-// at each start that read the file whole), and says so in the event log;
+// whenever a start or a log-in reads a text of it whole that differs), and
+// says so in the event log;
 // without one it serves nothing and tries again until it reads the file.
 // Our own settings live in "Config/cvprintserver.conf":
 //
@@ -90,17 +91,20 @@ inline constexpr int kPrintRecordShareMs = kPrintReplyAfterAnswerMs / 2;
 // The settings file as a log-in reads it: afresh, without waiting for its
 // lock (a log-in is answered under the library lock); while it cannot be
 // read, the text last read whole (at the start or at an earlier log-in),
-// told in the event log once until it is read again.
+// told in the event log once until it is read again.  A text read whole
+// that differs from the server's kept copy (keptPath; startText is what the
+// copy holds) is kept there at once, so that a start on the copy never goes
+// back past what the server last read.
 class LogInSettings {
 public:
-    LogInSettings(std::string path, std::string startText);
+    LogInSettings(std::string path, std::string keptPath, std::string startText);
     std::string text();
 
 private:
     std::mutex m_;
-    const std::string path_;
-    std::string last_;
-    bool told_ = false;
+    const std::string path_, keptPath_;
+    std::string last_, kept_;
+    bool told_ = false, keepTold_ = false;
 };
 
 struct ServerSettings {
@@ -130,9 +134,39 @@ struct ServerSettings {
     std::shared_ptr<LogInSettings> logInSettings;
 };
 
+// The server's own copies (0600) of the last text it read whole from the
+// ini and from "Config/cvprintserver.conf": trusted only as a regular file
+// of its account's that others can neither read nor write.
+inline constexpr const char *kKeptSettingsFile = "Config/cvprintserver.lastsettings";
+inline constexpr const char *kKeptServerConfFile = "Config/cvprintserver.conf.last";
+
 std::string iniFilePath(const std::string &dataPath);
-// The server's own copy of the last text of the ini it read whole.
 std::string keptSettingsPath(const std::string &dataPath);
+std::string serverConfPath(const std::string &dataPath);
+std::string keptServerConfPath(const std::string &dataPath);
+
+// "Config/cvprintserver.conf" as a start takes it, after settleOwnFiles
+// and before the template password is settled.  The file is never
+// replaced by built-in values: when it is not there, or cannot be read
+// (settleOwnFiles set aside what stood there, or it is of the server's and
+// unreadable: then it is set aside here), the kept copy is written back in
+// its place and the start goes on with it; with no copy the start stops
+// (ready false).  Only a site's very first start, with neither the file
+// nor a copy nor anything set aside in its name, goes on without one (the
+// template password then makes it).  told: what the event log is to say,
+// naming the files, why and the copy's time.  The server's own file, no
+// other account's lock in the way: nothing but an administrator changes
+// it, so a start without it ends (its service manager starts it again)
+// rather than waiting.
+struct StartConf {
+    bool ready = false;
+    std::vector<std::string> told;
+};
+StartConf settleServerConf(const std::string &dataPath);
+// Once the start has settled the file (and the template password in it):
+// its text read whole, kept in the copy where the copy differs.  "" or
+// what the event log is to say.
+std::string keepServerConf(const std::string &dataPath);
 
 // The ini as a start reads it: the file's text (then kept), or, when the
 // file is there and cannot be read, the kept text.  ready false: neither.

@@ -47,14 +47,15 @@ private:
     int port_ = 0;
 };
 
-// True when something accepts connections on the loopback port.
-inline bool tcpListening(int port) {
+// True when something accepts connections on the loopback port (of
+// address, a loopback address).
+inline bool tcpListening(int port, const char *address = "127.0.0.1") {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    bool ok = inet_pton(AF_INET, address, &a.sin_addr) == 1 &&
+              connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
     close(fd);
     return ok;
 }

@@ -13,9 +13,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "protocol/verbs.h"
 #include "protocol/wire.h"
 #include "testsupport/wait.h"
 
@@ -24,6 +27,16 @@ namespace cv::test {
 // The log-in request of user with password, as the client sends it.
 inline std::string logInRequest(const std::string &user, const std::string &password) {
     return wire::requestText("LGI", {user, password});
+}
+
+// A request of verb from the fields named; every other field empty.
+inline std::string requestOf(const char *verb, const std::map<std::string, std::string> &values) {
+    std::vector<std::string> fields;
+    for (const wire::FieldSpec &f : wire::verbFields(verb)->fields) {
+        auto it = values.find(std::string(f.name));
+        fields.push_back(it == values.end() ? "" : it->second);
+    }
+    return wire::requestText(verb, fields);
 }
 
 class WireClient {

@@ -13,10 +13,14 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
+#include "CorvantaLIB.h"
 #include "common/prot_ini.h"
 #include "platform/paths.h"
+#include "protocol/verbs.h"
+#include "protocol/wire.h"
 #include "server/data_folder.h"
 #include "server/rights.h"
 #include "server/settings.h"
@@ -83,15 +87,24 @@ protected:
         return holder;
     }
 
-    // Logs in as the template administrator and asks PSS: its settings, and
-    // whether the reply came within the client's reply wait.
-    std::map<std::string, std::string> logInSettings() {
+    // Logs in as user (the template administrator unless named) and asks
+    // each request: the replies ("(no log-in)" when the log-in was refused).
+    std::vector<std::string> asUser(const std::vector<std::string> &requests,
+                                    const std::string &user = cv::server::kTemplateAdmin,
+                                    const std::string &password = kTemplatePassword) {
         cv::test::WireClient c;
         if (!c.connect(reserved_.port())) return {};
-        if (c.request(cv::server::kTemplateAdmin,
-                      cv::test::logInRequest(cv::server::kTemplateAdmin, kTemplatePassword)) != "ACK")
-            return {};
-        return settingsOf(c.request(cv::server::kTemplateAdmin, "PSS"));
+        if (c.request(user, cv::test::logInRequest(user, password)) != "ACK") return {"(no log-in)"};
+        std::vector<std::string> replies;
+        for (const std::string &request : requests) replies.push_back(c.request(user, request));
+        return replies;
+    }
+
+    // Logs in and asks PSS: its settings, empty when no reply came within
+    // the client's reply wait.
+    std::map<std::string, std::string> logInSettings() {
+        const std::vector<std::string> replies = asUser({"PSS"});
+        return replies.size() == 1 ? settingsOf(replies[0]) : std::map<std::string, std::string>{};
     }
 
     void setIni(const std::map<std::string, std::string> &values) {
@@ -163,6 +176,51 @@ TEST_F(HeldSettings, AStartWithNoKeptCopyServesNothingUntilItReadsTheFile) {
     EXPECT_EQ(err.find(waiting), err.rfind(waiting)) << err;
     EXPECT_EQ(logInSettings()["CheckExpDate"], "True");
     EXPECT_EQ(slurp(kept_), slurp(ini_));
+}
+
+// A synchronisation turned on "do not print expired labels" while the
+// server ran, and a log-in read the file: a restart while an operator
+// holds the file's lock goes on with that text, not the one read at the
+// last start.  PSS says so, and a date label that expired yesterday is
+// refused (024) before anything goes to the printer.
+TEST_F(HeldSettings, ARestartWhileTheFileIsHeldGoesOnWithWhatALogInReadSinceTheLastStart) {
+    setIni({{"CheckExpDate", "False"}});
+    const std::string admin = "ADMIN", password = "Adm1nPass";
+    ASSERT_EQ(CVOpen(dir_.c_str(), 1, 0), 0);
+    ASSERT_EQ(cv::server::addUser(admin, password, "3", std::string(cv::server::kRightsLength, '1')), 0);
+    CVClose();
+    // A port of 2-inch stock, the date label's.
+    const std::string port = "SPT,\"1\",\"127.0.0.1\",\"LPD\",\"3\",\"9600\",\"0\",\"2\"";
+    {
+        cv::test::Program first = start("first.err", 300);
+        ASSERT_TRUE(cv::test::waitUntil([&] { return listening(); })) << errors("first.err");
+        ASSERT_EQ(asUser({port}, admin, password), std::vector<std::string>{"ACK"});
+        setIni({{"CheckExpDate", "True"}});
+        // The library prints by what it opened with until a restart.
+        EXPECT_EQ(logInSettings()["CheckExpDate"], "False");
+        EXPECT_EQ(slurp(kept_), slurp(ini_)) << "the copy is as new as the text the log-in read";
+        kill(first.pid(), SIGTERM);
+        ASSERT_EQ(cv::test::exitStatus(first.release()), 0);
+    }
+    cv::test::Program holder = holdIni();
+    cv::test::Program second = start("second.err", 300);
+    ASSERT_TRUE(cv::test::waitUntil([&] { return listening(); })) << errors("second.err");
+    EXPECT_NE(errors("second.err").find("it goes on with the settings it last read whole from it, kept in " + kept_),
+              std::string::npos)
+        << errors("second.err");
+    EXPECT_EQ(logInSettings()["CheckExpDate"], "True");
+    const auto yesterday = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()) -
+                           std::chrono::days{1};
+    const std::chrono::year_month_day ymd{yesterday};
+    const std::vector<std::string> replies =
+        asUser({cv::test::requestOf("PDL", {{"PortNmbr", "1"},
+                                 {"ExpMonth", std::to_string(static_cast<unsigned>(ymd.month()))},
+                                 {"ExpDay", std::to_string(static_cast<unsigned>(ymd.day()))},
+                                 {"ExpYear", std::to_string(static_cast<int>(ymd.year()))},
+                                 {"NmbrOfLbls", "1"}})},
+               admin, password);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].rfind("ERR,\"024\"", 0), 0u) << replies[0];
 }
 
 // A log-in's PSS answers the printing controls the library prints by (read

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -135,8 +136,9 @@ std::string startAsTheServer(const std::string &dir) {
         const bool locked = lockDataFolder(dir, "cvprintserver", &lock, &error, nullptr, &setAside);
         for (const std::string &line : setAside) out += line + "\n";
         if (!locked) return out + "not locked: " + error + "\n";
-        for (const std::string &line : settleOwnFiles(dir, &error)) out += line + "\n";
-        if (!error.empty()) out += "stop: " + error + "\n";
+        std::vector<std::string> stops;
+        for (const std::string &line : settleOwnFiles(dir, &stops)) out += line + "\n";
+        for (const std::string &stop : stops) out += "stop: " + stop + "\n";
         const ServerConf conf = ServerConf::load(dir);
         Workstations workstations(Workstations::fileIn(dir), Workstations::kDefaultLapse);
         std::atomic<int> written{0};
@@ -162,18 +164,23 @@ size_t linesWith(const std::string &text, const std::string &part) {
 
 const struct Place {
     const char *name;
-    bool records;  // the records owed
+    bool records;   // the records owed
+    bool siteFile;  // the site's users or settings: another account's file there stops the start
+    bool copy;      // a copy the server keeps for itself, its owner's alone
 } kPlaces[] = {
-    {"Config/paswrd.dat", false},
-    {"Config/cvprintserver.conf", false},
-    {"Config/cvprintserver.lck", false},
-    {"Config/cvprintserver.workstations", false},
-    {"Config/cvprintserver.pendinglog", true},
+    {"Config/paswrd.dat", false, true, false},
+    {"Config/cvprintserver.conf", false, true, false},
+    {"Config/cvprintserver.lck", false, false, false},
+    {"Config/cvprintserver.workstations", false, true, false},
+    {"Config/cvprintserver.pendinglog", true, false, false},
+    {"Config/cvprintserver.lastsettings", false, false, true},
+    {"Config/cvprintserver.conf.last", false, false, true},
 };
 
 // Each of the server's files, each thing an operator may have put in its
-// place: set aside and told once, in words that are true; the link's
-// target left as it was; no forged record written.
+// place but a regular file of the site's: set aside and told once, in
+// words that are true; the link's target left as it was; no forged record
+// written.
 TEST(ServerOwnFiles, AnythingNotItsOwnInTheirPlaceIsSetAsideAndTold) {
     struct Case {
         const Place &place;
@@ -181,8 +188,9 @@ TEST(ServerOwnFiles, AnythingNotItsOwnInTheirPlaceIsSetAsideAndTold) {
     };
     std::vector<Case> cases;
     for (const Place &place : kPlaces) {
-        for (Kind kind : {Kind::kLink, Kind::kPipe, Kind::kOperatorsFile}) cases.push_back({place, kind});
-        if (place.records) cases.push_back({place, Kind::kOpenToTheGroup});
+        for (Kind kind : {Kind::kLink, Kind::kPipe}) cases.push_back({place, kind});
+        if (!place.siteFile) cases.push_back({place, Kind::kOperatorsFile});
+        if (place.records || place.copy) cases.push_back({place, Kind::kOpenToTheGroup});
     }
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.place.name) + " " + whyOf(c.kind));
@@ -241,36 +249,199 @@ TEST(ServerOwnFiles, TheLockOfAnotherAccountsRunningServerStays) {
     EXPECT_FALSE(std::filesystem::exists(path + ".untrusted"));
 }
 
+// The real server as its account on dir, its standard error into err
+// (logs, a folder it may write), on the port reserved; --bind only when
+// bindAddress is given.
+test::Program startServer(const std::string &dir, const cv::testing::TempDir &logs, const std::string &err,
+                          const test::PortReservation &reserved, const char *bindAddress = "127.0.0.1") {
+    EXPECT_EQ(chmod(logs.path().c_str(), 0777), 0);
+    std::vector<std::string> argv{CV_PRINTSERVER, "--data", dir, "--port", std::to_string(reserved.port())};
+    if (bindAddress) {
+        argv.push_back("--bind");
+        argv.push_back(bindAddress);
+    }
+    return test::Program(test::startProgram(test::runuser(test::kServerAccount, argv),
+                                            {"CORVANTA_INSTALLATION=" + logs.path() + "/no-installation.ini"}, err));
+}
+
+// The real server started once on the site and stopped: it keeps its
+// copies of the settings it read.
+void startAndStopOnce(const std::string &dir) {
+    cv::testing::TempDir logs;
+    const std::string err = logs.path() + "/first.err";
+    const test::PortReservation reserved;
+    test::Program server = startServer(dir, logs, err, reserved);
+    ASSERT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved.port()); })) << bytesOf(err);
+    test::stopProgram(server.release());
+}
+
 // The real server, started as its account on a folder where an operator
 // put the same thing in the place of each of its files: it listens within
 // the usual bound (no pipe holds its start), has set each aside, followed
 // no link (its lock and users file would have written into the target),
-// and wrote none of the records the operator's file named.
+// and wrote none of the records the operator's file named.  It had
+// started once before: it goes on with the copy of its settings.
 TEST(ServerOwnFiles, TheServerStartsPastThemAndFollowsNone) {
-    for (Kind kind : {Kind::kLink, Kind::kPipe, Kind::kOperatorsFile}) {
+    for (Kind kind : {Kind::kLink, Kind::kPipe}) {
         SCOPED_TRACE(whyOf(kind));
         cv::testing::TempDir root, logs;
         const std::string dir = root.path(), secret = dir + "/Config/secret.dat", err = logs.path() + "/server.err";
         makeSite(dir);
+        startAndStopOnce(dir);
         for (const Place &place : kPlaces)
-            plant(dir + "/" + place.name, kind, secret,
-                  place.records ? encodePendingRecords({kForged}) : std::string("TemplatePassword=chosen\n"));
-        ASSERT_EQ(chmod(logs.path().c_str(), 0777), 0);
+            if (!place.copy)
+                plant(dir + "/" + place.name, kind, secret,
+                      place.records ? encodePendingRecords({kForged}) : std::string("TemplatePassword=chosen\n"));
         {
             const test::PortReservation reserved;
-            test::Program server(test::startProgram(
-                test::runuser(test::kServerAccount, {CV_PRINTSERVER, "--data", dir, "--port",
-                                                     std::to_string(reserved.port()), "--bind", "127.0.0.1"}),
-                {"CORVANTA_INSTALLATION=" + logs.path() + "/no-installation.ini"}, err));
+            test::Program server = startServer(dir, logs, err, reserved);
             EXPECT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved.port()); })) << bytesOf(err);
         }
         for (const Place &place : kPlaces) {
-            EXPECT_TRUE(setAsideAs(dir + "/" + place.name + ".untrusted", kind)) << place.name;
+            if (!place.copy) {
+                EXPECT_TRUE(setAsideAs(dir + "/" + place.name + ".untrusted", kind)) << place.name;
+            }
         }
         EXPECT_EQ(bytesOf(secret), kSecret);
         // The forged record's month was never written.
         EXPECT_FALSE(std::filesystem::exists(dir + "/Log/Log2026_01.dat"));
         EXPECT_FALSE(std::filesystem::exists(dir + "/Log/Log2026_01.idx"));
+    }
+}
+
+// A folder or a file of the site's of another account (a data folder
+// copied in as root, a backup put back as root, an operator's folder):
+// the server does not start, nothing is set aside or changed, and its
+// standard error names the place, its owner and mode, and the command that
+// mends it.  Once mended as told, it starts.
+TEST(ServerOwnFiles, AFolderOrFileOfTheSitesOfAnotherAccountStopsTheStart) {
+    const uid_t root = 0, op = test::userId("nobody");
+    const std::string server = "(daemon, user " + std::to_string(test::userId("daemon")) + ")";
+    const struct Case {
+        const char *name;  // "" the data folder
+        uid_t owner;
+        const char *told;    // after the path
+        const char *mended;  // the command, its path left out
+    } cases[] = {
+        {"", op, " is the print server's data folder and belongs to another account (nobody, user ",
+         "chown daemon: PATH && chmod 2750 PATH"},
+        {"Config", root, " holds the server's own files and belongs to another account (root, user ",
+         "chown daemon: PATH && chmod 2750 PATH"},
+        {"Config/paswrd.dat", root, " holds the users' password verifiers and belongs to another account (root, user ",
+         "chown daemon: PATH"},
+        {"Config/cvprintserver.conf", root, " holds the server's settings and belongs to another account (root, user ",
+         "chown daemon: PATH"},
+        {"Config/cvprintserver.workstations", op,
+         " holds the users' workstations and belongs to another account (nobody, user ", "chown daemon: PATH"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(*c.name ? c.name : "the data folder");
+        cv::testing::TempDir root, logs;
+        const std::string dir = root.path(), path = *c.name ? dir + "/" + c.name : dir,
+                          err = logs.path() + "/server.err";
+        makeSite(dir);
+        startAndStopOnce(dir);
+        if (!std::filesystem::exists(path)) std::ofstream(path) << "";
+        ASSERT_EQ(chown(path.c_str(), c.owner, test::groupId("daemon")), 0);
+        const bool folder = std::filesystem::is_directory(path);
+        if (folder) {
+            ASSERT_EQ(chmod(path.c_str(), 02770), 0);
+        }
+        struct stat before;
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        {
+            const test::PortReservation reserved;
+            test::Program started = startServer(dir, logs, err, reserved);
+            EXPECT_EQ(test::exitStatus(started.release()), 1) << bytesOf(err);
+            EXPECT_FALSE(test::tcpListening(reserved.port()));
+        }
+        std::string mended = c.mended;
+        for (size_t at; (at = mended.find("PATH")) != std::string::npos;) mended.replace(at, 4, path);
+        const std::string told = "cvprintserver: " + path + c.told + std::to_string(c.owner) + ") than this server's " +
+                                 server + (folder ? ", with mode 2770" : "") + ": the print server does not start ";
+        const std::string out = bytesOf(err);
+        EXPECT_EQ(linesWith(out, told), 1u) << out;
+        EXPECT_EQ(linesWith(out, "; mend it as root: " + mended + "; this server does not start\n"), 1u) << out;
+        // Nothing was set aside or narrowed.
+        EXPECT_EQ(linesWith(out, "not trusted"), 0u) << out;
+        struct stat after;
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, c.owner);
+        for (const Place &place : kPlaces) EXPECT_FALSE(std::filesystem::exists(dir + "/" + place.name + ".untrusted"));
+
+        ASSERT_EQ(std::system(mended.c_str()), 0) << mended;
+        const test::PortReservation reserved;
+        test::Program server = startServer(dir, logs, err, reserved);
+        EXPECT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved.port()); })) << bytesOf(err);
+    }
+}
+
+// The server's settings set aside at its start (a link or a pipe an older
+// set-up let be put there), or its own and unreadable: it starts on the
+// copy of the settings it last read whole, written back in their place,
+// told with the copy's time; it listens where the site's BindAddress says
+// (127.0.0.2), not on the built-in 0.0.0.0, and the site's LPD port is in
+// the settings the library reads.  Without a copy (never started before)
+// it serves nothing, says what to do, and goes on refusing at the starts
+// after, until the settings are put back.
+TEST(ServerOwnFiles, SettingsSetAsideAtTheStartAreTakenFromTheCopyOrNothingIsServed) {
+    const std::string site = "TemplatePassword=" + std::string(kTemplatePassword) + "\nBindAddress=127.0.0.2\nLPDPort=5151\n";
+    enum class Settings { kLink, kPipe, kUnreadable };
+    for (bool startedBefore : {true, false}) {
+        for (Settings what : {Settings::kLink, Settings::kPipe, Settings::kUnreadable}) {
+            SCOPED_TRACE(std::string(startedBefore ? "started before, " : "never started, ") +
+                         (what == Settings::kLink ? "a link" : what == Settings::kPipe ? "a pipe" : "unreadable"));
+            cv::testing::TempDir root, logs;
+            const std::string dir = root.path(), secret = dir + "/Config/secret.dat",
+                              conf = dir + "/Config/cvprintserver.conf", kept = conf + ".last",
+                              err = logs.path() + "/server.err";
+            makeSite(dir);
+            ASSERT_TRUE(writeFileAtomic(conf, site, 0600));
+            ASSERT_EQ(chown(conf.c_str(), test::userId("daemon"), test::groupId("daemon")), 0);
+            if (startedBefore) {
+                startAndStopOnce(dir);
+                ASSERT_EQ(bytesOf(kept), site);
+            }
+            if (what == Settings::kUnreadable)
+                ASSERT_EQ(chmod(conf.c_str(), 0200), 0);
+            else
+                plant(conf, what == Settings::kLink ? Kind::kLink : Kind::kPipe, secret, "");
+            const test::PortReservation reserved;
+            const std::string tail =
+                "the print server does not serve on built-in values in place of the site's";
+            if (startedBefore) {
+                test::Program server = startServer(dir, logs, err, reserved, nullptr);
+                EXPECT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved.port(), "127.0.0.2"); }))
+                    << bytesOf(err);
+                EXPECT_FALSE(test::tcpListening(reserved.port(), "127.0.0.1"));
+                const std::string out = bytesOf(err);
+                EXPECT_EQ(linesWith(out, tail + ": it starts on the settings it last read whole from it, kept in " +
+                                             kept + " ("),
+                          1u)
+                    << out;
+                EXPECT_EQ(linesWith(out, "), written back in its place\n"), 1u) << out;
+                EXPECT_EQ(bytesOf(conf), site);
+                EXPECT_EQ(bytesOf(secret), kSecret);
+                continue;
+            }
+            for (int start = 1; start <= 2; ++start) {
+                test::Program server = startServer(dir, logs, err, reserved, nullptr);
+                EXPECT_EQ(test::exitStatus(server.release()), 1) << bytesOf(err);
+                EXPECT_FALSE(test::tcpListening(reserved.port(), "127.0.0.2"));
+                EXPECT_FALSE(test::tcpListening(reserved.port(), "127.0.0.1"));
+                const std::string out = bytesOf(err);
+                EXPECT_EQ(linesWith(out, ", is not there yet: it does not serve on built-in values in place of the "
+                                         "site's, and does not start; put the site's settings in " + conf),
+                          1u)
+                    << "start " << start << "\n" << out;
+                // Never made anew from built-in values.
+                struct stat st;
+                if (lstat(conf.c_str(), &st) == 0) {
+                    EXPECT_FALSE(S_ISREG(st.st_mode) && (st.st_mode & 0400) != 0) << start;
+                }
+            }
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "testsupport/event_capture.h"
 #include "testsupport/print_server_lpd.h"
 #include "testsupport/print_server_fixture.h"
+#include "testsupport/wire_client.h"
 
 using namespace cv::server;
 using namespace cv::server::testing;
@@ -64,16 +65,6 @@ TEST_F(ServerTest, PrintIsLoggedUnderTheActingUser) {
     EXPECT_EQ(last.substr(45, last.size() - 46), "2, V, 0, 0, 0, 0, 3, 1") << "fields, then the port";
 }
 
-// A request of verb from the fields named; every other field empty.
-std::string request(const char *verb, const std::map<std::string, std::string> &values) {
-    std::vector<std::string> fields;
-    for (const cv::wire::FieldSpec &f : cv::wire::verbFields(verb)->fields) {
-        auto it = values.find(std::string(f.name));
-        fields.push_back(it == values.end() ? "" : it->second);
-    }
-    return cv::wire::requestText(verb, fields);
-}
-
 // Collects the event-log warnings for the length of a test.
 class PrintFailureTest : public ServerTest {
 protected:
@@ -103,7 +94,7 @@ TEST_F(PrintFailureTest, DonationNumbersTheLibraryRejectsAreRefused) {
     };
     for (const Case &c : cases) {
         for (const char *verb : {"PFF", "PFT", "PF2"}) {
-            std::string reply = ask(kAdmin, request(verb, {{"PortNmbr", "1"}, {"UnitNumber", c.din}}));
+            std::string reply = ask(kAdmin, cv::test::requestOf(verb, {{"PortNmbr", "1"}, {"UnitNumber", c.din}}));
             if (c.refused)
                 EXPECT_EQ(reply, kBadField) << verb << " " << c.din;
             else
@@ -114,18 +105,18 @@ TEST_F(PrintFailureTest, DonationNumbersTheLibraryRejectsAreRefused) {
     std::map<std::string, std::string> set = {{"PortNmbr", "1"},     {"FormatFile", "none"},
                                               {"FacilityCode", "W1234"}, {"CollectionYear", "24"},
                                               {"SequenceNmbr", "123456"}, {"CheckDigit", "4"}};
-    EXPECT_NE(ask(kAdmin, request("PUN", set)), kBadField);
+    EXPECT_NE(ask(kAdmin, cv::test::requestOf("PUN", set)), kBadField);
     set["CheckDigit"] = "A";
-    EXPECT_EQ(ask(kAdmin, request("PUN", set)), kBadField);
+    EXPECT_EQ(ask(kAdmin, cv::test::requestOf("PUN", set)), kBadField);
 }
 
 TEST_F(PrintFailureTest, ParenthesesInATestCodeAreRefused) {
     ASSERT_EQ(ask(kAdmin, "SPT,\"1\",\"127.0.0.1\",\"LPD\",\"3\",\"9600\",\"0\",\"2\""), "ACK");
     for (const char *verb : {"PDL", "PAT", "PPD", "PFF"}) {
         for (const char *code : {"N0001(", ")", "A(B)"})
-            EXPECT_EQ(ask(kAdmin, request(verb, {{"PortNmbr", "1"}, {"TestCode", code}})), kBadField)
+            EXPECT_EQ(ask(kAdmin, cv::test::requestOf(verb, {{"PortNmbr", "1"}, {"TestCode", code}})), kBadField)
                 << verb << " " << code;
-        EXPECT_NE(ask(kAdmin, request(verb, {{"PortNmbr", "1"}, {"TestCode", "N0001"}})), kBadField) << verb;
+        EXPECT_NE(ask(kAdmin, cv::test::requestOf(verb, {{"PortNmbr", "1"}, {"TestCode", "N0001"}})), kBadField) << verb;
     }
 }
 
