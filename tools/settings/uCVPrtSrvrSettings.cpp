@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "client/link/dialogs/screen_fit.h"
 #include "platform/installation.h"
 #include "platform/paths.h"
 #include "tools/settings/qt_text.h"
@@ -54,7 +55,13 @@ TfCVPrtSrvrSettings::TfCVPrtSrvrSettings(MessageSink sink, QWidget *parent)
     setFont(bold);
 
     auto *layout = new QVBoxLayout(this);
-    createGroups(layout);
+    // The groups scroll on a screen too low for them; Save and the note
+    // below them stay in sight.
+    auto *groups = new QWidget;
+    auto *groupsLayout = new QVBoxLayout(groups);
+    groupsLayout->setContentsMargins(0, 0, 0, 0);
+    createGroups(groupsLayout);
+    layout->addWidget(cv::client::scrollingForm(groups, this), 1);
 
     btnSave = new QPushButton(QStringLiteral("&Save"), this);
     auto *savePanel = new QHBoxLayout;

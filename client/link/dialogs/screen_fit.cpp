@@ -5,6 +5,8 @@
 #include <QLayout>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <algorithm>
 
 namespace cv::client {
@@ -55,6 +57,32 @@ void place(QWidget *w, const QRect &room) {
     if (x != frame.left() || y != frame.top()) w->move(x, y);
 }
 
+// The lines a scrolling form keeps in sight however low its window.
+constexpr int kFormLinesShown = 6;
+
+class FormScroll : public QScrollArea {
+public:
+    explicit FormScroll(QWidget *parent) : QScrollArea(parent) {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    QSize sizeHint() const override { return around(widget() ? widget()->sizeHint() : QSize()); }
+    QSize minimumSizeHint() const override {
+        const QSize form = widget() ? widget()->minimumSizeHint() : QSize();
+        return around(QSize(form.width(), std::min(form.height(), fontMetrics().height() * kFormLinesShown)));
+    }
+
+private:
+    // The form's size with the frame and room for the scroll bar beside
+    // it, which the form's width never has to give.
+    QSize around(QSize form) const {
+        const int frame = 2 * frameWidth();
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        return {std::max(form.width(), 0) + frame + bar, std::max(form.height(), 0) + frame};
+    }
+};
+
 class ScreenFit : public QObject {
 public:
     static constexpr const char *kName = "cvScreenFit";
@@ -100,6 +128,12 @@ void keepWindowsOnScreen() {
 QRect screenRoom(const QWidget *window) {
     const QScreen *screen = window->screen();
     return screen ? screen->availableGeometry() : QRect();
+}
+
+QScrollArea *scrollingForm(QWidget *form, QWidget *parent) {
+    auto *area = new FormScroll(parent);
+    area->setWidget(form);
+    return area;
 }
 
 void fitToScreen(QWidget *window) {

@@ -11,6 +11,7 @@
 // dialog (message boxes included); each program turns it on once, before
 // its first window shows.
 #include <QRect>
+#include <QScrollArea>
 #include <QWidget>
 
 namespace cv::client {
@@ -26,5 +27,11 @@ QRect screenRoom(const QWidget *window);
 // Brings the window inside its screen's room now: its frame no larger
 // than the room (as far as its least size allows) and wholly inside it.
 void fitToScreen(QWidget *window);
+
+// A tall form in a scroll area, so that its window fits a low screen: it
+// asks for the form's whole size (a plain QScrollArea asks for at most 36
+// by 24 lines) and gives way in height only, down to a few lines, the
+// form then scrolling up and down.
+QScrollArea *scrollingForm(QWidget *form, QWidget *parent = nullptr);
 
 }  // namespace cv::client
