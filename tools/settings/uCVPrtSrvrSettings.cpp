@@ -82,6 +82,9 @@ TfCVPrtSrvrSettings::TfCVPrtSrvrSettings(MessageSink sink, QWidget *parent)
 
     layout->addLayout(savePanel);
     layout->addWidget(note);
+    // Every group in sight where the screen has the room (Qt would open
+    // the window at two thirds of the screen's height).
+    resize(sizeHint());
 
     timerLogOn = new QTimer(this);
     timerLogOn->setInterval(10);
