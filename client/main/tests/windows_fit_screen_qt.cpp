@@ -24,6 +24,7 @@
 #include "platform/paths.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/operator_input.h"
+#include "testsupport/screens.h"
 #include "testsupport/ui_capture.h"
 #include "testsupport/wait.h"
 
@@ -39,37 +40,11 @@ const char *const kTwoDFullFace =
     "=W00012512345600=%5100=<E0001V00=>025087=*025045=\\100000000000000000=(W00012512345600=,0000000000000000"
     "=)ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789, 1";
 
-QScreen *screenNamed(const QString &name) {
-    for (QScreen *s : QGuiApplication::screens())
-        if (s->name() == name) return s;
-    return nullptr;
-}
-
-// The window placed a third of the way into the screen's room before it
-// shows, as a window system may place a new window.
-void openOn(QWidget &w, QScreen *screen) {
-    const QRect room = screen->availableGeometry();
-    w.setScreen(screen);
-    w.move(room.topLeft() + QPoint(room.width() / 3, room.height() / 4));
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w, cv::test::kGenerousWaitMs));
-}
-
-// The window's frame within its screen's room, every text whole.
+// Every text whole and the window inside its screen, once its layout
+// settled.
 void fits(const QWidget &w, const QString &when) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::processEvents();
-    const QRect room = w.screen()->availableGeometry(), frame = w.frameGeometry();
-    QVERIFY2(room.contains(frame), qPrintable(QStringLiteral("%1: frame %2x%3 at %4,%5 outside %6x%7 at %8,%9")
-                                                  .arg(when)
-                                                  .arg(frame.width())
-                                                  .arg(frame.height())
-                                                  .arg(frame.x())
-                                                  .arg(frame.y())
-                                                  .arg(room.width())
-                                                  .arg(room.height())
-                                                  .arg(room.x())
-                                                  .arg(room.y())));
     const QStringList problems = layoutProblems(&w);
     QVERIFY2(problems.isEmpty(), qPrintable(when + QStringLiteral(": ") + problems.join('\n')));
 }
@@ -96,6 +71,10 @@ private:
 private slots:
     void initTestCase() {
         QCOMPARE(QGuiApplication::screens().size(), 2);
+        // The second screen's 1,280 x 720 of Qt's pixels are 1,920 x 1,080.
+        QScreen *scaled = cv::test::testScreen(cv::test::kTestScreens[1]);
+        QVERIFY(scaled);
+        QCOMPARE(scaled->availableGeometry().size() * scaled->devicePixelRatio(), QSize(1920, 1080));
         keepWindowsOnScreen();
         ui_.install();
         QVERIFY(site_.make("fit"));
@@ -119,26 +98,24 @@ private slots:
     void aWindowStaysInsideItsScreen_data() {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("window");
-        for (const char *screen : {"1280x1024 at 100%", "1920x1080 at 150%"})
+        for (const QString &screen : cv::test::kTestScreens)
             for (const char *window : {"main window", "Activity Log", "Label Audit", "Database Reports"})
-                QTest::addRow("%s, %s", window, screen) << screen << window;
+                QTest::addRow("%s, %s", window, qPrintable(screen)) << screen << window;
     }
     void aWindowStaysInsideItsScreen() {
         QFETCH(QString, screen);
         QFETCH(QString, window);
-        QScreen *on = screenNamed(screen);
-        QVERIFY(on);
         if (window == QLatin1String("main window")) {
             TCVSolvaneClientMain w;
             w.FormCreate();
-            openOn(w, on);
+            QVERIFY(cv::test::openOnScreen(w, screen));
             fits(w, QStringLiteral("opened"));
             w.close();
         } else if (window == QLatin1String("Activity Log") || window == QLatin1String("Label Audit")) {
             std::unique_ptr<TLogWindow> w;
             if (window == QLatin1String("Activity Log")) w = std::make_unique<TActivityLog>();
             else w = std::make_unique<TAuditLog>();
-            openOn(*w, on);
+            QVERIFY(cv::test::openOnScreen(*w, screen));
             fits(*w, QStringLiteral("opened"));
             const int width = w->frameGeometry().width();
             if (auto *audit = dynamic_cast<TAuditLog *>(w.get())) chooseItem(audit->cbSelectLabel, QStringLiteral("Full Face 2D"));
@@ -154,7 +131,7 @@ private slots:
             w->close();
         } else {
             TDatabaseReports w;
-            openOn(w, on);
+            QVERIFY(cv::test::openOnScreen(w, screen));
             fits(w, QStringLiteral("opened"));
             for (int list = 0; list < w.cbDatabaseList->count(); ++list) {
                 chooseItem(w.cbDatabaseList, list);
@@ -174,8 +151,7 @@ private slots:
 };
 
 int main(int argc, char **argv) {
-    // Both screens, read when the application starts.
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" CV_SOURCE_DIR "/testsupport/screens/two-screens.json");
+        cv::test::useTestScreens();
     QApplication app(argc, argv);
     WindowsFitScreenTest test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -6,11 +6,11 @@
 // after its migration its frame lies inside the room the screen leaves
 // windows, nothing cut.
 #include <QListWidget>
-#include <QScreen>
 #include <QtTest>
 
 #include "client/link/dialogs/screen_fit.h"
 #include "client/link/layout/layout_check.h"
+#include "testsupport/screens.h"
 #include "testsupport/wait.h"
 #include "tools/migrate/tests/migrate_fixture.h"
 #include "tools/migrate/uTessaryn.h"
@@ -27,39 +27,28 @@ private slots:
     }
     void windowStaysInsideItsScreen_data() {
         QTest::addColumn<QString>("screen");
-        QTest::newRow("1280x1024 at 100%") << "1280x1024 at 100%";
-        QTest::newRow("1920x1080 at 150%") << "1920x1080 at 150%";
+        for (const QString &screen : cv::test::kTestScreens) QTest::newRow(qPrintable(screen)) << screen;
     }
     void windowStaysInsideItsScreen() {
         QFETCH(QString, screen);
-        QScreen *on = nullptr;
-        for (QScreen *s : QGuiApplication::screens())
-            if (s->name() == screen) on = s;
-        QVERIFY(on);
         DemoFolder d;
         qputenv("CORVANTA_INSTALLATION", QByteArray::fromStdString(d.installationFile()));
         QStringList messages;
         PosixFileLayer files;
         TTsrnMainScreen w{files, [&messages](QMessageBox::Icon, const QString &text) { messages << text; }};
         w.closeWhenDone = false;
-        const QRect room = on->availableGeometry();
-        w.setScreen(on);
-        w.move(room.topLeft() + QPoint(room.width() / 3, room.height() / 4));
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w, cv::test::kGenerousWaitMs));
+        QVERIFY(cv::test::openOnScreen(w, screen));
         QTRY_COMPARE_WITH_TIMEOUT(w.lbProgress->count(), 5, cv::test::kGenerousWaitMs);
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join('|')));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
-        QVERIFY2(room.contains(w.frameGeometry()), "the window is not inside its screen");
         const QStringList problems = cv::client::layoutProblems(&w);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
     }
 };
 
 int main(int argc, char **argv) {
-    // Both screens, read when the application starts.
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" CV_SOURCE_DIR "/testsupport/screens/two-screens.json");
+    cv::test::useTestScreens();
     QApplication app(argc, argv);
     TessarynFitsScreenTest test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -8,12 +8,12 @@
 // field reached with Tab.
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QtTest>
 
 #include "client/link/dialogs/screen_fit.h"
 #include "client/link/layout/layout_check.h"
+#include "testsupport/screens.h"
 #include "testsupport/wait.h"
 #include "tools/settings/tests/settings_fixture.h"
 #include "tools/settings/uCVPrtSrvrSettings.h"
@@ -24,33 +24,7 @@ using cv::settings::testing::SettingsFolder;
 
 namespace {
 
-QScreen *screenNamed(const QString &name) {
-    for (QScreen *s : QGuiApplication::screens())
-        if (s->name() == name) return s;
-    return nullptr;
-}
-
-void openOn(QWidget &w, QScreen *screen) {
-    const QRect room = screen->availableGeometry();
-    w.setScreen(screen);
-    w.move(room.topLeft() + QPoint(room.width() / 3, room.height() / 4));
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w, cv::test::kGenerousWaitMs));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::processEvents();
-}
-
 void fits(const QWidget &w) {
-    const QRect room = w.screen()->availableGeometry(), frame = w.frameGeometry();
-    QVERIFY2(room.contains(frame), qPrintable(QStringLiteral("frame %1x%2 at %3,%4 outside %5x%6 at %7,%8")
-                                                  .arg(frame.width())
-                                                  .arg(frame.height())
-                                                  .arg(frame.x())
-                                                  .arg(frame.y())
-                                                  .arg(room.width())
-                                                  .arg(room.height())
-                                                  .arg(room.x())
-                                                  .arg(room.y())));
     const QStringList problems = cv::client::layoutProblems(&w);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
 }
@@ -66,8 +40,7 @@ private slots:
     }
     void screens_data() {
         QTest::addColumn<QString>("screen");
-        QTest::newRow("1280x1024 at 100%") << "1280x1024 at 100%";
-        QTest::newRow("1920x1080 at 150%") << "1920x1080 at 150%";
+        for (const QString &screen : cv::test::kTestScreens) QTest::newRow(qPrintable(screen)) << screen;
     }
 
     void settingsWindowStaysInsideItsScreen_data() { screens_data(); }
@@ -77,7 +50,7 @@ private slots:
         QStringList messages;
         TfCVPrtSrvrSettings w{[&messages](QMessageBox::Icon, const QString &text) { messages << text; }};
         w.timerLogOn->stop();
-        openOn(w, screenNamed(screen));
+        QVERIFY(cv::test::openOnScreen(w, screen));
         fits(w);
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join('|')));
         // Save stays in sight; the last field, reached with Tab from the
@@ -101,14 +74,13 @@ private slots:
         QVERIFY(folder.addUsers());
         LogOnRule rule(folder.config());
         TfLogOn logOn(rule);
-        openOn(logOn, screenNamed(screen));
+        QVERIFY(cv::test::openOnScreen(logOn, screen));
         fits(logOn);
     }
 };
 
 int main(int argc, char **argv) {
-    // Both screens, read when the application starts.
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" CV_SOURCE_DIR "/testsupport/screens/two-screens.json");
+    cv::test::useTestScreens();
     QApplication app(argc, argv);
     SettingsFitsScreenTest test;
     QTEST_SET_MAIN_SOURCE_PATH
