@@ -129,7 +129,11 @@ function(cv_add_qt_tests prefix)
     # A Qt Test program is one test of many cases, among the longest:
     # started before the single cases of the Google Test programs (COST),
     # it ends no run alone on a core.
-    set_tests_properties(${_exe} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 COST 100)
+    # On the smallest screen the programs are made for (the layout check
+    # reports a window outside its screen).
+    set_tests_properties(${_exe} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/testsupport/screens/1280x1024.json"
+      TIMEOUT 300 COST 100)
   endforeach()
 endfunction()
 

@@ -13,7 +13,8 @@ QTableWidget *reportGrid(int rows, int columns) {
     g->verticalHeader()->setVisible(false);
     g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 4);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    fitColumns(g);
+    // A search fills it with texts of any length: they scroll inside it.
+    fitColumns(g, GridRoom::kForHeaders);
     QPalette p = g->palette();
     p.setColor(QPalette::Highlight, p.color(QPalette::Base));
     p.setColor(QPalette::HighlightedText, p.color(QPalette::Text));

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/screen_fit.h"
 #include "client/model/startup.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "common/command_line.h"
@@ -28,6 +29,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvanta Solvane Client"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvanta Solvane Client"));
+    cv::client::keepWindowsOnScreen();
     if (!cv::readInstallation()) {
         // Without them there is no server to log in to: say where we looked.
         const std::u16string text = cv::client::noInstallationMessage(cv::installationFile());

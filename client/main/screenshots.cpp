@@ -52,6 +52,7 @@
 #include "client/labels/uSpecialTestDS.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/opener.h"
+#include "client/link/dialogs/screen_fit.h"
 #include "client/link/dialogs/uConnectionSettings.h"
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/layout/layout_check.h"
@@ -529,6 +530,8 @@ int main(int argc, char **argv) {
     }
 
     QApplication app(argc, argv);
+    // Every window is drawn where and as large as the client shows it.
+    keepWindowsOnScreen();
     // Nobody answers a box here: each one is reported and answered "No"
     // (or "OK") so that the drawing goes on.
     uiServices().box = [](QWidget *, BoxKind, const QString &text, BoxButtons buttons) {

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 
+#include "client/link/dialogs/screen_fit.h"
 #include "common/command_line.h"
 #include "platform/installation.h"
 #include "tools/migrate/migrator.h"
@@ -41,6 +42,7 @@ int main(int argc, char **argv) {
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaryn"));
+    cv::client::keepWindowsOnScreen();
     cv::migrate::PosixFileLayer files;
     cv::migrate::TTsrnMainScreen window(files);
     window.show();

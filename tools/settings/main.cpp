@@ -3,6 +3,7 @@
 //   CVPrtSrvrSettings [--help | --version]
 #include <QApplication>
 
+#include "client/link/dialogs/screen_fit.h"
 #include "common/command_line.h"
 #include "tools/settings/uCVPrtSrvrSettings.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char **argv) {
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvanta Print Server Settings"));
+    cv::client::keepWindowsOnScreen();
     cv::settings::TfCVPrtSrvrSettings window;
     window.show();
     return app.exec();

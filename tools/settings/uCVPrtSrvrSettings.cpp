@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "client/link/dialogs/screen_fit.h"
 #include "platform/installation.h"
 #include "platform/paths.h"
 #include "tools/settings/qt_text.h"
@@ -62,7 +63,13 @@ TfCVPrtSrvrSettings::TfCVPrtSrvrSettings(MessageSink sink, QWidget *parent)
     setFont(bold);
 
     auto *layout = new QVBoxLayout(this);
-    createGroups(layout);
+    // The groups scroll on a screen too low for them; Save and the note
+    // below them stay in sight.
+    auto *groups = new QWidget;
+    auto *groupsLayout = new QVBoxLayout(groups);
+    groupsLayout->setContentsMargins(0, 0, 0, 0);
+    createGroups(groupsLayout);
+    layout->addWidget(cv::client::scrollingForm(groups, this), 1);
 
     btnSave = new QPushButton(QStringLiteral("&Save"), this);
     auto *savePanel = new QHBoxLayout;
@@ -83,6 +90,9 @@ TfCVPrtSrvrSettings::TfCVPrtSrvrSettings(MessageSink sink, QWidget *parent)
 
     layout->addLayout(savePanel);
     layout->addWidget(note);
+    // Every group in sight where the screen has the room (Qt would open
+    // the window at two thirds of the screen's height).
+    resize(sizeHint());
 
     timerLogOn = new QTimer(this);
     timerLogOn->setInterval(10);

@@ -97,8 +97,10 @@ private slots:
 };
 
 int main(int argc, char **argv) {
-    // The scale is read when the application starts.
+    // The scale and the screen, 1,920 x 1,080, are read when the
+    // application starts.
     qputenv("QT_SCALE_FACTOR", QByteArray::number(kScale));
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" CV_SOURCE_DIR "/testsupport/screens/1920x1080.json");
     QApplication app(argc, argv);
     ExpDateScaledTest test;
     QTEST_SET_MAIN_SOURCE_PATH

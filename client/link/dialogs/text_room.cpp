@@ -1,5 +1,7 @@
 #include "client/link/dialogs/text_room.h"
 
+#include "client/link/dialogs/screen_fit.h"
+
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QHeaderView>
@@ -40,7 +42,7 @@ int longestWord(const QFontMetrics &fm, QStringView text) {
 class ColumnFitter : public QObject {
 public:
     static constexpr const char *kName = "columnFitter";
-    explicit ColumnFitter(QTableView *grid) : QObject(grid), grid_(grid) {
+    ColumnFitter(QTableView *grid, GridRoom asked) : QObject(grid), grid_(grid), asked_(asked) {
         setObjectName(QString::fromLatin1(kName));
         grid->setWordWrap(true);
         grid->viewport()->installEventFilter(this);
@@ -154,11 +156,14 @@ private:
         if (!measured_ || measured_->basis != b) measured_ = measure(std::move(b));
         const std::vector<int> &need = measured_->need, &floor = measured_->floor;
         QHeaderView *header = grid_->horizontalHeader();
-        // The window holds every column at its floor (up to the widest grid).
+        // The window holds every column at its floor, or every header (up
+        // to the widest grid, and to what the window can have on its
+        // screen).
         const int chrome = grid_->width() - room();
-        int floors = 0;
-        for (int f : floor) floors += f;
-        grid_->setMinimumWidth(std::min(floors + chrome, kWidestGrid));
+        int least = 0;
+        for (size_t c = 0; c < floor.size(); ++c)
+            least += asked_ == GridRoom::kForHeaders ? measured_->basis.headers[c] : floor[c];
+        grid_->setMinimumWidth(std::min({least + chrome, kWidestGrid, widthOnScreen()}));
         // The widest columns give way first: every column gets at most
         // `cap`, never less than its floor, with cap as large as fits.
         const int space = room();
@@ -189,7 +194,16 @@ private:
         wrapped_ = wraps;
     }
 
+    // The most the grid can be wide with its window inside its screen.
+    int widthOnScreen() const {
+        const QWidget *window = grid_->window();
+        const QRect room = screenRoom(window);
+        if (room.isEmpty() || window == grid_) return QWIDGETSIZE_MAX;
+        return std::max(0, room.width() - (window->frameGeometry().width() - grid_->width()));
+    }
+
     QTableView *grid_;
+    GridRoom asked_;
     bool pending_ = false;
     bool wrapped_ = false;  // rows were grown to wrapped cells
     std::optional<Widths> measured_;  // none until measured, and after the cells change
@@ -264,9 +278,9 @@ void fitItems(QComboBox *list) {
     fit();
 }
 
-void fitColumns(QTableView *grid) {
+void fitColumns(QTableView *grid, GridRoom room) {
     if (!grid->findChild<QObject *>(QString::fromLatin1(ColumnFitter::kName), Qt::FindDirectChildrenOnly))
-        new ColumnFitter(grid);
+        new ColumnFitter(grid, room);
 }
 
 }  // namespace cv::client

@@ -36,13 +36,24 @@ void fitToCaption(QPushButton *button, const QStringList &otherCaptions = {});
 // items change, so that no item it offers is elided when chosen.
 void fitItems(QComboBox *list);
 
+// What a grid asks of its window's width.
+enum class GridRoom {
+    // Room for every column at its least width, cells included (a grid of
+    // very many columns scrolls sideways instead).
+    kForCells,
+    // Room for its headers only: a report's cells, found by a search, never
+    // widen its window; what its columns need beyond it scrolls sideways.
+    kForHeaders,
+};
+
 // The grid's columns follow their headers and cells: each as wide as its
 // header and its widest cell while the grid has the room; otherwise the
 // widest columns give way, down to their header, their longest word and a
 // few words a line, their cells wrapping between words and their rows
-// growing to the lines.  The grid asks its window for room for every
-// column so given (a grid of very many columns scrolls sideways instead).
-// Fitted again whenever the grid's size or its cells change.
-void fitColumns(QTableView *grid);
+// growing to the lines.  The grid asks its window for the room `room`
+// says, never more than the window can have on its screen
+// (screen_fit.h): beyond that the grid scrolls sideways.  Fitted again
+// whenever the grid's size or its cells change.
+void fitColumns(QTableView *grid, GridRoom room = GridRoom::kForCells);
 
 }  // namespace cv::client

@@ -1,5 +1,7 @@
 #include "client/link/layout/layout_check.h"
 
+#include "client/link/dialogs/screen_fit.h"
+
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAbstractTextDocumentLayout>
@@ -357,6 +359,21 @@ private:
 
 QStringList layoutProblems(const QWidget *window) {
     Checker checker(window);
+    // A shown window lies wholly in the room its screen leaves windows.
+    if (window->isWindow() && window->isVisible()) {
+        const QRect room = screenRoom(window), frame = window->frameGeometry();
+        if (!room.isEmpty() && !room.contains(frame))
+            checker.problems << QStringLiteral("%1: its frame %2x%3 at %4,%5 is not inside its screen's %6x%7 at %8,%9")
+                                    .arg(describe(window, window->windowTitle()))
+                                    .arg(frame.width())
+                                    .arg(frame.height())
+                                    .arg(frame.x())
+                                    .arg(frame.y())
+                                    .arg(room.width())
+                                    .arg(room.height())
+                                    .arg(room.x())
+                                    .arg(room.y());
+    }
     for (const QWidget *w : window->findChildren<QWidget *>())
         if (w->isVisibleTo(window)) checker.check(w);
     return checker.problems;

@@ -14,7 +14,9 @@
 //   - a read-only text box whose lines are wider than it, or whose text is
 //     taller than it while it cannot be scrolled;
 //   - a text covered by a control above it among its siblings (a caption,
-//     a picture, a band, a frame drawn over it).
+//     a picture, a band, a frame drawn over it);
+//   - a shown window whose frame is not wholly inside the room its screen
+//     leaves windows (client/link/dialogs/screen_fit.h).
 // Each problem is one line naming the control and what it lacks.  The
 // screenshot program runs it on every window it draws; the window tests run
 // it on the windows they show.  No program the operator runs links it.

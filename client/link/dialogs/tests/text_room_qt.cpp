@@ -109,7 +109,7 @@ private slots:
         QFont larger = grid->font();
         larger.setPointSizeF(larger.pointSizeF() * 1.5);
         grid->setFont(larger);
-        window.resize(1400, 300);
+        window.resize(1260, 300);  // as wide as the test screen leaves it
         QTRY_VERIFY2_WITH_TIMEOUT(layoutProblems(&window).isEmpty(), qPrintable(layoutProblems(&window).join('\n')),
                                   cv::test::kGenerousWaitMs);
     }

@@ -1,0 +1,37 @@
+#pragma once
+// Every window opens inside the room its screen leaves windows (the
+// screen's available geometry, less the taskbar and panels) and stays
+// there: when it is shown and whenever it grows, its frame is made no
+// larger than that room and moved into it.  A window keeps whatever it
+// holds whole inside that room by itself: a tall form scrolls, a grid of
+// long texts wraps them or scrolls sideways.  The layout check
+// (client/link/layout) reports a window that still does not fit.
+//
+// One application-wide filter does it for every top-level window and
+// dialog (message boxes included); each program turns it on once, before
+// its first window shows.
+#include <QRect>
+#include <QScrollArea>
+#include <QWidget>
+
+namespace cv::client {
+
+// Turns the rule on for every window of the running application; calling
+// it again does nothing.
+void keepWindowsOnScreen();
+
+// The room the window's screen leaves windows, in the window's (logical)
+// coordinates: the screen's available geometry.
+QRect screenRoom(const QWidget *window);
+
+// Brings the window inside its screen's room now: its frame no larger
+// than the room (as far as its least size allows) and wholly inside it.
+void fitToScreen(QWidget *window);
+
+// A tall form in a scroll area, so that its window fits a low screen: it
+// asks for the form's whole size (a plain QScrollArea asks for at most 36
+// by 24 lines) and gives way in height only, down to a few lines, the
+// form then scrolling up and down.
+QScrollArea *scrollingForm(QWidget *form, QWidget *parent = nullptr);
+
+}  // namespace cv::client
