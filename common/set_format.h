@@ -22,11 +22,17 @@
 // any other kind is an origin alone, a blank label.  So a file of one kind of
 // set read as the other (a Codabar line "0 0 1" is X, Y and the flag of a
 // unit-ID label, whose kind is then never set) lays out blank labels.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace cv {
+
+// No format file is larger: a larger file in the folder (a sparse file of
+// many GB a member of the operators' group made) is refused from its size,
+// unread, by the library's print and by the client's lists alike.
+inline constexpr std::size_t kMaxFormatFileBytes = 4u << 20;
 
 // The lines of a file's text as a line reader gives them (CR LF, LF or CR
 // end a line), each without its leading blanks and control characters.

@@ -1,6 +1,7 @@
 #include "common/settings_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,7 +97,17 @@ bool writeJournal(int jfd, const std::string &text) {
     return writeAllAt(jfd, bytes.data(), bytes.size(), 0) && syncedTruncate(jfd, static_cast<off_t>(bytes.size()));
 }
 
-// Makes path whole under a name of its own and links it there; true also
+// Puts the file tmp at path unless something is there already: renamed
+// there, so that the file never has two names (a reader in a folder others
+// may change refuses a file with two: platform/paths.h hasForeignNames);
+// linked and its own name removed where the file system cannot rename so.
+bool putUnlessThere(const std::string &tmp, const std::string &path) {
+    if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    return link(tmp.c_str(), path.c_str()) == 0;
+}
+
+// Makes path whole under a name of its own and puts it there; true also
 // when another made it meanwhile (*made false then).
 bool makeWhole(const std::string &path, const FileSharing &sharing, const struct stat *model, const std::string &text,
                bool *made, std::string *why) {
@@ -107,9 +118,9 @@ bool makeWhole(const std::string &path, const FileSharing &sharing, const struct
     int err = errno;
     ok = close(fd) == 0 && ok;
     if (ok) {
-        ok = link(tmp.c_str(), path.c_str()) == 0 || errno == EEXIST;
+        *made = putUnlessThere(tmp, path);
         err = errno;
-        *made = ok && err != EEXIST;
+        ok = *made || err == EEXIST;
     }
     unlink(tmp.c_str());
     if (!ok && why) *why = "cannot be written: " + reason(err);

@@ -217,6 +217,14 @@ int openRegularFile(const std::string &path, int flags, std::string *why, unsign
         errno = EINVAL;
         return -1;
     }
+    if (hasForeignNames(path, *st)) {
+        close(fd);
+        if (why)
+            *why = "has more than one name (a hard link), which is never trusted: only a file of one name is read or "
+                   "written there";
+        errno = EMLINK;
+        return -1;
+    }
     // Reads and writes of a regular file never block on O_NONBLOCK; it was
     // only there so that opening a pipe put in the file's place returns.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -268,6 +276,12 @@ bool othersMayChange(const std::string &folder) {
     struct stat st;
     if (stat(folder.empty() ? "." : folder.c_str(), &st) != 0) return true;
     return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_uid != geteuid();
+}
+
+bool hasForeignNames(const std::string &path, const struct stat &st) {
+    if (!S_ISREG(st.st_mode) || st.st_nlink <= 1) return false;
+    const size_t slash = path.find_last_of('/');
+    return othersMayChange(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
 }
 
 int createBeside(const std::string &path, const FileSharing &sharing, const struct stat *model, std::string *name,
@@ -324,7 +338,10 @@ bool writeFileAtomic(const std::string &path, std::string_view content, const Fi
         const int err = errno;
         close(old);
         if (!there) return fail("cannot be read: " + systemReason(err));
-    } else if (errno != ENOENT) {
+    } else if (errno != ENOENT && errno != EMLINK) {
+        // A hard link is replaced as a name without a file: the rename
+        // puts a file of its own there and leaves what the link shares its
+        // inode with, and that file's owner and mode, alone.
         return fail(why);
     }
     std::string tmp;

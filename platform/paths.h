@@ -60,10 +60,14 @@ struct FileSharing {
 // says it is a regular file, and then used through that descriptor, never
 // by its name again.
 // Opens path (flags O_RDONLY, O_WRONLY or O_RDWR, with O_CREAT: createMode
-// for a new file) only when it is a regular file: a symbolic link is never
-// followed, nor a device, socket or pipe opened or waited on.  -1 with *why
-// ("is a symbolic link, ...", "cannot be read: Permission denied") and
-// errno (ENOENT: there is no file).  *st, when given, is the opened file's.
+// for a new file; never O_TRUNC, which would cut a file before it is
+// known to be one to trust) only when it is a regular file: a symbolic
+// link is never followed, nor a device, socket or pipe opened or waited
+// on, and a file with another name elsewhere is refused where
+// hasForeignNames says so.  -1 with *why ("is a symbolic link, ...", "has
+// more than one name ...", "cannot be read: Permission denied") and errno
+// (ENOENT: there is no file; EMLINK: a hard link refused).  *st, when
+// given, is the opened file's.
 int openRegularFile(const std::string &path, int flags, std::string *why, unsigned createMode = 0,
                     struct stat *st = nullptr);
 // Reads path whole through openRegularFile: false with *why and *error
@@ -79,6 +83,15 @@ bool readOpenFile(int fd, std::string *content, size_t maxBytes = SIZE_MAX);
 // account owns it (a folder that cannot be looked at counts as such).  A
 // file written there goes in as a file of its own, renamed over the name.
 bool othersMayChange(const std::string &folder);
+// Whether the regular file st, found at path, is never trusted for its
+// other names: it has more than one (a hard link) and path's folder is one
+// others may change.  There a name may be another account's hard link to
+// a file it could not read itself (where fs.protected_hardlinks=0 lets
+// anyone link any file): the server's settings or users in a format
+// file's place.  A file of a folder only this account changes was put
+// there by this account, however many names others gave it elsewhere;
+// refusing it would let anyone's link stop the server.
+bool hasForeignNames(const std::string &path, const struct stat &st);
 
 // A new file beside path, open for writing, whose name (*name) is this
 // write's own ("<path>.<process>.<n>.tmp~", made with O_EXCL: no two writers
@@ -97,7 +110,9 @@ int createBeside(const std::string &path, const FileSharing &sharing, const stru
 // link), is never replaced (it could not know what it replaces), nor one
 // whose group the replacement can neither keep nor set to groupOf's where
 // the mode grants that group something (the accounts sharing it through the
-// group would lose it).
+// group would lose it).  A hard link refused by hasForeignNames is replaced
+// as if no file were there: the rename replaces the name, never the file
+// it shares, and the new file takes a new file's owner and mode.
 // False on failure, with *error the reason ("cannot be read: Permission
 // denied"); path keeps its old content then.
 bool writeFileAtomic(const std::string &path, std::string_view content, const FileSharing &sharing,

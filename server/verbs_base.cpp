@@ -156,10 +156,13 @@ Reply dir(Call &call) {
         while (dirent *e = readdir(d)) {
             std::string n = e->d_name;
             if (!isPlainName(n)) continue;
-            // Regular files only, as they are: a link there is no file of
-            // the folder's, whatever it leads to.
+            // Regular files only, as they are: a link there, symbolic or
+            // hard (platform/paths.h hasForeignNames), is no file of the
+            // folder's, whatever it leads to.
             struct stat st;
-            if (lstat(joinPath(path, n).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(n);
+            const std::string file = joinPath(path, n);
+            if (lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !hasForeignNames(file, st))
+                names.push_back(n);
         }
         closedir(d);
     }

@@ -129,9 +129,10 @@ void TLabelPrintFrame::FormActivate() {
     btnSetXYOffest->setVisible(offsetsAllowed);
     edtXOffset->setReadOnly(!offsetsAllowed);
     edtYOffset->setReadOnly(!offsetsAllowed);
+    std::vector<frame::UnreadFormatFile> unread;
     if (cbFormatFile) {
-        formats_ = options_.formatSet ? frame::setFormatFiles(gDataPath, *options_.formatSet)
-                                      : frame::templateFormatFiles(gDataPath);
+        formats_ = options_.formatSet ? frame::setFormatFiles(gDataPath, *options_.formatSet, &unread)
+                                      : frame::templateFormatFiles(gDataPath, &unread);
         cbFormatFile->clear();
         for (const frame::FormatFile &f : formats_) cbFormatFile->addItem(qs(f.name));
         cbFormatFile->setCurrentIndex(-1);
@@ -140,6 +141,21 @@ void TLabelPrintFrame::FormActivate() {
     // at a button or a list of the frame.
     if (QWidget *first = firstField(body_)) first->setFocus(Qt::OtherFocusReason);
     activateOwn();
+    // A file the list leaves out for what it is (too large to be a format
+    // file, a link, a pipe) is named: the operator would otherwise look
+    // for it in vain.
+    if (!unread.empty()) {
+        QStringList lines;
+        for (const frame::UnreadFormatFile &f : unread) lines << unreadFormatText(f);
+        errorBox(this, lines.join(QLatin1Char('\n')));
+    }
+}
+
+QString TLabelPrintFrame::unreadFormatText(const frame::UnreadFormatFile &file) {
+    constexpr std::string_view kUnread = "cannot be read: ";
+    const std::string reason = file.why.starts_with(kUnread) ? file.why.substr(kUnread.size()) : file.why;
+    return QStringLiteral("The format file %1 can not be read: %2")
+        .arg(qs(file.fileName), QString::fromLocal8Bit(reason.c_str()));
 }
 
 QWidget *TLabelPrintFrame::firstField(const QLayout *layout) {

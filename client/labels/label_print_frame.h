@@ -107,6 +107,9 @@ protected:
     std::u16string selectedFormat() const;
     // The chosen format file's names (nullptr when none).
     const frame::FormatFile *selectedFormatFile() const;
+    // "The format file NAME can not be read: WHY": the operator's box for a
+    // format file the dialog cannot read (frame::readFormatFile).
+    static QString unreadFormatText(const frame::UnreadFormatFile &file);
 private:
     struct FieldCheck {
         QLineEdit *edit;

@@ -4,17 +4,13 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QVBoxLayout>
-#include <cerrno>
-#include <cstring>
 #include <string>
-#include <string_view>
 
 #include "client/labels/core/additional_labels.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/print_requests.h"
-#include "platform/paths.h"
 
 namespace cv::client {
 namespace {
@@ -124,16 +120,11 @@ void TFormatFileLabel::cbFormatFileChange() {
     setDescriptions({});
     const frame::FormatFile *f = selectedFormatFile();
     if (!f) return;
-    // Only a file the listing found, under the name it found, below Format.
-    // The folder is the operators' group's: a link or a pipe put in the
-    // file's place is neither followed nor waited on.
-    const std::string path = confinedPath(toWire(gDataPath) + "/Format", toWire(f->fileName));
-    std::string text, why = std::string("cannot be read: ") + std::strerror(ENOENT);
-    if (path.empty() || !readRegularFile(path, &text, &why)) {
-        constexpr std::string_view kUnread = "cannot be read: ";
-        const std::string reason = why.starts_with(kUnread) ? why.substr(kUnread.size()) : why;
-        errorBox(this, QStringLiteral("The format file %1 can not be read: %2")
-                           .arg(qs(f->fileName), QString::fromLocal8Bit(reason.c_str())));
+    // What was put in the file's place since the list was read is refused
+    // as the list would have refused it.
+    std::string text, why;
+    if (!frame::readFormatFile(gDataPath, *f, &text, &why)) {
+        errorBox(this, unreadFormatText({f->fileName, why}));
         return;
     }
     setDescriptions(additional::gridDescriptions(additional::parseParameterBlock(text), rows_));

@@ -230,7 +230,7 @@ std::string findFormatFile(const std::string &formatFolder, const std::string &n
         const std::string path = confinedPath(formatFolder, candidate);
         struct stat st;
         if (path.empty() || lstat(path.c_str(), &st) != 0) continue;
-        return S_ISREG(st.st_mode) ? path : std::string();
+        return S_ISREG(st.st_mode) && !hasForeignNames(path, st) ? path : std::string();
     }
     return {};
 }

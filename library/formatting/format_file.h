@@ -42,10 +42,10 @@ struct GlobalStruct;
 // a format file is read through the descriptor that opened it, once, with
 // no link followed and no pipe waited on (platform/paths.h
 // openRegularFile); a link, pipe, socket or folder in its place is refused
-// at once, as is a file larger than kMaxFormatFileBytes, from its size.
+// at once, as is a file with another name elsewhere (a hard link) or one
+// larger than kMaxFormatFileBytes (common/set_format.h), from its size.
 // Of a name's candidates in the folder, the first that is there decides:
 // one that is there but no regular file is not found.
-constexpr std::size_t kMaxFormatFileBytes = 4u << 20;
 
 // The path of a format file below `formatFolder`, or "" when the name is not
 // a plain name or no such regular file exists.

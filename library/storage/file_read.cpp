@@ -1,6 +1,8 @@
 #include "library/storage/file_read.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,26 +68,69 @@ constexpr size_t kClosedNext = kFrClosedAt + kFrSlots * 4;
 // The file a read checked at its begin, beside its slot.
 size_t checkedEntry(int i) { return kFrCheckedAt + static_cast<size_t>(i) * kFrCheckedSize; }
 
-void setChecked(int i, int32_t handle, const struct stat &st) {
-    unsigned char *at = globals().gpMemMapFR->data() + checkedEntry(i);
-    const uint64_t dev = st.st_dev, ino = st.st_ino;
-    const int32_t zero = 0;
-    std::memcpy(at, &handle, 4);
-    std::memcpy(at + 4, &zero, 4);
-    std::memcpy(at + 8, &dev, 8);
-    std::memcpy(at + 16, &ino, 8);
+// Which file an open descriptor is: device and inode, and what tells the
+// file checked from a later one given its inode after it was removed (a
+// save by rename, a removal and a new file under the name): its birth time
+// (statx), and, as the birth time counts in the kernel's coarse clock (a
+// few ms: a file removed and made again within one tick is born at the
+// same time), the inode's generation (FS_IOC_GETVERSION: new with every
+// inode ext4 gives out).  Where the file system keeps either not (statx
+// leaves STATX_BTIME out of its mask, the ioctl is refused: some network
+// and older file systems), the read is checked by what it does keep, as
+// the entry marks; on one that keeps neither, by device and inode alone.
+struct FileIdentity {
+    int32_t kept = 0;  // kFrChecked and what else was kept
+    uint64_t dev = 0, ino = 0;
+    int64_t bornSec = 0;
+    uint32_t bornNsec = 0, generation = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+FileIdentity identityOf(int fd, const struct stat &st) {
+    FileIdentity id;
+    id.kept = kFrChecked;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    struct statx sx {};
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME) != 0) {
+        id.kept |= kFrCheckedBirth;
+        id.bornSec = sx.stx_btime.tv_sec;
+        id.bornNsec = sx.stx_btime.tv_nsec;
+    }
+    int generation = 0;
+    if (ioctl(fd, FS_IOC_GETVERSION, &generation) == 0) {
+        id.kept |= kFrCheckedGeneration;
+        id.generation = static_cast<uint32_t>(generation);
+    }
+    return id;
 }
 
-// Whether st is the file the read of slot i (whose handle is handle)
-// checked at its begin.
-bool isChecked(int i, int32_t handle, const struct stat &st) {
+void setChecked(int i, int32_t handle, const FileIdentity &id) {
+    unsigned char *at = globals().gpMemMapFR->data() + checkedEntry(i);
+    std::memcpy(at, &handle, 4);
+    std::memcpy(at + 4, &id.kept, 4);
+    std::memcpy(at + 8, &id.dev, 8);
+    std::memcpy(at + 16, &id.ino, 8);
+    std::memcpy(at + 24, &id.bornSec, 8);
+    std::memcpy(at + 32, &id.bornNsec, 4);
+    std::memcpy(at + 36, &id.generation, 4);
+}
+
+// Whether id is the file the read of slot i (whose handle is handle)
+// checked at its begin.  An entry of an older layout (without kFrChecked
+// where this one marks what it kept) is no check at all.
+bool isChecked(int i, int32_t handle, const FileIdentity &id) {
     const unsigned char *at = globals().gpMemMapFR->data() + checkedEntry(i);
     int32_t owner;
-    uint64_t dev, ino;
+    FileIdentity checked;
     std::memcpy(&owner, at, 4);
-    std::memcpy(&dev, at + 8, 8);
-    std::memcpy(&ino, at + 16, 8);
-    return owner == handle && dev == static_cast<uint64_t>(st.st_dev) && ino == static_cast<uint64_t>(st.st_ino);
+    std::memcpy(&checked.kept, at + 4, 4);
+    std::memcpy(&checked.dev, at + 8, 8);
+    std::memcpy(&checked.ino, at + 16, 8);
+    std::memcpy(&checked.bornSec, at + 24, 8);
+    std::memcpy(&checked.bornNsec, at + 32, 4);
+    std::memcpy(&checked.generation, at + 36, 4);
+    return owner == handle && (checked.kept & kFrChecked) != 0 && checked == id;
 }
 
 void noteClosed(int32_t handle) {
@@ -240,6 +285,7 @@ int frBegin(const std::string &fileName, int32_t *handle, std::string *stamp14) 
     struct stat st;
     const int fd = openRegularFile(path, O_RDONLY, nullptr, 0, &st);
     if (fd < 0) return kFrFileNotFound;
+    const FileIdentity checked = identityOf(fd, st);
     close(fd);
     *handle = -1;
     NamedLock lock(*globals().ghMutexFR, kMapWaitMs);
@@ -252,7 +298,7 @@ int frBegin(const std::string &fileName, int32_t *handle, std::string *stamp14) 
     s.setExpiry(newExpiry());
     s.setHandle(newHandle());
     s.setOffset(0);
-    setChecked(i, s.handle(), st);
+    setChecked(i, s.handle(), checked);
     *handle = s.handle();
     std::tm tm;
     gmtime_r(&st.st_mtime, &tm);
@@ -279,7 +325,7 @@ int frData(int32_t handle, int high, std::string *piece) {
     }
     // A link, a pipe or another file in the checked file's place ends the
     // read: not a byte of it is given.
-    if (fd < 0 || !isChecked(i, handle, st)) {
+    if (fd < 0 || !isChecked(i, handle, identityOf(fd, st))) {
         if (fd >= 0) close(fd);
         s.clear();
         return kFrOpenFailed;

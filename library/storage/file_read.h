@@ -13,20 +13,27 @@
 //     0   int32[256] their handles, a ring (0 = none)
 //  1024   int32      the ring's next entry
 //   then, at 69,892, the file each read checked at its begin, slot i at
-//   69,892 + 24*i:
+//   69,892 + 40*i:
 //     0   int32     the slot's handle when they were stored
-//     4   int32     0
+//     4   int32     what was kept: 1 (this layout: device and inode), + 2
+//                   the birth time, + 4 the inode's generation, each where
+//                   the file system keeps it (0, an older layout's entry,
+//                   is refused)
 //     8   uint64    device
 //    16   uint64    inode
+//    24   int64     birth time, seconds
+//    32   uint32    birth time, nanoseconds
+//    36   uint32    generation
 //
 // A slot expires 60 s after its last use.  Only regular files of the data
 // folder's "Format" folder may be read, which the operators' group may
 // change: the begin opens the file once (no link followed, no pipe waited
 // on: platform/paths.h openRegularFile) and takes its stamp from what it
 // opened; each piece opens the name the same way and reads only when it
-// is still the file the begin checked (device and inode, stored with the
-// slot's handle: a slot an older process wrote without them is refused).
-// A read whose file was replaced, or swapped for a link, ends there
+// is still the file the begin checked (device, inode, birth time and
+// generation, stored with the slot's handle: a slot an older process wrote
+// in an older layout is refused).  A read whose file was replaced, even by one that
+// got the checked file's inode back, or swapped for a link, ends there
 // (kFrOpenFailed) with no byte of anything else.
 //
 // No caller keeps the others out by holding every slot: when all are taken,
@@ -49,7 +56,10 @@ constexpr char kEtx = 3;
 // The map: the slots, then the ring of closed reads and its next entry.
 constexpr size_t kFrClosedAt = static_cast<size_t>(kFrSlots) * kFrSlotSize;
 constexpr size_t kFrCheckedAt = kFrClosedAt + kFrSlots * 4 + 4;
-constexpr size_t kFrCheckedSize = 24;
+constexpr size_t kFrCheckedSize = 40;
+constexpr int32_t kFrChecked = 1;
+constexpr int32_t kFrCheckedBirth = 2;
+constexpr int32_t kFrCheckedGeneration = 4;
 constexpr size_t kFrMapSize = kFrCheckedAt + kFrSlots * kFrCheckedSize;
 
 // Reads the piece of a text line that starts at offset, at most count

@@ -94,9 +94,10 @@ constexpr int kMapWaitMs = 100000;  // waits on the named mutexes
 // Sizes of the shared maps.
 constexpr size_t kUsersMapSize = 11266;
 // file_read.h: the slots, the reads closed to make room, the files the
-// reads checked.  A process of the older size (69,892) beside a newer one
-// keeps its own part; the newer grows the map and refuses the pieces of
-// reads it did not see begin.
-constexpr size_t kFileReadMapSize = 76036;
+// reads checked.  A process of an older size (69,892, or 76,036 without
+// the birth times and generations) beside a newer one keeps its own part;
+// the newer grows the map and refuses the pieces of reads it did not see
+// begin in its own layout.
+constexpr size_t kFileReadMapSize = 80132;
 
 }  // namespace cv

@@ -108,6 +108,12 @@ std::string userFilePath(const std::string &folder) { return resolvePath(folder,
 
 namespace {
 
+// Every open of the users file: through the one open rule (platform/paths.h
+// openRegularFile), so a link in its place is never followed, nor a pipe
+// waited on (a look-up blocked there would hold every log-in and every
+// request with a session): only a regular file holds users.  -1 with errno.
+int openUsers(const std::string &path, int flags) { return openRegularFile(path, flags, nullptr, 0600); }
+
 // Takes the flock on fd: at once, or else waiting for another process's
 // hold (attempts and pause: userFileRetry) off the host's lock.
 bool holdFile(int fd, int op) {
@@ -129,18 +135,10 @@ bool holdFile(int fd, int op) {
 
 std::unique_ptr<UserFile> UserFile::open(const std::string &folder, Access access, bool create) {
     std::string path = userFilePath(folder);
-    // Never through a link, nor blocking on a pipe put in its place: only
-    // a regular file holds users.
-    int flags = (access == Access::kWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    int flags = (access == Access::kWrite ? O_RDWR : O_RDONLY) | O_NOCTTY;
     if (access == Access::kWrite && create) flags |= O_CREAT;
-    int fd = ::open(path.c_str(), flags, 0600);
+    int fd = openUsers(path, flags);
     if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // Readers share; a writer holds the file alone.  Any holder blocks a
     // writer, so a change always sees the latest lines.
     if (holdFile(fd, access == Access::kWrite ? LOCK_EX : LOCK_SH))
@@ -151,7 +149,7 @@ std::unique_ptr<UserFile> UserFile::open(const std::string &folder, Access acces
 
 std::unique_ptr<UserFile> UserFile::openToFind(const std::string &folder) {
     std::string path = userFilePath(folder);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = openUsers(path, O_RDONLY | O_NOCTTY);
     if (fd < 0) return nullptr;
     if (flock(fd, LOCK_SH | LOCK_NB) == 0) return std::unique_ptr<UserFile>(new UserFile(fd, path));
     if (errno == EWOULDBLOCK) {
@@ -164,8 +162,14 @@ std::unique_ptr<UserFile> UserFile::openToFind(const std::string &folder) {
 }
 
 bool userFileMissing(const std::string &folder) {
-    struct stat st;
-    return ::stat(userFilePath(folder).c_str(), &st) != 0 && errno == ENOENT;
+    // Missing only when nothing is there: a link (even to nothing), a pipe
+    // or a folder in its place is a users file that cannot be read.
+    const int fd = openUsers(userFilePath(folder), O_RDONLY | O_NOCTTY);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == ENOENT;
 }
 
 std::shared_ptr<const UsersOnFile> UserFile::users() const {

@@ -12,6 +12,11 @@
 //   a field reads back as its first size - 1 characters without trailing
 //   blanks.
 //
+// Every open of the file, the look-ups' too, goes through the one open rule
+// (platform/paths.h openRegularFile): a link in its place is never
+// followed, nor a pipe waited on; anything but a regular file there is a
+// users file that cannot be read (218), never a missing one.
+//
 // Whole lines only count: a shorter tail left by a torn write is not a
 // user, and the next append overwrites it.  Every access holds the file
 // with flock: exclusive for writing, shared for reading, retrying a bounded

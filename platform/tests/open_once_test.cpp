@@ -30,6 +30,8 @@ namespace fs = std::filesystem;
 
 constexpr const char *kLink = "is a symbolic link, which is never followed: only a regular file is read or written there";
 constexpr const char *kNotRegular = "is not a regular file: only a regular file is read or written there";
+constexpr const char *kHardLink =
+    "has more than one name (a hard link), which is never trusted: only a file of one name is read or written there";
 
 std::string bytesOf(const std::string &path) {
     std::string text;
@@ -39,6 +41,8 @@ std::string bytesOf(const std::string &path) {
 TEST(OpenOnce, OnlyARegularFileIsOpenedAndNothingElseIsWaitedOn) {
     cv::testing::TempDir root;
     const std::string dir = root.path(), secret = dir + "/secret", name = dir + "/name";
+    // A folder the operators' group writes, as "Format" is.
+    ASSERT_EQ(chmod(dir.c_str(), 02770), 0);
     const struct Case {
         const char *what;
         std::function<bool()> put;  // what is at the name
@@ -56,6 +60,12 @@ TEST(OpenOnce, OnlyARegularFileIsOpenedAndNothingElseIsWaitedOn) {
          kLink, ELOOP},
         {"a link to nothing, made", [&] { return symlink((dir + "/made").c_str(), name.c_str()) == 0; }, false,
          O_WRONLY | O_CREAT, kLink, ELOOP},
+        {"a hard link to a secret, read", [&] { return link(secret.c_str(), name.c_str()) == 0; }, false, O_RDONLY,
+         kHardLink, EMLINK},
+        {"a hard link to a secret, written", [&] { return link(secret.c_str(), name.c_str()) == 0; }, false, O_RDWR,
+         kHardLink, EMLINK},
+        {"a hard link to a secret, made", [&] { return link(secret.c_str(), name.c_str()) == 0; }, false,
+         O_WRONLY | O_CREAT, kHardLink, EMLINK},
         {"a named pipe, read", [] { return true; }, true, O_RDONLY, kNotRegular, EINVAL},
         {"a named pipe, written", [] { return true; }, true, O_WRONLY, kNotRegular, ENXIO},
         {"a named pipe, made", [] { return true; }, true, O_WRONLY | O_CREAT, kNotRegular, ENXIO},
@@ -102,6 +112,56 @@ TEST(OpenOnce, OnlyARegularFileIsOpenedAndNothingElseIsWaitedOn) {
         if (fd >= 0) close(fd);
         EXPECT_EQ(bytesOf(secret), "TemplatePassword=secret\n") << c.what;
         EXPECT_FALSE(fs::exists(dir + "/made")) << c.what;
+    }
+}
+
+// A hard link is refused where another account may have made it: in a
+// folder others may change.  A file of a folder only this account changes
+// (the server's "Config") is its own whatever other names it was given
+// elsewhere: an operator's link to it from "Format" stops no read of it.
+// A write that replaces the name puts a file of its own there and leaves
+// the linked file, its content and its mode, alone.
+TEST(OpenOnce, AHardLinkIsRefusedWhereOthersMayChangeTheFolder) {
+    cv::testing::TempDir root;
+    const std::string secret = root.path() + "/secret";
+    const struct {
+        const char *what;
+        unsigned mode;
+        bool refused;
+    } cases[] = {
+        {"in a folder its group writes", 02770, true},
+        {"in a folder all may write", 0777, true},
+        {"in a folder of this account alone", 0700, false},
+    };
+    for (const auto &c : cases) {
+        const std::string folder = root.path() + "/f", name = folder + "/name";
+        fs::remove_all(folder);
+        ASSERT_TRUE(fs::create_directory(folder)) << c.what;
+        ASSERT_EQ(chmod(folder.c_str(), c.mode), 0) << c.what;
+        std::ofstream(secret, std::ios::trunc) << "TemplatePassword=secret\n";
+        ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+        ASSERT_EQ(link(secret.c_str(), name.c_str()), 0) << c.what;
+        struct stat st {};
+        ASSERT_EQ(lstat(name.c_str(), &st), 0);
+        EXPECT_EQ(hasForeignNames(name, st), c.refused) << c.what;
+        std::string content, why;
+        int error = 0;
+        EXPECT_EQ(readRegularFile(name, &content, &why, &error), !c.refused) << c.what;
+        EXPECT_EQ(content, c.refused ? "" : "TemplatePassword=secret\n") << c.what;
+        if (c.refused) {
+            EXPECT_EQ(why, kHardLink) << c.what;
+            EXPECT_EQ(error, EMLINK) << c.what;
+        }
+
+        ASSERT_TRUE(writeFileAtomic(name, "stamp\r\n", FileSharing{0660, {}}, &why)) << c.what << ": " << why;
+        EXPECT_EQ(bytesOf(name), "stamp\r\n") << c.what;
+        EXPECT_EQ(bytesOf(secret), "TemplatePassword=secret\n") << c.what;
+        ASSERT_EQ(stat(secret.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << c.what;
+        EXPECT_EQ(st.st_nlink, 1u) << c.what;
+        ASSERT_EQ(stat(name.c_str(), &st), 0);
+        // Refused: a new file's mode; its own: the mode of the file replaced.
+        EXPECT_EQ(st.st_mode & 0777, c.refused ? 0660u : 0600u) << c.what;
     }
 }
 

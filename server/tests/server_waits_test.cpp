@@ -4,12 +4,15 @@
 //     holds the user file's lock: requests that need no user file of their
 //     own go on at once, the acting user found as the file was last read
 //     whole; a user record read waits a bounded time and answers 218;
+//   - a link, pipe or folder is put in the user file's place: nothing is
+//     followed or waited on, 218 at once;
 //   - a reader holds the activity log's index while a print's printer
 //     confirms its label: the reply waits for the record briefly, and the
 //     record follows it, once;
 //   - a log that is busy (its files held) is told apart from a broken one;
 //   - in a burst of connections, every connection that sent a request is
 //     answered, "server busy" at the least.
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -24,6 +27,7 @@
 #include <future>
 #include <latch>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -35,9 +39,11 @@
 #include "server/pending_records.h"
 #include "testsupport/flock_held.h"
 #include "testsupport/loopback.h"
+#include "testsupport/pipe_trap.h"
 #include "testsupport/lpd_queue.h"
 #include "testsupport/print_server_fixture.h"
 #include "testsupport/programs.h"
+#include "testsupport/test_dirs.h"
 #include "testsupport/wait.h"
 
 using namespace cv::server;
@@ -270,6 +276,56 @@ TEST_F(WaitsTest, AUserFileChangedWhileHeldIsToldUnreadableNotRefused) {
     // Not slowed as after wrong passwords.
     EXPECT_EQ(asClient(logInRequest(kAdmin, kAdminPassword)), "ACK");
     EXPECT_EQ(asClient("GPD,\"E0002\""), product);
+}
+
+// Something other than the users file put in its place while the server
+// runs (at the start it would be set aside), as an older set-up's group or
+// any account that may write "Config" could: a link to another folder's
+// users file, a named pipe, a folder.  The users file is opened by the one
+// rule: nothing is followed or waited on.  A log-in is refused at once with
+// 218, as a users file that cannot be read, not as a wrong password; the
+// version asked beside it is answered; once the users file is back, the
+// log-in goes again, not slowed.
+TEST_F(WaitsTest, WhatIsPutInTheUsersFilesPlaceIsNeitherFollowedNorWaitedOn) {
+    const std::string version = asClient("VER");
+    const std::string users = usersFile(), kept = users + ".kept";
+    // Another folder's users file: the same users, so that a link followed
+    // would let the log-in in.
+    cv::testing::TempDir other;
+    const std::string otherUsers = other.path() + "/paswrd.dat";
+    std::filesystem::copy_file(users, otherUsers);
+    const struct {
+        const char *what;
+        std::function<bool()> put;  // null: a named pipe
+    } cases[] = {
+        {"a link to another folder's users file",
+         [&] { return ::symlink(otherUsers.c_str(), users.c_str()) == 0; }},
+        {"a named pipe", nullptr},
+        {"a folder", [&] { return std::filesystem::create_directory(users); }},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(std::rename(users.c_str(), kept.c_str()), 0) << c.what;
+        std::optional<cv::test::PipeTrap> trap;
+        if (c.put) {
+            ASSERT_TRUE(c.put()) << c.what;
+        } else {
+            trap.emplace(users);
+            ASSERT_TRUE(trap->made()) << c.what;
+        }
+        auto logIn = std::async(std::launch::async, [this] { return asClient(logInRequest(kAdmin, kAdminPassword)); });
+        EXPECT_EQ(asClient("VER"), version) << c.what;
+        EXPECT_EQ(logIn.get(), kUserFileUnreadableReply) << c.what;
+        EXPECT_EQ(asClient("UFR,\"1\""), kUserFileUnreadableReply) << c.what;
+        if (trap) {
+            // A server that opened the pipe would wait there still: set free,
+            // so that the test ends.
+            const int fd = ::open(users.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+        }
+        std::filesystem::remove(users);
+        ASSERT_EQ(std::rename(kept.c_str(), users.c_str()), 0) << c.what;
+        EXPECT_EQ(asClient(logInRequest(kAdmin, kAdminPassword)), "ACK") << c.what;
+    }
 }
 
 // A reader holds this month's index while a print's printer confirms its

@@ -1,6 +1,8 @@
 #include "client/labels/core/print_frame.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
@@ -52,33 +54,48 @@ std::vector<FormatFile> formatFiles(std::u16string_view dataPath) {
     return out;
 }
 
+bool readFormatFile(std::u16string_view dataPath, const FormatFile &file, std::string *text, std::string *why,
+                    int *error) {
+    const std::string path = confinedPath(toWire(dataPath) + "/Format", toWire(file.fileName));
+    if (path.empty()) {
+        if (why) *why = std::string("cannot be read: ") + std::strerror(ENOENT);
+        if (error) *error = ENOENT;
+        return false;
+    }
+    return readRegularFile(path, text, why, error, kMaxFormatFileBytes);
+}
+
 namespace {
 
 // The files of the folder whose text keeps offers; a file that cannot be
 // read is offered by no dialog.
 std::vector<FormatFile> formatFilesWhose(std::u16string_view dataPath,
-                                         const std::function<bool(std::string_view)> &keeps) {
+                                         const std::function<bool(std::string_view)> &keeps,
+                                         std::vector<UnreadFormatFile> *unread) {
     std::vector<FormatFile> out = formatFiles(dataPath);
-    const std::string folder = toWire(dataPath) + "/Format";
     std::erase_if(out, [&](const FormatFile &f) {
-        std::string text;
-        const std::string path = confinedPath(folder, toWire(f.fileName));
-        // No link followed, no pipe waited on: the folder is the operators' group's.
-        return path.empty() || !readRegularFile(path, &text, nullptr) || !keeps(text);
+        std::string text, why;
+        int error = 0;
+        if (readFormatFile(dataPath, f, &text, &why, &error)) return !keeps(text);
+        // One removed since the listing is simply gone.
+        if (unread && error != ENOENT) unread->push_back({f.fileName, why});
+        return true;
     });
     return out;
 }
 
 }  // namespace
 
-std::vector<FormatFile> setFormatFiles(std::u16string_view dataPath, SetKind kind) {
-    return formatFilesWhose(dataPath, [kind](std::string_view text) { return laysOutSet(text, kind); });
+std::vector<FormatFile> setFormatFiles(std::u16string_view dataPath, SetKind kind,
+                                       std::vector<UnreadFormatFile> *unread) {
+    return formatFilesWhose(dataPath, [kind](std::string_view text) { return laysOutSet(text, kind); }, unread);
 }
 
-std::vector<FormatFile> templateFormatFiles(std::u16string_view dataPath) {
-    return formatFilesWhose(dataPath, [](std::string_view text) {
-        return !laysOutSet(text, SetKind::kUnitID) && !laysOutSet(text, SetKind::kCodabar);
-    });
+std::vector<FormatFile> templateFormatFiles(std::u16string_view dataPath, std::vector<UnreadFormatFile> *unread) {
+    return formatFilesWhose(
+        dataPath,
+        [](std::string_view text) { return !laysOutSet(text, SetKind::kUnitID) && !laysOutSet(text, SetKind::kCodabar); },
+        unread);
 }
 
 std::u16string digitsMessage(int digits, bool exactly, std::u16string_view field) {

@@ -47,14 +47,32 @@ struct FormatFile {
 std::u16string formatName(std::u16string_view fileName);
 // The "*.FMT" files of dataPath + "/Format" (letter case ignored), by name.
 std::vector<FormatFile> formatFiles(std::u16string_view dataPath);
+// Reads the text of a format file the listing found, under the name it
+// found, below "Format" only.  The folder is the operators' group's: a
+// link (symbolic or hard) or a pipe put in the file's place is neither
+// followed nor waited on, and a file larger than any format file
+// (kMaxFormatFileBytes, as the library bounds it) is refused from its size,
+// unread.  False with *why ("is larger than 4194304 bytes", "cannot be
+// read: No such file or directory") and *error (errno; ENOENT: not there).
+bool readFormatFile(std::u16string_view dataPath, const FormatFile &file, std::string *text, std::string *why,
+                    int *error = nullptr);
+// A file of the folder that could not be read, and why: the dialog names
+// it, as it is offered by none.
+struct UnreadFormatFile {
+    std::u16string fileName;
+    std::string why;
+};
 // Those of them that lay out a set of that kind (cv::laysOutSet): a set
 // dialog offers no file that would print blank labels in its set (a Codabar
-// set, a template) or that cannot be read.
-std::vector<FormatFile> setFormatFiles(std::u16string_view dataPath, SetKind kind);
+// set, a template) or that cannot be read (*unread, when given, has those
+// still there).
+std::vector<FormatFile> setFormatFiles(std::u16string_view dataPath, SetKind kind,
+                                       std::vector<UnreadFormatFile> *unread = nullptr);
 // Those that lay out no set of either kind: the templates the wristband
 // and the custom label fill (a set file there would print nothing the
 // printer takes).
-std::vector<FormatFile> templateFormatFiles(std::u16string_view dataPath);
+std::vector<FormatFile> templateFormatFiles(std::u16string_view dataPath,
+                                            std::vector<UnreadFormatFile> *unread = nullptr);
 
 // ---- Checks of a field ------------------------------------------------------
 // A rule a field's text keeps: nullopt when it keeps it, else the message.

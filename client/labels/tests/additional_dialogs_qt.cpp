@@ -244,6 +244,50 @@ private slots:
         std::ofstream(dataDir_ + "/Format/CUST1.FMT") << kCustomTemplate;
     }
 
+    // A member of the operators' group leaves a sparse file of many GB in
+    // "Format".  Every window that lists format files opens at once, leaves
+    // it out unread and names it, larger than any format file; a listed
+    // file swapped for such a one is named so when it is chosen.
+    void aFormatFileTooLargeIsNamedUnread() {
+        const std::string big = dataDir_ + "/Format/BIG.FMT";
+        {
+            std::ofstream made(big);
+        }
+        std::filesystem::resize_file(big, std::uintmax_t(6) << 30);  // 6 GB, none of it on disk
+        const std::shared_ptr<void> removed(nullptr, [&big](void *) { std::filesystem::remove(big); });
+        const struct {
+            const char *what;
+            std::function<std::unique_ptr<TLabelPrintFrame>()> open;
+        } windows[] = {
+            {"Unit ID Set", [] { return std::make_unique<TunitIDSet>(); }},
+            {"Codabar Donation ID Set", [] { return std::make_unique<TCBDonationID>(); }},
+            {"Patient Wristband", [] { return std::make_unique<TpatientWB>(); }},
+            {"Custom Label", [] { return std::make_unique<TcustomLabel>(); }},
+        };
+        for (const auto &w : windows) {
+            ui_.clear();
+            const std::unique_ptr<TLabelPrintFrame> window = w.open();
+            window->FormActivate();
+            QVERIFY2(window->cbFormatFile->count() > 0, w.what);
+            QCOMPARE(window->cbFormatFile->findText(QStringLiteral("BIG")), -1);
+            QCOMPARE(ui_.boxes,
+                     QStringList{QStringLiteral("The format file BIG.FMT can not be read: is larger than 4194304 bytes")});
+        }
+        ui_.clear();
+        TpatientWB wb;
+        wb.FormActivate();
+        ui_.clear();
+        const std::string wb1 = dataDir_ + "/Format/WB1.fmt", kept = wb1 + ".kept";
+        std::filesystem::rename(wb1, kept);
+        std::filesystem::rename(big, wb1);
+        chooseFormat(wb, "WB1");
+        std::filesystem::rename(wb1, big);
+        std::filesystem::rename(kept, wb1);
+        QCOMPARE(ui_.boxes,
+                 QStringList{QStringLiteral("The format file WB1.fmt can not be read: is larger than 4194304 bytes")});
+        QCOMPARE(wb.sgWristbandData->item(0, 0)->text(), QString());
+    }
+
     void walletCard() {
         TWalletID w;
         w.FormActivate();

@@ -126,6 +126,60 @@ TEST(PrintFrame, SetDialogsListTheirKindOfSet) {
     EXPECT_TRUE(setFormatFiles(data, SetKind::kUnitID).empty());
 }
 
+// A member of the operators' group may leave in "Format" what is no
+// format file the dialogs may read: a sparse file of many GB, a link, a
+// hard link to a file the member could not read.  No list offers it
+// or reads it (a file larger than any format file is refused from its
+// size), and each list names it and why; what a list leaves out only for
+// its kind is named by none.
+TEST(PrintFrame, AFileTheListsCannotReadIsNamedAndNotRead) {
+    const cv::testing::TempDir folder;
+    const std::string &dir = folder.path();
+    ASSERT_FALSE(dir.empty());
+    const std::string format = dir + "/Format";
+    std::filesystem::create_directories(format);
+    std::filesystem::permissions(format, std::filesystem::perms(02770));  // the operators' group's
+    std::ofstream(format + "/WB1.fmt") << "150 25.4\n~FB\n~RX4~RY2{%0}\n~PN1~FE\n";
+    std::ofstream(format + "/SET1.FMT") << "50.8 76.2\n2\n0 0 1\n0 38.1 0\n";
+    std::ofstream(dir + "/secret") << "TemplatePassword=Tmpl4site7\n";
+    {
+        std::ofstream big(format + "/BIG.FMT");
+    }
+    std::filesystem::resize_file(format + "/BIG.FMT", std::uintmax_t(6) << 30);  // 6 GB, none of it on disk
+    std::filesystem::create_symlink(format + "/WB1.fmt", format + "/LINK.FMT");
+    // A link that leads out of the folder is no file of it at all.
+    std::filesystem::create_symlink(dir + "/secret", format + "/OUT.FMT");
+    std::filesystem::create_hard_link(dir + "/secret", format + "/HARD.FMT");
+    const std::vector<std::pair<std::u16string, std::string>> told = {
+        {u"BIG.FMT", "is larger than 4194304 bytes"},
+        {u"HARD.FMT",
+         "has more than one name (a hard link), which is never trusted: only a file of one name is read or written "
+         "there"},
+        {u"LINK.FMT", "is a symbolic link, which is never followed: only a regular file is read or written there"},
+    };
+    const auto named = [](const std::vector<UnreadFormatFile> &unread) {
+        std::vector<std::pair<std::u16string, std::string>> out;
+        for (const UnreadFormatFile &f : unread) out.emplace_back(f.fileName, f.why);
+        return out;
+    };
+    const std::u16string data = fromWire(dir);
+    for (const SetKind kind : {SetKind::kUnitID, SetKind::kCodabar}) {
+        std::vector<UnreadFormatFile> unread;
+        const std::vector<FormatFile> offered = setFormatFiles(data, kind, &unread);
+        EXPECT_EQ(offered.size(), kind == SetKind::kCodabar ? 1u : 0u);
+        EXPECT_EQ(named(unread), told);
+    }
+    std::vector<UnreadFormatFile> unread;
+    const std::vector<FormatFile> templates = templateFormatFiles(data, &unread);
+    ASSERT_EQ(templates.size(), 1u);
+    EXPECT_EQ(templates[0].name, u"WB1");
+    EXPECT_EQ(named(unread), told);
+    std::string text, why;
+    EXPECT_FALSE(readFormatFile(data, {u"BIG", u"BIG.FMT"}, &text, &why));
+    EXPECT_EQ(why, "is larger than 4194304 bytes");
+    EXPECT_TRUE(text.empty());
+}
+
 TEST(PrintFrame, RightsHideOnAnythingButZero) {
     auto rights = [](char16_t at11, char16_t at12) {
         std::u16string r(127, u'0');

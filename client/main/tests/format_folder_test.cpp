@@ -2,9 +2,10 @@
 // the print server runs as its service account ("daemon"), the operator
 // as another account of the data folder's group, who may make, replace and
 // remove any file of "Format".  The operator puts there, in a format file's
-// or a stamp's place, a link to a file only the server's account may read
-// (the users file, the server's settings, a file of the activity log) or a
-// named pipe, before the server's check or between the check and the read.
+// or a stamp's place, a link, symbolic or hard, to a file only the server's
+// account may read (the users file, the server's settings, a file of the
+// activity log) or a named pipe, before the server's check or between the
+// check and the read.
 // Whatever the request (a file read, a stamp read or set, a print by
 // format file, the synchronisation's stamps), no byte of such a file is
 // read or written, every request is answered (the test waits for each
@@ -91,11 +92,13 @@ protected:
     }
     std::string errFile() const { return "/tmp/cvfmtserver" + std::to_string(getpid()) + ".err"; }
 
-    int syncAsOperator(std::string *output) {
+    // The synchronisation as the operator, logged in to the central server
+    // as user (whose password then comes to this machine's users too).
+    int syncAsOperator(std::string *output, const std::string &user = "CLERK") {
         const std::string log = "/tmp/cvfmtsync" + std::to_string(getpid()) + ".log";
         std::string line;
         for (const std::string &word :
-             test::runuser(test::kOperatorAccount, {CV_BINARY_DIR "/client/main/cvsync", "CLERK"}))
+             test::runuser(test::kOperatorAccount, {CV_BINARY_DIR "/client/main/cvsync", user}))
             line += word + " ";
         const std::string cmd = "echo Demo2025 | CORVANTA_INSTALLATION=" + local_.installationFile() + " " + line +
                                 "> " + log + " 2>&1";
@@ -138,13 +141,28 @@ protected:
     // The files an operator's link may lead to, only the server's account's.
     struct Target {
         const char *what;
-        std::string path;  // empty: a named pipe in the file's place
+        std::string path;   // empty: a named pipe in the file's place
+        bool hard = false;  // a hard link to path, not a symbolic one
     };
     std::vector<Target> targets() const {
         return {{"the users file", d_ + "/Config/paswrd.dat"},
                 {"the server's settings", d_ + "/Config/cvprintserver.conf"},
                 {"a file of the activity log", logFile_},
-                {"a named pipe", ""}};
+                {"a named pipe", ""},
+                {"a hard link to the users file", d_ + "/Config/paswrd.dat", true},
+                {"a hard link to the server's settings", d_ + "/Config/cvprintserver.conf", true},
+                {"a hard link to a file of the activity log", logFile_, true}};
+    }
+    // What t is, put in the place of Format/NAME: by the operator, or, for
+    // a hard link, by root (a host with fs.protected_hardlinks=0 lets the
+    // operator make it too, as "Config" lets the group reach its names;
+    // this one may not).  "ok" or why not.
+    std::string put(const std::string &name, const Target &t) {
+        if (!t.hard) return operatorPuts(name, t.path);
+        const std::string path = d_ + "/Format/" + name, beside = path + ".new";
+        return ::link(t.path.c_str(), beside.c_str()) == 0 && std::rename(beside.c_str(), path.c_str()) == 0
+                   ? std::string("ok")
+                   : std::string(std::strerror(errno));
     }
     // The beginnings of the server's own files: a stamp written through a
     // link would put its 19 bytes there.  (The server itself appends
@@ -173,7 +191,7 @@ TEST_F(FormatFolder, AFileReadReadsOnlyTheFormatFileItsBeginChecked) {
             const std::string what = std::string(t.what) + (afterTheCheck ? ", after the check" : ", before it");
             ASSERT_EQ(operatorWrites("x.fmt", body), "ok") << what;
             if (!afterTheCheck) {
-                ASSERT_EQ(operatorPuts("x.fmt", t.path), "ok") << what;
+                ASSERT_EQ(put("x.fmt", t), "ok") << what;
                 EXPECT_EQ(ask("CLERK", "FRB,\"format\\x.fmt\"").rfind("ERR,\"158\"", 0), 0u) << what;
                 EXPECT_TRUE(served()) << what;
                 continue;
@@ -184,7 +202,7 @@ TEST_F(FormatFolder, AFileReadReadsOnlyTheFormatFileItsBeginChecked) {
             const std::string block = "FRD,\"" + fields[0] + "\"";
             EXPECT_EQ(ask("CLERK", block).find("first"), std::string::npos) << what;  // "^XA"
             EXPECT_NE(ask("CLERK", block).find("first"), std::string::npos) << what;
-            ASSERT_EQ(operatorPuts("x.fmt", t.path), "ok") << what;
+            ASSERT_EQ(put("x.fmt", t), "ok") << what;
             const std::string after = ask("CLERK", block);
             EXPECT_EQ(after.rfind("ERR,\"228\"", 0), 0u) << what << ": " << after;
             EXPECT_EQ(ask("CLERK", block).rfind("ERR,\"158\"", 0), 0u) << what << ": the read has ended";
@@ -195,42 +213,67 @@ TEST_F(FormatFolder, AFileReadReadsOnlyTheFormatFileItsBeginChecked) {
 
 TEST_F(FormatFolder, AStampIsNeitherReadNorWrittenThroughALinkOrAPipe) {
     const std::vector<std::string> before = serversFiles();
+    const std::string stamp = d_ + "/Format/Poke.dte";
     for (const Target &t : targets()) {
-        ASSERT_EQ(operatorPuts("Poke.dte", t.path), "ok") << t.what;
+        ::unlink(stamp.c_str());
+        ASSERT_EQ(put("Poke.dte", t), "ok") << t.what;
         const std::string read = ask("CLERK", "GDT,\"Format\",\"Poke\"");
         EXPECT_EQ(read.rfind("ERR,\"225\"", 0), 0u) << t.what << ": " << read;
         EXPECT_TRUE(served()) << t.what;
+        // The folder's listing names regular files of one name only.
+        const std::string listing = ask("CLERK", "DIR,\"Format\"");
+        EXPECT_NE(listing.find("WB1.fmt"), std::string::npos) << t.what << ": " << listing;
+        EXPECT_EQ(listing.find("Poke"), std::string::npos) << t.what << ": " << listing;
+        // A stamp is renamed over the name: a hard link is replaced, never
+        // written through; a symbolic link or a pipe, which this account
+        // could not know it replaces, is left as it is.
         const std::string set = ask("@Admin", "SDT,\"Format\",\"Poke\",\"20261216000000000\"");
-        EXPECT_EQ(set.rfind("ERR,\"223\"", 0), 0u) << t.what << ": " << set;
+        EXPECT_EQ(set.rfind(t.hard ? "ACK" : "ERR,\"223\"", 0), 0u) << t.what << ": " << set;
         EXPECT_TRUE(served()) << t.what;
         EXPECT_EQ(serversFiles(), before) << t.what;
         struct stat st;
-        ASSERT_EQ(lstat((d_ + "/Format/Poke.dte").c_str(), &st), 0) << t.what;
-        EXPECT_TRUE(t.path.empty() ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode)) << t.what << ": left as it is";
+        ASSERT_EQ(lstat(stamp.c_str(), &st), 0) << t.what;
+        if (t.hard) {
+            EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1) << t.what << ": a stamp of its own";
+            EXPECT_EQ(bytesOf(stamp), "20261216000000000\r\n") << t.what;
+        } else {
+            EXPECT_TRUE(t.path.empty() ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode)) << t.what << ": left as it is";
+        }
     }
-    // The folder's listing names regular files only.
-    const std::string listing = ask("CLERK", "DIR,\"Format\"");
-    EXPECT_NE(listing.find("WB1.fmt"), std::string::npos) << listing;
-    EXPECT_EQ(listing.find("Poke"), std::string::npos) << listing;
 }
 
 TEST_F(FormatFolder, APrintByFormatFileReadsNoFileOfTheServersAndWaitsOnNoPipe) {
     const std::vector<std::string> before = serversFiles();
-    // A Codabar donation ID set, laid out by the format file "x".
-    const std::string print = "PCD,\"6\",\"x\",\"1234567\",\"12 34567\"";
-    ASSERT_EQ(operatorWrites("x.fmt", bytesOf(d_ + "/Format/SET1.FMT")), "ok");
-    EXPECT_EQ(ask("CLERK", print), "ACK");
-    ASSERT_TRUE(test::waitUntil([&] { return local_.jobsPrinted() == 1; }));
-    for (const Target &t : targets()) {
-        ASSERT_EQ(operatorPuts("x.fmt", t.path), "ok") << t.what;
-        const std::string reply = ask("CLERK", print);
-        EXPECT_EQ(reply.rfind("ERR,\"066\"", 0), 0u) << t.what << ": " << reply;
-        EXPECT_TRUE(served()) << t.what;
-        EXPECT_EQ(serversFiles(), before) << t.what;
+    // Labels laid out by the format file "x": a Codabar donation ID set and
+    // a wristband, each by a user whose right it is.
+    const struct {
+        const char *what, *user;
+        std::string print, layout;
+    } prints[] = {
+        {"a Codabar donation ID set", "CLERK", "PCD,\"6\",\"x\",\"1234567\",\"12 34567\"", "SET1.FMT"},
+        {"a wristband", "ADMIN", "PWB,\"13\",\"x\",\"SMITH, JOHN|MRN12345\"", "WB1.fmt"},
+    };
+    std::string output;
+    ASSERT_EQ(syncAsOperator(&output, "ADMIN"), 0) << output;
+    ASSERT_EQ(ask("ADMIN", test::logInRequest("ADMIN", "Demo2025")), "ACK");
+    int jobs = 0;
+    for (const auto &p : prints) {
+        ASSERT_EQ(operatorWrites("x.fmt", bytesOf(d_ + "/Format/" + p.layout)), "ok") << p.what;
+        EXPECT_EQ(ask(p.user, p.print), "ACK") << p.what;
+        ++jobs;
+        ASSERT_TRUE(test::waitUntil([&] { return local_.jobsPrinted() == jobs; })) << p.what;
+        for (const Target &t : targets()) {
+            const std::string what = std::string(p.what) + ", " + t.what;
+            ASSERT_EQ(put("x.fmt", t), "ok") << what;
+            const std::string reply = ask(p.user, p.print);
+            EXPECT_EQ(reply.rfind("ERR,\"066\"", 0), 0u) << what << ": " << reply;
+            EXPECT_TRUE(served()) << what;
+            EXPECT_EQ(serversFiles(), before) << what;
+        }
+        EXPECT_EQ(ask(p.user, p.print).rfind("ERR,\"066\"", 0), 0u) << p.what;
     }
-    // The printer took the one label whose file was a format file.
-    EXPECT_EQ(ask("CLERK", print).rfind("ERR,\"066\"", 0), 0u);
-    EXPECT_EQ(local_.jobsPrinted(), 1);
+    // The printer took the labels whose file was a format file, no other.
+    EXPECT_EQ(local_.jobsPrinted(), jobs);
 }
 
 // An operator renames the stamp this machine's server made for the

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -390,6 +391,7 @@ TEST_F(FileRead, APieceIsReadOnlyFromTheFileTheBeginChecked) {
     write("Data/Secret.txt", "verifier-of-ADMIN\r\n");
     const std::string format = (dir_ / "Format").string(), name = format + "/x.fmt";
     const std::string secret = (dir_ / "Data" / "Secret.txt").string();
+    fs::permissions(format, fs::perms(02770));  // the operators' group's
     // Made beside the name, then renamed over it, as an operator would.
     auto renamedOver = [&](const std::function<bool(const std::string &)> &make) {
         return [&, make] {
@@ -405,6 +407,8 @@ TEST_F(FileRead, APieceIsReadOnlyFromTheFileTheBeginChecked) {
     } cases[] = {
         {"a link to a file of the server's",
          renamedOver([&](const std::string &p) { return symlink(secret.c_str(), p.c_str()) == 0; }), "#228"},
+        {"a hard link to a file of the server's",
+         renamedOver([&](const std::string &p) { return link(secret.c_str(), p.c_str()) == 0; }), "#228"},
         {"a named pipe", nullptr, "#228"},
         {"another regular file", renamedOver([](const std::string &p) {
              return bool(std::ofstream(p) << "AB\r\nverifier-of-ADMIN\r\n");
@@ -449,6 +453,8 @@ TEST_F(FileRead, APieceIsReadOnlyFromTheFileTheBeginChecked) {
     } refused[] = {
         {"a link to a file of the server's", [&] { return symlink(secret.c_str(), name.c_str()) == 0; }},
         {"a link to a format file", [&] { return symlink((format + "/Two.fmt").c_str(), name.c_str()) == 0; }},
+        {"a hard link to a file of the server's", [&] { return link(secret.c_str(), name.c_str()) == 0; }},
+        {"a hard link to a format file", [&] { return link((format + "/Two.fmt").c_str(), name.c_str()) == 0; }},
         {"a named pipe", nullptr},
         {"a socket", [&] { return test::makeSocket(name); }},
         {"a folder", [&] { return fs::create_directory(name); }},
@@ -477,16 +483,81 @@ TEST_F(FileRead, APieceIsReadOnlyFromTheFileTheBeginChecked) {
     }
 }
 
-// A read whose begin did not record the file it checked (a process of the
-// older layout of the map beside this one) is refused, not read by name.
+// A file made after the checked one was removed may get its inode back: a
+// removal and a new file under the name, or two saves by rename (the
+// second save's new file takes the inode the first one freed).  It is
+// another file all the same: the read ends there with not a byte of it,
+// where it would have read on at the old offset into the other text.
+TEST_F(FileRead, AFileGivenTheCheckedFilesInodeBackIsAnotherFile) {
+    const std::string format = (dir_ / "Format").string(), name = format + "/x.fmt";
+    const std::string other = "AB\r\nverifier-of-ADMIN\r\n";
+    const auto inodeOf = [](const std::string &path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const struct Case {
+        const char *what;
+        std::function<bool()> save;  // the other text under the name, once
+    } cases[] = {
+        {"removed and made anew",
+         [&] { return fs::remove(name) && bool(std::ofstream(name, std::ios::binary) << other); }},
+        {"saved by rename",
+         [&] {
+             const std::string beside = format + "/x.fmt.new";
+             return bool(std::ofstream(beside, std::ios::binary) << other) &&
+                    std::rename(beside.c_str(), name.c_str()) == 0;
+         }},
+    };
+    for (const Case &c : cases) {
+        fs::remove_all(name);
+        write("Format/x.fmt", "AB\r\nsecond line\r\n");
+        const ino_t checked = inodeOf(name);
+        const int32_t h = begin("Format/x.fmt");
+        std::string piece;
+        ASSERT_EQ(frData(h, 10, &piece), kOk) << c.what;
+        ASSERT_EQ(piece, "AB" + E) << c.what;
+        // The file system gives a freed inode out again; how soon is its
+        // own affair, so the saves go on until it has, a bounded number of
+        // times.
+        bool reused = false;
+        for (int tries = 0; tries < 1000 && !reused; ++tries) {
+            ASSERT_TRUE(c.save()) << c.what;
+            reused = inodeOf(name) == checked;
+        }
+        if (!reused) GTEST_SKIP() << c.what << ": this file system gave the inode out no more in 1,000 saves";
+        const std::string rest = readAll(h, 100);
+        EXPECT_EQ(rest, "#228") << c.what;
+        EXPECT_EQ(rest.find("verifier"), std::string::npos) << c.what;
+    }
+}
+
+// A read whose begin did not record the file it checked in this layout (a
+// process of an older layout of the map beside this one) is refused, not
+// read by name, nor by the device and inode alone an older one kept.
 TEST_F(FileRead, AReadWithoutTheCheckedFileRecordedIsRefused) {
-    const int32_t h = begin("Format/Two.fmt");
-    unsigned char *map = globals().gpMemMapFR->data();
-    for (int i = 0; i < kFrSlots; ++i) std::memset(map + kFrCheckedAt + static_cast<size_t>(i) * kFrCheckedSize, 0,
-                                                   kFrCheckedSize);
-    std::string piece;
-    EXPECT_EQ(frData(h, 10, &piece), kFrOpenFailed);
-    EXPECT_EQ(piece, "");
+    const std::string name = (dir_ / "Format" / "Two.fmt").string();
+    struct stat st {};
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    const struct {
+        const char *what;
+        bool olderLayout;
+    } cases[] = {{"nothing recorded", false}, {"device and inode, as the older layout keeps them", true}};
+    for (const auto &c : cases) {
+        const int32_t h = begin("Format/Two.fmt");
+        unsigned char *map = globals().gpMemMapFR->data();
+        for (int i = 0; i < kFrSlots; ++i) {
+            unsigned char *entry = map + kFrCheckedAt + static_cast<size_t>(i) * kFrCheckedSize;
+            std::memset(entry, 0, kFrCheckedSize);
+            if (!c.olderLayout) continue;
+            const uint64_t dev = st.st_dev, ino = st.st_ino;
+            std::memcpy(entry, &h, 4);
+            std::memcpy(entry + 8, &dev, 8);
+            std::memcpy(entry + 16, &ino, 8);
+        }
+        std::string piece;
+        EXPECT_EQ(frData(h, 10, &piece), kFrOpenFailed) << c.what;
+        EXPECT_EQ(piece, "") << c.what;
+    }
 }
 
 }  // namespace
