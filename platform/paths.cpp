@@ -309,7 +309,7 @@ int createBeside(const std::string &path, const FileSharing &sharing, const stru
 }
 
 bool writeFileAtomic(const std::string &path, std::string_view content, const FileSharing &sharing,
-                     std::string *error) {
+                     std::string *error, Replaces replaces) {
     auto fail = [&](const std::string &why) {
         if (error) *error = why;
         return false;
@@ -324,7 +324,7 @@ bool writeFileAtomic(const std::string &path, std::string_view content, const Fi
         const int err = errno;
         close(old);
         if (!there) return fail("cannot be read: " + systemReason(err));
-    } else if (errno != ENOENT) {
+    } else if (errno != ENOENT && replaces == Replaces::kReadableFile) {
         return fail(why);
     }
     std::string tmp;
