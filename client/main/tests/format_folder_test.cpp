@@ -216,7 +216,7 @@ TEST_F(FormatFolder, AStampIsNeitherReadNorWrittenThroughALinkOrAPipe) {
         EXPECT_EQ(serversFiles(), before) << t.what;
         struct stat st;
         ASSERT_EQ(lstat(stamp.c_str(), &st), 0) << t.what;
-        EXPECT_TRUE(S_ISREG(st.st_mode)) << t.what << ": replaced";
+        ASSERT_TRUE(S_ISREG(st.st_mode)) << t.what << ": replaced";
         EXPECT_EQ(st.st_uid, test::userId("daemon")) << t.what;
         EXPECT_EQ(bytesOf(stamp), "20261216000000000\r\n") << t.what;
     }
