@@ -131,6 +131,14 @@ protected:
                                                                           : std::string(std::strerror(errno));
         });
     }
+    // The operator removes Format/NAME and makes a folder of that name.
+    std::string operatorPutsAFolder(const std::string &name) {
+        const std::string path = d_ + "/Format/" + name;
+        return test::asAccount(test::kOperatorAccount, [&] {
+            return ::unlink(path.c_str()) == 0 && mkdir(path.c_str(), 0770) == 0 ? std::string("ok")
+                                                                                 : std::string(std::strerror(errno));
+        });
+    }
     std::string operatorWrites(const std::string &name, const std::string &text) {
         const std::string path = d_ + "/Format/" + name, beside = path + ".new";
         return test::asAccount(test::kOperatorAccount, [&] {
@@ -220,13 +228,7 @@ TEST_F(FormatFolder, AStampIsNeitherReadNorWrittenThroughALinkOrAPipe) {
         EXPECT_EQ(st.st_uid, test::userId("daemon")) << t.what;
         EXPECT_EQ(bytesOf(stamp), "20261216000000000\r\n") << t.what;
     }
-    ASSERT_EQ(test::asAccount(test::kOperatorAccount,
-                              [&] {
-                                  return ::unlink(stamp.c_str()) == 0 && mkdir(stamp.c_str(), 0770) == 0
-                                             ? std::string("ok")
-                                             : std::string(std::strerror(errno));
-                              }),
-              "ok");
+    ASSERT_EQ(operatorPutsAFolder("Poke.dte"), "ok");
     EXPECT_EQ(ask("CLERK", "GDT,\"Format\",\"Poke\"").rfind("ERR,\"225\"", 0), 0u);
     EXPECT_EQ(ask("@Admin", "SDT,\"Format\",\"Poke\",\"20261216000000000\"").rfind("ERR,\"223\"", 0), 0u);
     EXPECT_TRUE(fs::is_directory(stamp)) << "left as it is";
@@ -354,13 +356,7 @@ TEST_F(FormatFolder, TheSynchronisationCopiesAFormatFileAnewPastALinkedStamp) {
         EXPECT_EQ(syncAsOperator(&output), 0) << t.what << ": " << output;
         EXPECT_EQ(output.find("WB1"), std::string::npos) << t.what << ": " << output;
     }
-    ASSERT_EQ(test::asAccount(test::kOperatorAccount,
-                              [&] {
-                                  return ::unlink(stamp.c_str()) == 0 && mkdir(stamp.c_str(), 0770) == 0
-                                             ? std::string("ok")
-                                             : std::string(std::strerror(errno));
-                              }),
-              "ok");
+    ASSERT_EQ(operatorPutsAFolder("WB1.dte"), "ok");
     std::string output;
     EXPECT_EQ(syncAsOperator(&output), 0) << output;
     EXPECT_NE(output.find("The stamp of WB1.fmt was not written (ERR(223)"), std::string::npos) << output;
