@@ -323,7 +323,7 @@ int createBeside(const std::string &path, const FileSharing &sharing, const stru
 }
 
 bool writeFileAtomic(const std::string &path, std::string_view content, const FileSharing &sharing,
-                     std::string *error) {
+                     std::string *error, Replaces replaces) {
     auto fail = [&](const std::string &why) {
         if (error) *error = why;
         return false;
@@ -338,7 +338,7 @@ bool writeFileAtomic(const std::string &path, std::string_view content, const Fi
         const int err = errno;
         close(old);
         if (!there) return fail("cannot be read: " + systemReason(err));
-    } else if (errno != ENOENT && errno != EMLINK) {
+    } else if (errno != ENOENT && errno != EMLINK && replaces == Replaces::kReadableFile) {
         // A hard link is replaced as a name without a file: the rename
         // puts a file of its own there and leaves what the link shares its
         // inode with, and that file's owner and mode, alone.

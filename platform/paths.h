@@ -115,8 +115,14 @@ int createBeside(const std::string &path, const FileSharing &sharing, const stru
 // it shares, and the new file takes a new file's owner and mode.
 // False on failure, with *error the reason ("cannot be read: Permission
 // denied"); path keeps its old content then.
+// Replaces::kAnyFile lifts that refusal for a file whose whole content the
+// caller owns (a stamp): whatever stands in the name's place and is not a
+// regular file this process can read (a symbolic link itself, never what
+// it leads to; a pipe; a file of another account) is replaced by a new
+// file shared as a new file is.  A folder is never replaced.
+enum class Replaces { kReadableFile, kAnyFile };
 bool writeFileAtomic(const std::string &path, std::string_view content, const FileSharing &sharing,
-                     std::string *error);
+                     std::string *error, Replaces replaces = Replaces::kReadableFile);
 bool writeFileAtomic(const std::string &path, std::string_view content, unsigned mode = 0664);
 // On failure *error (when given) is errno: ENOENT when there is no file.
 // Follows a link: only for files of folders no other account may change

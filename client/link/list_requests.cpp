@@ -304,7 +304,7 @@ void requestLoop(TableBuilder &out, std::u16string_view verb, Requests nextReque
 
 }  // namespace
 
-TStringArray2D GetFileDateTimes(std::u16string_view folder, const TStringArray2D &files) {
+TStringArray2D GetFileDateTimes(std::u16string_view folder, const TStringArray2D &files, bool passUnusable) {
     TableBuilder out;
     if (files.empty()) return out.finish();
     size_t i = 0;
@@ -320,6 +320,9 @@ TStringArray2D GetFileDateTimes(std::u16string_view folder, const TStringArray2D
             auto err = ReplyErrorText(reply);
             if (err == u"ERR(224) No date/time stamp") {
                 out.add({name, u"NA"});
+            } else if (passUnusable && (err.starts_with(u"ERR(225)") || err.starts_with(u"ERR(226)") ||
+                                        err.starts_with(u"ERR(227)"))) {
+                out.add({name, std::u16string(kUnusableStamp)});
             } else if (!err.empty()) {
                 out.fail(err);
                 return false;

@@ -73,8 +73,13 @@ TStringArray DeleteTableRows(std::u16string_view table, const TStringArray &keyN
                              const TStringArray2D &keyRows);
 // One "SPD" per row, every cell as it stands; the first refusal stops.
 TStringArray SetProducts(const TStringArray2D &productRows);
-// Rows [file name, stamp]; a file without stamp gives "NA".
-TStringArray2D GetFileDateTimes(std::u16string_view folder, const TStringArray2D &files);
+// Rows [file name, stamp]; a file without stamp gives "NA".  Any other
+// error ends the list, except, when passUnusable is set, a stamp its
+// server found but could not read as one (225 to 227: a link, pipe,
+// folder or file it may not read in the stamp's place, or a short file),
+// which gives kUnusableStamp and the list goes on.
+inline constexpr std::u16string_view kUnusableStamp = u"UNUSABLE";
+TStringArray2D GetFileDateTimes(std::u16string_view folder, const TStringArray2D &files, bool passUnusable = false);
 // One row per defined port, ports 1 to 64 in order.
 TStringArray2D GetPortList();
 // Rows [port, X offset, Y offset] of the defined ports.

@@ -49,6 +49,22 @@ std::u16string formatSyncFailedMessage(std::u16string_view name, std::u16string_
            u"please contact a network administrator.\n\rError type:\n\r" + std::u16string(error);
 }
 
+std::u16string strayStampMessage(std::u16string_view name) {
+    return u"Passed over the stamp " + std::u16string(name) + u".dte: the central Data folder has no table " +
+           std::u16string(name) + u".";
+}
+
+std::u16string formatStampReplacedMessage(std::u16string_view name) {
+    return u"Replaced Format\\" + std::u16string(name) + u".dte, which was no stamp the print server could read (a "
+           u"link, a pipe or another file in its place): " + std::u16string(name) + u".fmt was copied anew.";
+}
+
+std::u16string formatStampNotSetMessage(std::u16string_view name, std::u16string_view why) {
+    return u"The stamp of " + std::u16string(name) + u".fmt was not written (" + std::u16string(why) +
+           u"): remove what stands in the place of Format\\" + std::u16string(name) +
+           u".dte; the file is copied again at the next synchronisation.";
+}
+
 bool isCopiedTable(std::u16string_view name) {
     return !name.empty() && upperCase(std::u16string(name)) != u"PCODE" && wire::mayReplaceWhole(toWire(name));
 }
@@ -59,6 +75,20 @@ TStringArray baseNames(const TStringArray &fileNames) {
     for (const auto &file : fileNames) {
         std::u16string base = file.substr(0, file.find(u'.'));
         if (seen.insert(upperCase(base)).second) out.push_back(base);
+    }
+    return out;
+}
+
+TStringArray stampsWithoutTable(const TStringArray &fileNames) {
+    std::set<std::u16string> tables;
+    for (const auto &file : fileNames)
+        if (upperCase(file).ends_with(u".TBL")) tables.insert(upperCase(file.substr(0, file.find(u'.'))));
+    TStringArray out;
+    for (const auto &base : baseNames(fileNames)) {
+        const std::u16string key = upperCase(base);
+        const bool stamped = std::any_of(fileNames.begin(), fileNames.end(),
+                                         [&](const std::u16string &file) { return upperCase(file) == key + u".DTE"; });
+        if (stamped && !tables.count(key)) out.push_back(base);
     }
     return out;
 }
@@ -222,19 +252,22 @@ public:
 private:
     struct Listing {
         bool ok = false;
-        TStringArray names;
+        TStringArray files, names;
         std::map<std::u16string, std::u16string> stamps;
     };
 
-    Listing listing(std::u16string_view dirFolder, std::u16string_view stampFolder) {
+    // passUnusable: a stamp its server could not read as one is listed as
+    // kUnusableStamp (GetFileDateTimes), the others as usual.
+    Listing listing(std::u16string_view dirFolder, std::u16string_view stampFolder, bool passUnusable = false) {
         Listing l;
         TStringArray2D dir = GetDirectoryList(dirFolder);
         if (isError(dir)) {
             ui_.errorBox(errorText(dir[0]));
             return l;
         }
-        l.names = baseNames(dir.empty() ? TStringArray{} : dir[0]);
-        TStringArray2D stamps = GetFileDateTimes(stampFolder, nameTable(l.names));
+        if (!dir.empty()) l.files = dir[0];
+        l.names = baseNames(l.files);
+        TStringArray2D stamps = GetFileDateTimes(stampFolder, nameTable(l.names), passUnusable);
         if (isError(stamps)) {
             ui_.errorBox(errorText(stamps[0]));
             return l;
@@ -253,8 +286,13 @@ private:
         guard.central();
         if (!central.ok || !local.ok) return;
         std::vector<std::pair<std::u16string, std::u16string>> chosen;  // name, definition
+        const TStringArray strays = stampsWithoutTable(central.files);
         for (const auto &name : central.names) {
             if (!isCopiedTable(name)) continue;
+            if (std::find(strays.begin(), strays.end(), name) != strays.end()) {
+                ui_.status(strayStampMessage(name));
+                continue;
+            }
             std::u16string key = upperCase(name);
             auto l = local.stamps.find(key);
             if (l != local.stamps.end() && upperCase(l->second) == upperCase(central.stamps[key])) continue;
@@ -487,19 +525,22 @@ private:
             FileReadFinish(begin[0]);
         }
         SessionGuard::local();
-        Listing local = listing(u"format", u"format");
+        Listing local = listing(u"format", u"format", true);
         guard.central();
         if (!local.ok) return;
         std::string folder = resolvePath(toWire(gDataPath), "Format");
         for (const auto &[name, stamp] : central) {
             auto l = local.stamps.find(upperCase(name));
             if ((l != local.stamps.end() && upperCase(l->second) == upperCase(stamp))) continue;
-            copyFormat(name, stamp, folder);
+            copyFormat(name, stamp, folder, l != local.stamps.end() && l->second == kUnusableStamp);
             guard.central();
         }
     }
 
-    void copyFormat(const std::u16string &name, const std::u16string &stamp, const std::string &folder) {
+    // unusableStamp: the stamp here was none the server could read; the
+    // server's SDT puts the new one in its place by rename.
+    void copyFormat(const std::u16string &name, const std::u16string &stamp, const std::string &folder,
+                    bool unusableStamp) {
         if (!isPlainName(toWire(name))) {
             ui_.errorBox(formatSyncFailedMessage(name, u"The name is not a plain file name."));
             return;
@@ -516,7 +557,9 @@ private:
             return;
         }
         SessionGuard::local();
-        SetFileDateTime(u"Format", name, stamp);
+        const std::u16string set = SetFileDateTime(u"Format", name, stamp);
+        if (set != u"ACK") ui_.status(formatStampNotSetMessage(name, set));
+        else if (unusableStamp) ui_.status(formatStampReplacedMessage(name));
     }
 
     SyncUi &ui_;

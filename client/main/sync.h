@@ -6,6 +6,13 @@
 // print-server settings and format files.
 // Widget-free: the window `Tsync` shows the steps through SyncUi.
 //
+// Stamps: a central "Data" stamp with no table behind it is passed over,
+// named in a status line.  A format file whose stamp here is none that
+// this machine's server can read (an operator's link, pipe or other file
+// in its place) counts as unstamped: it is copied anew and the server
+// puts its stamp in that place by rename, which replaces a link itself,
+// never what it leads to; a status line says which.
+//
 // The run acts as the template administrator "@Admin" with the site's
 // TemplatePassword.  A guard gives the session back its print server, user
 // ID and password and logs "@Admin" out of the central server on every way
@@ -63,11 +70,22 @@ std::u16string usersNotReadMessage(std::u16string_view list, std::u16string_view
 // (for a ten-character ID, well within the window's label).
 std::u16string disabledUserMessage(std::u16string_view userId);
 std::u16string formatSyncFailedMessage(std::u16string_view name, std::u16string_view error);
+// The status line of a central stamp with no table behind it, passed over.
+std::u16string strayStampMessage(std::u16string_view name);
+// The status lines of a format file whose stamp here was no stamp (a link,
+// a pipe, a file the print server may not read in its place): copied anew
+// and its stamp put in that place, or not (why: the error text).
+std::u16string formatStampReplacedMessage(std::u16string_view name);
+std::u16string formatStampNotSetMessage(std::u16string_view name, std::u16string_view why);
 
 // The base names of a directory listing: each file name cut before its
 // first "."; names equal without regard to case give one name (the first
 // spelling, in listing order).
 TStringArray baseNames(const TStringArray &fileNames);
+// The base names of a "Data" listing that have a stamp (".dte") but no
+// table's data file (".tbl"), without regard to case: a stamp a
+// synchronisation passes over.
+TStringArray stampsWithoutTable(const TStringArray &fileNames);
 
 // Whether the synchronisation copies a table of the central "Data"
 // listing: reference data only.  Left out are the older product table

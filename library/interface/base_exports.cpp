@@ -24,15 +24,11 @@ using namespace cv;
 namespace {
 std::string str(const char *p) { return p ? std::string(p) : std::string(); }
 
-// A stamp folder that arrives from outside is relative to the data folder
-// and must stay below it; a stamp name is a plain name.
+// A stamp that arrives from outside is one the synchronisation keeps, in
+// its folder below the data folder.
 bool stampTarget(const char *folder, const char *name, std::string *dir) {
-    std::string f = toSlashes(str(folder));
-    while (!f.empty() && f.front() == '/') f.erase(0, 1);
-    *dir = resolvePath(globals().gHomeDir, f);
-    std::string n = str(name);
-    if (globals().gHomeDir.empty() || !isPlainName(n)) return false;
-    return f.empty() ? true : isBelow(globals().gHomeDir, *dir);
+    *dir = syncedStampFolder(globals().gHomeDir, str(folder), str(name));
+    return !dir->empty();
 }
 }  // namespace
 

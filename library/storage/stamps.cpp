@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <strings.h>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -44,17 +45,20 @@ void unlockStamp(int fd) {
 
 // Where another account may change the folder (the format files' folder,
 // which the operators' group writes), the stamp goes in as a file of its
-// own renamed over the name: whatever an operator put there (a link to a
-// file of the server's, a pipe) is replaced, or, when it cannot be (no
-// regular file: a link, a pipe; one this account cannot read), the stamp
-// is refused; nothing is written through it.  In a folder only this
+// own renamed over the name: whatever an operator put there is replaced,
+// a link itself and never what it leads to, a pipe, a file this account
+// cannot read (none of them is a stamp, and a stamp's whole content is
+// the one written here); only a folder in its place refuses the stamp.
+// Nothing is written through what was there.  In a folder only this
 // account writes (the tables', where a table keeps its stamp mapped) the
 // stamp is written in place, under the writers' lock, in a regular file
 // opened without following a link.
 int writeStamp(const std::string &path, const std::string &bytes19, bool sync = true) {
     const std::string folder = path.substr(0, path.find_last_of('/') + 1);
     if (othersMayChange(folder))
-        return writeFileAtomic(path, bytes19, FileSharing{0664, folder}, nullptr) ? kOk : kStampSetFailed;
+        return writeFileAtomic(path, bytes19, FileSharing{0664, folder}, nullptr, Replaces::kAnyFile)
+                   ? kOk
+                   : kStampSetFailed;
     int fd = openRegularFile(path, O_WRONLY | O_CREAT, nullptr, 0664);
     if (fd < 0) return kStampSetFailed;
     if (!lockStamp(fd, F_WRLCK)) {
@@ -79,7 +83,40 @@ std::string nowStamp() {
 
 constexpr size_t kStampBytes = 19;
 
+// The stamps the synchronisation compares and sets, by folder: each a
+// stamp of a file of the folder with the extension given (the file must be
+// there), or of the one name given.
+struct SyncedStamps {
+    const char *folder;
+    const char *extension;
+    const char *onlyName;
+};
+constexpr SyncedStamps kSyncedStamps[] = {
+    {"Data", ".tbl", nullptr},    // a table, by its data file
+    {"Format", ".fmt", nullptr},  // a format file
+    {"Config", nullptr, "paswrd"},  // the users file
+};
+
 }  // namespace
+
+std::string syncedStampFolder(const std::string &home, const std::string &folder, const std::string &fileName) {
+    if (home.empty() || !isPlainName(fileName)) return {};
+    std::string f = toSlashes(folder);
+    while (!f.empty() && f.front() == '/') f.erase(0, 1);
+    while (!f.empty() && f.back() == '/') f.pop_back();
+    const std::string name = fileName.substr(0, fileName.find('.'));
+    if (name.empty()) return {};
+    for (const SyncedStamps &synced : kSyncedStamps) {
+        if (strcasecmp(f.c_str(), synced.folder) != 0) continue;
+        const std::string dir = resolvePath(home, f);
+        if (!isBelow(home, dir)) return {};
+        if (synced.onlyName) return strcasecmp(name.c_str(), synced.onlyName) == 0 ? dir : std::string();
+        struct stat st {};
+        const std::string file = joinPath(dir, resolveName(dir, name + synced.extension));
+        return lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? dir : std::string();
+    }
+    return {};
+}
 
 std::string stampPath(const std::string &folder, const std::string &fileName) {
     std::string name = fileName.substr(0, fileName.find('.'));

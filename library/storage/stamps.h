@@ -10,13 +10,25 @@
 // pipe in its place): platform/paths.h openRegularFile.  In a folder
 // another account may change (othersMayChange: the format files', which
 // the operators' group writes) a stamp is written as a file of its own
-// renamed over the name, or refused when what is there is no regular file
-// this account can read; elsewhere (the tables', the server's own) it is
-// written over byte 0 of the regular file there and never shortened, and
-// writers serialise on a byte-range lock of bytes 0-1.
+// renamed over the name, replacing whatever stands there (a link itself,
+// never what it leads to; a pipe; a file this account cannot read) but a
+// folder; elsewhere (the tables', the server's own) it is written over
+// byte 0 of the regular file there and never shortened, and writers
+// serialise on a byte-range lock of bytes 0-1.
 #include <string>
 
 namespace cv {
+
+// The stamps a request from outside may read or set, those the start-up
+// synchronisation compares and sets (client/main/sync.cpp): a table's in
+// "Data" (its data file ".tbl" there), a format file's in "Format" (its
+// ".fmt" there: the synchronisation writes a new format file before it
+// stamps it) and the users file's, "paswrd", in "Config".  folder is
+// relative to the data folder home, in any case, with "\" or "/" around it
+// or not; fileName a plain name, cut at its first ".".  The stamp's folder
+// below home, or "" for any other folder or name (the server's own files,
+// the logs, a name with no table or format file behind it).
+std::string syncedStampFolder(const std::string &home, const std::string &folder, const std::string &fileName);
 
 // Stamp-file path of a file: folder + name without extension + ".dte".
 std::string stampPath(const std::string &folder, const std::string &fileName);

@@ -250,6 +250,15 @@ TEST_F(LinkListRequests, GetFileDateTimesMarksMissingStamps) {
     EXPECT_EQ(show(GetFileDateTimes(u"Data", {})), "[][]");
     server_.script({"ERR,\"228\",\"File open failed\""});
     EXPECT_EQ(show(GetFileDateTimes(u"Data", {{u"A"}, {u"B"}})), "[ERROR][ERR(228) File open failed]");
+    // A stamp its server could not read as one ends the list, unless asked
+    // to pass such stamps: then it is marked and the list goes on.
+    const std::vector<std::string> unusable = {"ERR,\"225\",\"Open dte file failed\"",
+                                               "ERR,\"227\",\"Read of dte file failed\"", "20240202120000000"};
+    server_.script(unusable);
+    EXPECT_EQ(show(GetFileDateTimes(u"Format", {{u"A"}, {u"B"}, {u"C"}})), "[ERROR][ERR(225) Open dte file failed]");
+    server_.script(unusable);
+    EXPECT_EQ(show(GetFileDateTimes(u"Format", {{u"A"}, {u"B"}, {u"C"}}, true)),
+              "[A][UNUSABLE]\n[B][UNUSABLE]\n[C][20240202120000000]");
 }
 
 TEST_F(LinkListRequests, GetPortListReadsAll64PortsInOrder) {

@@ -10,7 +10,11 @@
 // format file, the synchronisation's stamps), no byte of such a file is
 // read or written, every request is answered (the test waits for each
 // reply with the generous bound, never for a time), and the next request
-// is served.
+// is served.  A stamp's name so taken counts as no stamp: the
+// synchronisation copies its format file anew and the server's stamp
+// replaces the link itself.  Stamps are read and set nowhere else than
+// where the synchronisation keeps them, and a central stamp with no table
+// behind it is passed over.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +30,7 @@
 #include <vector>
 
 #include "common/cipher.h"
+#include "client/main/sync.h"
 #include "common/prot_ini.h"
 #include "platform/paths.h"
 #include "protocol/wire.h"
@@ -129,6 +134,14 @@ protected:
                                                                           : std::string(std::strerror(errno));
         });
     }
+    // The operator removes Format/NAME and makes a folder of that name.
+    std::string operatorPutsAFolder(const std::string &name) {
+        const std::string path = d_ + "/Format/" + name;
+        return test::asAccount(test::kOperatorAccount, [&] {
+            return ::unlink(path.c_str()) == 0 && mkdir(path.c_str(), 0770) == 0 ? std::string("ok")
+                                                                                 : std::string(std::strerror(errno));
+        });
+    }
     std::string operatorWrites(const std::string &name, const std::string &text) {
         const std::string path = d_ + "/Format/" + name, beside = path + ".new";
         return test::asAccount(test::kOperatorAccount, [&] {
@@ -211,9 +224,14 @@ TEST_F(FormatFolder, AFileReadReadsOnlyTheFormatFileItsBeginChecked) {
     }
 }
 
+// A format file's stamp: none is read through a link or pipe in its place
+// (225); a stamp set replaces the link itself, or the pipe, by a stamp of
+// the server's own, and what the link led to is as it was.  A folder in its
+// place stays, and the stamp is refused.
 TEST_F(FormatFolder, AStampIsNeitherReadNorWrittenThroughALinkOrAPipe) {
     const std::vector<std::string> before = serversFiles();
     const std::string stamp = d_ + "/Format/Poke.dte";
+    ASSERT_EQ(operatorWrites("Poke.fmt", "^XA\r\n^XZ\r\n"), "ok");
     for (const Target &t : targets()) {
         ::unlink(stamp.c_str());
         ASSERT_EQ(put("Poke.dte", t), "ok") << t.what;
@@ -223,23 +241,79 @@ TEST_F(FormatFolder, AStampIsNeitherReadNorWrittenThroughALinkOrAPipe) {
         // The folder's listing names regular files of one name only.
         const std::string listing = ask("CLERK", "DIR,\"Format\"");
         EXPECT_NE(listing.find("WB1.fmt"), std::string::npos) << t.what << ": " << listing;
-        EXPECT_EQ(listing.find("Poke"), std::string::npos) << t.what << ": " << listing;
-        // A stamp is renamed over the name: a hard link is replaced, never
-        // written through; a symbolic link or a pipe, which this account
-        // could not know it replaces, is left as it is.
-        const std::string set = ask("@Admin", "SDT,\"Format\",\"Poke\",\"20261216000000000\"");
-        EXPECT_EQ(set.rfind(t.hard ? "ACK" : "ERR,\"223\"", 0), 0u) << t.what << ": " << set;
+        EXPECT_EQ(listing.find("Poke.dte"), std::string::npos) << t.what << ": " << listing;
+        // A stamp is renamed over the name: a link, symbolic or hard, or a
+        // pipe is replaced itself, never written through.
+        EXPECT_EQ(ask("@Admin", "SDT,\"Format\",\"Poke\",\"20261216000000000\""), "ACK") << t.what;
         EXPECT_TRUE(served()) << t.what;
         EXPECT_EQ(serversFiles(), before) << t.what;
         struct stat st;
         ASSERT_EQ(lstat(stamp.c_str(), &st), 0) << t.what;
-        if (t.hard) {
-            EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1) << t.what << ": a stamp of its own";
-            EXPECT_EQ(bytesOf(stamp), "20261216000000000\r\n") << t.what;
-        } else {
-            EXPECT_TRUE(t.path.empty() ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode)) << t.what << ": left as it is";
-        }
+        ASSERT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1) << t.what << ": replaced by a stamp of its own";
+        EXPECT_EQ(st.st_uid, test::userId("daemon")) << t.what;
+        EXPECT_EQ(bytesOf(stamp), "20261216000000000\r\n") << t.what;
     }
+    ASSERT_EQ(operatorPutsAFolder("Poke.dte"), "ok");
+    EXPECT_EQ(ask("CLERK", "GDT,\"Format\",\"Poke\"").rfind("ERR,\"225\"", 0), 0u);
+    EXPECT_EQ(ask("@Admin", "SDT,\"Format\",\"Poke\",\"20261216000000000\"").rfind("ERR,\"223\"", 0), 0u);
+    EXPECT_TRUE(fs::is_directory(stamp)) << "left as it is";
+    EXPECT_TRUE(served());
+}
+
+// Stamps are read and set only where the synchronisation keeps them: a
+// table's in "Data", a format file's in "Format", the users file's in
+// "Config".  Any other folder or name is refused, whoever asks, and no
+// file is made or changed among the server's own.
+TEST_F(FormatFolder, StampsAreReadAndSetOnlyWhereTheSynchronisationKeepsThem) {
+    const std::vector<std::string> before = serversFiles();
+    const std::string logMonth = fs::path(logFile_).stem().string();
+    const struct {
+        const char *what;
+        std::string folder, name;
+    } refused[] = {
+        {"a log's name", "Log", "zz1"},
+        {"a month of the activity log", "Log", logMonth},
+        {"the server's settings", "Config", "cvprintserver"},
+        {"the workstations file", "Config", "cvprintserver.workstations"},
+        {"the ports file", "Config", "Portcfg"},
+        {"the client settings", "Config", "CVClient"},
+        {"the export folder", "Quenmar", "zz3"},
+        {"a table that is not there", "Data", "zz4"},
+        {"a file of Data that is no table", "Data", "DnrTyp"},
+        {"a format file that is not there", "Format", "NoSuch"},
+        {"a folder that is not there", "Elsewhere", "paswrd"},
+    };
+    for (const auto &c : refused) {
+        const std::string args = "\"" + c.folder + "\",\"" + c.name + "\"";
+        // The server's own stamp of its ports file is there, and stays.
+        const std::string stampFile = d_ + "/" + c.folder + "/" + c.name.substr(0, c.name.find('.')) + ".dte";
+        const std::string stampBefore = bytesOf(stampFile);
+        const std::string set = ask("@Admin", "SDT," + args + ",\"20261216000000000\"");
+        EXPECT_EQ(set.rfind("ERR,\"223\"", 0), 0u) << c.what << ": " << set;
+        const std::string read = ask("@Admin", "GDT," + args);
+        EXPECT_EQ(read.rfind("ERR,\"224\"", 0), 0u) << c.what << ": " << read;
+        EXPECT_EQ(bytesOf(stampFile), stampBefore) << c.what;
+    }
+    EXPECT_EQ(serversFiles(), before);
+    // The synchronisation's own are read and set.
+    for (const std::string args : {"\"Data\",\"Facility\"", "\"Format\",\"WB1\"", "\"Config\",\"paswrd\""}) {
+        EXPECT_EQ(ask("@Admin", "SDT," + args + ",\"20261216000000000\""), "ACK") << args;
+        EXPECT_EQ(ask("CLERK", "GDT," + args), "20261216000000000") << args;
+    }
+    EXPECT_TRUE(served());
+}
+
+// A central "Data" stamp with no table behind it (an older server set one
+// for any name) is passed over and named; the synchronisation goes on and
+// ends well, and nothing of that name is made here.
+TEST_F(FormatFolder, AStrayCentralStampIsPassedOverAndNamed) {
+    std::ofstream(central_.dir + "/Data/zz4.dte", std::ios::binary) << "20261216000000000\r\n";
+    std::string output;
+    EXPECT_EQ(syncAsOperator(&output), 0) << output;
+    EXPECT_NE(output.find(toWire(strayStampMessage(u"zz4"))), std::string::npos) << output;
+    EXPECT_EQ(output.find("zz4 table"), std::string::npos) << output;
+    for (const char *file : {"zz4.dte", "zz4.tbl", "zz4.def"}) EXPECT_FALSE(fs::exists(d_ + "/Data/" + file)) << file;
+    EXPECT_TRUE(served());
 }
 
 TEST_F(FormatFolder, APrintByFormatFileReadsNoFileOfTheServersAndWaitsOnNoPipe) {
@@ -278,44 +352,56 @@ TEST_F(FormatFolder, APrintByFormatFileReadsNoFileOfTheServersAndWaitsOnNoPipe) 
 
 // An operator renames the stamp this machine's server made for the
 // wristband template away and links its name to a file of the server's,
-// or puts a pipe there.  The synchronisation reads no stamp through either
-// (it stops, saying why) and writes none, and what they lead to is as it
-// was; once the operator's thing is gone, the next synchronisation stamps
-// the template again, as a file of the server's own.
-TEST_F(FormatFolder, TheSynchronisationsStampsGoThroughNoLinkOrPipe) {
-    const std::string stamp = d_ + "/Format/WB1.dte";
-    ASSERT_TRUE(fs::exists(d_ + "/Config/cvprintserver.workstations"));
+// or puts a pipe there, and changes the template.  The synchronisation
+// reads no stamp through either: it counts as none, the template is copied
+// anew, and this machine's server puts the stamp in the name's place, a
+// file of its own, saying so; what the link led to is as it was.  A folder
+// in the stamp's place cannot be replaced: the run names it and goes on.
+TEST_F(FormatFolder, TheSynchronisationCopiesAFormatFileAnewPastALinkedStamp) {
+    const std::string stamp = d_ + "/Format/WB1.dte", format = d_ + "/Format/WB1.fmt";
+    const std::string central = bytesOf(central_.dir + "/Format/WB1.fmt");
+    ASSERT_EQ(bytesOf(format), central);
+    const std::string replaced = toWire(formatStampReplacedMessage(u"WB1"));
     const std::vector<std::string> before = serversFiles();
     const std::vector<Target> cases = {{"the workstations file", d_ + "/Config/cvprintserver.workstations"},
                                        {"the users file", d_ + "/Config/paswrd.dat"},
                                        {"a named pipe", ""}};
+    auto operatorMoves = [&](const std::string &from, const std::string &to) {
+        return test::asAccount(test::kOperatorAccount, [&] {
+            return std::rename(from.c_str(), to.c_str()) == 0 ? std::string("ok") : std::string(std::strerror(errno));
+        });
+    };
     for (const Target &t : cases) {
         struct stat st;
         ASSERT_EQ(lstat(stamp.c_str(), &st), 0) << t.what;
         ASSERT_TRUE(S_ISREG(st.st_mode)) << t.what;
         EXPECT_EQ(st.st_uid, test::userId("daemon")) << t.what;
-        ASSERT_EQ(test::asAccount(test::kOperatorAccount,
-                                  [&] {
-                                      const std::string away = d_ + "/Format/WB1.away";
-                                      return std::rename(stamp.c_str(), away.c_str()) == 0 ? std::string("ok")
-                                                                                           : std::string("not moved");
-                                  }),
-                  "ok")
-            << t.what;
+        ASSERT_EQ(operatorMoves(stamp, d_ + "/Format/WB1.away"), "ok") << t.what;
         ASSERT_EQ(operatorPuts("WB1.dte", t.path), "ok") << t.what;
+        ASSERT_EQ(operatorWrites("WB1.fmt", "^XA\r\n^FO10,10^FDthe operator's^FS\r\n^XZ\r\n"), "ok") << t.what;
         std::string output;
-        EXPECT_EQ(syncAsOperator(&output), 1) << t.what << ": " << output;
-        EXPECT_NE(output.find("cvsync: ERR(225) Open dte file failed"), std::string::npos) << t.what << ": " << output;
+        EXPECT_EQ(syncAsOperator(&output), 0) << t.what << ": " << output;
+        EXPECT_NE(output.find(replaced), std::string::npos) << t.what << ": " << output;
+        EXPECT_EQ(bytesOf(format), central) << t.what << ": copied anew";
         EXPECT_EQ(serversFiles(), before) << t.what;
         ASSERT_EQ(lstat(stamp.c_str(), &st), 0) << t.what;
-        EXPECT_TRUE(t.path.empty() ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode)) << t.what << ": left as it is";
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << t.what << ": replaced";
+        EXPECT_EQ(st.st_uid, test::userId("daemon")) << t.what;
         EXPECT_TRUE(served()) << t.what;
-        ASSERT_EQ(test::asAccount(test::kOperatorAccount,
-                                  [&] { return ::unlink(stamp.c_str()) == 0 ? std::string("ok") : std::string("kept"); }),
-                  "ok");
+        // The stamp holds: the next run copies nothing.
         EXPECT_EQ(syncAsOperator(&output), 0) << t.what << ": " << output;
-        EXPECT_EQ(serversFiles(), before) << t.what;
+        EXPECT_EQ(output.find("WB1"), std::string::npos) << t.what << ": " << output;
     }
+    ASSERT_EQ(operatorPutsAFolder("WB1.dte"), "ok");
+    std::string output;
+    EXPECT_EQ(syncAsOperator(&output), 0) << output;
+    EXPECT_NE(output.find("The stamp of WB1.fmt was not written (ERR(223)"), std::string::npos) << output;
+    EXPECT_TRUE(fs::is_directory(stamp));
+    EXPECT_EQ(serversFiles(), before);
+    ASSERT_EQ(test::asAccount(test::kOperatorAccount,
+                              [&] { return ::rmdir(stamp.c_str()) == 0 ? std::string("ok") : std::string("kept"); }),
+              "ok");
+    EXPECT_EQ(syncAsOperator(&output), 0) << output;
     struct stat st;
     ASSERT_EQ(lstat(stamp.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));

@@ -130,6 +130,10 @@ CV_API uint8_t CVValidIPAddrs(const char *text);
 CV_API int32_t CVValidDINCode(const char *din);
 
 CV_API uint16_t CVSetFileDTS(const char *folder, const char *fileName);
+/* The two stamp exports of a folder relative to the data folder take only
+   the stamps the synchronisation keeps: a table's of "Data", a format
+   file's of "Format" (each with its file there) and "paswrd" of "Config";
+   any other is refused, 223 and 224. */
 CV_API uint16_t CVSetFileLiteralDTS(const char *folder, const char *fileName, const char *stamp);
 CV_API uint16_t CVGetFileDTS(const char *folder, const char *fileName, char *stamp18);
 

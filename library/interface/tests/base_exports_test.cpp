@@ -94,9 +94,19 @@ TEST_F(OpenLibrary, StampsThroughTheExports) {
 
     std::string config = (dir_ / "Config").string();
     fs::create_directories(config);
-    ASSERT_EQ(CVSetFileDTS(config.c_str(), "Portcfg.bin"), 0);
-    ASSERT_EQ(CVGetFileDTS("Config", "Portcfg", buf), 0);
+    ASSERT_EQ(CVSetFileDTS(config.c_str(), "paswrd.dat"), 0);
+    ASSERT_EQ(CVGetFileDTS("Config", "paswrd", buf), 0);
     EXPECT_STREQ(buf, "20240203040506007");
+    // The library's own stamps are written by full path; from outside only
+    // the synchronisation's are read or set: none of the ports file, of a
+    // name with no table behind it, nor any in another folder.
+    ASSERT_EQ(CVSetFileDTS(config.c_str(), "Portcfg.bin"), 0);
+    EXPECT_EQ(CVGetFileDTS("Config", "Portcfg", buf), 224);
+    EXPECT_EQ(CVSetFileLiteralDTS("Config", "Portcfg", "20231224235959123"), 223);
+    EXPECT_EQ(CVSetFileLiteralDTS("Data", "zz4", "20231224235959123"), 223);
+    EXPECT_EQ(CVSetFileLiteralDTS("Log", "Log2026_12", "20231224235959123"), 223);
+    EXPECT_FALSE(fs::exists(dir_ / "Data" / "zz4.dte"));
+    EXPECT_FALSE(fs::exists(dir_ / "Log" / "Log2026_12.dte"));
 }
 
 TEST_F(OpenLibrary, StampsStayInsideTheDataFolder) {

@@ -65,6 +65,55 @@ TEST_F(Stamps, StampFileSitsBesideTheFileWithoutItsExtension) {
     EXPECT_EQ(stampPath(data, "Facility.tbl"), data + "/FACILITY.DTE");
 }
 
+// The stamps a request may read or set are the synchronisation's: a
+// table's, a format file's and the users file's, each in its folder and
+// with its file behind it; the server's own files, the logs and a name
+// with nothing behind it have none.
+TEST_F(Stamps, OnlyTheSynchronisationsStampsAreTakenFromOutside) {
+    for (const char *folder : {"Format", "Config", "Log", "Quenmar"}) fs::create_directories(dir_ / folder);
+    for (const char *file : {"Data/AltPCode.tbl", "Data/AltPCode.def", "Data/Defined.def", "Data/DnrTyp.txt",
+                             "Format/WB1.fmt", "Format/Stray.dte", "Config/paswrd.dat", "Config/cvprintserver.conf",
+                             "Config/Portcfg.bin", "Log/Log2026_12.dat", "Quenmar/zz3.txt"})
+        std::ofstream(dir_ / file) << "x";
+    fs::create_symlink(dir_ / "Format" / "WB1.fmt", dir_ / "Format" / "Linked.fmt");
+    fs::create_directory(dir_ / "Format" / "Folder.fmt");
+    const std::string home = dir_.string() + "/";
+    const struct {
+        const char *folder, *name, *stampFolder;  // "": refused
+    } cases[] = {
+        {"Data", "AltPCode", "Data"},
+        {"\\data\\", "ALTPCODE.tbl", "Data"},
+        {"/Data", "altpcode", "Data"},
+        {"Data", "Defined", ""},       // a definition, no table file
+        {"Data", "DnrTyp", ""},        // a file of the folder, no table
+        {"Data", "zz4", ""},           // nothing behind the name
+        {"Data", ".tbl", ""},          // no name before the extension
+        {"Format", "WB1", "Format"},
+        {"FORMAT", "wb1.fmt", "Format"},
+        {"Format", "Stray", ""},       // a stamp with no format file
+        {"Format", "Linked", ""},      // a link is no format file of the folder's
+        {"Format", "Folder", ""},
+        {"Config", "paswrd", "Config"},
+        {"config\\", "PASWRD.dat", "Config"},
+        {"Config", "cvprintserver", ""},
+        {"Config", "Portcfg", ""},     // each machine keeps its own ports
+        {"Config", "cvprintserver.workstations", ""},
+        {"Log", "Log2026_12", ""},
+        {"Log", "zz1", ""},
+        {"Quenmar", "zz3", ""},
+        {"", "paswrd", ""},
+        {"Data/..", "AltPCode", ""},
+        {"Data/../Data", "AltPCode", ""},
+        {"Data", "../Data/AltPCode", ""},
+        {"Format", "", ""},
+    };
+    for (const auto &c : cases) {
+        const std::string want = *c.stampFolder ? resolvePath(home, c.stampFolder) : std::string();
+        EXPECT_EQ(syncedStampFolder(home, c.folder, c.name), want) << c.folder << " " << c.name;
+    }
+    EXPECT_EQ(syncedStampFolder("", "Data", "AltPCode"), "") << "no data folder";
+}
+
 TEST_F(Stamps, CurrentTimeIsWrittenAsSeventeenDigits) {
     ASSERT_EQ(setFileStamp((dir_ / "Data").string(), "AltPCode.tbl"), kOk);
     EXPECT_EQ(read(dir_ / "Data" / "AltPCode.dte"), "20240305070809010\r\n");
@@ -175,9 +224,10 @@ TEST_F(Stamps, RemovingAStamp) {
 
 // In the format files' folder, which the operators' group writes, a stamp
 // goes in as a file of its own renamed over the name: whatever is there is
-// replaced, or the stamp is refused; in the tables' folder, the server's
-// alone, it is written in place.  In neither is anything written or read
-// through a link, nor a pipe, socket or folder waited on.
+// replaced (a link itself, a pipe, a socket), a folder alone refuses it;
+// in the tables' folder, the server's alone, it is written in place and
+// refused when no regular file is there.  In neither is anything written
+// or read through a link, nor a pipe, socket or folder waited on.
 TEST_F(Stamps, NothingIsReadOrWrittenThroughWhatIsInAStampsPlace) {
     fs::create_directories(dir_ / "Format");
     fs::permissions(dir_ / "Format", fs::perms(02770));
@@ -193,16 +243,15 @@ TEST_F(Stamps, NothingIsReadOrWrittenThroughWhatIsInAStampsPlace) {
         bool replaced;                                 // the name holds the stamp, a file of its own
     } cases[] = {
         {"a link to the server's settings", "Format",
-         [&](const std::string &p) { return symlink(secretPath.c_str(), p.c_str()) == 0; }, kStampSetFailed,
-         kStampOpenFailed, false},
+         [&](const std::string &p) { return symlink(secretPath.c_str(), p.c_str()) == 0; }, kOk, kOk, true},
         {"a link to the server's settings", "Data",
          [&](const std::string &p) { return symlink(secretPath.c_str(), p.c_str()) == 0; }, kStampSetFailed,
          kStampOpenFailed, false},
         {"a server-made stamp renamed away and hard-linked to the server's settings", "Format",
          [&](const std::string &p) { return link(secretPath.c_str(), p.c_str()) == 0; }, kOk, kOk, true},
-        {"a named pipe", "Format", nullptr, kStampSetFailed, kStampOpenFailed, false},
+        {"a named pipe", "Format", nullptr, kOk, kOk, true},
         {"a named pipe", "Data", nullptr, kStampSetFailed, kStampOpenFailed, false},
-        {"a socket", "Format", test::makeSocket, kStampSetFailed, kStampOpenFailed, false},
+        {"a socket", "Format", test::makeSocket, kOk, kOk, true},
         {"a folder", "Format", [](const std::string &p) { return fs::create_directory(p); }, kStampSetFailed,
          kStampOpenFailed, false},
         {"a regular file", "Format", [](const std::string &p) { return bool(std::ofstream(p) << "x"); }, kOk, kOk,
@@ -252,7 +301,8 @@ TEST_F(Stamps, NothingIsReadOrWrittenThroughWhatIsInAStampsPlace) {
 // A table keeps its stamp mapped; a stamp set meanwhile in a folder another
 // account may change replaces the file, and the next change maps the new
 // one: the stamp every reader sees follows the table.  A link put in the
-// stamp's place is neither mapped nor written through.
+// stamp's place is neither mapped nor written through: the next change
+// puts a stamp of its own in its place.
 TEST_F(Stamps, AMappedStampFollowsItsFileAndNeverALink) {
     const std::string data = (dir_ / "Data").string();
     fs::permissions(dir_ / "Data", fs::perms(02770));
@@ -272,12 +322,19 @@ TEST_F(Stamps, AMappedStampFollowsItsFileAndNeverALink) {
     fs::remove(name);
     fs::create_symlink(secret, name);
     ms = 12;
-    EXPECT_EQ(kept.set(), kStampSetFailed);
+    EXPECT_EQ(kept.set(), kOk);
     kept.sync();
     EXPECT_EQ(read(secret), "TemplatePassword=Tmpl4site7\n");
+    EXPECT_FALSE(fs::is_symlink(name));
+    EXPECT_EQ(read(name), "20240305070809012\r\n");
+    fs::remove(name);
+    fs::create_symlink(secret, name);
     MappedStamp linked(data, "Kept.tbl");
-    EXPECT_EQ(linked.set(), kStampSetFailed);
+    ms = 13;
+    EXPECT_EQ(linked.set(), kOk);
     EXPECT_EQ(read(secret), "TemplatePassword=Tmpl4site7\n");
+    EXPECT_FALSE(fs::is_symlink(name));
+    EXPECT_EQ(read(name), "20240305070809013\r\n");
 }
 
 }  // namespace
