@@ -6,7 +6,10 @@
 //
 // The printers are the test queues of testsupport/lpd_queue.h, each on a
 // loopback address of its own at the one LPD port of the process.
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "platform/clock.h"
 #include "platform/event_log.h"
@@ -415,19 +419,32 @@ public:
         for (const char *ext : {".idx", ".dat"}) std::filesystem::rename(month_ + ext, month_ + ext + ".kept");
         std::filesystem::create_directories(month_ + ".idx");
     }
+    // The repair puts the kept files back in one step: the server's log
+    // writer tries its owed records again all the while and would make a
+    // new "Log" folder, or month, in a moment left empty.
     ~LogBroken() {
         if (how_ == kFolderReplaced) {
-            std::filesystem::remove(folder_);
-            std::filesystem::rename(folder_ + ".kept", folder_);
+            swapBack(folder_);
+            std::filesystem::remove(folder_ + ".kept");
             return;
         }
-        std::filesystem::remove(month_ + ".idx");
-        for (const char *ext : {".idx", ".dat"}) std::filesystem::rename(month_ + ext + ".kept", month_ + ext);
+        std::filesystem::rename(month_ + ".dat.kept", month_ + ".dat");
+        swapBack(month_ + ".idx");
+        std::filesystem::remove(month_ + ".idx.kept");
     }
     LogBroken(const LogBroken &) = delete;
     LogBroken &operator=(const LogBroken &) = delete;
 
 private:
+    // Exchanges path and path + ".kept" at once (what broke it ends up at
+    // ".kept").
+    static void swapBack(const std::string &path) {
+        const std::string kept = path + ".kept";
+        if (renameat2(AT_FDCWD, kept.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0)
+            throw std::filesystem::filesystem_error("cannot exchange", kept, path,
+                                                    std::error_code(errno, std::generic_category()));
+    }
+
     const How how_;
     const std::string folder_ = LibraryEnvironment::dir + "/Log", month_ = thisMonthsStem();
 };
