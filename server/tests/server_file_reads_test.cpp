@@ -46,14 +46,18 @@ TEST_F(ServerTest, AFullTableOfReadsMakesRoomFromTheOwnerFurthestAboveItsShare) 
     };
     auto address = [](int i) { return "127.0.7." + std::to_string(i); };
     std::vector<std::vector<std::string>> held(33);  // by address 127.0.7.1..32
-    for (int a = 1; a <= 32; ++a) {
+    // Every log-in (a password's check takes the machine's time) before the
+    // first read, so the reads are all begun within their life (a read
+    // untouched for a minute ends) however slow the machine.
+    for (int a = 1; a <= 32; ++a)
         ASSERT_EQ(askFrom(port, address(a), kClerk, logInRequest(kClerk, kClerkPassword)), "ACK");
+    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
+    for (int a = 1; a <= 32; ++a) {
         for (int n = 0; n < 8; ++n) {
             held[a].push_back(handleOf(askFrom(port, address(a), kClerk, begin)));
             ASSERT_FALSE(held[a].back().empty()) << address(a) << " read " << n;
         }
     }
-    ASSERT_EQ(logIn(kAdmin, kAdminPassword), "ACK");
     // Every CLERK session holds 8 of 256, CLERK all of them: of equals, the
     // one holding the most, then the first by address; its last read.
     std::vector<std::string> admins;
