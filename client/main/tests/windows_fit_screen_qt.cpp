@@ -151,7 +151,7 @@ private slots:
 };
 
 int main(int argc, char **argv) {
-        cv::test::useTestScreens();
+    cv::test::useTestScreens();
     QApplication app(argc, argv);
     WindowsFitScreenTest test;
     QTEST_SET_MAIN_SOURCE_PATH
