@@ -357,12 +357,21 @@ TEST_F(BusyCentralReads, AWorkstationReadsItsFormatFilesWhileOthersHoldEveryRead
         std::string peer, handle;
     };
     std::vector<Held> held;
+    // Every log-in (a password's check takes the machine's time) before the
+    // first read, so the reads are all begun within their life (a read
+    // untouched for a minute ends) however slow the machine.
     for (int host = 2; host < 34; ++host) {
         const std::string peer = "127.0.0." + std::to_string(host);
         test::WireClient w;
         w.sourceAddress = peer;
         ASSERT_TRUE(w.connect(central_.serverPort)) << peer;
         ASSERT_EQ(w.request("@User", "LGI,\"@User\",\"" + tmpl + "\""), "ACK") << peer;
+    }
+    for (int host = 2; host < 34; ++host) {
+        const std::string peer = "127.0.0." + std::to_string(host);
+        test::WireClient w;
+        w.sourceAddress = peer;
+        ASSERT_TRUE(w.connect(central_.serverPort)) << peer;
         for (int n = 0; n < 8; ++n) {
             const std::vector<std::string> r =
                 wire::splitDataReply(w.request("@User", "FRB,\"format\\WB1.fmt\""), false);
