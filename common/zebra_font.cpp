@@ -1,6 +1,10 @@
 #include "common/zebra_font.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+
+#include "common/number_format.h"
 
 namespace cv {
 namespace {
@@ -31,6 +35,14 @@ constexpr std::array<const char *, 128> kLookAlike = {
     "d",  "n",  "o",  "o",   "o",  "o",   "o",   "+",  "o",  "u",  "u",  "u",  "u",  "y", "p",  "y",  // F0-FF
 };
 
+constexpr double kFitStep = 0.02;
+constexpr int64_t kMinCharDots = 12;
+constexpr int64_t kMaxCharDots = 1000;
+// More steps than the whole range of character sizes (0 to 52.4 mm) needs.
+constexpr int kMaxFitSteps = 4000;
+
+int64_t charSizeDots(double charWidth) { return trunc64(charWidth * kZebraCharDotsPerMm + 0.5); }
+
 }  // namespace
 
 int64_t zebraTextDots(int64_t charDots, std::string_view text) {
@@ -45,6 +57,31 @@ int64_t zebraTextDots(int64_t charDots, std::string_view text) {
         }
     }
     return dots;
+}
+
+double zebraTextWidth(double charWidth, std::string_view text) {
+    if (text.empty()) return 0;
+    const int64_t size = std::clamp(charSizeDots(charWidth), kMinCharDots, kMaxCharDots);
+    return static_cast<double>(zebraTextDots(size, text)) / kZebraLabelDotsPerMm;
+}
+
+double zebraFitCharWidth(double width, double charWidth, std::string_view text) {
+    if (text.empty() || !std::isfinite(width) || !std::isfinite(charWidth)) return charWidth;
+    double w = charWidth;
+    if (width - zebraTextWidth(w, text) >= 0) {
+        for (int i = 0; i < kMaxFitSteps; ++i) {
+            w += kFitStep;
+            if (zebraTextWidth(w, text) >= width) return w;
+            if (charSizeDots(w) >= kMaxCharDots) return w;  // the font grows no more
+        }
+    } else {
+        for (int i = 0; i < kMaxFitSteps; ++i) {
+            w -= kFitStep;
+            if (zebraTextWidth(w, text) <= width) return w;
+            if (charSizeDots(w) <= kMinCharDots) return w;  // the font shrinks no more
+        }
+    }
+    return w;
 }
 
 }  // namespace cv

@@ -1,14 +1,31 @@
 #pragma once
 // The Zebra printers' scalable font (font 0) by the widths of its
 // characters: the Zebra translator centres and fits texts by them, and the
-// client's on-screen label draws a group's letters as wide as they print.
+// client's on-screen label draws a group's letters as wide and where they
+// print.
 #include <cstdint>
 #include <string_view>
 
 namespace cv {
 
+// Character sizes of the Zebra job: a character width of w mm is written as
+// w x 19.1 dots ("^A0,h,w"), measured at that size rounded, within 12 to
+// 1000 dots; the label's own dots are 12 per mm.
+inline constexpr double kZebraCharDotsPerMm = 19.1;
+inline constexpr double kZebraLabelDotsPerMm = 12.0;
+
 // Dots of a text (Windows-1252) at a character size of charDots, the width
 // of "^A0,h,w"; each character's width is cut to a whole dot.
 int64_t zebraTextDots(int64_t charDots, std::string_view text);
+
+// The printed width (mm) of a text at character width `charWidth` (mm).
+double zebraTextWidth(double charWidth, std::string_view text);
+
+// The character width, in 0.02 mm steps from `charWidth`, at which `text`
+// meets `width`: growing, the first at which it is at least as wide;
+// shrinking, the first at which it is no wider.  The search ends where the
+// printer's character size stops changing (12 to 1000 dots), and an empty
+// text keeps `charWidth`.
+double zebraFitCharWidth(double width, double charWidth, std::string_view text);
 
 }  // namespace cv

@@ -199,7 +199,7 @@ TGroupLetters::TGroupLetters(QWidget *parent, const QString &name) : QWidget(par
     hide();
 }
 
-void TGroupLetters::showLetters(const GroupLetters &letters, int left, int width) {
+void TGroupLetters::showLetters(const GroupLetters &letters, int left) {
     lines_.clear();
     for (const std::u16string &line : letters.lines) lines_ << q(line);
     if (lines_.isEmpty() || letters.heightDots <= 0) {
@@ -208,7 +208,7 @@ void TGroupLetters::showLetters(const GroupLetters &letters, int left, int width
     }
     reversed_ = letters.reversed;
     // A narrow bold face, as the printer's scalable font is a condensed
-    // bold, each line drawn as wide as it prints.
+    // bold, each line drawn as wide and where it prints.
     QFont f(QStringLiteral("Arial Narrow"));
     f.setPixelSize(std::max(1, int(std::lround(letters.heightDots * kPreviewPixelsPerDot))));
     f.setBold(true);
@@ -219,22 +219,29 @@ void TGroupLetters::showLetters(const GroupLetters &letters, int left, int width
     // The box round the glyphs themselves (a round letter overshoots the
     // capital height and the baseline a little).
     widths_.clear();
-    int wide = 0;
+    QList<int> lefts;
     ascent_ = fm.capHeight();
     int descent = 0;
     for (qsizetype i = 0; i < lines_.size(); ++i) {
-        const int printed = size_t(i) < letters.lineDots.size() ? letters.lineDots[size_t(i)] : 0;
+        const size_t at = size_t(i);
+        const int printed = at < letters.lineDots.size() ? letters.lineDots[at] : 0;
         widths_ << std::max(1, int(std::lround(printed * kPreviewPixelsPerDot)));
-        wide = std::max(wide, widths_.back());
+        lefts << int(std::lround((at < letters.lineLeftDots.size() ? letters.lineLeftDots[at] : 0) *
+                                 kPreviewPixelsPerDot));
         const QRect glyphs = fm.tightBoundingRect(lines_[i]);
         ascent_ = std::max(ascent_, -glyphs.top());
         descent = std::max(descent, glyphs.bottom() + 1);
     }
-    const int w = wide + 2 * margin_;
+    const int from = *std::min_element(lefts.begin(), lefts.end());
+    int to = from;
+    for (qsizetype i = 0; i < lines_.size(); ++i) to = std::max(to, lefts[i] + widths_[i]);
+    offsets_.clear();
+    for (int l : lefts) offsets_ << l - from;
+    const int w = to - from + 2 * margin_;
     const int h = ascent_ + descent + int(lines_.size() - 1) * step_ + 2 * margin_;
     // The printed top is the capitals' top.
     const int top = int(std::lround(letters.topDots * kPreviewPixelsPerDot)) - margin_ - (ascent_ - fm.capHeight());
-    setGeometry(left + std::max(0, (width - w) / 2), std::max(0, top), w, h);
+    setGeometry(std::max(0, left + from - margin_), std::max(0, top), w, h);
     show();
     update();
 }
@@ -249,9 +256,10 @@ void TGroupLetters::paintEvent(QPaintEvent *) {
     for (qsizetype i = 0; i < lines_.size(); ++i) {
         const QRect glyphs = fm.tightBoundingRect(lines_[i]);
         if (glyphs.width() <= 0) continue;
-        // The glyphs squeezed or widened to the printed width, centred.
+        // The glyphs squeezed or widened to the printed width, where the
+        // line prints.
         p.save();
-        p.translate((width() - widths_[i]) / 2, margin_ + ascent_ + int(i) * step_);
+        p.translate(margin_ + offsets_[i], margin_ + ascent_ + int(i) * step_);
         p.scale(double(widths_[i]) / glyphs.width(), 1);
         p.drawText(-glyphs.left(), 0, lines_[i]);
         p.restore();
@@ -800,8 +808,7 @@ void TLabelPreview::showGroup(const GroupControls &c, const QString &folder, con
     }
     RhBand band = d.rhBand ? rhBand(cell(*groupRow, 7), gAltRhEnabled, gAltRhNeg, gAltRhPos) : RhBand{};
     c.memo[0]->setGeometry(band.visible ? c.groupTextAboveBand : c.groupText);
-    // 50 mm: the width of the label's centred group block.
-    c.letters->showLetters(d.letters, c.lettersLeft, int(std::lround(600 * kPreviewPixelsPerDot)));
+    c.letters->showLetters(d.letters, c.lettersLeft);
     QRect bandAt = c.band;
     const GroupLetters &l = d.letters;
     const bool printed = !l.lines.empty() && l.rhTopDots > 0 && l.rhBandDots > 0;
@@ -840,8 +847,10 @@ void TLabelPreview::quadIIRefresh() {
     lblAboRhEyeReadable->show();
     donorTypeFromGroup(s, session_.gDonationTypes);
     setText(lblProductEyeReadable, q(productEyeReadable(s)));
-    showGroup(group_, QStringLiteral("Data/Images/ABO-Rh"), session_.gDonationTypes, GroupFace::kLinear);
-    showTransitionPicture(o.labelType == QStringLiteral("Full Face 2D Transition"));
+    const bool transition = o.labelType == QStringLiteral("Full Face 2D Transition");
+    showGroup(group_, QStringLiteral("Data/Images/ABO-Rh"), session_.gDonationTypes,
+              transition ? GroupFace::kTransition : GroupFace::kLinear);
+    showTransitionPicture(transition);
 }
 
 void TLabelPreview::quadIIIRefresh() {

@@ -55,17 +55,17 @@ private:
 // full faces' 101.6 mm at 12 dots per mm.
 inline constexpr double kPreviewPixelsPerDot = 520.0 / (101.6 * 12);
 
-// A group's letters as the label prints them: each line centred and as
-// wide as it prints, the font's pixel size the printed character height, in
+// A group's letters as the label prints them: each line where and as wide
+// as it prints, the font's pixel size the printed character height, in
 // a narrow bold face; the reversed font's letters white on a black block.  Its area is the box round the letters' capitals
 // (with a margin when reversed), so it stands clear of the texts around it.
 class TGroupLetters : public QWidget {
     Q_OBJECT
 public:
     explicit TGroupLetters(QWidget *parent, const QString &name);
-    // Shows letters centred in [left, left + width) of the parent, their
-    // top at their printed place; hides without lines.
-    void showLetters(const GroupLetters &letters, int left, int width);
+    // Shows letters at their printed places, `left` the parent's x of the
+    // face's group area; hides without lines.
+    void showLetters(const GroupLetters &letters, int left);
     QStringList lines() const { return lines_; }
     // Each line's drawn width in pixels: its printed width at the scale.
     QList<int> lineWidths() const { return widths_; }
@@ -77,6 +77,7 @@ protected:
 private:
     QStringList lines_;
     QList<int> widths_;
+    QList<int> offsets_;  // each line's left from the first line's
     bool reversed_ = false;
     int step_ = 0, margin_ = 0, ascent_ = 0;  // ascent_: from the glyphs' top to the baseline
 };

@@ -1,5 +1,7 @@
 #include "client/model/label_preview_core.h"
 
+#include <algorithm>
+
 #include "client/link/list_requests.h"
 #include "client/model/label_print.h"
 #include "client/link/session.h"
@@ -231,7 +233,9 @@ GroupLetters groupLetters(const TStringArray &groupRow, GroupFace face) {
         int height, width, band, left, bandWidth;
     };
     struct Letters {
-        int height, width, top, step, rhTop;
+        int height;
+        double charWidth;  // mm
+        int top, step, rhTop;
         Rh rh;
     };
     // The Rh line 1 mm below its band's top: on the linear face CH4 CW4 in a
@@ -239,30 +243,48 @@ GroupLetters groupLetters(const TStringArray &groupRow, GroupFace face) {
     // the 2-D face CH3 CW3 in one of 38 by 5 mm from 6.3 mm, but CH4 CW4 in
     // 38 by 6 mm under "POOLED ABO".
     constexpr Rh kLinearRh{62, 76, 72, 1, 600}, kSmallRh{46, 57, 60, 76, 456}, kLargeRh{62, 76, 72, 76, 456};
-    const bool linear = face == GroupFace::kLinear;
+    const bool linear = face != GroupFace::k2D;
     const int code = printerCode(groupRow);
     Letters l{};
     if (code >= 1 && code <= 12)  // CH18 CW15 at 12.5 mm; CH15 CW14 at 1.5 mm
-        l = linear ? Letters{280, 286, 150, 0, 408, kLinearRh} : Letters{234, 267, 18, 0, 228, kSmallRh};
+        l = linear ? Letters{280, 15, 150, 0, 408, kLinearRh} : Letters{234, 14, 18, 0, 228, kSmallRh};
     else if (code >= 83 && code <= 86)  // CH20 CW20 at 18 mm; CH15 CW15 at 1.5 mm
-        l = linear ? Letters{312, 382, 216, 0, 492, kLinearRh} : Letters{234, 286, 18, 0, 216, kSmallRh};
+        l = linear ? Letters{312, 20, 216, 0, 492, kLinearRh} : Letters{234, 15, 18, 0, 216, kSmallRh};
     else if (code >= 87 && code <= 90)  // CH7 CW5 at 22 mm; at 1.5 mm
-        l = linear ? Letters{109, 95, 264, 0, 492, kLinearRh} : Letters{109, 95, 18, 0, 162, kLargeRh};
+        l = linear ? Letters{109, 5, 264, 0, 492, kLinearRh} : Letters{109, 5, 18, 0, 162, kLargeRh};
     else if (code == 94)  // CH3.0 CW2.2 under the biohazard symbol
-        l = linear ? Letters{46, 42, 528, 66, 0, {}} : Letters{46, 42, 222, 66, 0, {}};
+        l = linear ? Letters{46, 2.2, 528, 66, 0, {}} : Letters{46, 2.2, 222, 66, 0, {}};
     else if (code >= 93 && code <= 99)  // CH3.0 CW2.2 from 25 mm; from 1.5 mm, 5.5 mm apart
-        l = linear ? Letters{46, 42, 300, 66, 0, {}} : Letters{46, 42, 18, 66, 0, {}};
+        l = linear ? Letters{46, 2.2, 300, 66, 0, {}} : Letters{46, 2.2, 18, 66, 0, {}};
     else
         return {};
+    // The centred block of the letters, from the group area's left: the
+    // group of 1 to 12 from 0.1 mm, every other text from 1 mm, 50 mm wide;
+    // on the transition face a pooled group from 9 mm, 41.5 mm wide, right
+    // of the DataMatrix symbol.
+    int blockLeft = code <= 12 ? 1 : 12;
+    double blockWidth = 50;
+    if (face == GroupFace::kTransition && code >= 83 && code <= 90) {
+        blockLeft = 108;
+        blockWidth = 41.5;
+    }
     GroupLetters out;
+    double charWidth = l.charWidth;
     for (const std::u16string &line : splitOnBars(cell(groupRow, 6))) {
         if (line.empty()) continue;
+        const std::string text = toWire(line);
+        // A line wider than its block is fitted to it, and the width stays
+        // for the lines that follow, as the translator does.
+        if (zebraTextWidth(charWidth, text) > blockWidth) charWidth = zebraFitCharWidth(blockWidth, charWidth, text);
+        const int widthDots = static_cast<int>(charWidth * kZebraCharDotsPerMm);
+        const double room = (blockWidth - zebraTextWidth(charWidth, text)) / 2 * kZebraLabelDotsPerMm;
         out.lines.push_back(line);
-        out.lineDots.push_back(static_cast<int>(zebraTextDots(l.width, toWire(line))));
+        out.lineDots.push_back(static_cast<int>(zebraTextDots(widthDots, text)));
+        out.lineLeftDots.push_back(blockLeft + std::max(0, static_cast<int>(room)));
+        out.widthDots = widthDots;
     }
     if (out.lines.empty()) return {};
     out.heightDots = l.height;
-    out.widthDots = l.width;
     out.reversed = (code <= 7 && code % 2 == 1) || code == 88;
     out.topDots = l.top;
     out.lineStepDots = l.step;

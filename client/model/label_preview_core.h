@@ -113,9 +113,11 @@ struct GroupText {
     bool narrow = false;  // Arial Narrow, else Arial
 };
 
-// The two full faces whose group area the previews show: the linear
-// label's quadrant II and the 2-D label's ABO/Rh section.
-enum class GroupFace { kLinear, k2D };
+// The full faces whose group area the previews show: the linear label's
+// quadrant II, the 2-D label's ABO/Rh section, and the 2-D transition
+// label's quadrant II, whose DataMatrix symbol at its left leaves the
+// pooled and wrapped groups' letters the part right of it.
+enum class GroupFace { kLinear, k2D, kTransition };
 
 // A group's letters as the full face prints them on a Zebra printer of
 // 12 dots per mm: each line one text field of font height and width
@@ -126,6 +128,9 @@ struct GroupLetters {
     std::vector<std::u16string> lines;  // none: the row's printer code prints no such letters
     int heightDots = 0, widthDots = 0;
     std::vector<int> lineDots;          // each line's width as the printer's font prints it
+    // Each line's left edge as the job places it (centred in the face's
+    // block), from the left of the face's group area.
+    std::vector<int> lineLeftDots;
     bool reversed = false;
     int topDots = 0, lineStepDots = 0;
     int rhTopDots = 0;  // where the Rh text's band begins
@@ -140,8 +145,10 @@ struct GroupLetters {
 // types 1 to 12 in large letters, the letter of a pooled group (83 to 86),
 // "POOLED ABO" (87 to 90), each line of a special message (93 to 99);
 // RhD-negative groups (1, 3, 5, 7) and "POOLED ABO" of 88 in the reversed
-// font.  The sizes are the translated job's: a test prints every row of
-// the shipped list on both full faces and compares.
+// font.  The sizes and places are the translated job's, a line wider than
+// its block fitted to it by the printer font's widths as the Zebra
+// translator fits it: a test prints every row of the shipped list on every
+// full face and compares.
 GroupLetters groupLetters(const TStringArray &groupRow, GroupFace face);
 
 // What the blood-group area shows.  listed false: a kind the display does

@@ -74,7 +74,48 @@ constexpr BloodGroupLayout kQuadrantLayout{
     "~RX.1~RY35~CH4~CW4~CB50{",
     "~RX.1~RY34~RB50,6",
     22,
+    "~CP.3~CH3~CW3~CB50",
+    "~RX.1",
+    50,
     "~CP.4~CH4~CW4~CB50~RY35{",
+    "~RX.1~RY34~RB50,6",
+    0,
+};
+
+// Quadrant II of the 2-D transition face: the whole lines and the wrapped
+// group of the linear quadrant, the texts at the DataMatrix symbol's height
+// (18 to 31 mm) centred in the block right of it, from 9 mm
+// (kTransitionFreeLeft) over 41.5 mm (kTransitionFreeWidth); the lines
+// below it go back to the quadrant's whole width.
+constexpr std::array<WholeLine, 15> kTransitionWholeLines = {{
+    kWholeLines[0], kWholeLines[1], kWholeLines[2], kWholeLines[3], kWholeLines[4], kWholeLines[5], kWholeLines[6],
+    {83, "A000", "~CW20~CH20~RX9~RY18~CB41.5{A}~CE~RX1~CB50~CW4~CH4~CP.4~RY42{POOLED Rh}~CE"},
+    {84, "B000", "~CW20~CH20~RX9~RY18~CB41.5{B}~CE~RX1~CB50~CP.4~CW4~CH4~RY42{POOLED Rh}~CE"},
+    {85, "C000", "~CP.4~CW20~CH20~RX9~RY18~CB41.5{AB}~CE~RX1~CB50~CW4~CH4~RY42{POOLED Rh}~CE"},
+    {86, "D000", "~CW20~CH20~RX9~RY18~CB41.5{O}~CE~RX1~CB50~CP.4~CW4~CH4~RY42{POOLED Rh}~CE"},
+    {87, "E000", "~CP.4~CW5~CH7~RX9~RY22~CB41.5{POOLED ABO}~CE~RX1~CB50~CW4~CH4~RY42{"},
+    {88, "F000", "~CP.4~CF1~CW5~CH7~RX9~RY22~CB41.5{POOLED ABO}~CE~CF0~RX1~CB50~CW4~CH4~RY42{"},
+    {89, "G000", "~CP.4~CW5~CH7~RX9~RY22~CB41.5{POOLED ABO}~CE~RX1~CB50~CW4~CH4~RY42{POOLED Rh}~CE"},
+    {90, "H000", "~CP.4~CW5~CH7~RX9~RY22~CB41.5{POOLED ABO}~CE"},
+}};
+
+constexpr BloodGroupLayout kTransitionLayout{
+    kTransitionWholeLines,
+    true,
+    "}~CE~RX.1~RY41~RB50,6",
+    "~RX31.5~RY2.5~CP.3~CB16~CH3.0~CW2.1{",
+    "~CP.3~CH1.5~CW1.3~CB16",
+    "~RX31.5",
+    6.5,
+    2.5,
+    "~RX.1~RY12.5~CP.4~CB50~CH18~CW15{",
+    "~RX.1~RY35~CH4~CW4~CB50{",
+    "~RX.1~RY34~RB50,6",
+    22,
+    "~CP.3~CH3~CW3~CB41.5",
+    "~RX9",
+    kTransitionFreeWidth,
+    "~RX.1~CP.4~CH4~CW4~CB50~RY35{",
     "~RX.1~RY34~RB50,6",
     0,
 };
@@ -183,10 +224,10 @@ double writeLargeLetters(LineWriter &out, const BloodGroupLayout &l, int bt, con
             out.put(std::string(l.largeRh) + pilfText(rh) + "}~CE" + (odd ? std::string(l.largeNegativeBox) : ""));
         return l.largeEndY;
     }
-    std::string line = "~CP.3~CH3~CW3~CB50";
+    std::string line(l.wrappedLetters);
     double y = l.wrappedY;
-    for (const std::string &part : wrapGroup(group, 3, 50)) {
-        line += "~RX.1~RY" + fmtG(y) + "{" + pilfText(part) + "}";
+    for (const std::string &part : wrapGroup(group, 3, l.wrappedWidth)) {
+        line += std::string(l.wrappedX) + "~RY" + fmtG(y) + "{" + pilfText(part) + "}";
         y += 4;
     }
     out.put(line + "~CE~CF0");
@@ -307,8 +348,10 @@ double writeIntendedUse(LineWriter &out, const std::string &text, double bottomY
     return y;
 }
 
-int FmtABO(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index, ABOStruct &abo,
-           GlobalStruct &g, double xOffset, double yOffset) {
+namespace {
+
+int formatQuadrant(const BloodGroupLayout &layout, double x, double y, int rotation, int quantity,
+                   PilfLineList &lines, int &index, ABOStruct &abo, GlobalStruct &g, double xOffset, double yOffset) {
     int type = 0;
     if (int rc = checkBloodGroup(abo, g, type); rc != kOk) return rc;
     const int bt = abo.BloodType;
@@ -320,7 +363,7 @@ int FmtABO(double x, double y, int rotation, int quantity, PilfLineList &lines, 
     out.put("~AO" + fmtF(x) + "," + fmtF(y) + "~RT" + std::to_string(rotation));
 
     if (bt >= 83) {
-        writeWholeLine(out, kQuadrantLayout, bt, g);
+        writeWholeLine(out, layout, bt, g);
         out.quantity(quantity);
         return out.result();
     }
@@ -334,7 +377,7 @@ int FmtABO(double x, double y, int rotation, int quantity, PilfLineList &lines, 
     if (g.gCheckAimSpot) writeAimSpot(out, g, xOffset, yOffset);
 
     const bool emptyGroupLine = bt == 0 && biohazard && !usSmallGroup(abon, g);
-    writeGroupLetters(out, kQuadrantLayout, bt, groupPrintsSmall(abon, biohazard, g), emptyGroupLine,
+    writeGroupLetters(out, layout, bt, groupPrintsSmall(abon, biohazard, g), emptyGroupLine,
                       GetRhLine(bt, g));
 
     if (biohazard) {
@@ -349,6 +392,18 @@ int FmtABO(double x, double y, int rotation, int quantity, PilfLineList &lines, 
 
     out.quantity(quantity);
     return out.result();
+}
+
+}  // namespace
+
+int FmtABO(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index, ABOStruct &abo,
+           GlobalStruct &g, double xOffset, double yOffset) {
+    return formatQuadrant(kQuadrantLayout, x, y, rotation, quantity, lines, index, abo, g, xOffset, yOffset);
+}
+
+int FmtABOBesideSymbol(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,
+                       ABOStruct &abo, GlobalStruct &g, double xOffset, double yOffset) {
+    return formatQuadrant(kTransitionLayout, x, y, rotation, quantity, lines, index, abo, g, xOffset, yOffset);
 }
 
 int composeABOLabel(PilfLineList &lines, int &index, ABOStruct &abo, int quantity, const PortStruct &port,

@@ -63,6 +63,9 @@ struct BloodGroupLayout {
     std::string_view largeRh;              // its Rh text (1..8), up to "{"
     std::string_view largeNegativeBox;     // the reverse box of an RhD-negative 1..8
     double wrappedY;                       // the wrapped group of 13..24
+    std::string_view wrappedLetters;       // its letters and block, before the first part
+    std::string_view wrappedX;             // each wrapped part
+    double wrappedWidth;                   // the block the parts are wrapped to (mm)
     std::string_view wrappedRh;            // its Rh text, up to "{"
     std::string_view wrappedNegativeBox;   // the reverse box of an RhD-negative 13..24
     double largeEndY;                      // the working y after large letters
@@ -92,6 +95,20 @@ double writeIntendedUse(LineWriter &out, const std::string &text, double bottomY
 // empty DonationCode has reached the record.
 int FmtABO(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index, ABOStruct &abo,
            GlobalStruct &g, double xOffset, double yOffset);
+
+// FmtABO for quadrant II of the 2-D transition face, whose DataMatrix symbol
+// stands at the quadrant's left edge from 20 mm down: at most 32 x 32
+// modules of 0.25 mm (the longest compound message), 8 mm, and its quiet
+// zone of a module.  The group texts at the symbol's height that a block of
+// the quadrant's whole width would bring within it (a wrapped group, a
+// pooled group's letters, "POOLED ABO") are centred in the part it leaves
+// free, kTransitionFreeLeft mm from the quadrant's left and
+// kTransitionFreeWidth mm wide, fitted to it by the printer font's widths;
+// everything else stands as on the linear face.  Results as FmtABO.
+inline constexpr double kTransitionFreeLeft = 9;
+inline constexpr double kTransitionFreeWidth = 41.5;
+int FmtABOBesideSymbol(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,
+                       ABOStruct &abo, GlobalStruct &g, double xOffset, double yOffset);
 
 // The composition of the ABO/Rh label (label type "PAB"): FmtABO at 0, 0 with
 // the quantity, gLabelType set around it.  CVPrintABO runs it in the print

@@ -85,6 +85,9 @@ constexpr BloodGroupLayout kSectionLayout{
     "~RX.1~RY20~CH3~CW3~CB50{",
     "~RX6.3~RY19~RB38,5",
     1.5,
+    "~CP.3~CH3~CW3~CB50",
+    "~RX.1",
+    50,
     "~CP.4~CH4~CW4~CB50~RY14.5{",
     "~RX6.3~RY13.5~RB38,6",
     25,
@@ -275,7 +278,7 @@ int FmtABO2DT(double x, double y, int rotation, int quantity, PilfLineList &line
     // off for this call only, so the setting is as it was afterwards.
     const bool aim = g.gCheckAimSpot;
     g.gCheckAimSpot = false;
-    const int r = FmtABO(x, y, rotation, quantity, lines, index, abo, g, xOffset, yOffset);
+    const int r = FmtABOBesideSymbol(x, y, rotation, quantity, lines, index, abo, g, xOffset, yOffset);
     g.gCheckAimSpot = aim;
     return r;
 }

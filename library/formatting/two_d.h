@@ -23,7 +23,8 @@
 
 namespace cv {
 
-// The ABO/Rh quadrant of the 2-D transition label: FmtABO's lines and
+// The ABO/Rh quadrant of the 2-D transition label: FmtABOBesideSymbol's
+// lines (the group texts at the symbol's height clear of it) and FmtABO's
 // results for every input, without the aim spot.
 int FmtABO2DT(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index, ABOStruct &abo,
               GlobalStruct &g, double xOffset, double yOffset);

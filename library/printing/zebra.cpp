@@ -13,14 +13,9 @@
 namespace cv {
 namespace {
 
-constexpr double kCharDotsPerMm = 19.1;
+constexpr double kCharDotsPerMm = kZebraCharDotsPerMm;
 constexpr double kHeightFactor = 1.3;
-constexpr double kFitStep = 0.02;
 constexpr double kFitMaxWidthRatio = 1.2;
-constexpr int64_t kMinCharDots = 12;
-constexpr int64_t kMaxCharDots = 1000;
-// More steps than the whole range of character sizes (0 to 52.4 mm) needs.
-constexpr int kMaxFitSteps = 4000;
 
 // Limits of the printer models (mm), checked against "~AO".
 constexpr std::array<std::array<double, 2>, 4> kModelLimits = {{{0, 0}, {128, 178}, {104, 833}, {104, 991}}};
@@ -40,8 +35,6 @@ void appendFO(std::string &out, int64_t x, int64_t y) {
     out += ',';
     appendInt(out, std::max<int64_t>(y, 0));
 }
-
-int64_t charSizeDots(double charWidth) { return trunc64(charWidth * kCharDotsPerMm + 0.5); }
 
 
 bool isUnsafeFieldByte(unsigned char c) { return c == '^' || c == '~' || c < 0x20; }
@@ -396,28 +389,11 @@ void ZTrueXY(double W, double H, double XOffset, double YOffset, double ox, doub
 }
 
 double ZebraTextWidth(double charWidth, double /*pitch*/, std::string_view text) {
-    if (text.empty()) return 0;
-    const int64_t size = std::clamp(charSizeDots(charWidth), kMinCharDots, kMaxCharDots);
-    return static_cast<double>(zebraTextDots(size, text)) / kDotsPerMm;
+    return zebraTextWidth(charWidth, text);
 }
 
-double ZFitChrW(double width, double charWidth, double pitch, std::string_view text) {
-    if (text.empty() || !std::isfinite(width) || !std::isfinite(charWidth)) return charWidth;
-    double w = charWidth;
-    if (width - ZebraTextWidth(w, pitch, text) >= 0) {
-        for (int i = 0; i < kMaxFitSteps; ++i) {
-            w += kFitStep;
-            if (ZebraTextWidth(w, pitch, text) >= width) return w;
-            if (charSizeDots(w) >= kMaxCharDots) return w;  // the font grows no more
-        }
-    } else {
-        for (int i = 0; i < kMaxFitSteps; ++i) {
-            w -= kFitStep;
-            if (ZebraTextWidth(w, pitch, text) <= width) return w;
-            if (charSizeDots(w) <= kMinCharDots) return w;  // the font shrinks no more
-        }
-    }
-    return w;
+double ZFitChrW(double width, double charWidth, double /*pitch*/, std::string_view text) {
+    return zebraFitCharWidth(width, charWidth, text);
 }
 
 std::string ZebraCode128Data(std::string_view data) {

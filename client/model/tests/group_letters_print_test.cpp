@@ -1,11 +1,11 @@
 // The group's letters on the on-screen label against the printed label:
 // every row of the shipped "ABORh/ABORhGroups.txt", as a volunteer's group
 // (the label's large letters), printed by the print server of the demo
-// installation on the linear and the 2-D full faces (and the transition
-// face, which the linear preview stands for), each job read back.  Each
-// line the preview draws is one text field of the job with the height,
-// width and reversed font the preview gives it, and the job prints no
-// other field of the group's texts at another size; the Rh line prints at
+// installation on the linear, the 2-D and the transition full faces, each
+// job read back.  Each line the preview draws is one text field of the job
+// with the height, width, reversed font and left edge the preview gives
+// it, and the job prints no other field of the group's texts at another
+// size or place; the Rh line prints at
 // the preview's size, in a reversed block of the preview band's height
 // where it is RhD negative.
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ struct Face {
 constexpr Face kFaces[] = {
     {u"Full Face", GroupFace::kLinear},
     {u"Full Face 2D", GroupFace::k2D},
-    {u"Full Face 2D Transition", GroupFace::kLinear},
+    {u"Full Face 2D Transition", GroupFace::kTransition},
 };
 
 std::string describe(int height, int width, bool reversed) {
@@ -93,13 +93,18 @@ TEST(GroupLettersAsPrinted, EveryShippedGroupOnEveryFullFace) {
                     EXPECT_EQ(round[0].y - firstLine->second.y, letters.rhTopDots - letters.topDots);
                 }
             }
-            for (const std::u16string &line : letters.lines) {
+            ASSERT_EQ(letters.lineLeftDots.size(), letters.lines.size());
+            for (size_t i = 0; i < letters.lines.size(); ++i) {
+                const std::u16string &line = letters.lines[i];
                 const auto [from, to] = texts.equal_range(toWire(line));
                 ASSERT_NE(from, to) << toWire(line) << " is not printed:\n" << printed.job;
-                for (auto it = from; it != to; ++it)
+                for (auto it = from; it != to; ++it) {
                     EXPECT_EQ(describe(it->second.height, it->second.width, it->second.reversed),
                               describe(letters.heightDots, letters.widthDots, letters.reversed))
                         << toWire(line) << " in font " << it->second.font;
+                    // Both faces' group areas begin 51 mm across the label.
+                    EXPECT_EQ(it->second.x - 612, letters.lineLeftDots[i]) << toWire(line);
+                }
             }
             ++drawn;
         }

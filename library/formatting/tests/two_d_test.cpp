@@ -106,19 +106,31 @@ TEST_F(TwoDFixture, SectionRefusals) {
 }
 
 TEST_F(TwoDFixture, TransitionQuadrantIsTheLinearOneWithoutAimSpot) {
+    // The groups whose texts stand at the symbol's height (a wrapped group,
+    // a pooled group; blood type 0 by the wrapped group's lines) are centred
+    // beside it; the others are the linear quadrant's.
     g.gCheckAimSpot = true;
     g.gLabelType = "PTF";
-    for (int bt : {0, 1, 2, 13, 88, 94}) {
+    const struct {
+        int bloodType;
+        bool besideSymbol;
+    } cases[] = {{0, true}, {1, false}, {2, false}, {13, true}, {85, true}, {88, true}, {94, false}};
+    for (const auto &c : cases) {
         ABOStruct a{}, b{};
-        a.BloodType = b.BloodType = static_cast<uint16_t>(bt);
+        a.BloodType = b.BloodType = static_cast<uint16_t>(c.bloodType);
         a.DonationCode[0] = b.DonationCode[0] = 'V';
-        PilfLineList l1, l2;
-        int i1 = 1, i2 = 1;
+        PilfLineList l1, l2, l3;
+        int i1 = 1, i2 = 1, i3 = 1;
         ASSERT_EQ(FmtABO2DT(51, 0, 0, 0, l1, i1, a, g, 1, 1), 0);
         g.gCheckAimSpot = false;
         ASSERT_EQ(FmtABO(51, 0, 0, 0, l2, i2, b, g, 1, 1), 0);
+        ASSERT_EQ(FmtABOBesideSymbol(51, 0, 0, 0, l3, i3, b, g, 1, 1), 0);
         g.gCheckAimSpot = true;
-        EXPECT_EQ(written(l1, i1), written(l2, i2)) << bt;
+        EXPECT_EQ(written(l1, i1), written(l3, i3)) << c.bloodType;
+        if (c.besideSymbol)
+            EXPECT_NE(written(l1, i1), written(l2, i2)) << c.bloodType;
+        else
+            EXPECT_EQ(written(l1, i1), written(l2, i2)) << c.bloodType;
     }
     EXPECT_TRUE(g.gCheckAimSpot) << "the setting is as it was";
 }
