@@ -454,4 +454,108 @@ inline std::vector<std::string> quietZoneIntruders(const std::string &job,
     return out;
 }
 
+// ---- a DataMatrix symbol and what stands round it -------------------------
+
+// A box of the renderer's picture, inclusive, in dots (a job's ^LH1,1 puts
+// a field at ^FO plus one).
+struct DotBox {
+    int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+    bool empty() const { return x0 < 0; }
+    bool meets(const DotBox &o) const { return !empty() && !o.empty() && x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+    std::string text() const {
+        return std::to_string(x0) + "," + std::to_string(y0) + " to " + std::to_string(x1) + "," + std::to_string(y1);
+    }
+};
+
+// The box of the dark pixels of a render's answer ("<png> x0 y0 x1 y1").
+inline DotBox renderedBox(const Command &rendered) {
+    DotBox b;
+    std::istringstream in(rendered.out);
+    std::string png;
+    in >> png >> b.x0 >> b.y0 >> b.x1 >> b.y1;
+    if (!in || b.x1 < b.x0) b = DotBox{};
+    return b;
+}
+
+// Renders a job's text of a 101.6 x 101.6 mm label (as zplForRenderer gives
+// it) into `dir`/`name`.png.
+inline Command renderJobText(const std::filesystem::path &dir, const std::string &name, const std::string &job) {
+    const std::filesystem::path z = dir / (name + ".zpl"), png = dir / (name + ".png");
+    std::ofstream(z, std::ios::binary) << job;
+    return renderZpl(z, png, 101.6, 101.6);
+}
+
+// The DataMatrix field of a Zebra job ("^FOx,y^BXN,module,...^FD...^FS"):
+// where it stands in the job, its module in dots and its data.
+struct ZplMatrix {
+    size_t from = std::string::npos, to = 0;  // [from, to) of the job: the field from ^FO to ^FS
+    int module = 0;
+    std::string data;
+    bool found() const { return from != std::string::npos; }
+};
+inline ZplMatrix zplMatrix(const std::string &job) {
+    ZplMatrix m;
+    const size_t bx = job.find("^BX");
+    if (bx == std::string::npos) return m;
+    const size_t fo = job.rfind("^FO", bx), fd = job.find("^FD", bx), fs = job.find("^FS", bx);
+    if (fo == std::string::npos || fd == std::string::npos || fs == std::string::npos || fd > fs) return m;
+    m.from = fo;
+    m.to = fs + 3;
+    const size_t comma = job.find(',', bx);
+    m.module = comma < fd ? std::atoi(job.c_str() + comma + 1) : 0;
+    m.data = job.substr(fd + 3, fs - fd - 3);
+    return m;
+}
+
+// What stands on a job's DataMatrix symbol or in its quiet zone of one
+// module round it, one line each: "<text> on the DataMatrix" for each text
+// field whose box meets it (a text of font 0 as wide as textWidth gives
+// from its character width in dots, of another font each character a full
+// cell, as a symbol's glyph is), and "marks in the DataMatrix's quiet zone
+// at ..." when the renderer draws anything there with the symbol left out.
+// The symbol is measured as the renderer draws it alone.  `dir` takes the
+// renders (name-symbol.png, name-round.png); a job without a symbol gives
+// one line saying so.
+inline std::vector<std::string> matrixIntruders(const std::string &job, const std::filesystem::path &dir,
+                                                const std::string &name,
+                                                const std::function<int(int, const std::string &)> &textWidth) {
+    const ZplMatrix m = zplMatrix(job);
+    if (!m.found() || m.module <= 0) return {"no DataMatrix symbol in the job"};
+    const std::string head = "^XA^JZN^LH1,1^FS\r\n", tail = "\r\n^XZ\r\n";
+    const Command alone = renderJobText(dir, name + "-symbol", head + job.substr(m.from, m.to - m.from) + tail);
+    if (alone.status != 0) return {"render failed: " + alone.out};
+    DotBox zone = renderedBox(alone);
+    if (zone.empty()) return {"the renderer draws no DataMatrix symbol"};
+    zone.x0 -= m.module, zone.y0 -= m.module, zone.x1 += m.module, zone.y1 += m.module;
+
+    std::vector<std::string> out;
+    for (const ZplField &f : zplFields(job)) {
+        if (f.barCode || f.data.empty()) continue;
+        const int length = f.font == '0' ? textWidth(f.width, f.data) : f.width * static_cast<int>(f.data.size());
+        const DotBox box = f.turned ? DotBox{f.x + 1, f.y + 1, f.x + f.height, f.y + length}
+                                    : DotBox{f.x + 1, f.y + 1, f.x + length, f.y + f.height};
+        if (box.meets(zone)) out.push_back(f.data + " on the DataMatrix");
+    }
+
+    // The job without the symbol, everything outside its zone painted over.
+    constexpr int kDots = 1220;
+    auto white = [](int x, int y, int w, int h) {
+        if (w <= 0 || h <= 0) return std::string();
+        return "^FO" + std::to_string(std::max(0, x - 1)) + "," + std::to_string(std::max(0, y - 1)) + "^GB" +
+               std::to_string(w) + "," + std::to_string(h) + "," + std::to_string(std::min(w, h)) + ",W^FS\r\n";
+    };
+    std::string round = job.substr(0, m.from) + job.substr(m.to);
+    const size_t end = round.rfind("^PQ");
+    if (end == std::string::npos) return {"no ^PQ in the job"};
+    round.insert(end, white(0, 0, kDots, zone.y0) + white(0, zone.y1 + 1, kDots, kDots - zone.y1 - 1) +
+                          white(0, zone.y0, zone.x0, zone.y1 - zone.y0 + 1) +
+                          white(zone.x1 + 1, zone.y0, kDots - zone.x1 - 1, zone.y1 - zone.y0 + 1));
+    const Command marks = renderJobText(dir, name + "-round", round);
+    if (marks.status != 0) return {"render failed: " + marks.out};
+    if (const DotBox drawn = renderedBox(marks); !drawn.empty())
+        out.push_back("marks in the DataMatrix's quiet zone at " + drawn.text() + " (the symbol with its zone " +
+                      zone.text() + ")");
+    return out;
+}
+
 }  // namespace cv::test

@@ -1,0 +1,97 @@
+// Nothing printed on the DataMatrix symbol: every row of the shipped
+// "ABORh/ABORhGroups.txt", with every shipped donation type where the type
+// changes what the group's quadrant prints (the groups 1 to 12; pooled
+// groups and special messages print whatever the intended use), printed by
+// the print server of the demo installation on both labels that carry the
+// symbol, the 2-D full face and the 2-D transition full face.  No text's
+// box meets the symbol or its quiet zone of one module, the symbol measured
+// as the tests' renderer draws it, and the renderer draws nothing else
+// there; the symbol of each group reads back whole with dmtxread.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "client/model/label_preview_core.h"
+#include "client/model/tests/demo_label.h"
+#include "common/zebra_font.h"
+#include "testsupport/render_helpers.h"
+
+namespace cv::client {
+namespace {
+
+namespace fs = std::filesystem;
+using test::cellOf;
+
+// The demo's donation number, collection date, product and expiration.
+const std::u16string kRest = u"=W00012512345600&*0250601430=<E0001V00&>0300052359";
+
+// The width of a text as the printer's font draws it, in dots.
+int textWidth(int charWidthDots, const std::string &text) {
+    return static_cast<int>(zebraTextWidth(charWidthDots / kZebraCharDotsPerMm, text) * kZebraLabelDotsPerMm);
+}
+
+class DataMatrixClear : public ::testing::TestWithParam<const char16_t *> {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(demo_.start("matrix"));
+        demo_.logIn(base_);
+        const std::vector<std::u16string> said = demo_.scan(kRest, base_);
+        ASSERT_TRUE(said.empty()) << toWire(said.front());
+    }
+    static void TearDownTestSuite() { demo_.site.stop(); }
+
+    static inline test::DemoLabel demo_;
+    static inline LabelState base_;
+};
+
+TEST_P(DataMatrixClear, NothingPrintsOnTheSymbolForAnyShippedGroup) {
+    ASSERT_TRUE(fs::exists(cv::test::kNodeModules / "zpl-renderer-js" / "package.json"));
+    ASSERT_EQ(cv::test::run("command -v dmtxread").status, 0) << "dmtxread is missing (Debian package dmtx-utils)";
+    const char16_t *face = GetParam();
+    const SessionData &session = demo_.session;
+    ASSERT_GE(session.gABORhGroups.size(), 27u);
+    const TStringArray *volunteer = findRow(session.gDonationTypes, 1, u"V");
+    ASSERT_NE(volunteer, nullptr);
+    const fs::path renders = fs::path(demo_.site.dir) / ("renders-" + std::to_string(demo_.jobs));
+    fs::create_directories(renders);
+
+    int printed = 0, pooled = 0;
+    for (const TStringArray &group : session.gABORhGroups) {
+        const int code = std::atoi(toWire(cellOf(group, 11)).c_str());
+        std::vector<const TStringArray *> types;
+        if (code >= 1 && code <= 12)
+            for (const TStringArray &type : session.gDonationTypes) types.push_back(&type);
+        else
+            types.push_back(volunteer);
+        for (const TStringArray *type : types) {
+            SCOPED_TRACE(toWire(cellOf(group, 0) + u", " + cellOf(*type, 0) + u" on " + face));
+            LabelState label = base_;
+            label.gABORhCode = cellOf(group, 1);
+            label.gDonationType = cellOf(*type, 0);
+            const auto job = demo_.print(face, label, [](LabelState &) { return false; });
+            ASSERT_EQ(toWire(job.result), "ACK");
+            const std::string name = "label-" + std::to_string(++printed);
+            EXPECT_EQ(cv::test::matrixIntruders(job.job, renders, name, textWidth), std::vector<std::string>{})
+                << job.job;
+            if (type != types.front()) continue;
+            // The symbol reads back whole where it prints among the rest.
+            const cv::test::Command drawn = cv::test::renderJobText(renders, name, job.job);
+            ASSERT_EQ(drawn.status, 0) << drawn.out;
+            const std::string png = (renders / (name + ".png")).string();
+            EXPECT_EQ(cv::test::run("dmtxread -m 30000 -N 1 '" + png + "' 2>/dev/null").out,
+                      cv::test::zplMatrix(job.job).data);
+            if (code >= 83 && code <= 90) ++pooled;
+        }
+    }
+    EXPECT_EQ(pooled, 8) << "the eight pooled groups";
+}
+
+INSTANTIATE_TEST_SUITE_P(FacesWithTheSymbol, DataMatrixClear,
+                         ::testing::Values(u"Full Face 2D", u"Full Face 2D Transition"),
+                         [](const ::testing::TestParamInfo<const char16_t *> &info) {
+                             return info.index == 0 ? std::string("TwoD") : std::string("TwoDTransition");
+                         });
+
+}  // namespace
+}  // namespace cv::client
