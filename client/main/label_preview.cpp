@@ -469,8 +469,11 @@ void TLabelPreview::buildLinear(QWidget *host) {
                                  {7, 175, 246, 32}, 16, 0});
     stAimSpot = text(q2, "stAimSpot", {5, 139, 0, 20}, pixelFont(arial, 17, true), abo);
     setText(stAimSpot, QStringLiteral("\u25CA"));
+    // Where the transition face prints its symbol: from the quadrant's left
+    // edge, 20 mm down, as large as its longest message makes it (32
+    // modules, 8 mm).
     img2dTransitionBarCode =
-        picture(q2, "img2dTransitionBarCode", {6, 105, 40, 40}, QStringLiteral(":/preview/datamatrix.png"), abo);
+        picture(q2, "img2dTransitionBarCode", {0, 102, 41, 41}, QStringLiteral(":/preview/datamatrix.png"), abo);
 
     QWidget *q3 = quad[2];
     const auto prod = PreviewClick::kProduct;

@@ -69,6 +69,12 @@ public:
     QStringList lines() const { return lines_; }
     // Each line's drawn width in pixels: its printed width at the scale.
     QList<int> lineWidths() const { return widths_; }
+    // Each line's left edge in the parent, in pixels.
+    QList<int> lineLefts() const {
+        QList<int> lefts;
+        for (int offset : offsets_) lefts << x() + margin_ + offset;
+        return lefts;
+    }
     bool reversed() const { return reversed_; }
 
 protected:

@@ -455,6 +455,41 @@ private slots:
         dlg.reject();
     }
 
+    // Every row of the shipped group list on the transition label's
+    // preview: each line of the group's letters stands where the transition
+    // face prints it (the model's places, which the print test holds
+    // against the printed jobs; the quadrant's panel is the face's group
+    // area) and clear of the DataMatrix symbol's picture.
+    void transitionGroupsStandBesideTheSymbol() {
+        const QString before = window_->cbSelectLabel->currentText();
+        cv::client::test::chooseItem(window_->cbSelectLabel, QStringLiteral("Full Face 2D Transition"));
+        const SessionData &session = window_->session;
+        QVERIFY(session.gABORhGroups.size() >= 27);
+        const TStringArray *volunteer = findRow(session.gDonationTypes, 1, u"V");
+        QVERIFY(volunteer);
+        LabelState &s = window_->label;
+        auto *picture = control<QLabel>("img2dTransitionBarCode");
+        auto *letters = control<TGroupLetters>("lblGroupLetters");
+        for (const TStringArray &group : session.gABORhGroups) {
+            s.gABORhCode = group.at(1);
+            s.gDonationType = volunteer->at(0);
+            preview()->refresh();
+            const QString where = q(group.at(0));
+            QVERIFY2(picture->isVisibleTo(preview()->quad[1]), qPrintable(where));
+            const GroupLetters expected = groupLetters(group, GroupFace::kTransition);
+            QStringList lines;
+            QList<int> lefts;
+            for (size_t i = 0; i < expected.lines.size(); ++i) {
+                lines << q(expected.lines[i]);
+                lefts << int(std::lround(expected.lineLeftDots[i] * kPreviewPixelsPerDot));
+            }
+            QCOMPARE(letters->lines(), lines);
+            QCOMPARE(letters->lineLefts(), lefts);
+            QVERIFY2(!letters->geometry().intersects(picture->geometry()), qPrintable(where));
+        }
+        cv::client::test::chooseItem(window_->cbSelectLabel, before);
+    }
+
     // The 2-D symbol of the transition label comes and goes as the label
     // type is chosen, not at the next redraw of quadrant II; an empty
     // quadrant II shows its caption alone.
