@@ -36,7 +36,6 @@ void appendFO(std::string &out, int64_t x, int64_t y) {
     appendInt(out, std::max<int64_t>(y, 0));
 }
 
-
 bool isUnsafeFieldByte(unsigned char c) { return c == '^' || c == '~' || c < 0x20; }
 
 // The field data of a text: 127 prints "|"; "^", "~", "#" and control bytes
