@@ -3,7 +3,9 @@
 //   - another process of the server's account (a backup, the table tool)
 //     holds the user file's lock: requests that need no user file of their
 //     own go on at once, the acting user found as the file was last read
-//     whole; a user record read waits a bounded time and answers 218;
+//     whole; a user record read waits a bounded time and answers 218; a
+//     hold right after a change leaves those requests answered once the
+//     change has settled, however long it lasts;
 //   - a link, pipe or folder is put in the user file's place: nothing is
 //     followed or waited on, 218 at once;
 //   - a reader holds the activity log's index while a print's printer
@@ -276,6 +278,55 @@ TEST_F(WaitsTest, AUserFileChangedWhileHeldIsToldUnreadableNotRefused) {
     // Not slowed as after wrong passwords.
     EXPECT_EQ(asClient(logInRequest(kAdmin, kAdminPassword)), "ACK");
     EXPECT_EQ(asClient("GPD,\"E0002\""), product);
+}
+
+// Another process of the server's account takes the users file's lock
+// right after the file changed (a backup started just after a user was
+// changed) and holds it for longer than anything here waits.  The server
+// read the file within the margin after the change, in which a second
+// write could leave the file's times as they were: once the margin has
+// passed, the file as read then is settled, and a product read, the
+// settings, a log-in and a wristband print are answered as before the
+// change, each while the holder still holds the file; none is told the
+// file cannot be read.
+TEST_F(WaitsTest, AHoldRightAfterAChangeLeavesReadsAndLogInsAnsweredOnceTheChangeHasSettled) {
+    LoopbackQueue printer(at("127.0.0.92"));
+    // Port 2: a wristband printer (the template form).
+    ASSERT_EQ(ask(kAdmin, "SPT,\"2\",\"127.0.0.92\",\"band printer\",\"3\",\"9600\",\"0\",\"13\""), "ACK");
+    std::ofstream(LibraryEnvironment::dir + "/Format/HOLDBAND.FMT", std::ios::binary)
+        << "# PARAMETER BEGIN\n# %0 = Name\n# PARAMETER END\n70 25.4\n~FB\n~AO0,0~RT0\n"
+           "~RX2~RY2~CH3~CW2{Name: %0}\n~PN1~FE\n";
+    const struct {
+        const char *what;
+        std::string request;
+        std::string reply;  // "": as answered before the change
+    } cases[] = {
+        {"a product read", "GPD,\"E0002\"", ""},
+        {"the settings", "PSS", ""},
+        {"a log-in", logInRequest(kAdmin, kAdminPassword), "ACK"},
+        {"a wristband print", "PWB,\"2\",\"HOLDBAND.FMT\",\"SMITH\"", "ACK"},
+    };
+    std::vector<std::string> before;
+    for (const auto &c : cases) before.push_back(c.reply.empty() ? asClient(c.request) : c.reply);
+    // Another program of the folder writes a user's line again (under a
+    // fresh key), and the server reads the file just after.
+    {
+        LibraryLock lock(libraryMutex());
+        UserRecStruct clerk{};
+        std::snprintf(clerk.UserID, sizeof clerk.UserID, "%s", kClerk);
+        int32_t index = -1;
+        ASSERT_EQ(CVUserFind(&clerk, &index), 0);
+        std::snprintf(clerk.Memo, sizeof clerk.Memo, "changed just before a backup");
+        ASSERT_EQ(CVUserWrite(clerk, index + 1), 0);
+    }
+    ASSERT_EQ(asClient("PSS"), before[1]);
+    UsersFileHeld holder;
+    ASSERT_TRUE(waitUntil(UsersFileHeld::held)) << "the holder never held the user file";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(asClient(cases[i].request), before[i]) << cases[i].what;
+        EXPECT_TRUE(UsersFileHeld::held()) << cases[i].what << ": answered only once the holder had let go";
+    }
+    EXPECT_EQ(printer.jobs.load(), 1) << "the wristband";
 }
 
 // Something other than the users file put in its place while the server
