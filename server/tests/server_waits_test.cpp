@@ -146,6 +146,20 @@ protected:
     std::future<std::string> printLater() {
         return std::async(std::launch::async, [this] { return asClient(kPrintAbo); });
     }
+    // A request asked while another process holds the users file.
+    struct WhileHeld {
+        const char *what;
+        std::string request;
+        std::string reply;  // "": as answered before the file was held (asked now)
+    };
+    std::vector<std::string> repliesBefore(const std::vector<WhileHeld> &cases) {
+        std::vector<std::string> before;
+        for (const auto &c : cases) before.push_back(c.reply.empty() ? asClient(c.request) : c.reply);
+        return before;
+    }
+    // Another process takes the users file and holds it: each request is
+    // answered as `before`, each while it still holds the file.
+    void expectAnsweredWhileHeld(const std::vector<WhileHeld> &cases, const std::vector<std::string> &before);
 };
 
 // The user file's lock, held by another process of this account (a shell
@@ -183,6 +197,15 @@ void letTheServerKnowTheUsersFile(const std::function<std::string(const std::str
     ASSERT_EQ(ask("PSS").rfind("ERR", 0), std::string::npos);
 }
 
+void WaitsTest::expectAnsweredWhileHeld(const std::vector<WhileHeld> &cases, const std::vector<std::string> &before) {
+    UsersFileHeld holder;
+    ASSERT_TRUE(waitUntil(UsersFileHeld::held)) << "the holder never held the user file";
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(asClient(cases[i].request), before[i]) << cases[i].what;
+        EXPECT_TRUE(UsersFileHeld::held()) << cases[i].what << ": answered only once the holder had let go";
+    }
+}
+
 // While another process holds the user file's lock, the requests that need
 // no user file of their own are answered as before it held it, the print
 // included, and each while it still holds it: none waited for it.  A user
@@ -191,11 +214,7 @@ void letTheServerKnowTheUsersFile(const std::function<std::string(const std::str
 TEST_F(WaitsTest, RequestsGoOnWhileAnotherProcessHoldsTheUserFile) {
     LoopbackQueue printer(at("127.0.0.91"));
     pointPortAt("127.0.0.91");
-    const struct {
-        const char *what;
-        std::string request;
-        std::string reply;  // "": as answered before the file was held
-    } cases[] = {
+    const std::vector<WhileHeld> cases = {
         {"the version", "VER", ""},
         {"a product read", "GPD,\"E0002\"", ""},
         {"a product search", "FPM,\"E0002\"", ""},
@@ -205,15 +224,9 @@ TEST_F(WaitsTest, RequestsGoOnWhileAnotherProcessHoldsTheUserFile) {
         {"a print", kPrintAbo, "ACK"},
         {"a user record read, which needs the file itself", "UFR,\"1\"", kUserFileUnreadableReply},
     };
-    std::vector<std::string> before;
-    for (const auto &c : cases) before.push_back(c.reply.empty() ? asClient(c.request) : c.reply);
+    const std::vector<std::string> before = repliesBefore(cases);
     letTheServerKnowTheUsersFile([this](const std::string &r) { return asClient(r); });
-    UsersFileHeld holder;
-    ASSERT_TRUE(waitUntil(UsersFileHeld::held)) << "the holder never held the user file";
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(asClient(cases[i].request), before[i]) << cases[i].what;
-        EXPECT_TRUE(UsersFileHeld::held()) << cases[i].what << ": answered only once the holder had let go";
-    }
+    expectAnsweredWhileHeld(cases, before);
     EXPECT_EQ(printer.jobs.load(), 1) << "the print's label";
 }
 
@@ -296,18 +309,13 @@ TEST_F(WaitsTest, AHoldRightAfterAChangeLeavesReadsAndLogInsAnsweredOnceTheChang
     std::ofstream(LibraryEnvironment::dir + "/Format/HOLDBAND.FMT", std::ios::binary)
         << "# PARAMETER BEGIN\n# %0 = Name\n# PARAMETER END\n70 25.4\n~FB\n~AO0,0~RT0\n"
            "~RX2~RY2~CH3~CW2{Name: %0}\n~PN1~FE\n";
-    const struct {
-        const char *what;
-        std::string request;
-        std::string reply;  // "": as answered before the change
-    } cases[] = {
+    const std::vector<WhileHeld> cases = {
         {"a product read", "GPD,\"E0002\"", ""},
         {"the settings", "PSS", ""},
         {"a log-in", logInRequest(kAdmin, kAdminPassword), "ACK"},
         {"a wristband print", "PWB,\"2\",\"HOLDBAND.FMT\",\"SMITH\"", "ACK"},
     };
-    std::vector<std::string> before;
-    for (const auto &c : cases) before.push_back(c.reply.empty() ? asClient(c.request) : c.reply);
+    const std::vector<std::string> before = repliesBefore(cases);
     // Another program of the folder writes a user's line again (under a
     // fresh key), and the server reads the file just after.
     {
@@ -320,12 +328,7 @@ TEST_F(WaitsTest, AHoldRightAfterAChangeLeavesReadsAndLogInsAnsweredOnceTheChang
         ASSERT_EQ(CVUserWrite(clerk, index + 1), 0);
     }
     ASSERT_EQ(asClient("PSS"), before[1]);
-    UsersFileHeld holder;
-    ASSERT_TRUE(waitUntil(UsersFileHeld::held)) << "the holder never held the user file";
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(asClient(cases[i].request), before[i]) << cases[i].what;
-        EXPECT_TRUE(UsersFileHeld::held()) << cases[i].what << ": answered only once the holder had let go";
-    }
+    expectAnsweredWhileHeld(cases, before);
     EXPECT_EQ(printer.jobs.load(), 1) << "the wristband";
 }
 
