@@ -196,7 +196,7 @@ void ActivityLog::load() {
     const DecodedPendingRecords decoded = decodePendingRecords(text);
     // A record the log refused for good and that was set aside before the
     // stop, the pending file not rewritten after: it is owed no more.
-    std::vector<PendingRecord> owed = decoded.records, setAside;
+    std::vector<PendingRecord> owed = decoded.records, setAsideBefore;
     if (std::any_of(owed.begin(), owed.end(), [](const PendingRecord &r) { return r.refusedAfter.has_value(); })) {
         std::vector<PendingRecord> kept;
         std::string why;
@@ -206,7 +206,7 @@ void ActivityLog::load() {
                     ++it;
                     continue;
                 }
-                setAside.push_back(*it);
+                setAsideBefore.push_back(*it);
                 it = owed.erase(it);
             }
         }
@@ -231,7 +231,7 @@ void ActivityLog::load() {
                    " written as before; " +
                    (setAside ? "the file is kept as " + aside : "it could not be set aside, and is replaced"));
     }
-    for (const PendingRecord &r : setAside)
+    for (const PendingRecord &r : setAsideBefore)
         logNotice("The activity log refuses the record of " + whatOf(r) + " of " + r.stamp + " for good: it was kept in " +
                   refusedFile_ + " before the server stopped, and is not tried again");
     if (!owed.empty())
