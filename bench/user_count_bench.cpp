@@ -41,6 +41,24 @@
 // reports a print's p50 and p99 of each build over all its runs, their
 // ratio (this build over the other), and in how many pairs this build's
 // p99 was the lower.  Goal: a print's p99 no higher than the other's.
+//
+// BM_RequestWithSessionsBesideOtherBuild/<sessions>: what a request costs
+// the server with 16 and with 1,024 sessions open, on this build's server
+// and, side by side in the same run, on another build's (CV_OTHER_SERVER,
+// as above; skipped when unset), each on a site of its own with 300 users
+// on file.  The library's table of logged-in users holds 256 user IDs, and
+// the server keeps a session for each user and address it logged in from
+// (BindSessionToPeer), without a bound of its own: the sessions are those
+// of sessions/4 users, each logged in from four loopback addresses.  Then
+// one of them reads a row CV_SESSION_REQUESTS (20,000) times a turn, one
+// request after the other on one connection as a list is read (so that
+// the connection's own cost does not hide the request's), in
+// CV_SESSION_PAIRS (3) pairs of turns, the two
+// builds' turns alternating in their order.  It reports each build's
+// server processor time per request (the figure the machine's other load
+// changes least) and reply p50 over all its turns, and the ratio of the
+// processor times (this build over the other).  Goal: this build's cost
+// the same at 1,024 sessions as at 16.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -263,9 +281,14 @@ struct Results {
     }
 };
 
+// The address of a workstation numbered from 0 (up to 2,000).
+std::string workstationAddress(int index) {
+    return "127.0." + std::to_string(10 + index / 200) + "." + std::to_string(index % 200 + 1);
+}
+
 void workstation(int index, int port, std::latch &loggedIn, std::latch &go, const Clock::time_point &end,
                  Results &out) {
-    const std::string from = "127.0." + std::to_string(10 + index / 200) + "." + std::to_string(index % 200 + 1);
+    const std::string from = workstationAddress(index);
     const std::string user = actingId(index / 2);
     const auto think = std::chrono::milliseconds(envNumber("CV_USERS_THINK_MS", 700));
     const std::string month = cv::bench::thisMonth();
@@ -427,10 +450,94 @@ void BM_PrintTailBesideOtherBuild(benchmark::State &state) {
     }
 }
 
+void BM_RequestWithSessionsBesideOtherBuild(benchmark::State &state) {
+    const char *other = std::getenv("CV_OTHER_SERVER");
+    if (!other || !*other) {
+        state.SkipWithError("CV_OTHER_SERVER names no other build's cvprintserver");
+        return;
+    }
+    constexpr int kAddressesPerUser = 4;
+    const int sessions = static_cast<int>(state.range(0));
+    const int users = sessions / kAddressesPerUser;
+    const long requests = std::max(1L, envNumber("CV_SESSION_REQUESTS", 20000));
+    const int pairs = static_cast<int>(std::max(1L, envNumber("CV_SESSION_PAIRS", 3)));
+    const std::string tag = std::to_string(sessions);
+    SiteWithUsers thisBuild("sessionsthis" + tag, 300, users);
+    SiteWithUsers otherBuild("sessionsother" + tag, 300, users, other);
+    SiteWithUsers *sides[2] = {&thisBuild, &otherBuild};
+    if (!thisBuild.up || !otherBuild.up) {
+        state.SkipWithError("a site did not start");
+        return;
+    }
+    // Every session logged in, a few at a time.
+    for (SiteWithUsers *s : sides) {
+        std::atomic<int> next{0}, failed{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([&] {
+                for (int i = next++; i < sessions; i = next++) {
+                    const std::string user = actingId(i / kAddressesPerUser);
+                    if (exchange(s->site.serverPort, user, cv::test::logInRequest(user, kPassword),
+                                 workstationAddress(i)) != "ACK")
+                        ++failed;
+                }
+            });
+        for (auto &t : threads) t.join();
+        if (failed > 0) {
+            state.SkipWithError((std::to_string(failed.load()) + " sessions could not log in").c_str());
+            return;
+        }
+    }
+    const std::string user = actingId(0), from = workstationAddress(0);
+    const char *names[2] = {"this", "other"};
+    for (auto _ : state) {
+        std::vector<double> replyUs[2];
+        double cpuUs[2] = {0, 0};
+        long errors[2] = {0, 0};
+        for (int pair = 0; pair < pairs; ++pair) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const int side = (pair + turn) % 2;
+                const int port = sides[side]->site.serverPort;
+                cv::test::WireClient c;
+                c.sourceAddress = from;
+                const double cpuBefore = cpuMicroseconds(sides[side]->site.serverPid());
+                for (long n = 0; n < requests; ++n) {
+                    const auto t0 = Clock::now();
+                    const std::string reply = c.isOpen() || c.connect(port) ? c.request(user, kRowRequest) : "";
+                    replyUs[side].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+                    if (reply.rfind("\"2\"", 0) != 0) {
+                        ++errors[side];
+                        c.close();
+                    }
+                }
+                const double cpu = cpuMicroseconds(sides[side]->site.serverPid()) - cpuBefore;
+                cpuUs[side] += cpu;
+                std::fprintf(stderr, "%d sessions, pair %d %-5s: %.1f us of the server's processor a request\n",
+                             sessions, pair + 1, names[side], cpu / static_cast<double>(requests));
+            }
+        }
+        for (int side = 0; side < 2; ++side) {
+            const std::string n = names[side];
+            state.counters[n + "_server_cpu_us"] = cpuUs[side] / static_cast<double>(requests * pairs);
+            state.counters[n + "_reply_p50_us"] = percentile(replyUs[side], 50);
+            state.counters[n + "_errors"] = static_cast<double>(errors[side]);
+        }
+        state.counters["cpu_ratio"] = cpuUs[1] > 0 ? cpuUs[0] / cpuUs[1] : 0;
+        state.counters["sessions"] = sessions;
+        state.counters["pairs"] = pairs;
+    }
+}
+
 BENCHMARK(BM_RequestWithUsers)->Arg(10)->Arg(260)->Arg(1000)->Arg(5000)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_RequestWhileUsersChange)->Arg(260)->Arg(5000)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_WorkstationsWithUsers)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PrintTailBesideOtherBuild)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_RequestWithSessionsBesideOtherBuild)
+    ->Arg(16)
+    ->Arg(1024)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -84,6 +84,49 @@ constexpr uint16_t kLogRefusesTheRecord = 62;
 // A write's count of its month not told.
 constexpr uint32_t kNoCount = UINT32_MAX;
 
+// A record as the refused file keeps it: no count, of the log's month or
+// of the file, is its own there.
+PendingRecord asRefused(PendingRecord r) {
+    r.after.reset();
+    r.refusedAfter.reset();
+    return r;
+}
+
+// Whether r was set aside already: it is among the refused file's records
+// (kept) after the count taken before it joined them.
+bool setAsideAlready(const PendingRecord &r, const std::vector<PendingRecord> &kept) {
+    if (!r.refusedAfter) return false;
+    const auto from = static_cast<std::ptrdiff_t>(std::min<size_t>(*r.refusedAfter, kept.size()));
+    return std::find(kept.begin() + from, kept.end(), asRefused(r)) != kept.end();
+}
+
+// The records of the refused file at path into *kept (none when it is not
+// there, or when what stood there, not the server's own, was set aside);
+// false, with why, when they cannot be known.
+bool readRefused(const std::string &path, std::vector<PendingRecord> *kept, std::string *why) {
+    kept->clear();
+    if (path.empty()) return false;
+    std::string told;
+    bool stuck = false;
+    const int fd = openOwnFile(path, O_RDONLY, true, &told, &stuck);
+    const int error = errno;
+    if (!told.empty()) logWarning(told);
+    if (fd >= 0) {
+        std::string text;
+        const bool read = readOpenFile(fd, &text);
+        if (read) *kept = decodePendingRecords(text).records;
+        else *why = std::strerror(errno);
+        ::close(fd);
+        return read;
+    }
+    if (stuck || (error != ENOENT && told.find(": it is not trusted") == std::string::npos)) {
+        // What it keeps is not lost to a file of this record alone.
+        *why = stuck ? "something not the server's own stands there" : std::strerror(error);
+        return false;
+    }
+    return true;
+}
+
 void landing(ActivityLog::Landing what) {
     std::lock_guard<std::mutex> hookLock(gTimingMutex);
     if (gLandedHook) gLandedHook(what);
@@ -151,9 +194,26 @@ void ActivityLog::load() {
         return;
     }
     const DecodedPendingRecords decoded = decodePendingRecords(text);
+    // A record the log refused for good and that was set aside before the
+    // stop, the pending file not rewritten after: it is owed no more.
+    std::vector<PendingRecord> owed = decoded.records, setAsideBefore;
+    if (std::any_of(owed.begin(), owed.end(), [](const PendingRecord &r) { return r.refusedAfter.has_value(); })) {
+        std::vector<PendingRecord> kept;
+        std::string why;
+        if (readRefused(refusedFile_, &kept, &why)) {
+            for (auto it = owed.begin(); it != owed.end();) {
+                if (!setAsideAlready(*it, kept)) {
+                    ++it;
+                    continue;
+                }
+                setAsideBefore.push_back(*it);
+                it = owed.erase(it);
+            }
+        }
+    }
     {
         std::lock_guard<std::mutex> lock(m_);
-        for (const PendingRecord &r : decoded.records)
+        for (const PendingRecord &r : owed)
             owed_.push_back(Owed{++lastTicket_, r, Clock::now(), true});
         // The file read is the file wanted: rewritten once it changes.
         fileWanted_ = true;
@@ -171,10 +231,12 @@ void ActivityLog::load() {
                    " written as before; " +
                    (setAside ? "the file is kept as " + aside : "it could not be set aside, and is replaced"));
     }
-    if (!decoded.records.empty())
-        logNotice("The activity log owes " + std::to_string(decoded.records.size()) +
-                  (decoded.records.size() == 1 ? " record" : " records") + " kept in " + pendingFile_ +
-                  ": they are written before any other");
+    for (const PendingRecord &r : setAsideBefore)
+        logNotice("The activity log refuses the record of " + whatOf(r) + " of " + r.stamp + " for good: it was kept in " +
+                  refusedFile_ + " before the server stopped, and is not tried again");
+    if (!owed.empty())
+        logNotice("The activity log owes " + std::to_string(owed.size()) + (owed.size() == 1 ? " record" : " records") +
+                  " kept in " + pendingFile_ + ": they are written before any other");
     keep();
 }
 
@@ -341,32 +403,16 @@ void ActivityLog::refuseForGoodLocked(std::unique_lock<std::mutex> &lock, uint16
     // Kept beside the pending file, in its form, after those refused before.
     std::vector<PendingRecord> kept;
     std::string why;
-    bool readable = !refusedFile_.empty();
     lock.unlock();
-    if (readable) {
-        std::string told;
-        bool stuck = false;
-        const int fd = openOwnFile(refusedFile_, O_RDONLY, true, &told, &stuck);
-        const int error = errno;
-        if (!told.empty()) logWarning(told);
-        if (fd >= 0) {
-            std::string text;
-            readable = readOpenFile(fd, &text);
-            if (readable) kept = decodePendingRecords(text).records;
-            else why = std::strerror(errno);
-            ::close(fd);
-        } else if (stuck || (error != ENOENT && told.find(": it is not trusted") == std::string::npos)) {
-            // What it keeps is not lost to a file of this record alone.
-            readable = false;
-            why = stuck ? "something not the server's own stands there" : std::strerror(error);
-        }
-    }
+    const bool readable = readRefused(refusedFile_, &kept, &why);
     lock.lock();
     // The refused file is counted before the record joins it, and the
     // count is on file with the record first: a start after a stop before
-    // the pending file's rewrite finds it there and adds it no more.
-    if (readable && !owed_.front().record.after) {
-        owed_.front().record.after = static_cast<uint32_t>(kept.size());
+    // the pending file's rewrite finds it there and adds it no more.  A
+    // count of its own: the month's, taken before its write, is no count
+    // of the refused file.
+    if (readable && !owed_.front().record.refusedAfter) {
+        owed_.front().record.refusedAfter = static_cast<uint32_t>(kept.size());
         ++version_;
         if (fileWanted_) {
             lock.unlock();
@@ -380,14 +426,10 @@ void ActivityLog::refuseForGoodLocked(std::unique_lock<std::mutex> &lock, uint16
     ++version_;
     landed_.notify_all();
     lock.unlock();
-    PendingRecord record = refused.record;
-    record.after.reset();  // a count of no month
-    const size_t after = std::min<size_t>(refused.record.after.value_or(0), kept.size());
-    const bool keptBefore =
-        readable && std::find(kept.begin() + static_cast<std::ptrdiff_t>(after), kept.end(), record) != kept.end();
+    const bool keptBefore = readable && setAsideAlready(refused.record, kept);
     bool ok = readable;
     if (readable && !keptBefore) {
-        kept.push_back(record);
+        kept.push_back(asRefused(refused.record));
         ok = writeFileAtomic(refusedFile_, encodePendingRecords(kept), FileSharing{0600, {}}, &why);
     }
     const PendingRecord &r = refused.record;

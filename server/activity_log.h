@@ -48,10 +48,12 @@
 // others: it is kept in "cvprintserver.pendinglog.refused" (the same
 // form) and told, and the records behind it go on.  It is moved once: as
 // with the log, the records of the refused file are counted first and the
-// count kept with the record in the pending file, and the record is added
-// only when it is not among those after the count; so a stop between its
+// count kept with the record in the pending file (a count of its own,
+// apart from the month's: pending_records.h), and the record is added only
+// when it is not among those after the count; so a stop between its
 // setting aside and the pending file's rewrite neither keeps nor tells it
-// twice.
+// twice, and of two records alike both are kept.  The next start finds
+// such a record in the refused file, owes it no more and says where it is.
 //
 // No label goes to its printer unless the log takes records just before:
 // every print first checks the month's files (check: CVLogCanWrite, the
@@ -85,6 +87,10 @@
 //   for good    "The activity log refuses the record of PAB for ADMIN of
 //               2026/1x/15|22:40:01 for good (62 Log malformed): it is kept
 //               in .../cvprintserver.pendinglog.refused and not tried again"
+//   set aside   "The activity log refuses the record of PAB for ADMIN of
+//   before a    2026/11/20|25:00:00 for good: it was kept in
+//   stop        .../cvprintserver.pendinglog.refused before the server
+//               stopped, and is not tried again" (a notice, at start)
 //   stop        "The activity log did not take 2 records before the server
 //               stopped: they are kept in ... and written at its next start"
 #include <algorithm>

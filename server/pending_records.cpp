@@ -1,5 +1,6 @@
 #include "server/pending_records.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <system_error>
@@ -10,9 +11,29 @@
 namespace cv::server {
 namespace {
 
-constexpr std::string_view kFirstLine = "Corvanta pending records 2";
-constexpr std::string_view kFirstLineOfVersion1 = "Corvanta pending records 1";
+// The first line of each version, from 1.
+constexpr std::string_view kFirstLines[] = {"Corvanta pending records 1", "Corvanta pending records 2",
+                                            "Corvanta pending records 3"};
+constexpr int kVersion = 3;
 constexpr size_t kStampSize = 19;
+
+// Whether the log counts the month of stamp: six digits name its files.
+bool monthCounted(std::string_view stamp) {
+    const std::string month = monthOfStamp(stamp);
+    return month.size() == 6 && std::all_of(month.begin(), month.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A count field: empty for none; false when it is no number.
+bool readCount(const std::string &field, std::optional<uint32_t> *count) {
+    if (field.empty()) return true;
+    uint32_t n = 0;
+    const auto parsed = std::from_chars(field.data(), field.data() + field.size(), n);
+    if (parsed.ec != std::errc() || parsed.ptr != field.data() + field.size()) return false;
+    *count = n;
+    return true;
+}
+
+std::string countField(const std::optional<uint32_t> &count) { return count ? std::to_string(*count) : std::string(); }
 
 // A field as the file holds it: a control byte as a space.
 std::string plain(std::string_view s) {
@@ -35,9 +56,10 @@ bool decodeLine(std::string_view line, int version, PendingRecord *r) {
     if (tab != 8) return false;
     const std::string_view rest = line.substr(tab + 1);
     if (checkDigits(rest) != line.substr(0, 8)) return false;
-    std::string after;
+    std::string after, refusedAfter;
     std::vector<std::string *> fields = {&r->stamp, &r->verb, &r->user, &r->code};
-    if (version == 2) fields.push_back(&after);
+    if (version >= 2) fields.push_back(&after);
+    if (version >= 3) fields.push_back(&refusedAfter);
     fields.push_back(&r->text);
     size_t from = 0;
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -46,12 +68,10 @@ bool decodeLine(std::string_view line, int version, PendingRecord *r) {
         *fields[i] = std::string(rest.substr(from, end - from));
         from = end + 1;
     }
-    if (!after.empty()) {
-        uint32_t n = 0;
-        const auto parsed = std::from_chars(after.data(), after.data() + after.size(), n);
-        if (parsed.ec != std::errc() || parsed.ptr != after.data() + after.size()) return false;
-        r->after = n;
-    }
+    if (!readCount(after, &r->after) || !readCount(refusedAfter, &r->refusedAfter)) return false;
+    // Version 2's one count was the refused file's where the log could not
+    // count the stamp's month.
+    if (version == 2 && r->after && !monthCounted(r->stamp)) std::swap(r->after, r->refusedAfter);
     return r->stamp.size() == kStampSize && !r->verb.empty() && !r->user.empty() &&
            r->text.find('\t') == std::string::npos;
 }
@@ -68,10 +88,10 @@ std::string monthOfStamp(std::string_view stamp) {
 }
 
 std::string encodePendingRecords(const std::vector<PendingRecord> &records) {
-    std::string out = std::string(kFirstLine) + "\n";
+    std::string out = std::string(kFirstLines[kVersion - 1]) + "\n";
     for (const PendingRecord &r : records) {
         const std::string rest = plain(r.stamp) + "\t" + plain(r.verb) + "\t" + plain(r.user) + "\t" + plain(r.code) +
-                                 "\t" + (r.after ? std::to_string(*r.after) : std::string()) + "\t" + plain(r.text);
+                                 "\t" + countField(r.after) + "\t" + countField(r.refusedAfter) + "\t" + plain(r.text);
         out += checkDigits(rest) + "\t" + rest + "\n";
     }
     return out;
@@ -80,9 +100,11 @@ std::string encodePendingRecords(const std::vector<PendingRecord> &records) {
 DecodedPendingRecords decodePendingRecords(std::string_view text) {
     DecodedPendingRecords out;
     size_t number = 0;
-    // A file of the version before counts: its lines have no count.
-    const int version = text.starts_with(std::string(kFirstLineOfVersion1) + "\n") ? 1 : 2;
-    const std::string_view firstLine = version == 1 ? kFirstLineOfVersion1 : kFirstLine;
+    // A file of a version before is read by its own layout.
+    int version = kVersion;
+    for (int v = 1; v < kVersion; ++v)
+        if (text.starts_with(std::string(kFirstLines[v - 1]) + "\n")) version = v;
+    const std::string_view firstLine = kFirstLines[version - 1];
     while (!text.empty()) {
         ++number;
         const size_t lf = text.find('\n');

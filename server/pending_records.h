@@ -4,17 +4,19 @@
 // deadline, or refusing records), kept until it does, across a stop, in
 // "Config/cvprintserver.pendinglog", LF-ended lines of 8-bit text:
 //
-//   Corvanta pending records 2\n                  what the file is, and its version
-//   1c2b3a4f\t2026/12/15|22:40:01\tPAB\tADMIN\t 009\t1041\t2, V, 0, 0, 0, 0, 1, 1\n
-//   |         |                    |    |      |     |     |
-//   |         |                    |    |      |     |     the record's text
+//   Corvanta pending records 3\n                  what the file is, and its version
+//   1c2b3a4f\t2026/12/15|22:40:01\tPAB\tADMIN\t 009\t1041\t\t2, V, 0, 0, 0, 0, 1, 1\n
+//   |         |                    |    |      |     |    | |
+//   |         |                    |    |      |     |    | the record's text
+//   |         |                    |    |      |     |    the records of
+//   |         |                    |    |      |     |      ".refused" before
+//   |         |                    |    |      |     |      it, counted when
+//   |         |                    |    |      |     |      the log refused it
+//   |         |                    |    |      |     |      for good, or empty
 //   |         |                    |    |      |     the records its month
 //   |         |                    |    |      |       of the log held before
 //   |         |                    |    |      |       its first write, or
-//   |         |                    |    |      |       empty before it (for a
-//   |         |                    |    |      |       record the log refuses
-//   |         |                    |    |      |       for good: the records
-//   |         |                    |    |      |       of ".refused" before it)
+//   |         |                    |    |      |       empty before it
 //   |         |                    |    |      the activity code
 //   |         |                    |    the user ID
 //   |         |                    the verb (for the event log)
@@ -22,12 +24,16 @@
 //   CRC-32 of the rest of the line after its tab, 8 lowercase hex digits
 //   (tab)                                                          (LF)
 //
-// The count is the record's identity in the log: it is written with the
-// stamp it was owed with, and its write looks for it among the records
-// after that count first (CVLogWriteOnceWithin), so a record that landed
-// just before the server was killed, still on file, is not written again;
-// so is one set aside in ".refused" (server/activity_log.h).
-// A file of version 1 (no count) is read as well.
+// The month's count is the record's identity in the log: it is written
+// with the stamp it was owed with, and its write looks for it among the
+// records after that count first (CVLogWriteOnceWithin), so a record that
+// landed just before the server was killed, still on file, is not written
+// again.  The refused file's count is its identity there, the same way
+// (server/activity_log.h): the two are apart, since a record whose month
+// the log counts may still be refused (a stamp of a month but of no time).
+// Files of the versions before are read as well: version 1 has no count;
+// version 2 has one, which was the month's where the stamp names a month
+// the log counts (six digits), else the refused file's.
 //
 // One record a line, oldest first, as they go to the log.  No field holds a
 // control byte (the log would write one as a space, and so does this), so
@@ -52,6 +58,8 @@ struct PendingRecord {
     std::string verb, user, code, text;
     // The records the stamp's month held before the record's first write.
     std::optional<uint32_t> after = std::nullopt;
+    // The records of ".refused" before it, counted before it joins them.
+    std::optional<uint32_t> refusedAfter = std::nullopt;
     bool operator==(const PendingRecord &) const = default;
 };
 

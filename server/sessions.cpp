@@ -9,7 +9,14 @@ namespace cv::server {
 
 SessionTable::Map::iterator SessionTable::end(Map::iterator it) {
     orphans_.insert(orphans_.end(), it->second.reads.begin(), it->second.reads.end());
+    byLastRequest_.erase({it->second.last, it->first});
     return sessions_.erase(it);
+}
+
+void SessionTable::touch(Map::iterator it, Clock::time_point now, bool inserted) {
+    if (!inserted) byLastRequest_.erase({it->second.last, it->first});
+    it->second.last = now;
+    byLastRequest_.insert({now, it->first});
 }
 
 SessionTable::Map::iterator SessionTable::timeOut(Map::iterator it) {
@@ -21,12 +28,8 @@ SessionTable::Map::iterator SessionTable::timeOut(Map::iterator it) {
 }
 
 void SessionTable::expire(Clock::time_point now) {
-    for (auto it = sessions_.begin(); it != sessions_.end();) {
-        if (now - it->second.last >= timeout_)
-            it = timeOut(it);
-        else
-            ++it;
-    }
+    while (!byLastRequest_.empty() && now - byLastRequest_.begin()->first >= timeout_)
+        timeOut(sessions_.find(byLastRequest_.begin()->second));
 }
 
 std::vector<std::string> SessionTable::takeTimedOut(Clock::time_point now) {
@@ -40,7 +43,8 @@ std::vector<std::string> SessionTable::takeTimedOut(Clock::time_point now) {
 void SessionTable::logIn(const std::string &user, const std::string &peer, Clock::time_point now) {
     std::lock_guard<std::mutex> lock(m_);
     expire(now);
-    sessions_[{user, peerKey(peer)}].last = now;
+    const auto [it, inserted] = sessions_.try_emplace({user, peerKey(peer)});
+    touch(it, now, inserted);
     // Logged in again before its place was given up: it keeps it.
     timedOut_.erase(user);
 }
@@ -53,7 +57,7 @@ bool SessionTable::active(const std::string &user, const std::string &peer, Cloc
         timeOut(it);
         return false;
     }
-    it->second.last = now;
+    touch(it, now);
     return true;
 }
 

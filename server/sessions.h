@@ -11,6 +11,10 @@
 // handed out by takeTimedOut(), so that the dispatcher gives up the user's
 // place there at once, as a log-out does.
 //
+// Sessions are kept in the order of their last request too, so that ending
+// those timed out looks only at them: a request costs the same however many
+// sessions are open (every request with the library lock ends them first).
+//
 // A session also owns the file reads it opened: another session cannot
 // read or finish them, it may hold at most kMaxReads, and when it ends its
 // reads wait in orphanReads() for the dispatcher to finish them under the
@@ -82,7 +86,11 @@ private:
     using Key = std::pair<std::string, std::string>;
     using Map = std::map<Key, Session>;
     std::string peerKey(const std::string &peer) const { return bindToPeer_ ? peer : std::string(); }
+    // Ends the sessions timed out by now, the longest unused first, looking
+    // at no other.
     void expire(Clock::time_point now);
+    // The session's last request is now (it is new when inserted).
+    void touch(Map::iterator it, Clock::time_point now, bool inserted = false);
     Map::iterator end(Map::iterator it);
     // Ends a session that has timed out; its user is noted when it was the
     // user's last.
@@ -92,6 +100,9 @@ private:
     bool bindToPeer_;
     mutable std::mutex m_;
     Map sessions_;
+    // Every session by (its last request, its key): the first is the next
+    // to time out.
+    std::set<std::pair<Clock::time_point, Key>> byLastRequest_;
     std::vector<int32_t> orphans_;
     std::set<std::string> timedOut_;
 };

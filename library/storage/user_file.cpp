@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "common/cipher.h"
@@ -115,8 +116,9 @@ namespace {
 int openUsers(const std::string &path, int flags) { return openRegularFile(path, flags, nullptr, 0600); }
 
 // Takes the flock on fd: at once, or else waiting for another process's
-// hold (attempts and pause: userFileRetry) off the host's lock.
-bool holdFile(int fd, int op) {
+// hold (attempts and pause: userFileRetry) off the host's lock.  `instead`,
+// asked after each pause, ends the wait without the lock when it is true.
+bool holdFile(int fd, int op, const std::function<bool()> &instead = nullptr) {
     if (flock(fd, op | LOCK_NB) == 0) return true;
     if (errno != EWOULDBLOCK && errno != EINTR) return false;
     // Only this descriptor is ours meanwhile: the host may let other calls
@@ -127,6 +129,7 @@ bool holdFile(int fd, int op) {
         std::this_thread::sleep_for(std::chrono::milliseconds(retry.waitMs));
         if (flock(fd, op | LOCK_NB) == 0) return true;
         if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (instead && instead()) return false;
     }
     return false;
 }
@@ -152,11 +155,14 @@ std::unique_ptr<UserFile> UserFile::openToFind(const std::string &folder) {
     int fd = openUsers(path, O_RDONLY | O_NOCTTY);
     if (fd < 0) return nullptr;
     if (flock(fd, LOCK_SH | LOCK_NB) == 0) return std::unique_ptr<UserFile>(new UserFile(fd, path));
-    if (errno == EWOULDBLOCK) {
-        if (auto asLastRead = settledUsersOnFile(path, fd))
-            return std::unique_ptr<UserFile>(new UserFile(fd, path, std::move(asLastRead)));
-    }
-    if (holdFile(fd, LOCK_SH)) return std::unique_ptr<UserFile>(new UserFile(fd, path));
+    // Another process holds it: the file as last read whole, as soon as
+    // that is settled (at once, or once the margin after a write has
+    // passed: user_file_cache.h), or the file itself once it is let go.
+    std::shared_ptr<const UsersOnFile> asLastRead;
+    if (errno == EWOULDBLOCK) asLastRead = settledUsersOnFile(path, fd);
+    if (!asLastRead && holdFile(fd, LOCK_SH, [&] { return (asLastRead = settledUsersOnFile(path, fd)) != nullptr; }))
+        return std::unique_ptr<UserFile>(new UserFile(fd, path));
+    if (asLastRead) return std::unique_ptr<UserFile>(new UserFile(fd, path, std::move(asLastRead)));
     ::close(fd);
     return nullptr;
 }

@@ -26,7 +26,8 @@
 // finds are served from the decoded file kept between calls
 // (user_file_cache.h), checked against the file on each use; a lookup
 // (openToFind) while another process holds the file reads it as last read
-// whole, when it has not changed since, without waiting.
+// whole, when it has not changed since, without waiting (or, read just
+// after a write, once the margin after it has passed).
 #include <memory>
 #include <string>
 #include <string_view>
@@ -81,8 +82,9 @@ public:
     static std::unique_ptr<UserFile> open(const std::string &folder, Access access, bool create = false);
     // For finding users: open(kRead), except that while another process
     // holds the file, one that has not changed since it was last read whole
-    // is read as it was then (settledUsersOnFile), at once.  Such a handle
-    // holds no lock.
+    // is read as it was then (settledUsersOnFile): at once, or, read just
+    // after a write, as soon as the margin after it has passed, within the
+    // wait.  Such a handle holds no lock.
     static std::unique_ptr<UserFile> openToFind(const std::string &folder);
 
     // Number of whole lines; -1 when the file's size cannot be had or it is

@@ -121,13 +121,32 @@ std::shared_ptr<const UsersOnFile> usersOnFile(const std::string &path, int fd) 
 }
 
 std::shared_ptr<const UsersOnFile> settledUsersOnFile(const std::string &path, int fd) {
+    // Taken before the file is looked at, as usersOnFile takes it.
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
     struct stat st;
     if (fstat(fd, &st) != 0) return nullptr;
+    const FileIdentity identity = identityOf(st);
     std::lock_guard<std::mutex> lock(gMutex);
     for (Snapshot &snap : gSnapshots) {
         if (snap.path != path) continue;
         const bool sameTables = snap.users && snap.tables.t == cipherTables().t;
-        if (!sameTables || !snap.settled || !(snap.identity == identityOf(st))) return nullptr;
+        if (!sameTables || !(snap.identity == identity)) return nullptr;
+        if (!snap.settled) {
+            // Read just after a write: a write since, in the same tick of the
+            // file system's clock, may have left the times as they were.
+            // Once they lie kSettledMargin behind now, any write from now on
+            // bears a later time, so the bytes read now, unchanged while they
+            // are read and the same as the snapshot's, settle it.
+            const long long before = nanoseconds(now) + gClockOffsetNs - kSettledMarginNs;
+            if (!(identity.modified < before && identity.changed < before)) return nullptr;
+            std::string bytes(snap.bytes.size(), '\0');
+            struct stat after;
+            if (!readAllAt(fd, bytes.data(), bytes.size(), 0) || bytes != snap.bytes || fstat(fd, &after) != 0 ||
+                !(identityOf(after) == identity))
+                return nullptr;
+            snap.settled = true;
+        }
         snap.lastUse = ++gUses;
         return snap.users;
     }

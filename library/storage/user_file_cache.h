@@ -20,9 +20,19 @@
 // differ.  A write through this process changes the identity like any
 // other, so it needs no path of its own.
 //
+// While another process holds the file, a snapshot is used on its identity
+// alone only when settled; one read just after a write settles once the
+// margin has passed: its bytes read again then (without the lock) and found
+// the snapshot's, with the identity unchanged while they are read, any
+// later write must bear a later time.  So a write followed at once by a
+// long hold (a backup, the table tool) leaves look-ups waiting at most the
+// rest of the margin, never for the whole hold.
+//
 // Assumed: the file system's timestamps come from a clock that does not run
 // behind this machine's by more than kSettledMargin less its granularity
-// (true of local file systems; a file server's clock must be kept in time).
+// (true of local file systems; a file server's clock must be kept in time),
+// and a write's bytes are in the file within kSettledMargin of the time it
+// bears (the kernel stamps a write just before it copies its bytes).
 // The snapshot of a folder stays in memory (about 1 KB a user) for the
 // process; a handful of folders are kept, the least recent dropped.
 #include <memory>
@@ -52,8 +62,11 @@ std::shared_ptr<const UsersOnFile> usersOnFile(const std::string &path, int fd);
 // file: another process holds it) shows the file as it was then and the
 // snapshot is settled: any write since would bear a later time, so its
 // bytes are the snapshot's, and a holder that has written nothing yet
-// leaves them so.  nullptr otherwise (no snapshot, one just after a write,
-// other cipher tables, a file changed or replaced): nothing is read.
+// leaves them so.  A snapshot read just after a write is settled here once
+// the file's times lie kSettledMargin behind now and its bytes, read again,
+// are the snapshot's.  nullptr otherwise (no snapshot, one whose margin has
+// not passed, other cipher tables, a file changed or replaced, bytes that
+// differ under the same times).
 std::shared_ptr<const UsersOnFile> settledUsersOnFile(const std::string &path, int fd);
 
 // Tests take a snapshot's moment as the clock plus offsetNs (an hour on: the

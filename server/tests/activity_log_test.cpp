@@ -11,9 +11,11 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
+#include "common/crc32.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "server/activity_log.h"
@@ -135,6 +137,57 @@ TEST(PendingRecords, EveryReadableRecordOfAFileIsRead) {
     PendingRecord asWritten = kPrint;
     asWritten.text = "a b c";
     EXPECT_EQ(decodePendingRecords(encodePendingRecords({withTab})).records, std::vector<PendingRecord>{asWritten});
+}
+
+// A file of each version, one line of record r whose fields after the code
+// (the counts its version has, then the text) are `rest`.
+std::string fileOfVersion(int version, const PendingRecord &r, const std::string &rest) {
+    const std::string fields = r.stamp + "\t" + r.verb + "\t" + r.user + "\t" + r.code + "\t" + rest;
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(cv::crc32(fields)));
+    return "Corvanta pending records " + std::to_string(version) + "\n" + digits + "\t" + fields + "\n";
+}
+
+// Every version of the file is read, each by its own layout.  Version 2
+// kept one count, the month's, or, where the log could not count the
+// stamp's month, the refused file's; this version keeps both apart.
+TEST(PendingRecords, EveryVersionOfTheFileIsRead) {
+    PendingRecord noDate = kPrint;
+    noDate.stamp = "ABCD/EF/GH|ij:kl:mn";
+    PendingRecord noTime = kPrint;
+    noTime.stamp = "2026/11/20|25:00:00";
+    auto counted = [](PendingRecord r, std::optional<uint32_t> after, std::optional<uint32_t> refusedAfter) {
+        r.after = after;
+        r.refusedAfter = refusedAfter;
+        return r;
+    };
+    const struct {
+        const char *what;
+        std::string text;
+        PendingRecord read;
+    } cases[] = {
+        {"version 1: no count", fileOfVersion(1, kPrint, kPrint.text), kPrint},
+        {"version 2, no count yet", fileOfVersion(2, kPrint, "\t" + kPrint.text), kPrint},
+        {"version 2, a month counted", fileOfVersion(2, kPrint, "1041\t" + kPrint.text), counted(kPrint, 1041, {})},
+        {"version 2, a month but no time counted", fileOfVersion(2, noTime, "7\t" + noTime.text),
+         counted(noTime, 7, {})},
+        {"version 2, no month: the refused file's count", fileOfVersion(2, noDate, "3\t" + noDate.text),
+         counted(noDate, {}, 3)},
+        {"version 3, both counts", fileOfVersion(3, noTime, "7\t3\t" + noTime.text), counted(noTime, 7, 3)},
+        {"version 3, the refused file's alone", fileOfVersion(3, noDate, "\t3\t" + noDate.text),
+         counted(noDate, {}, 3)},
+        {"version 3, the month's alone", fileOfVersion(3, kPrint, "1041\t\t" + kPrint.text),
+         counted(kPrint, 1041, {})},
+        {"as this version writes it", encodePendingRecords({counted(noTime, 0, 1)}), counted(noTime, 0, 1)},
+    };
+    for (const auto &c : cases) {
+        const DecodedPendingRecords d = decodePendingRecords(c.text);
+        EXPECT_EQ(d.records, std::vector<PendingRecord>{c.read}) << c.what;
+        EXPECT_TRUE(d.damagedLines.empty()) << c.what;
+    }
+    // A count that is no number is a damaged line.
+    EXPECT_EQ(decodePendingRecords(fileOfVersion(3, kPrint, "1041\tx\t" + kPrint.text)).damagedLines,
+              std::vector<size_t>{2});
 }
 
 // A record the log does not take in time is kept in the pending file, the

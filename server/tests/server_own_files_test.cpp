@@ -547,16 +547,18 @@ TEST(ServerOwnFiles, ARecordThatLandedJustBeforeAKillIsWrittenOnce) {
 }
 
 // Records kept on file whose stamps the log refuses for good are set aside
-// and told once each; the records behind them and those owed after land,
-// in order.
+// and told once each, two alike both; the records behind them and those
+// owed after land, in order.
 TEST(ServerOwnFiles, ARecordTheLogRefusesForGoodIsSetAsideAndTheOthersLand) {
     const PendingRecord noDate{"ABCD/EF/GH|ij:kl:mn", "PAB", "ADMIN", "9", "first refused"};
     const PendingRecord noMonth{"2026/13/45|25:61:61", "PAB", "CLERK", "9", "second refused"};
+    // A month the log counts, empty, but no time: two alike.
+    const PendingRecord noTime{"2026/12/20|25:00:00", "PAB", "CLERK", "9", "refused twice"};
     const PendingRecord kept{"2026/11/20|10:00:00", "PAB", "ADMIN", "9", "kept across a stop"};
     cv::testing::TempDir root;
     const std::string dir = root.path(), pending = pendingRecordsFileIn(dir);
     makeLogSite(dir);
-    ASSERT_TRUE(writeFileAtomic(pending, encodePendingRecords({noDate, kept, noMonth}), 0600));
+    ASSERT_TRUE(writeFileAtomic(pending, encodePendingRecords({noDate, kept, noMonth, noTime, noTime}), 0600));
     ASSERT_EQ(CVOpen(dir.c_str(), 1, 0), 0);
     test::EventCapture events;
     std::vector<PendingRecord> printed;
@@ -583,15 +585,19 @@ TEST(ServerOwnFiles, ARecordTheLogRefusesForGoodIsSetAsideAndTheOthersLand) {
     }
     CVClose();
     EXPECT_EQ(decodePendingRecords(bytesOf(pending + ".refused")).records,
-              (std::vector<PendingRecord>{noDate, noMonth}));
-    for (const PendingRecord &r : {noDate, noMonth}) {
+              (std::vector<PendingRecord>{noDate, noMonth, noTime, noTime}));
+    const struct {
+        PendingRecord record;
+        int times;
+    } toldOf[] = {{noDate, 1}, {noMonth, 1}, {noTime, 2}};
+    for (const auto &[r, times] : toldOf) {
         const std::string start = "The activity log refuses the record of PAB for " + r.user + " of " + r.stamp +
                                   " for good (62 ";
         const std::string end = "): it is kept in " + pending + ".refused and not tried again";
         int told = 0;
         for (const std::string &line : events.lines())
             if (line.starts_with(start) && line.ends_with(end)) ++told;
-        EXPECT_EQ(told, 1) << r.stamp;
+        EXPECT_EQ(told, times) << r.stamp;
     }
     // Only the record taken is told as taken.
     std::vector<std::string> taken;
@@ -601,50 +607,77 @@ TEST(ServerOwnFiles, ARecordTheLogRefusesForGoodIsSetAsideAndTheOthersLand) {
 }
 
 // A record the log refuses for good, set aside and told just before a kill
-// (the pending file still holding it): the next start finds it kept and
-// neither keeps nor tells it again, and the record behind it lands once.
-// Two records alike are two records: each is kept once.
+// (the pending file still holding it, with the refused file's count): the
+// next start finds it kept, owes it no more and says where it is, and
+// neither keeps nor tells it again; the record behind it lands once.  Two
+// records alike are two records: each is kept once.  The refused file's
+// count is its own also where the log counts the record's month (a stamp
+// of a month but of no time), whether that month holds records or not.
 TEST(ServerOwnFiles, ARecordSetAsideJustBeforeAKillIsKeptAndToldOnce) {
-    const PendingRecord noDate{"ABCD/EF/GH|ij:kl:mn", "PAB", "ADMIN", "9", "refused"};
     const PendingRecord kept{"2026/11/20|10:00:00", "PAB", "ADMIN", "9", "kept across a stop"};
     const struct {
         const char *what;
-        std::vector<PendingRecord> refused;
-    } cases[] = {
-        {"one refused", {noDate}},
-        {"two alike refused", {noDate, noDate}},
+        std::string stamp;
+        int monthsRecords;  // records of the stamp's month in the log before
+    } stamps[] = {
+        {"a stamp of no date", "ABCD/EF/GH|ij:kl:mn", 0},
+        {"a month but no time, the month empty", "2026/12/20|25:00:00", 0},
+        {"a month but no time, the month holding records", "2026/11/20|25:00:00", 3},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        cv::testing::TempDir root, logs;
-        const std::string dir = root.path(), pending = pendingRecordsFileIn(dir), events = logs.path() + "/events";
-        makeLogSite(dir);
-        std::vector<PendingRecord> owed = c.refused;
-        owed.push_back(kept);
-        ASSERT_TRUE(writeFileAtomic(pending, encodePendingRecords(owed), 0600));
-        ASSERT_NO_FATAL_FAILURE(killedAtFirst(dir, ActivityLog::Landing::kSetAside, events));
-        EXPECT_EQ(decodePendingRecords(bytesOf(pending + ".refused")).records, std::vector<PendingRecord>{noDate});
-        const DecodedPendingRecords left = decodePendingRecords(bytesOf(pending));
-        ASSERT_EQ(left.records.size(), owed.size()) << "the pending file still holds it";
-        EXPECT_TRUE(left.records[0].after.has_value()) << "with its count";
-
-        std::string told = bytesOf(events);
-        ASSERT_EQ(CVOpen(dir.c_str(), 1, 0), 0);
-        {
-            test::EventCapture restart;
-            {
-                ActivityLog log(pending);
-                EXPECT_TRUE(test::waitUntil([&] { return !std::filesystem::exists(pending); }));
+    for (const auto &stamp : stamps) {
+        for (const size_t alike : {size_t{1}, size_t{2}}) {
+            SCOPED_TRACE(std::string(stamp.what) + ", " + std::to_string(alike) + " alike");
+            const PendingRecord refused{stamp.stamp, "PAB", "ADMIN", "9", "refused"};
+            cv::testing::TempDir root, logs;
+            const std::string dir = root.path(), pending = pendingRecordsFileIn(dir), events = logs.path() + "/events";
+            makeLogSite(dir);
+            if (stamp.monthsRecords > 0) {
+                ASSERT_EQ(CVOpen(dir.c_str(), 1, 0), 0);
+                for (int i = 1; i <= stamp.monthsRecords; ++i)
+                    EXPECT_EQ(CVLogWriteStampedWithin("CLERK", "9", ("earlier " + std::to_string(i)).c_str(),
+                                                      (stamp.stamp.substr(0, 11) + "08:00:00").c_str(), -1),
+                              0);
+                CVClose();
             }
-            for (const std::string &line : restart.lines()) told += line + "\n";
+            std::vector<PendingRecord> owed(alike, refused);
+            owed.push_back(kept);
+            ASSERT_TRUE(writeFileAtomic(pending, encodePendingRecords(owed), 0600));
+            ASSERT_NO_FATAL_FAILURE(killedAtFirst(dir, ActivityLog::Landing::kSetAside, events));
+            EXPECT_EQ(decodePendingRecords(bytesOf(pending + ".refused")).records, std::vector<PendingRecord>{refused});
+            const DecodedPendingRecords left = decodePendingRecords(bytesOf(pending));
+            ASSERT_EQ(left.records.size(), owed.size()) << "the pending file still holds it";
+            EXPECT_TRUE(left.records[0].refusedAfter.has_value()) << "with the refused file's count";
+
+            std::string told = bytesOf(events), toldAtRestart;
+            ASSERT_EQ(CVOpen(dir.c_str(), 1, 0), 0);
+            {
+                test::EventCapture restart;
+                {
+                    ActivityLog log(pending);
+                    EXPECT_TRUE(test::waitUntil([&] { return !std::filesystem::exists(pending); }));
+                }
+                for (const std::string &line : restart.lines()) toldAtRestart += line + "\n";
+            }
+            told += toldAtRestart;
+            EXPECT_EQ(timesInTheLog(kept), 1);
+            CVClose();
+            EXPECT_EQ(decodePendingRecords(bytesOf(pending + ".refused")).records,
+                      std::vector<PendingRecord>(alike, refused));
+            EXPECT_EQ(linesWith(told, "The activity log refuses the record of PAB for ADMIN of " + refused.stamp +
+                                          " for good (62 "),
+                      alike)
+                << told;
+            // The start says where the record set aside before the kill went,
+            // and owes only the others.
+            EXPECT_EQ(linesWith(toldAtRestart, "The activity log refuses the record of PAB for ADMIN of " +
+                                                   refused.stamp + " for good: it was kept in " + pending +
+                                                   ".refused before the server stopped, and is not tried again\n"),
+                      1u)
+                << toldAtRestart;
+            const std::string stillOwed = alike == 1 ? "1 record" : "2 records";
+            EXPECT_EQ(linesWith(toldAtRestart, "The activity log owes " + stillOwed + " kept in " + pending), 1u)
+                << toldAtRestart;
         }
-        EXPECT_EQ(timesInTheLog(kept), 1);
-        CVClose();
-        EXPECT_EQ(decodePendingRecords(bytesOf(pending + ".refused")).records, c.refused);
-        EXPECT_EQ(linesWith(told, "The activity log refuses the record of PAB for ADMIN of " + noDate.stamp +
-                                      " for good (62 "),
-                  c.refused.size())
-            << told;
     }
 }
 

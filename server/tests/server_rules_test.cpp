@@ -102,6 +102,102 @@ TEST(SessionTable, UsersWhoseLastSessionTimedOutAreHandedOut) {
     EXPECT_TRUE(t.takeTimedOut(t0 + 202s).empty());
 }
 
+// Sessions end by time-out in the order of their last request, whatever
+// the order they logged in: at each moment exactly those unused for the
+// time-out (60 s here) have ended, and the users whose last session they
+// were are handed out, each once.  Times are seconds after t0 by the
+// server's clock.
+TEST(SessionTable, TimedOutSessionsEndInTheOrderOfTheirLastRequest) {
+    struct Step {
+        enum Kind { kLogIn, kRequest, kLogOut, kExpire } kind;
+        int at;  // seconds
+        std::string user, peer;
+        std::vector<std::string> handedOut = {};  // kExpire: the users handed out then
+    };
+    const struct {
+        const char *what;
+        bool bindToPeer;
+        std::vector<Step> steps;
+        size_t open;  // sessions open at the end
+    } cases[] = {
+        {"none due yet",
+         true,
+         {{Step::kLogIn, 0, "ANNA", "p1"}, {Step::kLogIn, 10, "BERT", "p1"}, {Step::kExpire, 59, "", ""}},
+         2},
+        {"due at the time-out exactly, and only that one",
+         true,
+         {{Step::kLogIn, 0, "ANNA", "p1"}, {Step::kLogIn, 10, "BERT", "p1"}, {Step::kExpire, 60, "", "", {"ANNA"}}},
+         1},
+        {"a request puts a session behind those used since",
+         true,
+         {{Step::kLogIn, 0, "ANNA", "p1"},
+          {Step::kLogIn, 10, "BERT", "p1"},
+          {Step::kRequest, 30, "ANNA", "p1"},
+          {Step::kExpire, 70, "", "", {"BERT"}},
+          {Step::kExpire, 89, "", ""},
+          {Step::kExpire, 90, "", "", {"ANNA"}}},
+         0},
+        {"a log-in again starts the time anew",
+         true,
+         {{Step::kLogIn, 0, "ANNA", "p1"}, {Step::kLogIn, 50, "ANNA", "p1"}, {Step::kExpire, 100, "", ""}},
+         1},
+        {"logged in after another's time-out: that one ends first",
+         true,
+         {{Step::kLogIn, 0, "ANNA", "p1"}, {Step::kLogIn, 65, "BERT", "p1"}, {Step::kExpire, 65, "", "", {"ANNA"}}},
+         1},
+        {"logged out: gone, never handed out",
+         true,
+         {{Step::kLogIn, 0, "ANNA", "p1"}, {Step::kLogOut, 5, "ANNA", "p1"}, {Step::kExpire, 100, "", ""}},
+         0},
+        {"a request found timed out ends its session; its user handed out once",
+         true,
+         {{Step::kLogIn, 0, "ANNA", "p1"},
+          {Step::kLogIn, 30, "BERT", "p1"},
+          {Step::kRequest, 61, "ANNA", "p1"},
+          {Step::kExpire, 61, "", "", {"ANNA"}},
+          {Step::kExpire, 62, "", ""}},
+         1},
+        {"one user at two peers: handed out once its last session ends",
+         true,
+         {{Step::kLogIn, 0, "ANNA", "p1"},
+          {Step::kLogIn, 30, "ANNA", "p2"},
+          {Step::kExpire, 60, "", ""},
+          {Step::kExpire, 90, "", "", {"ANNA"}}},
+         0},
+        {"several due at once, logged in in another order",
+         true,
+         {{Step::kLogIn, 20, "CARL", "p1"},
+          {Step::kLogIn, 0, "ANNA", "p1"},
+          {Step::kLogIn, 40, "DORA", "p1"},
+          {Step::kLogIn, 10, "BERT", "p1"},
+          {Step::kExpire, 80, "", "", {"ANNA", "BERT", "CARL"}}},
+         1},
+        {"without peer binding a request from anywhere keeps the one session",
+         false,
+         {{Step::kLogIn, 0, "ANNA", "p1"},
+          {Step::kRequest, 50, "ANNA", "p2"},
+          {Step::kExpire, 100, "", ""},
+          {Step::kExpire, 110, "", "", {"ANNA"}}},
+         0},
+    };
+    for (const auto &c : cases) {
+        SessionTable t(60s, c.bindToPeer);
+        const Clock::time_point t0 = Clock::now();
+        for (const Step &step : c.steps) {
+            const Clock::time_point at = t0 + std::chrono::seconds(step.at);
+            switch (step.kind) {
+            case Step::kLogIn: t.logIn(step.user, step.peer, at); break;
+            case Step::kRequest: t.active(step.user, step.peer, at); break;
+            case Step::kLogOut: t.logOut(step.user, step.peer); break;
+            case Step::kExpire:
+                EXPECT_EQ(t.takeTimedOut(at), step.handedOut) << c.what << ", at " << step.at << " s";
+                break;
+            }
+        }
+        EXPECT_EQ(t.size(), c.open) << c.what;
+    }
+}
+
 TEST(LogInThrottle, SlowsAfterRepeatedFailuresPerPeerAndUser) {
     LogInThrottle t(100ms);
     auto t0 = Clock::now();

@@ -3,7 +3,9 @@
 //   - another process of the server's account (a backup, the table tool)
 //     holds the user file's lock: requests that need no user file of their
 //     own go on at once, the acting user found as the file was last read
-//     whole; a user record read waits a bounded time and answers 218;
+//     whole; a user record read waits a bounded time and answers 218; a
+//     hold right after a change leaves those requests answered once the
+//     change has settled, however long it lasts;
 //   - a link, pipe or folder is put in the user file's place: nothing is
 //     followed or waited on, 218 at once;
 //   - a reader holds the activity log's index while a print's printer
@@ -144,6 +146,20 @@ protected:
     std::future<std::string> printLater() {
         return std::async(std::launch::async, [this] { return asClient(kPrintAbo); });
     }
+    // A request asked while another process holds the users file.
+    struct WhileHeld {
+        const char *what;
+        std::string request;
+        std::string reply;  // "": as answered before the file was held (asked now)
+    };
+    std::vector<std::string> repliesBefore(const std::vector<WhileHeld> &cases) {
+        std::vector<std::string> before;
+        for (const auto &c : cases) before.push_back(c.reply.empty() ? asClient(c.request) : c.reply);
+        return before;
+    }
+    // Another process takes the users file and holds it: each request is
+    // answered as `before`, each while it still holds the file.
+    void expectAnsweredWhileHeld(const std::vector<WhileHeld> &cases, const std::vector<std::string> &before);
 };
 
 // The user file's lock, held by another process of this account (a shell
@@ -181,6 +197,15 @@ void letTheServerKnowTheUsersFile(const std::function<std::string(const std::str
     ASSERT_EQ(ask("PSS").rfind("ERR", 0), std::string::npos);
 }
 
+void WaitsTest::expectAnsweredWhileHeld(const std::vector<WhileHeld> &cases, const std::vector<std::string> &before) {
+    UsersFileHeld holder;
+    ASSERT_TRUE(waitUntil(UsersFileHeld::held)) << "the holder never held the user file";
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(asClient(cases[i].request), before[i]) << cases[i].what;
+        EXPECT_TRUE(UsersFileHeld::held()) << cases[i].what << ": answered only once the holder had let go";
+    }
+}
+
 // While another process holds the user file's lock, the requests that need
 // no user file of their own are answered as before it held it, the print
 // included, and each while it still holds it: none waited for it.  A user
@@ -189,11 +214,7 @@ void letTheServerKnowTheUsersFile(const std::function<std::string(const std::str
 TEST_F(WaitsTest, RequestsGoOnWhileAnotherProcessHoldsTheUserFile) {
     LoopbackQueue printer(at("127.0.0.91"));
     pointPortAt("127.0.0.91");
-    const struct {
-        const char *what;
-        std::string request;
-        std::string reply;  // "": as answered before the file was held
-    } cases[] = {
+    const std::vector<WhileHeld> cases = {
         {"the version", "VER", ""},
         {"a product read", "GPD,\"E0002\"", ""},
         {"a product search", "FPM,\"E0002\"", ""},
@@ -203,15 +224,9 @@ TEST_F(WaitsTest, RequestsGoOnWhileAnotherProcessHoldsTheUserFile) {
         {"a print", kPrintAbo, "ACK"},
         {"a user record read, which needs the file itself", "UFR,\"1\"", kUserFileUnreadableReply},
     };
-    std::vector<std::string> before;
-    for (const auto &c : cases) before.push_back(c.reply.empty() ? asClient(c.request) : c.reply);
+    const std::vector<std::string> before = repliesBefore(cases);
     letTheServerKnowTheUsersFile([this](const std::string &r) { return asClient(r); });
-    UsersFileHeld holder;
-    ASSERT_TRUE(waitUntil(UsersFileHeld::held)) << "the holder never held the user file";
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(asClient(cases[i].request), before[i]) << cases[i].what;
-        EXPECT_TRUE(UsersFileHeld::held()) << cases[i].what << ": answered only once the holder had let go";
-    }
+    expectAnsweredWhileHeld(cases, before);
     EXPECT_EQ(printer.jobs.load(), 1) << "the print's label";
 }
 
@@ -276,6 +291,45 @@ TEST_F(WaitsTest, AUserFileChangedWhileHeldIsToldUnreadableNotRefused) {
     // Not slowed as after wrong passwords.
     EXPECT_EQ(asClient(logInRequest(kAdmin, kAdminPassword)), "ACK");
     EXPECT_EQ(asClient("GPD,\"E0002\""), product);
+}
+
+// Another process of the server's account takes the users file's lock
+// right after the file changed (a backup started just after a user was
+// changed) and holds it for longer than anything here waits.  The server
+// read the file within the margin after the change, in which a second
+// write could leave the file's times as they were: once the margin has
+// passed, the file as read then is settled, and a product read, the
+// settings, a log-in and a wristband print are answered as before the
+// change, each while the holder still holds the file; none is told the
+// file cannot be read.
+TEST_F(WaitsTest, AHoldRightAfterAChangeLeavesReadsAndLogInsAnsweredOnceTheChangeHasSettled) {
+    LoopbackQueue printer(at("127.0.0.92"));
+    // Port 2: a wristband printer (the template form).
+    ASSERT_EQ(ask(kAdmin, "SPT,\"2\",\"127.0.0.92\",\"band printer\",\"3\",\"9600\",\"0\",\"13\""), "ACK");
+    std::ofstream(LibraryEnvironment::dir + "/Format/HOLDBAND.FMT", std::ios::binary)
+        << "# PARAMETER BEGIN\n# %0 = Name\n# PARAMETER END\n70 25.4\n~FB\n~AO0,0~RT0\n"
+           "~RX2~RY2~CH3~CW2{Name: %0}\n~PN1~FE\n";
+    const std::vector<WhileHeld> cases = {
+        {"a product read", "GPD,\"E0002\"", ""},
+        {"the settings", "PSS", ""},
+        {"a log-in", logInRequest(kAdmin, kAdminPassword), "ACK"},
+        {"a wristband print", "PWB,\"2\",\"HOLDBAND.FMT\",\"SMITH\"", "ACK"},
+    };
+    const std::vector<std::string> before = repliesBefore(cases);
+    // Another program of the folder writes a user's line again (under a
+    // fresh key), and the server reads the file just after.
+    {
+        LibraryLock lock(libraryMutex());
+        UserRecStruct clerk{};
+        std::snprintf(clerk.UserID, sizeof clerk.UserID, "%s", kClerk);
+        int32_t index = -1;
+        ASSERT_EQ(CVUserFind(&clerk, &index), 0);
+        std::snprintf(clerk.Memo, sizeof clerk.Memo, "changed just before a backup");
+        ASSERT_EQ(CVUserWrite(clerk, index + 1), 0);
+    }
+    ASSERT_EQ(asClient("PSS"), before[1]);
+    expectAnsweredWhileHeld(cases, before);
+    EXPECT_EQ(printer.jobs.load(), 1) << "the wristband";
 }
 
 // Something other than the users file put in its place while the server

@@ -67,7 +67,8 @@ static inline int CVUserMemoInactive(const char *memo) {
    wait hooks (cv_base.h), so a host's other calls go on meanwhile.  An
    access that gives up answers 218 where its export names it, and a find
    or log-in (CVUserFind, CVUserLogIn) goes on at once from the file as
-   last read whole while it has not changed since. */
+   last read whole while it has not changed since (read within 2 s of a
+   change to it: as soon as those 2 s have passed). */
 CV_API void CVSetUserFileWait(int32_t waitMs);
 
 /* User maintenance.  Indexes count from 0, record numbers from 1. */

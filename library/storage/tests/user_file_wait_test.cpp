@@ -131,6 +131,51 @@ TEST_F(UserFileWait, AFileChangedOrNeverReadWholeIsWaitedForAndToldUnreadable) {
     EXPECT_EQ(find("BERT"), -kUserFindFailed);
 }
 
+// A holder that takes the file just after a write, before the margin in
+// which two writes may bear the same times has passed (a backup started
+// right after a user was changed): the file as last read whole is used once
+// the margin has passed, however long the hold lasts; a lookup that comes
+// before then waits at most until it has passed.  Nothing changed the file
+// since it was read, so none is told it cannot be read.
+TEST_F(UserFileWait, AFileReadJustAfterAWriteIsUsedOnceItsMarginHasPassed) {
+    const struct {
+        const char *what;
+        bool passedBeforeTheLookup;  // the margin passed before the lookup came
+        bool passesInTheWait;        // ... or while it waits
+        int found;                   // BERT's index, or minus the result
+    } cases[] = {
+        {"the margin passed before the lookup", true, false, 1},
+        {"the margin passes while the lookup waits", false, true, 1},
+        {"the margin not passed by the wait's end", false, false, -kUserFileUnreadable},
+    };
+    constexpr long long kHour = 3600LL * 1'000'000'000;
+    static std::atomic<bool> passInTheWait{false};
+    for (const auto &c : cases) {
+        // The snapshot's moment an hour back: taken just after the write,
+        // however slow the machine, until a test moves the clock on.
+        setUsersClockOffsetForTesting(-kHour);
+        {
+            auto file = UserFile::open(folder_, UserFile::Access::kWrite);
+            ASSERT_TRUE(file) << c.what;
+            ASSERT_TRUE(file->write(2, makeUser("CARL"))) << c.what;
+        }
+        ASSERT_EQ(find("BERT"), 1) << c.what;  // read whole within the margin
+        const test::FlockHeld holder(path(), LOCK_EX);
+        ASSERT_TRUE(holder.held()) << c.what;
+        if (c.passedBeforeTheLookup) setUsersClockOffsetForTesting(kHour);
+        passInTheWait = c.passesInTheWait;
+        setUserFileRetryForTesting({50, 10});
+        setWaitHooks(
+            [](const char *, void *) -> int32_t {
+                if (passInTheWait) setUsersClockOffsetForTesting(kHour);
+                return -1;
+            },
+            left, nullptr);
+        EXPECT_EQ(find("BERT"), c.found) << c.what;
+        setWaitHooks(nullptr, nullptr, nullptr);
+    }
+}
+
 // The host's bound on the wait: attempts of the pause that fit in it.
 TEST_F(UserFileWait, TheHostBoundsTheWait) {
     const struct {
