@@ -116,16 +116,20 @@ void sendAll(int fd, const std::string &s) {
 }
 
 // Connections turned away "Server busy" in place of the greeting, in all,
-// and those of them tried again in vain.
-std::atomic<long> gTurnedAway{0}, gTurnedAwayTwice{0};
+// those of them tried again in vain, and the requests still turned away
+// when the client's retries ended (the operator told "Server busy").
+std::atomic<long> gTurnedAway{0}, gTurnedAwayTwice{0}, gToldBusy{0};
 
 // One request on a fresh connection, as the client does it (a connection
-// turned away "Server busy" is tried once more after 200 to 500 ms); ""
-// when no reply came within the client's wait, the server's refusal when it
-// came in place of the greeting.
+// turned away "Server busy" is tried again after 200 to 500 ms, then after
+// pauses from ranges twice the one before's, up to 2 s, for 10 s in all:
+// RequestChannel::open); "" when no reply came within the client's wait,
+// the server's refusal when it came in place of the greeting.
 std::string exchange(int port, const std::string &user, const std::string &request, const std::string &from = "") {
     thread_local std::mt19937 rng{std::random_device{}()};
     int fd = -1;
+    std::chrono::steady_clock::time_point deadline{};
+    int low = 200, high = 500;
     for (int attempt = 1;; ++attempt) {
         fd = connectTo(port, from);
         if (fd < 0) return {};
@@ -135,8 +139,18 @@ std::string exchange(int port, const std::string &user, const std::string &reque
         const std::string refusal = cv::wire::decodeReply(greeting);
         const bool busy = refusal.rfind("ERR,\"706\"", 0) == 0;
         if (busy) ++(attempt == 1 ? gTurnedAway : gTurnedAwayTwice);
-        if (!busy || attempt == 2) return refusal;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(200, 500)(rng)));
+        if (!busy) return refusal;
+        const auto now = std::chrono::steady_clock::now();
+        if (attempt == 1) deadline = now + std::chrono::seconds(10);
+        if (now >= deadline) {
+            ++gToldBusy;
+            return refusal;
+        }
+        const auto pause = std::min<std::chrono::steady_clock::duration>(
+            std::chrono::milliseconds(std::uniform_int_distribution<int>(low, high)(rng)), deadline - now);
+        std::this_thread::sleep_for(pause);
+        high = std::min(high * 2, 2000);
+        low = high * 2 / 5;
     }
     sendAll(fd, *cv::wire::buildRequestFrame(user, request, "Ab"));
     std::string reply = readUntil(fd, [](const std::string &b) { return cv::wire::replyComplete(b); });
@@ -556,6 +570,7 @@ void BM_HostileSite(benchmark::State &state, Hostile kind) {
         state.counters["hostile_answered"] = static_cast<double>(hosts.answered);
         state.counters["turned_away"] = static_cast<double>(gTurnedAway);
         state.counters["turned_away_twice"] = static_cast<double>(gTurnedAwayTwice);
+        state.counters["told_busy"] = static_cast<double>(gToldBusy);
         if (!readers.empty()) {
             state.counters["hostile_reads_start"] = static_cast<double>(readsAtStart);
             state.counters["hostile_reads_half"] = static_cast<double>(readsHalfWay);

@@ -54,6 +54,13 @@ void TFindFacility::FormActivate() {
     btnFacilityMaintenance->setVisible(rightAllowed(gMenuSet, kFacilityMaintenanceRight));
     sgFacility->clearSelection();
     sgFacility->setCurrentItem(nullptr);
+    const QString typed = qs(clientContext().label.gFoundFacility);
+    for (int row = 0; !typed.isEmpty() && row < sgFacility->rowCount(); ++row)
+        if (facilityCell(sgFacility, row, 0).compare(typed, Qt::CaseInsensitive) == 0) {
+            sgFacility->selectRow(row);
+            sgFacility->scrollToItem(sgFacility->item(row, 0));
+            break;
+        }
     btnOK->setFocus();
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // TFindFacility ("Find Facility"): picks a facility for a label dialog and
-// hands its world code back in the label's gFoundFacility.
+// hands its world code back in the label's gFoundFacility.  The dialog
+// puts the code its field holds there before it opens the finder, which
+// marks that facility's row in its list (letter case aside), so that OK
+// takes it again; Cancel leaves gFoundFacility as it was.
 #include <QDialog>
 #include <QPushButton>
 #include <QTableWidget>

@@ -31,7 +31,13 @@ DonationNumberScan::DonationNumberScan(QWidget *window, const Fields &fields, st
     for (QLineEdit *part : parts()) part->installEventFilter(this);
 }
 
+DonationNumberScan::DonationNumberScan(QWidget *window, QLineEdit *whole)
+    : QObject(window), window_(window), whole_(whole) {
+    whole->installEventFilter(this);
+}
+
 QList<QLineEdit *> DonationNumberScan::parts() const {
+    if (whole_) return {whole_};
     QList<QLineEdit *> all{fields_.facility, fields_.year, fields_.serial};
     if (fields_.flags) all << fields_.flags;
     return all;
@@ -77,7 +83,11 @@ bool DonationNumberScan::eventFilter(QObject *watched, QEvent *event) {
         else takeBack();
         return true;
     case Qt::Key_Escape: takeBack(); return true;
-    default: finish(); return true;
+    default:
+        // A number kept whole moves on as any field does; parts that move
+        // on by themselves keep the scan where it was made, and a refused
+        // scan stays for the operator to mend.
+        return !(finish() && whole_);
     }
 }
 
@@ -105,8 +115,8 @@ void DonationNumberScan::takeBack() {
     at->selectAll();
 }
 
-void DonationNumberScan::finish() {
-    if (!at_) return;
+bool DonationNumberScan::finish() {
+    if (!at_) return false;
     QLineEdit *at = at_;
     const QString scan = typed_;
     at_ = nullptr;
@@ -119,13 +129,20 @@ void DonationNumberScan::finish() {
         showBox(window_, BoxKind::kError, qs(notADonationNumberMessage(us(scan))));
         focusForCheck(at);
         at->selectAll();
-        return;
+        return false;
+    }
+    if (whole_) {
+        const std::u16string check =
+            number->flags.empty() ? std::u16string() : din::checkCharacter(number->facility, number->year, number->serial);
+        whole_->setText(qs(number->facility + number->year + number->serial + number->flags + check));
+        return true;
     }
     fields_.facility->setText(qs(number->facility));
     fields_.year->setText(qs(number->year));
     fields_.serial->setText(qs(number->serial));
     if (fields_.flags) fields_.flags->setText(qs(number->flags));
     if (taken_) taken_();
+    return true;
 }
 
 }  // namespace cv::client

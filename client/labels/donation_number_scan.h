@@ -22,6 +22,13 @@
 //   scan's own message ("... is not a valid Donation Identification
 //   Number."), the fields as they were before the "=", the focus back in
 //   its field.
+// A window whose donation number is one field (Match Unit / Intended
+// Recipient) takes the scan there the same way, whole, as that field keeps
+// a number: its thirteen characters, its two flags and its check character
+// (a number scanned without flags goes in without a check character, which
+// would stand in their place).  No part moves on by itself there, so the
+// key that ends the scan then does what it does in the field: the
+// scanner's Tab moves on to the next field, its Enter stays.
 // Built after the parts' leaving checks (onLeaving), so that the scan is in
 // its fields before they look at them.
 #include <QLineEdit>
@@ -41,6 +48,8 @@ public:
     // taken: the window's own work on a number put into its fields (its
     // check character shown, its facility looked up).
     DonationNumberScan(QWidget *window, const Fields &fields, std::function<void()> taken);
+    // The donation number in one field, kept whole.
+    DonationNumberScan(QWidget *window, QLineEdit *whole);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -50,10 +59,13 @@ private:
     void begin(QLineEdit *at);
     void show(const QString &text);
     void takeBack();
-    void finish();
+    // Reads the scan into the fields; false when it was refused (or none
+    // was under way).
+    bool finish();
 
     QWidget *window_;
     Fields fields_;
+    QLineEdit *whole_ = nullptr;  // the one field of a number kept whole; null: fields_
     std::function<void()> taken_;
     QPointer<QLineEdit> at_;  // the field the scan is typed into, while it is
     int atMaxLength_ = 0;

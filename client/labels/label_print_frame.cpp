@@ -94,8 +94,9 @@ TLabelPrintFrame::TLabelPrintFrame(QWidget *parent, const Options &options)
     auto *top = new QVBoxLayout(this);
     top->addLayout(printerRow);
     top->addWidget(offsets);
+    if (options.formatFileFirst) top->addLayout(extra);
     top->addLayout(body_);
-    top->addLayout(extra);
+    if (!options.formatFileFirst) top->addLayout(extra);
     top->addLayout(buttons);
 
     connect(cbPrinters, &QComboBox::activated, this, [this] { cbPrintersChange(); });

@@ -35,6 +35,9 @@ public:
         // A set dialog's format files: only those laying out its kind of set;
         // without one, the templates (files laying out no set).
         std::optional<SetKind> formatSet = std::nullopt;
+        // The format file's row above body() rather than below it: the
+        // template chosen there names the values typed below it.
+        bool formatFileFirst = false;
     };
     TLabelPrintFrame(QWidget *parent, const Options &options);
 

@@ -315,10 +315,13 @@ DateChoiceWidgets TDIN_ColFac::dateWidgets() const { return {rbNoDate, rbDateOnl
 
 void TDIN_ColFac::findFacility() {
     restartIdleTimer();
-    openDialog(QStringLiteral("TFindFacility"), this);
+    // The finder marks the facility typed here, and hands back the one
+    // taken; a finder closed without one changes nothing here.
+    clientContext().label.gFoundFacility = us(edtFIN->text());
+    const std::optional<int> result = openDialog(QStringLiteral("TFindFacility"), this);
     readFacilities();
     const std::u16string found = clientContext().label.gFoundFacility;
-    if (found.empty()) return;
+    if (result != QDialog::Accepted || found.empty()) return;
     edtFIN->setText(qs(found));
     if (din::listUsable(facilities_) && !din::findFacility(facilities_, found)) edtFIN->clear();
     facilityExit();

@@ -369,8 +369,12 @@ bool TExpDateTime::facilityExit() {
 
 void TExpDateTime::findFacility() {
     restartIdleTimer();
-    openDialog(QStringLiteral("TFindFacility"), this);
+    // The finder marks the facility typed here, and hands back the one
+    // taken; a finder closed without one changes nothing here.
+    clientContext().label.gFoundFacility = us(edtFacilityWorldCode->text());
+    const std::optional<int> result = openDialog(QStringLiteral("TFindFacility"), this);
     readFacilities();
+    if (result != QDialog::Accepted) return;
     edtFacilityWorldCode->setText(qs(clientContext().label.gFoundFacility));
     const std::u16string code = us(edtFacilityWorldCode->text());
     if (code.empty() || !din::listUsable(facilities_)) return;

@@ -4,6 +4,8 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "client/labels/core/additional_labels.h"
@@ -17,9 +19,13 @@ namespace {
 
 // The values are typed row by row: Tab goes to the next row's value and
 // Shift+Tab to the row before, also from a value being typed, and past the
-// last (or first) row on to the window's next (or previous) control, as
-// from any other field.  A plain grid would take the descriptions too and
-// go round its cells for ever, so that Tab never reached Print.
+// last (or first) row in use on to the window's next (or previous)
+// control, as from any other field.  The rows in use end at the chosen
+// template's last named row, or at a value typed below it (a value is never
+// passed over); at least the first.  A plain grid would take the
+// descriptions too and go round its cells for ever, and a grid of the
+// custom label's hundred rows would hold Tab in its empty rows long after
+// the template's few.
 class ValueGrid : public QTableWidget {
 public:
     ValueGrid(int rows, QWidget *parent) : QTableWidget(rows, 2, parent) {}
@@ -35,7 +41,7 @@ protected:
         if (event->reason() == Qt::TabFocusReason)
             setCurrentIndex(model()->index(0, 1));
         else if (event->reason() == Qt::BacktabFocusReason)
-            setCurrentIndex(model()->index(rowCount() - 1, 1));
+            setCurrentIndex(model()->index(rowsInUse() - 1, 1));
         else if (!at.isValid() || at.column() != 1)
             setCurrentIndex(model()->index(at.isValid() ? at.row() : 0, 1));
     }
@@ -63,12 +69,19 @@ protected:
     }
 
 private:
-    // The value cell after (or before) the current cell; none past the ends.
+    int rowsInUse() const {
+        for (int r = rowCount(); r > 1; --r)
+            for (int c = 0; c < 2; ++c)
+                if (const QTableWidgetItem *cell = item(r - 1, c); cell && !cell->text().isEmpty()) return r;
+        return std::min(rowCount(), 1);
+    }
+    // The value cell after (or before) the current cell; none past the
+    // rows in use or before the first.
     QModelIndex valueAfter(bool next) const {
         const QModelIndex at = currentIndex();
         int row = next ? 0 : -1;
         if (at.isValid()) row = next ? at.row() + (at.column() == 1 ? 1 : 0) : at.row() - 1;
-        return row >= 0 && row < rowCount() ? model()->index(row, 1) : QModelIndex();
+        return row >= 0 && row < rowsInUse() ? model()->index(row, 1) : QModelIndex();
     }
 };
 
@@ -76,7 +89,11 @@ private:
 
 TFormatFileLabel::TFormatFileLabel(QWidget *parent, const QString &caption, const QString &gridCaption, int rows,
                                    size_t maxData)
-    : TLabelPrintFrame(parent, {caption, u"13", false, true}), rows_(rows), maxData_(maxData) {
+    : TLabelPrintFrame(parent, {.caption = caption,
+                                .formCode = u"13",
+                                .numberOfLabels = false,
+                                .formatFile = true,
+                                .formatFileFirst = true}), rows_(rows), maxData_(maxData) {
     auto *box = new QGroupBox(gridCaption, this);
     auto *column = new QVBoxLayout(box);
     sgWristbandData = new ValueGrid(rows, box);
@@ -95,6 +112,11 @@ TFormatFileLabel::TFormatFileLabel(QWidget *parent, const QString &caption, cons
     sgWristbandData->setMinimumHeight(sgWristbandData->rowHeight(0) * std::min(rows, 8) + 4);
     column->addWidget(sgWristbandData);
     body()->addWidget(box);
+    // Tab in the order the window shows its controls: the template above
+    // the grid, then its values, then Print, Clear and Exit.
+    QWidget *order[] = {cbPrinters, btnPrinterSetUp, edtXOffset, edtYOffset, btnSetXYOffest, cbFormatFile,
+                        sgWristbandData, btnPrint, btnClear, btnExit};
+    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     // The cell under the mouse shows its whole text as the hint.
     connect(sgWristbandData, &QTableWidget::itemEntered, this,
             [this](QTableWidgetItem *item) { sgWristbandData->setToolTip(item->text()); });

@@ -4,6 +4,7 @@
 
 #include "client/labels/codabar_widgets.h"
 #include "client/labels/core/additional_labels.h"
+#include "client/labels/donation_number_scan.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/print_requests.h"
@@ -35,6 +36,9 @@ TmatchUnitIntendedRec::TmatchUnitIntendedRec(QWidget *parent)
     // The number's own rule comes with the sound, then the double quote.
     checkOnLeaving(edtDIN, dinCaption, frame::selfNamed(&additional::checkMatchDin), true);
     checkReservedOnLeaving(edtDIN, dinCaption);
+    // A scanned number, its "=" first, is taken whole; the rule above checks
+    // what was typed.
+    new DonationNumberScan(this, edtDIN);
     edtProductCode = edit("edtProductCode", 8, false);
     checkOnLeaving(edtProductCode, QStringLiteral("Product Code"), frame::selfNamed(&additional::checkMatchProduct),
                    true);

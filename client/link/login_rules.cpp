@@ -110,7 +110,7 @@ std::u16string versionFromReply(const std::u16string &reply) {
 
 std::u16string windowTitle(const std::u16string &serverType, const std::u16string &version, bool localMode) {
     std::u16string title = (serverType == u"Standalone" ? u"Corvanta Standalone v" : u"Corvanta Client v") + version;
-    if (localMode) title += kLocalModeTitle;
+    if (localMode) title.insert(0, kLocalModeTitle);
     return title;
 }
 

@@ -48,10 +48,12 @@ bool isLocalModeCandidate(const std::u16string &serverType, const std::array<std
 // is no "[" or it comes before that character.
 std::u16string versionFromReply(const std::u16string &reply);
 // "Corvanta Standalone v" or "Corvanta Client v" and the version; in local
-// mode followed by kLocalModeTitle, so that the operator sees at every
-// moment that what is changed here does not last.
+// mode after kLocalModeTitle, so that the operator sees at every moment that
+// what is changed here does not last.  It comes first, its key words early:
+// a title bar too narrow for the whole caption cuts its end, and the
+// version is what may go.
 inline constexpr std::u16string_view kLocalModeTitle =
-    u" - Local Mode: changes here are replaced at the next central log-in";
+    u"Local Mode: changes here are replaced at the next central log-in - ";
 std::u16string windowTitle(const std::u16string &serverType, const std::u16string &version, bool localMode);
 
 }  // namespace cv::client

@@ -10,6 +10,7 @@ namespace {
 
 // Codes of the library and the server that the operator can act on.
 constexpr int kPrinterNotAnswering = 104;  // "LPD socket connect failed"
+constexpr int kPrinterBusy = 705;          // "Printer busy: port n (address)": no byte of the label was sent
 constexpr int kPrinterRefusedLabel = 127;  // "LPD data record ack invalid"
 constexpr int kUserFileUnreadable = 218;   // "User file could not be read" (137: past the last user)
 
@@ -72,6 +73,10 @@ std::u16string printResultText(std::u16string_view result, const TStringArray2D 
         return std::u16string(result.substr(0, at)) + u": the printer " + printerNamed(ports, port) +
                std::u16string(result.substr(end + 1));
     }
+    if (code == kPrinterBusy)
+        return withLine(result, u"The printer " + printerNamed(ports, port) +
+                                    u" is busy with other labels: nothing was printed; print the label again in a "
+                                    u"moment.");
     if (code != kPrinterNotAnswering) return std::u16string(result);
     return withLine(result, u"The printer " + printerNamed(ports, port) +
                                 u" does not answer: check that it is switched on and connected, then print again.");

@@ -95,15 +95,27 @@ std::function<void(std::chrono::milliseconds)> RequestChannel::busyPause = [](st
     std::this_thread::sleep_for(pause);
 };
 
+std::function<std::chrono::steady_clock::time_point()> RequestChannel::busyClock = [] {
+    return std::chrono::steady_clock::now();
+};
+
 bool RequestChannel::open() {
     if (conn_.connectToServer()) return true;
     if (!conn_.refusedBusy()) return false;
     // Prints go out from a thread of their own: a generator each.
     thread_local std::mt19937 rng{std::random_device{}()};
-    std::uniform_int_distribution<int> ms(static_cast<int>(kBusyPauseMin.count()),
-                                          static_cast<int>(kBusyPauseMax.count()));
-    busyPause(std::chrono::milliseconds(ms(rng)));
-    return conn_.connectToServer();
+    const auto deadline = busyClock() + kBusyRetryBound;
+    std::chrono::milliseconds low = kBusyPauseMin, high = kBusyPauseMax;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - busyClock());
+        if (left <= std::chrono::milliseconds::zero()) return false;
+        std::uniform_int_distribution<int> ms(static_cast<int>(low.count()), static_cast<int>(high.count()));
+        busyPause(std::min(std::chrono::milliseconds(ms(rng)), left));
+        if (conn_.connectToServer()) return true;
+        if (!conn_.refusedBusy()) return false;
+        high = std::min(high * 2, kBusyPauseCap);
+        low = high * kBusyPauseMin.count() / kBusyPauseMax.count();
+    }
 }
 
 std::u16string RequestChannel::openFailure() const {

@@ -45,15 +45,23 @@ class RequestChannel {
 public:
     // Opens the connection; false: openFailure() tells why.  A server at its
     // connection caps answers "Server busy" in place of the greeting, having
-    // taken nothing: the connection is tried once more after busyPause,
-    // which waits the pause drawn for it (from kBusyPauseMin to
-    // kBusyPauseMax, afresh each time, so that workstations turned away
-    // together do not come back together).  Any other refusal, and a second
-    // "Server busy", fails at once.
+    // taken nothing: the connection is tried again after busyPause, and
+    // again while the server stays busy, each pause drawn afresh (the first
+    // from kBusyPauseMin to kBusyPauseMax, each next from a range twice the
+    // one before's, its top at most kBusyPauseCap, so that workstations turned away
+    // together do not come back together, and a crowd of log-ins thins out
+    // rather than meeting the caps again at once), until kBusyRetryBound has
+    // passed on busyClock since the first refusal: the last pause ends at
+    // that bound, and the operator is told "Server busy" only after its
+    // try.  Any other refusal fails at once.
     bool open();
     static constexpr std::chrono::milliseconds kBusyPauseMin{200}, kBusyPauseMax{500};
-    // Sleeps for the pause given; tests replace it to act at that moment.
+    static constexpr std::chrono::milliseconds kBusyPauseCap{2000};
+    static constexpr std::chrono::milliseconds kBusyRetryBound{10000};
+    // Sleeps for the pause given, and the clock the bound is measured on;
+    // tests replace both, to act at a pause and to let no real time pass.
     static std::function<void(std::chrono::milliseconds)> busyPause;
+    static std::function<std::chrono::steady_clock::time_point()> busyClock;
     // The message of a failed open: the server's refusal ("ERR(706) Server
     // busy"), else kConnectionFailed.
     std::u16string openFailure() const;

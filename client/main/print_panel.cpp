@@ -192,7 +192,7 @@ void PrintPanel::btnPrintClick() {
         if (out.status == PrintStatus::kNoPrinter) {
             errorBox(window_, qs(out.result));
             c_.cbSelectPrinter->setFocus();
-        } else if (out.status == PrintStatus::kMissingDate) {
+        } else if (out.status == PrintStatus::kMissingDate || out.status == PrintStatus::kNothingToPrint) {
             errorBox(window_, qs(out.result));
         } else if (out.status == PrintStatus::kSent && out.result != u"ACK") {
             printResultBox(window_, out.result, session_.gPortList, chosenPort());

@@ -668,6 +668,9 @@ void TCVSolvaneClientMain::LogOut1Click() {
     scanEntry->endSession();
     hideLabel();
     dropSession(session);
+    // Nobody is logged in, at the central server or here: the caption
+    // names no local mode while the log-in window asks who comes next.
+    setWindowTitle(QStringLiteral("Corvanta"));
     ConfigResult config = loadConfiguration();
     if (config == ConfigResult::kBadMaxIdle) {
         cv::client::errorBox(this, qs(badMaxIdleMessage()));

@@ -91,7 +91,7 @@ const std::array<TypeSpec, 10> kTypes{{
     {PrintType::kFullFace2D, u"Full Face 2D", u"PF2", true, false, DataCheck::kAnyQuadrant, true, true},
     {PrintType::kFullFace2DTrans, u"Full Face 2D Transition", u"PFT", true, false, DataCheck::kAnyQuadrant, true,
      true},
-    {PrintType::kProduct, u"Product", u"PPR", true, false, DataCheck::kNone, false, false},
+    {PrintType::kProduct, u"Product", u"PPR", true, false, DataCheck::kProduct, false, false},
     {PrintType::kProductDate, u"Product / Date & Time", u"PPD", true, false, DataCheck::kProduct, false, true},
 }};
 
@@ -110,6 +110,25 @@ bool dataPresent(DataCheck check, const LabelState &l) {
         return !l.gFacilityCode.empty() || !l.gProductCode.empty() || !l.gABORhCode.empty();
     }
     return true;
+}
+
+// Why a type's data check sent nothing, and what the operator does about it:
+// a Print that prints nothing must never pass for one that printed, which
+// shows nothing either.
+std::u16string nothingToPrintMessage(DataCheck check) {
+    switch (check) {
+    case DataCheck::kProduct:
+        return u"Nothing was printed: the label has no product. Scan the product code or choose the product, then "
+               u"print again.";
+    case DataCheck::kFacilityOrProduct:
+        return u"Nothing was printed: the label has neither a donation number nor a product. Scan or enter one of "
+               u"them, then print again.";
+    case DataCheck::kAnyQuadrant:
+        return u"Nothing was printed: the label is empty (no donation number, blood group or product). Scan or "
+               u"enter what it should carry, then print again.";
+    case DataCheck::kNone: break;
+    }
+    return {};
 }
 
 using DateNames = std::array<std::string_view, 6>;
@@ -370,7 +389,7 @@ std::optional<NamedFields> printFields(PrintType type, PrintInputs &in) {
 PrintOutcome printLabel(PrintType type, PrintInputs &in) {
     if (in.printer.empty()) return {PrintStatus::kNoPrinter, std::u16string(kNoPrinterMessage)};
     const TypeSpec &spec = specOf(type);
-    if (!dataPresent(spec.check, in.label)) return {PrintStatus::kNothingToPrint, {}};
+    if (!dataPresent(spec.check, in.label)) return {PrintStatus::kNothingToPrint, nothingToPrintMessage(spec.check)};
     if (const MissingDates missing = missingDatesFor(type, in.label); missing.any())
         return {PrintStatus::kMissingDate, missingDatesMessage(missing, in.label.gProductCode)};
     // Decided before any field is filled; undone on every way out.

@@ -7,7 +7,11 @@
 //
 // A print, in this order:
 //   no printer chosen           -> kNoPrinter, nothing sent
-//   the type's data check fails -> kNothingToPrint, nothing sent
+//   the type's data check fails -> kNothingToPrint, nothing sent; the
+//                                  message says what the label lacks (a
+//                                  "Product" label without a product
+//                                  included: the print server would refuse
+//                                  its empty code)
 //   a date the product requires is missing from a type that carries it
 //                               -> kMissingDate, nothing sent; the message
 //                                  names the date
@@ -186,7 +190,7 @@ enum class PrintStatus { kNoPrinter, kNothingToPrint, kMissingDate, kCancelled, 
 struct PrintOutcome {
     PrintStatus status = PrintStatus::kNothingToPrint;
     // The sender's result when sent ("ACK" printed); the message of
-    // kNoPrinter and kMissingDate.
+    // kNoPrinter, kNothingToPrint and kMissingDate.
     std::u16string result;
 };
 PrintOutcome printLabel(PrintType type, PrintInputs &in);

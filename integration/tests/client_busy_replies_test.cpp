@@ -143,13 +143,19 @@ protected:
         pointClientAt(port);
         ASSERT_EQ(cv::client::LogInUser(u16(kAdmin), u16(kAdminPassword))[0], u"ACK");
         realPause = cv::client::RequestChannel::busyPause;
+        realClock = cv::client::RequestChannel::busyClock;
+        // The pauses take no real time: the clock of the retries' bound
+        // moves by them alone.
         cv::client::RequestChannel::busyPause = [this](std::chrono::milliseconds pause) {
             pauses.push_back(pause);
+            now += pause;
             if (placeFrees) freeOnePlace();
         };
+        cv::client::RequestChannel::busyClock = [this] { return now; };
     }
     void TearDown() override {
         if (realPause) cv::client::RequestChannel::busyPause = realPause;
+        if (realClock) cv::client::RequestChannel::busyClock = realClock;
         while (!holders.empty()) freeOnePlace();
         ServerTest::TearDown();
     }
@@ -176,16 +182,18 @@ protected:
     std::vector<std::unique_ptr<WireClient>> holders;
     std::vector<std::chrono::milliseconds> pauses;
     bool placeFrees = false;
-    // The client's own pause, given back once the test is done.
+    std::chrono::steady_clock::time_point now{};
+    // The client's own pause and clock, given back once the test is done.
     std::function<void(std::chrono::milliseconds)> realPause;
+    std::function<std::chrono::steady_clock::time_point()> realClock;
 };
 
 // A request turned away "Server busy" in place of the greeting, before
-// anything was sent, is tried once more after a pause of 200 to 500 ms: it
-// is served when a place has come free by then, and told "Server busy" when
-// none has, after exactly one more try.  A print so turned away prints
+// anything was sent, is tried again after a pause of 200 to 500 ms: it is
+// served when a place has come free by then, and told "Server busy" when
+// none comes free within the retries' bound.  A print so turned away prints
 // once, or not at all.
-TEST_F(BusyRetryTest, ARequestTurnedAwayBusyIsTriedOnceMore) {
+TEST_F(BusyRetryTest, ARequestTurnedAwayBusyIsTriedAgain) {
     cv::test::LoopbackQueue printer({.address = "127.0.0.8", .port = gJammedPrinter->port});
     ASSERT_EQ(ask(kAdmin, "SPT,\"4\",\"127.0.0.8\",\"healthy\",\"3\",\"9600\",\"0\",\"2\""), "ACK");
     // "listed", or the list's failure.
@@ -217,9 +225,18 @@ TEST_F(BusyRetryTest, ARequestTurnedAwayBusyIsTriedOnceMore) {
         takeEveryPlace();
         const long jobsBefore = printer.jobs;
         EXPECT_EQ(bytes(c.request()), bytes(c.result));
-        ASSERT_EQ(pauses.size(), 1u);
+        ASSERT_FALSE(pauses.empty());
         EXPECT_GE(pauses[0], cv::client::RequestChannel::kBusyPauseMin);
         EXPECT_LE(pauses[0], cv::client::RequestChannel::kBusyPauseMax);
+        std::chrono::milliseconds waited{0};
+        for (auto p : pauses) waited += p;
+        // Served at the first try after a place freed; else tried until
+        // the bound.
+        if (c.placeFrees) {
+            EXPECT_EQ(pauses.size(), 1u);
+        } else {
+            EXPECT_EQ(waited, cv::client::RequestChannel::kBusyRetryBound);
+        }
         // A label is the printer's job by the time of its ACK.
         EXPECT_EQ(printer.jobs - jobsBefore, c.jobs);
         while (!holders.empty()) freeOnePlace();

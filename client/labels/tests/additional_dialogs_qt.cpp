@@ -643,9 +643,14 @@ private slots:
     }
 
     // The wristband's and the custom label's values typed with the keys
-    // alone, on the demo: Tab goes from a value to the next row's, past the
-    // last row on to the window's next control (Shift+Tab back to the last
-    // value), and on to Print, whose label carries what was typed.
+    // alone, on the demo with the shipped template WB1 (four named rows, in
+    // a grid of 8 and of 100): Tab goes from a value to the next row's and,
+    // past the template's last row, on to Print, Clear, Exit and round the
+    // window's controls in the order it shows them, the template's list
+    // above the grid, back into the grid's first value.  A value typed
+    // below the template's rows is still reached; Shift+Tab from Print
+    // comes back to the last row in use.  Print's label carries what was
+    // typed.
     void aGridsValuesAreTypedRowByRowAndTabLeavesIt() {
         cv::test::DemoSite site;
         QVERIFY(site.start("grid"));
@@ -653,11 +658,11 @@ private slots:
         const struct {
             const char *what;
             std::function<std::unique_ptr<TFormatFileLabel>()> open;
-            int rows;
         } cases[] = {
-            {"wristband", [] { return std::make_unique<TpatientWB>(); }, additional::kWristbandRows},
-            {"custom label", [] { return std::make_unique<TcustomLabel>(); }, additional::kCustomRows},
+            {"wristband", [] { return std::make_unique<TpatientWB>(); }},
+            {"custom label", [] { return std::make_unique<TcustomLabel>(); }},
         };
+        constexpr int kTemplateRows = 4;  // WB1's named values
         auto focus = [] { return QApplication::focusWidget(); };
         auto key = [&](int k, Qt::KeyboardModifiers modifiers = {}) {
             QTest::keyClick(focus(), static_cast<Qt::Key>(k), modifiers);
@@ -675,28 +680,53 @@ private slots:
             cv::client::test::chooseItem(w->cbFormatFile, QStringLiteral("WB1"));
             cv::client::test::chooseItem(w->cbPrinters, 0);
             QTableWidget *grid = w->sgWristbandData;
+            QCOMPARE(grid->item(kTemplateRows - 1, 0)->text(), QStringLiteral("Hospital"));
+            QCOMPARE(grid->item(kTemplateRows, 0)->text(), QString());
             auto inGrid = [&] { return focus() == grid || grid->isAncestorOf(focus()); };
             cv::client::test::clickCell(grid, 0, 1);
             type("DOE JANE");
             key(Qt::Key_Tab);
             type("MRN12345");
             int tabs = 0;
-            while (inGrid() && tabs <= c.rows) {
+            while (inGrid() && tabs <= grid->rowCount()) {
                 key(Qt::Key_Tab);
                 ++tabs;
             }
-            QCOMPARE(tabs, c.rows - 1);  // one for each row left, one out of the grid
-            QWidget *after = focus();
-            QVERIFY2(after && w->isAncestorOf(after), c.what);
+            // One for each of the template's rows left, one out of the grid.
+            QCOMPARE(tabs, kTemplateRows - 1);
+            QVERIFY2(focus() == w->btnPrint, c.what);
             QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("DOE JANE"));
             QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("MRN12345"));
-            for (int row = 2; row < c.rows; ++row) QCOMPARE(grid->item(row, 1)->text(), QString());
+            for (int row = 2; row < grid->rowCount(); ++row) QCOMPARE(grid->item(row, 1)->text(), QString());
             key(Qt::Key_Backtab, Qt::ShiftModifier);
             QVERIFY2(inGrid(), c.what);
-            QCOMPARE(grid->currentIndex(), grid->model()->index(c.rows - 1, 1));
+            QCOMPARE(grid->currentIndex(), grid->model()->index(kTemplateRows - 1, 1));
             key(Qt::Key_Tab);
-            QCOMPARE(focus(), after);
-            for (int i = 0; focus() != w->btnPrint && i < 30; ++i) key(Qt::Key_Tab);
+            QCOMPARE(focus(), static_cast<QWidget *>(w->btnPrint));
+            // Round the window from Print, every control once, in the order
+            // the window shows them.
+            QList<QWidget *> expected;
+            for (QWidget *control : std::initializer_list<QWidget *>{
+                     w->btnClear, w->btnExit, w->cbPrinters, w->btnPrinterSetUp, w->edtXOffset, w->edtYOffset,
+                     w->btnSetXYOffest, w->cbFormatFile})
+                if (control->isVisible()) expected << control;
+            QList<QWidget *> walked;
+            for (int i = 0; i < expected.size(); ++i) {
+                key(Qt::Key_Tab);
+                walked << focus();
+            }
+            QCOMPARE(walked, expected);
+            key(Qt::Key_Tab);
+            QVERIFY2(inGrid(), c.what);
+            QCOMPARE(grid->currentIndex(), grid->model()->index(0, 1));
+            // A value typed below the template's rows is in use too.
+            QVERIFY(cv::client::test::typeIntoCell(grid, kTemplateRows + 2, 1, QStringLiteral("WARD 7")));
+            key(Qt::Key_Tab);
+            QCOMPARE(focus(), static_cast<QWidget *>(w->btnPrint));
+            key(Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(grid->currentIndex(), grid->model()->index(kTemplateRows + 2, 1));
+            QVERIFY(cv::client::test::typeIntoCell(grid, kTemplateRows + 2, 1, QString()));
+            key(Qt::Key_Tab);
             QCOMPARE(focus(), static_cast<QWidget *>(w->btnPrint));
             key(Qt::Key_Space);
             QCOMPARE(ui_.boxes, QStringList{"Your label is printing"});

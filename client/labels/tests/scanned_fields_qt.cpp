@@ -28,6 +28,7 @@
 #include "client/labels/uDIN_ColFac.h"
 #include "client/labels/uFormatFileLabel.h"
 #include "client/labels/uIntendedRecInfo.h"
+#include "client/labels/uMatchUnitIntendedRec.h"
 #include "client/labels/uUnitIDSet.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/layout/layout_check.h"
@@ -202,6 +203,49 @@ private slots:
             QVERIFY2(!set->chkBoxCheckDigit->isChecked(), "the scan changed the check box");
             QCOMPARE(heldNote(w.get()), QString());
         }
+    }
+
+    // Match Unit / Intended Recipient keeps its donation number in one
+    // field: a scan there, its "=" first, is taken whole, with its flags and
+    // check character, and no box; the scanner's Tab moves on, so that the
+    // product code and the line typed after it land in their fields.  A
+    // misread is refused in the scan's words, the field as it was; a number
+    // typed without "=" meets the field's own check as it is left.
+    void matchUnitTakesAScannedDonationNumber_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QStringList>("values");  // DIN, product code, Match Unit Line 1
+        QTest::addColumn<QString>("focusAfter");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("scanned, Tab, then the product and a line")
+            << "=W12342600012300\tE0001V00\tJANE DOE" << QStringList{"W123426000123003", "E0001V00", "JANE DOE"}
+            << "edtMatchUnit1" << "";
+        QTest::newRow("scanned, Enter") << "=W12342600012300\n" << QStringList{"W123426000123003", "", ""}
+                                        << "edtDIN" << "";
+        QTest::newRow("scanned at a person's pace")
+            << "=W12342600012301\t" << QStringList{"W123426000123013", "", ""} << "edtProductCode" << "";
+        QTest::newRow("scanned without flags") << "=W123426000123\n" << QStringList{"W123426000123", "", ""}
+                                               << "edtDIN" << "";
+        QTest::newRow("a misread") << "=W1234260001230A\t" << QStringList{"", "", ""} << "edtDIN"
+                                   << "W1234260001230A is not a valid Donation Identification Number.";
+        QTest::newRow("typed without =") << "W12342600012300\tE0001V00" << QStringList{"W12342600012300", "E0001V00", ""}
+                                         << "edtProductCode" << "";
+        QTest::newRow("typed, a letter among the digits")
+            << "W1234A600012300\t" << QStringList{"W1234A600012300", "", ""} << "edtDIN"
+            << "W1234A600012300 is not a valid Donation Identification Number.";
+    }
+    void matchUnitTakesAScannedDonationNumber() {
+        QFETCH(QString, keys);
+        QFETCH(QStringList, values);
+        QFETCH(QString, focusAfter);
+        QFETCH(QString, box);
+        std::unique_ptr<QDialog> w = shown(opening<TmatchUnitIntendedRec>());
+        QCOMPARE(focusName(), QStringLiteral("edtDIN"));
+        const bool personsPace = QByteArray(QTest::currentDataTag()).contains("person");
+        typeAsKeyboard(keys, personsPace ? kPersonsPaceMs : 0);
+        QCOMPARE(ui_.boxes.join(QLatin1Char('|')), box);
+        QCOMPARE(texts(w.get(), {"edtDIN", "edtProductCode", "edtMatchUnit1"}), values);
+        QCOMPARE(focusName(), focusAfter);
+        QVERIFY2(w->isVisible(), "the scan's Enter closed the window");
     }
 
     // The donation number window after a scan: a cue names the number

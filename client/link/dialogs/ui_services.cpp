@@ -441,7 +441,8 @@ BoxAnswer realBox(QWidget *parent, BoxKind kind, const QString &text, BoxButtons
                                                keptKeys().any());
     int answer;
     if (holds) {
-        // No button answers Enter.
+        // No button answers Enter; a box that tells says how it closes.
+        if (!asks) box.setText(text + QStringLiteral("\n\n") + QString::fromStdU16String(std::u16string(kEnterHeldAtBox)));
         for (QAbstractButton *b : box.buttons())
             if (auto *push = qobject_cast<QPushButton *>(b)) {
                 push->setAutoDefault(false);

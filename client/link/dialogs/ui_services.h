@@ -47,6 +47,12 @@ enum class BoxAnswer { kOk, kYes, kNo, kCancel };
 // is client/link/kept_keys.h.
 using TypedMeanwhile = std::function<bool(const QStringList &scans, const QString &unfinished)>;
 
+// The last line of a box that tells (OK) and that Enter does not close: the
+// operator who presses Enter learns how to close it, as a question asked
+// while scanning says how to answer it.
+inline constexpr std::u16string_view kEnterHeldAtBox =
+    u"Enter does not close this message while you scan: press Escape, or click OK.";
+
 struct UiServices {
     std::function<BoxAnswer(QWidget *parent, BoxKind, const QString &text, BoxButtons)> box;
     std::function<void()> closeSound;

@@ -38,8 +38,12 @@ TEST(PrintResultText, NamesThePrinterWhereTheOperatorMustLook) {
         {"does not answer, a port the list lacks", u"ERR(104) LPD socket connect failed", u"9",
          "ERR(104) LPD socket connect failed\nThe printer on port 9 does not answer: check that it is switched on "
          "and connected, then print again."},
-        {"printer busy, which names no printer to look at", u"ERR(705) Printer busy: port 1 (127.0.0.1)", u"1",
-         "ERR(705) Printer busy: port 1 (127.0.0.1)"},
+        {"printer busy: nothing was printed", u"ERR(705) Printer busy: port 1 (127.0.0.1)", u"1",
+         "ERR(705) Printer busy: port 1 (127.0.0.1)\nThe printer Demo Zebra, ABO/Rh stock (port 1, address "
+         "127.0.0.1) is busy with other labels: nothing was printed; print the label again in a moment."},
+        {"printer busy, a port the list lacks", u"ERR(705) Printer busy: port 9 (10.0.0.9)", u"9",
+         "ERR(705) Printer busy: port 9 (10.0.0.9)\nThe printer on port 9 is busy with other labels: nothing was "
+         "printed; print the label again in a moment."},
         {"the activity log cannot take the label's record",
          u"ERR(709) Nothing was printed: the activity log cannot take records; the administrator must repair the "
          u"activity log",

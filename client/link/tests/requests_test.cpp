@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -303,6 +304,86 @@ TEST_F(LinkRequests, ReloginThatCannotReconnectReportsTheConnection) {
     server_.script({kNotLoggedIn, "ACK"});
     EXPECT_EQ(show(DeleteProduct(u"E0001")), "[ERROR][Connection to Corvanta Print Server failed.]");
     EXPECT_EQ(server_.texts(), (std::vector<std::string>{"DPR,\"E0001\"", "LGI,\"ADMIN\",\"secret1\""}));
+}
+
+// A server at its caps turns the client away "Server busy" in place of the
+// greeting, having taken nothing.  The client tries again after pauses that
+// grow, for a bounded time: it gets through when the server greets within
+// it, and tells the operator "Server busy" when the server stays busy past
+// it.  The pauses take no real time: the clock the bound is measured on
+// moves by them alone.
+class BusyGreeting : public LinkRequests {
+protected:
+    void SetUp() override {
+        LinkRequests::SetUp();
+        realPause_ = RequestChannel::busyPause;
+        realClock_ = RequestChannel::busyClock;
+        RequestChannel::busyPause = [this](std::chrono::milliseconds pause) {
+            pauses_.push_back(pause);
+            now_ += pause;
+        };
+        RequestChannel::busyClock = [this] { return now_; };
+        server_.greetingFor = [this](int) {
+            return busyLeft_.fetch_sub(1) > 0 ? *wire::frameReply("ERR,\"706\",\"Server busy\"", "ab")
+                                              : wire::greetingLine();
+        };
+    }
+    void TearDown() override {
+        RequestChannel::busyPause = realPause_;
+        RequestChannel::busyClock = realClock_;
+        LinkRequests::TearDown();
+    }
+    std::atomic<int> busyLeft_{0};
+    std::vector<std::chrono::milliseconds> pauses_;
+    std::chrono::steady_clock::time_point now_{};
+    std::function<void(std::chrono::milliseconds)> realPause_;
+    std::function<std::chrono::steady_clock::time_point()> realClock_;
+};
+
+TEST_F(BusyGreeting, TriedAgainWithGrowingPausesForABoundedTime) {
+    const struct {
+        const char *what;
+        int busy;  // greetings "Server busy" before the server greets
+        const char *result;
+    } cases[] = {
+        {"greeted at once", 0, "1.0.0.12"},
+        {"busy once", 1, "1.0.0.12"},
+        {"busy twice, as a crowd of log-ins meets the caps", 2, "1.0.0.12"},
+        {"busy four times", 4, "1.0.0.12"},
+        {"busy past the bound", 1000, "ERR(706) Server busy"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        pauses_.clear();
+        busyLeft_ = c.busy;
+        const size_t sentBefore = server_.texts().size();
+        const bool greets = c.busy < 1000;
+        if (greets) server_.script({"1.0.0.12"});
+        EXPECT_EQ(show(GetServerVersion()), c.result);
+        std::chrono::milliseconds waited{0};
+        for (auto p : pauses_) waited += p;
+        EXPECT_LE(waited, RequestChannel::kBusyRetryBound);
+        if (greets) {
+            EXPECT_EQ(pauses_.size(), size_t(c.busy));
+            EXPECT_EQ(server_.texts().size(), sentBefore + 1);
+        } else {
+            // The last try comes at the bound, and none after it; nothing
+            // was sent.
+            EXPECT_EQ(waited, RequestChannel::kBusyRetryBound);
+            EXPECT_EQ(server_.texts().size(), sentBefore);
+            EXPECT_GE(pauses_.size(), 5u);
+            EXPECT_EQ(busyLeft_.load(), 1000 - 1 - int(pauses_.size()));
+        }
+        // The first pause is short, and the pauses grow: the third is longer
+        // than any first one.
+        if (!pauses_.empty()) {
+            EXPECT_GE(pauses_[0], RequestChannel::kBusyPauseMin);
+            EXPECT_LE(pauses_[0], RequestChannel::kBusyPauseMax);
+        }
+        if (pauses_.size() >= 3) {
+            EXPECT_GT(pauses_[2], RequestChannel::kBusyPauseMax);
+        }
+    }
 }
 
 TEST_F(LinkRequests, CheckDigitMismatchIsReportedAsCrcError) {

@@ -385,7 +385,7 @@ private slots:
         QCOMPARE(q(gSecurityLvl), QStringLiteral("1"));
         QCOMPARE(q(gRemotePort), q(gPort));
         // The caption says that changes here do not last.
-        QVERIFY2(w.windowTitle().endsWith(q(kLocalModeTitle)), qPrintable(w.windowTitle()));
+        QVERIFY2(w.windowTitle().startsWith(q(kLocalModeTitle)), qPrintable(w.windowTitle()));
         // The central server's address stays stored for the next start.
         QCOMPARE(QString::fromStdString(storedRemote("RemotePort")), padded(central_.serverPort));
     }
@@ -431,7 +431,7 @@ private slots:
             QCOMPARE(warnings_, QStringList{kNoLocalPassword});
             QCOMPARE(gLocalMode, c.localMode);
             QVERIFY2(!gSecurityLvl.empty(), c.what);
-            QCOMPARE(w.windowTitle().endsWith(q(kLocalModeTitle)), c.localMode);
+            QCOMPARE(w.windowTitle().startsWith(q(kLocalModeTitle)), c.localMode);
             QCOMPARE(q(gRemotePort), c.localMode ? q(gPort) : padded(central_.serverPort));
             QCOMPARE(QString::fromStdString(storedRemote("RemotePort")), padded(central_.serverPort));
             LogOutUser();
@@ -511,12 +511,29 @@ private slots:
         QCOMPARE(warnings_, QStringList{});
         QVERIFY(gLocalMode);
         QCOMPARE(q(gUserID), QStringLiteral("CLERK"));
-        QCOMPARE(w.windowTitle(), centralTitle + q(kLocalModeTitle));
+        QCOMPARE(w.windowTitle(), q(kLocalModeTitle) + centralTitle);
+        // A title bar as narrow as the window at 792 px, in a bold title font
+        // half as large again, with room for its icon and buttons, keeps
+        // the caption's key word: it comes first.
+        QFont titleFont = QApplication::font();
+        titleFont.setBold(true);
+        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+        const QString keyWords = w.windowTitle().left(w.windowTitle().indexOf(QStringLiteral("replaced")) + 8);
+        QVERIFY2(keyWords.endsWith(QStringLiteral("replaced")) &&
+                     QFontMetrics(titleFont).horizontalAdvance(keyWords) < 792 - 200,
+                 qPrintable(w.windowTitle()));
 
         QVERIFY(central_.runServer());
         questions_.clear();
-        operator_ = [](TlogInClient &dlg) { typeOperator(dlg, QStringLiteral("CLERK")); };
+        QString titleAtLogIn;
+        operator_ = [&](TlogInClient &dlg) {
+            titleAtLogIn = w.windowTitle();
+            typeOperator(dlg, QStringLiteral("CLERK"));
+        };
         clickLogOut(w);
+        // Back at the central server's log-in, the caption says local mode
+        // no more.
+        QVERIFY2(!titleAtLogIn.contains(QStringLiteral("Local Mode")), qPrintable(titleAtLogIn));
         QCOMPARE(questions_, QStringList{});
         QCOMPARE(warnings_, QStringList{});
         QVERIFY(!gLocalMode);

@@ -355,23 +355,88 @@ private slots:
         w.close();
     }
 
-    // A printer takes the whole label and never confirms it: the operator
-    // is warned that it may have printed, not told that the print failed.
-    void aLabelThePrinterNeverConfirmedIsAWarning() {
-        cv::test::LoopbackQueue silent({.address = "127.0.0.9",
-                                        .port = site_.printerPort,
-                                        .dataAnswerAfter = std::chrono::milliseconds(cv::test::kGenerousWaitMs)});
+    // What the printer did, told by name where the operator must look or
+    // act: a printer that takes the whole label and never confirms it is a
+    // warning that it may have printed, not a failure; a jammed printer that
+    // takes no job in time leaves the label unsent, and the box says so and
+    // to print again.
+    void aPrintThePrinterDidNotTakeNamesThePrinter_data() {
+        QTest::addColumn<bool>("jammed");  // else: takes the label, never confirms it
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("kind");  // BoxKind
+        QTest::addColumn<long>("jobs");
+        QTest::newRow("may have printed")
+            << false
+            << "Label may have printed: the printer Zebra D (port 4, address 127.0.0.9) took the label without "
+               "confirming it; look at the printer before printing it again (707)"
+            << int(BoxKind::kWarning) << 1L;
+        QTest::newRow("printer busy")
+            << true
+            << "ERR(705) Printer busy: port 4 (127.0.0.9)\nThe printer Zebra D (port 4, address 127.0.0.9) is busy "
+               "with other labels: nothing was printed; print the label again in a moment."
+            << int(BoxKind::kError) << 0L;
+    }
+    void aPrintThePrinterDidNotTakeNamesThePrinter() {
+        QFETCH(bool, jammed);
+        QFETCH(QString, box);
+        QFETCH(int, kind);
+        QFETCH(long, jobs);
+        cv::test::QueueBehaviour behaviour{.address = "127.0.0.9", .port = site_.printerPort, .held = jammed};
+        if (!jammed) behaviour.dataAnswerAfter = std::chrono::milliseconds(cv::test::kGenerousWaitMs);
+        cv::test::LoopbackQueue printer(behaviour);
         PortFour port("127.0.0.9");
         QCOMPARE(port.defined, QString());
         TCVSolvaneClientMain w;
         aboLabelFor(w, QStringLiteral("Zebra D"));
         QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
-        QCOMPARE(boxes_, QStringList{QStringLiteral(
-                             "Label may have printed: the printer Zebra D (port 4, address 127.0.0.9) took the "
-                             "label without confirming it; look at the printer before printing it again (707)")});
-        QCOMPARE(ui_.kinds, QList<BoxKind>{BoxKind::kWarning});
-        QCOMPARE(silent.jobs.load(), 1L);
+        QCOMPARE(boxes_, QStringList{box});
+        QCOMPARE(ui_.kinds, QList<BoxKind>{BoxKind(kind)});
+        QCOMPARE(printer.jobs.load(), jobs);
         QVERIFY(w.printPanel->btnPrint->isEnabled());
+        w.close();
+    }
+
+    // A Print that sends nothing says why, since a print that printed says
+    // nothing either: a full face whose every quadrant was cleared, a
+    // product label whose product code was refused.  No job goes out.
+    void aPrintThatPrintsNothingSaysWhy_data() {
+        QTest::addColumn<QString>("labelScan");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("form");  // the stock of the type's printer
+        QTest::addColumn<bool>("clearAll");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("Full Face, every quadrant cleared")
+            << "=W00012512345600=%5100=<E0001V00" << "Full Face" << "6" << true
+            << "Nothing was printed: the label is empty (no donation number, blood group or product). Scan or "
+               "enter what it should carry, then print again.";
+        QTest::newRow("Product, its product code refused")
+            << "=<E9999V00" << "Product" << "2" << false
+            << "Nothing was printed: the label has no product. Scan the product code or choose the product, then "
+               "print again.";
+    }
+    void aPrintThatPrintsNothingSaysWhy() {
+        QFETCH(QString, labelScan);
+        QFETCH(QString, type);
+        QFETCH(QString, form);
+        QFETCH(bool, clearAll);
+        QFETCH(QString, box);
+        cv::test::LoopbackQueue printer({.address = "127.0.0.13", .port = site_.printerPort});
+        PortFour port("127.0.0.13", form == QStringLiteral("6") ? u"6" : u"2");
+        QCOMPARE(port.defined, QString());
+        TCVSolvaneClientMain w;
+        scannedLabelFor(w, labelScan, type, QStringLiteral("Zebra D"));
+        if (clearAll) {
+            QTest::mouseClick(w.rbQuadrants[4], Qt::LeftButton, {}, QPoint(4, w.rbQuadrants[4]->height() / 2));
+            QVERIFY(w.rbQuadrants[4]->isChecked());
+            QTest::mouseClick(namedControl<QPushButton>(&w, "btnClear"), Qt::LeftButton);
+        }
+        QVERIFY(w.label.gFacilityCode.empty() && w.label.gABORhCode.empty() && w.label.gProductCode.empty());
+        QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
+        QCOMPARE(boxes_, QStringList{box});
+        QCOMPARE(ui_.kinds, QList<BoxKind>{BoxKind::kError});
+        QCOMPARE(printer.connections.load(), 0L);
+        QVERIFY(w.printPanel->btnPrint->isEnabled());
+        QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.edtScan));
         w.close();
     }
 
@@ -429,6 +494,8 @@ private slots:
         ui_.install();
         QVERIFY2(box.acted(), qPrintable(box.failure()));
         QVERIFY2(shown.startsWith(text), qPrintable(shown));
+        // Enter does not close it, and it says how to.
+        QVERIFY2(shown.endsWith(q(std::u16string(kEnterHeldAtBox))), qPrintable(shown));
         QCOMPARE(icon, kind);
         QVERIFY2(open, "the scanner's keys closed the box");
         QVERIFY2(kept.contains(kNextScan), qPrintable(kept));
@@ -537,7 +604,9 @@ private slots:
         QVERIFY2(dialog.acted(), qPrintable(dialog.failure()));
         QVERIFY2(whilePrinting.acted(), qPrintable(whilePrinting.failure()));
         QVERIFY2(naming.acted(), qPrintable(naming.failure()));
-        QCOMPARE(named, unusedScanMessage({kNextScan}, kWhilePrinting));
+        // Enter does not close it either, and it says so.
+        QCOMPARE(named, unusedScanMessage({kNextScan}, kWhilePrinting) + QStringLiteral("\n\n") +
+                            q(std::u16string(kEnterHeldAtBox)));
         // A hand-over to the main window, had there been one, runs now.
         QCoreApplication::processEvents();
         QCOMPARE(groupShown(w), QStringLiteral("5100"));
@@ -654,7 +723,17 @@ void PrintPanelTest::operatorTextsOfTheErrors() {
                  });
                  if (!taken) return QStringList{QStringLiteral("<the cap was never reached>")};
              }
+             // The client's retries let no real time pass, so that no
+             // place frees meanwhile: the server stays busy past their
+             // bound.
+             const auto realPause = RequestChannel::busyPause;
+             const auto realClock = RequestChannel::busyClock;
+             std::chrono::steady_clock::time_point now{};
+             RequestChannel::busyPause = [&now](std::chrono::milliseconds pause) { now += pause; };
+             RequestChannel::busyClock = [&now] { return now; };
              QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
+             RequestChannel::busyPause = realPause;
+             RequestChannel::busyClock = realClock;
              holding.clear();
              w.close();
              return t.boxes_;

@@ -269,7 +269,8 @@ private slots:
         w.menuItem(menu)->trigger();
         QVERIFY2(atTheDialog.acted(), qPrintable(atTheDialog.failure()));
         QVERIFY2(refusalBox.acted(), qPrintable(refusalBox.failure()));
-        QCOMPARE(refused, refusal);
+        // Enter does not close it while the operator scans, and it says so.
+        QCOMPARE(refused, refusal + QStringLiteral("\n\n") + q(std::u16string(kEnterHeldAtBox)));
         QVERIFY2(openAfterScan, "the scanner's Enter closed the box");
         QVERIFY2(escaped, "Escape did not close the box");
         QVERIFY2(named.contains(kNextScan), qPrintable(named));
@@ -400,15 +401,15 @@ private slots:
                    frame;
         QTest::newRow("Match Unit") << "&Match Unit / Intended Recipient" << "edtDIN" << frame;
         // The format file comes first: the grid's rows are the file's.  Tab
-        // goes into the grid's values, which take a scan.
-        QTest::newRow("Patient Wristband") << "Patient &Wristband" << "cbFormatFile"
-                                           << QStringList{formatFile} + frame;
+        // goes into the grid's values, which take a scan, then on to Print
+        // and round the window in the order it shows its controls.
+        const QStringList templateFirst = QStringList{formatFile} + frame.mid(3) + frame.mid(0, 3);
+        QTest::newRow("Patient Wristband") << "Patient &Wristband" << "cbFormatFile" << templateFirst;
         QTest::newRow("Unit ID Set") << "&Unit ID Set" << "edtFIN"
                                      << QStringList{"the check box \"Include Check Digit\""} + frame +
                                             QStringList{formatFile};
         QTest::newRow("Wallet ID Card") << "W&allet ID Card" << "edtTitle" << frame;
-        QTest::newRow("Custom") << "&Custom" << "cbFormatFile"
-                                << QStringList{formatFile} + frame;
+        QTest::newRow("Custom") << "&Custom" << "cbFormatFile" << templateFirst;
     }
     void aScanAtAControlThatTakesNoTextIsRefusedThere() {
         QFETCH(QString, menu);
@@ -467,8 +468,9 @@ private slots:
         QCOMPARE(focusAtOpening, firstField);
         QStringList expected;
         for (const QString &control : refusedAt)
-            expected << QStringLiteral("The scan \"%1\" came while the focus was on %2 and was not used; scan it again.")
-                            .arg(kUnitScan, control);
+            expected << QStringLiteral("The scan \"%1\" came while the focus was on %2 and was not used; scan it "
+                                       "again.\n\n%3")
+                            .arg(kUnitScan, control, q(std::u16string(kEnterHeldAtBox)));
         QCOMPARE(told.join(" / "), expected.join(" / "));
         QCOMPARE(otherWindows.opened, QStringList{});
         QCOMPARE(statesAfter, statesBefore);
@@ -575,8 +577,8 @@ private slots:
         QVERIFY2(reached, "Tab never reached the control");
         const QString told =
             QStringLiteral("The scan \"%1\" came while the focus was on the list \"Select Printer\" and was not used; "
-                           "scan it again.|")
-                .arg(letter);
+                           "scan it again.\n\n%2|")
+                .arg(letter, q(std::u16string(kEnterHeldAtBox)));
         QCOMPARE(box, refused ? told : QString());
         QCOMPARE(sounds_, refused ? 1 : 0);
         QCOMPARE(chosen, expected);
@@ -596,7 +598,9 @@ private slots:
         QTest::addColumn<QString>("shown");  // the first field's text after the scan
         QTest::newRow("Instruction") << "&Instruction" << kUnitScan;
         QTest::newRow("Codabar Product") << "&Product Label Information" << kUnitScan;
-        QTest::newRow("Match Unit") << "&Match Unit / Intended Recipient" << kUnitScan;
+        // Its donation number, one field, takes a scanned number whole, its
+        // check character after the flags.
+        QTest::newRow("Match Unit") << "&Match Unit / Intended Recipient" << "W00002600000100F";
         QTest::newRow("Wallet ID Card") << "W&allet ID Card" << kUnitScan;
     }
     void aScanAtALabelWindowAsItOpensFillsItsFirstField() {

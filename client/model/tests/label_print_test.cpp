@@ -421,22 +421,33 @@ TEST_F(PrintRequestTest, FacilitiesLicencesAndTheProductCodeFallback) {
     EXPECT_EQ(bytes(field(printFields(PrintType::kDate, in).value(), "FacilityName2")), "");
 }
 
-TEST_F(PrintRequestTest, DataChecksSendNothing) {
+// A label that lacks what its type prints sends nothing, and says why:
+// a Print that prints nothing must not pass for one that printed.
+TEST_F(PrintRequestTest, DataChecksSendNothingAndSayWhy) {
     label_.gEnteredProductCode = u"E0002";
+    const std::string empty = "Nothing was printed: the label is empty (no donation number, blood group or product). "
+                              "Scan or enter what it should carry, then print again.";
+    const std::string noProduct = "Nothing was printed: the label has no product. Scan the product code or choose "
+                                  "the product, then print again.";
     const struct {
         PrintType type;
-        PrintStatus status;
+        std::string message;
     } cases[] = {
-        {PrintType::kFullFace, PrintStatus::kNothingToPrint},
-        {PrintType::kFullFace2D, PrintStatus::kNothingToPrint},
-        {PrintType::kFullFace2DTrans, PrintStatus::kNothingToPrint},
-        {PrintType::kFacilityProd, PrintStatus::kNothingToPrint},
-        {PrintType::kProductDate, PrintStatus::kNothingToPrint},
-        {PrintType::kProduct, PrintStatus::kSent},  // sent even without a product
+        {PrintType::kFullFace, empty},
+        {PrintType::kFullFace2D, empty},
+        {PrintType::kFullFace2DTrans, empty},
+        {PrintType::kFacilityProd, "Nothing was printed: the label has neither a donation number nor a product. "
+                                   "Scan or enter one of them, then print again."},
+        {PrintType::kProductDate, noProduct},
+        // The print server would refuse its empty product code.
+        {PrintType::kProduct, noProduct},
     };
-    for (const auto &c : cases) EXPECT_EQ(print(c.type).status, c.status) << bytes(std::u16string(verbOf(c.type)));
-    ASSERT_EQ(sent().size(), 1u);
-    EXPECT_EQ(sent()[0].substr(0, 10), R"(PPR,"3","")");
+    for (const auto &c : cases) {
+        const PrintOutcome out = print(c.type);
+        EXPECT_EQ(out.status, PrintStatus::kNothingToPrint) << bytes(std::u16string(verbOf(c.type)));
+        EXPECT_EQ(bytes(out.result), c.message) << bytes(std::u16string(verbOf(c.type)));
+    }
+    EXPECT_TRUE(sent().empty());
 
     // A blood group alone is enough for a full face.
     label_.gABORhCode = u"51";

@@ -140,8 +140,9 @@ private slots:
 
     // A box that only tells, with its OK button: while the operator scans,
     // Enter and what a scanner sends never close it (the scan is kept for
-    // after it), a click or Escape does; when nobody scans, Enter closes it
-    // as any dialog's default button.
+    // after it), a click or Escape does, and its last line says so; when
+    // nobody scans, Enter closes it as any dialog's default button, and the
+    // box says only what it tells.
     void aBoxThatTellsClosesOnEnterOnlyWhenNobodyScans_data() {
         QTest::addColumn<bool>("scanning");
         QTest::addColumn<QString>("typed");
@@ -167,7 +168,9 @@ private slots:
                 return true;
             });
         bool open = false;
+        QString text;
         NextBox told([&](QMessageBox *box) {
+            text = box->text();
             typeKeys(typed);
             open = openBox() == box;
             if (!open) return;
@@ -179,6 +182,9 @@ private slots:
         QCOMPARE(open, openAfterTyping);
         QCOMPARE(took, handed);
         QCOMPARE(sounds_, 0);
+        QCOMPARE(text, scanning ? QStringLiteral("Your label is printing\n\n") +
+                                      QString::fromStdU16String(std::u16string(kEnterHeldAtBox))
+                                : QStringLiteral("Your label is printing"));
     }
 
     // A box of another window while one window scans: at a label dialog
@@ -271,7 +277,8 @@ private slots:
             held.end();
             QVERIFY2(naming.acted(), qPrintable(naming.failure()));
         }
-        QCOMPARE(named, unusedScanMessage({QStringLiteral("=%6200")}, kWhilePrinting));
+        QCOMPARE(named, unusedScanMessage({QStringLiteral("=%6200")}, kWhilePrinting) + QStringLiteral("\n\n") +
+                            QString::fromStdU16String(std::u16string(kEnterHeldAtBox)));
         QCOMPARE(namedIn, static_cast<QWidget *>(&dialog));
         QVERIFY(took.isEmpty());
         QCOMPARE(sounds_, 1);
