@@ -63,6 +63,7 @@
 #include "protocol/verbs.h"
 #include "server/activity_log.h"
 #include "server/login_throttle.h"
+#include "server/password_checks.h"
 #include "server/refusal_log.h"
 #include "server/sessions.h"
 #include "server/settings.h"
@@ -106,6 +107,10 @@ inline constexpr int kUserFileUnreadable = 218;
 // so only requests whose own work reads or writes the file wait for it.
 inline constexpr int kUserFileWaitMs = 3000;
 inline constexpr int kNotLoggedIn = 824;
+// The longest a log-in waits for its password check's turn from its
+// arrival (password_checks.h): within the client's wait for the reply,
+// the slow-down's own wait included.
+inline constexpr int kCheckWaitMs = wire::kReplyWaitMs * 3 / 4;
 
 // What a handler answers: "ACK", data, or an error code with its text.
 struct Reply {
@@ -139,7 +144,8 @@ struct Caller {
     std::chrono::steady_clock::time_point arrived = std::chrono::steady_clock::now();
     // The request's connection, when it came over one: its socket (a job
     // whose client has closed it is dropped), and the flag the listener
-    // reads to leave connections waiting on a printer out of its caps.
+    // reads to leave connections waiting on a printer, or for a password
+    // check's turn, out of its caps.
     int connection = -1;
     std::atomic<bool> *atPrinter = nullptr;
     // Sends a reply text on the request's connection before handle()
@@ -265,6 +271,9 @@ public:
 
     // Looks the acting user up; call under the library lock.
     Actor lookUpActor(const std::string &userId);
+    // Whether userId is an active user on file; takes the library lock.
+    bool userOnFile(const std::string &userId);
+    PasswordChecks &passwordChecks() { return checks_; }
 
 private:
     // *workstationSave: the save of a workstation the request's log-in
@@ -288,8 +297,10 @@ private:
     SessionTable sessions_;
     Workstations workstations_;
     LogInThrottle throttle_;
+    PasswordChecks checks_;
     VerbTable verbs_;
     RefusalLog refusals_;
+    FailedLogInLog failedLogIns_;
     ActivityLog activityLog_;
     TemplateLogInLog templateAdminLogIns_;
 };
