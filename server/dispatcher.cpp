@@ -348,9 +348,9 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
             const auto standing = throttle_.isWorkstation(caller.peer, user) ? PasswordChecks::Standing::kWorkstation
                                   : attempt->userOnFile()                     ? PasswordChecks::Standing::kOnFile
                                                                               : PasswordChecks::Standing::kOther;
-            if (caller.atPrinter) *caller.atPrinter = true;
+            if (caller.holdsNoPlace) *caller.holdsNoPlace = true;
             check.emplace(checks_.take(standing, caller.arrived + std::chrono::milliseconds(kCheckWaitMs)));
-            if (caller.atPrinter) *caller.atPrinter = false;
+            if (caller.holdsNoPlace) *caller.holdsNoPlace = false;
             if (!check->had()) attempt->guessedNothing();
         }
         if (!check || !check->had()) {
@@ -417,7 +417,7 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
     };
     Reply reply = [&] {
         PrintWait wait{printDeadline, caller.arrived + std::chrono::milliseconds(settings_.printAnswerWaitMs),
-                       caller.connection, static_cast<size_t>(settings_.printQueueLength), caller.atPrinter};
+                       caller.connection, static_cast<size_t>(settings_.printQueueLength), caller.holdsNoPlace};
         if (spec->printVerb && caller.replyNow) {
             wait.replyDeadline = recordBy - std::chrono::milliseconds(kPrintRecordShareMs);
             wait.replyEarly = [&answerPrint, port = printPort(call)](const PrinterOutcome &o) {
@@ -465,7 +465,11 @@ std::string Dispatcher::handle(const Caller &caller, std::string_view requestTex
         // A log-in that made its address a workstation is answered once
         // that is on file (or kSaveWait has passed), off the library lock:
         // a server stopped or killed right after the reply still has it.
+        // Nor does it hold a connection place meanwhile: the log-ins that
+        // wait so have had their checks' turns, which bound them.
+        if (workstationSave != 0 && caller.holdsNoPlace) *caller.holdsNoPlace = true;
         workstations_.waitSaved(workstationSave);
+        if (caller.holdsNoPlace) *caller.holdsNoPlace = false;
         if (caller.ofUse) *caller.ofUse = wasOfUse(caller, requestText, reply);
         return reply.wireText();
     } catch (const std::exception &) {

@@ -14,7 +14,14 @@
 //                                 it (common/str_funcs.h isValidUserId)
 //   log-in's turn (LGI)           703 at once, unchecked, while its
 //                                 slow-down runs (login_throttle.h), and
-//                                 its connection closed;
+//                                 its connection closed; admitted, it
+//                                 waits for its password check's turn
+//                                 holding no connection place
+//                                 (password_checks.h; none by kCheckWaitMs:
+//                                 703 as slowed, counted as nothing);
+//                                 a failure goes to the event log, per
+//                                 user ID and address a minute
+//                                 (refusal_log.h);
 //                                 a right password with every place of the
 //                                 library's logged-in table taken is 148
 //                                 "Maximum users logged on", not a guess
@@ -147,7 +154,7 @@ struct Caller {
     // reads to leave connections waiting on a printer, or for a password
     // check's turn, out of its caps.
     int connection = -1;
-    std::atomic<bool> *atPrinter = nullptr;
+    std::atomic<bool> *holdsNoPlace = nullptr;
     // Sends a reply text on the request's connection before handle()
     // returns (a print's, as soon as it is known); the caller then sends
     // nothing more for the request.  Unset: replies go only through
