@@ -348,13 +348,16 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
             const auto standing = throttle_.isWorkstation(caller.peer, user) ? PasswordChecks::Standing::kWorkstation
                                   : attempt->userOnFile()                     ? PasswordChecks::Standing::kOnFile
                                                                               : PasswordChecks::Standing::kOther;
+            // Nor after it, until answered (handle): the check turns bound
+            // the log-ins past their wait.
             if (caller.holdsNoPlace) *caller.holdsNoPlace = true;
             check.emplace(checks_.take(standing, caller.arrived + std::chrono::milliseconds(kCheckWaitMs)));
-            if (caller.holdsNoPlace) *caller.holdsNoPlace = false;
             if (!check->had()) attempt->guessedNothing();
         }
         if (!check || !check->had()) {
-            failedLogIns_.failed(caller.peer, user, attempt->userOnFile(), attempt->peerCounted());
+            // Refused by the slow-down: a failed log-in to tell; a check
+            // that found no turn was no one's failure.
+            if (!check) failedLogIns_.failed(caller.peer, user, attempt->userOnFile(), attempt->peerCounted());
             // Nor does it keep its place: it is answered and its connection
             // closed (the client makes each log-in on a connection of its
             // own), so that a host guessing in a loop on one connection
@@ -465,14 +468,13 @@ std::string Dispatcher::handle(const Caller &caller, std::string_view requestTex
         // A log-in that made its address a workstation is answered once
         // that is on file (or kSaveWait has passed), off the library lock:
         // a server stopped or killed right after the reply still has it.
-        // Nor does it hold a connection place meanwhile: the log-ins that
-        // wait so have had their checks' turns, which bound them.
-        if (workstationSave != 0 && caller.holdsNoPlace) *caller.holdsNoPlace = true;
+        // A log-in checked holds no connection place until here (dispatch).
         workstations_.waitSaved(workstationSave);
         if (caller.holdsNoPlace) *caller.holdsNoPlace = false;
         if (caller.ofUse) *caller.ofUse = wasOfUse(caller, requestText, reply);
         return reply.wireText();
     } catch (const std::exception &) {
+        if (caller.holdsNoPlace) *caller.holdsNoPlace = false;
         return serverError(kMalformed).wireText();
     }
 }

@@ -15,9 +15,9 @@
 // Connections are capped in total and per peer address, and room is made
 // at the caps by the placement policy (placement.h: who gets a place, who
 // gives one up, fair shares), which the listener asks with what it knows of
-// each address; a connection whose request waits on a printer, for a
-// password check's turn or for its log-in's workstation to be saved does
-// not count.  A connection given no place (refused, or none by the end of the
+// each address; a connection whose request waits on a printer, or whose
+// log-in waits for its password check's turn or is past it, does not
+// count.  A connection given no place (refused, or none by the end of the
 // place wait) gets the framed reply 706 "Server busy" in place of the
 // greeting and is closed; one that gives its place up to make room
 // answers a request that arrives before its request wait ends with the

@@ -8,9 +8,10 @@
 //
 // Contract.  At most `atOnce` checks run at a time (defaultAtOnce: a
 // quarter of the cores, at least one); a check waits for its turn off the
-// library lock, and its connection holds no place while it waits (the
-// dispatcher tells the listener so, as for a request waiting on a
-// printer).  The waiting take their turns in this order:
+// library lock, and its connection holds no place from then until the
+// log-in is answered (the dispatcher tells the listener so, as for a
+// request waiting on a printer): the turns bound those log-ins.  The
+// waiting take their turns in this order:
 //
 //   the log-in                                        its turn
 //   ------------------------------------------------  ----------------------
@@ -26,7 +27,9 @@
 // log-in told to come back had no password checked: it counts as nothing
 // at the slow-down.  So guessers at unknown user IDs, however many, keep
 // neither a site's user nor a workstation's request waiting longer than
-// the checks under way, and memory is bounded by kMaxWaiting.
+// the checks under way, and memory is bounded by kMaxWaiting.  A log-in
+// told to come back by the turns is no failed log-in (the event log's
+// lines count those: refusal_log.h).
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
