@@ -441,7 +441,7 @@ TEST(LogInThrottle, TheSitesUsersAmongAFloodOfFreshIds) {
 // own address, never those from elsewhere, so that an owner who logs in
 // often hands guessers no fresh tries.  Each case from a fresh throttle;
 // U's count is read from a new address.
-TEST(LogInThrottle, TheOwnersLogInClearsOnlyItsOwnAddresssFailures) {
+TEST(LogInThrottle, TheOwnersLogInClearsOnlyTheFailuresOfItsOwnAddress) {
     struct Failure {
         const char *peer, *user;
     };
