@@ -16,11 +16,12 @@ PasswordChecks::Turn::~Turn() {
 
 void PasswordChecks::grant() {
     while (running_ < atOnce_ && !waiting_.empty()) {
-        waiting_.begin()->second->had = true;
+        Waiter *w = waiting_.begin()->second;
         waiting_.erase(waiting_.begin());
+        w->had = true;
+        w->ended.notify_one();
         ++running_;
     }
-    changed_.notify_all();
 }
 
 void PasswordChecks::release() {
@@ -40,13 +41,14 @@ PasswordChecks::Turn PasswordChecks::take(Standing standing, Clock::time_point d
         // The newest of the lowest standing gives its turn up, if below.
         const auto last = std::prev(waiting_.end());
         if (last->first.first <= key.first) return Turn(nullptr);
-        last->second->refused = true;
+        Waiter *w = last->second;
         waiting_.erase(last);
-        changed_.notify_all();
+        w->refused = true;
+        w->ended.notify_one();
     }
     Waiter me;
     waiting_.emplace(key, &me);
-    changed_.wait_until(lock, deadline, [&] { return me.had || me.refused; });
+    me.ended.wait_until(lock, deadline, [&] { return me.had || me.refused; });
     if (me.had) return Turn(this);
     if (!me.refused) waiting_.erase(key);
     return Turn(nullptr);

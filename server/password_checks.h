@@ -77,8 +77,11 @@ public:
     size_t waiting() const;
 
 private:
+    // Each waits on its own condition, woken only when its wait ends: a
+    // turn ending wakes one log-in, not every waiting one.
     struct Waiter {
         bool had = false, refused = false;
+        std::condition_variable ended;
     };
     // Waiting order: standing, then arrival.
     using Key = std::pair<int, uint64_t>;
@@ -89,7 +92,6 @@ private:
     const int atOnce_;
     const size_t maxWaiting_;
     mutable std::mutex m_;
-    std::condition_variable changed_;
     int running_ = 0;
     uint64_t next_ = 0;
     std::map<Key, Waiter *> waiting_;
