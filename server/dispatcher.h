@@ -278,11 +278,10 @@ public:
 
     // Looks the acting user up; call under the library lock.
     Actor lookUpActor(const std::string &userId);
-    // Whether userId is an active user on file; takes the library lock.
-    bool userOnFile(const std::string &userId);
-    PasswordChecks &passwordChecks() { return checks_; }
 
 private:
+    // Whether userId is an active user on file; takes the library lock.
+    bool userOnFile(const std::string &userId);
     // *workstationSave: the save of a workstation the request's log-in
     // made, which its reply waits for once the library lock is let go.
     Reply dispatch(const Caller &caller, std::string_view requestText, uint64_t *workstationSave);
