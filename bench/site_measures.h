@@ -31,4 +31,24 @@ inline std::string thisMonth() {
     return m;
 }
 
+// Two builds' servers measured side by side: `pairs` pairs of runs, this
+// build's (side 0) and the other's (side 1), their turns alternating in
+// their order, so that both see the same machine.  run(side, pair) makes
+// one run and gives the samples the two are compared by; the result is in
+// how many pairs this build's p99 was the lower.
+inline constexpr const char *kSideNames[2] = {"this", "other"};
+template <class Run>
+int interleavedPairs(int pairs, Run run) {
+    int lower = 0;
+    for (int pair = 0; pair < pairs; ++pair) {
+        double p99[2] = {0, 0};
+        for (int turn = 0; turn < 2; ++turn) {
+            const int side = (pair + turn) % 2;
+            p99[side] = percentile(run(side, pair), 99);
+        }
+        if (p99[0] < p99[1]) ++lower;
+    }
+    return lower;
+}
+
 }  // namespace cv::bench

@@ -86,13 +86,16 @@
 #include "library/storage/user_file.h"
 #include "platform/file_io.h"
 #include "bench/site_measures.h"
+#include "bench/site_users.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/lpd_queue.h"
 #include "testsupport/wire_client.h"
 
 namespace {
 
+using cv::bench::actingId;
 using cv::bench::envNumber;
+using cv::bench::padUsers;
 using cv::bench::percentile;
 
 using Clock = std::chrono::steady_clock;
@@ -108,58 +111,6 @@ std::string exchange(int port, const std::string &user, const std::string &reque
     c.sourceAddress = from;
     if (!c.connect(port)) return c.refusal;
     return c.request(user, request);
-}
-
-std::string actingId(int i) {
-    char id[16];
-    std::snprintf(id, sizeof id, "WS%04d", i);
-    return id;
-}
-
-// Pads the demo folder's user file to `total` users: deleted users, then
-// `acting` users with SUPER's level and rights and the demo password.
-bool padUsers(const std::string &dir, int total, int acting) {
-    const std::string folder = dir + "/Config";
-    UserRecStruct super;
-    int onFile = 0;
-    {
-        auto file = cv::UserFile::open(folder, cv::UserFile::Access::kRead);
-        if (!file || file->find("SUPER", &super) < 0) return false;
-        onFile = file->count();
-    }
-    const int deleted = total - onFile - acting;
-    if (deleted < 0) return false;
-    // The verifiers are slow on purpose: made on every core.
-    std::vector<std::string> verifiers(static_cast<size_t>(acting));
-    std::vector<std::thread> makers;
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    for (int t = 0; t < cores; ++t)
-        makers.emplace_back([&, t] {
-            for (int i = t; i < acting; i += cores)
-                verifiers[static_cast<size_t>(i)] = cv::makeVerifier(actingId(i), kPassword);
-        });
-    for (auto &m : makers) m.join();
-    std::string lines;
-    for (int i = 0; i < deleted; ++i) {
-        UserRecStruct u = super;
-        char id[16];
-        std::snprintf(id, sizeof id, "GONE%05d", i);
-        CV_SET_FIELD(u, UserID, id);
-        CV_SET_FIELD(u, Paswrd, "$AAAAAAAAA");
-        CV_SET_FIELD(u, Memo, "Inactive deleted");
-        lines += cv::encodeUserLine(u);
-    }
-    for (int i = 0; i < acting; ++i) {
-        UserRecStruct u = super;
-        CV_SET_FIELD(u, UserID, actingId(i));
-        CV_SET_FIELD(u, Paswrd, verifiers[static_cast<size_t>(i)]);
-        lines += cv::encodeUserLine(u);
-    }
-    const int fd = ::open(cv::userFilePath(folder).c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = cv::writeAllAt(fd, lines.data(), lines.size(), static_cast<off_t>(onFile) * cv::kUserLineSize);
-    ::close(fd);
-    return ok;
 }
 
 // Processor time (user and system) of a process, in microseconds.
@@ -198,7 +149,7 @@ struct SiteWithUsers {
     SiteWithUsers(const std::string &tag, int users, int acting, const std::string &serverProgram = "") {
         site.printerPort = printer.port;
         site.serverProgram = serverProgram;
-        up = site.make(tag) && padUsers(site.dir, users, acting) && site.run(false);
+        up = site.make(tag) && padUsers(site.dir, users, acting, kPassword) && site.run(false);
         if (up) waitSettled(cv::userFilePath(site.dir + "/Config"), std::chrono::seconds(3));
     }
     // The site is up and `user` logged in from here; else the benchmark is skipped.
@@ -410,29 +361,23 @@ void BM_PrintTailBesideOtherBuild(benchmark::State &state) {
     // Log records for every log read.
     for (SiteWithUsers *s : sides)
         for (int i = 0; i < 32; ++i) exchange(s->site.serverPort, "ADMIN", cv::test::logInRequest("ADMIN", kPassword));
-    const char *names[2] = {"this", "other"};
+    const auto &names = cv::bench::kSideNames;
     for (auto _ : state) {
         std::vector<double> prints[2], reads[2];
         long errors[2] = {0, 0};
-        int lowerP99 = 0;
-        for (int pair = 0; pair < pairs; ++pair) {
-            double p99[2] = {0, 0};
-            for (int turn = 0; turn < 2; ++turn) {
-                const int side = (pair + turn) % 2;
-                Results results;
-                loadSite(*sides[side], workstations, duration, results);
-                p99[side] = percentile(results.printsMs, 99);
-                std::fprintf(stderr, "pair %d %-5s: %zu prints p50 %.1f ms p99 %.1f ms, reads p99 %.1f ms, %ld errors\n",
-                             pair + 1, names[side], results.printsMs.size(), percentile(results.printsMs, 50),
-                             p99[side], percentile(results.readsMs, 99), results.errors.load());
-                if (!results.firstError.empty())
-                    std::fprintf(stderr, "  the first failure: %s\n", results.firstError.c_str());
-                prints[side].insert(prints[side].end(), results.printsMs.begin(), results.printsMs.end());
-                reads[side].insert(reads[side].end(), results.readsMs.begin(), results.readsMs.end());
-                errors[side] += results.errors;
-            }
-            if (p99[0] < p99[1]) ++lowerP99;
-        }
+        const int lowerP99 = cv::bench::interleavedPairs(pairs, [&](int side, int pair) {
+            Results results;
+            loadSite(*sides[side], workstations, duration, results);
+            std::fprintf(stderr, "pair %d %-5s: %zu prints p50 %.1f ms p99 %.1f ms, reads p99 %.1f ms, %ld errors\n",
+                         pair + 1, names[side], results.printsMs.size(), percentile(results.printsMs, 50),
+                         percentile(results.printsMs, 99), percentile(results.readsMs, 99), results.errors.load());
+            if (!results.firstError.empty())
+                std::fprintf(stderr, "  the first failure: %s\n", results.firstError.c_str());
+            prints[side].insert(prints[side].end(), results.printsMs.begin(), results.printsMs.end());
+            reads[side].insert(reads[side].end(), results.readsMs.begin(), results.readsMs.end());
+            errors[side] += results.errors;
+            return results.printsMs;
+        });
         for (int side = 0; side < 2; ++side) {
             const std::string n = names[side];
             state.counters[n + "_prints"] = static_cast<double>(prints[side].size());

@@ -150,7 +150,9 @@ Dispatcher::Dispatcher(ServerSettings settings)
       sessions_(std::chrono::seconds(settings_.sessionTimeoutSeconds), settings_.bindSessionToPeer),
       workstations_(settings_.dataPath.empty() ? std::string() : Workstations::fileIn(settings_.dataPath),
                     std::chrono::hours(24) * settings_.workstationLapseDays),
-      throttle_(std::chrono::milliseconds(settings_.logInFailDelayMs), workstations_),
+      throttle_(std::chrono::milliseconds(settings_.logInFailDelayMs), workstations_,
+                [this](const std::string &user) { return userOnFile(user); }, LogInThrottle::kLongestWait,
+                settings_.logInCountsRemembered),
       activityLog_(settings_.dataPath.empty() ? std::string() : pendingRecordsFileIn(settings_.dataPath)),
       templateAdminLogIns_(kTemplateAdmin, [this](const std::string &user, const std::string &text) {
           const VerbSpec *logIn = verbs_.find("LGI");
@@ -218,6 +220,13 @@ const std::string &logInUserId(const VerbSpec &spec, const std::vector<std::stri
     return i && *i < fields.size() ? fields[*i] : kNone;
 }
 }  // namespace
+
+bool Dispatcher::userOnFile(const std::string &userId) {
+    LibraryLock lock(libraryMutex());
+    UserRecStruct rec;
+    bool unreadable = false;
+    return findUser(userId, &rec, &unreadable);
+}
 
 Actor Dispatcher::lookUpActor(const std::string &userId) {
     Actor a;
@@ -301,6 +310,7 @@ std::optional<Reply> Dispatcher::refusal(const VerbSpec &spec, const Caller &cal
 
 void Dispatcher::finish() {
     templateAdminLogIns_.finish();
+    failedLogIns_.finish();
     activityLog_.finish();
 }
 
@@ -308,6 +318,7 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
     refusals_.flush();
     activityLog_.flush();
     templateAdminLogIns_.flush();
+    failedLogIns_.flush();
     wire::RequestText req;
     if (!wire::parseRequestText(requestText, &req)) return serverError(kMalformed);
     const VerbSpec *spec = verbs_.find(req.verb);
@@ -327,9 +338,26 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
     // lock: it holds no connection while it waits.  One that is checked
     // counts as failed unless its handler answers ACK.
     std::optional<LogInThrottle::Attempt> attempt;
+    std::optional<PasswordChecks::Turn> check;
     if (req.verb == "LGI") {
-        attempt.emplace(throttle_.admit(caller.peer, logInUserId(*spec, req.fields)));
-        if (!attempt->admitted()) {
+        const std::string &user = logInUserId(*spec, req.fields);
+        attempt.emplace(throttle_.admit(caller.peer, user));
+        // Its password is checked in its turn (password_checks.h), which it
+        // waits for holding no connection place.
+        if (attempt->admitted()) {
+            const auto standing = throttle_.isWorkstation(caller.peer, user) ? PasswordChecks::Standing::kWorkstation
+                                  : attempt->userOnFile()                     ? PasswordChecks::Standing::kOnFile
+                                                                              : PasswordChecks::Standing::kOther;
+            // Nor after it, until answered (handle): the check turns bound
+            // the log-ins past their wait.
+            if (caller.holdsNoPlace) *caller.holdsNoPlace = true;
+            check.emplace(checks_.take(standing, caller.arrived + std::chrono::milliseconds(kCheckWaitMs)));
+            if (!check->had()) attempt->guessedNothing();
+        }
+        if (!check || !check->had()) {
+            // Refused by the slow-down: a failed log-in to tell; a check
+            // that found no turn was no one's failure.
+            if (!check) failedLogIns_.failed(caller.peer, user, attempt->userOnFile(), attempt->peerCounted());
             // Nor does it keep its place: it is answered and its connection
             // closed (the client makes each log-in on a connection of its
             // own), so that a host guessing in a loop on one connection
@@ -392,7 +420,7 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
     };
     Reply reply = [&] {
         PrintWait wait{printDeadline, caller.arrived + std::chrono::milliseconds(settings_.printAnswerWaitMs),
-                       caller.connection, static_cast<size_t>(settings_.printQueueLength), caller.atPrinter};
+                       caller.connection, static_cast<size_t>(settings_.printQueueLength), caller.holdsNoPlace};
         if (spec->printVerb && caller.replyNow) {
             wait.replyDeadline = recordBy - std::chrono::milliseconds(kPrintRecordShareMs);
             wait.replyEarly = [&answerPrint, port = printPort(call)](const PrinterOutcome &o) {
@@ -402,6 +430,8 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
         PrintWaitScope printWait(wait);
         return spec->handler(call);
     }();
+    // The password has been checked: the next check may run.
+    check.reset();
     if (reply.failed() && reply.code == kNotAllowed) reply = notAllowed();
     // Owed here, in the order of the library's work; the reply waits for
     // it off the library lock.  A handler that had its record written
@@ -414,6 +444,9 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
         *workstationSave = attempt->workstationSave();
     }
     if (attempt && call.notAGuess) attempt->guessedNothing();
+    if (attempt && reply.code == kLogInFailed && !call.notAGuess)
+        failedLogIns_.failed(caller.peer, logInUserId(*spec, req.fields), attempt->userOnFile(),
+                             attempt->peerCounted());
     // Reads of sessions that ended (log-out, time-out) are finished here,
     // where the library may be called.
     for (int32_t handle : sessions_.takeOrphanReads()) CVFRFinish(handle);
@@ -435,10 +468,13 @@ std::string Dispatcher::handle(const Caller &caller, std::string_view requestTex
         // A log-in that made its address a workstation is answered once
         // that is on file (or kSaveWait has passed), off the library lock:
         // a server stopped or killed right after the reply still has it.
+        // A log-in checked holds no connection place until here (dispatch).
         workstations_.waitSaved(workstationSave);
+        if (caller.holdsNoPlace) *caller.holdsNoPlace = false;
         if (caller.ofUse) *caller.ofUse = wasOfUse(caller, requestText, reply);
         return reply.wireText();
     } catch (const std::exception &) {
+        if (caller.holdsNoPlace) *caller.holdsNoPlace = false;
         return serverError(kMalformed).wireText();
     }
 }

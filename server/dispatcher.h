@@ -14,7 +14,14 @@
 //                                 it (common/str_funcs.h isValidUserId)
 //   log-in's turn (LGI)           703 at once, unchecked, while its
 //                                 slow-down runs (login_throttle.h), and
-//                                 its connection closed;
+//                                 its connection closed; admitted, it
+//                                 waits for its password check's turn
+//                                 holding no connection place
+//                                 (password_checks.h; none by kCheckWaitMs:
+//                                 703 as slowed, counted as nothing);
+//                                 a failure goes to the event log, per
+//                                 user ID and address a minute
+//                                 (refusal_log.h);
 //                                 a right password with every place of the
 //                                 library's logged-in table taken is 148
 //                                 "Maximum users logged on", not a guess
@@ -63,6 +70,7 @@
 #include "protocol/verbs.h"
 #include "server/activity_log.h"
 #include "server/login_throttle.h"
+#include "server/password_checks.h"
 #include "server/refusal_log.h"
 #include "server/sessions.h"
 #include "server/settings.h"
@@ -106,6 +114,10 @@ inline constexpr int kUserFileUnreadable = 218;
 // so only requests whose own work reads or writes the file wait for it.
 inline constexpr int kUserFileWaitMs = 3000;
 inline constexpr int kNotLoggedIn = 824;
+// The longest a log-in waits for its password check's turn from its
+// arrival (password_checks.h): within the client's wait for the reply,
+// the slow-down's own wait included.
+inline constexpr int kCheckWaitMs = wire::kReplyWaitMs * 3 / 4;
 
 // What a handler answers: "ACK", data, or an error code with its text.
 struct Reply {
@@ -139,9 +151,10 @@ struct Caller {
     std::chrono::steady_clock::time_point arrived = std::chrono::steady_clock::now();
     // The request's connection, when it came over one: its socket (a job
     // whose client has closed it is dropped), and the flag the listener
-    // reads to leave connections waiting on a printer out of its caps.
+    // reads to leave connections waiting on a printer, or for a password
+    // check's turn, out of its caps.
     int connection = -1;
-    std::atomic<bool> *atPrinter = nullptr;
+    std::atomic<bool> *holdsNoPlace = nullptr;
     // Sends a reply text on the request's connection before handle()
     // returns (a print's, as soon as it is known); the caller then sends
     // nothing more for the request.  Unset: replies go only through
@@ -267,6 +280,8 @@ public:
     Actor lookUpActor(const std::string &userId);
 
 private:
+    // Whether userId is an active user on file; takes the library lock.
+    bool userOnFile(const std::string &userId);
     // *workstationSave: the save of a workstation the request's log-in
     // made, which its reply waits for once the library lock is let go.
     Reply dispatch(const Caller &caller, std::string_view requestText, uint64_t *workstationSave);
@@ -288,8 +303,10 @@ private:
     SessionTable sessions_;
     Workstations workstations_;
     LogInThrottle throttle_;
+    PasswordChecks checks_;
     VerbTable verbs_;
     RefusalLog refusals_;
+    FailedLogInLog failedLogIns_;
     ActivityLog activityLog_;
     TemplateLogInLog templateAdminLogIns_;
 };

@@ -231,7 +231,7 @@ AddressMap Listener::addressPlaces() const {
     AddressMap out;
     for (const auto &c : connections_) {
         const int state = c->state;
-        if (state == Connection::kClosing || c->atPrinter) continue;
+        if (state == Connection::kClosing || c->holdsNoPlace) continue;
         AddressPlaces &a = out[c->peer];
         ++(state == Connection::kQueued ? a.waiting : a.holds);
     }
@@ -286,7 +286,7 @@ bool Listener::evictFor(const std::string &peer, AddressMap &addresses, Clock::t
     std::vector<Connection *> of;
     for (auto &c : connections_) {
         const int64_t quiet = c->quietSince;
-        if (c->state != Connection::kIdle || c->atPrinter) continue;
+        if (c->state != Connection::kIdle || c->holdsNoPlace) continue;
         using Stage = PlacementPolicy::Candidate::Stage;
         const Stage stage = quiet == kNotGreeted ? Stage::kNotGreeted
                             : c->answered    ? Stage::kBetweenRequests
@@ -414,7 +414,7 @@ void Listener::serve(Connection *c) {
             std::optional<bool> sentEarly;  // the dispatcher's reply before handle() returned
             bool ofUse = false;
             if (wire::parseRequestFrame(buf, &frame) == wire::FrameStatus::kOk) {
-                Caller caller{frame.user, c->peer, Clock::now(), fd, &c->atPrinter};
+                Caller caller{frame.user, c->peer, Clock::now(), fd, &c->holdsNoPlace};
                 caller.ofUse = &ofUse;
                 caller.replyNow = [&](const std::string &text) { sentEarly = sendReply(fd, text); };
                 reply = dispatcher_.handle(caller, frame.request);

@@ -15,7 +15,8 @@
 // Connections are capped in total and per peer address, and room is made
 // at the caps by the placement policy (placement.h: who gets a place, who
 // gives one up, fair shares), which the listener asks with what it knows of
-// each address; a connection whose request waits on a printer does not
+// each address; a connection whose request waits on a printer, or whose
+// log-in waits for its password check's turn or is past it, does not
 // count.  A connection given no place (refused, or none by the end of the
 // place wait) gets the framed reply 706 "Server busy" in place of the
 // greeting and is closed; one that gives its place up to make room
@@ -98,7 +99,7 @@ private:
         // worker alone.
         std::atomic<int> state{kQueued};
         std::atomic<int64_t> quietSince{0};  // steady-clock ticks: the last byte received, greeting or reply sent
-        std::atomic<bool> atPrinter{false};  // its request waits on a printer
+        std::atomic<bool> holdsNoPlace{false};  // its request waits on a printer or a log-in's turn
         std::atomic<bool> answered{false};   // a reply sent on it
         std::condition_variable turn;        // queued: a place given, refused, or stopping
         bool ofUse = false;                  // a request of use answered on it (its worker's alone)

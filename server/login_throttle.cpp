@@ -79,7 +79,7 @@ LogInThrottle::Entry &LogInThrottle::countOf(Counts &counts, const std::string &
 // owing delays never put the site's own workstations in the rest.
 LogInThrottle::Entry &LogInThrottle::peerCount(const std::string &peer, const std::string &user,
                                                Clock::time_point now) {
-    const size_t bound = isWorkstationLocked(peer, user) ? kRemembered + Workstations::kTotal : kRemembered;
+    const size_t bound = isWorkstationLocked(peer, user) ? remembered_ + Workstations::kTotal : remembered_;
     return countOf(peers_, peer, bound, now);
 }
 
@@ -94,13 +94,16 @@ bool LogInThrottle::isWorkstation(const std::string &peer, const std::string &us
 
 std::chrono::milliseconds LogInThrottle::delayFor(const std::string &peer, const std::string &user,
                                                   Clock::time_point now) {
+    const bool known = onFile(user);
     std::lock_guard<std::mutex> lock(m_);
-    auto d = delay(peerCount(peer, user, now), now);
+    const Entry *p = appliedPeerCount(peerCount(peer, user, now), known);
+    auto d = p ? delay(*p, now) : std::chrono::milliseconds(0);
     if (isWorkstationLocked(peer, user)) return d;
-    return std::max(d, delay(userCount(user, now), now));
+    return std::max(d, delay(userCount(user, known, now), now));
 }
 
 LogInThrottle::Attempt LogInThrottle::admit(const std::string &peer, const std::string &user) {
+    const bool known = onFile(user);
     std::unique_lock<std::mutex> lock(m_);
     const Clock::time_point arrived = Clock::now();
     const Clock::time_point deadline = arrived + longestWait_;
@@ -108,10 +111,12 @@ LogInThrottle::Attempt LogInThrottle::admit(const std::string &peer, const std::
     const bool atWorkstation = isWorkstationLocked(peer, user);
     // Entries with an attempt waiting are never forgotten, so the
     // references hold while the lock is let go.
-    Entry &p = peerCount(peer, user, arrived);
-    Entry *u = atWorkstation ? nullptr : &userCount(user, arrived);
-    std::vector<Entry *> counts{&p};
-    if (u) counts.push_back(u);
+    Entry *p = appliedPeerCount(peerCount(peer, user, arrived), known);
+    const bool peerCounted = counted(peer);
+    Entry *u = atWorkstation ? nullptr : &userCount(user, known, arrived);
+    std::vector<Entry *> counts;
+    for (Entry *e : {p, u})
+        if (e) counts.push_back(e);
     for (Entry *e : counts) e->waiting.push_back(ticket);
     // Slowed: the end of the longest delay still running.
     bool isSlowed = false;
@@ -132,16 +137,16 @@ LogInThrottle::Attempt LogInThrottle::admit(const std::string &peer, const std::
     // The next in line may go now, or is slowed as this one.
     changed_.notify_all();
     const Clock::time_point now = Clock::now();
-    if (isSlowed) return Attempt(nullptr, peer, user, nullptr, nullptr, until);
+    if (isSlowed) return Attempt(nullptr, peer, user, nullptr, nullptr, until, known, peerCounted);
     if (!decided) {
         // Still behind checks at the longest wait: the earliest it could
         // come is once they failed and one more delay has passed.
         auto d = firstDelay_;
         for (Entry *e : counts) d = std::max(d, delay(*e, now));
-        return Attempt(nullptr, peer, user, nullptr, nullptr, now + d);
+        return Attempt(nullptr, peer, user, nullptr, nullptr, now + d, known, peerCounted);
     }
     for (Entry *e : counts) ++e->checking;
-    return Attempt(this, peer, user, &p, u, now);
+    return Attempt(this, peer, user, p, u, now, known, peerCounted);
 }
 
 void LogInThrottle::count(Entry &e, Clock::time_point now) {
@@ -161,24 +166,29 @@ void LogInThrottle::failedLocked(Entry &p, Entry &u, const std::string &user, Cl
 }
 
 void LogInThrottle::failed(const std::string &peer, const std::string &user, Clock::time_point now) {
+    const bool known = onFile(user);
     std::lock_guard<std::mutex> lock(m_);
     Entry &p = peerCount(peer, user, now);
-    failedLocked(p, userCount(user, now), user, now);
+    failedLocked(p, userCount(user, known, now), user, now);
     changed_.notify_all();
 }
 
-// A success forgets the user ID's failures, and the address's when they
-// were all at this user ID: a log-in to one's own account does not clear
-// guesses at another's; nor the rest's count, no one key's.  The address
-// becomes a workstation of the user.
+// A success forgets the address's failures when they were all at this user
+// ID, and takes them off the user ID's count: a log-in to one's own account
+// does not clear guesses at another's, nor guesses at one's own from
+// elsewhere (the owner's log-ins hand guessers no fresh tries); nor the
+// rest's count, no one key's.  The address becomes a workstation of the
+// user.
 uint64_t LogInThrottle::succeededLocked(const std::string &peer, const std::string &user, Clock::time_point now) {
-    auto u = users_.keys.find(user);
-    if (u != users_.keys.end()) u->second.failures = 0;
+    int fromHere = 0;
     auto p = peers_.keys.find(peer);
     if (p != peers_.keys.end() && !p->second.otherUsers && p->second.user == user) {
+        fromHere = failuresOf(p->second, now);
         p->second.failures = 0;
         p->second.user.clear();
     }
+    auto u = users_.keys.find(user);
+    if (u != users_.keys.end()) u->second.failures = std::max(0, failuresOf(u->second, now) - fromHere);
     // The workstation's stamp outlasts this process: the wall clock's time
     // of `now`.
     const auto ago = std::chrono::duration_cast<Workstations::WallClock::duration>(Clock::now() - now);
@@ -199,6 +209,8 @@ LogInThrottle::Attempt::Attempt(Attempt &&other) noexcept
       peerCount_(other.peerCount_),
       userCount_(other.userCount_),
       turn_(other.turn_),
+      userOnFile_(other.userOnFile_),
+      peerCounted_(other.peerCounted_),
       workstationSave_(other.workstationSave_) {}
 
 void LogInThrottle::Attempt::failed(Clock::time_point now) { end(Outcome::kFailed, now); }
@@ -213,10 +225,12 @@ void LogInThrottle::Attempt::end(Outcome outcome, Clock::time_point now) {
     std::lock_guard<std::mutex> lock(t->m_);
     for (Entry *e : {peerCount_, userCount_})
         if (e && e->checking > 0) --e->checking;
-    // A failure counts at the user ID at its workstation too, where that
-    // count was not applied.
+    // A failure counts at the user ID at its workstation too, and at the
+    // addresses' rest for a user ID on file, where those counts were not
+    // applied.
     if (outcome == Outcome::kFailed)
-        t->failedLocked(*peerCount_, userCount_ ? *userCount_ : t->userCount(user_, now), user_, now);
+        t->failedLocked(peerCount_ ? *peerCount_ : t->peerCount(peer_, user_, now),
+                        userCount_ ? *userCount_ : t->userCount(user_, userOnFile_, now), user_, now);
     if (outcome == Outcome::kSucceeded) workstationSave_ = t->succeededLocked(peer_, user_, now);
     t->changed_.notify_all();
 }

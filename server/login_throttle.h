@@ -25,6 +25,8 @@
 //   attempt from A at user U                          answer
 //   ------------------------------------------------  -----------------------------
 //   A and U under kFreeFailures failures              checked at once
+//   U on file and A in the addresses' rest (below)    A's count is not applied (nor
+//                                                     its checks waited for); U's is
 //   A or U counted on, its delay not yet passed       703 at once, unchecked and
 //     since its last failure                          uncounted: "try again in N
 //                                                     seconds", N to the delay's end
@@ -37,13 +39,19 @@
 //   a failure                                         counted at A and at U
 //   an attempt that could not have succeeded, whatever  nothing counted
 //     its password (U has no password here)
-//   a success                                         clears U's count, and A's when
-//                                                     every failure of A was at U;
-//                                                     A becomes a workstation of U
+//   a success                                         clears A's count when every
+//                                                     failure of A was at U, and
+//                                                     takes those failures off U's;
+//                                                     U's failures from elsewhere
+//                                                     stay; A becomes a workstation
+//                                                     of U
 //
 // What a flood cannot wash out.  Each of the two tables, addresses and user
-// IDs, holds at most kRemembered counts of its own keys.  A newcomer to a
-// full table gets room only from counts that owe no delay, in this order:
+// IDs, holds at most kRemembered counts of its own keys, beside a count of
+// its own for every user ID on file (the users file bounds those: the
+// owner's OnFile says which IDs it holds, asked before the throttle's lock
+// is taken).  A newcomer to a full table gets room only from counts that
+// owe no delay, in this order:
 //
 //   a count in the table                              forgotten for a newcomer
 //   ------------------------------------------------  --------------------------
@@ -67,14 +75,21 @@
 // of its own once there is room, the rest keeping what it counted.
 //
 // Who the rest could slow that should not be: at a user's workstation the
-// user ID's count is not applied, the rest's neither; and an address that is
-// a workstation of the user it logs in as gets a count of its own beyond
-// kRemembered, up to Workstations::kTotal more (no more workstations exist).
-// So an attacker who fills the address table with addresses owing delays
-// slows only addresses new to the site, never its workstations.  Memory is
-// bounded whatever a flood sends: per table kRemembered counts (addresses:
-// Workstations::kTotal more), those with an attempt under way (one per
-// connection at most) and the rest's.  The counts are kept in memory only;
+// user ID's count is not applied, the rest's neither; an address that is a
+// workstation of the user it logs in as gets a count of its own beyond
+// kRemembered, up to Workstations::kTotal more (no more workstations exist);
+// a user ID on file always has a count of its own, so only unknown IDs
+// share the users' rest; and an attempt at a user ID on file from an
+// address in the addresses' rest is slowed by the user ID's own count
+// alone.  So a flood of fresh user IDs from fresh addresses, however large,
+// slows only unknown IDs at addresses the table has no room for: a site's
+// user with the right password at a new address gets in within the delay
+// its own ID and address owe.  Guesses at IDs on file from addresses
+// beyond the table are slowed per ID, as guesses at one ID from many
+// addresses are.  Memory is bounded whatever a flood sends: per table
+// kRemembered counts (addresses: Workstations::kTotal more; user IDs: those
+// on file more), those with an attempt under way (one per connection at
+// most) and the rest's.  The counts are kept in memory only;
 // the workstations outlast a restart and lapse after a time without a
 // successful log-in there (workstations.h: where they are kept, their bound
 // and lapse).
@@ -83,6 +98,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -99,15 +115,21 @@ class LogInThrottle {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // Whether a user ID is on file (the site's users); asked without the
+    // throttle's lock held.  Unset: none is.
+    using OnFile = std::function<bool(const std::string &user)>;
+
     // The workstations in memory only.
     explicit LogInThrottle(std::chrono::milliseconds firstDelay,
-                           std::chrono::milliseconds longestWait = kLongestWait)
-        : firstDelay_(firstDelay), longestWait_(longestWait), own_(std::make_unique<Workstations>()),
-          workstations_(*own_) {}
+                           std::chrono::milliseconds longestWait = kLongestWait, OnFile onFile = nullptr)
+        : firstDelay_(firstDelay), longestWait_(longestWait), onFile_(std::move(onFile)),
+          own_(std::make_unique<Workstations>()), workstations_(*own_) {}
     // The workstations kept in `workstations`, which outlives this.
-    LogInThrottle(std::chrono::milliseconds firstDelay, Workstations &workstations,
-                  std::chrono::milliseconds longestWait = kLongestWait)
-        : firstDelay_(firstDelay), longestWait_(longestWait), workstations_(workstations) {}
+    // `remembered`: each table's bound (kRemembered; tests take fewer).
+    LogInThrottle(std::chrono::milliseconds firstDelay, Workstations &workstations, OnFile onFile = nullptr,
+                  std::chrono::milliseconds longestWait = kLongestWait, size_t remembered = kRemembered)
+        : firstDelay_(firstDelay), longestWait_(longestWait), remembered_(remembered), onFile_(std::move(onFile)),
+          workstations_(workstations) {}
     LogInThrottle(const LogInThrottle &) = delete;
     LogInThrottle &operator=(const LogInThrottle &) = delete;
 
@@ -132,6 +154,10 @@ public:
         // in (no password here to compare with): neither counted as a
         // failure nor as a success.
         void guessedNothing();
+        // Whether its user ID is on file, and whether its address had a
+        // count of its own (not the rest's) when it was admitted or refused.
+        bool userOnFile() const { return userOnFile_; }
+        bool peerCounted() const { return peerCounted_; }
 
     private:
         friend class LogInThrottle;
@@ -139,20 +165,24 @@ public:
         // Once only: the attempt's check is over and its outcome counted.
         void end(Outcome outcome, Clock::time_point now);
         Attempt(LogInThrottle *throttle, std::string peer, std::string user, Entry *peerCount, Entry *userCount,
-                Clock::time_point turn)
+                Clock::time_point turn, bool userOnFile, bool peerCounted)
             : throttle_(throttle),
               peer_(std::move(peer)),
               user_(std::move(user)),
               peerCount_(peerCount),
               userCount_(userCount),
-              turn_(turn) {}
+              turn_(turn),
+              userOnFile_(userOnFile),
+              peerCounted_(peerCounted) {}
         LogInThrottle *throttle_;  // null: refused, or already answered
         std::string peer_, user_;
         // Admitted: the counts it is checked against (the rest's when a
         // table had no room), kept while it is being checked; no user ID's
-        // at the user's workstation.
+        // at the user's workstation, no address's when that is the rest's
+        // and the user ID is on file.
         Entry *peerCount_, *userCount_;
         Clock::time_point turn_;
+        bool userOnFile_, peerCounted_;
         uint64_t workstationSave_ = 0;
     };
     // The attempt from peer at user, admitted or refused; it waits only
@@ -209,15 +239,24 @@ private:
     // `bound`, else the rest's.
     Entry &countOf(Counts &counts, const std::string &key, size_t bound, Clock::time_point now);
     Entry &peerCount(const std::string &peer, const std::string &user, Clock::time_point now);
-    Entry &userCount(const std::string &user, Clock::time_point now) {
-        return countOf(users_, user, kRemembered, now);
+    // A user ID on file always finds room.
+    Entry &userCount(const std::string &user, bool onFile, Clock::time_point now) {
+        return countOf(users_, user, onFile ? SIZE_MAX : remembered_, now);
     }
+    // The address's count that applies to an attempt at user: none (null)
+    // for a user ID on file when the address's count is the rest's.
+    Entry *appliedPeerCount(Entry &peer, bool onFile) { return onFile && &peer == &peers_.rest ? nullptr : &peer; }
+    bool onFile(const std::string &user) const { return onFile_ && onFile_(user); }
     void count(Entry &e, Clock::time_point now);
     bool isWorkstationLocked(const std::string &peer, const std::string &user) const;
     void failedLocked(Entry &peer, Entry &user, const std::string &userId, Clock::time_point now);
+    // Whether peer has a count of its own.
+    bool counted(const std::string &peer) const { return peers_.keys.count(peer) != 0; }
     uint64_t succeededLocked(const std::string &peer, const std::string &user, Clock::time_point now);
 
     std::chrono::milliseconds firstDelay_, longestWait_;
+    size_t remembered_ = kRemembered;
+    OnFile onFile_;
     mutable std::mutex m_;
     std::condition_variable changed_;
     uint64_t nextTicket_ = 0;

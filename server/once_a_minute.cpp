@@ -7,14 +7,11 @@
 #include "platform/event_log.h"
 
 namespace cv::server {
-namespace {
 
-int64_t minuteNow() {
+int64_t OnceAMinute::minuteNow() {
     const LocalTime t = localNow();
     return (((int64_t{t.year} * 100 + t.month) * 100 + t.day) * 100 + t.hour) * 100 + t.minute;
 }
-
-}  // namespace
 
 OnceAMinute::OnceAMinute(Summary summary, Writer writer)
     : summary_(summary), writer_(writer ? std::move(writer) : [](const std::string &line) { logWarning(line); }) {}

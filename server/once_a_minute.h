@@ -51,6 +51,8 @@ public:
     void flush();
     // Writes every count, the minute under way's too, and forgets them.
     void finish();
+    // The minute of the clock now, as yyyymmddhhmm.
+    static int64_t minuteNow();
 
 private:
     struct Minute {

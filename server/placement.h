@@ -3,7 +3,8 @@
 // The listener (listener.h) carries the connections; it asks this policy
 // every question of places, with what it knows of each address at that
 // moment.  Connections waiting on a printer hold no place here (the printer
-// turns bound those: printer_turns.h).
+// turns bound those: printer_turns.h), nor do log-ins from their wait for
+// a password check's turn until answered (password_checks.h bounds those).
 //
 // Contract.
 // - Own cap: an address holding or waiting for MaxConnectionsPerAddress

@@ -24,6 +24,14 @@ std::string logInRecordSummary(const std::string &address, long more, const std:
     return last + " from " + address + moreTimes(more, at);
 }
 
+std::string failedAtUser(const std::string &user, long more, const std::string &at, const std::string &last) {
+    return "Failed log-in at " + user + moreTimes(more, at) + " (the last from " + last + ")";
+}
+
+std::string failedFrom(const std::string &address, long more, const std::string &at, const std::string &last) {
+    return "Failed log-in from " + address + moreTimes(more, at) + " (the last at " + last + ")";
+}
+
 }  // namespace
 
 RefusalLog::RefusalLog() : minutes_(summary) {}
@@ -54,6 +62,41 @@ void TemplateLogInLog::flush() {
 void TemplateLogInLog::finish() {
     lines_.finish();
     records_.finish();
+}
+
+}  // namespace cv::server
+
+namespace cv::server {
+
+FailedLogInLog::FailedLogInLog() : users_(failedAtUser), addresses_(failedFrom) {}
+
+void FailedLogInLog::failed(const std::string &address, const std::string &user, bool userOnFile,
+                            bool addressCounted) {
+    const std::string who = userOnFile ? "user ID " + user : std::string("a user ID not on file");
+    bool named = addressCounted;
+    if (named) {
+        std::lock_guard<std::mutex> lock(m_);
+        const int64_t now = OnceAMinute::minuteNow();
+        if (now != minute_) {
+            minute_ = now;
+            named_.clear();
+        }
+        named = named_.count(address) != 0 || named_.size() < kNamedAddresses;
+        if (named) named_.insert(address);
+    }
+    const std::string from = named ? address : std::string("other addresses");
+    users_.note(who, "Failed log-in at " + who + " from " + from, from);
+    addresses_.note(from, "Failed log-in from " + from + " at " + who, who);
+}
+
+void FailedLogInLog::flush() {
+    users_.flush();
+    addresses_.flush();
+}
+
+void FailedLogInLog::finish() {
+    users_.finish();
+    addresses_.finish();
 }
 
 }  // namespace cv::server

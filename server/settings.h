@@ -121,6 +121,9 @@ struct ServerSettings {
     int printAnswerWaitMs = kMaxPrintAnswerWaitMs;
     int printQueueLength = 64;
     int logInFailDelayMs = 500;
+    // The log-in slow-down's bound of counts per table (no setting; tests
+    // take fewer: LogInThrottle::kRemembered).
+    size_t logInCountsRemembered = 4096;
     int workstationLapseDays = 30;
     std::string templatePassword;  // empty until the site's is settled
     bool exportFiles = false;

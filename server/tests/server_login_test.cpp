@@ -1,7 +1,8 @@
 // Log-ins through the real server under attack: guessing hosts, a user
-// guessed at from elsewhere, user IDs that are not what they seem, and the
-// event log's lines and activity log's records of the template
-// administrator's log-ins.
+// guessed at from elsewhere, a flood of fresh user IDs, the owner's log-ins
+// beside guessers, user IDs that are not what they seem, and the event
+// log's lines of failed log-ins and its lines and the activity log's
+// records of the template administrator's log-ins.
 #include <chrono>
 #include <string>
 #include <vector>
@@ -102,6 +103,140 @@ TEST_F(LogInTest, GuessesFromElsewhereDoNotLockAUserOutOfItsWorkstation) {
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(askFrom(workstation, c.user, logInRequest(c.user, c.password)), "ACK") << "log-in " << i;
     }
+}
+
+const std::string kWrongPassword = "ERR,\"703\",\"Log in failed\"";
+const std::string kSlowed = "ERR,\"703\",\"Too many failed log-ins just now; try again in ";
+
+// With the slow-down's longest first delay, a count owing one stays slowed
+// for longer than a test's few requests take, so that a log-in told to
+// come back is told it whatever the machine's speed; and tables of a few
+// counts each, so that a flood fills them with a few dozen log-ins.
+class SlowedLogInTest : public LogInTest {
+protected:
+    void adjust(ServerSettings &s) override {
+        LogInTest::adjust(s);
+        s.logInFailDelayMs = static_cast<int>(LogInThrottle::kMaxDelay.count());
+        s.logInCountsRemembered = 8;
+    }
+};
+
+// Fresh user IDs from fresh addresses, two wrong passwords each, three
+// times the tables' bound: every count owes a delay and the rest is
+// slowed.  The site's users, with the right password at addresses new to
+// them, get in at once all the same.
+TEST_F(SlowedLogInTest, TheSitesUsersGetInAtNewAddressesDuringAFloodOfFreshIds) {
+    for (int i = 0; i < 24; ++i) {
+        const std::string from = "127.0.12." + std::to_string(i + 1), user = "FL" + std::to_string(i);
+        for (int k = 0; k < 2; ++k) {
+            const std::string reply = askFrom(from, user, logInRequest(user, "wrong1"));
+            ASSERT_TRUE(reply == kWrongPassword || reply.rfind(kSlowed, 0) == 0) << reply;
+        }
+    }
+    EXPECT_EQ(askFrom("127.0.13.1", kAdmin, logInRequest(kAdmin, kAdminPassword)), "ACK");
+    EXPECT_EQ(askFrom("127.0.13.2", kClerk, logInRequest(kClerk, kClerkPassword)), "ACK");
+    EXPECT_EQ(askFrom("127.0.13.3", kAdmin, logInRequest(kAdmin, kAdminPassword)), "ACK") << "and again elsewhere";
+}
+
+// Guesses at a user ID from two addresses use its free failures; the next
+// guess is told to come back, however often the owner logs in meanwhile at
+// its workstations (the addresses where it logged in before): its log-ins
+// hand the guessers no fresh tries.
+TEST_F(SlowedLogInTest, TheOwnersLogInsHandGuessersNoFreshTries) {
+    const struct {
+        const char *user, *password;
+        int ownerLogIns;  // at each of its two workstations, between the guesses
+    } cases[] = {{kAdmin, kAdminPassword, 0}, {kClerk, kClerkPassword, 3}, {kTemplateAdmin, kTemplatePassword, 1}};
+    int guesser = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.user);
+        const std::vector<std::string> workstations{"127.0.0.1", "127.0.0.2"};
+        for (const std::string &w : workstations) ASSERT_EQ(askFrom(w, c.user, logInRequest(c.user, c.password)), "ACK");
+        for (int i = 0; i < LogInThrottle::kFreeFailures; ++i) {
+            const std::string from = "127.0.11." + std::to_string(++guesser);
+            ASSERT_EQ(askFrom(from, c.user, logInRequest(c.user, "wrong1")), kWrongPassword);
+        }
+        for (int i = 0; i < c.ownerLogIns; ++i)
+            for (const std::string &w : workstations)
+                EXPECT_EQ(askFrom(w, c.user, logInRequest(c.user, c.password)), "ACK") << w << " " << i;
+        for (int i = 0; i < 3; ++i) {
+            const std::string from = "127.0.11." + std::to_string(++guesser);
+            EXPECT_EQ(askFrom(from, c.user, logInRequest(c.user, "wrong1")).rfind(kSlowed, 0), 0u) << from;
+        }
+    }
+}
+
+// Failed log-ins, wrong passwords and attempts refused by the slow-down
+// alike, go to the event log per user ID and per address and minute: the
+// first of each at once, the others as one line with their count once the
+// minute has ended.  A user ID not on file is never named.
+TEST_F(LogInTest, FailedLogInsAreCountedPerUserIdAndAddressAndMinute) {
+    cv::test::ClockHeld clock(cv::LocalTime{2025, 3, 14, 9, 26, 0, 0, 5});
+    cv::test::EventCapture events;
+    auto failedLines = [&] {
+        std::vector<std::string> out;
+        for (const std::string &l : events.lines())
+            if (l.rfind("Failed log-in", 0) == 0) out.push_back(l);
+        return out;
+    };
+    const struct {
+        int minute;
+        const char *from, *user;
+        int logIns;  // -1: the server stops
+        std::vector<std::string> lines;  // written by this step
+    } steps[] = {
+        {26, "127.0.0.11", kAdmin, 3,
+         {"Failed log-in at user ID ADMIN from 127.0.0.11", "Failed log-in from 127.0.0.11 at user ID ADMIN"}},
+        {26, "127.0.0.12", kAdmin, 2, {"Failed log-in from 127.0.0.12 at user ID ADMIN"}},
+        {26, "127.0.0.11", "NOSUCH", 2, {"Failed log-in at a user ID not on file from 127.0.0.11"}},
+        {27, "127.0.0.11", kAdmin, 1,
+         {"Failed log-in at a user ID not on file 1 more time in the minute 09:26 (the last from 127.0.0.11)",
+          "Failed log-in at user ID ADMIN 4 more times in the minute 09:26 (the last from 127.0.0.12)",
+          "Failed log-in from 127.0.0.11 4 more times in the minute 09:26 (the last at a user ID not on file)",
+          "Failed log-in from 127.0.0.12 1 more time in the minute 09:26 (the last at user ID ADMIN)",
+          "Failed log-in at user ID ADMIN from 127.0.0.11", "Failed log-in from 127.0.0.11 at user ID ADMIN"}},
+        {27, "127.0.0.11", kAdmin, 2, {}},
+        {27, "", "", -1,
+         {"Failed log-in at user ID ADMIN 2 more times in the minute 09:27 (the last from 127.0.0.11)",
+          "Failed log-in from 127.0.0.11 2 more times in the minute 09:27 (the last at user ID ADMIN)"}},
+    };
+    size_t seen = 0;
+    for (const auto &st : steps) {
+        clock.at.minute = st.minute;
+        for (int i = 0; i < st.logIns; ++i) {
+            const std::string reply = askFrom(st.from, st.user, logInRequest(st.user, "wrong1"));
+            ASSERT_TRUE(reply == kWrongPassword || reply.rfind(kSlowed, 0) == 0) << reply;
+        }
+        // What the server does at its stop.
+        if (st.logIns < 0) dispatcher->finish();
+        const std::vector<std::string> lines = failedLines();
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(std::min(seen, lines.size())), lines.end()),
+                  st.lines)
+            << "09:" << st.minute << " " << st.from;
+        seen = lines.size();
+    }
+    for (const std::string &line : events.lines()) EXPECT_EQ(line.find("NOSUCH"), std::string::npos) << line;
+}
+
+// A flood of addresses names at most FailedLogInLog::kNamedAddresses of
+// them a minute; the others are counted as one.
+TEST_F(LogInTest, FailedLogInsNameABoundedNumberOfAddressesAMinute) {
+    cv::test::ClockHeld clock(cv::LocalTime{2025, 3, 14, 9, 26, 0, 0, 5});
+    cv::test::EventCapture events;
+    const int addresses = static_cast<int>(FailedLogInLog::kNamedAddresses) + 6;
+    for (int i = 0; i < addresses; ++i) {
+        const std::string from = "127.0.14." + std::to_string(i + 1);
+        const std::string reply = askFrom(from, "NOSUCH", logInRequest("NOSUCH", "wrong1"));
+        ASSERT_TRUE(reply == kWrongPassword || reply.rfind(kSlowed, 0) == 0) << reply;
+    }
+    dispatcher->finish();
+    int named = 0, others = 0;
+    for (const std::string &l : events.lines()) {
+        if (l.rfind("Failed log-in from 127.0.14.", 0) == 0) ++named;
+        if (l.rfind("Failed log-in from other addresses", 0) == 0) ++others;
+    }
+    EXPECT_EQ(named, static_cast<int>(FailedLogInLog::kNamedAddresses));
+    EXPECT_EQ(others, 2) << "its first line and its count";
 }
 
 // A user ID holding a NUL or another control character, in a log-in or in

@@ -6,14 +6,17 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "server/dispatcher.h"
+#include "server/password_checks.h"
 #include "server/print_fields.h"
 #include "server/rights.h"
 #include "server/sessions.h"
+#include "testsupport/wait.h"
 
 using namespace cv::server;
 using namespace std::chrono_literals;
@@ -488,6 +491,81 @@ TEST(LogInThrottle, WhoTheRestSlows) {
     a.succeeded();
 }
 
+// A flood of fresh user IDs from fresh addresses, each owing a delay, fills
+// both tables; the site's users are let in at addresses new to them within
+// the delay their own ID and address owe, whatever the flood.  ADMIN,
+// CLERK and SUPER are on file.  Each case from a fresh throttle.
+TEST(LogInThrottle, TheSitesUsersAmongAFloodOfFreshIds) {
+    struct Failure {
+        const char *peer, *user;
+    };
+    const struct {
+        const char *what;
+        std::vector<Failure> before;  // failures before the flood
+        const char *peer, *user;
+        std::chrono::milliseconds delay;  // owed by the attempt after the flood
+    } cases[] = {
+        {"a user on file at a new address", {}, "new", "ADMIN", 0ms},
+        {"another user on file at another new address", {}, "new2", "CLERK", 0ms},
+        {"a user on file guessed at from elsewhere", {{"g1", "SUPER"}, {"g2", "SUPER"}, {"g3", "SUPER"}}, "new",
+         "SUPER", 2s},
+        {"a user on file at an address that guessed", {{"bad", "X1"}, {"bad", "X2"}, {"bad", "X3"}}, "bad", "ADMIN",
+         2s},
+        {"a user ID not on file at a new address", {}, "new", "NOBODY", LogInThrottle::kMaxDelay},
+    };
+    for (const auto &c : cases) {
+        LogInThrottle t(1s, LogInThrottle::kLongestWait, [](const std::string &user) {
+            return user == "ADMIN" || user == "CLERK" || user == "SUPER";
+        });
+        const Clock::time_point t0 = Clock::now();
+        for (const auto &f : c.before) t.failed(f.peer, f.user, t0);
+        const Clock::time_point after = flood(t, LogInThrottle::kFreeFailures, t0);
+        EXPECT_EQ(t.delayFor(c.peer, c.user, after), c.delay) << c.what;
+    }
+    // Checked at once, and its failure slows no one but where it was made.
+    LogInThrottle t(LogInThrottle::kMaxDelay, LogInThrottle::kLongestWait,
+                    [](const std::string &user) { return user == "ADMIN"; });
+    flood(t, LogInThrottle::kFreeFailures, Clock::now());
+    LogInThrottle::Attempt a = t.admit("new", "ADMIN");
+    ASSERT_TRUE(a.admitted()) << "a user on file at a new address among a flood";
+    EXPECT_TRUE(a.userOnFile());
+    EXPECT_FALSE(a.peerCounted()) << "the address is in the rest";
+    a.succeeded();
+}
+
+// What the owner's successful log-in clears: the failures made from its
+// own address, never those from elsewhere, so that an owner who logs in
+// often hands guessers no fresh tries.  Each case from a fresh throttle;
+// U's count is read from a new address.
+TEST(LogInThrottle, TheOwnersLogInClearsOnlyTheFailuresOfItsOwnAddress) {
+    struct Failure {
+        const char *peer, *user;
+    };
+    const struct {
+        const char *what;
+        std::vector<Failure> failures;
+        const char *loggedInFrom;
+        std::chrono::milliseconds left;  // U's delay after the log-in
+    } cases[] = {
+        {"guesses from elsewhere, the owner at its workstation",
+         {{"g1", "U"}, {"g2", "U"}, {"g3", "U"}, {"g4", "U"}, {"g5", "U"}}, "w", 8s},
+        {"guesses from elsewhere, the owner at an address that guessed",
+         {{"g1", "U"}, {"g2", "U"}, {"g3", "U"}, {"g4", "U"}, {"g5", "U"}}, "g1", 4s},
+        {"the owner's own mistakes", {{"w", "U"}, {"w", "U"}, {"w", "U"}}, "w", 0ms},
+        {"the owner's mistakes among guesses",
+         {{"w", "U"}, {"w", "U"}, {"g1", "U"}, {"g2", "U"}, {"g3", "U"}}, "w", 2s},
+        {"an owner's address that failed at another ID too",
+         {{"w", "U"}, {"w", "X"}, {"w", "U"}}, "w", 1s},
+    };
+    for (const auto &c : cases) {
+        LogInThrottle t(1s);
+        const Clock::time_point t0 = Clock::now();
+        for (const auto &f : c.failures) t.failed(f.peer, f.user, t0);
+        t.succeeded(c.loggedInFrom, "U", t0);
+        EXPECT_EQ(t.delayFor("new", "U", t0), c.left) << c.what;
+    }
+}
+
 // A user's workstations are bounded: the longest without a log-in go.
 TEST(LogInThrottle, AUsersWorkstationsAreBounded) {
     LogInThrottle t(100ms);
@@ -496,6 +574,58 @@ TEST(LogInThrottle, AUsersWorkstationsAreBounded) {
     for (int i = 0; i < logins; ++i) t.succeeded("w" + std::to_string(i), "U", t0 + std::chrono::milliseconds(i));
     EXPECT_FALSE(t.isWorkstation("w0", "U"));
     EXPECT_TRUE(t.isWorkstation("w" + std::to_string(logins - 1), "U"));
+}
+
+// Whose password check runs next when the checks running are at their
+// bound, and who is told to come back: each log-in arrives while one check
+// runs (atOnce 1) and waits for the checks before it.
+TEST(PasswordChecks, WhoseCheckRunsNext) {
+    using S = PasswordChecks::Standing;
+    const struct {
+        const char *what;
+        size_t maxWaiting;
+        std::vector<S> arrivals;
+        std::vector<int> order;         // the arrivals checked, in order
+        std::vector<int> toldToComeBack;  // the others
+    } cases[] = {
+        {"one standing: first come, first checked", 8, {S::kOther, S::kOther, S::kOther}, {0, 1, 2}, {}},
+        {"workstations, then users on file, then the others", 8,
+         {S::kOther, S::kOnFile, S::kWorkstation, S::kOther, S::kOnFile}, {2, 1, 4, 0, 3}, {}},
+        {"a full queue: the newest of a lower standing gives way", 2, {S::kOther, S::kOther, S::kOnFile}, {2, 0}, {1}},
+        {"a full queue of no lower standing: the newcomer comes back", 2, {S::kOnFile, S::kOther, S::kOther},
+         {0, 1}, {2}},
+    };
+    for (const auto &c : cases) {
+        PasswordChecks checks(1, c.maxWaiting);
+        std::optional<PasswordChecks::Turn> running(checks.take(S::kWorkstation, Clock::now()));
+        ASSERT_TRUE(running->had()) << c.what;
+        std::mutex m;
+        std::vector<int> order, back;
+        std::vector<std::thread> logIns;
+        for (size_t i = 0; i < c.arrivals.size(); ++i) {
+            logIns.emplace_back([&, i] {
+                PasswordChecks::Turn turn = checks.take(c.arrivals[i], Clock::now() + 1h);
+                std::lock_guard<std::mutex> lock(m);
+                (turn.had() ? order : back).push_back(static_cast<int>(i));
+            });
+            // In line (or told to come back) before the next arrives.
+            ASSERT_TRUE(cv::test::waitUntil([&] {
+                std::lock_guard<std::mutex> lock(m);
+                return checks.waiting() + back.size() == i + 1;
+            })) << c.what;
+        }
+        running.reset();
+        for (std::thread &t : logIns) t.join();
+        std::sort(back.begin(), back.end());
+        EXPECT_EQ(order, c.order) << c.what;
+        EXPECT_EQ(back, c.toldToComeBack) << c.what;
+        EXPECT_EQ(checks.running(), 0) << c.what;
+    }
+    // A wait that reaches its deadline is told to come back.
+    PasswordChecks checks(1);
+    PasswordChecks::Turn running = checks.take(S::kOther, Clock::now());
+    EXPECT_FALSE(checks.take(S::kWorkstation, Clock::now() + 10ms).had());
+    EXPECT_EQ(checks.waiting(), 0u);
 }
 
 TEST(Rights, OnlyZeroAllows) {

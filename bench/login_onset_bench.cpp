@@ -1,0 +1,195 @@
+// What a workstation's reads wait while password checks begin in numbers:
+// each check derives a key (about 100 ms of a core, on purpose), and a
+// check that holds a connection place and a core holds them from the
+// workstations' requests.
+//
+// BM_ReadsThroughALogInOnsetBesideOtherBuild/<onset>: a demo site on this
+// build's server and, side by side in the same run, one on another build's
+// (CV_OTHER_SERVER, the path of its cvprintserver, which finds its own
+// library; skipped when unset).  CV_ONSET_READERS (8) workstations, logged
+// in beforehand from addresses of their own, each read a row on a fresh
+// connection (as the client makes each request: the greeting's wait is in
+// it) every 0 to 2 x CV_ONSET_THINK_MS (20 ms).  After a second of that
+// the onset begins, and reads are measured from it for CV_ONSET_SECONDS
+// (5):
+//   0  guessers: 100 addresses never seen before start guessing at once,
+//      each at a user ID of its own, a wrong password again as soon as the
+//      last is answered (every first guess is checked);
+//   1  a burst: 256 log-ins with the right password at once, each of a
+//      user of its own (the site's user file padded with them) from an
+//      address never seen before.
+// CV_ONSET_PAIRS (3) pairs of runs, the two builds' turns alternating in
+// their order, so that both see the same machine; every run's onset comes
+// from addresses of its own.  It reports each build's read p50, p99 and
+// largest wait over all its runs, the p99s' ratio (this build over the
+// other), and in how many pairs this build's p99 was the lower.  Goal: a
+// workstation's read p99 under 100 ms through the onset.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/site_measures.h"
+#include "bench/site_users.h"
+#include "testsupport/demo_site.h"
+#include "testsupport/hostile_hosts.h"
+#include "testsupport/wire_client.h"
+
+namespace {
+
+using cv::bench::envNumber;
+using cv::bench::percentile;
+using cv::test::HostileHosts;
+
+using Clock = std::chrono::steady_clock;
+
+const std::string kPassword = "Demo2025";
+const std::string kUser = "SUPER";
+const std::string kRowRequest = "RGE,\"ProcMsg\",\"Item_No\",\"0\"";
+
+// One request on a fresh connection from `from`, as the client makes it;
+// the decoded reply, "" when none came in time.
+std::string exchange(int port, const std::string &user, const std::string &request, const std::string &from) {
+    cv::test::WireClient c;
+    c.sourceAddress = from;
+    if (!c.connect(port)) return c.refusal;
+    return c.request(user, request);
+}
+
+std::string readerAddress(int i) { return "127.0.20." + std::to_string(i + 1); }
+
+// The onset's addresses of run `run`: never used by another run.
+std::string onsetAddress(int run, int i) {
+    return "127." + std::to_string(40 + run) + "." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1);
+}
+
+struct Reads {
+    std::mutex m;
+    std::vector<double> ms;
+    std::atomic<long> errors{0};
+    std::string firstError;
+};
+
+// One run on the site at port: the readers, and the onset from a second
+// after they began.
+void run(int port, int onset, int runIndex, Reads &out) {
+    const int readers = static_cast<int>(std::max(1L, envNumber("CV_ONSET_READERS", 8)));
+    const auto think = std::chrono::milliseconds(envNumber("CV_ONSET_THINK_MS", 20));
+    const auto measured = std::chrono::seconds(envNumber("CV_ONSET_SECONDS", 5));
+    const Clock::time_point onsetAt = Clock::now() + std::chrono::seconds(1), end = onsetAt + measured;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < readers; ++i)
+        threads.emplace_back([&, i] {
+            std::mt19937 rng(static_cast<unsigned>(i) * 7919u + static_cast<unsigned>(runIndex));
+            std::uniform_real_distribution<double> wait(0.0, 2.0);
+            while (Clock::now() < end) {
+                std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(think * wait(rng)));
+                const Clock::time_point t0 = Clock::now();
+                const std::string reply = exchange(port, kUser, kRowRequest, readerAddress(i));
+                if (t0 < onsetAt) continue;
+                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                std::lock_guard<std::mutex> lock(out.m);
+                out.ms.push_back(ms);
+                if (reply.rfind("\"2\"", 0) != 0) {
+                    ++out.errors;
+                    if (out.firstError.empty()) out.firstError = reply.empty() ? "no reply in time" : reply;
+                }
+            }
+        });
+    std::this_thread::sleep_until(onsetAt);
+    if (onset == 0) {
+        std::vector<HostileHosts::Host> hosts;
+        for (int i = 0; i < 100; ++i) {
+            const std::string user = "G" + std::to_string(runIndex) + "X" + std::to_string(i);
+            hosts.push_back({onsetAddress(runIndex, i), 1, HostileHosts::Kind::kBusy,
+                             HostileHosts::wrongLogInRequest(user), std::chrono::milliseconds(0)});
+        }
+        HostileHosts guessers(port, hosts);
+        std::this_thread::sleep_until(end);
+    } else {
+        std::vector<std::thread> burst;
+        for (int i = 0; i < 256; ++i)
+            burst.emplace_back([&, i] {
+                const std::string user = cv::bench::actingId(i);
+                exchange(port, user, cv::test::logInRequest(user, kPassword), onsetAddress(runIndex, i));
+            });
+        for (std::thread &t : burst) t.join();
+        std::this_thread::sleep_until(end);
+    }
+    for (std::thread &t : threads) t.join();
+    // The server's checks under way end before the next run.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+}
+
+void BM_ReadsThroughALogInOnsetBesideOtherBuild(benchmark::State &state) {
+    const char *other = std::getenv("CV_OTHER_SERVER");
+    if (!other || !*other) {
+        state.SkipWithError("CV_OTHER_SERVER names no other build's cvprintserver");
+        return;
+    }
+    const int onset = static_cast<int>(state.range(0));
+    const int pairs = static_cast<int>(std::max(1L, envNumber("CV_ONSET_PAIRS", 3)));
+    const int readers = static_cast<int>(std::max(1L, envNumber("CV_ONSET_READERS", 8)));
+    cv::test::DemoSite sites[2];
+    sites[1].serverProgram = other;
+    const auto &names = cv::bench::kSideNames;
+    for (int side = 0; side < 2; ++side) {
+        cv::test::DemoSite &site = sites[side];
+        if (!site.make(std::string("onset") + names[side] + std::to_string(onset)) ||
+            !cv::bench::padUsers(site.dir, 300, 256, kPassword) || !site.run(false)) {
+            state.SkipWithError("a site did not start");
+            return;
+        }
+        for (int i = 0; i < readers; ++i)
+            if (exchange(sites[side].serverPort, kUser, cv::test::logInRequest(kUser, kPassword), readerAddress(i)) !=
+                "ACK") {
+                state.SkipWithError("a workstation could not log in");
+                return;
+            }
+    }
+    for (auto _ : state) {
+        std::vector<double> all[2];
+        long errors[2] = {0, 0};
+        const int lowerP99 = cv::bench::interleavedPairs(pairs, [&](int side, int pair) {
+            Reads reads;
+            run(sites[side].serverPort, onset, pair, reads);
+            std::fprintf(stderr, "pair %d %-5s: %zu reads p50 %.1f ms p99 %.1f ms max %.1f ms, %ld errors%s%s\n",
+                         pair + 1, names[side], reads.ms.size(), percentile(reads.ms, 50), percentile(reads.ms, 99),
+                         percentile(reads.ms, 100), reads.errors.load(),
+                         reads.firstError.empty() ? "" : ", the first: ", reads.firstError.c_str());
+            all[side].insert(all[side].end(), reads.ms.begin(), reads.ms.end());
+            errors[side] += reads.errors;
+            return reads.ms;
+        });
+        for (int side = 0; side < 2; ++side) {
+            const std::string n = names[side];
+            state.counters[n + "_reads"] = static_cast<double>(all[side].size());
+            state.counters[n + "_read_p50_ms"] = percentile(all[side], 50);
+            state.counters[n + "_read_p99_ms"] = percentile(all[side], 99);
+            state.counters[n + "_read_max_ms"] = percentile(all[side], 100);
+            state.counters[n + "_errors"] = static_cast<double>(errors[side]);
+        }
+        const double otherP99 = percentile(all[1], 99);
+        state.counters["read_p99_ratio"] = otherP99 > 0 ? percentile(all[0], 99) / otherP99 : 0;
+        state.counters["pairs"] = pairs;
+        state.counters["pairs_this_p99_lower"] = lowerP99;
+    }
+}
+
+BENCHMARK(BM_ReadsThroughALogInOnsetBesideOtherBuild)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

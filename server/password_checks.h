@@ -1,0 +1,100 @@
+#pragma once
+// Password checks: how many log-ins' passwords are checked at once, and in
+// what order the others wait.  A check derives a key, slow on purpose
+// (library/storage/password.h: about 100 ms of a core), so a burst of
+// log-ins, or hosts that start guessing together, would otherwise take
+// every core and every connection place that logged-in workstations'
+// requests need.
+//
+// Contract.  At most `atOnce` checks run at a time (defaultAtOnce: a
+// quarter of the cores, at least one); a check waits for its turn off the
+// library lock, and its connection holds no place from then until the
+// log-in is answered (the dispatcher tells the listener so, as for a
+// request waiting on a printer): the turns bound those log-ins.  The
+// waiting take their turns in this order:
+//
+//   the log-in                                        its turn
+//   ------------------------------------------------  ----------------------
+//   at a workstation of its user ID                   first
+//   at a user ID on file                              next
+//   at any other user ID                              last
+//   among log-ins of one standing                     the one waiting longest
+//                                                     first
+//
+// At most kMaxWaiting wait: one more takes the turn of the newest waiting
+// one of a standing below its own, which is told to come back, or else is
+// told to come back itself; so is one still waiting at its deadline.  A
+// log-in told to come back had no password checked: it counts as nothing
+// at the slow-down.  So guessers at unknown user IDs, however many, keep
+// neither a site's user nor a workstation's request waiting longer than
+// the checks under way, and memory is bounded by kMaxWaiting.  A log-in
+// told to come back by the turns is no failed log-in (the event log's
+// lines count those: refusal_log.h).
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace cv::server {
+
+class PasswordChecks {
+    struct Waiter;
+
+public:
+    using Clock = std::chrono::steady_clock;
+    enum class Standing { kWorkstation = 0, kOnFile = 1, kOther = 2 };
+
+    static constexpr size_t kMaxWaiting = 256;
+    static int defaultAtOnce();
+
+    explicit PasswordChecks(int atOnce = defaultAtOnce(), size_t maxWaiting = kMaxWaiting)
+        : atOnce_(atOnce < 1 ? 1 : atOnce), maxWaiting_(maxWaiting) {}
+    PasswordChecks(const PasswordChecks &) = delete;
+    PasswordChecks &operator=(const PasswordChecks &) = delete;
+
+    // One check's turn: had (the check may run until this ends) or not
+    // (told to come back).
+    class Turn {
+    public:
+        Turn(Turn &&other) noexcept : owner_(std::exchange(other.owner_, nullptr)) {}
+        Turn &operator=(Turn &&) = delete;
+        ~Turn();
+        bool had() const { return owner_ != nullptr; }
+
+    private:
+        friend class PasswordChecks;
+        explicit Turn(PasswordChecks *owner) : owner_(owner) {}
+        PasswordChecks *owner_;
+    };
+    // Waits for a turn until deadline at the latest (the table above).
+    Turn take(Standing standing, Clock::time_point deadline);
+
+    // Checks running, and log-ins waiting for their turn.
+    int running() const;
+    size_t waiting() const;
+
+private:
+    // Each waits on its own condition, woken only when its wait ends: a
+    // turn ending wakes one log-in, not every waiting one.
+    struct Waiter {
+        bool had = false, refused = false;
+        std::condition_variable ended;
+    };
+    // Waiting order: standing, then arrival.
+    using Key = std::pair<int, uint64_t>;
+    void release();
+    // Gives the free turns to the first waiting.  Call under m_.
+    void grant();
+
+    const int atOnce_;
+    const size_t maxWaiting_;
+    mutable std::mutex m_;
+    int running_ = 0;
+    uint64_t next_ = 0;
+    std::map<Key, Waiter *> waiting_;
+};
+
+}  // namespace cv::server
