@@ -25,7 +25,9 @@
 //   "Z" key encrypt(key, check(8) + reply) CR LF      reply <= 4,087 bytes
 //
 // A file block (reply to "FRD") is a reply frame whose text is one piece of a
-// line of the file, followed by ETX (byte 3) when the piece ends the line.
+// line of the file, followed by ETX (byte 3) when the piece ends the line
+// (its CR LF).  No block carries a NUL, an ETX or a CR or LF of its own: a
+// file holding one is refused whole ("231"), never handed out cut.
 //
 // Request text:  VERB                      ("PSS", "VER")
 //                VERB,"f1","f2",...        (every other verb)

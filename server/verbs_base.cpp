@@ -173,13 +173,15 @@ Reply dir(Call &call) {
     return Reply::data(reply);
 }
 
-// "format\NAME.fmt": the format folder and one plain name, nothing else.
+// "format\NAME.fmt": the format folder and one plain name, nothing else;
+// the library takes the plain name alone.
 Reply frb(Call &call) {
-    std::string name = toSlashes(call.field("FileName"));
-    size_t slash = name.find('/');
-    if (slash == std::string::npos || strcasecmp(name.substr(0, slash).c_str(), "format") != 0 ||
-        !isPlainName(name.substr(slash + 1)))
+    const std::string path = toSlashes(call.field("FileName"));
+    const size_t slash = path.find('/');
+    if (slash == std::string::npos || strcasecmp(path.substr(0, slash).c_str(), "format") != 0 ||
+        !isPlainName(path.substr(slash + 1)))
         return libraryError(158);
+    const std::string name = path.substr(slash + 1);
     SessionTable &sessions = call.server.sessions();
     if (sessions.readCount(call.caller.user, call.caller.peer) >= SessionTable::kMaxReads)
         return libraryError(kReadsFull);

@@ -5,6 +5,7 @@
 
 #include "client/link/requests.h"
 #include "client/link/session.h"
+#include "common/set_format.h"
 #include "protocol/table_copy.h"
 #include "protocol/wire.h"
 
@@ -403,7 +404,8 @@ namespace {
 // The blocks of one read gathered into lines, or why they stopped.
 struct FileBlocks {
     TStringArray lines;
-    std::u16string error;  // "" when the read reached the file's end
+    bool endsLine = false;  // the last block ended its line (the file ends with CR LF)
+    std::u16string error;   // "" when the read reached the file's end
     // A block was asked for and its answer lost with the connection: the
     // server may have handed it out, so it is not asked for again.
     bool lostAfterAsking = false;
@@ -422,6 +424,7 @@ FileBlocks readBlocks(std::u16string_view handle) {
         return out;
     }
     std::u16string pending;
+    size_t bytes = 0;
     auto request = makeRequest(u"FRD", {{"Handle", std::u16string(handle)}});
     bool blockOnThisConnection = false;
     for (;;) {
@@ -455,6 +458,14 @@ FileBlocks readBlocks(std::u16string_view handle) {
             out.error = err;
             break;
         }
+        // No format file is larger: an older server hands out any file,
+        // however large, until its first NUL.
+        bytes += r.reply.size() + (gLastBlock ? 2 : 0);
+        if (bytes > kMaxFormatFileBytes) {
+            out.error = kFileTooLarge;
+            break;
+        }
+        out.endsLine = gLastBlock;
         if (gLastBlock) {
             out.lines.push_back(pending + r.reply);
             pending.clear();
@@ -465,30 +476,49 @@ FileBlocks readBlocks(std::u16string_view handle) {
     channel.close();
     if (!out.error.empty()) return out;
     if (!pending.empty()) out.lines.push_back(pending);
-    if (out.lines.size() < 2) out.lines.resize(2);
     return out;
 }
 
-TStringArray linesOrError(const FileBlocks &read) {
-    return read.error.empty() ? read.lines : errorRow(read.error);
+TStringArray linesOrError(FileBlocks read) {
+    if (!read.error.empty()) return errorRow(read.error);
+    if (read.lines.size() < 2) read.lines.resize(2);
+    return read.lines;
 }
 
-}  // namespace
-
-TStringArray FileReadData(std::u16string_view handle) { return linesOrError(readBlocks(handle)); }
-
-TStringArray FileReadWhole(std::u16string_view fileName) {
+FileBlocks readWhole(std::u16string_view fileName) {
     for (int attempt = 0;; ++attempt) {
         TStringArray begin = FileReadBegin(fileName);
-        if (begin.empty() || begin[0] == kError) return begin;
+        if (begin.empty() || begin[0] == kError) {
+            FileBlocks refused;
+            refused.error = begin.size() > 1 ? begin[1] : std::u16string(u"No FRB response from the print server.");
+            return refused;
+        }
         FileBlocks read = readBlocks(begin[0]);
         FileReadFinish(begin[0]);
         // A read begun anew hands the file out from its start again and
         // changes nothing else: a block lost in the answer costs one more
         // read of the file, never a block asked for twice of one read.
         if (read.lostAfterAsking && attempt == 0) continue;
-        return linesOrError(read);
+        return read;
     }
+}
+
+}  // namespace
+
+TStringArray FileReadData(std::u16string_view handle) { return linesOrError(readBlocks(handle)); }
+
+TStringArray FileReadWhole(std::u16string_view fileName) { return linesOrError(readWhole(fileName)); }
+
+FileBytes FileReadBytes(std::u16string_view fileName) {
+    FileBlocks read = readWhole(fileName);
+    FileBytes out;
+    out.error = read.error;
+    if (!out.error.empty()) return out;
+    for (size_t i = 0; i < read.lines.size(); ++i) {
+        out.bytes += toWire(read.lines[i]);
+        if (i + 1 < read.lines.size() || read.endsLine) out.bytes += "\r\n";
+    }
+    return out;
 }
 
 namespace {

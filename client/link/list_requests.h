@@ -99,6 +99,19 @@ TStringArray FileReadData(std::u16string_view handle);
 // connection, the file is read once more by a read begun anew, from its
 // start.  The lines, or the error row of the step that failed.
 TStringArray FileReadWhole(std::u16string_view fileName);
+// A whole file read as FileReadWhole reads it, as its bytes: the lines
+// joined by CR LF, the last one ended by CR LF where the file's last block
+// ended its line.  A server refuses a file its blocks cannot carry whole
+// (a NUL, an ETX, a CR or LF outside CR LF: 231; larger than 4 MiB: 230),
+// so these are the file's bytes; a read past kMaxFormatFileBytes (an older
+// server hands out any file) stops there with kFileTooLarge.  error: why
+// not ("" when read).
+inline constexpr std::u16string_view kFileTooLarge = u"The file is larger than 4 MiB.";
+struct FileBytes {
+    std::string bytes;  // Windows-1252, as on the server
+    std::u16string error;
+};
+FileBytes FileReadBytes(std::u16string_view fileName);
 // Log entries of the months named in column 0: [user, m/d/y date, time,
 // activity code, text].
 TStringArray2D ReadServerLogs(const TStringArray2D &logNames);

@@ -170,14 +170,12 @@ bool writeSyncedSettings(const std::string &iniPath, std::u16string_view central
     return ini.UpdateFile();
 }
 
-bool writeFormatFile(const std::string &formatFolder, std::u16string_view name, const TStringArray &lines) {
+bool writeFormatFile(const std::string &formatFolder, std::u16string_view name, std::string_view bytes) {
     std::string file = toWire(name) + ".fmt";
     if (!isPlainName(toWire(name)) || !makeDirs(formatFolder)) return false;
     std::string target = confinedPath(formatFolder, file);
     if (target.empty()) return false;
-    std::string text;
-    for (const auto &line : lines) text += toWire(line) + "\r\n";
-    return writeFileAtomic(target, text, FileSharing{kFormatFileMode, formatFolder}, nullptr);
+    return writeFileAtomic(target, bytes, FileSharing{kFormatFileMode, formatFolder}, nullptr);
 }
 
 namespace {
@@ -520,6 +518,10 @@ private:
         for (const auto &name : names) {
             if (name.empty()) continue;
             TStringArray begin = FileReadBegin(u"format\\" + name + u".fmt");
+            // A file gone since the listing is passed over; one the server
+            // refuses to hand out whole (230, 231) or could not read is named.
+            if (isError(begin) && errorText(begin).rfind(u"ERR(158)", 0) != 0)
+                ui_.errorBox(formatSyncFailedMessage(name, errorText(begin)));
             if (isError(begin) || begin.size() < 2) continue;
             central[name] = begin[1] + u"000";
             FileReadFinish(begin[0]);
@@ -545,14 +547,16 @@ private:
             ui_.errorBox(formatSyncFailedMessage(name, u"The name is not a plain file name."));
             return;
         }
-        TStringArray lines = FileReadWhole(u"format\\" + name + u".fmt");
-        if (isError(lines)) {
-            ui_.errorBox(formatSyncFailedMessage(name, errorText(lines)));
+        // The file's bytes as the central server holds them, or nothing: a
+        // file its blocks cannot carry whole is refused there, named here,
+        // and neither written nor stamped.
+        const FileBytes central = FileReadBytes(u"format\\" + name + u".fmt");
+        if (!central.error.empty()) {
+            ui_.errorBox(formatSyncFailedMessage(name, central.error));
             return;
         }
         ui_.status(u"Synchronizing the " + name + u".fmt file.");
-        while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
-        if (!writeFormatFile(folder, name, lines)) {
+        if (!writeFormatFile(folder, name, central.bytes)) {
             ui_.errorBox(formatSyncFailedMessage(name, u"The file could not be written."));
             return;
         }

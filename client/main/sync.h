@@ -6,6 +6,12 @@
 // print-server settings and format files.
 // Widget-free: the window `Tsync` shows the steps through SyncUi.
 //
+// Format files: each is copied byte for byte as the central server hands it
+// out, or not at all: one the central server refuses (a NUL, an ETX, a CR
+// or LF outside CR LF, larger than 4 MiB) or that could not be read whole
+// is named in an error box and neither written nor stamped here, so the
+// next run tries it again.
+//
 // Stamps: a central "Data" stamp with no table behind it is passed over,
 // named in a status line.  A format file whose stamp here is none that
 // this machine's server can read (an operator's link, pipe or other file
@@ -144,13 +150,13 @@ std::optional<std::u16string> presentSetting(std::u16string_view reply, std::u16
 // content).
 bool writeSyncedSettings(const std::string &iniPath, std::u16string_view centralReply);
 
-// Writes lines (each ended by CR LF, Windows-1252) to folder/name.fmt
+// Writes bytes (the central file's, FileReadBytes) to folder/name.fmt
 // through a temporary file renamed over the old one, readable by the
 // folder's group (the print server's account reads it) and by no other
 // account: kFormatFileMode.  False when name is
 // not a plain name or the write failed; nothing else is touched.
 inline constexpr unsigned kFormatFileMode = 0640;
-bool writeFormatFile(const std::string &formatFolder, std::u16string_view name, const TStringArray &lines);
+bool writeFormatFile(const std::string &formatFolder, std::u16string_view name, std::string_view bytes);
 
 // One run against the central server of the session (gRemoteIP,
 // gRemotePort) and the local one (kLocalServerIP, gPort).

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/set_format.h"
 #include "library/storage/global_state.h"
 #include "library/storage/result_codes.h"
 #include "platform/clock.h"
@@ -214,22 +215,6 @@ int32_t newHandle() {
     return h;
 }
 
-// Readable files: plain files below the data folder's "Format" folder.
-bool readable(const std::string &path) {
-    std::string format = homePath("Format");
-    return isBelow(format, path);
-}
-
-std::string resolveRequest(const std::string &fileName) {
-    std::string p = toSlashes(fileName);
-    if (!p.empty() && p[0] == '/') {
-        const std::string &home = globals().gHomeDir;
-        if (p.compare(0, home.size(), home) == 0) return resolvePath(home, p.substr(home.size()));
-        return p;
-    }
-    return resolvePath(globals().gHomeDir, p);
-}
-
 }  // namespace
 
 bool frExpired(int32_t expiry, int32_t now) {
@@ -244,49 +229,82 @@ int32_t frIdleSeconds(int32_t expiry, int32_t now) {
     return kFrLifeSeconds - ahead;
 }
 
+std::optional<TextPiece> textPiece(std::string_view bytes, int count, bool toEnd) {
+    TextPiece out;
+    size_t at = 0;
+    while (static_cast<int>(out.text.size()) < count && at < bytes.size()) {
+        const char c = bytes[at];
+        if (c == '\r') {
+            // A CR whose next byte is not there yet is judged by the next piece.
+            if (at + 1 == bytes.size() && !toEnd) break;
+            if (at + 1 == bytes.size() || bytes[at + 1] != '\n') return std::nullopt;
+            out.text.push_back(kEtx);
+            out.consumed = static_cast<int64_t>(at + 2);
+            return out;
+        }
+        if (c == 0 || c == kEtx || c == '\n') return std::nullopt;
+        out.text.push_back(c);
+        out.consumed = static_cast<int64_t>(++at);
+    }
+    return out;
+}
+
 int readTextPiece(int fd, int64_t offset, int count, std::string *piece, int64_t *consumed) {
     piece->clear();
     *consumed = 0;
-    if (lseek(fd, offset, SEEK_SET) != offset) return 0;
-    char buf[4096];
-    ssize_t got = 0, at = 0;
-    auto next = [&](char *c) {
-        if (at == got) {
-            got = read(fd, buf, sizeof buf);
-            at = 0;
-            if (got <= 0) return false;
-        }
-        *c = buf[at++];
-        return true;
-    };
-    int placed = 0;
-    char c;
-    while (placed < count && next(&c)) {
-        if (c == 0) break;
-        ++*consumed;
-        if (c == '\n') continue;
-        if (c == '\r') {
-            piece->push_back(kEtx);
-            return placed + 1;
-        }
-        piece->push_back(c);
-        ++placed;
+    if (count <= 0 || offset < 0) return 0;
+    // A piece uses at most count bytes and a line's CR LF, and no file read
+    // is larger than kMaxFormatFileBytes, whatever buffer the caller has.
+    const size_t want = std::min<size_t>(static_cast<size_t>(count), kMaxFormatFileBytes) + 2;
+    std::string bytes(want, '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = pread(fd, bytes.data() + got, bytes.size() - got, offset + static_cast<int64_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
     }
-    return placed;
+    bytes.resize(got);
+    const std::optional<TextPiece> p = textPiece(bytes, count, got < want);
+    if (!p) return -1;
+    *piece = p->text;
+    *consumed = p->consumed;
+    return static_cast<int>(piece->size());
+}
+
+bool frCarriesWhole(std::string_view content) {
+    size_t at = 0;
+    while (at < content.size()) {
+        // Each piece a whole line: no line is longer than the text.
+        const std::optional<TextPiece> p =
+            textPiece(content.substr(at), static_cast<int>(std::min<size_t>(content.size(), INT32_MAX)), true);
+        if (!p || p->consumed == 0) return false;
+        at += static_cast<size_t>(p->consumed);
+    }
+    return true;
 }
 
 int frBegin(const std::string &fileName, int32_t *handle, std::string *stamp14) {
-    std::string path = resolveRequest(fileName);
+    const std::string path = confinedPath(homePath("Format"), fileName);
     // The slot keeps the full name that later pieces open: a name that does
     // not fit is refused, never stored in another form.
-    if (path.size() > kFrNameMax || !readable(path)) return kFrFileNotFound;
+    if (path.empty() || path.size() > kFrNameMax) return kFrFileNotFound;
     // The file is opened once, and what was opened is the file the read
-    // stays on: its stamp, its device and inode.
+    // stays on: its stamp, its device and inode, and the text judged here.
     struct stat st;
     const int fd = openRegularFile(path, O_RDONLY, nullptr, 0, &st);
     if (fd < 0) return kFrFileNotFound;
     const FileIdentity checked = identityOf(fd, st);
+    if (static_cast<uintmax_t>(st.st_size) > kMaxFormatFileBytes) {
+        close(fd);
+        return kFrTooLarge;
+    }
+    std::string content;
+    const bool read = readOpenFile(fd, &content, kMaxFormatFileBytes);
+    const int readError = errno;
     close(fd);
+    if (!read) return readError == EFBIG ? kFrTooLarge : kFrOpenFailed;
+    if (!frCarriesWhole(content)) return kFrUncarriedByte;
     *handle = -1;
     NamedLock lock(*globals().ghMutexFR, kMapWaitMs);
     if (!lock.locked()) return kFrLockFailed;
@@ -336,10 +354,21 @@ int frData(int32_t handle, int high, std::string *piece) {
         s.clear();
         return kFrEndOfFile;
     }
+    // The file checked at the begin, rewritten in place since: what it
+    // holds now is served whole or refused as at a begin.
+    if (static_cast<uintmax_t>(st.st_size) > kMaxFormatFileBytes) {
+        close(fd);
+        s.clear();
+        return kFrTooLarge;
+    }
     int64_t consumed = 0;
-    readTextPiece(fd, s.offset(), high, piece, &consumed);
+    const int placed = readTextPiece(fd, s.offset(), high, piece, &consumed);
     close(fd);
-    if (piece->empty()) {  // only a final line feed was left
+    if (placed < 0) {
+        s.clear();
+        return kFrUncarriedByte;
+    }
+    if (piece->empty()) {  // nothing left to hand out
         s.clear();
         return kFrEndOfFile;
     }

@@ -25,9 +25,10 @@
 //    32   uint32    birth time, nanoseconds
 //    36   uint32    generation
 //
-// A slot expires 60 s after its last use.  Only regular files of the data
-// folder's "Format" folder may be read, which the operators' group may
-// change: the begin opens the file once (no link followed, no pipe waited
+// A slot expires 60 s after its last use.  Only regular files directly in
+// the data folder's "Format" folder may be read, which the operators' group
+// may change: the begin takes a plain name (no folder part, which a link
+// put in a folder's place could lead elsewhere), opens the file once (no link followed, no pipe waited
 // on: platform/paths.h openRegularFile) and takes its stamp from what it
 // opened; each piece opens the name the same way and reads only when it
 // is still the file the begin checked (device, inode, birth time and
@@ -42,8 +43,31 @@
 // kFrReclaimSeconds), and takes its slot.  A read in use (its pieces
 // asked for one after the other) is never closed so.  The closed read's
 // owner learns it at its next piece: kFrReadClosed, not "not found".
+//
+// A file is served whole or refused.  The reader joins the pieces of a line
+// and ends the line with CR LF where a piece ended with ETX, so only these
+// files come back byte for byte: no NUL and no ETX, every CR followed by an
+// LF and every LF after a CR (a last line may end without them).  Any other
+// byte refuses the read (kFrUncarriedByte) at its begin, or at the piece
+// that meets it when the file was rewritten in place since; so does a file
+// larger than kMaxFormatFileBytes (common/set_format.h: the client and the
+// library bound their format files so), from its size (kFrTooLarge).  No
+// read ever ends short at such a byte as though the file ended there.
+//
+//   bytes from the piece's offset   count  piece        consumed
+//   "AB" CR LF "C"                  10     "AB" ETX     4 (the LF with its CR)
+//   "C"                             10     "C"          1 (the file's end)
+//   "ABCDEF" CR LF                  3      "ABC"        3
+//   CR LF                           5      ETX          2
+//   "AB" NUL "CD"                   10     refused
+//   "AB" LF "CD" CR LF              10     refused (an LF alone)
+//   "AB" CR "CD"                    10     refused (a CR alone)
+//   "AB" CR (the file's end)        10     refused
+//   "A" ETX "B"                     10     refused (the reader would end a line there)
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace cv {
 
@@ -62,17 +86,29 @@ constexpr int32_t kFrCheckedBirth = 2;
 constexpr int32_t kFrCheckedGeneration = 4;
 constexpr size_t kFrMapSize = kFrCheckedAt + kFrSlots * kFrCheckedSize;
 
-// Reads the piece of a text line that starts at offset, at most count
-// characters, into *piece.  A piece that reaches the end of its line (a CR)
-// ends with ETX.  *consumed is the number of file bytes used (an LF is
-// skipped).  Returns the characters placed.
+// The piece of a text line at the front of bytes, at most count characters
+// (table above): a piece that reaches the end of its line (CR LF) ends with
+// ETX.  bytes holds the file from the piece's offset, count + 2 bytes of it
+// or up to the file's end (toEnd).  nullopt when the piece meets a byte no
+// piece can carry.
+struct TextPiece {
+    std::string text;
+    int64_t consumed = 0;  // file bytes used, the line's CR LF included
+};
+std::optional<TextPiece> textPiece(std::string_view bytes, int count, bool toEnd);
+// The same for the piece of an open file at offset: the characters placed,
+// or -1 when the piece meets a byte no piece can carry.
 int readTextPiece(int fd, int64_t offset, int count, std::string *piece, int64_t *consumed);
+// Whether a whole file's text comes back byte for byte from its pieces.
+bool frCarriesWhole(std::string_view content);
 
 // True when a slot with expiry e is stale at second of the day t.
 bool frExpired(int32_t expiry, int32_t now);
 // The whole seconds since the last use of a slot that is not stale.
 int32_t frIdleSeconds(int32_t expiry, int32_t now);
 
+// fileName: a plain name of a file in "Format" (case-insensitive), never a
+// path; kFrFileNotFound for anything else.
 int frBegin(const std::string &fileName, int32_t *handle, std::string *stamp14);
 int frData(int32_t handle, int high, std::string *piece);
 int frFinish(int32_t handle);

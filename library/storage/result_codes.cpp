@@ -3,7 +3,7 @@
 namespace cv {
 namespace {
 // Indexed by code; empty entries have no text of their own.
-constexpr const char *kTexts[230] = {
+constexpr const char *kTexts[232] = {
     "No error",  // 0
     "Invalid label compliance authority code",  // 1
     "Invalid autologous donor initialization",  // 2
@@ -234,12 +234,14 @@ constexpr const char *kTexts[230] = {
     "Read of dte file failed",  // 227
     "FR file open failed",  // 228
     "FR read closed to make room for another",  // 229
+    "FR file larger than 4 MiB",  // 230
+    "FR file holds NUL, ETX or lone CR/LF",  // 231
 };
 constexpr const char *kUndefined = "Undefined error code";
 }  // namespace
 
 const char *errorText(unsigned code) {
-    if (code >= 230 || kTexts[code][0] == 0) return kUndefined;
+    if (code >= 232 || kTexts[code][0] == 0) return kUndefined;
     return kTexts[code];
 }
 

@@ -94,6 +94,10 @@ enum ResultCode : uint16_t {
     // A read closed to make room for another when every slot was taken
     // (file_read.h): its owner may begin it again.
     kFrReadClosed = 229,
+    // A file a read would not hand out whole (file_read.h): larger than the
+    // bound of format files, or holding a byte its pieces cannot carry.
+    kFrTooLarge = 230,
+    kFrUncarriedByte = 231,
 };
 
 // The message of a code; "Undefined error code" for codes without one.

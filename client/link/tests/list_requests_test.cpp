@@ -8,6 +8,7 @@
 #include <map>
 
 #include "client/link/requests.h"
+#include "common/set_format.h"
 #include "testsupport/scripted_server.h"
 #include "testsupport/wait.h"
 
@@ -321,6 +322,41 @@ TEST_F(LinkListRequests, FileReadDataJoinsPiecesIntoLines) {
     EXPECT_EQ(show(FileReadData(u"17")), "[ERROR][ERR(159) FR handle expired]");
     server_.script({"l1\x03", ""});
     EXPECT_EQ(show(FileReadData(u"17")), "[ERROR][No FRD response from the print server.]");
+}
+
+// A whole file as its bytes: the blocks' lines joined by CR LF, the last one
+// ended so only where its block ended a line.  An older server hands out a
+// file of any size: the read stops past the 4 MiB no format file exceeds.
+TEST_F(LinkListRequests, FileReadBytesGivesTheFilesBytesOrWhyNot) {
+    const std::string end = "ERR,\"155\",\"FR end of file\"";
+    const struct {
+        const char *what;
+        std::vector<std::string> blocks;  // empty: 4,000 bytes of a line, for ever
+        std::string bytes, error;
+    } cases[] = {
+        {"a last line without its line end", {"^XA\x03", "^F", "Dx\x03", "^XZ", end}, "^XA\r\n^FDx\r\n^XZ", ""},
+        {"empty lines at the end", {"^XA\x03", "\x03", "\x03", end}, "^XA\r\n\r\n\r\n", ""},
+        {"an empty file", {end}, "", ""},
+        {"refused by the server", {"ERR,\"231\",\"FR file holds NUL, ETX or lone CR/LF\""}, "",
+         "ERR(231) FR file holds NUL, ETX or lone CR/LF"},
+        {"past 4 MiB", {}, "", toWire(kFileTooLarge)},
+    };
+    for (const auto &c : cases) {
+        size_t next = 0, blocksAsked = 0;
+        server_.setHandler([&](const ScriptedServer::Request &q) {
+            if (q.text.rfind("FRB,", 0) == 0) return Reply{"\"17\",\"20260101000000\""};
+            if (q.text.rfind("FRF,", 0) == 0) return Reply{"ACK"};
+            ++blocksAsked;
+            if (c.blocks.empty()) return Reply{std::string(4000, 'x')};
+            return Reply{c.blocks[std::min(next++, c.blocks.size() - 1)]};
+        });
+        const FileBytes got = FileReadBytes(u"format\\WB1.fmt");
+        EXPECT_EQ(got.bytes, c.bytes) << c.what;
+        EXPECT_EQ(toWire(got.error), c.error) << c.what;
+        if (c.blocks.empty()) {
+            EXPECT_EQ(blocksAsked, kMaxFormatFileBytes / 4000 + 1) << c.what;
+        }
+    }
 }
 
 TEST_F(LinkListRequests, FileReadDataLogsInAgainPerBlock) {

@@ -17,12 +17,14 @@
 // behind it is passed over.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -32,6 +34,7 @@
 #include "common/cipher.h"
 #include "client/main/sync.h"
 #include "common/prot_ini.h"
+#include "common/set_format.h"
 #include "platform/paths.h"
 #include "protocol/wire.h"
 #include "testsupport/accounts.h"
@@ -406,6 +409,64 @@ TEST_F(FormatFolder, TheSynchronisationCopiesAFormatFileAnewPastALinkedStamp) {
     ASSERT_EQ(lstat(stamp.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_uid, test::userId("daemon"));
+}
+
+// The central wristband template rewritten in place with a NUL at byte 142
+// (or its lines ended by LF alone, or grown past 4 MiB): the central server
+// refuses to hand it out, and the synchronisation names the file and why,
+// ends with 1, and leaves this machine's copy and its stamp as they were,
+// where it once copied 142 bytes, stamped them as equal and ended with 0.
+// A template the blocks carry is copied byte for byte, a last line without
+// its line end and empty lines at the end included, and stamped.
+TEST_F(FormatFolder, TheSynchronisationCopiesAFormatFileWholeOrNamesIt) {
+    const std::string centralFile = central_.dir + "/Format/WB1.fmt";
+    const std::string format = d_ + "/Format/WB1.fmt", stamp = d_ + "/Format/WB1.dte";
+    const std::string original = bytesOf(centralFile);
+    ASSERT_EQ(bytesOf(format), original);
+    ASSERT_GT(original.size(), 200u);
+    std::string withNul = original;
+    withNul[142] = '\0';
+    std::string large;
+    while (large.size() <= kMaxFormatFileBytes) large += "~RX4~RY8~CH3~CW2{ID %1}\r\n";
+    const std::string notCarried = "ERR(231) FR file holds NUL, ETX or lone CR/LF";
+    const struct {
+        const char *what;
+        std::string text;
+        std::string error;  // "" when copied
+    } cases[] = {
+        {"no line end after the last line", "^XA\r\n^FO10,10^FDcentral^FS\r\n^XZ", ""},
+        {"a NUL at byte 142", withNul, notCarried},
+        {"lines ended by LF alone", "^XA\n^FO10,10^FDcentral^FS\n^XZ\n", notCarried},
+        {"larger than 4 MiB", large, "ERR(230) FR file larger than 4 MiB"},
+        {"empty lines at the end", "^XA\r\n^XZ\r\n\r\n\r\n", ""},
+        {"the template as it was", original, ""},
+    };
+    // Each text a change the stamps tell: its own time, seconds apart.
+    time_t changed = std::time(nullptr) - 3600;
+    for (const auto &c : cases) {
+        {
+            std::ofstream rewrite(centralFile, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+            rewrite << c.text;
+        }
+        changed += 10;
+        const struct timeval times[2] = {{changed, 0}, {changed, 0}};
+        ASSERT_EQ(utimes(centralFile.c_str(), times), 0) << c.what;
+        const std::string before = bytesOf(format), stampBefore = bytesOf(stamp);
+        std::string output;
+        const int status = syncAsOperator(&output);
+        if (c.error.empty()) {
+            EXPECT_EQ(status, 0) << c.what << ": " << output;
+            EXPECT_TRUE(bytesOf(format) == c.text) << c.what << ": " << bytesOf(format).size() << " bytes of "
+                                                  << c.text.size();
+            EXPECT_NE(bytesOf(stamp), stampBefore) << c.what << ": stamped";
+        } else {
+            EXPECT_EQ(status, 1) << c.what << ": " << output;
+            EXPECT_NE(output.find("for the WB1.fmt file"), std::string::npos) << c.what << ": " << output;
+            EXPECT_NE(output.find(c.error), std::string::npos) << c.what << ": " << output;
+            EXPECT_EQ(bytesOf(format), before) << c.what << ": nothing copied";
+            EXPECT_EQ(bytesOf(stamp), stampBefore) << c.what << ": nothing stamped";
+        }
+    }
 }
 
 }  // namespace

@@ -115,10 +115,10 @@ protected:
 TEST_F(SyncFiles, FormatFilesStayBelowTheFormatFolder) {
     const std::string folder = (dir_ / "Format").string();
     for (std::u16string bad : {u"../Config/x", u"..", u"a/b", u"a\\b", u"", u"x\ty"})
-        EXPECT_FALSE(writeFormatFile(folder, bad, {u"^XA"})) << toWire(bad);
+        EXPECT_FALSE(writeFormatFile(folder, bad, "^XA\r\n")) << toWire(bad);
     EXPECT_FALSE(fs::exists(dir_ / "Config" / "x.fmt"));
-    EXPECT_TRUE(writeFormatFile(folder, u"WB1", {u"^XA", u"caf\u00e9", u"^XZ"}));
-    EXPECT_EQ(read(dir_ / "Format" / "WB1.fmt"), "^XA\r\ncaf\xe9\r\n^XZ\r\n");
+    EXPECT_TRUE(writeFormatFile(folder, u"WB1", "^XA\r\ncaf\xe9\r\n^XZ"));
+    EXPECT_EQ(read(dir_ / "Format" / "WB1.fmt"), "^XA\r\ncaf\xe9\r\n^XZ");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "Format"), fs::directory_iterator()), 1);
 }
 

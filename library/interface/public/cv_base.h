@@ -143,9 +143,13 @@ CV_API uint16_t CVGetFileDTS(const char *folder, const char *fileName, char *sta
 CV_API const char *CVGetSnText(const char *code);
 CV_API void CVGetStmts(char *defaultText, char *otherText, const char *cautionCode, const char *answers);
 
-/* File-read service: only files of the "Format" folder may be read.  When
-   every slot is taken, a begin closes the read idle longest (if idle a few
-   seconds); that read's next piece answers 229. */
+/* File-read service: only files directly in the "Format" folder may be
+   read, named by a plain name ("WB1.fmt"; a folder part gives 158).  A file
+   is served whole or refused: 230 when it is larger than 4 MiB, 231 when it
+   holds a byte its pieces cannot carry (a NUL, an ETX, a CR or LF outside
+   CR LF), at the begin or at the piece that meets it.  When every slot is
+   taken, a begin closes the read idle longest (if idle a few seconds); that
+   read's next piece answers 229. */
 CV_API int32_t CVFRBegin(const char *fileName, int32_t *handle, char *stamp, int32_t stampHigh);
 CV_API int32_t CVFRData(int32_t handle, char *piece, int32_t high);
 CV_API int32_t CVFRFinish(int32_t handle);

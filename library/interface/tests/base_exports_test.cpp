@@ -134,7 +134,7 @@ TEST_F(OpenLibrary, FileReadPiecesAreTerminatedInsideTheBuffer) {
     std::ofstream(dir_ / "Format" / "L.fmt") << "ABCDEFGHIJ\r\nK\r\n";
     int32_t h = -5;
     char stamp[15];
-    ASSERT_EQ(CVFRBegin("Format/L.fmt", &h, stamp, 14), 0);
+    ASSERT_EQ(CVFRBegin("L.fmt", &h, stamp, 14), 0);
     EXPECT_EQ(std::strlen(stamp), 14u);
     char piece[5];
     std::memset(piece, 'z', sizeof piece);
@@ -164,7 +164,7 @@ TEST_F(OpenLibrary, FileReadStampEndsInsideTheBuffer) {
         char stamp[24];
         std::memset(stamp, 'z', sizeof stamp);
         int32_t h = 0;
-        ASSERT_EQ(CVFRBegin("Format/S.fmt", &h, stamp, c.high), 0);
+        ASSERT_EQ(CVFRBegin("S.fmt", &h, stamp, c.high), 0);
         EXPECT_EQ(std::strlen(stamp), c.digits);
         EXPECT_EQ(stamp[c.high + 1], 'z');
         EXPECT_EQ(CVFRFinish(h), 0);

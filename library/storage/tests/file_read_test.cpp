@@ -17,11 +17,13 @@
 #include <functional>
 #include <optional>
 
+#include "common/set_format.h"
 #include "library/storage/global_state.h"
 #include "library/storage/library_open.h"
 #include "library/storage/result_codes.h"
 #include "platform/clock.h"
 #include "platform/server_conf.h"
+#include "testsupport/format_file_bytes.h"
 #include "testsupport/pipe_trap.h"
 
 namespace cv {
@@ -30,26 +32,36 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string E(1, kEtx);
+const std::string Z(1, '\0');
 
 TEST(TextPiece, PiecesOfALine) {
+    // n: the characters placed, -1 where the piece meets a byte no piece
+    // carries (then no piece and nothing consumed).
     struct Case {
         std::string file;
         int64_t offset;
         int count;
         std::string piece;
         int64_t consumed;
+        int n;
     } cases[] = {
-        {"AB\r\nC", 0, 10, "AB" + E, 3},
-        {"AB\r\nC", 3, 10, "C", 2},        // the LF is skipped
-        {"AB\r\nC", 4, 10, "C", 1},
-        {"AB\r\nC", 0, 1, "A", 1},
-        {"AB\r\nC", 2, 1, E, 1},
-        {"AB\r\nC", 5, 10, "", 0},
-        {"AB\r\nC", 99, 10, "", 0},
-        {std::string("AB\0CD", 5), 0, 10, "AB", 2},  // a zero byte ends the text
-        {"ABCDEF\r\n", 0, 3, "ABC", 3},
-        {"\r\n", 0, 5, E, 1},
-        {"AB\nCD\r\n", 0, 10, "ABCD" + E, 6},  // a lone LF is no line end
+        {"AB\r\nC", 0, 10, "AB" + E, 4, 3},  // the line's LF goes with its CR
+        {"AB\r\nC", 4, 10, "C", 1, 1},
+        {"AB\r\nC", 0, 1, "A", 1, 1},
+        {"AB\r\nC", 2, 1, E, 2, 1},
+        {"AB\r\nC", 5, 10, "", 0, 0},
+        {"AB\r\nC", 99, 10, "", 0, 0},
+        {"ABCDEF\r\n", 0, 3, "ABC", 3, 3},
+        {"ABC\r\n", 0, 3, "ABC", 3, 3},
+        {"\r\n", 0, 5, E, 2, 1},
+        {std::string("AB\0CD", 5), 0, 10, "", 0, -1},  // a zero byte is no end of the text
+        {std::string("\0AB", 3), 0, 10, "", 0, -1},
+        {"AB\nCD\r\n", 0, 10, "", 0, -1},  // an LF alone
+        {"AB\r\nC", 3, 10, "", 0, -1},
+        {"AB\rCD\r\n", 0, 10, "", 0, -1},  // a CR alone
+        {"AB\r", 0, 10, "", 0, -1},
+        {"A\x03" "B", 0, 10, "", 0, -1},  // ETX, which the reader takes for a line's end
+        {std::string("AB\0CD", 5), 0, 2, "AB", 2, 2},  // not yet met
     };
     char tmpl[] = "/tmp/cv_piece_XXXXXX";
     int fd = mkstemp(tmpl);
@@ -61,7 +73,7 @@ TEST(TextPiece, PiecesOfALine) {
         int64_t consumed = -1;
         int n = readTextPiece(fd, c.offset, c.count, &piece, &consumed);
         EXPECT_EQ(piece, c.piece) << "offset " << c.offset << " count " << c.count;
-        EXPECT_EQ(n, static_cast<int>(c.piece.size()));
+        EXPECT_EQ(n, c.n) << "offset " << c.offset << " count " << c.count;
         EXPECT_EQ(consumed, c.consumed) << "offset " << c.offset << " count " << c.count;
     }
     close(fd);
@@ -139,26 +151,26 @@ protected:
 };
 
 TEST_F(FileRead, PiecesWithEtxAtLineEnds) {
-    EXPECT_EQ(readAll(begin("Format/Two.fmt"), 10), "AB" + E + "|C" + E + "|#155");
-    EXPECT_EQ(readAll(begin("Format/Two.fmt"), 1), "A|B|" + E + "|C|" + E + "|#155");
-    EXPECT_EQ(readAll(begin("Format/Two.fmt"), 2), "AB|" + E + "|C" + E + "|#155");
+    EXPECT_EQ(readAll(begin("Two.fmt"), 10), "AB" + E + "|C" + E + "|#155");
+    EXPECT_EQ(readAll(begin("Two.fmt"), 1), "A|B|" + E + "|C|" + E + "|#155");
+    EXPECT_EQ(readAll(begin("Two.fmt"), 2), "AB|" + E + "|C" + E + "|#155");
 }
 
 TEST_F(FileRead, LastByteOfAFileWithoutFinalLineBreakIsRead) {
     write("Format/NoEnd.fmt", "AB\r\nC");
-    EXPECT_EQ(readAll(begin("Format/NoEnd.fmt"), 10), "AB" + E + "|C|#155");
+    EXPECT_EQ(readAll(begin("NoEnd.fmt"), 10), "AB" + E + "|C|#155");
     write("Format/One.fmt", "X");
-    EXPECT_EQ(readAll(begin("Format/One.fmt"), 10), "X|#155");
+    EXPECT_EQ(readAll(begin("One.fmt"), 10), "X|#155");
     write("Format/Empty.fmt", "");
-    EXPECT_EQ(readAll(begin("Format/Empty.fmt"), 10), "#155");
+    EXPECT_EQ(readAll(begin("Empty.fmt"), 10), "#155");
 }
 
 TEST_F(FileRead, EndFreesTheSlotAndFinishToo) {
-    int32_t h = begin("Format/Two.fmt");
+    int32_t h = begin("Two.fmt");
     readAll(h, 10);
     std::string piece;
     EXPECT_EQ(frData(h, 10, &piece), kFrFileNotFound);
-    h = begin("Format/Two.fmt");
+    h = begin("Two.fmt");
     EXPECT_EQ(frFinish(h), kOk);
     EXPECT_EQ(frData(h, 10, &piece), kFrFileNotFound);
     EXPECT_EQ(frFinish(h), kOk);
@@ -170,24 +182,41 @@ TEST_F(FileRead, BeginGivesTheFilesTimeInUtc) {
     ASSERT_EQ(utimes((dir_ / "Format" / "Two.fmt").c_str(), tv), 0);
     int32_t h = 0;
     std::string stamp;
-    ASSERT_EQ(frBegin("Format/Two.fmt", &h, &stamp), kOk);
+    ASSERT_EQ(frBegin("Two.fmt", &h, &stamp), kOk);
     EXPECT_EQ(stamp, "20231114221320");
     EXPECT_EQ(h, 12 * 3600000);  // milliseconds of the day at begin
 }
 
-TEST_F(FileRead, OnlyFilesOfTheFormatFolderAreReadable) {
+// The name is a plain name of a file directly in "Format": a folder part,
+// which a link put in a folder's place could lead anywhere between the
+// check and the open, is refused whatever it names.
+TEST_F(FileRead, OnlyPlainNamesOfTheFormatFolderAreRead) {
     write("Data/Secret.txt", "x\r\n");
     write("Format/Ok.fmt", "ok\r\n");
+    fs::create_directory(dir_ / "Format" / "Sub");
+    write("Format/Sub/In.fmt", "in\r\n");
+    fs::create_directory_symlink(dir_ / "Data", dir_ / "Format" / "Link");
     const std::string home = dir_.string();
     const std::string refused[] = {
         "Data/DnrTyp.txt",
+        "Format/Ok.fmt",
+        "format\\ok.FMT",
         "Format/../Data/DnrTyp.txt",
         "Format\\..\\Data\\Secret.txt",
+        home + "/Format/Ok.fmt",
         home + "/Data/Secret.txt",
         "/etc/passwd",
         "../../../../etc/passwd",
+        "..",
+        ".",
+        "a/b",
+        "Sub/In.fmt",
+        "Sub\\In.fmt",
+        "Link/Secret.txt",
+        "Link",
+        "Sub",
         "Format",
-        "Format/Missing.fmt",
+        "Missing.fmt",
         "",
         std::string(300, 'a'),
     };
@@ -196,11 +225,86 @@ TEST_F(FileRead, OnlyFilesOfTheFormatFolderAreReadable) {
         std::string stamp;
         EXPECT_EQ(frBegin(name, &h, &stamp), kFrFileNotFound) << name;
     }
-    begin("Format/Ok.fmt");
-    begin("format\\ok.FMT");
-    begin(home + "/Format/Ok.fmt");
-    fs::create_directory_symlink(dir_ / "Data", dir_ / "Format" / "Link");
-    begin("Format/Link/Secret.txt", kFrFileNotFound);
+    EXPECT_EQ(readAll(begin("Ok.fmt"), 10), "ok" + E + "|#155");
+    EXPECT_EQ(readAll(begin("ok.FMT"), 10), "ok" + E + "|#155");
+}
+
+// Every byte of a file is served, or the read is refused with a code that
+// says why, never ended short as though the file ended there.  What the
+// pieces give back is joined as the reader joins them (ETX: CR LF).
+TEST_F(FileRead, AFileIsServedWholeOrRefused) {
+    const std::string fourMiB = [] {
+        std::string t;
+        while (t.size() < kMaxFormatFileBytes) t += "~RX4~RY2~CH4~CW2.5{%0}\r\n";
+        t.resize(kMaxFormatFileBytes - 2);
+        return t + "\r\n";
+    }();
+    const struct Case {
+        const char *what;
+        std::string text;  // the file's bytes; "" with sparse: a sparse file of that many bytes
+        int64_t sparse;
+        int beginCode;
+    } cases[] = {
+        {"lines ended by CR LF", "^XA\r\n^FDWB1^FS\r\n\r\n^XZ\r\n", 0, kOk},
+        {"a last line without its line end", "^XA\r\n^XZ", 0, kOk},
+        {"empty lines at the end", "^XA\r\n\r\n\r\n", 0, kOk},
+        {"Windows-1252 and control bytes", "caf\xe9 \x81\x7f\t\x01\r\n", 0, kOk},
+        {"exactly 4 MiB", fourMiB, 0, kOk},
+        {"4 MiB and a byte", fourMiB + "x", 0, kFrTooLarge},
+        {"a sparse file of 3 GB", "", 3LL << 30, kFrTooLarge},
+        {"a NUL in the middle", "# Patient\r\n~FB" + Z + "~PN1\r\n", 0, kFrUncarriedByte},
+        {"a NUL first", Z + "# Patient\r\n", 0, kFrUncarriedByte},
+        {"a NUL last", "~FE\r\n" + Z, 0, kFrUncarriedByte},
+        {"lines ended by LF alone", "^XA\n^XZ\n", 0, kFrUncarriedByte},
+        {"a CR alone", "^XA\r^XZ\r\n", 0, kFrUncarriedByte},
+        {"a CR at the end", "^XA\r\n^XZ\r", 0, kFrUncarriedByte},
+        {"an ETX", "^XA\x03^XZ\r\n", 0, kFrUncarriedByte},
+    };
+    const std::string path = (dir_ / "Format" / "WB1.fmt").string();
+    for (const Case &c : cases) {
+        ASSERT_TRUE(test::putFormatFile(path, c.text, c.sparse)) << c.what;
+        int32_t h = 0;
+        std::string stamp;
+        ASSERT_EQ(frBegin("WB1.fmt", &h, &stamp), c.beginCode) << c.what;
+        if (c.beginCode != kOk) continue;
+        std::string served, piece;
+        int rc = kOk;
+        for (size_t pieces = 0; rc == kOk && pieces <= c.text.size(); ++pieces) {
+            rc = frData(h, 4000, &piece);
+            if (rc != kOk) break;
+            ASSERT_LE(piece.size(), 4000u) << c.what;
+            if (!piece.empty() && piece.back() == kEtx) piece.replace(piece.size() - 1, 1, "\r\n");
+            served += piece;
+        }
+        EXPECT_EQ(rc, kFrEndOfFile) << c.what;
+        EXPECT_TRUE(served == c.text) << c.what << ": " << served.size() << " bytes served of " << c.text.size();
+    }
+}
+
+// A file rewritten in place after its begin (the same file, still the one
+// checked) is judged again at each piece: a byte no piece carries, or a
+// size past the bound, ends the read with its code, not with 155.
+TEST_F(FileRead, AFileRewrittenInPlaceIsJudgedAtEachPiece) {
+    const struct {
+        const char *what;
+        std::string now;
+        std::string rest;
+    } cases[] = {
+        {"a NUL written into the next line", "AB\r\nC" + Z + "D\r\n", "#231"},
+        {"grown past 4 MiB", std::string(kMaxFormatFileBytes + 1, 'x'), "#230"},
+        {"rewritten whole", "AB\r\nCD\r\n", "CD" + E + "|#155"},
+    };
+    const std::string name = (dir_ / "Format" / "x.fmt").string();
+    for (const auto &c : cases) {
+        write("Format/x.fmt", "AB\r\nsecond line\r\n");
+        const int32_t h = begin("x.fmt");
+        std::string piece;
+        ASSERT_EQ(frData(h, 10, &piece), kOk) << c.what;
+        ASSERT_EQ(piece, "AB" + E) << c.what;
+        std::ofstream(name, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc) << c.now;
+        EXPECT_EQ(readAll(h, 100), c.rest) << c.what;
+        EXPECT_EQ(frData(h, 10, &piece), kFrFileNotFound) << c.what << ": the read has ended";
+    }
 }
 
 TEST_F(FileRead, ANameThatWouldNotFitItsSlotIsRefused) {
@@ -222,18 +326,18 @@ TEST_F(FileRead, ANameThatWouldNotFitItsSlotIsRefused) {
     write("Format/Deep.fmt", "outside\r\n");
     int32_t h = 0;
     std::string stamp;
-    EXPECT_EQ(frBegin("Format/Deep.fmt", &h, &stamp), kFrFileNotFound);
+    EXPECT_EQ(frBegin("Deep.fmt", &h, &stamp), kFrFileNotFound);
     fs::current_path(cwd);
 }
 
 TEST_F(FileRead, FullIndexAndStaleSlotsReused) {
     std::vector<int32_t> handles;
-    for (int i = 0; i < kFrSlots; ++i) handles.push_back(begin("Format/Two.fmt"));
+    for (int i = 0; i < kFrSlots; ++i) handles.push_back(begin("Two.fmt"));
     std::sort(handles.begin(), handles.end());
     EXPECT_EQ(std::unique(handles.begin(), handles.end()), handles.end()) << "handles not unique";
     int32_t h = 0;
     std::string stamp, piece;
-    EXPECT_EQ(frBegin("Format/Two.fmt", &h, &stamp), kFrIndexFull);
+    EXPECT_EQ(frBegin("Two.fmt", &h, &stamp), kFrIndexFull);
     EXPECT_EQ(h, -1);
 
     setTime(12, 0, 30);
@@ -242,7 +346,7 @@ TEST_F(FileRead, FullIndexAndStaleSlotsReused) {
     EXPECT_EQ(frData(handles[1], 10, &piece), kFrTimedOut);
     EXPECT_EQ(frData(handles[0], 10, &piece), kOk);
     // The next begin frees every stale slot and takes one.
-    EXPECT_EQ(frBegin("Format/Two.fmt", &h, &stamp), kOk);
+    EXPECT_EQ(frBegin("Two.fmt", &h, &stamp), kOk);
     EXPECT_EQ(frData(handles[1], 10, &piece), kFrFileNotFound);
     EXPECT_EQ(frData(handles[0], 10, &piece), kFrEndOfFile);
 }
@@ -273,16 +377,16 @@ TEST_F(FileRead, AFullTableClosesTheReadIdleLongest) {
         setTime(12, 0, 0);
         for (int i = 0; i < kFrSlots; ++i) {
             if (i == kFrSlots / 2) setTime(12, 0, 1);
-            handles.push_back(begin("Format/Two.fmt"));
+            handles.push_back(begin("Two.fmt"));
         }
         ASSERT_EQ(frData(handles[0], 10, &piece), kOk) << what;
         setTime(12, 0, c.second);
         int32_t h = 0;
         std::string stamp;
         if (c.closed < 0) {
-            EXPECT_EQ(frBegin("Format/Two.fmt", &h, &stamp), kFrIndexFull) << what;
+            EXPECT_EQ(frBegin("Two.fmt", &h, &stamp), kFrIndexFull) << what;
         } else {
-            ASSERT_EQ(frBegin("Format/Two.fmt", &h, &stamp), kOk) << what;
+            ASSERT_EQ(frBegin("Two.fmt", &h, &stamp), kOk) << what;
             EXPECT_EQ(readAll(h, 10), "AB" + E + "|C" + E + "|#155") << what;
             const int32_t closed = handles[static_cast<size_t>(c.closed)];
             EXPECT_EQ(frData(closed, 10, &piece), kFrReadClosed) << what;
@@ -304,9 +408,9 @@ TEST_F(FileRead, AFullTableClosesTheReadIdleLongest) {
 // its handle is given to no new read while its owner has not been told.
 TEST_F(FileRead, AClosedReadIsForgottenOnceFinished) {
     std::vector<int32_t> handles;
-    for (int i = 0; i < kFrSlots; ++i) handles.push_back(begin("Format/Two.fmt"));
+    for (int i = 0; i < kFrSlots; ++i) handles.push_back(begin("Two.fmt"));
     setTime(12, 0, 10);
-    const int32_t first = begin("Format/Two.fmt"), second = begin("Format/Two.fmt");
+    const int32_t first = begin("Two.fmt"), second = begin("Two.fmt");
     EXPECT_EQ(std::count(handles.begin(), handles.end(), first), 0) << "a closed read's handle given again";
     EXPECT_EQ(std::count(handles.begin(), handles.end(), second), 0);
     std::string piece;
@@ -319,21 +423,21 @@ TEST_F(FileRead, AClosedReadIsForgottenOnceFinished) {
 
 TEST_F(FileRead, ExpiryAcrossMidnight) {
     setTime(23, 59, 30);
-    int32_t h = begin("Format/Two.fmt");
+    int32_t h = begin("Two.fmt");
     std::string piece;
     setTime(23, 59, 50);
     EXPECT_EQ(frData(h, 10, &piece), kOk);  // renewed to 00:00:50
     setTime(0, 0, 40);
     EXPECT_EQ(frData(h, 10, &piece), kOk);
     setTime(23, 59, 30);
-    h = begin("Format/Two.fmt");
+    h = begin("Two.fmt");
     setTime(0, 1, 0);
     EXPECT_EQ(frData(h, 10, &piece), kFrTimedOut);
 }
 
 TEST_F(FileRead, DeletedFileIsNotFound) {
     write("Format/Gone.fmt", "x\r\n");
-    int32_t h = begin("Format/Gone.fmt");
+    int32_t h = begin("Gone.fmt");
     fs::remove(dir_ / "Format" / "Gone.fmt");
     std::string piece;
     EXPECT_EQ(frData(h, 10, &piece), kFrFileNotFound);
@@ -358,7 +462,7 @@ TEST_F(FileRead, TwoProcessesShareTheReads) {
         int ok = openLibrary(dir_.string(), 0, false) == kOk;
         int32_t h = 0;
         std::string stamp, piece;
-        ok = ok && frBegin("Format/Shared.fmt", &h, &stamp) == kOk;
+        ok = ok && frBegin("Shared.fmt", &h, &stamp) == kOk;
         ok = ok && frData(h, 100, &piece) == kOk && piece == "first" + E;
         if (!ok) h = -1;
         (void)!::write(toParent[1], &h, sizeof h);
@@ -421,7 +525,7 @@ TEST_F(FileRead, APieceIsReadOnlyFromTheFileTheBeginChecked) {
     for (const Case &c : cases) {
         fs::remove_all(name);
         write("Format/x.fmt", "AB\r\nsecond line\r\n");
-        const int32_t h = begin("Format/x.fmt");
+        const int32_t h = begin("x.fmt");
         std::string piece;
         ASSERT_EQ(frData(h, 10, &piece), kOk) << c.what;
         ASSERT_EQ(piece, "AB" + E) << c.what;
@@ -472,7 +576,7 @@ TEST_F(FileRead, APieceIsReadOnlyFromTheFileTheBeginChecked) {
         auto beginIt = [&] {
             int32_t h = 0;
             std::string stamp;
-            rc = frBegin("Format/x.fmt", &h, &stamp);
+            rc = frBegin("x.fmt", &h, &stamp);
         };
         if (trap) {
             EXPECT_TRUE(trap->returns(beginIt)) << c.what << ": waited on the pipe";
@@ -512,7 +616,7 @@ TEST_F(FileRead, AFileGivenTheCheckedFilesInodeBackIsAnotherFile) {
         fs::remove_all(name);
         write("Format/x.fmt", "AB\r\nsecond line\r\n");
         const ino_t checked = inodeOf(name);
-        const int32_t h = begin("Format/x.fmt");
+        const int32_t h = begin("x.fmt");
         std::string piece;
         ASSERT_EQ(frData(h, 10, &piece), kOk) << c.what;
         ASSERT_EQ(piece, "AB" + E) << c.what;
@@ -543,7 +647,7 @@ TEST_F(FileRead, AReadWithoutTheCheckedFileRecordedIsRefused) {
         bool olderLayout;
     } cases[] = {{"nothing recorded", false}, {"device and inode, as the older layout keeps them", true}};
     for (const auto &c : cases) {
-        const int32_t h = begin("Format/Two.fmt");
+        const int32_t h = begin("Two.fmt");
         unsigned char *map = globals().gpMemMapFR->data();
         for (int i = 0; i < kFrSlots; ++i) {
             unsigned char *entry = map + kFrCheckedAt + static_cast<size_t>(i) * kFrCheckedSize;
