@@ -346,7 +346,10 @@ bool writeFileAtomic(const std::string &path, std::string_view content, const Fi
     std::string why;
     struct stat st;
     bool there = false;
-    if (int old = openRegularFile(path, O_RDONLY, &why); old >= 0) {
+    // A private file of this account's where the folder's files are served
+    // from is replaced as a name without a file, as a hard link is: the
+    // replacement takes a new file's shape, never the private one's.
+    if (int old = openRegularFile(path, O_RDONLY, &why, 0, nullptr, Opens::kToServe); old >= 0) {
         there = fstat(old, &st) == 0;
         const int err = errno;
         close(old);

@@ -132,8 +132,8 @@ int createBeside(const std::string &path, const FileSharing &sharing, const stru
 // link), is never replaced (it could not know what it replaces), nor one
 // whose group the replacement can neither keep nor set to groupOf's where
 // the mode grants that group something (the accounts sharing it through the
-// group would lose it).  A file refused by notTheFoldersOwn is replaced
-// as if no file were there: the rename replaces the name, never the file
+// group would lose it).  A file refused by notTheFoldersOwn (a private one
+// of this account's too) is replaced as if no file were there: the rename replaces the name, never the file
 // it shares, and the new file takes a new file's owner and mode.
 // False on failure, with *error the reason ("cannot be read: Permission
 // denied"); path keeps its old content then.
