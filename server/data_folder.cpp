@@ -245,7 +245,7 @@ std::string settleOwnFolder(const std::string &path, bool followLink, const char
                kFolderStops + "; mend it as root: chown " + accountName(::geteuid()) + ": " + path +
                " && chmod " + modeText(narrowed) + " " + path;
     } else if (narrow && (st.st_mode & 0777 & ~kOwnFolderKeep) != 0) {
-        const mode_t now = st.st_mode & 07777, narrowed = now & (kOwnFolderKeep | 07000);
+        const mode_t now = st.st_mode & 07777, narrowed = now & kOwnFolderKeep;
         if (fchmod(fd, narrowed) == 0)
             told->push_back(path + " " + holds +
                             "; other accounts than its owner had access to it, which was taken from them");
