@@ -687,6 +687,16 @@ TEST(ServerOwnFiles, APrivateFileOutlivedUnderALinkInFormatIsNeverServed) {
         EXPECT_EQ(reply.rfind(refused, 0), 0u) << name << ": " << reply;
     }
     EXPECT_EQ(begin("OK.fmt").rfind("ERR", 0), std::string::npos) << "a file of the server's its group may read";
+    // The same text under a format file's stamp's name alone, which GDT
+    // reads.
+    std::ofstream(dir + "/Format/HLX.fmt") << "^XA^XZ\r\n";
+    const std::string stamp = dir + "/Format/HLX.dte";
+    ASSERT_EQ(link(hosts.c_str(), stamp.c_str()), 0);
+    ASSERT_EQ(unlink(hosts.c_str()), 0);
+    const std::string stampRead =
+        askFrom(port, "127.0.0.1", user, test::requestOf("GDT", {{"Folder", "Format"}, {"FileName", "HLX.fmt"}}));
+    EXPECT_EQ(stampRead.rfind("ERR", 0), 0u) << stampRead;
+    EXPECT_EQ(stampRead.find("Corvanta"), std::string::npos) << stampRead;
     const std::string listed = askFrom(port, "127.0.0.1", user, test::requestOf("DIR", {{"Folder", "Format"}}));
     EXPECT_NE(listed.find("OK.fmt"), std::string::npos) << listed;
     EXPECT_EQ(listed.find("HLW"), std::string::npos) << listed;
