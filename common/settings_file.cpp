@@ -99,7 +99,7 @@ bool writeJournal(int jfd, const std::string &text) {
 
 // Puts the file tmp at path unless something is there already: renamed
 // there, so that the file never has two names (a reader in a folder others
-// may change refuses a file with two: platform/paths.h hasForeignNames);
+// may change refuses a file with two: platform/paths.h notTheFoldersOwn);
 // linked and its own name removed where the file system cannot rename so.
 bool putUnlessThere(const std::string &tmp, const std::string &path) {
     if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;

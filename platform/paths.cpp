@@ -182,7 +182,8 @@ std::string giveShape(int fd, const Shape &shape) {
 std::atomic<unsigned> tempCounter{0};
 }  // namespace
 
-int openRegularFile(const std::string &path, int flags, std::string *why, unsigned createMode, struct stat *st) {
+int openRegularFile(const std::string &path, int flags, std::string *why, unsigned createMode, struct stat *st,
+                    Opens opens) {
     const bool writes = (flags & (O_WRONLY | O_RDWR)) != 0;
     int fd;
     do fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(createMode));
@@ -217,11 +218,10 @@ int openRegularFile(const std::string &path, int flags, std::string *why, unsign
         errno = EINVAL;
         return -1;
     }
-    if (hasForeignNames(path, *st)) {
+    if (std::string notOwn = notTheFoldersOwn(path, *st, !writes && opens == Opens::kToServe);
+        !notOwn.empty()) {
         close(fd);
-        if (why)
-            *why = "has more than one name (a hard link), which is never trusted: only a file of one name is read or "
-                   "written there";
+        if (why) *why = std::move(notOwn);
         errno = EMLINK;
         return -1;
     }
@@ -250,7 +250,7 @@ bool readOpenFile(int fd, std::string *content, size_t maxBytes) {
 }
 
 bool readRegularFile(const std::string &path, std::string *content, std::string *why, int *error,
-                     size_t maxBytes) {
+                     size_t maxBytes, Opens opens) {
     auto fail = [&](int err, const std::string &reason) {
         if (why) *why = reason;
         if (error) *error = err;
@@ -258,7 +258,7 @@ bool readRegularFile(const std::string &path, std::string *content, std::string 
     };
     std::string reason;
     struct stat st;
-    int fd = openRegularFile(path, O_RDONLY, &reason, 0, &st);
+    int fd = openRegularFile(path, O_RDONLY, &reason, 0, &st, opens);
     if (fd < 0) return fail(errno, reason);
     const auto tooLarge = [&] { return fail(EFBIG, "is larger than " + std::to_string(maxBytes) + " bytes"); };
     if (static_cast<uintmax_t>(st.st_size) > maxBytes) {
@@ -282,6 +282,19 @@ bool hasForeignNames(const std::string &path, const struct stat &st) {
     if (!S_ISREG(st.st_mode) || st.st_nlink <= 1) return false;
     const size_t slash = path.find_last_of('/');
     return othersMayChange(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+}
+
+std::string notTheFoldersOwn(const std::string &path, const struct stat &st, bool toServe) {
+    if (!S_ISREG(st.st_mode)) return {};
+    const bool oneName = st.st_nlink <= 1, groupReads = (st.st_mode & S_IRGRP) != 0;
+    if (oneName && (!toServe || groupReads || st.st_uid != geteuid())) return {};
+    const size_t slash = path.find_last_of('/');
+    if (!othersMayChange(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash))) return {};
+    if (!oneName)
+        return "has more than one name (a hard link), which is never trusted: only a file of one name is read or "
+               "written there";
+    return "is a file of this account's that its group may not read, which is never trusted there: a private file "
+           "of its own is never served from a folder other accounts change";
 }
 
 int createBeside(const std::string &path, const FileSharing &sharing, const struct stat *model, std::string *name,
@@ -333,7 +346,10 @@ bool writeFileAtomic(const std::string &path, std::string_view content, const Fi
     std::string why;
     struct stat st;
     bool there = false;
-    if (int old = openRegularFile(path, O_RDONLY, &why); old >= 0) {
+    // A private file of this account's where the folder's files are served
+    // from is replaced as a name without a file, as a hard link is: the
+    // replacement takes a new file's shape, never the private one's.
+    if (int old = openRegularFile(path, O_RDONLY, &why, 0, nullptr, Opens::kToServe); old >= 0) {
         there = fstat(old, &st) == 0;
         const int err = errno;
         close(old);

@@ -52,6 +52,11 @@ struct FileSharing {
     std::string groupOf;
 };
 
+// What a caller of openRegularFile opens: a file for its own use, or one it
+// serves to others as a file of its folder's (a format file or its stamp:
+// notTheFoldersOwn refuses a private file of this account's too).
+enum class Opens { kForItsOwnUse, kToServe };
+
 // The one way a program opens a file in a folder, or a file, that another
 // account may change (the format files and their stamps, the shared
 // settings, the cipher tables): opened once, without following a link and
@@ -63,18 +68,20 @@ struct FileSharing {
 // for a new file; never O_TRUNC, which would cut a file before it is
 // known to be one to trust) only when it is a regular file: a symbolic
 // link is never followed, nor a device, socket or pipe opened or waited
-// on, and a file with another name elsewhere is refused where
-// hasForeignNames says so.  -1 with *why ("is a symbolic link, ...", "has
-// more than one name ...", "cannot be read: Permission denied") and errno
-// (ENOENT: there is no file; EMLINK: a hard link refused).  *st, when
+// on, and a file with another name elsewhere, or a private one of this
+// account's opened to serve it (opens), is refused where notTheFoldersOwn
+// says so.  -1 with *why ("is
+// a symbolic link, ...", "has more than one name ...", "cannot be read:
+// Permission denied") and errno (ENOENT: there is no file; EMLINK: a file
+// notTheFoldersOwn refuses).  *st, when
 // given, is the opened file's.
 int openRegularFile(const std::string &path, int flags, std::string *why, unsigned createMode = 0,
-                    struct stat *st = nullptr);
+                    struct stat *st = nullptr, Opens opens = Opens::kForItsOwnUse);
 // Reads path whole through openRegularFile: false with *why and *error
 // (errno; ENOENT when there is no file).  A file larger than maxBytes is
 // refused from its size before a byte is read ("is larger than N bytes").
 bool readRegularFile(const std::string &path, std::string *content, std::string *why, int *error = nullptr,
-                     size_t maxBytes = SIZE_MAX);
+                     size_t maxBytes = SIZE_MAX, Opens opens = Opens::kForItsOwnUse);
 // Reads what is left of an open file; at most maxBytes (false, errno
 // EFBIG, past them).
 bool readOpenFile(int fd, std::string *content, size_t maxBytes = SIZE_MAX);
@@ -92,6 +99,21 @@ bool othersMayChange(const std::string &folder);
 // there by this account, however many names others gave it elsewhere;
 // refusing it would let anyone's link stop the server.
 bool hasForeignNames(const std::string &path, const struct stat &st);
+// Why the regular file st, found at path, is no file of its folder's, or
+// "" when it is.  In a folder others may change: one of more than one name
+// (hasForeignNames), or one of this process's account that its group may
+// not read.  The second is a private file of the server's (its settings'
+// copies, its workstations, the records it owes) whose own name it
+// replaced by rename or removed while another account's hard link to it
+// stood there: the link is then the old text's only name, a file of the
+// server's with one link, that would pass for the folder's own.  What this
+// account itself puts in such a folder (a stamp, a format file the
+// synchronisation copies) its group may read, so nothing of the folder's
+// is lost by it.  toServe false: the file is for the caller's own use (its
+// settings, where an older set-up left "Config" open to the group, as the
+// server found it; its own private files are read there for itself, never
+// served), and only its names are looked at.
+std::string notTheFoldersOwn(const std::string &path, const struct stat &st, bool toServe = true);
 
 // A new file beside path, open for writing, whose name (*name) is this
 // write's own ("<path>.<process>.<n>.tmp~", made with O_EXCL: no two writers
@@ -110,8 +132,8 @@ int createBeside(const std::string &path, const FileSharing &sharing, const stru
 // link), is never replaced (it could not know what it replaces), nor one
 // whose group the replacement can neither keep nor set to groupOf's where
 // the mode grants that group something (the accounts sharing it through the
-// group would lose it).  A hard link refused by hasForeignNames is replaced
-// as if no file were there: the rename replaces the name, never the file
+// group would lose it).  A file refused by notTheFoldersOwn (a private one
+// of this account's too) is replaced as if no file were there: the rename replaces the name, never the file
 // it shares, and the new file takes a new file's owner and mode.
 // False on failure, with *error the reason ("cannot be read: Permission
 // denied"); path keeps its old content then.

@@ -23,8 +23,10 @@ ServerConf ServerConf::load(const std::string &dataPath) {
     // an older set-up let be put there (platform/own_files.h).
     std::string text;
     if (!readRegularFile(resolvePath(dataPath, "Config/cvprintserver.conf"), &text, nullptr)) return {};
-    return ServerConf(parseNameValueLines(text));
+    return ofText(text);
 }
+
+ServerConf ServerConf::ofText(const std::string &text) { return ServerConf(parseNameValueLines(text)); }
 
 std::string ServerConf::text(const std::string &name, const std::string &def) const {
     auto it = values_.find(name);

@@ -14,6 +14,8 @@ public:
     explicit ServerConf(std::map<std::string, std::string> values) : values_(std::move(values)) {}
     // Reads the file below dataPath; a missing file gives no values.
     static ServerConf load(const std::string &dataPath);
+    // The values of a text of the file, as read whole once.
+    static ServerConf ofText(const std::string &text);
 
     bool has(const std::string &name) const { return values_.count(name) != 0; }
     std::string text(const std::string &name, const std::string &def = {}) const;

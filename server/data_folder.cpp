@@ -61,17 +61,23 @@ constexpr const char *kTemplatePasswordKey = "TemplatePassword";
 
 std::string clientIniPath(const std::string &dir) { return resolvePath(dir, "Config/CVClient.ini"); }
 
-// Appends one Name=Value line to cvprintserver.conf, keeping its other lines.
-// Empty, or why it could not.
-std::string appendConfLine(const std::string &dir, const std::string &name, const std::string &value) {
+// Appends one Name=Value line to cvprintserver.conf, keeping its other lines
+// (*known: its text as the start settled it, then the new text; else the
+// file as read now).  Empty, or why it could not.
+std::string appendConfLine(const std::string &dir, const std::string &name, const std::string &value,
+                           std::string *known) {
     const std::string path = serverConfPath(dir);
     std::string text, why;
     int err = 0;
-    if (!readFile(path, &text, &err) && err != ENOENT)
-        return path + " cannot be read: " + std::strerror(err) + "; it was left as it is";
+    if (known) text = *known;
+    else if (!readRegularFile(path, &text, &why, &err, kMaxSettingsFileBytes) && err != ENOENT)
+        return path + " " + why + "; it was left as it is";
     if (!text.empty() && text.back() != '\n') text += '\n';
-    if (writeFileAtomic(path, text + name + "=" + value + "\n", FileSharing{kServerConfMode, {}}, &why)) return {};
-    return path + " " + why + "; it was left as it is";
+    text += name + "=" + value + "\n";
+    if (!writeFileAtomic(path, text, FileSharing{kServerConfMode, {}}, &why))
+        return path + " " + why + "; it was left as it is";
+    if (known) *known = std::move(text);
+    return {};
 }
 
 // The server's own file or folder at path, opened without following a
@@ -95,10 +101,13 @@ std::string narrowOwn(const std::string &path, bool folder, mode_t keep, const c
     if (fd < 0) return errno == ENOENT ? std::string() : path + " " + why;
     struct stat st;
     std::string told;
-    if (fstat(fd, &st) == 0 && (st.st_mode & 07777 & ~keep) != 0) {
+    // Only access counts: a folder's setgid bit (what is made in it takes
+    // its group) gives no account anything; alone it is left as it is.
+    if (fstat(fd, &st) == 0 && (st.st_mode & 0777 & ~keep) != 0) {
         const mode_t mode = st.st_mode & keep;
         if (fchmod(fd, mode) == 0)
-            told = path + " " + holds + "; other accounts than its owner had access to it, which was taken from them";
+            told = path + " " + holds + "; other accounts than its owner" + ((keep & 070) ? " and its group" : "") +
+                   " had access to it, which was taken from them";
         else
             told = path + " " + holds + " and could not be made its owner's alone: " + std::strerror(errno);
     }
@@ -135,13 +144,15 @@ std::string makeTemplatePassword() {
     return pw;
 }
 
-std::string settleTemplatePassword(const std::string &dir, bool clientInstallation, std::string *error) {
+std::string settleTemplatePassword(const std::string &dir, bool clientInstallation, std::string *error,
+                                   std::string *confText) {
     auto fail = [&](const std::string &what) {
         if (error) *error = what;
         return std::string();
     };
     if (!makeDirs(resolvePath(dir, "Config"))) return fail("cannot create Config");
-    std::string password = ServerConf::load(dir).text(kTemplatePasswordKey);
+    std::string password =
+        (confText ? ServerConf::ofText(*confText) : ServerConf::load(dir)).text(kTemplatePasswordKey);
     TProtIniFile client(clientIniPath(dir), sharedWithDataFolder(dir));
     // Client settings that cannot be read are never replaced: they may name
     // the central server.  Without them a site that has no password yet
@@ -160,7 +171,8 @@ std::string settleTemplatePassword(const std::string &dir, bool clientInstallati
     const std::string clientValue = client.ReadString(kIniSection, kTemplatePasswordKey, "");
     if (password.empty()) {
         password = clientValue.empty() ? makeTemplatePassword() : clientValue;
-        if (std::string why = appendConfLine(dir, kTemplatePasswordKey, password); !why.empty()) return fail(why);
+        if (std::string why = appendConfLine(dir, kTemplatePasswordKey, password, confText); !why.empty())
+            return fail(why);
     }
     keepPrivate(serverConfPath(dir));
     if (clientInstallation && clientValue != password) {
@@ -176,8 +188,10 @@ std::string settleTemplatePassword(const std::string &dir, bool clientInstallati
 
 namespace {
 // Neither the group nor other accounts may write a folder of the server's
-// own: what the start checks there could be undone at once.
-constexpr mode_t kOwnFolderKeep = 02755;
+// own (what the start checks there could be undone at once), and other
+// accounts may not read or search it; the group reads and searches it (the
+// operators' "Format" and shared settings lie in it).
+constexpr mode_t kOwnFolderKeep = 02750;
 
 // The account's name for a command an administrator types; its number
 // where it has none.
@@ -209,7 +223,7 @@ constexpr const char *kFolderStops =
 // why the start stops, with the command that mends it.  The data folder is
 // opened through a link its path may hold (the administrator chose it);
 // "Config" never.
-std::string settleOwnFolder(const std::string &path, bool followLink, const char *holds,
+std::string settleOwnFolder(const std::string &path, bool followLink, const char *holds, bool narrow,
                             std::vector<std::string> *told) {
     int fd;
     do fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
@@ -230,7 +244,7 @@ std::string settleOwnFolder(const std::string &path, bool followLink, const char
         stop = path + " " + holds + " and " + anotherAccount(st.st_uid) + ", with mode " + modeText(now) +
                kFolderStops + "; mend it as root: chown " + accountName(::geteuid()) + ": " + path +
                " && chmod " + modeText(narrowed) + " " + path;
-    } else if ((st.st_mode & 07777 & ~kOwnFolderKeep) != 0) {
+    } else if (narrow && (st.st_mode & 0777 & ~kOwnFolderKeep) != 0) {
         const mode_t now = st.st_mode & 07777, narrowed = now & kOwnFolderKeep;
         if (fchmod(fd, narrowed) == 0)
             told->push_back(path + " " + holds +
@@ -245,7 +259,7 @@ std::string settleOwnFolder(const std::string &path, bool followLink, const char
 }
 }  // namespace
 
-std::vector<std::string> settleOwnFolders(const std::string &dir, std::vector<std::string> *stops) {
+std::vector<std::string> settleOwnFolders(const std::string &dir, std::vector<std::string> *stops, bool narrow) {
     std::vector<std::string> told;
     stops->clear();
     // The data folder first: while another account may rename "Config",
@@ -253,7 +267,8 @@ std::vector<std::string> settleOwnFolders(const std::string &dir, std::vector<st
     for (const auto &[name, followLink, holds] :
          {std::tuple{".", true, "is the print server's data folder"},
           std::tuple{"Config", false, "holds the server's own files"}})
-        if (std::string stop = settleOwnFolder(resolvePath(dir, name), followLink, holds, &told); !stop.empty())
+        if (std::string stop = settleOwnFolder(resolvePath(dir, name), followLink, holds, narrow, &told);
+            !stop.empty())
             stops->push_back(std::move(stop));
     return told;
 }
@@ -270,6 +285,7 @@ std::vector<std::string> settleOwnFiles(const std::string &dir, std::vector<std:
         {"Config/cvprintserver.conf", false, 0700, "holds the template password"},
         {"Config/cvprintserver.workstations", false, 0700, "holds the users' workstations"},
         {kDataFolderLockFile, false, 0700, "is the data folder's lock"},
+        {"Config/Portcfg.bin", false, 0770, "holds the printers' ports"},
         {"Data", true, 0700, "holds the tables"},
         {"Log", true, 0700, "holds the activity log"},
     };
@@ -281,27 +297,39 @@ std::vector<std::string> settleOwnFiles(const std::string &dir, std::vector<std:
     // restored as root): set aside, every user would be refused, or the
     // server would serve on built-in values; the start stops instead.
     // Only the copies the server keeps for itself are set aside then.
+    // Whatever else stands in the users file's place (a link, a pipe, a
+    // folder) stops the start too: set aside, the library would make a
+    // users file of template users alone, every user of the site refused
+    // and whoever holds the template password its administrator.
     static constexpr struct {
         const char *name;
         const char *holds;  // nullptr: a copy of the server's, set aside whatever stands there
         bool privateOnly;
+        bool onlyItsOwn;  // anything but a regular file of this account stops the start
     } kTrusted[] = {
-        {"Config/paswrd.dat", "holds the users' password verifiers", false},
-        {"Config/cvprintserver.conf", "holds the server's settings", false},
-        {"Config/cvprintserver.workstations", "holds the users' workstations", false},
-        {kKeptSettingsFile, nullptr, true},
-        {kKeptServerConfFile, nullptr, true},
+        {"Config/paswrd.dat", "holds the users' password verifiers", false, true},
+        {"Config/cvprintserver.conf", "holds the server's settings", false, false},
+        {"Config/cvprintserver.workstations", "holds the users' workstations", false, false},
+        {kKeptSettingsFile, nullptr, true, false},
+        {kKeptServerConfFile, nullptr, true, false},
     };
     std::vector<std::string> ignored;
     if (!stops) stops = &ignored;
-    std::vector<std::string> told = settleOwnFolders(dir, stops);
+    std::vector<std::string> told = settleOwnFolders(dir, stops, true);
     for (const auto &file : kTrusted) {
         const std::string path = resolvePath(dir, file.name);
         struct stat st;
-        if (file.holds && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid != ::geteuid())
+        if (!file.holds || ::lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISREG(st.st_mode) && st.st_uid != ::geteuid())
             stops->push_back(path + " " + file.holds + " and " + anotherAccount(st.st_uid) +
                              ": the print server does not start on a file of the site's it cannot take back; " +
                              "mend it as root: chown " + accountName(::geteuid()) + ": " + path);
+        else if (file.onlyItsOwn && !S_ISREG(st.st_mode))
+            stops->push_back(path + " " + file.holds + " and " + notOwnBecause(st, false) +
+                             ": the print server does not start on template users in place of the site's; " +
+                             "mend it as root: mv " + path + " " + path + ".untrusted, and put the site's users " +
+                             "file back in its place as a regular file of this server's account (chown " +
+                             accountName(::geteuid()) + ": " + path + ")");
     }
     // Nothing is set aside or changed on a start that does not go on.
     if (!stops->empty()) return told;

@@ -62,17 +62,25 @@ inline constexpr unsigned kServerConfMode = 0600;
 // the event log when the server's settings name the password, else an
 // error.  Call with the cipher tables loaded.  Empty, with *error naming the
 // file and why, when a file could not be read or written.
-std::string settleTemplatePassword(const std::string &dir, bool clientInstallation, std::string *error);
+// confText (when given): the text of "Config/cvprintserver.conf" the start
+// settled (settleServerConf), read in place of the file and kept up to
+// date with the line added.
+std::string settleTemplatePassword(const std::string &dir, bool clientInstallation, std::string *error,
+                                   std::string *confText = nullptr);
 
 // The data folder and its "Config" as the print server's start needs them:
 // its account's, neither its group nor other accounts allowed to write
-// them (what they had of that is taken here, told in the lines returned).
-// A folder of another account, one whose writing could not be taken back,
-// or a "Config" that is no folder (a symbolic link) is named in *stops,
-// with its owner and mode and the command that mends it: the server must
-// not start.  Called before the data folder's lock is taken (whose file
-// lies in "Config"), and again by settleOwnFiles.
-std::vector<std::string> settleOwnFolders(const std::string &dir, std::vector<std::string> *stops);
+// them, nor other accounts to read or search them (narrow: what they had
+// of that is taken here, told in the lines returned; their setgid bit is
+// kept).  A folder of another account, one whose access could not be
+// taken back, or a "Config" that is no folder (a symbolic link) is named
+// in *stops, with its owner and mode and the command that mends it: the
+// server must not start.  Called before the data folder's lock is taken
+// (whose file lies in "Config") only to look (narrow false: a second
+// server on a folder in use changes nothing), and, narrowing, by
+// settleOwnFiles once the lock is held.
+std::vector<std::string> settleOwnFolders(const std::string &dir, std::vector<std::string> *stops,
+                                          bool narrow = false);
 
 // The print server's start, on a data folder an older installation set up,
 // before anything reads the files it names (and after the data folder's
@@ -82,7 +90,9 @@ std::vector<std::string> settleOwnFolders(const std::string &dir, std::vector<st
 //    file, "cvprintserver.conf" or "cvprintserver.workstations" is a
 //    regular file of another account: the site's, put back by another
 //    account, never set aside for a start on template users or built-in
-//    settings;
+//    settings; and where anything but a regular file stands in the users
+//    file's place (a link, a pipe, a folder), with the "mv" that mends it:
+//    set aside, the library would make template users alone;
 //  - sets aside whatever else stands there and is not a regular file of
 //    this process's account (platform/own_files.h): a link is never
 //    followed, a pipe never opened; so too for the server's kept copies
@@ -93,7 +103,9 @@ std::vector<std::string> settleOwnFolders(const std::string &dir, std::vector<st
 //    server's own files, where this process may (the users file,
 //    "cvprintserver.conf", "cvprintserver.workstations", the data folder's
 //    lock and every file of "Log" are the owner's alone; "Data" and "Log"
-//    give them nothing), acting on the descriptors it opened.
+//    give them nothing; "Config/Portcfg.bin" gives other accounts
+//    nothing), acting on the descriptors it opened, and telling it only
+//    where access was taken.
 // One line for each change made or refused, naming the file, for the event
 // log.  *stops (when given) also names a file not the server's own that
 // could not be set aside.  A start that stops has set nothing aside.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 
 #include "CorvantaLIB.h"
@@ -12,6 +13,8 @@
 #include "cv_users.h"
 #include "common/str_funcs.h"
 #include "platform/event_log.h"
+#include "platform/own_files.h"
+#include "platform/paths.h"
 #include "protocol/wire.h"
 #include "server/library_lock.h"
 #include "server/rights.h"
@@ -314,6 +317,20 @@ void Dispatcher::finish() {
     activityLog_.finish();
 }
 
+void Dispatcher::tellWhatStandsForTheUsersFile(bool unreadable) {
+    if (!unreadable && !usersFileNotAFileTold_) return;
+    const std::string path = resolvePath(settings_.dataPath, "Config/paswrd.dat");
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
+        usersFileNotAFileTold_ = false;
+        return;
+    }
+    if (!unreadable || usersFileNotAFileTold_.exchange(true)) return;
+    logWarning("The users file " + path + " " + notOwnBecause(st, false) + ": every request that needs a user " +
+               "is refused (218) until the site's users file, a regular file of the print server's account, is " +
+               "put back in its place");
+}
+
 Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, uint64_t *workstationSave) {
     refusals_.flush();
     activityLog_.flush();
@@ -451,6 +468,9 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
     // where the library may be called.
     for (int32_t handle : sessions_.takeOrphanReads()) CVFRFinish(handle);
     lock.release();
+    // The copy of the settings a log-in read whole is written (and synced)
+    // here, never under the library lock.
+    if (req.verb == "PSS" && settings_.logInSettings) settings_.logInSettings->keepRead();
     if (spec->printVerb) answerPrint(reply);
     else activityLog_.takenWithin(record);
     // The client trims a reply before it checks the digits, so they are
@@ -465,6 +485,7 @@ std::string Dispatcher::handle(const Caller &caller, std::string_view requestTex
     try {
         uint64_t workstationSave = 0;
         const Reply reply = dispatch(caller, requestText, &workstationSave);
+        tellWhatStandsForTheUsersFile(reply.failed() && reply.code == kUserFileUnreadable);
         // A log-in that made its address a workstation is answered once
         // that is on file (or kSaveWait has passed), off the library lock:
         // a server stopped or killed right after the reply still has it.

@@ -298,8 +298,15 @@ private:
     // not logged.  mayHavePrinted: the print was answered 707; its text is
     // marked.
     ActivityLog::Ticket writeLog(const VerbSpec &spec, const Call &call, bool mayHavePrinted = false);
+    // After a reply, off the library lock: a users file that could not be
+    // read (unreadable) because something else stands in its place (a
+    // link, a pipe, a folder put there while the server runs: every user is
+    // refused while it does) is told in the event log once, until a
+    // regular file is there again.
+    void tellWhatStandsForTheUsersFile(bool unreadable);
 
     ServerSettings settings_;
+    std::atomic<bool> usersFileNotAFileTold_{false};
     SessionTable sessions_;
     Workstations workstations_;
     LogInThrottle throttle_;

@@ -7,17 +7,20 @@
 // "CVPrtSrvr") unless --port names one.  Runs in the foreground until
 // SIGINT, SIGTERM or SIGHUP, each of which closes the library cleanly.
 // It starts only on what it can take back: a data folder or "Config" of
-// another account, or one whose group's writing it cannot take, ends it
-// with 1, named with the command that mends it (settleOwnFolders).  Then
-// it takes the data folder's lock (platform/data_folder_lock.h); while
-// another process holds it, it ends with 1 and has changed nothing.  Then,
-// before anything reads them, it stops on a users file, settings or
-// workstations file of another account, else sets aside whatever is in the
-// place of its own files and is not its own (a link, a pipe), and takes
-// from the operators' group and from other accounts what an older set-up
-// gave them of its own files (settleOwnFiles), each told in the event log.
-// Its own settings "Config/cvprintserver.conf" are the file, or the copy
-// of the last text read whole from it, or it ends with 1; its settings file
+// another account ends it with 1, named with the command that mends it
+// (settleOwnFolders, which only looks here).  Then it takes the data
+// folder's lock (platform/data_folder_lock.h); while another process holds
+// it, it ends with 1 and has changed nothing.  Then, before anything reads
+// them, it stops on a users file, settings or workstations file of another
+// account or on anything but a regular file in the users file's place,
+// else sets aside whatever is in the place of its other own files and is
+// not its own (a link, a pipe), and takes from the operators' group and
+// from other accounts what an older set-up gave them of its folders and
+// own files (settleOwnFiles), each told in the event log.  Its own
+// settings "Config/cvprintserver.conf" are the file, or the copy of the
+// last text read whole from it, or it ends with 1 (a first start, on a
+// folder without the site's files, makes it); every later read of them is
+// of the text the start settled.  Its settings file
 // "Config/CVPrintServer.ini" is read once, whole (server/settings.h): one
 // that cannot be read is never served as its defaults.
 #include <csignal>
@@ -94,7 +97,7 @@ int main(int argc, char **argv) {
     for (const std::string &line : settleOwnFiles(data, &stops)) cv::logWarning(line);
     if (!stops.empty()) return refuse(stops);
     // Its own settings, never built-in values in place of the site's.
-    const StartConf conf = settleServerConf(data);
+    StartConf conf = settleServerConf(data);
     for (const std::string &line : conf.told) {
         if (conf.ready) {
             cv::logWarning(line);
@@ -107,19 +110,22 @@ int main(int argc, char **argv) {
     cv::loadCipherTables(data);
     const bool clientInstallation = inst && inst->serverType() == "Client";
     // The site's template password exists before anything can log in.
-    if (settleTemplatePassword(data, clientInstallation, &error).empty()) {
+    if (settleTemplatePassword(data, clientInstallation, &error, &conf.text).empty()) {
         cv::logWarning("The print server does not start: no template password: " + error);
         std::fprintf(stderr, "cvprintserver: no template password: %s; this server does not start\n", error.c_str());
         return 1;
     }
-    if (std::string line = keepServerConf(data); !line.empty()) cv::logWarning(line);
+    if (std::string line = keepServerConf(data, conf.text); !line.empty()) cv::logWarning(line);
     // The settings file is read once, whole, or the last text read whole
     // is taken: never its built-in values in place of the site's.
-    const std::string iniText = waitForStartSettings(data, [](const std::string &line) {
+    const StartSettings ini = waitForStartSettings(data, [](const std::string &line) {
         cv::logWarning(line);
         std::fprintf(stderr, "cvprintserver: %s\n", line.c_str());
     });
-    ServerSettings settings = loadSettings(data, iniText);
+    // Every later read of the server's settings takes the text the start
+    // settled, the library's included: never built-in values after a
+    // read that failed.
+    ServerSettings settings = loadSettings(data, ini.text, conf.text, ini.kept);
     if (inst) settings.buildNumber = inst->value("BuildNumber");
     settings.clientInstallation = clientInstallation;
     if (port >= 0) settings.port = port;
@@ -134,7 +140,8 @@ int main(int argc, char **argv) {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    int rc = CVOpenWithSettings(data.c_str(), 1, settings.exportFiles ? 1 : 0, settings.iniText.c_str());
+    int rc = CVOpenWithServerSettings(data.c_str(), 1, settings.exportFiles ? 1 : 0, settings.iniText.c_str(),
+                                      conf.text.c_str());
     if (rc != 0) {
         const char *text = CVGetErrDesc(static_cast<uint16_t>(rc));
         std::fprintf(stderr, "cvprintserver: the library did not open %s: %d %s\n", data.c_str(), rc,

@@ -84,17 +84,18 @@ StartSettings readStartSettings(const std::string &dataPath) {
     switch (readSettingsFile(path, &out.text, &why)) {
     case SettingsRead::kMissing:
         // A site without the file has no settings but the built-in ones.
-        out.ready = true;
+        out.ready = out.kept = true;
         return out;
     case SettingsRead::kRead:
         out.ready = true;
         if (std::string told = keep(kept, out.text, path); !told.empty()) out.told.push_back(told);
+        else out.kept = true;
         return out;
     case SettingsRead::kFailed: break;
     }
     std::string keptWhy, when;
     if (readKept(kept, &out.text, &keptWhy, &when)) {
-        out.ready = true;
+        out.ready = out.kept = true;
         out.told.push_back(path + " " + why + "; the print server does not serve on built-in values: it goes on " +
                            "with the settings it last read whole from it, kept in " + kept + " (" + when +
                            "), until a start reads the file");
@@ -107,7 +108,8 @@ StartSettings readStartSettings(const std::string &dataPath) {
     return out;
 }
 
-std::string waitForStartSettings(const std::string &dataPath, const std::function<void(const std::string &)> &tell) {
+StartSettings waitForStartSettings(const std::string &dataPath,
+                                   const std::function<void(const std::string &)> &tell) {
     std::set<std::string> told;
     bool waited = false;
     for (;;) {
@@ -116,7 +118,7 @@ std::string waitForStartSettings(const std::string &dataPath, const std::functio
             if (told.insert(line).second) tell(line);
         if (read.ready) {
             if (waited) tell(iniFilePath(dataPath) + " was read; the print server starts");
-            return read.text;
+            return read;
         }
         waited = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(settingsLockWaitMs()));
@@ -130,6 +132,7 @@ StartConf settleServerConf(const std::string &dataPath) {
     int err = 0;
     if (readRegularFile(path, &text, &why, &err, kMaxSettingsFileBytes)) {
         out.ready = true;
+        out.text = std::move(text);
         return out;
     }
     const bool missing = err == ENOENT;
@@ -143,14 +146,24 @@ StartConf settleServerConf(const std::string &dataPath) {
     std::string keptText, keptWhy, when;
     if (!readKept(kept, &keptText, &keptWhy, &when)) {
         // The site's very first start: the template password makes it.
-        if (missing && !setAside) {
+        // A folder with the site's users, workstations or settings' copy
+        // is no first start (the settings and their copy lost, or a start
+        // after an upgrade from a version that kept no copy).
+        std::string site;
+        for (const char *name : kSiteFiles)
+            if (site.empty() && ::lstat(resolvePath(dataPath, name).c_str(), &st) == 0)
+                site = resolvePath(dataPath, name);
+        if (missing && !setAside && site.empty()) {
             out.ready = true;
             return out;
         }
         out.told.push_back(path + was + ", and the print server's copy of the settings it last read whole from " +
                            "it, " + kept + ", " + keptWhy + ": it does not serve on built-in values in place of " +
-                           "the site's, and does not start; put the site's settings in " + path +
-                           " (a regular file of this server's account, mode 0600) and start it again");
+                           "the site's, and does not start" +
+                           (site.empty() ? std::string() : " (" + site + " is there: this is no first start)") +
+                           "; put the site's settings in " + path +
+                           " (a regular file of this server's account, mode 0600, from a backup, or written anew " +
+                           "with the site's TemplatePassword, BindAddress and other settings) and start it again");
         return out;
     }
     // An own file that cannot be read makes way for the copy, kept for
@@ -167,21 +180,20 @@ StartConf settleServerConf(const std::string &dataPath) {
         return out;
     }
     out.ready = true;
+    out.text = std::move(keptText);
     out.told.push_back(path + was + "; the print server does not serve on built-in values in place of the " +
                        "site's: it starts on the settings it last read whole from it, kept in " + kept + " (" + when +
                        "), written back in its place");
     return out;
 }
 
-std::string keepServerConf(const std::string &dataPath) {
-    const std::string path = serverConfPath(dataPath);
-    std::string text, why;
-    if (!readRegularFile(path, &text, &why, nullptr, kMaxSettingsFileBytes)) return {};
-    return keep(keptServerConfPath(dataPath), text, path);
+std::string keepServerConf(const std::string &dataPath, const std::string &text) {
+    return keep(keptServerConfPath(dataPath), text, serverConfPath(dataPath));
 }
 
-LogInSettings::LogInSettings(std::string path, std::string keptPath, std::string startText)
-    : path_(std::move(path)), keptPath_(std::move(keptPath)), last_(startText), kept_(std::move(startText)) {}
+LogInSettings::LogInSettings(std::string path, std::string keptPath, std::string startText, bool startKept)
+    : path_(std::move(path)), keptPath_(std::move(keptPath)), last_(startText), kept_(std::move(startText)),
+      keptKnown_(startKept) {}
 
 std::string LogInSettings::text() {
     std::string text, why;
@@ -192,16 +204,9 @@ std::string LogInSettings::text() {
         told_ = false;
         last_ = text;
         // A file gone keeps the copy: a start without the file has only
-        // built-in values, and one on the copy needs the site's.
-        if (read == SettingsRead::kRead && text != kept_) {
-            if (std::string problem = keep(keptPath_, text, path_); problem.empty()) {
-                kept_ = text;
-                keepTold_ = false;
-            } else if (!keepTold_) {
-                logWarning(problem);
-                keepTold_ = true;
-            }
-        }
+        // built-in values, and one on the copy needs the site's.  Written
+        // by keepRead, off the library lock.
+        if (read == SettingsRead::kRead && (text != kept_ || !keptKnown_)) toKeep_ = text;
         return text;
     }
     if (!told_)
@@ -209,6 +214,28 @@ std::string LogInSettings::text() {
                    "held when last read whole, until it is read again");
     told_ = true;
     return last_;
+}
+
+void LogInSettings::keepRead() {
+    std::lock_guard<std::mutex> writing(keepM_);
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        if (!toKeep_) return;
+        text = std::move(*toKeep_);
+        toKeep_.reset();
+        if (text == kept_ && keptKnown_) return;
+    }
+    const std::string problem = keep(keptPath_, text, path_);
+    std::lock_guard<std::mutex> lock(m_);
+    if (problem.empty()) {
+        kept_ = std::move(text);
+        keptKnown_ = true;
+        keepTold_ = false;
+    } else if (!keepTold_) {
+        logWarning(problem);
+        keepTold_ = true;
+    }
 }
 
 namespace {
@@ -227,12 +254,20 @@ ServerSettings loadSettings(const std::string &dataPath) {
 }
 
 ServerSettings loadSettings(const std::string &dataPath, const std::string &iniText) {
+    std::string confText;
+    readRegularFile(serverConfPath(dataPath), &confText, nullptr, nullptr, kMaxSettingsFileBytes);
+    return loadSettings(dataPath, iniText, confText, true);
+}
+
+ServerSettings loadSettings(const std::string &dataPath, const std::string &iniText, const std::string &confText,
+                            bool iniKept) {
     ServerSettings s;
     s.dataPath = dataPath;
     s.iniText = iniText;
-    s.logInSettings = std::make_shared<LogInSettings>(iniFilePath(dataPath), keptSettingsPath(dataPath), iniText);
+    s.logInSettings =
+        std::make_shared<LogInSettings>(iniFilePath(dataPath), keptSettingsPath(dataPath), iniText, iniKept);
     s.port = TProtIniFile(TProtIniFile::OfText{}, iniText).ReadInteger(kIniSection, "Port", 5500);
-    ServerConf conf = ServerConf::load(dataPath);
+    const ServerConf conf = ServerConf::ofText(confText);
     long minutes = conf.number("SessionTimeout", 60);
     s.sessionTimeoutSeconds = static_cast<int>(minutes > 0 ? minutes * 60 : 60 * 60);
     s.bindSessionToPeer = conf.flag("BindSessionToPeer", true);

@@ -62,6 +62,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,17 +94,25 @@ inline constexpr int kPrintRecordShareMs = kPrintReplyAfterAnswerMs / 2;
 // read, the text last read whole (at the start or at an earlier log-in),
 // told in the event log once until it is read again.  A text read whole
 // that differs from the server's kept copy (keptPath; startText is what the
-// copy holds) is kept there at once, so that a start on the copy never goes
-// back past what the server last read.
+// copy holds when startKept, else the copy is written at the first whole
+// read) is kept there, so that a start on the copy never goes back past
+// what the server last read.  text() is called under the library lock:
+// the copy is written (and synced) only by keepRead(), after it.
 class LogInSettings {
 public:
-    LogInSettings(std::string path, std::string keptPath, std::string startText);
+    LogInSettings(std::string path, std::string keptPath, std::string startText, bool startKept = true);
     std::string text();
+    // Writes the copy when the last whole read differs from it; called off
+    // the library lock.
+    void keepRead();
 
 private:
     std::mutex m_;
+    std::mutex keepM_;  // one write of the copy at a time
     const std::string path_, keptPath_;
     std::string last_, kept_;
+    std::optional<std::string> toKeep_;  // a whole read the copy is to take
+    bool keptKnown_ = true;  // kept_ is what the copy holds
     bool told_ = false, keepTold_ = false;
 };
 
@@ -154,22 +163,31 @@ std::string keptServerConfPath(const std::string &dataPath);
 // (settleOwnFiles set aside what stood there, or it is of the server's and
 // unreadable: then it is set aside here), the kept copy is written back in
 // its place and the start goes on with it; with no copy the start stops
-// (ready false).  Only a site's very first start, with neither the file
-// nor a copy nor anything set aside in its name, goes on without one (the
-// template password then makes it).  told: what the event log is to say,
+// (ready false).  Only a site's very first start goes on without one (the
+// template password then makes it): neither the file nor a copy nor
+// anything set aside in its name, and none of the files an existing site
+// has (kSiteFiles: its users, its workstations, the copy of its ini).
+// text: the file's text the start checked (read whole, or written back
+// from the copy; "" on a first start): every later read of the start (the
+// template password, loadSettings) takes it, never the file read again,
+// which could fail and leave built-in values.  told: what the event log is to say,
 // naming the files, why and the copy's time.  The server's own file, no
 // other account's lock in the way: nothing but an administrator changes
 // it, so a start without it ends (its service manager starts it again)
 // rather than waiting.
 struct StartConf {
     bool ready = false;
+    std::string text;
     std::vector<std::string> told;
 };
 StartConf settleServerConf(const std::string &dataPath);
+// The files whose presence tells an existing site from a first start.
+inline constexpr const char *kSiteFiles[] = {"Config/paswrd.dat", "Config/cvprintserver.workstations",
+                                             kKeptSettingsFile};
 // Once the start has settled the file (and the template password in it):
-// its text read whole, kept in the copy where the copy differs.  "" or
-// what the event log is to say.
-std::string keepServerConf(const std::string &dataPath);
+// its text, as the start settled it, kept in the copy where the copy
+// differs.  "" or what the event log is to say.
+std::string keepServerConf(const std::string &dataPath, const std::string &text);
 
 // The ini as a start reads it: the file's text (then kept), or, when the
 // file is there and cannot be read, the kept text.  ready false: neither.
@@ -177,15 +195,21 @@ std::string keepServerConf(const std::string &dataPath);
 struct StartSettings {
     bool ready = false;
     std::string text;
+    bool kept = false;  // the copy holds text
     std::vector<std::string> told;
 };
 StartSettings readStartSettings(const std::string &dataPath);
 // Reads as readStartSettings does until it is ready, telling each line of
 // told once (a line not told before), and pausing a lock wait between
 // tries: the text the start goes on with.
-std::string waitForStartSettings(const std::string &dataPath, const std::function<void(const std::string &)> &tell);
+StartSettings waitForStartSettings(const std::string &dataPath,
+                                   const std::function<void(const std::string &)> &tell);
 
-// The ini's Port from iniText and the conf file below dataPath.
+// The ini's Port from iniText and the conf file below dataPath (confText:
+// its text as the start checked it).  iniKept: the server's copy holds
+// iniText already (else a log-in's whole read of the same text keeps it).
+ServerSettings loadSettings(const std::string &dataPath, const std::string &iniText,
+                            const std::string &confText, bool iniKept);
 ServerSettings loadSettings(const std::string &dataPath, const std::string &iniText);
 // The same with the ini as readStartSettings reads it once (for tests and
 // tools on a folder whose ini can be read).

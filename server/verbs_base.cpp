@@ -157,11 +157,12 @@ Reply dir(Call &call) {
             std::string n = e->d_name;
             if (!isPlainName(n)) continue;
             // Regular files only, as they are: a link there, symbolic or
-            // hard (platform/paths.h hasForeignNames), is no file of the
-            // folder's, whatever it leads to.
+            // hard, or a private file of the server's that outlived its
+            // own name under a link's (platform/paths.h notTheFoldersOwn),
+            // is no file of the folder's, whatever it leads to.
             struct stat st;
             const std::string file = joinPath(path, n);
-            if (lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !hasForeignNames(file, st))
+            if (lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && notTheFoldersOwn(file, st).empty())
                 names.push_back(n);
         }
         closedir(d);

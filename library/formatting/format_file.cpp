@@ -230,7 +230,7 @@ std::string findFormatFile(const std::string &formatFolder, const std::string &n
         const std::string path = confinedPath(formatFolder, candidate);
         struct stat st;
         if (path.empty() || lstat(path.c_str(), &st) != 0) continue;
-        return S_ISREG(st.st_mode) && !hasForeignNames(path, st) ? path : std::string();
+        return S_ISREG(st.st_mode) && notTheFoldersOwn(path, st).empty() ? path : std::string();
     }
     return {};
 }
@@ -240,7 +240,7 @@ int readFormatFile(const std::string &formatFolder, const std::string &name, std
         const std::string path = confinedPath(formatFolder, candidate);
         if (path.empty()) continue;
         int error = 0;
-        if (readRegularFile(path, content, nullptr, &error, kMaxFormatFileBytes)) return kOk;
+        if (readRegularFile(path, content, nullptr, &error, kMaxFormatFileBytes, Opens::kToServe)) return kOk;
         if (error != ENOENT) break;
     }
     content->clear();

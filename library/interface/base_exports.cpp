@@ -45,6 +45,14 @@ CV_API uint16_t CVOpenWithSettings(const char *dataPath, uint16_t printServer, u
     });
 }
 
+CV_API uint16_t CVOpenWithServerSettings(const char *dataPath, uint16_t printServer, uint8_t exportFiles,
+                                         const char *settingsText, const char *serverConfText) {
+    return guarded(__func__, kNotInitialized, [&]() -> uint16_t {
+        return static_cast<uint16_t>(
+            openLibrary(str(dataPath), printServer, exportFiles != 0, settingsText, serverConfText));
+    });
+}
+
 CV_API const char *CVGetSettingsText(void) {
     return guarded(__func__, "", [&]() -> const char * {
         static TextBuffer buf;

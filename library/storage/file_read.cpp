@@ -292,7 +292,7 @@ int frBegin(const std::string &fileName, int32_t *handle, std::string *stamp14) 
     // The file is opened once, and what was opened is the file the read
     // stays on: its stamp, its device and inode, and the text judged here.
     struct stat st;
-    const int fd = openRegularFile(path, O_RDONLY, nullptr, 0, &st);
+    const int fd = openRegularFile(path, O_RDONLY, nullptr, 0, &st, Opens::kToServe);
     if (fd < 0) return kFrFileNotFound;
     const FileIdentity checked = identityOf(fd, st);
     if (static_cast<uintmax_t>(st.st_size) > kMaxFormatFileBytes) {
@@ -335,7 +335,7 @@ int frData(int32_t handle, int high, std::string *piece) {
     if (i < 0) return wasClosed(handle, true) ? kFrReadClosed : kFrFileNotFound;
     Slot s = slot(i);
     struct stat st;
-    const int fd = openRegularFile(s.name(), O_RDONLY, nullptr, 0, &st);
+    const int fd = openRegularFile(s.name(), O_RDONLY, nullptr, 0, &st, Opens::kToServe);
     if (fd < 0 && errno == ENOENT) return kFrFileNotFound;
     if (fd >= 0 && frExpired(s.expiry(), secondOfDay())) {
         close(fd);

@@ -164,7 +164,8 @@ int readDonationTypes(const std::string &text) {
     return kOk;
 }
 
-int openLibrary(const std::string &dataPath, unsigned printServer, bool exportFiles, const char *settingsText) {
+int openLibrary(const std::string &dataPath, unsigned printServer, bool exportFiles, const char *settingsText,
+                const char *serverConfText) {
     GlobalStruct &g = globals();
     if (g.gLibInit) return kOk;
 
@@ -190,7 +191,7 @@ int openLibrary(const std::string &dataPath, unsigned printServer, bool exportFi
     g.gQuenmar = exportFiles;
 
     loadCipherTables(home);
-    setServerConf(ServerConf::load(home));
+    setServerConf(serverConfText ? ServerConf::ofText(serverConfText) : ServerConf::load(home));
     if (int r = readSettings(g, home, settingsText)) return r;
     g.gPrintServer = printServer > 0;
 

@@ -14,8 +14,10 @@ constexpr size_t kMaxHomeDir = 255;
 // here.  A file there that cannot be read fails the open with
 // kSettingsUnreadable, told in the event log: the library never prints by
 // built-in values in place of the site's (a missing file has none).
+// serverConfText: the text of "Config/cvprintserver.conf" as the print
+// server's start settled it; null reads the file here.
 int openLibrary(const std::string &dataPath, unsigned printServer, bool exportFiles,
-                const char *settingsText = nullptr);
+                const char *settingsText = nullptr, const char *serverConfText = nullptr);
 int closeLibrary();
 
 // Reads the donation types of a DnrTyp.txt text into the library state:

@@ -39,7 +39,7 @@ int getPort(PortStruct *port) {
     std::string path = portsFile();
     if (!fileExists(path)) {
         makeDirs(configFolder());
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
         if (fd >= 0) close(fd);
         return kPortNotDefined;
     }
@@ -69,7 +69,7 @@ int setPort(const PortStruct &port) {
     std::lock_guard<std::mutex> lock(globals().ghPortShare);
     makeDirs(configFolder());
     std::string path = portsFile();
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
     if (fd < 0) return kOsErrorBase + errno;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int err = errno;

@@ -53,10 +53,15 @@ void unlockStamp(int fd) {
 // account writes (the tables', where a table keeps its stamp mapped) the
 // stamp is written in place, under the writers' lock, in a regular file
 // opened without following a link.
+// A stamp put in such a folder is its group's to read: the print server
+// runs with the umask 077, and a file of its own there that its group may
+// not read is never trusted (platform/paths.h notTheFoldersOwn).
+constexpr unsigned kSharedStampMode = 0640;
+
 int writeStamp(const std::string &path, const std::string &bytes19, bool sync = true) {
     const std::string folder = path.substr(0, path.find_last_of('/') + 1);
     if (othersMayChange(folder))
-        return writeFileAtomic(path, bytes19, FileSharing{0664, folder}, nullptr, Replaces::kAnyFile)
+        return writeFileAtomic(path, bytes19, FileSharing{kSharedStampMode, folder}, nullptr, Replaces::kAnyFile)
                    ? kOk
                    : kStampSetFailed;
     int fd = openRegularFile(path, O_WRONLY | O_CREAT, nullptr, 0664);
@@ -144,7 +149,7 @@ int setFileLiteralStamp(const std::string &folder, const std::string &fileName, 
 int getFileStamp(const std::string &folder, const std::string &fileName, std::string *stamp) {
     stamp->clear();
     // Opened once, no link followed, no pipe waited on, a regular file only.
-    int fd = openRegularFile(stampPath(folder, fileName), O_RDONLY, nullptr);
+    int fd = openRegularFile(stampPath(folder, fileName), O_RDONLY, nullptr, 0, nullptr, Opens::kToServe);
     if (fd < 0) return errno == ENOENT ? kNoStamp : kStampOpenFailed;
     char buf[17];
     ssize_t n = pread(fd, buf, sizeof buf, 0);

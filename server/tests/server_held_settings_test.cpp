@@ -7,10 +7,14 @@
 // file, and answers the printing controls the library prints by.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -221,6 +225,39 @@ TEST_F(HeldSettings, ARestartWhileTheFileIsHeldGoesOnWithWhatALogInReadSinceTheL
                admin, password);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].rfind("ERR,\"024\"", 0), 0u) << replies[0];
+}
+
+// Sets or clears the immutable flag of path (no rename may replace it, not
+// even root's): a write of the file that fails as a full disk's would.
+bool setImmutable(const std::string &path, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The copy of the settings file could not be written at the start (told
+// on its standard error): the text the start read is not in the copy, so
+// the next log-in that reads the same text whole writes it there, where a
+// restart while the file is held would find it.
+TEST_F(HeldSettings, ACopyTheStartCouldNotWriteIsWrittenAtTheNextWholeRead) {
+    const std::string older = "the settings of an earlier start";
+    ASSERT_TRUE(cv::writeFileAtomic(kept_, older, 0600));
+    ASSERT_TRUE(setImmutable(kept_, true));
+    const std::shared_ptr<void> release(nullptr, [this](void *) { setImmutable(kept_, false); });
+    cv::test::Program server = start("server.err", 300);
+    ASSERT_TRUE(cv::test::waitUntil([&] { return listening(); })) << errors("server.err");
+    EXPECT_NE(errors("server.err").find(kept_ + ", the print server's copy of the last settings it read whole from " +
+                                        ini_),
+              std::string::npos)
+        << errors("server.err");
+    ASSERT_TRUE(setImmutable(kept_, false));
+    EXPECT_EQ(logInSettings()["MaxIdle"], "5");
+    EXPECT_EQ(slurp(kept_), slurp(ini_)) << "the copy took the text a log-in read whole";
 }
 
 // A log-in's PSS answers the printing controls the library prints by (read

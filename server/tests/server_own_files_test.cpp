@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@
 #include "testsupport/programs.h"
 #include "testsupport/test_dirs.h"
 #include "testsupport/wait.h"
+#include "testsupport/wire_client.h"
 
 namespace cv::server {
 namespace {
@@ -162,25 +164,35 @@ size_t linesWith(const std::string &text, const std::string &part) {
     return n;
 }
 
+// The reply to request as user from the address from, on a connection of
+// its own.
+std::string askFrom(int port, const std::string &from, const std::string &user, const std::string &request) {
+    test::WireClient client;
+    client.sourceAddress = from;
+    if (!client.connect(port)) return "<no connection: " + client.refusal + ">";
+    return client.request(user, request);
+}
+
 const struct Place {
     const char *name;
     bool records;   // the records owed
     bool siteFile;  // the site's users or settings: another account's file there stops the start
     bool copy;      // a copy the server keeps for itself, its owner's alone
+    bool users;     // the users file: anything but its own regular file there stops the start
 } kPlaces[] = {
-    {"Config/paswrd.dat", false, true, false},
-    {"Config/cvprintserver.conf", false, true, false},
-    {"Config/cvprintserver.lck", false, false, false},
-    {"Config/cvprintserver.workstations", false, true, false},
-    {"Config/cvprintserver.pendinglog", true, false, false},
-    {"Config/cvprintserver.lastsettings", false, false, true},
-    {"Config/cvprintserver.conf.last", false, false, true},
+    {"Config/paswrd.dat", false, true, false, true},
+    {"Config/cvprintserver.conf", false, true, false, false},
+    {"Config/cvprintserver.lck", false, false, false, false},
+    {"Config/cvprintserver.workstations", false, true, false, false},
+    {"Config/cvprintserver.pendinglog", true, false, false, false},
+    {"Config/cvprintserver.lastsettings", false, false, true, false},
+    {"Config/cvprintserver.conf.last", false, false, true, false},
 };
 
-// Each of the server's files, each thing an operator may have put in its
-// place but a regular file of the site's: set aside and told once, in
-// words that are true; the link's target left as it was; no forged record
-// written.
+// Each of the server's files but the users file, each thing an operator
+// may have put in its place but a regular file of the site's: set aside
+// and told once, in words that are true; the link's target left as it
+// was; no forged record written.
 TEST(ServerOwnFiles, AnythingNotItsOwnInTheirPlaceIsSetAsideAndTold) {
     struct Case {
         const Place &place;
@@ -188,7 +200,8 @@ TEST(ServerOwnFiles, AnythingNotItsOwnInTheirPlaceIsSetAsideAndTold) {
     };
     std::vector<Case> cases;
     for (const Place &place : kPlaces) {
-        for (Kind kind : {Kind::kLink, Kind::kPipe}) cases.push_back({place, kind});
+        if (!place.users)
+            for (Kind kind : {Kind::kLink, Kind::kPipe}) cases.push_back({place, kind});
         if (!place.siteFile) cases.push_back({place, Kind::kOperatorsFile});
         if (place.records || place.copy) cases.push_back({place, Kind::kOpenToTheGroup});
     }
@@ -276,11 +289,11 @@ void startAndStopOnce(const std::string &dir) {
 }
 
 // The real server, started as its account on a folder where an operator
-// put the same thing in the place of each of its files: it listens within
-// the usual bound (no pipe holds its start), has set each aside, followed
-// no link (its lock and users file would have written into the target),
-// and wrote none of the records the operator's file named.  It had
-// started once before: it goes on with the copy of its settings.
+// put the same thing in the place of each of its files but the users file:
+// it listens within the usual bound (no pipe holds its start), has set
+// each aside, followed no link (its lock would have written into the
+// target), and wrote none of the records the operator's file named.  It
+// had started once before: it goes on with the copy of its settings.
 TEST(ServerOwnFiles, TheServerStartsPastThemAndFollowsNone) {
     for (Kind kind : {Kind::kLink, Kind::kPipe}) {
         SCOPED_TRACE(whyOf(kind));
@@ -289,7 +302,7 @@ TEST(ServerOwnFiles, TheServerStartsPastThemAndFollowsNone) {
         makeSite(dir);
         startAndStopOnce(dir);
         for (const Place &place : kPlaces)
-            if (!place.copy)
+            if (!place.copy && !place.users)
                 plant(dir + "/" + place.name, kind, secret,
                       place.records ? encodePendingRecords({kForged}) : std::string("TemplatePassword=chosen\n"));
         {
@@ -298,7 +311,7 @@ TEST(ServerOwnFiles, TheServerStartsPastThemAndFollowsNone) {
             EXPECT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved.port()); })) << bytesOf(err);
         }
         for (const Place &place : kPlaces) {
-            if (!place.copy) {
+            if (!place.copy && !place.users) {
                 EXPECT_TRUE(setAsideAs(dir + "/" + place.name + ".untrusted", kind)) << place.name;
             }
         }
@@ -377,6 +390,183 @@ TEST(ServerOwnFiles, AFolderOrFileOfTheSitesOfAnotherAccountStopsTheStart) {
     }
 }
 
+// Anything but a regular users file in its place at the start (a link to
+// a file of the server's, a named pipe, a folder): set aside, the library
+// would make a users file of template users alone, every user of the site
+// refused and whoever holds the template password the server's
+// administrator.  The start stops instead, naming it and the mend, and
+// sets nothing aside; mended as told, it starts on the site's users.
+TEST(ServerOwnFiles, AnythingButItsOwnRegularUsersFileStopsTheStart) {
+    const struct Case {
+        const char *what;
+        std::optional<Kind> kind;  // none: a folder
+        const char *why;
+    } cases[] = {
+        {"a link", Kind::kLink, "is a symbolic link, which is never followed"},
+        {"a pipe", Kind::kPipe, "is a named pipe, which is never opened"},
+        {"a folder", std::nullopt, "is not a regular file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::testing::TempDir root, logs;
+        const std::string dir = root.path(), users = dir + "/Config/paswrd.dat", site = users + ".site",
+                          err = logs.path() + "/server.err";
+        makeSite(dir);
+        startAndStopOnce(dir);
+        ASSERT_EQ(rename(users.c_str(), site.c_str()), 0);
+        if (c.kind) {
+            plant(users, *c.kind, dir + "/Config/secret.dat", "");
+        } else {
+            ASSERT_TRUE(std::filesystem::create_directory(users));
+            ASSERT_EQ(chown(users.c_str(), test::userId("nobody"), test::groupId("daemon")), 0);
+        }
+        struct stat before;
+        ASSERT_EQ(lstat(users.c_str(), &before), 0);
+        {
+            const test::PortReservation reserved;
+            test::Program started = startServer(dir, logs, err, reserved);
+            EXPECT_EQ(test::exitStatus(started.release()), 1) << bytesOf(err);
+            EXPECT_FALSE(test::tcpListening(reserved.port()));
+        }
+        const std::string out = bytesOf(err);
+        EXPECT_EQ(linesWith(out, "cvprintserver: " + users + " holds the users' password verifiers and " + c.why +
+                                     ": the print server does not start on template users in place of the site's; " +
+                                     "mend it as root: mv " + users + " " + users + ".untrusted, and put the site's " +
+                                     "users file back in its place as a regular file of this server's account " +
+                                     "(chown daemon: " + users + "); this server does not start\n"),
+                  1u)
+            << out;
+        struct stat after;
+        ASSERT_EQ(lstat(users.c_str(), &after), 0) << "set aside";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        for (const Place &place : kPlaces) EXPECT_FALSE(std::filesystem::exists(dir + "/" + place.name + ".untrusted"));
+
+        ASSERT_EQ(rename(users.c_str(), (users + ".untrusted").c_str()), 0);
+        ASSERT_EQ(rename(site.c_str(), users.c_str()), 0);
+        const test::PortReservation reserved;
+        test::Program server = startServer(dir, logs, err, reserved);
+        ASSERT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved.port()); })) << bytesOf(err);
+        EXPECT_EQ(askFrom(reserved.port(), "127.0.0.1", "@Admin", test::logInRequest("@Admin", kTemplatePassword)),
+                  "ACK");
+    }
+}
+
+// Neither the server's settings nor their copy (both lost, or the first
+// start after an upgrade from a version that kept no copy) on a folder
+// that holds the site's users, its workstations or the copy of its
+// settings file: no first start.  Made from built-in values, the settings
+// would have the server listen on 0.0.0.0 where the site said 127.0.0.2,
+// under a new template password; it stops instead, naming the file there
+// and how to put the settings back, and makes none.  Only a folder with
+// none of them starts, and makes the file.
+TEST(ServerOwnFiles, AnExistingSiteWithoutItsSettingsOrTheirCopyDoesNotStart) {
+    const std::vector<const char *> kSite = {"Config/paswrd.dat", "Config/cvprintserver.workstations",
+                                             "Config/cvprintserver.lastsettings"};
+    std::vector<const char *> cases = kSite;
+    cases.push_back(nullptr);  // a first start
+    for (const char *there : cases) {
+        SCOPED_TRACE(there ? there : "none of them");
+        cv::testing::TempDir root, logs;
+        const std::string dir = root.path(), conf = dir + "/Config/cvprintserver.conf",
+                          err = logs.path() + "/server.err";
+        makeSite(dir);
+        ASSERT_TRUE(writeFileAtomic(conf, "TemplatePassword=" + std::string(kTemplatePassword) +
+                                              "\nBindAddress=127.0.0.2\n", 0600));
+        ASSERT_EQ(chown(conf.c_str(), test::userId("daemon"), test::groupId("daemon")), 0);
+        startAndStopOnce(dir);
+        const std::string workstations = Workstations::fileIn(dir);
+        ASSERT_TRUE(writeFileAtomic(workstations, "Corvanta workstations 1\n", 0600));
+        ASSERT_EQ(chown(workstations.c_str(), test::userId("daemon"), test::groupId("daemon")), 0);
+        for (const char *name : kSite)
+            if (!there || std::string(name) != there) {
+                ASSERT_TRUE(std::filesystem::remove(dir + "/" + name)) << name;
+            }
+        ASSERT_TRUE(std::filesystem::remove(conf));
+        ASSERT_TRUE(std::filesystem::remove(conf + ".last"));
+        const test::PortReservation reserved;
+        test::Program server = startServer(dir, logs, err, reserved, nullptr);
+        if (!there) {
+            EXPECT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved.port()); })) << bytesOf(err);
+            EXPECT_NE(bytesOf(conf).find("TemplatePassword="), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(test::exitStatus(server.release()), 1) << bytesOf(err);
+        EXPECT_FALSE(test::tcpListening(reserved.port()));
+        const std::string out = bytesOf(err);
+        EXPECT_EQ(linesWith(out, "cvprintserver: " + conf + " is not there, and the print server's copy of the " +
+                                     "settings it last read whole from it, " + conf + ".last, is not there yet: it " +
+                                     "does not serve on built-in values in place of the site's, and does not start (" +
+                                     dir + "/" + there + " is there: this is no first start); put the site's " +
+                                     "settings in " + conf),
+                  1u)
+            << out;
+        EXPECT_FALSE(std::filesystem::exists(conf)) << "made from built-in values";
+    }
+}
+
+// A second server started on a folder a server runs on changes nothing
+// there before it finds the folder taken: the data folder and "Config" an
+// administrator opened to the group again stay as they are.
+TEST(ServerOwnFiles, ASecondServerChangesNothingOnAFolderInUse) {
+    cv::testing::TempDir root, logs;
+    const std::string dir = root.path(), config = dir + "/Config";
+    makeSite(dir);
+    const test::PortReservation first, second;
+    test::Program running = startServer(dir, logs, logs.path() + "/first.err", first);
+    ASSERT_TRUE(test::waitUntil([&] { return test::tcpListening(first.port()); })) << bytesOf(logs.path() + "/first.err");
+    for (const std::string &folder : {dir, config}) ASSERT_EQ(chmod(folder.c_str(), 02770), 0);
+    const std::string err = logs.path() + "/second.err";
+    test::Program again = startServer(dir, logs, err, second);
+    EXPECT_EQ(test::exitStatus(again.release()), 1) << bytesOf(err);
+    EXPECT_NE(bytesOf(err).find(" is in use by cvprintserver (process "), std::string::npos) << bytesOf(err);
+    for (const std::string &folder : {dir, config}) {
+        struct stat st;
+        ASSERT_EQ(stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 02770u) << folder;
+    }
+}
+
+// What the start takes from the group and from other accounts, and what
+// it tells: only access taken is told "taken from them", and a folder's
+// setgid bit is no access; a data folder or "Config" an older set-up left
+// readable by everyone is narrowed; the ports file gives other accounts
+// nothing.  A second start finds nothing to take.
+TEST(ServerOwnFiles, TheStartTakesAccessOnlyAndTellsOnlyThat) {
+    const struct Case {
+        const char *name;  // "" the data folder
+        mode_t was, is;
+        bool told;
+    } cases[] = {
+        {"", 0755, 0750, true},
+        {"Config", 0755, 0750, true},
+        {"Data", 02700, 02700, false},
+        {"Log", 02700, 02700, false},
+        {"Config/Portcfg.bin", 0644, 0640, true},
+    };
+    cv::testing::TempDir root;
+    const std::string dir = root.path();
+    makeSite(dir);
+    const std::string ports = dir + "/Config/Portcfg.bin";
+    std::ofstream(ports) << std::string(86, '\0');
+    ASSERT_EQ(chown(ports.c_str(), test::userId("daemon"), test::groupId("daemon")), 0);
+    for (const Case &c : cases) ASSERT_EQ(chmod((*c.name ? dir + "/" + c.name : dir).c_str(), c.was), 0) << c.name;
+    const std::string out = startAsTheServer(dir);
+    for (const Case &c : cases) {
+        const std::string path = *c.name ? dir + "/" + c.name : dir;
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.is) << path;
+        size_t told = 0;
+        for (size_t at = 0; (at = out.find(path + " ", at)) != std::string::npos; ++at) {
+            const size_t end = out.find('\n', at);
+            if ((at == 0 || out[at - 1] == '\n') && out.substr(at, end - at).ends_with("which was taken from them"))
+                ++told;
+        }
+        EXPECT_EQ(told, c.told ? 1u : 0u) << path << "\n" << out;
+    }
+    EXPECT_EQ(linesWith(startAsTheServer(dir), "taken from them"), 0u);
+}
+
 // The server's settings set aside at its start (a link or a pipe an older
 // set-up let be put there), or its own and unreadable: it starts on the
 // copy of the settings it last read whole, written back in their place,
@@ -443,6 +633,74 @@ TEST(ServerOwnFiles, SettingsSetAsideAtTheStartAreTakenFromTheCopyOrNothingIsSer
             }
         }
     }
+}
+
+// A private file of the server's that an operator linked into "Format"
+// (root stands in for a host that lets anyone link any file,
+// fs.protected_hardlinks=0) is never served, while both names stand nor
+// once the server has given up its own name: the workstations file,
+// rewritten by rename at a log-in from an address new to its user, and the
+// records owed, which the log takes at the start and whose file the server
+// then removes (label texts, patient names).  The link is then the old
+// text's only name, a file of the server's of one link: FRB refuses it
+// (158) and DIR does not list it, while a file of the server's its group
+// may read (as its stamps are) is served.
+TEST(ServerOwnFiles, APrivateFileOutlivedUnderALinkInFormatIsNeverServed) {
+    cv::testing::TempDir root, logs;
+    const std::string dir = root.path(), err = logs.path() + "/server.err";
+    makeSite(dir);
+    const std::string owed = pendingRecordsFileIn(dir), workstations = Workstations::fileIn(dir);
+    const std::string records = dir + "/Format/PND.fmt", hosts = dir + "/Format/HLW.fmt";
+    const PendingRecord label{"2026/11/20|10:00:00", "PAB", "ADMIN", "9", "patient SMITH, JOHN"};
+    ASSERT_TRUE(writeFileAtomic(owed, encodePendingRecords({label}), 0600));
+    ASSERT_EQ(chown(owed.c_str(), test::userId("daemon"), test::groupId("daemon")), 0);
+    ASSERT_EQ(link(owed.c_str(), records.c_str()), 0);
+    const std::string shared = dir + "/Format/OK.fmt";
+    std::ofstream(shared) << "^XA^FDshared^FS^XZ\r\n";
+    ASSERT_EQ(chown(shared.c_str(), test::userId("daemon"), test::groupId("daemon")), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0640), 0);
+
+    const test::PortReservation reserved;
+    test::Program server = startServer(dir, logs, err, reserved);
+    ASSERT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved.port()); })) << bytesOf(err);
+    const int port = reserved.port();
+    ASSERT_TRUE(test::waitUntil([&] { return !std::filesystem::exists(owed); })) << "the records owed landed";
+    const std::string user = "@Admin";
+    ASSERT_EQ(askFrom(port, "127.0.0.1", user, test::logInRequest(user, kTemplatePassword)), "ACK");
+    ASSERT_TRUE(std::filesystem::exists(workstations));
+    ASSERT_EQ(link(workstations.c_str(), hosts.c_str()), 0);
+    auto begin = [&](const char *name) {
+        return askFrom(port, "127.0.0.1", user, test::requestOf("FRB", {{"FileName", std::string("format\\") + name}}));
+    };
+    const std::string refused = "ERR,\"158\"";
+    EXPECT_EQ(begin("HLW.fmt").rfind(refused, 0), 0u) << "both names stand";
+    // A log-in from an address new to the user: the file is written anew
+    // and renamed over its own name before the reply.
+    ASSERT_EQ(askFrom(port, "127.0.0.2", user, test::logInRequest(user, kTemplatePassword)), "ACK");
+    struct stat st;
+    ASSERT_EQ(stat(hosts.c_str(), &st), 0);
+    ASSERT_EQ(st.st_nlink, 1u) << "the server's own name was replaced";
+    ASSERT_EQ(stat(records.c_str(), &st), 0);
+    ASSERT_EQ(st.st_nlink, 1u) << "the server's own name was removed";
+    for (const char *name : {"HLW.fmt", "PND.fmt"}) {
+        const std::string reply = begin(name);
+        EXPECT_EQ(reply.rfind(refused, 0), 0u) << name << ": " << reply;
+    }
+    EXPECT_EQ(begin("OK.fmt").rfind("ERR", 0), std::string::npos) << "a file of the server's its group may read";
+    // The same text under a format file's stamp's name alone, which GDT
+    // reads.
+    std::ofstream(dir + "/Format/HLX.fmt") << "^XA^XZ\r\n";
+    const std::string stamp = dir + "/Format/HLX.dte";
+    ASSERT_EQ(link(hosts.c_str(), stamp.c_str()), 0);
+    ASSERT_EQ(unlink(hosts.c_str()), 0);
+    const std::string stampRead =
+        askFrom(port, "127.0.0.1", user, test::requestOf("GDT", {{"Folder", "Format"}, {"FileName", "HLX.fmt"}}));
+    EXPECT_EQ(stampRead.rfind("ERR", 0), 0u) << stampRead;
+    EXPECT_EQ(stampRead.find("Corvanta"), std::string::npos) << stampRead;
+    const std::string listed = askFrom(port, "127.0.0.1", user, test::requestOf("DIR", {{"Folder", "Format"}}));
+    EXPECT_NE(listed.find("OK.fmt"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("HLW"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("PND"), std::string::npos) << listed;
 }
 
 // The records of the log's month that are `record`, as the log holds it.

@@ -39,6 +39,7 @@
 #include "protocol/wire.h"
 #include "server/library_lock.h"
 #include "server/pending_records.h"
+#include "testsupport/event_capture.h"
 #include "testsupport/flock_held.h"
 #include "testsupport/loopback.h"
 #include "testsupport/pipe_trap.h"
@@ -339,7 +340,8 @@ TEST_F(WaitsTest, AHoldRightAfterAChangeLeavesReadsAndLogInsAnsweredOnceTheChang
 // rule: nothing is followed or waited on.  A log-in is refused at once with
 // 218, as a users file that cannot be read, not as a wrong password; the
 // version asked beside it is answered; once the users file is back, the
-// log-in goes again, not slowed.
+// log-in goes again, not slowed.  The event log tells what stands there
+// once, however many requests it refuses.
 TEST_F(WaitsTest, WhatIsPutInTheUsersFilesPlaceIsNeitherFollowedNorWaitedOn) {
     const std::string version = asClient("VER");
     const std::string users = usersFile(), kept = users + ".kept";
@@ -358,6 +360,7 @@ TEST_F(WaitsTest, WhatIsPutInTheUsersFilesPlaceIsNeitherFollowedNorWaitedOn) {
         {"a folder", [&] { return std::filesystem::create_directory(users); }},
     };
     for (const auto &c : cases) {
+        cv::test::EventCapture events;
         ASSERT_EQ(std::rename(users.c_str(), kept.c_str()), 0) << c.what;
         std::optional<cv::test::PipeTrap> trap;
         if (c.put) {
@@ -370,6 +373,10 @@ TEST_F(WaitsTest, WhatIsPutInTheUsersFilesPlaceIsNeitherFollowedNorWaitedOn) {
         EXPECT_EQ(asClient("VER"), version) << c.what;
         EXPECT_EQ(logIn.get(), kUserFileUnreadableReply) << c.what;
         EXPECT_EQ(asClient("UFR,\"1\""), kUserFileUnreadableReply) << c.what;
+        int told = 0;
+        for (const std::string &line : events.lines())
+            if (line.starts_with("The users file " + users + " ") && line.find("(218)") != std::string::npos) ++told;
+        EXPECT_EQ(told, 1) << c.what << "\n" << ::testing::PrintToString(events.lines());
         if (trap) {
             // A server that opened the pipe would wait there still: set free,
             // so that the test ends.

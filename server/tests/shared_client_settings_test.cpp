@@ -234,19 +234,26 @@ TEST(SharedClientSettings, TheServersStartKeepsItsOwnFilesToItself) {
                                  "; other accounts than its owner had access to it, which was taken from them\n";
         EXPECT_EQ(out.find(line) != std::string::npos, *c.told != 0) << c.name << "\n" << out;
     }
-    // A link in the users file's place is named and set aside, and what it
-    // leads to is left as it was (server_own_files_test.cpp: every file).
+    // A link in the users file's place is named and stops the start (set
+    // aside, template users alone would take the site's place), and what
+    // it leads to is left as it was (server_own_files_test.cpp: every file).
     const std::string users = dir + "/Config/paswrd.dat";
     std::filesystem::remove(users);
     std::filesystem::create_symlink(outside, users);
     EXPECT_EQ(test::asAccount(test::kServerAccount,
                               [&] {
+                                  std::vector<std::string> stops;
                                   std::string lines;
-                                  for (const std::string &line : settleOwnFiles(dir)) lines += line + "\n";
+                                  for (const std::string &line : settleOwnFiles(dir, &stops)) lines += line + "\n";
+                                  for (const std::string &stop : stops) lines += "stop: " + stop + "\n";
                                   return lines;
-                              }),
-              users + " is a symbolic link, which is never followed: it is not trusted, and was set aside as " + users +
-                  ".untrusted\n");
+                              })
+                  .rfind("stop: " + users + " holds the users' password verifiers and is a symbolic link, which is " +
+                             "never followed: the print server does not start on template users in place of the " +
+                             "site's; mend it as root: mv " + users + " " + users + ".untrusted",
+                         0),
+              0u);
+    EXPECT_TRUE(std::filesystem::is_symlink(users));
     struct stat st;
     ASSERT_EQ(stat(outside.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);

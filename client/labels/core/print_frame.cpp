@@ -62,7 +62,7 @@ bool readFormatFile(std::u16string_view dataPath, const FormatFile &file, std::s
         if (error) *error = ENOENT;
         return false;
     }
-    return readRegularFile(path, text, why, error, kMaxFormatFileBytes);
+    return readRegularFile(path, text, why, error, kMaxFormatFileBytes, Opens::kToServe);
 }
 
 namespace {

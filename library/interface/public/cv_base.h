@@ -57,11 +57,15 @@ CV_STATIC_SIZE(DonationUseTypeStruct, 60 * 143 + 2);
    built-in values in place of the site's.  CVOpenWithSettings takes the
    text of that file as the caller read it whole (the print server reads it
    once at its start, or takes the last text it read whole); NULL reads the
-   file as CVOpen does.  CVGetSettingsText: the text the library opened with
+   file as CVOpen does.  CVOpenWithServerSettings also takes the text of
+   "Config/cvprintserver.conf" as the print server's start settled it
+   (NULL: the file is read).  CVGetSettingsText: the text the library opened with
    (its printing controls are by it), "" while it is not open. */
 CV_API uint16_t CVOpen(const char *dataPath, uint16_t printServer, uint8_t exportFiles);
 CV_API uint16_t CVOpenWithSettings(const char *dataPath, uint16_t printServer, uint8_t exportFiles,
                                    const char *settingsText);
+CV_API uint16_t CVOpenWithServerSettings(const char *dataPath, uint16_t printServer, uint8_t exportFiles,
+                                         const char *settingsText, const char *serverConfText);
 CV_API const char *CVGetSettingsText(void);
 CV_API uint16_t CVClose(void);
 CV_API const char *CVLibVersion(void);
