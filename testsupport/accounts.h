@@ -6,7 +6,10 @@
 // the host's group file, so a test changes nothing on the host.
 //
 //   std::string out = asAccount(kOperatorAccount, [&] { return ...; });
-//   runuser(kOperatorAccount, {program, args...})   // a real program as it
+//   runuser(kOperatorAccount, {program, args...})   // the command line
+//                                                   // of a real program as it
+// A program the test holds and ends (a server) is started as the account
+// in place: startProgramAs (testsupport/programs.h).
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -42,6 +45,30 @@ inline uid_t userId(const char *name) {
     return p ? p->pw_uid : static_cast<uid_t>(-1);
 }
 
+// What a process needs to become the account, looked up before a fork
+// (the child of a process with threads may not look anything up).
+struct AccountIds {
+    uid_t user = static_cast<uid_t>(-1);
+    std::vector<gid_t> groups;  // the primary group first
+    std::string home;
+};
+inline AccountIds accountIds(const Account &account) {
+    AccountIds ids;
+    for (const char *g : account.groups) ids.groups.push_back(groupId(g));
+    if (const passwd *p = getpwnam(account.user)) {
+        ids.user = p->pw_uid;
+        ids.home = p->pw_dir;
+    }
+    return ids;
+}
+
+// Makes this process (a child just forked) the account: its user, primary
+// group and joined groups; false when it could not, or is still root.
+inline bool becomeAccount(const AccountIds &ids) {
+    return !ids.groups.empty() && setgroups(ids.groups.size(), ids.groups.data()) == 0 &&
+           setgid(ids.groups.front()) == 0 && setuid(ids.user) == 0 && getuid() != 0;
+}
+
 // A child process that is the account (its user, primary group and
 // joined groups), running fn; wait() returns what fn returned, "(not run as
 // USER)" when the child could not become the account or ended otherwise.
@@ -54,18 +81,13 @@ inline uid_t userId(const char *name) {
 class AccountRun {
 public:
     AccountRun(const Account &account, const std::function<std::string()> &fn) : user_(account.user) {
-        // Looked up before the fork.
-        std::vector<gid_t> groups;
-        for (const char *g : account.groups) groups.push_back(groupId(g));
-        const uid_t user = userId(account.user);
+        const AccountIds ids = accountIds(account);
         int pipeFds[2];
         if (pipe(pipeFds) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
             close(pipeFds[0]);
-            if (setgroups(groups.size(), groups.data()) != 0 || setgid(groups.front()) != 0 || setuid(user) != 0 ||
-                getuid() == 0)
-                _exit(3);
+            if (!becomeAccount(ids)) _exit(3);
             const std::string out = fn();
             size_t done = 0;
             while (done < out.size()) {
@@ -108,8 +130,10 @@ inline std::string asAccount(const Account &account, const std::function<std::st
     return AccountRun(account, fn).wait();
 }
 
-// The command line that runs argv as the account (runuser, as a service
-// manager or a log-in would start it).
+// The command line that runs argv as the account (runuser, as a log-in
+// would start it), for a program that ends by itself, run through a shell.
+// runuser forks the program and may end before it: a program the test
+// holds and ends is started with startProgramAs instead.
 inline std::vector<std::string> runuser(const Account &account, const std::vector<std::string> &argv) {
     std::vector<std::string> line{"/usr/sbin/runuser", "-u", account.user, "-g", account.groups.front()};
     for (size_t i = 1; i < account.groups.size(); ++i) {

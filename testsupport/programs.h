@@ -1,5 +1,18 @@
 #pragma once
 // Programs a test starts as child processes of its own, and their ends.
+//
+// Each program runs in a process group of its own, so that what it starts
+// in turn ends with it.  One started as another account becomes that
+// account itself, in place: the process the test holds is the program (a
+// server's process id, its account in /proc), never a runuser or su that
+// forks it and may end before it, leaving it behind.  Stopping a program
+// signals its group, waits for it and kills it past a bound.
+//
+// What a test program started and left running when it ends is a fault of
+// that program: its tests fail (left_programs.cpp, a Google Test listener;
+// a program without Google Test exits with status 1) and the programs are
+// killed, so that nothing outlives the run.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -7,55 +20,237 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "testsupport/accounts.h"
 #include "testsupport/wait.h"
 
 namespace cv::test {
 
+// What /proc tells of a process: its state letter ('Z' a zombie), its
+// process group and its start (clock ticks after boot, telling a process
+// from a later one given the same id).
+struct ProcessState {
+    char state = 0;
+    pid_t group = -1;
+    unsigned long long start = 0;
+};
+inline bool processState(pid_t pid, ProcessState *out) {
+    char path[32], text[1024];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return false;
+    text[n] = '\0';
+    // The name, in parentheses, may hold spaces and parentheses itself.
+    const char *name = std::strrchr(text, ')');
+    if (!name) return false;
+    // After the name: state, parent, group, ... the start is field 22.
+    unsigned long long start = 0;
+    long group = 0;
+    char state = 0;
+    if (std::sscanf(name + 1, " %c %*d %ld %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
+                    &state, &group, &start) != 3)
+        return false;
+    *out = {state, static_cast<pid_t>(group), start};
+    return true;
+}
+
+// The live processes of group but its leader (which this process has not
+// reaped, so that the group's id is not given to another meanwhile).
+inline std::vector<pid_t> othersInGroup(pid_t group) {
+    std::vector<pid_t> others;
+    DIR *proc = opendir("/proc");
+    if (!proc) return others;
+    while (const dirent *entry = readdir(proc)) {
+        char *end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        ProcessState s;
+        if (*end == '\0' && pid > 0 && pid != group && processState(static_cast<pid_t>(pid), &s) &&
+            s.group == group && s.state != 'Z')
+            others.push_back(static_cast<pid_t>(pid));
+    }
+    closedir(proc);
+    return others;
+}
+
+// The programs startProgram started and none of the helpers below has
+// reaped yet (a test that reaps one itself leaves it here, found reaped at
+// the end).
+struct StartedProgram {
+    pid_t pid;
+    unsigned long long start;
+    std::string name;
+};
+// Never destroyed: the check at the program's exit reads them after the
+// program's static objects are gone.
+inline std::mutex &startedLock() {
+    static std::mutex *const lock = new std::mutex;
+    return *lock;
+}
+inline std::vector<StartedProgram> &startedPrograms() {
+    static std::vector<StartedProgram> *const started = new std::vector<StartedProgram>;
+    return *started;
+}
+inline void forgetProgram(pid_t pid) {
+    std::lock_guard<std::mutex> hold(startedLock());
+    auto &started = startedPrograms();
+    for (auto it = started.begin(); it != started.end();) it = it->pid == pid ? started.erase(it) : it + 1;
+}
+
+// Whether pid, a child not reaped yet, has ended (it is then left
+// unreaped, its id still its own).
+inline bool programEnded(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid;
+}
+
+// Sends sig to pid, a child not reaped yet, and to its process group when
+// it leads one (startProgram's do; the group's id is the child's own, so
+// no other process can lead it).
+inline void signalProgram(pid_t pid, int sig) {
+    kill(pid, sig);
+    kill(-pid, sig);
+}
+
+// Ends the program pid (a child of this process, not reaped yet) and what
+// it started in its group: SIGTERM, and SIGKILL to what is left past
+// bound; returns its wait status once reaped.
+inline int endProgramGroup(pid_t pid, std::chrono::steady_clock::duration bound) {
+    signalProgram(pid, SIGTERM);
+    if (!waitUntil([&] { return programEnded(pid); }, bound)) signalProgram(pid, SIGKILL);
+    if (!waitUntil([&] { return othersInGroup(pid).empty(); }, bound)) signalProgram(pid, SIGKILL);
+    waitUntil([&] { return othersInGroup(pid).empty(); });
+    forgetProgram(pid);  // while its id is still its own
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+// The programs this process started and left running (each named, "NAME
+// (process PID)"), all of them killed and reaped now with what they
+// started; none when every program was ended.
+inline std::vector<std::string> endLeftPrograms() {
+    std::vector<StartedProgram> started;
+    {
+        std::lock_guard<std::mutex> hold(startedLock());
+        started.swap(startedPrograms());
+    }
+    std::vector<std::string> left;
+    for (const StartedProgram &p : started) {
+        siginfo_t info{};
+        ProcessState s;
+        // Reaped by the test itself, or its id since given to another.
+        if (waitid(P_PID, static_cast<id_t>(p.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            !processState(p.pid, &s) || s.start != p.start)
+            continue;
+        const std::string name = p.name + " (process " + std::to_string(p.pid) + ")";
+        if (info.si_pid != p.pid)
+            left.push_back(name);
+        else
+            for (pid_t other : othersInGroup(p.pid))
+                left.push_back("process " + std::to_string(other) + ", started by " + name);
+        signalProgram(p.pid, SIGKILL);
+        waitUntil([&] { return othersInGroup(p.pid).empty(); });
+        waitpid(p.pid, nullptr, 0);
+    }
+    return left;
+}
+
+// A test program without Google Test's listener (left_programs.cpp) checks
+// at its exit: a program left running makes it exit with status 1.
+inline void checkLeftProgramsAtExit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::atexit([] {
+            const std::vector<std::string> left = endLeftPrograms();
+            for (const std::string &name : left)
+                std::fprintf(stderr, "FAIL: left running at the end: %s\n", name.c_str());
+            if (!left.empty()) _exit(1);
+        });
+    });
+}
+
 // Starts argv[0] with the arguments (and the environment variables env,
 // "NAME=value", besides this program's; its standard error into the file
-// errFile when one is named); the child's process id.  The child ends with
-// the test program, even when the test aborts.
+// errFile when one is named), as the account when one is given (its user,
+// groups, HOME, USER and LOGNAME); the child's process id.  The child ends
+// with the test program, even when the test aborts.
 inline pid_t startProgram(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
-                          const std::string &errFile = "") {
+                          const std::string &errFile = "", const Account *account = nullptr) {
+    checkLeftProgramsAtExit();
+    // Looked up before the fork: the child of a process with threads only
+    // execs.
+    AccountIds ids;
+    std::vector<std::string> vars = env;
+    if (account) {
+        ids = accountIds(*account);
+        vars.push_back(std::string("HOME=") + ids.home);
+        vars.push_back(std::string("USER=") + account->user);
+        vars.push_back(std::string("LOGNAME=") + account->user);
+    }
+    std::vector<char *> args;
+    for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t parent = getpid();
+    std::lock_guard<std::mutex> hold(startedLock());
     pid_t pid = fork();
     if (pid == 0) {
+        setpgid(0, 0);
+        if (account && !becomeAccount(ids)) _exit(125);
+        // After the change of account, which clears it.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
-        for (const std::string &e : env) putenv(const_cast<char *>(e.c_str()));
+        if (getppid() != parent) _exit(126);
+        for (const std::string &e : vars) putenv(const_cast<char *>(e.c_str()));
         if (!errFile.empty()) {
             int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
             close(fd);
         }
-        std::vector<char *> args;
-        for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
         execv(args[0], args.data());
         _exit(127);
+    }
+    if (pid > 0) {
+        setpgid(pid, pid);
+        ProcessState s;
+        processState(pid, &s);
+        auto &started = startedPrograms();
+        for (auto it = started.begin(); it != started.end();) it = it->pid == pid ? started.erase(it) : it + 1;
+        started.push_back({pid, s.start, argv.empty() ? std::string() : argv.front()});
     }
     return pid;
 }
 
-// Ends a program startProgram started and waits for it.
-inline void stopProgram(pid_t pid) {
+// startProgram as the account, in place.
+inline pid_t startProgramAs(const Account &account, const std::vector<std::string> &argv,
+                            const std::vector<std::string> &env = {}, const std::string &errFile = "") {
+    return startProgram(argv, env, errFile, &account);
+}
+
+// Ends a program startProgram started, and what it started, and waits for
+// it: killed when it has not ended within bound.
+inline void stopProgram(pid_t pid, std::chrono::steady_clock::duration bound = kGenerousWait) {
     if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    endProgramGroup(pid, bound);
 }
 
 // The exit status of a program startProgram started, once it ends by
 // itself (128 + the signal that ended it); -1 when it has not ended within
-// bound, and it is then stopped.
+// bound, and it is then stopped.  What it started and left is ended.
 inline int exitStatus(pid_t pid, std::chrono::steady_clock::duration bound = kGenerousWait) {
-    int status = 0;
-    if (!waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, bound)) {
+    if (!waitUntil([&] { return programEnded(pid); }, bound)) {
         stopProgram(pid);
         return -1;
     }
+    const int status = endProgramGroup(pid, bound);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

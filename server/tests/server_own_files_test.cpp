@@ -273,8 +273,8 @@ test::Program startServer(const std::string &dir, const cv::testing::TempDir &lo
         argv.push_back("--bind");
         argv.push_back(bindAddress);
     }
-    return test::Program(test::startProgram(test::runuser(test::kServerAccount, argv),
-                                            {"CORVANTA_INSTALLATION=" + logs.path() + "/no-installation.ini"}, err));
+    return test::Program(test::startProgramAs(test::kServerAccount, argv,
+                                              {"CORVANTA_INSTALLATION=" + logs.path() + "/no-installation.ini"}, err));
 }
 
 // The real server started once on the site and stopped: it keeps its

@@ -72,9 +72,9 @@ protected:
         fs::create_directories(d_ + "/Printed");
         printer_.emplace(test::startProgram({CV_BINARY_DIR "/tools/demoprinter/cvdemoprinter", d_ + "/Printed",
                                              std::to_string(local_.printerPort), "CVPRINTER"}));
-        server_.emplace(test::startProgram(
-            test::runuser(test::kServerAccount, {CV_BINARY_DIR "/server/cvprintserver", "--data", d_, "--port",
-                                                 std::to_string(local_.serverPort)}),
+        server_.emplace(test::startProgramAs(
+            test::kServerAccount,
+            {CV_BINARY_DIR "/server/cvprintserver", "--data", d_, "--port", std::to_string(local_.serverPort)},
             {"CORVANTA_INSTALLATION=" + local_.installationFile()}, errFile()));
         ASSERT_TRUE(test::waitUntil([&] { return test::tcpListening(local_.serverPort); })) << bytesOf(errFile());
         ASSERT_TRUE(test::waitUntil([&] { return test::tcpListening(local_.printerPort); }));

@@ -58,9 +58,9 @@ protected:
 
     // This machine's server, as its service account.
     test::Program startServer() {
-        return test::Program(test::startProgram(
-            test::runuser(test::kServerAccount, {CV_BINARY_DIR "/server/cvprintserver", "--data", local_.dir,
-                                                 "--port", std::to_string(local_.serverPort)}),
+        return test::Program(test::startProgramAs(
+            test::kServerAccount,
+            {CV_BINARY_DIR "/server/cvprintserver", "--data", local_.dir, "--port", std::to_string(local_.serverPort)},
             {"CORVANTA_INSTALLATION=" + local_.installationFile()}, errFile()));
     }
     bool listening() const {

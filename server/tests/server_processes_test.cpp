@@ -1,0 +1,137 @@
+// The real server started by a test as its account (daemon) is the process
+// the test holds, in place: that process is the server, of the server's
+// account, a child of the test, so that stopping it ends the server itself,
+// never only a runuser that may end before the server it forked.  And a
+// test program that leaves a server it started running fails at its end,
+// naming it, and leaves nothing behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "server/data_folder.h"
+#include "testsupport/accounts.h"
+#include "testsupport/loopback.h"
+#include "testsupport/programs.h"
+#include "testsupport/test_dirs.h"
+#include "testsupport/wait.h"
+
+namespace {
+
+namespace test = cv::test;
+
+std::string bytesOf(const std::string &path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The value of a "Name:\tvalue..." line of /proc/PID/status, its first word.
+std::string statusField(pid_t pid, const std::string &name) {
+    const std::string status = bytesOf("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("\n" + name + ":\t");
+    if (at == std::string::npos) return "";
+    const size_t from = at + name.size() + 3;
+    return status.substr(from, status.find_first_of("\t\n", from) - from);
+}
+
+// The live processes whose command line names dir (a server on it).
+std::vector<pid_t> processesOn(const std::string &dir) {
+    std::vector<pid_t> found;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string line = bytesOf(entry.path().string() + "/cmdline");
+        for (char &c : line)
+            if (c == '\0') c = ' ';
+        test::ProcessState s;
+        if (line.find(" " + dir + " ") != std::string::npos && test::processState(std::stoi(name), &s) &&
+            s.state != 'Z')
+            found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// A site of the server's account, and the server started on it as that
+// account, its standard error into the logs folder.
+class ServerProcesses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cv::server::DataFolderOptions options;
+        options.conf["TemplatePassword"] = "Tmpl4site7";
+        std::string error;
+        ASSERT_TRUE(cv::server::writeDataFolder(dir_, options, &error)) << error;
+        ASSERT_TRUE(test::giveFolder(dir_, test::kServerAccount, "daemon"));
+        ASSERT_EQ(chmod(logs_.path().c_str(), 0777), 0);
+    }
+    pid_t startServer() {
+        return test::startProgramAs(
+            test::kServerAccount,
+            {CV_PRINTSERVER, "--data", dir_, "--port", std::to_string(reserved_.port()), "--bind", "127.0.0.1"},
+            {"CORVANTA_INSTALLATION=" + logs_.path() + "/no-installation.ini"}, err_);
+    }
+    bool listening() const {
+        return test::waitUntil([&] { return test::tcpListening(reserved_.port()); });
+    }
+
+    cv::testing::TempDir root_, logs_;
+    const std::string dir_ = root_.path(), err_ = logs_.path() + "/server.err";
+    const test::PortReservation reserved_;
+};
+
+TEST_F(ServerProcesses, TheHeldProcessIsTheServerAsItsAccountAndItsStopLeavesNothing) {
+    test::Program server(startServer());
+    ASSERT_TRUE(listening()) << bytesOf(err_);
+    const pid_t pid = server.pid();
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe"),
+              std::filesystem::canonical(CV_PRINTSERVER));
+    EXPECT_EQ(statusField(pid, "Uid"), std::to_string(test::userId("daemon")));
+    EXPECT_EQ(statusField(pid, "Gid"), std::to_string(test::groupId("daemon")));
+    EXPECT_EQ(statusField(pid, "PPid"), std::to_string(getpid()));
+    EXPECT_EQ(processesOn(dir_), std::vector<pid_t>{pid});
+
+    test::stopProgram(server.release());
+    EXPECT_EQ(processesOn(dir_), std::vector<pid_t>{});
+    EXPECT_FALSE(test::tcpListening(reserved_.port()));
+}
+
+// Run as a test program of its own (CV_LEAVE_A_SERVER names a file): the
+// test starts the server, writes its process id to that file and leaves it
+// running.  Otherwise it runs that test program and finds it failed, the
+// server named, and nothing of it left.
+TEST_F(ServerProcesses, ATestProgramThatLeavesAServerRunningFailsAndEndsIt) {
+    if (const char *pidFile = std::getenv("CV_LEAVE_A_SERVER")) {
+        test::Program server(startServer());
+        ASSERT_TRUE(listening()) << bytesOf(err_);
+        std::ofstream(pidFile) << server.pid() << " " << dir_;
+        server.release();
+        return;
+    }
+    const std::string pidFile = logs_.path() + "/left.pid", out = logs_.path() + "/run.out";
+    const std::string run = "CV_LEAVE_A_SERVER=" + pidFile + " /proc/" + std::to_string(getpid()) +
+                            "/exe "
+                            "--gtest_filter=ServerProcesses."
+                            "ATestProgramThatLeavesAServerRunningFailsAndEndsIt >" +
+                            out + " 2>&1";
+    const int status = std::system(run.c_str());
+    const std::string output = bytesOf(out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+    std::string leftPid, leftDir;
+    std::istringstream(bytesOf(pidFile)) >> leftPid >> leftDir;
+    ASSERT_FALSE(leftPid.empty()) << output;
+    EXPECT_NE(output.find("a program this test program started is left running at its end: " +
+                          std::string(CV_PRINTSERVER) + " (process " + leftPid + ")"),
+              std::string::npos)
+        << output;
+    // Ended by the time the test program was.
+    EXPECT_EQ(processesOn(leftDir), std::vector<pid_t>{});
+}
+
+}  // namespace
