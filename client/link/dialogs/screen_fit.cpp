@@ -40,6 +40,15 @@ QMargins frameOf(const QWidget *w) {
     return m;
 }
 
+// The room a window is fitted into: its screen's room, at a scale of a
+// fraction less a pixel each side, which Qt's rounding of the window's
+// place and size to the screen's pixels may take.
+QRect fitRoom(const QWidget *w) {
+    const QRect room = screenRoom(w);
+    const qreal ratio = w->devicePixelRatioF();
+    return room.isEmpty() || ratio == std::floor(ratio) ? room : room.adjusted(1, 1, -1, -1);
+}
+
 // Its least size: what its layout or a fixed size asks, which no resize
 // goes below.
 QSize leastSize(const QWidget *w) {
@@ -118,7 +127,7 @@ protected:
         if (fitting_ == w || !keptOnScreen(w)) return false;
         const QMargins frame = frameOf(w);
         if (!frame.isNull()) lastFrame_ = frame;
-        const QRect room = screenRoom(w);
+        const QRect room = fitRoom(w);
         if (room.isEmpty()) return false;
         const QMargins expected = expectedFrame(w);
         const QVariant fitted = w->property(kFrameFitted);
@@ -197,7 +206,7 @@ QScrollArea *scrollingForm(QWidget *form, QWidget *parent) {
 }
 
 void fitToScreen(QWidget *window) {
-    const QRect room = screenRoom(window);
+    const QRect room = fitRoom(window);
     if (room.isEmpty()) return;
     const ScreenFit *rule = theRule();
     const QMargins frame = rule ? rule->expectedFrame(window) : frameOf(window);
