@@ -4,9 +4,11 @@
 // documentation), each topic in a function of its own.  --label demo also
 // draws a composed demo label in both previews.
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QPixmap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -76,23 +78,97 @@ using namespace cv::client;
 
 namespace {
 
+// The output of an X tool run on a window of ours ("xwininfo", "xprop").
+QString xTool(const QString &tool, const QWidget &window, const QStringList &more = {}) {
+    QProcess p;
+    p.start(tool, QStringList{QStringLiteral("-id"), QString::number(window.winId())} + more);
+    if (!p.waitForFinished(60000)) return {};
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+// The window's frame as the X server holds it, the window manager's title
+// bar and borders included, in the screen's pixels; empty until the window
+// manager has framed the window.  Asked of the server, not of Qt, which
+// learns of a frame only with the window's next move.
+QRect frameOnServer(const QWidget &window) {
+    const QRegularExpressionMatch extents =
+        QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"))
+            .match(xTool(QStringLiteral("xprop"), window, {QStringLiteral("_NET_FRAME_EXTENTS")}));
+    if (!extents.hasMatch()) return {};
+    const QString info = xTool(QStringLiteral("xwininfo"), window);
+    auto value = [&info](const char *name) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(name))).match(info);
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
+    };
+    if (!info.contains(QStringLiteral("IsViewable"))) return {};
+    const QRect inside(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+                       value("Height"));
+    // _NET_FRAME_EXTENTS: left, right, top, bottom.
+    return inside.marginsAdded(QMargins(extents.captured(1).toInt(), extents.captured(3).toInt(),
+                                        extents.captured(2).toInt(), extents.captured(4).toInt()));
+}
+
+// The room the window's screen leaves windows, in the screen's pixels.
+QRect roomOnServer(const QWidget &window) {
+    const QRect room = screenRoom(&window);
+    const qreal ratio = window.devicePixelRatioF();
+    return {qRound(room.x() * ratio), qRound(room.y() * ratio), qRound(room.width() * ratio),
+            qRound(room.height() * ratio)};
+}
+
+// Under a window manager, a shown window is looked over once it is framed
+// and its frame lies inside its screen's room, waited for with a generous
+// bound (a busy machine frames slowly); what is wrong then is told.  A
+// widget that is no shown window has no frame to wait for.
+QString waitForFrame(QWidget &window) {
+    if (!window.isWindow() || !window.isVisible()) return {};
+    const QRect room = roomOnServer(window);
+    QRect frame;
+    QDeadlineTimer bound(std::chrono::seconds(60));
+    for (;;) {
+        QApplication::processEvents();
+        frame = frameOnServer(window);
+        if (room.contains(frame) || bound.hasExpired()) break;
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    if (frame.isEmpty()) return QStringLiteral("no window manager framed it");
+    if (room.contains(frame)) return {};
+    return QStringLiteral("its frame on the screen, title bar included, %1x%2 at %3,%4 is not inside its screen's "
+                          "%5x%6 at %7,%8")
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(room.width())
+        .arg(room.height())
+        .arg(room.x())
+        .arg(room.y());
+}
+
 // Where the pictures go; with checkLayout every window drawn is also
 // looked over for text that does not find its room, and what is found is
 // kept in problems.
 struct Pictures {
     QDir dir;
     bool checkLayout = false;
+    // A window manager frames the windows: each is drawn and looked over
+    // once its frame has come, and the fit rule has fitted it with it.
+    bool framed = false;
     QStringList problems;
 
     QString filePath(const QString &name) const { return dir.filePath(name); }
     void save(QWidget &window, const QString &file) {
+        if (framed)
+            if (const QString wrong = waitForFrame(window); !wrong.isEmpty()) problems << file + ": " + wrong;
         window.grab().save(dir.filePath(file));
         check(window, file);
     }
     // Looks a window over without drawing it (another page of a drawn one).
+    // Under a window manager its frame is the server's (waitForFrame).
     void check(QWidget &window, const QString &what) {
         if (!checkLayout) return;
-        for (const QString &problem : cv::client::layoutProblems(&window)) problems << what + ": " + problem;
+        for (const QString &problem : cv::client::layoutProblems(&window, !framed)) problems << what + ": " + problem;
     }
 };
 
@@ -520,6 +596,9 @@ int main(int argc, char **argv) {
     cl.text("--label", "demo", &labelName, "also draw the demo label (label-linear.png, label-2d.png)");
     cl.flag("--check-layout", &checkLayout,
             "look over every window drawn for text wider than its room; list what is found and end with 3");
+    bool framed = false;
+    cl.flag("--window-manager", &framed,
+            "a window manager frames the windows: draw and look over each once it is framed");
     cl.positional("OUTDIR", &outDir);
     cl.positional("USER", &user);
     cl.positional("PASSWORD", &password);
@@ -538,7 +617,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cvclient_screenshots: box answered: %s\n", qPrintable(text));
         return buttons == BoxButtons::kYesNo ? BoxAnswer::kNo : BoxAnswer::kOk;
     };
-    Pictures out{QDir(QString::fromLocal8Bit(outDir.c_str())), checkLayout, {}};
+    Pictures out{QDir(QString::fromLocal8Bit(outDir.c_str())), checkLayout, framed, {}};
     if (loadConfiguration() != ConfigResult::kOk) {
         std::fprintf(stderr, "cvclient_screenshots: no usable configuration (installation settings %s)\n",
                      cv::installationFile().c_str());

@@ -11,8 +11,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QValidator>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -39,6 +40,45 @@ QString registryNotFoundText(const std::string &file, bool read) {
 namespace {
 // Captions keep "&&", which Qt shows as one "&".
 QString caption(const char *text) { return QString::fromLatin1(text); }
+
+// A number field's keys: a character that could never make an integer
+// text is refused as it is typed, while what else the field held (a file
+// may hold anything) stays until taken out, Backspace and Delete taking
+// it a character at a time.  Save checks the whole text.
+class IntegerTyping : public QValidator {
+public:
+    explicit IntegerTyping(QLineEdit *field) : QValidator(field), held_(field->text()) {
+        connect(field, &QLineEdit::textChanged, this, [this](const QString &text) { held_ = text; });
+    }
+    State validate(QString &input, int &) const override {
+        static const QRegularExpression integer(QStringLiteral("[+-]?[0-9]*"));
+        if (integer.match(input, 0, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
+                .capturedLength() == input.size())
+            return Acceptable;
+        // Other characters only as the field held them: each one of them,
+        // in its order.
+        return isSubsequence(strangers(input), strangers(held_)) ? Intermediate : Invalid;
+    }
+
+private:
+    static QString strangers(const QString &text) {
+        QString out;
+        for (QChar c : text)
+            if (!c.isDigit() && c != u'+' && c != u'-') out += c;
+        return out;
+    }
+    // Whether the characters of part stand in whole, in its order.
+    static bool isSubsequence(const QString &part, const QString &whole) {
+        qsizetype at = 0;
+        for (QChar c : part) {
+            at = whole.indexOf(c, at);
+            if (at < 0) return false;
+            ++at;
+        }
+        return true;
+    }
+    QString held_;
+};
 
 // maxLength 0: no limit.  Number edits are drawn narrow.
 QLineEdit *lineEdit(QWidget *parent, int maxLength, bool number = false) {
@@ -88,7 +128,14 @@ TfCVPrtSrvrSettings::TfCVPrtSrvrSettings(MessageSink sink, QWidget *parent)
         this);
     note->setAlignment(Qt::AlignCenter);
 
+    lblSaveOff = new QLabel(this);
+    lblSaveOff->setObjectName(QStringLiteral("lblSaveOff"));
+    lblSaveOff->setWordWrap(true);
+    lblSaveOff->setAlignment(Qt::AlignCenter);
+    lblSaveOff->hide();
+
     layout->addLayout(savePanel);
+    layout->addWidget(lblSaveOff);
     layout->addWidget(note);
     // Every group in sight where the screen has the room (Qt would open
     // the window at two thirds of the screen's height).
@@ -101,11 +148,10 @@ TfCVPrtSrvrSettings::TfCVPrtSrvrSettings(MessageSink sink, QWidget *parent)
     connect(btnSave, &QPushButton::clicked, this, &TfCVPrtSrvrSettings::btnSaveClick);
     connect(cbFlags[kAltRhEnabled], &QCheckBox::clicked, this, &TfCVPrtSrvrSettings::cbAltRhEnabledClick);
     connect(cbFlags[kAltPIIRSeeCircularEnabled], &QCheckBox::clicked, this, &TfCVPrtSrvrSettings::cbAltPIIRClick);
-    // A number field takes no key that could never make an integer text;
-    // Save still checks the whole text (a file may hold anything).
-    auto *integerText = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?[0-9]*")), this);
-    for (QLineEdit *e : {edPort, edMaxIdle, edPasswordLease}) e->setValidator(integerText);
     FormCreate();
+    // After the file's values are in the fields, which the keys may take
+    // out but never add to.
+    for (QLineEdit *e : {edPort, edMaxIdle, edPasswordLease}) e->setValidator(new IntegerTyping(e));
 }
 
 TfCVPrtSrvrSettings::~TfCVPrtSrvrSettings() = default;
@@ -169,10 +215,11 @@ void TfCVPrtSrvrSettings::FormCreate() {
     auto inst = readInstallation();
     // Without a data folder there is nothing to read and nowhere to save.
     if (!inst || inst->dataPath().empty()) {
-        btnSave->setEnabled(false);
         cbAltRhEnabledClick();
         cbAltPIIRClick();
-        sink_(QMessageBox::Critical, registryNotFoundText(installationFile(), inst.has_value()));
+        const QString why = registryNotFoundText(installationFile(), inst.has_value());
+        saveOff(why.section(QLatin1Char('\n'), 1));
+        sink_(QMessageBox::Critical, why);
         return;
     }
     folder_ = configFolder(inst->dataPath());
@@ -181,12 +228,18 @@ void TfCVPrtSrvrSettings::FormCreate() {
     shown_ = readSettings(iniPath(folder_), &unreadable);
     showControls(shown_);
     if (!unreadable.empty()) {
-        btnSave->setEnabled(false);
+        saveOff(fromBytes(unreadable));
         sink_(QMessageBox::Critical, fromBytes(unreadable));
     }
     rule_ = std::make_unique<LogOnRule>(folder_);
     logOnRequired_ = !installingTrusted(inst->has("Installing"), installationFile(), geteuid());
     if (logOnRequired_) timerLogOn->start();
+}
+
+void TfCVPrtSrvrSettings::saveOff(const QString &why) {
+    btnSave->setEnabled(false);
+    lblSaveOff->setText(QStringLiteral("Save is off: ") + why);
+    lblSaveOff->show();
 }
 
 void TfCVPrtSrvrSettings::showControls(const PrintServerSettings &s) {

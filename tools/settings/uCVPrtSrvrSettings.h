@@ -13,6 +13,7 @@
 #include "tools/settings/settings_model.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -55,6 +56,9 @@ public:
     QLineEdit *edMaxIdle;
     QLineEdit *edPasswordLease;
     QPushButton *btnSave;
+    // Beside Save while it is off: why (no installation file, settings
+    // that cannot be read), after the box that told it has gone.
+    QLabel *lblSaveOff;
     QTimer *timerLogOn;
 
 public slots:
@@ -67,6 +71,8 @@ private:
     void createGroups(QVBoxLayout *layout);
     void FormCreate();
     void showControls(const PrintServerSettings &s);
+    // Save off, the window saying why (the box's text).
+    void saveOff(const QString &why);
 
     MessageSink sink_;
     std::string folder_;

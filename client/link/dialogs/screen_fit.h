@@ -1,8 +1,12 @@
 #pragma once
 // Every window opens inside the room its screen leaves windows (the
 // screen's available geometry, less the taskbar and panels) and stays
-// there: when it is shown and whenever it grows, its frame is made no
-// larger than that room and moved into it.  A window keeps whatever it
+// there: when it is shown, whenever it grows, when the window manager
+// frames it (its first activation, or a move that brings a new frame) and
+// when a move takes it out, its frame, the window manager's title bar and
+// borders included, is made no larger than that room and moved into it.
+// A window manager frames a window only after it is shown: until then the
+// frame it gave the last window is counted.  A window keeps whatever it
 // holds whole inside that room by itself: a tall form scrolls, a grid of
 // long texts wraps them or scrolls sideways.  The layout check
 // (client/link/layout) reports a window that still does not fit.

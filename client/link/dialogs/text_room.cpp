@@ -10,6 +10,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
 #include <optional>
@@ -38,6 +39,40 @@ int longestWord(const QFontMetrics &fm, QStringView text) {
     }
     return widest;
 }
+
+// A report grid's cells, drawn and measured with a place to break a line
+// after every character of a word too long for a wrapped line (a 2-D
+// symbol's data, a file name): such a word wraps inside its column as
+// the other words do, never widening the column past the grid.
+class BreakingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = breakable(option->text);
+    }
+
+private:
+    static QString breakable(const QString &text) {
+        QString out;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && !text[i].isSpace()) continue;
+            const QStringView word = QStringView(text).mid(start, i - start);
+            if (word.size() > kWrappedCharacters) {
+                // A zero-width space: a line may break there, nothing shows.
+                for (QChar c : word) out += c, out += QChar(0x200B);
+            } else {
+                out += word;
+            }
+            if (i < text.size()) out += text[i];
+            start = i + 1;
+        }
+        return out;
+    }
+};
 
 class ColumnFitter : public QObject {
 public:
@@ -140,7 +175,8 @@ private:
                 if (text.isEmpty() || grid_->indexWidget(index)) continue;
                 n = std::max(n, grid_->itemDelegate()->sizeHint(opt, index).width() + line);
                 w.lineBreaks = w.lineBreaks || text.contains(QLatin1Char('\n'));
-                f = std::max(f, longestWord(fm, text) + margin);
+                // A report's long word breaks anywhere (BreakingDelegate).
+                if (asked_ == GridRoom::kForCells) f = std::max(f, longestWord(fm, text) + margin);
             }
             f = std::min(std::max(f, fm.averageCharWidth() * kWrappedCharacters + margin), n);
         }
@@ -279,8 +315,9 @@ void fitItems(QComboBox *list) {
 }
 
 void fitColumns(QTableView *grid, GridRoom room) {
-    if (!grid->findChild<QObject *>(QString::fromLatin1(ColumnFitter::kName), Qt::FindDirectChildrenOnly))
-        new ColumnFitter(grid, room);
+    if (grid->findChild<QObject *>(QString::fromLatin1(ColumnFitter::kName), Qt::FindDirectChildrenOnly)) return;
+    if (room == GridRoom::kForHeaders) grid->setItemDelegate(new BreakingDelegate(grid));
+    new ColumnFitter(grid, room);
 }
 
 }  // namespace cv::client

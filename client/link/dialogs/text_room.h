@@ -42,14 +42,17 @@ enum class GridRoom {
     // very many columns scrolls sideways instead).
     kForCells,
     // Room for its headers only: a report's cells, found by a search, never
-    // widen its window; what its columns need beyond it scrolls sideways.
+    // widen its window, and its columns stay inside the grid: they give way
+    // down to their header and a few characters, a word too long for that
+    // breaking anywhere inside its column.
     kForHeaders,
 };
 
 // The grid's columns follow their headers and cells: each as wide as its
 // header and its widest cell while the grid has the room; otherwise the
-// widest columns give way, down to their header, their longest word and a
-// few words a line, their cells wrapping between words and their rows
+// widest columns give way, down to their header, their longest word (a
+// report's: a few characters) and a few words a line, their cells
+// wrapping between words and their rows
 // growing to the lines.  The grid asks its window for the room `room`
 // says, never more than the window can have on its screen
 // (screen_fit.h): beyond that the grid scrolls sideways.  Fitted again

@@ -214,6 +214,16 @@ private:
         for (int section = 0; section < h->count(); ++section) {
             if (h->isSectionHidden(section)) continue;
             const QString text = model->headerData(section, h->orientation(), Qt::DisplayRole).toString();
+            // A column lies inside its grid: one beyond its side shows its
+            // texts cut at the grid's edge.
+            if (h->orientation() == Qt::Horizontal) {
+                const int at = h->sectionViewportPosition(section), end = at + h->sectionSize(section);
+                if (at < 0 || end > h->viewport()->width())
+                    add(h, text, QStringLiteral("column at %1 to %2 runs past its grid's width %3")
+                                     .arg(at)
+                                     .arg(end)
+                                     .arg(h->viewport()->width()));
+            }
             if (text.isEmpty()) continue;
             const int need = h->sectionSizeHint(section), room = h->sectionSize(section);
             if (need > room)
@@ -357,10 +367,10 @@ private:
 
 }  // namespace
 
-QStringList layoutProblems(const QWidget *window) {
+QStringList layoutProblems(const QWidget *window, bool withFrame) {
     Checker checker(window);
     // A shown window lies wholly in the room its screen leaves windows.
-    if (window->isWindow() && window->isVisible()) {
+    if (withFrame && window->isWindow() && window->isVisible()) {
         const QRect room = screenRoom(window), frame = window->frameGeometry();
         if (!room.isEmpty() && !room.contains(frame))
             checker.problems << QStringLiteral("%1: its frame %2x%3 at %4,%5 is not inside its screen's %6x%7 at %8,%9")

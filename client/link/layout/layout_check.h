@@ -5,8 +5,10 @@
 //   - a visible caption (QLabel), button, check box, radio button or
 //     group-box title whose text is wider or taller than its room, or that
 //     its parents cut off;
-//   - a grid header section narrower than its text, and a cell of a shown
-//     row narrower (or, wrapped, lower) than its text;
+//   - a grid header section narrower than its text, a grid column that
+//     runs past the grid's side (scrolled out of sight in part or whole),
+//     and a cell of a shown row narrower (or, wrapped, lower) than its
+//     text;
 //   - an edit narrower than a few characters (or than its maximum length,
 //     when that is shorter), a read-only edit narrower than its value;
 //   - a list squashed below the height of its text, or narrower than its
@@ -29,6 +31,8 @@ namespace cv::client {
 // is shorter).
 inline constexpr int kFewCharacters = 6;
 
-QStringList layoutProblems(const QWidget *window);
+// withFrame false: the window's frame is not looked at (a caller that asks
+// the window system for the frame itself).
+QStringList layoutProblems(const QWidget *window, bool withFrame = true);
 
 }  // namespace cv::client

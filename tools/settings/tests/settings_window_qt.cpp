@@ -1,5 +1,6 @@
 // The settings and log-on windows, headless, on a temporary data folder.
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -69,6 +70,8 @@ private slots:
     void noInstallationKeyOrDataPath();
     void failedWriteKeepsTheOldIni();
     void numberFieldsRefuseOtherKeysAsTyped();
+    void backspaceTakesLettersTheFileHeld();
+    void windowSaysWhySaveIsOff();
     void saveBeforeTheLogOnWritesNothing();
     void userOwnedInstallingStillAsks();
     void logOnRefusesAndEndsAtTheThirdFailure();
@@ -228,6 +231,86 @@ void SettingsWindowTest::numberFieldsRefuseOtherKeysAsTyped() {
     QVERIFY2(win.messages.isEmpty(), qPrintable(win.messages.join(';')));
     QCOMPARE(stored(folder.ini(), "Port"), std::string("7410"));
     QCOMPARE(stored(folder.ini(), "MaxIdle"), std::string("30"));
+}
+
+// A number field holding letters the file gave it: Backspace takes them
+// one by one, each step still refused by Save, and no letter typed again
+// is kept.
+void SettingsWindowTest::backspaceTakesLettersTheFileHeld() {
+    SettingsFolder folder("Installing=\n");
+    {
+        cv::TProtIniFile old(folder.ini());
+        old.WriteString(kSection, "MaxIdle", "1OO");
+        old.WriteString(kSection, "PasswordLease", "9Od");
+    }
+    Window win;
+    win.w.timerLogOn->stop();
+    win.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&win.w, cv::test::kGenerousWaitMs));
+    struct Case {
+        QLineEdit *field;
+        const char *before;
+        QStringList afterEachBackspace;
+    } const cases[] = {
+        {win.w.edMaxIdle, "1OO", {"1O", "1"}},
+        {win.w.edPasswordLease, "9Od", {"9O", "9"}},
+    };
+    for (const Case &c : cases) {
+        QCOMPARE(c.field->text(), QString::fromLatin1(c.before));
+        cv::client::test::click(c.field);
+        QTest::keyClick(c.field, Qt::Key_End);
+        for (const QString &after : c.afterEachBackspace) {
+            QTest::keyClick(c.field, Qt::Key_Backspace);
+            QCOMPARE(c.field->text(), after);
+        }
+        // A letter typed now is refused as typed.
+        QTest::keyClicks(c.field, QStringLiteral("Z"));
+        QCOMPARE(c.field->text(), c.afterEachBackspace.last());
+    }
+    cv::client::test::click(win.w.btnSave);
+    QVERIFY2(win.messages.isEmpty(), qPrintable(win.messages.join(';')));
+    QCOMPARE(stored(folder.ini(), "MaxIdle"), std::string("1"));
+    QCOMPARE(stored(folder.ini(), "PasswordLease"), std::string("9"));
+}
+
+// Started without an installation file, or on settings it cannot read,
+// the window itself says why Save is off, after the box has gone.
+void SettingsWindowTest::windowSaysWhySaveIsOff() {
+    SettingsFolder folder;
+    const std::string missing = folder.data() + "/none.ini";
+    qputenv("CORVANTA_INSTALLATION", QByteArray::fromStdString(missing));
+    {
+        Window win;
+        win.w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win.w, cv::test::kGenerousWaitMs));
+        QVERIFY(!win.w.btnSave->isEnabled());
+        QVERIFY(win.w.lblSaveOff->isVisible());
+        const QString text = win.w.lblSaveOff->text();
+        QVERIFY2(text.startsWith(QStringLiteral("Save is off:")), qPrintable(text));
+        QVERIFY2(text.contains(QString::fromStdString(missing)), qPrintable(text));
+        QVERIFY2(cv::client::layoutProblems(&win.w).isEmpty(), qPrintable(cv::client::layoutProblems(&win.w).join('\n')));
+    }
+    // A settings file that cannot be read (a folder in its place).
+    qputenv("CORVANTA_INSTALLATION", QByteArray::fromStdString(folder.installation()));
+    QVERIFY(cv::makeDirs(folder.ini()));
+    {
+        Window win;
+        win.w.timerLogOn->stop();
+        win.w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win.w, cv::test::kGenerousWaitMs));
+        QVERIFY(!win.w.btnSave->isEnabled());
+        QCOMPARE(win.messages.size(), 1);
+        QVERIFY(win.w.lblSaveOff->isVisible());
+        QCOMPARE(win.w.lblSaveOff->text(), QStringLiteral("Save is off: ") + win.messages[0]);
+    }
+    // With both, Save is on and nothing is said.
+    QVERIFY(QDir().rmdir(QString::fromStdString(folder.ini())));
+    Window win;
+    win.w.timerLogOn->stop();
+    win.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&win.w, cv::test::kGenerousWaitMs));
+    QVERIFY(win.w.btnSave->isEnabled());
+    QVERIFY(!win.w.lblSaveOff->isVisible());
 }
 
 // Where a log-on is asked, Save writes nothing until an administrator has
