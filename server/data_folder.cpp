@@ -331,6 +331,28 @@ std::vector<std::string> settleOwnFiles(const std::string &dir, std::vector<std:
                              "file back in its place as a regular file of this server's account (chown " +
                              accountName(::geteuid()) + ": " + path + ")");
     }
+    // No users file where the server has run before (its copies, its
+    // workstations: regular files of its own that no other account could
+    // have written) is a site that lost it, not a first start: made anew,
+    // it would hold template users alone, every user of the site refused
+    // and whoever holds the template password its administrator.
+    const std::string users = resolvePath(dir, "Config/paswrd.dat");
+    struct stat st;
+    if (::lstat(users.c_str(), &st) != 0 && errno == ENOENT) {
+        std::string there;
+        for (const char *name : {"Config/cvprintserver.workstations", kKeptSettingsFile, kKeptServerConfFile})
+            if (const std::string path = resolvePath(dir, name);
+                ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                (st.st_mode & 022) == 0)
+                there += (there.empty() ? "" : ", ") + path;
+        if (!there.empty())
+            stops->push_back(users + " holds the users' password verifiers and is not there, though " + there +
+                             " is: this is no first start, and the print server does not start on template users " +
+                             "in place of the site's; put the site's users file back from a backup as a regular " +
+                             "file of this server's account (chown " + accountName(::geteuid()) + ": " + users +
+                             "; chmod 0600 " + users + "), or, to make the site's users anew from the template " +
+                             "users, remove " + there + " first");
+    }
     // Nothing is set aside or changed on a start that does not go on.
     if (!stops->empty()) return told;
     auto tell = [&](std::string line) {

@@ -451,6 +451,56 @@ TEST(ServerOwnFiles, AnythingButItsOwnRegularUsersFileStopsTheStart) {
     }
 }
 
+// A users file lost on a site where the server has run (its copies of
+// the settings, its workstations there) is no first start: made anew, it
+// would hold the template users alone.  The start stops, naming what shows
+// the site and how to mend it, and makes no users file; only where none of
+// them is there does the server make its template users.
+TEST(ServerOwnFiles, AUsersFileLostOnAnExistingSiteStopsTheStart) {
+    const std::vector<const char *> cases = {"Config/cvprintserver.workstations", "Config/cvprintserver.lastsettings",
+                                             "Config/cvprintserver.conf.last", nullptr};
+    for (const char *there : cases) {
+        SCOPED_TRACE(there ? there : "none of them: a first start");
+        cv::testing::TempDir root, logs;
+        const std::string dir = root.path(), users = dir + "/Config/paswrd.dat", err = logs.path() + "/server.err";
+        makeSite(dir);
+        startAndStopOnce(dir);
+        const std::string workstations = Workstations::fileIn(dir);
+        ASSERT_TRUE(writeFileAtomic(workstations, "Corvanta workstations 1\n", 0600));
+        ASSERT_EQ(chown(workstations.c_str(), test::userId("daemon"), test::groupId("daemon")), 0);
+        for (const char *name : {"Config/cvprintserver.workstations", "Config/cvprintserver.lastsettings",
+                                 "Config/cvprintserver.conf.last"}) {
+            ASSERT_TRUE(std::filesystem::exists(dir + "/" + name)) << name;
+            if (!there || std::string(name) != there) {
+                ASSERT_TRUE(std::filesystem::remove(dir + "/" + name));
+            }
+        }
+        ASSERT_TRUE(std::filesystem::remove(users));
+        const test::PortReservation reserved;
+        test::Program server = startServer(dir, logs, err, reserved);
+        if (there) {
+            EXPECT_EQ(test::exitStatus(server.release()), 1) << bytesOf(err);
+            EXPECT_FALSE(test::tcpListening(reserved.port()));
+            const std::string site = dir + "/" + there, out = bytesOf(err);
+            EXPECT_EQ(linesWith(out, "cvprintserver: " + users + " holds the users' password verifiers and is not " +
+                                         "there, though " + site + " is: this is no first start, and the print " +
+                                         "server does not start on template users in place of the site's; put the " +
+                                         "site's users file back from a backup as a regular file of this server's " +
+                                         "account (chown daemon: " + users + "; chmod 0600 " + users + "), or, to " +
+                                         "make the site's users anew from the template users, remove " + site +
+                                         " first; this server does not start\n"),
+                      1u)
+                << out;
+            EXPECT_FALSE(std::filesystem::exists(users));
+        } else {
+            ASSERT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved.port()); })) << bytesOf(err);
+            EXPECT_EQ(askFrom(reserved.port(), "127.0.0.1", "@Admin",
+                              test::logInRequest("@Admin", kTemplatePassword)),
+                      "ACK");
+        }
+    }
+}
+
 // Neither the server's settings nor their copy (both lost, or the first
 // start after an upgrade from a version that kept no copy) on a folder
 // that holds the site's users, its workstations or the copy of its
@@ -492,14 +542,17 @@ TEST(ServerOwnFiles, AnExistingSiteWithoutItsSettingsOrTheirCopyDoesNotStart) {
         }
         EXPECT_EQ(test::exitStatus(server.release()), 1) << bytesOf(err);
         EXPECT_FALSE(test::tcpListening(reserved.port()));
-        const std::string out = bytesOf(err);
-        EXPECT_EQ(linesWith(out, "cvprintserver: " + conf + " is not there, and the print server's copy of the " +
-                                     "settings it last read whole from it, " + conf + ".last, is not there yet: it " +
-                                     "does not serve on built-in values in place of the site's, and does not start (" +
-                                     dir + "/" + there + " is there: this is no first start); put the site's " +
-                                     "settings in " + conf),
-                  1u)
-            << out;
+        const std::string out = bytesOf(err), site = dir + "/" + there;
+        // Without its users file too, the site stops on that first.
+        const std::string stop =
+            std::string(there) == "Config/paswrd.dat"
+                ? conf + " is not there, and the print server's copy of the settings it last read whole from it, " +
+                      conf + ".last, is not there yet: it does not serve on built-in values in place of the " +
+                      "site's, and does not start (" + site + " is there: this is no first start); put the site's " +
+                      "settings in " + conf
+                : dir + "/Config/paswrd.dat holds the users' password verifiers and is not there, though " + site +
+                      " is: this is no first start";
+        EXPECT_EQ(linesWith(out, "cvprintserver: " + stop), 1u) << out;
         EXPECT_FALSE(std::filesystem::exists(conf)) << "made from built-in values";
     }
 }

@@ -41,7 +41,8 @@ static void errorTexts(void) {
         {160, "ISAM - Path name too long"},
         {216, "ISAM - Index open failed"},
         {229, "FR read closed to make room for another"},
-        {230, "Undefined error code"},
+        {231, "FR file holds NUL, ETX or lone CR/LF"},
+        {232, "Undefined error code"},
         {65535, "Undefined error code"},
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
