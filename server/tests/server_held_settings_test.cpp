@@ -245,6 +245,12 @@ bool setImmutable(const std::string &path, bool on) {
 // the next log-in that reads the same text whole writes it there, where a
 // restart while the file is held would find it.
 TEST_F(HeldSettings, ACopyTheStartCouldNotWriteIsWrittenAtTheNextWholeRead) {
+    {
+        // The earlier start, which made the site's users file.
+        cv::test::Program first = start("first.err", 300);
+        ASSERT_TRUE(cv::test::waitUntil([&] { return listening(); })) << errors("first.err");
+        cv::test::stopProgram(first.release());
+    }
     const std::string older = "the settings of an earlier start";
     ASSERT_TRUE(cv::writeFileAtomic(kept_, older, 0600));
     ASSERT_TRUE(setImmutable(kept_, true));
