@@ -7,7 +7,7 @@
 namespace cv::server {
 
 int PasswordChecks::defaultAtOnce() {
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency() / 4));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency() / 2));
 }
 
 PasswordChecks::Turn::~Turn() {
