@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "client/model/label_preview_core.h"
 #include "client/model/tests/demo_label.h"
@@ -31,7 +32,11 @@ int textWidth(int charWidthDots, const std::string &text) {
     return static_cast<int>(zebraTextWidth(charWidthDots / kZebraCharDotsPerMm, text) * kZebraLabelDotsPerMm);
 }
 
-class DataMatrixClear : public ::testing::TestWithParam<const char16_t *> {
+// Each face's rows are printed in kShards tests of their own, every
+// kShards-th row in one, so that no one test holds a slow machine long.
+constexpr size_t kShards = 4;
+
+class DataMatrixClear : public ::testing::TestWithParam<std::tuple<const char16_t *, size_t>> {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(demo_.start("matrix"));
@@ -48,7 +53,7 @@ protected:
 TEST_P(DataMatrixClear, NothingPrintsOnTheSymbolForAnyShippedGroup) {
     ASSERT_TRUE(fs::exists(cv::test::kNodeModules / "zpl-renderer-js" / "package.json"));
     ASSERT_EQ(cv::test::run("command -v dmtxread").status, 0) << "dmtxread is missing (Debian package dmtx-utils)";
-    const char16_t *face = GetParam();
+    const auto [face, shard] = GetParam();
     const SessionData &session = demo_.session;
     ASSERT_GE(session.gABORhGroups.size(), 27u);
     const TStringArray *volunteer = findRow(session.gDonationTypes, 1, u"V");
@@ -56,9 +61,14 @@ TEST_P(DataMatrixClear, NothingPrintsOnTheSymbolForAnyShippedGroup) {
     const fs::path renders = fs::path(demo_.site.dir) / ("renders-" + std::to_string(demo_.jobs));
     fs::create_directories(renders);
 
-    int printed = 0, pooled = 0;
-    for (const TStringArray &group : session.gABORhGroups) {
+    int printed = 0, pooled = 0, pooledInList = 0, pooledInShard = 0;
+    for (size_t row = 0; row < session.gABORhGroups.size(); ++row) {
+        const TStringArray &group = session.gABORhGroups[row];
         const int code = std::atoi(toWire(cellOf(group, 11)).c_str());
+        const bool isPooled = code >= 83 && code <= 90;
+        pooledInList += isPooled;
+        if (row % kShards != shard) continue;
+        pooledInShard += isPooled;
         std::vector<const TStringArray *> types;
         if (code >= 1 && code <= 12)
             for (const TStringArray &type : session.gDonationTypes) types.push_back(&type);
@@ -81,16 +91,20 @@ TEST_P(DataMatrixClear, NothingPrintsOnTheSymbolForAnyShippedGroup) {
             const std::string png = (renders / (name + ".png")).string();
             EXPECT_EQ(cv::test::run("dmtxread -m 30000 -N 1 '" + png + "' 2>/dev/null").out,
                       cv::test::zplMatrix(job.job).data);
-            if (code >= 83 && code <= 90) ++pooled;
+            if (isPooled) ++pooled;
         }
     }
-    EXPECT_EQ(pooled, 8) << "the eight pooled groups";
+    EXPECT_EQ(pooledInList, 8) << "the eight pooled groups";
+    EXPECT_EQ(pooled, pooledInShard);
 }
 
 INSTANTIATE_TEST_SUITE_P(FacesWithTheSymbol, DataMatrixClear,
-                         ::testing::Values(u"Full Face 2D", u"Full Face 2D Transition"),
-                         [](const ::testing::TestParamInfo<const char16_t *> &info) {
-                             return info.index == 0 ? std::string("TwoD") : std::string("TwoDTransition");
+                         ::testing::Combine(::testing::Values(u"Full Face 2D", u"Full Face 2D Transition"),
+                                            ::testing::Range<size_t>(0, kShards)),
+                         [](const ::testing::TestParamInfo<std::tuple<const char16_t *, size_t>> &info) {
+                             const std::u16string face = std::get<0>(info.param);
+                             return std::string(face == u"Full Face 2D" ? "TwoD" : "TwoDTransition") + "Rows" +
+                                    std::to_string(std::get<1>(info.param));
                          });
 
 }  // namespace
