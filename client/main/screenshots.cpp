@@ -134,16 +134,7 @@ QString waitForFrame(QWidget &window) {
     }
     if (frame.isEmpty()) return QStringLiteral("no window manager framed it");
     if (room.contains(frame)) return {};
-    return QStringLiteral("its frame on the screen, title bar included, %1x%2 at %3,%4 is not inside its screen's "
-                          "%5x%6 at %7,%8")
-        .arg(frame.width())
-        .arg(frame.height())
-        .arg(frame.x())
-        .arg(frame.y())
-        .arg(room.width())
-        .arg(room.height())
-        .arg(room.x())
-        .arg(room.y());
+    return QStringLiteral("its frame on the screen, title bar included, ") + frameOutside(frame, room);
 }
 
 // Where the pictures go; with checkLayout every window drawn is also

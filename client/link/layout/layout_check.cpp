@@ -367,22 +367,26 @@ private:
 
 }  // namespace
 
+QString frameOutside(const QRect &frame, const QRect &room) {
+    return QStringLiteral("%1x%2 at %3,%4 is not inside its screen's %5x%6 at %7,%8")
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(room.width())
+        .arg(room.height())
+        .arg(room.x())
+        .arg(room.y());
+}
+
 QStringList layoutProblems(const QWidget *window, bool withFrame) {
     Checker checker(window);
     // A shown window lies wholly in the room its screen leaves windows.
     if (withFrame && window->isWindow() && window->isVisible()) {
         const QRect room = screenRoom(window), frame = window->frameGeometry();
         if (!room.isEmpty() && !room.contains(frame))
-            checker.problems << QStringLiteral("%1: its frame %2x%3 at %4,%5 is not inside its screen's %6x%7 at %8,%9")
-                                    .arg(describe(window, window->windowTitle()))
-                                    .arg(frame.width())
-                                    .arg(frame.height())
-                                    .arg(frame.x())
-                                    .arg(frame.y())
-                                    .arg(room.width())
-                                    .arg(room.height())
-                                    .arg(room.x())
-                                    .arg(room.y());
+            checker.problems << describe(window, window->windowTitle()) + QStringLiteral(": its frame ") +
+                                    frameOutside(frame, room);
     }
     for (const QWidget *w : window->findChildren<QWidget *>())
         if (w->isVisibleTo(window)) checker.check(w);

@@ -34,5 +34,9 @@ inline constexpr int kFewCharacters = 6;
 // withFrame false: the window's frame is not looked at (a caller that asks
 // the window system for the frame itself).
 QStringList layoutProblems(const QWidget *window, bool withFrame = true);
+// "WxH at X,Y is not inside its screen's WxH at X,Y": a frame outside the
+// room its screen leaves windows, as the layout check and the screenshot
+// program name it.
+QString frameOutside(const QRect &frame, const QRect &room);
 
 }  // namespace cv::client
