@@ -142,7 +142,16 @@ TEST_F(SlowedLogInTest, TheSitesUsersGetInAtNewAddressesDuringAFloodOfFreshIds) 
 // guess is told to come back, however often the owner logs in meanwhile at
 // its workstations (the addresses where it logged in before): its log-ins
 // hand the guessers no fresh tries.
+//
+// The delay runs from the last failure, on the server's clock: a guess
+// answered within the delay of the last failed guess's sending is one the
+// server took before the delay had passed, and is told to come back.  One
+// answered later (the owner's log-ins took that long on a busy machine)
+// may have been checked, and its wrong password is one more failure.
+// Had the owner's log-ins cleared the count, the first guesses after them
+// would be checked at once.
 TEST_F(SlowedLogInTest, TheOwnersLogInsHandGuessersNoFreshTries) {
+    using Clock = std::chrono::steady_clock;
     const struct {
         const char *user, *password;
         int ownerLogIns;  // at each of its two workstations, between the guesses
@@ -152,8 +161,10 @@ TEST_F(SlowedLogInTest, TheOwnersLogInsHandGuessersNoFreshTries) {
         SCOPED_TRACE(c.user);
         const std::vector<std::string> workstations{"127.0.0.1", "127.0.0.2"};
         for (const std::string &w : workstations) ASSERT_EQ(askFrom(w, c.user, logInRequest(c.user, c.password)), "ACK");
+        Clock::time_point lastFailureSent;
         for (int i = 0; i < LogInThrottle::kFreeFailures; ++i) {
             const std::string from = "127.0.11." + std::to_string(++guesser);
+            lastFailureSent = Clock::now();
             ASSERT_EQ(askFrom(from, c.user, logInRequest(c.user, "wrong1")), kWrongPassword);
         }
         for (int i = 0; i < c.ownerLogIns; ++i)
@@ -161,7 +172,15 @@ TEST_F(SlowedLogInTest, TheOwnersLogInsHandGuessersNoFreshTries) {
                 EXPECT_EQ(askFrom(w, c.user, logInRequest(c.user, c.password)), "ACK") << w << " " << i;
         for (int i = 0; i < 3; ++i) {
             const std::string from = "127.0.11." + std::to_string(++guesser);
-            EXPECT_EQ(askFrom(from, c.user, logInRequest(c.user, "wrong1")).rfind(kSlowed, 0), 0u) << from;
+            const Clock::time_point sent = Clock::now();
+            const std::string reply = askFrom(from, c.user, logInRequest(c.user, "wrong1"));
+            if (Clock::now() - lastFailureSent < LogInThrottle::kMaxDelay) {
+                EXPECT_EQ(reply.rfind(kSlowed, 0), 0u) << from << ": " << reply;
+            } else if (reply == kWrongPassword) {
+                lastFailureSent = sent;
+            } else {
+                EXPECT_EQ(reply.rfind(kSlowed, 0), 0u) << from << ": " << reply;
+            }
         }
     }
 }

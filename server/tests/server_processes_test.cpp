@@ -4,6 +4,7 @@
 // never only a runuser that may end before the server it forked.  And a
 // test program that leaves a server it started running fails at its end,
 // naming it, and leaves nothing behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,9 +34,23 @@ std::string bytesOf(const std::string &path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// A file of /proc/PID, or as much of it as was read before the process
+// ended: another test's process may end between the folder's listing and
+// the read, whose error an ifstream would throw.
+std::string procText(const std::string &path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    return text;
+}
+
 // The value of a "Name:\tvalue..." line of /proc/PID/status, its first word.
 std::string statusField(pid_t pid, const std::string &name) {
-    const std::string status = bytesOf("/proc/" + std::to_string(pid) + "/status");
+    const std::string status = procText("/proc/" + std::to_string(pid) + "/status");
     const size_t at = status.find("\n" + name + ":\t");
     if (at == std::string::npos) return "";
     const size_t from = at + name.size() + 3;
@@ -48,7 +63,7 @@ std::vector<pid_t> processesOn(const std::string &dir) {
     for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string line = bytesOf(entry.path().string() + "/cmdline");
+        std::string line = procText(entry.path().string() + "/cmdline");
         for (char &c : line)
             if (c == '\0') c = ' ';
         test::ProcessState s;
