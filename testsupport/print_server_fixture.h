@@ -38,6 +38,27 @@ inline constexpr const char *kChanger = "CHANGER";  // level 1, changes its pass
 inline constexpr const char *kChangerPassword = "Chang3r1";
 inline constexpr const char *kTemplatePassword = "Tmpl4site7";  // the site's, in cvprintserver.conf
 
+// The verifiers of the users every server test starts with, worked out once
+// here (FixtureUsers.TheirVerifiersAreThoseOfTheirPasswords checks them):
+// the library stores a verifier it is given as it is, where a password
+// costs a key derivation, a tenth of a second and several times that under
+// the sanitizers, six times over in each test's process.
+struct FixtureUser {
+    const char *id, *password, *verifier;
+};
+inline constexpr FixtureUser kFixtureUsers[] = {
+    {kTemplateAdmin, kTemplatePassword, "$I3Dlmb_r_"}, {kTemplateSuper, kTemplatePassword, "$dwFWaw2SO"},
+    {kTemplateUser, kTemplatePassword, "$og0-kIlwN"},  {kAdmin, kAdminPassword, "$ieycbcxJ3"},
+    {kClerk, kClerkPassword, "$pTnXVoyx-"},            {kChanger, kChangerPassword, "$6Y_uZyacU"},
+};
+// The verifier of a fixture user's password.
+inline std::string fixtureVerifier(const std::string &id) {
+    for (const FixtureUser &u : kFixtureUsers)
+        if (id == u.id) return u.verifier;
+    ADD_FAILURE() << id << " is no fixture user";
+    return std::string();
+}
+
 // The library, open on one data folder for the whole program.
 class LibraryEnvironment : public ::testing::Environment {
 public:
@@ -68,13 +89,13 @@ public:
             std::string userRights(kRightsLength, '1');
             userRights[right::kAboRh - 1] = '0';
             userRights[right::kActivityLog - 1] = '0';
-            addUser(kTemplateAdmin, kTemplatePassword, "0", defaultTemplateRights(kTemplateAdmin));
-            addUser(kTemplateSuper, kTemplatePassword, "0", defaultTemplateRights(kTemplateSuper));
-            addUser(kTemplateUser, kTemplatePassword, "0", userRights);
+            addUser(kTemplateAdmin, fixtureVerifier(kTemplateAdmin), "0", defaultTemplateRights(kTemplateAdmin));
+            addUser(kTemplateSuper, fixtureVerifier(kTemplateSuper), "0", defaultTemplateRights(kTemplateSuper));
+            addUser(kTemplateUser, fixtureVerifier(kTemplateUser), "0", userRights);
         }
-        addUser(kAdmin, kAdminPassword, "3", std::string(kRightsLength, '1'));
-        addUser(kClerk, kClerkPassword, "1", std::string(kRightsLength, '0'));
-        addUser(kChanger, kChangerPassword, "1", std::string(kRightsLength, '1'));
+        addUser(kAdmin, fixtureVerifier(kAdmin), "3", std::string(kRightsLength, '1'));
+        addUser(kClerk, fixtureVerifier(kClerk), "1", std::string(kRightsLength, '0'));
+        addUser(kChanger, fixtureVerifier(kChanger), "1", std::string(kRightsLength, '1'));
     }
     void TearDown() override {
         {

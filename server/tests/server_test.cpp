@@ -29,6 +29,13 @@ bool isError(const std::string &reply, const std::string &code) {
     return reply.rfind("ERR,\"" + code + "\"", 0) == 0;
 }
 
+// The fixture adds its users with verifiers worked out once: each is its
+// user's password's, so that each logs in with the password.
+TEST_F(ServerTest, TheFixtureUsersVerifiersAreThoseOfTheirPasswords) {
+    for (const FixtureUser &u : kFixtureUsers)
+        EXPECT_EQ(logIn(u.id, u.password), "ACK") << u.id << ": " << u.verifier << " is not its password's verifier";
+}
+
 TEST_F(ServerTest, MalformedAndUnknownRequests) {
     struct Case {
         std::string request;
