@@ -174,13 +174,11 @@ TEST_F(SlowedLogInTest, TheOwnersLogInsHandGuessersNoFreshTries) {
             const std::string from = "127.0.11." + std::to_string(++guesser);
             const Clock::time_point sent = Clock::now();
             const std::string reply = askFrom(from, c.user, logInRequest(c.user, "wrong1"));
-            if (Clock::now() - lastFailureSent < LogInThrottle::kMaxDelay) {
-                EXPECT_EQ(reply.rfind(kSlowed, 0), 0u) << from << ": " << reply;
-            } else if (reply == kWrongPassword) {
+            if (Clock::now() - lastFailureSent >= LogInThrottle::kMaxDelay && reply == kWrongPassword) {
                 lastFailureSent = sent;
-            } else {
-                EXPECT_EQ(reply.rfind(kSlowed, 0), 0u) << from << ": " << reply;
+                continue;
             }
+            EXPECT_EQ(reply.rfind(kSlowed, 0), 0u) << from << ": " << reply;
         }
     }
 }
