@@ -9,11 +9,10 @@
 // Contract.  At most `atOnce` checks run at a time (defaultAtOnce: half
 // the cores, at least one: a shift's log-ins at once still get in within
 // their wait, and the other half serves the workstations); a check waits
-// for its turn off the
-// library lock, and its connection holds no place from then until the
-// log-in is answered (the dispatcher tells the listener so, as for a
-// request waiting on a printer): the turns bound those log-ins.  The
-// waiting take their turns in this order:
+// for its turn off the library lock, and its connection holds no place
+// from then until the log-in is answered (the dispatcher tells the
+// listener so, as for a request waiting on a printer): the turns bound
+// those log-ins.  The waiting take their turns in this order:
 //
 //   the log-in                                        its turn
 //   ------------------------------------------------  ----------------------

@@ -38,11 +38,11 @@ inline constexpr const char *kChanger = "CHANGER";  // level 1, changes its pass
 inline constexpr const char *kChangerPassword = "Chang3r1";
 inline constexpr const char *kTemplatePassword = "Tmpl4site7";  // the site's, in cvprintserver.conf
 
-// The verifiers of the users every server test starts with, worked out once
-// here (FixtureUsers.TheirVerifiersAreThoseOfTheirPasswords checks them):
-// the library stores a verifier it is given as it is, where a password
-// costs a key derivation, a tenth of a second and several times that under
-// the sanitizers, six times over in each test's process.
+// The verifiers of the users every server test starts with, worked out
+// once here (ServerTest.TheFixtureUsersVerifiersAreThoseOfTheirPasswords
+// checks them): the library stores a verifier it is given as it is, where
+// a password costs a key derivation, a tenth of a second and several times
+// that under the sanitizers, six times over in each test's process.
 struct FixtureUser {
     const char *id, *password, *verifier;
 };
