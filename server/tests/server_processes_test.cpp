@@ -29,15 +29,10 @@ namespace {
 
 namespace test = cv::test;
 
+// A file's bytes, or as many as were read: a file of /proc/PID ends early
+// when another test's process ends between the folder's listing and the
+// read, whose error an ifstream would throw.
 std::string bytesOf(const std::string &path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// A file of /proc/PID, or as much of it as was read before the process
-// ended: another test's process may end between the folder's listing and
-// the read, whose error an ifstream would throw.
-std::string procText(const std::string &path) {
     std::string text;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return text;
@@ -50,7 +45,7 @@ std::string procText(const std::string &path) {
 
 // The value of a "Name:\tvalue..." line of /proc/PID/status, its first word.
 std::string statusField(pid_t pid, const std::string &name) {
-    const std::string status = procText("/proc/" + std::to_string(pid) + "/status");
+    const std::string status = bytesOf("/proc/" + std::to_string(pid) + "/status");
     const size_t at = status.find("\n" + name + ":\t");
     if (at == std::string::npos) return "";
     const size_t from = at + name.size() + 3;
@@ -63,7 +58,7 @@ std::vector<pid_t> processesOn(const std::string &dir) {
     for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string line = procText(entry.path().string() + "/cmdline");
+        std::string line = bytesOf(entry.path().string() + "/cmdline");
         for (char &c : line)
             if (c == '\0') c = ' ';
         test::ProcessState s;
