@@ -2,7 +2,7 @@
 // Another system account for a test that runs as root: the print server's
 // account and a workstation's operator are two accounts on a site, and
 // what one writes the other must still read.  The accounts are the host's
-// own ("daemon", "nobody"); a group is given to a process, never added to
+// own ("daemon", "nobody", "bin", "games"); a group is given to a process, never added to
 // the host's group file, so a test changes nothing on the host.
 //
 //   std::string out = asAccount(kOperatorAccount, [&] { return ...; });
@@ -35,6 +35,12 @@ struct Account {
 // the data folder's) and an operator who joined that group.
 inline const Account kServerAccount{"daemon", {"daemon"}};
 inline const Account kOperatorAccount{"nobody", {"nogroup", "daemon"}};
+// A second operator of the same group: what one operator writes in the
+// files the group shares must never steer another's log-in or the server.
+inline const Account kSecondOperatorAccount{"bin", {"bin", "daemon"}};
+// A local account outside the data folder's group: it reaches nothing of
+// the site's, but may make what any account may make (in /dev/shm, /tmp).
+inline const Account kOutsideAccount{"games", {"games"}};
 
 inline gid_t groupId(const char *name) {
     const group *g = getgrnam(name);
