@@ -48,7 +48,8 @@ struct KeptDisplay {
     QMessageBox *in = nullptr;          // the innermost box that holds
     KeptKeys::Window window = nullptr;  // its window: the box shows what is kept there
     bool namesThem = false;             // as not used there (KeptKeys::keysGoBack)
-    QString as;                         // its informative text, %1 the kept scans
+    QString as;                         // its informative text: %1 the kept scans (namesThem: %1 what to do
+                                        // with them, againWords, and %2 the kept scans)
 };
 
 KeptDisplay &display() {
@@ -74,12 +75,26 @@ WindowScans windowScans(const QWidget *window) {
 
 const QWidget *windowOf(const QWidget *widget) { return widget ? widget->window() : nullptr; }
 
+// What a box that names kept text as not used asks the operator to do with
+// it: a scanner's ISBT 128 data begins with "=" or "&", and is scanned
+// again; any other text was typed by a person, who types it again.
+QString againWords(const QStringList &kept) {
+    const bool scans = std::any_of(kept.begin(), kept.end(),
+                                   [](const QString &k) { return k.startsWith(u'=') || k.startsWith(u'&'); });
+    const bool typed = std::any_of(kept.begin(), kept.end(),
+                                   [](const QString &k) { return !k.startsWith(u'=') && !k.startsWith(u'&'); });
+    if (scans && typed) return QStringLiteral("scan or type them again");
+    return scans ? QStringLiteral("scan it again") : QStringLiteral("type it again");
+}
+
 void showKept() {
     const KeptDisplay &s = display();
     if (!s.in) return;
     QStringList all;
     for (const std::u16string &scan : keptKeys().shown(s.window)) all << qs(scan);
-    if (!all.isEmpty()) s.in->setInformativeText(s.as.arg(all.join(QStringLiteral(", "))));
+    if (all.isEmpty()) return;
+    const QString joined = all.join(QStringLiteral(", "));
+    s.in->setInformativeText(s.namesThem ? s.as.arg(againWords(all), joined) : s.as.arg(joined));
 }
 
 // A scan ended at a box that names it as not used is refused now: the
@@ -453,7 +468,7 @@ BoxAnswer realBox(QWidget *parent, BoxKind kind, const QString &text, BoxButtons
             // elsewhere the box names them as not used, once.
             const bool goBack = KeptKeys::keysGoBack(windowScans(windowOf(parent)));
             BoxHold hold(&box, windowOf(parent), !goBack,
-                         !goBack ? QStringLiteral("Typed meanwhile, not used here; scan it again afterwards: %1")
+                         !goBack ? QStringLiteral("Typed meanwhile, not used here; %1 afterwards: %2")
                          : asks  ? QStringLiteral("Typed while this question is open, kept for after the answer: %1")
                                  : QStringLiteral("Typed meanwhile, kept for after this message: %1"));
             answer = box.exec();
