@@ -41,6 +41,8 @@ DonationNumberScan::DonationNumberScan(QWidget *window, const Fields &fields, st
 DonationNumberScan::DonationNumberScan(QWidget *window, const ScanFields &fields)
     : QObject(window), window_(window), byIdentifier_(true), scanFields_(fields) {
     for (QLineEdit *field : parts()) field->installEventFilter(this);
+    // A scan held at a button or a list is read as in a field.
+    readScansAt(window, [this](const QString &scan) { tell(readByIdentifier(nullptr, scan)); });
 }
 
 QList<QLineEdit *> DonationNumberScan::parts() const {
@@ -160,11 +162,16 @@ bool DonationNumberScan::finish() {
         }
     }
     if (refusals.isEmpty()) return true;
-    playCloseSound();
-    showBox(window_, BoxKind::kError, refusals.join(QLatin1Char('\n')));
+    tell(refusals);
     focusForCheck(at);
     at->selectAll();
     return false;
+}
+
+void DonationNumberScan::tell(const QStringList &refusals) {
+    if (refusals.isEmpty()) return;
+    playCloseSound();
+    showBox(window_, BoxKind::kError, refusals.join(QLatin1Char('\n')));
 }
 
 QStringList DonationNumberScan::readByIdentifier(QLineEdit *at, const QString &scan) {

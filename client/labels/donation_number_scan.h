@@ -18,10 +18,10 @@
 //   that the next scan there replaces it), and the window takes it
 //   (taken).  A window without a flags field takes the number without its
 //   flags: its labels carry flags of their own;
-// - a text that is no donation number is refused with the sound and the
-//   scan's own message ("... is not a valid Donation Identification
-//   Number."), the fields as they were before the "=", the focus back in
-//   its field.
+// - a text that is no donation number is refused with the sound and a
+//   box that names it whole, as scanned ("=W0001261234 is not a valid
+//   Donation Identification Number."), the fields as they were before the
+//   "=", the focus back in its field.
 // A window whose donation number and product code are each one field
 // (Match Unit / Intended Recipient) reads a scan by its data identifiers,
 // as the main window does (scanKind), wherever it is typed there: into
@@ -39,7 +39,9 @@
 // one: any other text there (a line a person begins with "=") goes in as
 // typed, with no box.  No part moves on by itself there, so
 // the key that ends the scan then does what it does in the field: the
-// scanner's Tab moves on to the next field, its Enter stays.
+// scanner's Tab moves on to the next field, its Enter stays.  A scan held
+// at a button or a list of the window (refuseScansAtControls) is read the
+// same way (readScansAt), the focus staying there.
 // A box names a refused scan whole, as it was scanned, its "=" included.
 // Built after the parts' leaving checks (onLeaving), so that the scan is in
 // its fields before they look at them.
@@ -82,8 +84,11 @@ private:
     // Reads the scan into the fields; false when it was refused (or none
     // was under way).
     bool finish();
-    // The scan's structures into their fields; the refusals' messages.
+    // The scan's structures into their fields (at: the field it was typed
+    // into; null at a control); the refusals' messages.
     QStringList readByIdentifier(QLineEdit *at, const QString &scan);
+    // The refusals in one box, with the sound.
+    void tell(const QStringList &refusals);
 
     QWidget *window_;
     Fields fields_;

@@ -278,6 +278,62 @@ private slots:
         QVERIFY2(w->isVisible(), "the scan's Enter closed the window");
     }
 
+    // Match Unit reads a scan by its data identifier at its buttons, its
+    // printer list and its birth date too: Tab through the window, a
+    // scanner's donation number or one of the demo's product codes at each
+    // control that takes no text (or no scan) goes into its field, with no
+    // box; nothing is pressed or chosen, the focus stays, nothing prints.
+    // A scan the window does not read is named there as scanned; a
+    // person's text and Tab at a button is refused as at any window.
+    void matchUnitReadsAScanAtEachControl() {
+        const int jobsBefore = site_.jobsPrinted();
+        std::unique_ptr<QDialog> w = shown(opening<TmatchUnitIntendedRec>());
+        auto *match = qobject_cast<TmatchUnitIntendedRec *>(w.get());
+        QStringList statesBefore;
+        for (const QAbstractButton *b : w->findChildren<QAbstractButton *>()) statesBefore << QString::number(b->isChecked());
+        for (const QComboBox *list : w->findChildren<QComboBox *>()) statesBefore << QString::number(list->currentIndex());
+        const QStringList products{"E0002V00", "E0007V00", "E0008VAb", "E0004V00"};
+        const QStringList numbers{"=W12342600012300", "=W12342600012401", "=W12342600012502", "=W12342600012603"};
+        QStringList problems;
+        QList<QWidget *> reached;
+        for (int tabs = 0; tabs < 60; ++tabs) {
+            QWidget *at = QApplication::focusWidget();
+            const bool control = !qobject_cast<QLineEdit *>(at);
+            if (control && !reached.contains(at)) {
+                const int n = int(reached.size());
+                reached << at;
+                ui_.clear();
+                const bool product = n % 2 == 1;
+                const QString scan = product ? "=<" + products[(n / 2) % products.size()] : numbers[(n / 2) % numbers.size()];
+                typeAsKeyboard(scan + "\n");
+                const QString field = product ? match->edtProductCode->text() : "=" + match->edtDIN->text().left(15);
+                if (field != scan.mid(product ? 2 : 0)) problems << scan + " at " + at->objectName() + ": " + field;
+                if (!ui_.boxes.isEmpty()) problems << ui_.boxes;
+                if (QApplication::focusWidget() != at) problems << "the focus left " + at->objectName();
+            }
+            cv::client::test::pressTab();
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        QVERIFY2(reached.size() >= 7, "Tab reached too few controls");
+        QVERIFY(reached.contains(match->cbPrinters));
+        QVERIFY(reached.contains(match->dtpBirthDate));
+        // What the window does not read, named as scanned; a person's text.
+        QVERIFY(tabTo(match, "Print"));
+        ui_.clear();
+        typeAsKeyboard(QStringLiteral("=%6200\n"));
+        typeAsKeyboard(QStringLiteral("DOE JOHN\t"), kPersonsPaceMs);
+        QCOMPARE(ui_.boxes,
+                 (QStringList{"=%6200 is no Donation Identification Number or Product Code, the scans this window reads.",
+                              refusedAt("DOE JOHN", "the button \"Print\"")}));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(match->btnPrint));
+        QStringList statesAfter;
+        for (const QAbstractButton *b : w->findChildren<QAbstractButton *>()) statesAfter << QString::number(b->isChecked());
+        for (const QComboBox *list : w->findChildren<QComboBox *>()) statesAfter << QString::number(list->currentIndex());
+        QCOMPARE(statesAfter, statesBefore);
+        QVERIFY2(w->isVisible(), "a scan closed the window");
+        QCOMPARE(site_.jobsPrinted(), jobsBefore);
+    }
+
     // The donation number window after a scan: a cue names the number
     // taken and that OK (Enter) uses it; a second scan changes it; the
     // window still shows every text whole; Enter then closes the window

@@ -63,6 +63,12 @@ QHash<KeptKeys::Window, TypedMeanwhile> &receivers() {
     return r;
 }
 
+// The windows that read a scan held at one of their controls.
+QHash<const QWidget *, std::function<void(const QString &)>> &scanReaders() {
+    static QHash<const QWidget *, std::function<void(const QString &)>> r;
+    return r;
+}
+
 // The dynamic property that marks a window the operator scans at while
 // another takes scans.
 constexpr const char *kScannedAtProperty = "cvScannedAt";
@@ -232,21 +238,37 @@ QString controlNamed(const QWidget *control) {
         if (qobject_cast<const QRadioButton *>(b)) return QStringLiteral("the option ") + caption(b->text());
         return QStringLiteral("the button ") + caption(b->text());
     }
-    // A list or a grid is named by its label, or by the group it sits in.
-    QString label;
-    for (const QWidget *w = control; w && !w->isWindow() && label.isEmpty(); w = w->parentWidget()) {
-        for (const QLabel *l : w->window()->findChildren<const QLabel *>())
-            if (l->buddy() == w) label = l->text();
-        for (const QFormLayout *form : w->window()->findChildren<const QFormLayout *>())
-            if (auto *l = qobject_cast<const QLabel *>(form->labelForField(const_cast<QWidget *>(w))))
-                label = l->text();
-        if (auto *group = qobject_cast<const QGroupBox *>(w); group && label.isEmpty()) label = group->title();
+    // A list, a grid or a field is named by its label (a form's row may
+    // hold it beside other controls), or by the group it sits in; its label
+    // with the group's title where a group holds it (a date's "Select Date"
+    // in "Birth Date" or in "Collection Date").
+    QString label, group;
+    for (const QWidget *w = control; w && !w->isWindow(); w = w->parentWidget()) {
+        if (label.isEmpty()) {
+            for (const QLabel *l : w->window()->findChildren<const QLabel *>())
+                if (l->buddy() == w) label = l->text();
+            for (const QFormLayout *form : w->window()->findChildren<const QFormLayout *>())
+                for (int row = 0; row < form->rowCount(); ++row) {
+                    QLayoutItem *field = form->itemAt(row, QFormLayout::FieldRole);
+                    QLayoutItem *caption = form->itemAt(row, QFormLayout::LabelRole);
+                    const QLayout *beside = field ? field->layout() : nullptr;
+                    const bool here =
+                        field && (field->widget() == w || (beside && beside->indexOf(const_cast<QWidget *>(w)) >= 0));
+                    if (auto *l = here && caption ? qobject_cast<const QLabel *>(caption->widget()) : nullptr)
+                        label = l->text();
+                }
+        }
+        if (auto *box = qobject_cast<const QGroupBox *>(w); box && group.isEmpty()) group = box->title();
     }
+    if (label.isEmpty()) label = std::exchange(group, QString());
     const bool grid = qobject_cast<const QTableView *>(control) != nullptr;
     const bool list = qobject_cast<const QComboBox *>(control) || qobject_cast<const QAbstractItemView *>(control);
-    if (!grid && !list) return QStringLiteral("no field");
-    const QString kind = grid ? QStringLiteral("grid") : QStringLiteral("list");
-    return label.isEmpty() ? QStringLiteral("a ") + kind : QStringLiteral("the %1 %2").arg(kind, caption(label));
+    const bool field = qobject_cast<const QAbstractSpinBox *>(control) != nullptr;
+    if (!grid && !list && !field) return QStringLiteral("no field");
+    const QString kind = grid ? QStringLiteral("grid") : list ? QStringLiteral("list") : QStringLiteral("field");
+    if (label.isEmpty()) return QStringLiteral("a ") + kind;
+    const QString named = QStringLiteral("the %1 %2").arg(kind, caption(label));
+    return group.isEmpty() || group == label ? named : named + QStringLiteral(" in ") + caption(group);
 }
 
 // The printable keys that reach a control of a label or administration
@@ -263,6 +285,11 @@ QString controlNamed(const QWidget *control) {
 //   key with Ctrl, Alt or Meta) shows that a person typed: the held keys
 //   go to their control as typed, in order (a list's type-ahead chooses as
 //   usual), and then what ended the hold acts as usual.  No box, no sound.
+// - A date, time or number field and a list one may type into take text,
+//   but never a scan: no character of their own begins with "=" or "&", with
+//   which an ISBT 128 scan begins.  Such a key there begins a hold as at a
+//   control that takes no text (the focus is left there when their
+//   drop-down closes), and what ends it decides as above.
 // - The focus leaving as another window opens over the control (a box)
 //   ends a hold that may be a scan cut short: it is refused as at Enter.
 // - Shift and the other keys that only change the next key neither are
@@ -299,8 +326,8 @@ protected:
         // Another hold (a box, a print's wait) takes the keys.
         if (keptKeys().holds() > (holding_ ? 1 : 0)) return false;
         if (holding_ && widget != control_) letGo();
-        if (takesText(widget)) return false;
         const auto *key = static_cast<QKeyEvent *>(event);
+        if (takesText(widget) && !holding_ && !scanBeginsAt(widget, key)) return false;
         const bool pending = holding_;
         const KeyRole role = keyRole(key, pending);
         // Shift around a scan's capital goes on to the control, which does
@@ -344,10 +371,19 @@ private:
     static bool watchedWindow(const QWidget *window) {
         return qobject_cast<const QDialog *>(window) && !qobject_cast<const QMessageBox *>(window);
     }
+    // A key that begins a scan where text is taken but no scan is.
+    static bool scanBeginsAt(const QWidget *widget, const QKeyEvent *key) {
+        if (key->text() != QStringLiteral("=") && key->text() != QStringLiteral("&")) return false;
+        const auto *list = qobject_cast<const QComboBox *>(widget->parentWidget());
+        return qobject_cast<const QAbstractSpinBox *>(widget) || qobject_cast<const QComboBox *>(widget) ||
+               (list && list->lineEdit() == widget);
+    }
     void begin(QWidget *control) {
         control_ = control;
         window_ = control->window();
-        named_ = controlNamed(control);
+        // An editable list's own edit is named as the list.
+        const auto *list = qobject_cast<const QComboBox *>(control->parentWidget());
+        named_ = controlNamed(list && list->lineEdit() == control ? list : control);
         during_ = QStringLiteral("the focus was on ") + named_;
         holding_ = true;
         keptKeys().beginHold();
@@ -400,6 +436,14 @@ private:
         if (scan) {
             QString text;
             for (const auto &key : held) text += key->text();
+            // An ISBT 128 scan at a window that reads scans by what they are.
+            const std::function<void(const QString &)> read = scanReaders().value(window.data());
+            if (read && (text.startsWith(u'=') || text.startsWith(u'&'))) {
+                keptKeys().endHold();
+                handOverIfLast(window, during_);
+                read(text);
+                return;
+            }
             keptKeys().type(window.data(), us(text));
             keptKeys().endScan();
         } else if (control) {
@@ -498,6 +542,12 @@ void setScanReceiver(const QWidget *window, TypedMeanwhile take) {
 }
 
 void markScannedAt(QWidget *window) { window->setProperty(kScannedAtProperty, true); }
+
+void readScansAt(QWidget *window, std::function<void(const QString &scan)> read) {
+    if (!scanReaders().contains(window))
+        QObject::connect(window, &QObject::destroyed, qApp, [window] { scanReaders().remove(window); });
+    scanReaders().insert(window, std::move(read));
+}
 
 bool takesText(const QWidget *control) {
     if (!control || !control->isEnabled()) return false;
