@@ -243,7 +243,7 @@ QString controlNamed(const QWidget *control) {
     // with the group's title where a group holds it (a date's "Select Date"
     // in "Birth Date" or in "Collection Date").
     QString label, group;
-    for (const QWidget *w = control; w && !w->isWindow(); w = w->parentWidget()) {
+    for (const QWidget *w = control; w && !w->isWindow() && group.isEmpty(); w = w->parentWidget()) {
         if (label.isEmpty()) {
             for (const QLabel *l : w->window()->findChildren<const QLabel *>())
                 if (l->buddy() == w) label = l->text();
