@@ -90,9 +90,10 @@ inline void clickCell(QTableWidget *grid, int row, int column) {
     return QTest::qWaitFor([&open] { return !open || !open->isVisible(); }, cv::test::kGenerousWaitMs);
 }
 
-// Where the keyboard's keys go now: the control with the focus in the open
-// modal window, else in the active window.
+// Where the keyboard's keys go now: the open list or menu, else the control
+// with the focus in the open modal window, else in the active window.
 inline QWidget *keysGoTo() {
+    if (QWidget *popup = QApplication::activePopupWidget()) return popup->focusWidget() ? popup->focusWidget() : popup;
     if (QWidget *modal = QApplication::activeModalWidget()) return modal->focusWidget() ? modal->focusWidget() : modal;
     return QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
 }

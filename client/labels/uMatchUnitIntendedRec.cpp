@@ -36,9 +36,6 @@ TmatchUnitIntendedRec::TmatchUnitIntendedRec(QWidget *parent)
     // The number's own rule comes with the sound, then the double quote.
     checkOnLeaving(edtDIN, dinCaption, frame::selfNamed(&additional::checkMatchDin), true);
     checkReservedOnLeaving(edtDIN, dinCaption);
-    // A scanned number, its "=" first, is taken whole; the rule above checks
-    // what was typed.
-    new DonationNumberScan(this, edtDIN);
     edtProductCode = edit("edtProductCode", 8, false);
     checkOnLeaving(edtProductCode, QStringLiteral("Product Code"), frame::selfNamed(&additional::checkMatchProduct),
                    true);
@@ -50,6 +47,12 @@ TmatchUnitIntendedRec::TmatchUnitIntendedRec(QWidget *parent)
     edtPatientID = edit("edtPatientID", 18, true, "Patient ID Number");
     edtIntendedRec1 = edit("edtIntendedRec1", 60, true, "Intended Recipient Line 1");
     edtIntendedRec2 = edit("edtIntendedRec2", 60, true, "Intended Recipient Line 2");
+    // A scan typed anywhere here is read by its data identifiers: a number
+    // whole into its field, a product code into its own; the rules above
+    // check what was typed.
+    new DonationNumberScan(this, {edtDIN, edtProductCode,
+                                  {edtMatchUnit1, edtMatchUnit2, edtPatientName, edtPatientID, edtIntendedRec1,
+                                   edtIntendedRec2}});
     auto *form = new QFormLayout;
     form->addRow(dinCaption, edtDIN);
     form->addRow(QStringLiteral("Product Code"), edtProductCode);

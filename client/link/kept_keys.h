@@ -22,8 +22,9 @@
 //   (kept during a label dialog's print, or scan mode is off by then) they
 //   are refused, with one message that names them.
 // - The keys that reach a control of a label or administration window that
-//   takes no text (a button, a list, a check box, a grid) are held in a
-//   hold of its own.  Ended by Enter or Tab they were a scan: only then are
+//   takes no text (a button, a list, a check box, a grid), and a scan's "="
+//   or "&" that reaches a date field or a list one types into, are held in
+//   a hold of its own.  Ended by Enter or Tab they were a scan: only then are
 //   they kept, refused and named, and that Enter presses no button.  Ended
 //   any other way (a click, an arrow) they were a person's: they are never
 //   kept, and go to the control as typed (ui_services.h,

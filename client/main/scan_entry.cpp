@@ -1,5 +1,6 @@
 #include "client/main/scan_entry.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -35,6 +36,41 @@ BoxKind boxKind(ScanBox kind) {
 }
 
 }  // namespace
+
+// In scan mode, the first key of a scan that reaches a control of the
+// window that takes no text moves the focus to the scan box and is typed
+// there (scan_entry.h).
+class ScanEntry::ScanKeysToBox : public QObject {
+public:
+    explicit ScanKeysToBox(ScanEntry *entry) : QObject(entry), entry_(entry) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+        auto *control = qobject_cast<QWidget *>(watched);
+        QLineEdit *box = entry_->edtScan;
+        if (!control || control == box || !box->isEnabled() || !entry_->ChkBoxScan->isChecked()) return false;
+        if (control->window() != entry_->window_ || QApplication::activePopupWidget()) return false;
+        // Only the key's first receiver: the control with the focus.
+        if (control != QApplication::focusWidget() || takesText(control)) return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0) return false;
+        const QString text = key->text();
+        if (text.isEmpty() || !text.at(0).isPrint() || text.at(0).isSpace()) return false;
+        // No shortcut acts on it: it comes as a key press, taken below.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        box->setFocus(Qt::OtherFocusReason);
+        QKeyEvent typed(QEvent::KeyPress, key->key(), key->modifiers(), text, key->isAutoRepeat(), key->count());
+        QCoreApplication::sendEvent(box, &typed);
+        return true;
+    }
+
+private:
+    ScanEntry *entry_;
+};
 
 void setSpecialStatementsPrompt(SpecialStatementsPrompt prompt) { statementsPrompt() = std::move(prompt); }
 
@@ -124,6 +160,8 @@ ScanEntry::ScanEntry(TCVSolvaneClientMain *window, std::function<void()> redraw)
     connect(btnScan, &QPushButton::clicked, this, &ScanEntry::btnScanClick);
     connect(edtScan, &QLineEdit::returnPressed, this, &ScanEntry::btnScanClick);
     edtScan->installEventFilter(this);
+    toBox_ = new ScanKeysToBox(this);
+    qApp->installEventFilter(toBox_);
 }
 
 ScanEntry::~ScanEntry() { setScanReceiver(window_, nullptr); }

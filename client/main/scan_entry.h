@@ -7,6 +7,16 @@
 // while a box of the decoding (or of any other step, a print's included) is
 // open, or while a label is being printed, is kept and decoded after the
 // box closes and the print has its answer, in the order scanned.  A
+// In scan mode a scan reaches the scan box wherever the window's focus was
+// left: a list closed by Escape or by a click beside it keeps the focus,
+// where a list's type-ahead would take a scan's keys and its Enter would do
+// nothing, and a menu closed by Escape leaves the menu bar taking keys
+// (letters open its menus, Enter the menu shown).  So a scan's first key
+// that reaches a control of the window that takes no text (a list, the
+// menu bar, a button, a check box) puts the focus in the scan box and goes
+// there, and the rest of the scan follows it.  A key that types nothing
+// (an arrow, Escape, Space, Enter alone, a key with Ctrl or Alt) acts at
+// the control as usual.  A
 // log-out ends the operator's scans: the scan box is emptied, waiting scans
 // are dropped, and a scan whose box was open at the idle log-out leaves the
 // label as it was before it, opening nothing more, but for the changes its
@@ -89,6 +99,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Watches the keys the window's controls get (an application filter:
+    // the menu bar and the lists' keys never pass the window's own).
+    class ScanKeysToBox;
+    ScanKeysToBox *toBox_ = nullptr;
     void showDivisions();
     // Decodes the waiting scans in order, unless a decoding is running
     // already (it takes them when its question is answered).

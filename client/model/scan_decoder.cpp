@@ -214,6 +214,21 @@ std::vector<std::u16string_view> scanStructures(std::u16string_view scan) {
     return out;
 }
 
+ScanKind scanKind(std::u16string_view s) {
+    const std::u16string_view id = s.substr(0, 2);
+    if (id.size() < 2) return ScanKind::kUnknown;
+    if (id[0] == u'=' && (isDigit(id[1]) || isUpper(id[1]))) return ScanKind::kDonationNumber;
+    if (id == u"=*" || id == u"&*") return ScanKind::kCollectionDate;
+    if (id == u"=>" || id == u"&>") return ScanKind::kExpirationDate;
+    if (id == u"=%") return ScanKind::kBloodGroup;
+    if (id == u"=<") return ScanKind::kProduct;
+    if (id == u"&(") return ScanKind::kNCode;
+    if (id == u"=\\") return ScanKind::kRedCellAntigens;
+    if (id == u"&{") return ScanKind::kHLA;
+    if (id == u"=+") return ScanKind::kPassedOver;
+    return ScanKind::kUnknown;
+}
+
 int decodeScan(std::u16string_view scan, const ScanOptions &options, LabelState &label, ScanPorts &ports) {
     const int n = countChar(scan, u'=') + countChar(scan, u'&');
     if (n == 0 || (scan[0] != u'=' && scan[0] != u'&')) {
@@ -221,25 +236,20 @@ int decodeScan(std::u16string_view scan, const ScanOptions &options, LabelState 
         return n;
     }
     for (const std::u16string_view s : scanStructures(scan)) {
-        const std::u16string_view id = s.substr(0, 2);
-        if (id.size() == 2 && id[0] == u'=' && (isDigit(id[1]) || isUpper(id[1])))
-            decodeDonationNumber(s, label, ports);
-        else if (id == u"=*" || id == u"&*")
-            decodeDate(s, true, label, ports);
-        else if (id == u"=>" || id == u"&>")
-            decodeDate(s, false, label, ports);
-        else if (id == u"=%")
-            decodeBloodGroup(s, options, label, ports);
-        else if (id == u"=<")
-            decodeProduct(s, options, label, ports);
-        else if (id == u"&(")
-            decodeNCode(s, label, ports);
-        else if (id == u"=\\")
-            decodeRedCellAntigens(s, label, ports);
-        else if (id == u"&{")
-            decodeHLA(s, label, ports);
-        else if (id != u"=+")
+        switch (scanKind(s)) {
+        case ScanKind::kDonationNumber: decodeDonationNumber(s, label, ports); break;
+        case ScanKind::kCollectionDate: decodeDate(s, true, label, ports); break;
+        case ScanKind::kExpirationDate: decodeDate(s, false, label, ports); break;
+        case ScanKind::kBloodGroup: decodeBloodGroup(s, options, label, ports); break;
+        case ScanKind::kProduct: decodeProduct(s, options, label, ports); break;
+        case ScanKind::kNCode: decodeNCode(s, label, ports); break;
+        case ScanKind::kRedCellAntigens: decodeRedCellAntigens(s, label, ports); break;
+        case ScanKind::kHLA: decodeHLA(s, label, ports); break;
+        case ScanKind::kPassedOver: break;
+        case ScanKind::kUnknown:
             ports.message(ScanBox::kWarning, false, std::u16string(scan) + u" is an unknown data structure.");
+            break;
+        }
     }
     return n;
 }

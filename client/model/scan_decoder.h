@@ -112,6 +112,23 @@ struct DonationNumberParts {
 std::optional<DonationNumberParts> donationNumberParts(std::u16string_view s);
 std::u16string notADonationNumberMessage(std::u16string_view s);
 
+// What a structure is by its data identifier (its first two characters),
+// as decodeScan reads it and as the label windows that take scans read
+// them.  kPassedOver: "=+", which the label takes nothing from.
+enum class ScanKind {
+    kDonationNumber,   // "=" and a digit or an upper-case letter
+    kCollectionDate,   // "=*", "&*"
+    kExpirationDate,   // "=>", "&>"
+    kBloodGroup,       // "=%"
+    kProduct,          // "=<"
+    kNCode,            // "&("
+    kRedCellAntigens,  // "=" and a backslash
+    kHLA,              // "&{"
+    kPassedOver,       // "=+"
+    kUnknown,
+};
+ScanKind scanKind(std::u16string_view structure);
+
 // Decodes every structure of scan into label; returns the number of
 // structures ("=" and "&" counted), the window's gScanStructCount.
 int decodeScan(std::u16string_view scan, const ScanOptions &options, LabelState &label, ScanPorts &ports);

@@ -164,13 +164,13 @@ private slots:
                                                     << "";
         QTest::newRow("Unit ID Set, a letter in the flags")
             << opening<TunitIDSet>() << "=W0001261234560A\n" << 0 << unit << untouched << "edtFIN"
-            << "W0001261234560A is not a valid Donation Identification Number.";
+            << "=W0001261234560A is not a valid Donation Identification Number.";
         QTest::newRow("Unit ID Set, a facility beginning with O")
             << opening<TunitIDSet>() << "=O00012612345600\n" << 0 << unit << untouched << "edtFIN"
-            << "O00012612345600 is not a valid Donation Identification Number.";
+            << "=O00012612345600 is not a valid Donation Identification Number.";
         QTest::newRow("Unit ID Set, cut short")
             << opening<TunitIDSet>() << "=W0001261234\n" << 0 << unit << untouched << "edtFIN"
-            << "W0001261234 is not a valid Donation Identification Number.";
+            << "=W0001261234 is not a valid Donation Identification Number.";
         QTest::newRow("Donation number window, flags")
             << opening<TDIN_ColFac>() << "=W00002612345601\n" << 0 << din
             << QStringList{"W0000", "26", "123456", "01"} << "edtFIN" << "";
@@ -209,8 +209,14 @@ private slots:
     // field: a scan there, its "=" first, is taken whole, with its flags and
     // check character, and no box; the scanner's Tab moves on, so that the
     // product code and the line typed after it land in their fields.  A
-    // misread is refused in the scan's words, the field as it was; a number
-    // typed without "=" meets the field's own check as it is left.
+    // misread is refused in a box that names it as scanned, the field as it
+    // was; a number typed without "=" meets the field's own check as it is
+    // left.  A scan is read by its data identifier wherever it is typed in
+    // the window: the demo's product codes go whole into Product Code from
+    // the number's field (where the number's Enter left the focus), from
+    // Product Code itself and from an empty line, the number staying; a
+    // scan of another kind is named as scanned; a person's "=" in a line
+    // is the person's text.
     void matchUnitTakesAScannedDonationNumber_data() {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QStringList>("values");  // DIN, product code, Match Unit Line 1
@@ -226,7 +232,31 @@ private slots:
         QTest::newRow("scanned without flags") << "=W123426000123\n" << QStringList{"W123426000123", "", ""}
                                                << "edtDIN" << "";
         QTest::newRow("a misread") << "=W1234260001230A\t" << QStringList{"", "", ""} << "edtDIN"
-                                   << "W1234260001230A is not a valid Donation Identification Number.";
+                                   << "=W1234260001230A is not a valid Donation Identification Number.";
+        QTest::newRow("a product after the number's Enter")
+            << "=W12342600012300\n=<E0002V00\n" << QStringList{"W123426000123003", "E0002V00", ""} << "edtDIN"
+            << "";
+        QTest::newRow("a product scanned into Product Code")
+            << "=W12342600012300\t=<E0008VAb\n" << QStringList{"W123426000123003", "E0008VAb", ""}
+            << "edtProductCode" << "";
+        QTest::newRow("a product into Product Code, then Tab")
+            << "\t=<E0002V00\tJANE DOE" << QStringList{"", "E0002V00", "JANE DOE"} << "edtMatchUnit1" << "";
+        QTest::newRow("a product into an empty line")
+            << "\t\t=<E0007V00\n" << QStringList{"", "E0007V00", ""} << "edtMatchUnit1" << "";
+        QTest::newRow("a number and a product in one scan")
+            << "=W12342600012300=<E0002V00\n" << QStringList{"W123426000123003", "E0002V00", ""} << "edtDIN" << "";
+        QTest::newRow("a number into Product Code after a product")
+            << "\t=<E0002V00\n=W12342600012301\n" << QStringList{"W123426000123013", "E0002V00", ""}
+            << "edtProductCode" << "";
+        QTest::newRow("a misread product") << "=<E0002V\n" << QStringList{"", "", ""} << "edtDIN"
+                                           << "=<E0002V is not a valid Product Code.";
+        QTest::newRow("a blood group")
+            << "\t=%6200\n" << QStringList{"", "", ""} << "edtProductCode"
+            << "=%6200 is no Donation Identification Number or Product Code, the scans this window reads.";
+        QTest::newRow("a person's = in a line")
+            << "\t\t2 = 1 UNIT\t" << QStringList{"", "", "2 = 1 UNIT"} << "edtMatchUnit2" << "";
+        QTest::newRow("a person's line that begins with =")
+            << "\t\t=2 UNITS\t" << QStringList{"", "", "=2 UNITS"} << "edtMatchUnit2" << "";
         QTest::newRow("typed without =") << "W12342600012300\tE0001V00" << QStringList{"W12342600012300", "E0001V00", ""}
                                          << "edtProductCode" << "";
         QTest::newRow("typed, a letter among the digits")
@@ -246,6 +276,62 @@ private slots:
         QCOMPARE(texts(w.get(), {"edtDIN", "edtProductCode", "edtMatchUnit1"}), values);
         QCOMPARE(focusName(), focusAfter);
         QVERIFY2(w->isVisible(), "the scan's Enter closed the window");
+    }
+
+    // Match Unit reads a scan by its data identifier at its buttons, its
+    // printer list and its birth date too: Tab through the window, a
+    // scanner's donation number or one of the demo's product codes at each
+    // control that takes no text (or no scan) goes into its field, with no
+    // box; nothing is pressed or chosen, the focus stays, nothing prints.
+    // A scan the window does not read is named there as scanned; a
+    // person's text and Tab at a button is refused as at any window.
+    void matchUnitReadsAScanAtEachControl() {
+        const int jobsBefore = site_.jobsPrinted();
+        std::unique_ptr<QDialog> w = shown(opening<TmatchUnitIntendedRec>());
+        auto *match = qobject_cast<TmatchUnitIntendedRec *>(w.get());
+        QStringList statesBefore;
+        for (const QAbstractButton *b : w->findChildren<QAbstractButton *>()) statesBefore << QString::number(b->isChecked());
+        for (const QComboBox *list : w->findChildren<QComboBox *>()) statesBefore << QString::number(list->currentIndex());
+        const QStringList products{"E0002V00", "E0007V00", "E0008VAb", "E0004V00"};
+        const QStringList numbers{"=W12342600012300", "=W12342600012401", "=W12342600012502", "=W12342600012603"};
+        QStringList problems;
+        QList<QWidget *> reached;
+        for (int tabs = 0; tabs < 60; ++tabs) {
+            QWidget *at = QApplication::focusWidget();
+            const bool control = !qobject_cast<QLineEdit *>(at);
+            if (control && !reached.contains(at)) {
+                const int n = int(reached.size());
+                reached << at;
+                ui_.clear();
+                const bool product = n % 2 == 1;
+                const QString scan = product ? "=<" + products[(n / 2) % products.size()] : numbers[(n / 2) % numbers.size()];
+                typeAsKeyboard(scan + "\n");
+                const QString field = product ? match->edtProductCode->text() : "=" + match->edtDIN->text().left(15);
+                if (field != scan.mid(product ? 2 : 0)) problems << scan + " at " + at->objectName() + ": " + field;
+                if (!ui_.boxes.isEmpty()) problems << ui_.boxes;
+                if (QApplication::focusWidget() != at) problems << "the focus left " + at->objectName();
+            }
+            cv::client::test::pressTab();
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        QVERIFY2(reached.size() >= 7, "Tab reached too few controls");
+        QVERIFY(reached.contains(match->cbPrinters));
+        QVERIFY(reached.contains(match->dtpBirthDate));
+        // What the window does not read, named as scanned; a person's text.
+        QVERIFY(tabTo(match, "Print"));
+        ui_.clear();
+        typeAsKeyboard(QStringLiteral("=%6200\n"));
+        typeAsKeyboard(QStringLiteral("DOE JOHN\t"), kPersonsPaceMs);
+        QCOMPARE(ui_.boxes,
+                 (QStringList{"=%6200 is no Donation Identification Number or Product Code, the scans this window reads.",
+                              refusedAt("DOE JOHN", "the button \"Print\"")}));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(match->btnPrint));
+        QStringList statesAfter;
+        for (const QAbstractButton *b : w->findChildren<QAbstractButton *>()) statesAfter << QString::number(b->isChecked());
+        for (const QComboBox *list : w->findChildren<QComboBox *>()) statesAfter << QString::number(list->currentIndex());
+        QCOMPARE(statesAfter, statesBefore);
+        QVERIFY2(w->isVisible(), "a scan closed the window");
+        QCOMPARE(site_.jobsPrinted(), jobsBefore);
     }
 
     // The donation number window after a scan: a cue names the number

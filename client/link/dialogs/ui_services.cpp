@@ -48,7 +48,8 @@ struct KeptDisplay {
     QMessageBox *in = nullptr;          // the innermost box that holds
     KeptKeys::Window window = nullptr;  // its window: the box shows what is kept there
     bool namesThem = false;             // as not used there (KeptKeys::keysGoBack)
-    QString as;                         // its informative text, %1 the kept scans
+    QString as;                         // its informative text: %1 the kept scans (namesThem: %1 what to do
+                                        // with them, againWords, and %2 the kept scans)
 };
 
 KeptDisplay &display() {
@@ -59,6 +60,12 @@ KeptDisplay &display() {
 // The windows that take scans now, each with its handler.
 QHash<KeptKeys::Window, TypedMeanwhile> &receivers() {
     static QHash<KeptKeys::Window, TypedMeanwhile> r;
+    return r;
+}
+
+// The windows that read a scan held at one of their controls.
+QHash<const QWidget *, std::function<void(const QString &)>> &scanReaders() {
+    static QHash<const QWidget *, std::function<void(const QString &)>> r;
     return r;
 }
 
@@ -74,12 +81,26 @@ WindowScans windowScans(const QWidget *window) {
 
 const QWidget *windowOf(const QWidget *widget) { return widget ? widget->window() : nullptr; }
 
+// What a box that names kept text as not used asks the operator to do with
+// it: a scanner's ISBT 128 data begins with "=" or "&", and is scanned
+// again; any other text was typed by a person, who types it again.
+QString againWords(const QStringList &kept) {
+    const bool scans = std::any_of(kept.begin(), kept.end(),
+                                   [](const QString &k) { return k.startsWith(u'=') || k.startsWith(u'&'); });
+    const bool typed = std::any_of(kept.begin(), kept.end(),
+                                   [](const QString &k) { return !k.startsWith(u'=') && !k.startsWith(u'&'); });
+    if (scans && typed) return QStringLiteral("scan or type them again");
+    return scans ? QStringLiteral("scan it again") : QStringLiteral("type it again");
+}
+
 void showKept() {
     const KeptDisplay &s = display();
     if (!s.in) return;
     QStringList all;
     for (const std::u16string &scan : keptKeys().shown(s.window)) all << qs(scan);
-    if (!all.isEmpty()) s.in->setInformativeText(s.as.arg(all.join(QStringLiteral(", "))));
+    if (all.isEmpty()) return;
+    const QString joined = all.join(QStringLiteral(", "));
+    s.in->setInformativeText(s.namesThem ? s.as.arg(againWords(all), joined) : s.as.arg(joined));
 }
 
 // A scan ended at a box that names it as not used is refused now: the
@@ -217,21 +238,37 @@ QString controlNamed(const QWidget *control) {
         if (qobject_cast<const QRadioButton *>(b)) return QStringLiteral("the option ") + caption(b->text());
         return QStringLiteral("the button ") + caption(b->text());
     }
-    // A list or a grid is named by its label, or by the group it sits in.
-    QString label;
-    for (const QWidget *w = control; w && !w->isWindow() && label.isEmpty(); w = w->parentWidget()) {
-        for (const QLabel *l : w->window()->findChildren<const QLabel *>())
-            if (l->buddy() == w) label = l->text();
-        for (const QFormLayout *form : w->window()->findChildren<const QFormLayout *>())
-            if (auto *l = qobject_cast<const QLabel *>(form->labelForField(const_cast<QWidget *>(w))))
-                label = l->text();
-        if (auto *group = qobject_cast<const QGroupBox *>(w); group && label.isEmpty()) label = group->title();
+    // A list, a grid or a field is named by its label (a form's row may
+    // hold it beside other controls), or by the group it sits in; its label
+    // with the group's title where a group holds it (a date's "Select Date"
+    // in "Birth Date" or in "Collection Date").
+    QString label, group;
+    for (const QWidget *w = control; w && !w->isWindow() && group.isEmpty(); w = w->parentWidget()) {
+        if (label.isEmpty()) {
+            for (const QLabel *l : w->window()->findChildren<const QLabel *>())
+                if (l->buddy() == w) label = l->text();
+            for (const QFormLayout *form : w->window()->findChildren<const QFormLayout *>())
+                for (int row = 0; row < form->rowCount(); ++row) {
+                    QLayoutItem *field = form->itemAt(row, QFormLayout::FieldRole);
+                    QLayoutItem *caption = form->itemAt(row, QFormLayout::LabelRole);
+                    const QLayout *beside = field ? field->layout() : nullptr;
+                    const bool here =
+                        field && (field->widget() == w || (beside && beside->indexOf(const_cast<QWidget *>(w)) >= 0));
+                    if (auto *l = here && caption ? qobject_cast<const QLabel *>(caption->widget()) : nullptr)
+                        label = l->text();
+                }
+        }
+        if (auto *box = qobject_cast<const QGroupBox *>(w); box && group.isEmpty()) group = box->title();
     }
+    if (label.isEmpty()) label = std::exchange(group, QString());
     const bool grid = qobject_cast<const QTableView *>(control) != nullptr;
     const bool list = qobject_cast<const QComboBox *>(control) || qobject_cast<const QAbstractItemView *>(control);
-    if (!grid && !list) return QStringLiteral("no field");
-    const QString kind = grid ? QStringLiteral("grid") : QStringLiteral("list");
-    return label.isEmpty() ? QStringLiteral("a ") + kind : QStringLiteral("the %1 %2").arg(kind, caption(label));
+    const bool field = qobject_cast<const QAbstractSpinBox *>(control) != nullptr;
+    if (!grid && !list && !field) return QStringLiteral("no field");
+    const QString kind = grid ? QStringLiteral("grid") : list ? QStringLiteral("list") : QStringLiteral("field");
+    if (label.isEmpty()) return QStringLiteral("a ") + kind;
+    const QString named = QStringLiteral("the %1 %2").arg(kind, caption(label));
+    return group.isEmpty() || group == label ? named : named + QStringLiteral(" in ") + caption(group);
 }
 
 // The printable keys that reach a control of a label or administration
@@ -248,6 +285,11 @@ QString controlNamed(const QWidget *control) {
 //   key with Ctrl, Alt or Meta) shows that a person typed: the held keys
 //   go to their control as typed, in order (a list's type-ahead chooses as
 //   usual), and then what ended the hold acts as usual.  No box, no sound.
+// - A date, time or number field and a list one may type into take text,
+//   but never a scan: no character of their own begins with "=" or "&", with
+//   which an ISBT 128 scan begins.  Such a key there begins a hold as at a
+//   control that takes no text (the focus is left there when their
+//   drop-down closes), and what ends it decides as above.
 // - The focus leaving as another window opens over the control (a box)
 //   ends a hold that may be a scan cut short: it is refused as at Enter.
 // - Shift and the other keys that only change the next key neither are
@@ -284,8 +326,8 @@ protected:
         // Another hold (a box, a print's wait) takes the keys.
         if (keptKeys().holds() > (holding_ ? 1 : 0)) return false;
         if (holding_ && widget != control_) letGo();
-        if (takesText(widget)) return false;
         const auto *key = static_cast<QKeyEvent *>(event);
+        if (takesText(widget) && !holding_ && !scanBeginsAt(widget, key)) return false;
         const bool pending = holding_;
         const KeyRole role = keyRole(key, pending);
         // Shift around a scan's capital goes on to the control, which does
@@ -329,10 +371,19 @@ private:
     static bool watchedWindow(const QWidget *window) {
         return qobject_cast<const QDialog *>(window) && !qobject_cast<const QMessageBox *>(window);
     }
+    // A key that begins a scan where text is taken but no scan is.
+    static bool scanBeginsAt(const QWidget *widget, const QKeyEvent *key) {
+        if (key->text() != QStringLiteral("=") && key->text() != QStringLiteral("&")) return false;
+        const auto *list = qobject_cast<const QComboBox *>(widget->parentWidget());
+        return qobject_cast<const QAbstractSpinBox *>(widget) || qobject_cast<const QComboBox *>(widget) ||
+               (list && list->lineEdit() == widget);
+    }
     void begin(QWidget *control) {
         control_ = control;
         window_ = control->window();
-        named_ = controlNamed(control);
+        // An editable list's own edit is named as the list.
+        const auto *list = qobject_cast<const QComboBox *>(control->parentWidget());
+        named_ = controlNamed(list && list->lineEdit() == control ? list : control);
         during_ = QStringLiteral("the focus was on ") + named_;
         holding_ = true;
         keptKeys().beginHold();
@@ -385,6 +436,14 @@ private:
         if (scan) {
             QString text;
             for (const auto &key : held) text += key->text();
+            // An ISBT 128 scan at a window that reads scans by what they are.
+            const std::function<void(const QString &)> read = scanReaders().value(window.data());
+            if (read && (text.startsWith(u'=') || text.startsWith(u'&'))) {
+                keptKeys().endHold();
+                handOverIfLast(window, during_);
+                read(text);
+                return;
+            }
             keptKeys().type(window.data(), us(text));
             keptKeys().endScan();
         } else if (control) {
@@ -453,7 +512,7 @@ BoxAnswer realBox(QWidget *parent, BoxKind kind, const QString &text, BoxButtons
             // elsewhere the box names them as not used, once.
             const bool goBack = KeptKeys::keysGoBack(windowScans(windowOf(parent)));
             BoxHold hold(&box, windowOf(parent), !goBack,
-                         !goBack ? QStringLiteral("Typed meanwhile, not used here; scan it again afterwards: %1")
+                         !goBack ? QStringLiteral("Typed meanwhile, not used here; %1 afterwards: %2")
                          : asks  ? QStringLiteral("Typed while this question is open, kept for after the answer: %1")
                                  : QStringLiteral("Typed meanwhile, kept for after this message: %1"));
             answer = box.exec();
@@ -483,6 +542,12 @@ void setScanReceiver(const QWidget *window, TypedMeanwhile take) {
 }
 
 void markScannedAt(QWidget *window) { window->setProperty(kScannedAtProperty, true); }
+
+void readScansAt(QWidget *window, std::function<void(const QString &scan)> read) {
+    if (!scanReaders().contains(window))
+        QObject::connect(window, &QObject::destroyed, qApp, [window] { scanReaders().remove(window); });
+    scanReaders().insert(window, std::move(read));
+}
 
 bool takesText(const QWidget *control) {
     if (!control || !control->isEnabled()) return false;

@@ -68,6 +68,12 @@ void setScanReceiver(const QWidget *window, TypedMeanwhile take);
 // dialog): its boxes that tell hold Enter then, and what is kept at them is
 // named to the operator, not handed to another window.
 void markScannedAt(QWidget *window);
+// A window that reads a scan by what it is wherever it is typed there: an
+// ISBT 128 scan (its "=" or "&" first) that a control of it held
+// (refuseScansAtControls) goes to read, which takes it into its fields or
+// names it in a box of its own; any other text held there is refused as at
+// any window.
+void readScansAt(QWidget *window, std::function<void(const QString &scan)> read);
 // Whether a control takes typed text: an edit or a text box that is not
 // read-only, a list one may type into, a date, time or number field, a grid
 // whose current cell a key opens for typing.  A button, a check box, a list
@@ -77,7 +83,9 @@ bool takesText(const QWidget *control);
 // AltGr, Meta, the locks): alone it types nothing and ends nothing.
 bool onlyModifies(int key);
 // From now on, the printable keys that reach a control of a dialog (a
-// label or administration window) that takes no text are held there.  When
+// label or administration window) that takes no text are held there, and
+// so is a scan's "=" or "&" at a date, time or number field or at a list
+// one may type into, which never take one.  When
 // the scanner's Enter or Tab ends them they were a scan: refused with the
 // sound and one box that names them and the control ("The scan "..." came
 // while the focus was on the button "Printer Set Up" and was not used; scan

@@ -399,7 +399,8 @@ private slots:
             << QStringList{help, help, "the option \"None\"", "the option \"Yes\"", "the option \"Yes\"",
                            "the option \"Not Specified\"", "the option \"None Specified\""} +
                    frame;
-        QTest::newRow("Match Unit") << "&Match Unit / Intended Recipient" << "edtDIN" << frame;
+        // Match Unit reads a scan at its controls into its fields
+        // (scanned_fields_qt: matchUnitReadsAScanAtEachControl).
         // The format file comes first: the grid's rows are the file's.  Tab
         // goes into the grid's values, which take a scan, then on to Print
         // and round the window in the order it shows its controls.

@@ -315,7 +315,7 @@ private slots:
             held.end();
             QVERIFY2(!naming.acted(), qPrintable(namedAfter));
         }
-        QCOMPARE(shown, QStringLiteral("Typed meanwhile, not used here; scan it again afterwards: 450"));
+        QCOMPARE(shown, QStringLiteral("Typed meanwhile, not used here; type it again afterwards: 450"));
         QCOMPARE(took, QStringList{QStringLiteral("=%6200")});
         QCOMPARE(sounds_, 1);
         setScanReceiver(&scanner_, nullptr);
