@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <tuple>
 
@@ -86,15 +87,18 @@ protected:
     }
     static void TearDownTestSuite() { demo_.site.stop(); }
 
-    // Prints label as the kind and checks its edges.
+    // Prints label as the kind and checks its edges; a job the same as
+    // one checked before (donation types that print alike) is not rendered
+    // again.
     void printAndCheck(const Kind &kind, LabelState &label) {
         const auto job = demo_.print(kind.type, label, answerVolume);
         ASSERT_EQ(toWire(job.result), "ACK");
+        ++printed_;
+        if (!checked_.insert(job.job).second) return;
         const std::string name = "label-" + std::to_string(demo_.jobs);
         EXPECT_EQ(cv::test::edgeIntruders(job.job, kind.width, kind.height, kMarginDots, renders_, name, textWidth),
                   std::vector<std::string>{})
             << job.job;
-        ++printed_;
     }
 
     void SetUp() override {
@@ -106,6 +110,7 @@ protected:
     static inline test::DemoLabel demo_;
     static inline LabelState base_;
     fs::path renders_;
+    std::set<std::string> checked_;
     int printed_ = 0;
 };
 
