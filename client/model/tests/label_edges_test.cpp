@@ -25,6 +25,7 @@ namespace cv::client {
 namespace {
 
 namespace fs = std::filesystem;
+using test::answerVolume;
 using test::cellOf;
 
 // The demo's donation number, collection date, O Pos, product (E0002: no
@@ -68,23 +69,9 @@ int textWidth(int charWidthDots, const std::string &text) {
     return static_cast<int>(zebraTextDots(charWidthDots, text));
 }
 
-// Answers a variable volume as an operator would: the middle of its range.
-bool answerVolume(LabelState &label) {
-    const TStringArray &rec = label.gProductRec.at(0);
-    const size_t code = static_cast<size_t>(label.gUnknownVolumeField);
-    const int low = std::atoi(toWire(rec.at(code + 2)).c_str()), high = std::atoi(toWire(rec.at(code + 3)).c_str());
-    label.gUnknownVolume = fromWire(std::to_string(high > low ? (low + high) / 2 : low));
-    return true;
-}
-
 class LabelEdges : public ::testing::TestWithParam<std::tuple<size_t, size_t>> {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(demo_.start("edges"));
-        demo_.logIn(base_);
-        const std::vector<std::u16string> said = demo_.scan(kLabel, base_);
-        ASSERT_TRUE(said.empty()) << toWire(said.front());
-    }
+    static void SetUpTestSuite() { demo_.startScanned("edges", kLabel, base_); }
     static void TearDownTestSuite() { demo_.site.stop(); }
 
     // Prints label as the kind and checks its edges; a job the same as
@@ -139,17 +126,11 @@ TEST_P(LabelEdges, EverythingPrintsAMillimetreInside) {
         return;
     }
     ASSERT_GE(session.gABORhGroups.size(), 27u);
-    const TStringArray *volunteer = findRow(session.gDonationTypes, 1, u"V");
-    ASSERT_NE(volunteer, nullptr);
     int expected = 0;
     for (size_t row = shard; row < session.gABORhGroups.size(); row += kShards) {
         const TStringArray &group = session.gABORhGroups[row];
-        const int code = std::atoi(toWire(cellOf(group, 11)).c_str());
-        std::vector<const TStringArray *> types;
-        if (code >= 1 && code <= 12)
-            for (const TStringArray &type : session.gDonationTypes) types.push_back(&type);
-        else
-            types.push_back(volunteer);
+        const std::vector<const TStringArray *> types = test::typesThatChangeTheGroup(group, session.gDonationTypes);
+        ASSERT_FALSE(types.empty());
         for (const TStringArray *type : types) {
             SCOPED_TRACE(toWire(cellOf(group, 0) + u", " + cellOf(*type, 0) + u" on " + kind.type));
             LabelState label = base_;

@@ -34,16 +34,6 @@ constexpr long kMarginDots = 12;
 // printer measures across the label.
 double printWidth(int model) { return model == 1 ? 128 : 103.9; }
 
-enum class Label { kABO, kLinear, kTransition };
-const char *name(Label l) {
-    switch (l) {
-    case Label::kABO: return "ABO/Rh label";
-    case Label::kLinear: return "linear full face";
-    case Label::kTransition: return "2-D transition full face";
-    }
-    return "";
-}
-
 // The texts of a SATO job that stand nearer than the margin to an edge of
 // its label of width x height mm, one line each.
 std::vector<std::string> textsAtTheEdge(std::span<const std::string> job, int model, double width, double height) {
@@ -61,46 +51,17 @@ std::vector<std::string> textsAtTheEdge(std::span<const std::string> job, int mo
 
 TEST(SatoEdges, EveryTextOfTheGroupLabelsKeepsAMillimetreInside) {
     setClockForTesting([] { return LocalTime{2024, 3, 1, 10, 0, 0, 0, 5}; });
-    const std::vector<test::DonationType> types = {
-        {'V', 0}, {'1', 1, false, "FOR AUTOLOGOUS|USE ONLY"}, {'B', 0, true}, {'E', -3},
-        {'D', -1, false, "DIRECTED DONATION"}, {'2', -4, false, "FOR DIRECTED|RECIPIENT ONLY"}};
+    const std::vector<test::DonationType> types = test::everyKindOfDonationType();
     int labels = 0;
     for (const int bloodType : test::printedBloodTypes()) {
         for (const test::DonationType &type : types) {
-            for (const Label label : {Label::kABO, Label::kLinear, Label::kTransition}) {
+            for (const auto label : {test::GroupLabel::kABO, test::GroupLabel::kLinear, test::GroupLabel::kTransition}) {
                 for (const int model : {1, 2}) {
                     SCOPED_TRACE("blood type " + std::to_string(bloodType) + ", donation type " + type.code + ", " +
-                                 name(label) + ", SATO model " + std::to_string(model));
-                    GlobalStruct g;
-                    g.gstrRhFactor = {"", "Rh NEGATIVE", "Rh POSITIVE"};
-                    test::setDonationTypes(g, types);
-                    PortStruct port{};
-                    port.Prtr = static_cast<uint16_t>(model);
-                    test::FaceRecords face(bloodType, type.code);
-                    const FullFaceRecords records = face.records();
-                    PilfLineList lines(PilfLineList::kFullFaceLines);
-                    int index = 1;
-                    int composed = 0;
-                    double width = kFullFaceLabel.width, height = kFullFaceLabel.height;
-                    switch (label) {
-                    case Label::kABO:
-                        composed = composeABOLabel(lines, index, face.abo, 1, port, g);
-                        width = kABOLabelWidth, height = kABOLabelHeight;
-                        break;
-                    case Label::kLinear:
-                        composed = composeNewFullFace(LinearFace::kCurrent, lines, index, records, port, g);
-                        break;
-                    case Label::kTransition:
-                        composed = composeNewFullFace(LinearFace::kTransition, lines, index, records, port, g);
-                        break;
-                    }
-                    ASSERT_EQ(composed, 0);
-                    LineWriter(lines, index).quantity(1);
-                    std::vector<std::string> job(kOutputLines);
-                    int32_t last = 0;
-                    ASSERT_EQ(PILF_Sato(model, {}, width, height, lines.lines(), job, last), 0) << job[0];
-                    EXPECT_EQ(textsAtTheEdge(std::span<const std::string>(job.data(), size_t(last) + 1), model,
-                                             width, height),
+                                 test::labelName(label) + ", SATO model " + std::to_string(model));
+                    const std::vector<std::string> job = test::satoGroupJob(label, bloodType, type.code, types, model);
+                    ASSERT_FALSE(job.empty());
+                    EXPECT_EQ(textsAtTheEdge(job, model, test::labelWidth(label), test::labelHeight(label)),
                               std::vector<std::string>{});
                     ++labels;
                 }

@@ -2,12 +2,15 @@
 // Reading a SATO job back in the formatter tests: its texts as the printer
 // places them, measured by the SATO font's widths, and the records of a full
 // face the tests compose for every blood type.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "library/formatting/abo.h"
 #include "library/formatting/full_face.h"
 #include "library/formatting/tests/formatter_test_util.h"
 #include "library/printing/sato.h"
@@ -92,6 +95,68 @@ inline std::vector<int> printedBloodTypes() {
     for (int t = 0; t <= 99; ++t)
         if (t <= 24 || (t >= 83 && t <= 90) || t >= 93) types.push_back(t);
     return types;
+}
+
+// Donation types of every kind: plain, with an intended use, US small
+// letters, biohazardous, emergency use.
+inline std::vector<DonationType> everyKindOfDonationType() {
+    return {{'V', 0}, {'1', 1, false, "FOR AUTOLOGOUS|USE ONLY"}, {'B', 0, true}, {'E', -3},
+            {'D', -1, false, "DIRECTED DONATION"}, {'2', -4, false, "FOR DIRECTED|RECIPIENT ONLY"}};
+}
+
+// The labels that print the blood group, and their sizes (mm) as the
+// translator is told them.
+enum class GroupLabel { kABO, kLinear, k2D, kTransition };
+inline const char *labelName(GroupLabel l) {
+    switch (l) {
+    case GroupLabel::kABO: return "ABO/Rh label";
+    case GroupLabel::kLinear: return "linear full face";
+    case GroupLabel::k2D: return "2-D full face";
+    case GroupLabel::kTransition: return "2-D transition full face";
+    }
+    return "";
+}
+inline double labelWidth(GroupLabel l) { return l == GroupLabel::kABO ? kABOLabelWidth : kFullFaceLabel.width; }
+inline double labelHeight(GroupLabel l) { return l == GroupLabel::kABO ? kABOLabelHeight : kFullFaceLabel.height; }
+
+// The SATO job of `label` for the blood type and the donation type of
+// `donationCode` among `types`, translated for `model`: its elements up to
+// the last; none after a failure, which fails the calling test.
+inline std::vector<std::string> satoGroupJob(GroupLabel label, int bloodType, char donationCode,
+                                             const std::vector<DonationType> &types, int model) {
+    GlobalStruct g;
+    g.gstrRhFactor = {"", "Rh NEGATIVE", "Rh POSITIVE"};
+    setDonationTypes(g, types);
+    PortStruct port{};
+    port.Prtr = static_cast<uint16_t>(model);
+    FaceRecords face(bloodType, donationCode);
+    const FullFaceRecords records = face.records();
+    PilfLineList lines(PilfLineList::kFullFaceLines);
+    int index = 1;
+    int composed = 0;
+    switch (label) {
+    case GroupLabel::kABO: composed = composeABOLabel(lines, index, face.abo, 1, port, g); break;
+    case GroupLabel::kLinear:
+        composed = composeNewFullFace(LinearFace::kCurrent, lines, index, records, port, g);
+        break;
+    case GroupLabel::k2D: composed = compose2DFullFace(lines, index, records, port, g); break;
+    case GroupLabel::kTransition:
+        composed = composeNewFullFace(LinearFace::kTransition, lines, index, records, port, g);
+        break;
+    }
+    if (composed != 0) {
+        ADD_FAILURE() << "composed with result " << composed;
+        return {};
+    }
+    std::vector<std::string> job(kOutputLines);
+    int32_t last = 0;
+    if (const int32_t r = PILF_Sato(model, {}, labelWidth(label), labelHeight(label), lines.lines(), job, last);
+        r != 0) {
+        ADD_FAILURE() << "translated with result " << r << ": " << job[0];
+        return {};
+    }
+    job.resize(static_cast<size_t>(last) + 1);
+    return job;
 }
 
 }  // namespace cv::test

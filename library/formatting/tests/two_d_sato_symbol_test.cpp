@@ -75,34 +75,17 @@ std::vector<std::string> textsOnTheSymbol(std::span<const std::string> job) {
 TEST(TwoDSatoSymbol, NoTextOnTheSymbolForAnyBloodType) {
     ASSERT_TRUE(std::filesystem::exists(test::kNodeModules / "zpl-renderer-js" / "package.json"));
     setClockForTesting([] { return LocalTime{2024, 3, 1, 10, 0, 0, 0, 5}; });
-    const std::vector<test::DonationType> types = {
-        {'V', 0}, {'1', 1, false, "FOR AUTOLOGOUS|USE ONLY"}, {'B', 0, true}, {'E', -3},
-        {'D', -1, false, "DIRECTED DONATION"}, {'2', -4, false, "FOR DIRECTED|RECIPIENT ONLY"}};
+    const std::vector<test::DonationType> types = test::everyKindOfDonationType();
     int labels = 0;
     for (const int bloodType : test::printedBloodTypes()) {
         for (const test::DonationType &type : types) {
-            for (const bool transition : {false, true}) {
+            for (const auto label : {test::GroupLabel::k2D, test::GroupLabel::kTransition}) {
                 for (const int model : {1, 2}) {
-                    SCOPED_TRACE("blood type " + std::to_string(bloodType) + ", donation type " + type.code +
-                                 (transition ? ", transition" : ", 2-D") + ", SATO model " + std::to_string(model));
-                    GlobalStruct g;
-                    g.gstrRhFactor = {"", "Rh NEGATIVE", "Rh POSITIVE"};
-                    test::setDonationTypes(g, types);
-                    PortStruct port{};
-                    port.Prtr = static_cast<uint16_t>(model);
-                    test::FaceRecords face(bloodType, type.code);
-                    const FullFaceRecords records = face.records();
-                    PilfLineList lines(PilfLineList::kFullFaceLines);
-                    int index = 1;
-                    const int composed = transition
-                                             ? composeNewFullFace(LinearFace::kTransition, lines, index, records, port, g)
-                                             : compose2DFullFace(lines, index, records, port, g);
-                    ASSERT_EQ(composed, 0);
-                    std::vector<std::string> job(kOutputLines);
-                    int32_t last = 0;
-                    ASSERT_EQ(PILF_Sato(model, {}, 101.6, 101.6, lines.lines(), job, last), 0) << job[0];
-                    EXPECT_EQ(textsOnTheSymbol(std::span<const std::string>(job.data(), size_t(last) + 1)),
-                              std::vector<std::string>{});
+                    SCOPED_TRACE("blood type " + std::to_string(bloodType) + ", donation type " + type.code + ", " +
+                                 test::labelName(label) + ", SATO model " + std::to_string(model));
+                    const std::vector<std::string> job = test::satoGroupJob(label, bloodType, type.code, types, model);
+                    ASSERT_FALSE(job.empty());
+                    EXPECT_EQ(textsOnTheSymbol(job), std::vector<std::string>{});
                     ++labels;
                 }
             }
