@@ -558,4 +558,96 @@ inline std::vector<std::string> matrixIntruders(const std::string &job, const st
     return out;
 }
 
+// ---- the label's edges ----------------------------------------------------
+
+// The dots of a label side of `mm` at 12 dots/mm: those its stock holds
+// whole (101.6 mm: dots 0 to 1218).
+inline int labelDots(double mm) { return static_cast<int>(mm * 12 + 1e-6); }
+
+// The fields of a Zebra job, each up to and with its ^FS, after the job's
+// opening field.
+inline std::vector<std::string> zplFieldTexts(const std::string &job) {
+    std::vector<std::string> fields;
+    size_t from = job.find("^FS");
+    for (size_t end; from != std::string::npos && (end = job.find("^FS", from + 3)) != std::string::npos; from = end) {
+        std::string field = job.substr(from + 3, end - from);
+        while (!field.empty() && (field.front() == '\r' || field.front() == '\n')) field.erase(0, 1);
+        fields.push_back(field);
+    }
+    return fields;
+}
+
+// What a Zebra job of a widthMm x heightMm label prints less than `margin`
+// dots inside the label's edges, or past them, one line each; none when
+// everything stands inside.  The texts of the printer's reversed font
+// (^A1), which the renderer draws in a face of its own at another width,
+// are measured as the printer prints them: from the field origin, one dot
+// in (the job's ^LH1,1), as high as their characters and as long as
+// textWidth gives from the character width in dots.  Everything else is
+// rendered, on stock 10 mm wider and longer than the label so that a mark
+// past its right or lower edge is drawn too (no field begins left of or
+// above it: the translator writes no negative origin).  When marks stand
+// outside, each field of the job (a text as the renderer draws it, a bar
+// code, a symbol, a box or a rule) is rendered alone, under the field
+// orientation and bar-code defaults the job gives it, and named with where
+// its marks are: "<field> at x0,y0 to x1,y1".  `dir` takes the renders
+// (name*.png).
+inline std::vector<std::string> edgeIntruders(const std::string &job, double widthMm, double heightMm, int margin,
+                                              const std::filesystem::path &dir, const std::string &name,
+                                              const std::function<int(int, const std::string &)> &textWidth) {
+    const DotBox inside{margin, margin, labelDots(widthMm) - 1 - margin, labelDots(heightMm) - 1 - margin};
+    auto outside = [&](const DotBox &b) {
+        return !b.empty() && (b.x0 < inside.x0 || b.y0 < inside.y0 || b.x1 > inside.x1 || b.y1 > inside.y1);
+    };
+    auto render = [&](const std::string &tag, const std::string &text) {
+        const std::filesystem::path z = dir / (name + tag + ".zpl"), png = dir / (name + tag + ".png");
+        std::ofstream(z, std::ios::binary) << text;
+        return renderZpl(z, png, widthMm + 10, heightMm + 10);
+    };
+    std::vector<std::string> out;
+    for (const ZplField &f : zplFields(job)) {
+        if (f.barCode || f.font != '1' || f.data.empty()) continue;
+        const int length = textWidth(f.width, f.data);
+        const DotBox box = f.turned ? DotBox{f.x + 1, f.y + 1, f.x + f.height, f.y + length}
+                                    : DotBox{f.x + 1, f.y + 1, f.x + length, f.y + f.height};
+        if (outside(box)) out.push_back(f.data + " in the reversed font at " + box.text());
+    }
+    // The job without its reversed-font texts (a field's orientation kept).
+    const std::string head = "^XA^JZN^LH1,1^FS";
+    std::string drawn = head;
+    const std::vector<std::string> fields = zplFieldTexts(job);
+    for (const std::string &field : fields) {
+        const size_t a1 = field.find("^A1,"), fo = field.rfind("^FO", a1);
+        drawn += a1 != std::string::npos && fo != std::string::npos ? field.substr(0, fo) : field;
+    }
+    drawn += "^XZ\r\n";
+    const Command whole = render("", drawn);
+    if (whole.status != 0) return {"render failed: " + whole.out};
+    const DotBox marks = renderedBox(whole);
+    if (!outside(marks)) return out;
+
+    // Each field alone, after the last field orientation and bar-code
+    // defaults the job set before it.
+    std::string orientation, defaults;
+    auto last = [](const std::string &field, const std::string &command, std::string *kept) {
+        for (size_t at = field.find(command); at != std::string::npos; at = field.find(command, at + 1))
+            *kept = field.substr(at, field.find('^', at + 1) - at);
+    };
+    const size_t before = out.size();
+    int n = 0;
+    for (const std::string &field : fields) {
+        const std::string set = orientation + defaults;
+        last(field, "^FW", &orientation);
+        last(field, "^BY", &defaults);
+        if (field.find("^A1,") != std::string::npos || field.find("^FD^FS") != std::string::npos) continue;
+        if (field.find("^FD") == std::string::npos && field.find("^GB") == std::string::npos) continue;
+        const Command alone = render("-field-" + std::to_string(++n), head + set + field + "^XZ\r\n");
+        if (alone.status != 0) return {"render of " + field + " failed: " + alone.out};
+        if (const DotBox b = renderedBox(alone); outside(b)) out.push_back(field + " at " + b.text());
+    }
+    if (out.size() == before)
+        out.push_back("marks at " + marks.text() + ", outside " + inside.text() + ", of no field alone");
+    return out;
+}
+
 }  // namespace cv::test

@@ -239,10 +239,10 @@ GroupLetters groupLetters(const TStringArray &groupRow, GroupFace face) {
         Rh rh;
     };
     // The Rh line 1 mm below its band's top: on the linear face CH4 CW4 in a
-    // reversed block of 50 by 6 mm from 0.1 mm where it is RhD negative; on
+    // reversed block of 48.2 by 6 mm from 1 mm where it is RhD negative; on
     // the 2-D face CH3 CW3 in one of 38 by 5 mm from 6.3 mm, but CH4 CW4 in
     // 38 by 6 mm under "POOLED ABO".
-    constexpr Rh kLinearRh{62, 76, 72, 1, 600}, kSmallRh{46, 57, 60, 76, 456}, kLargeRh{62, 76, 72, 76, 456};
+    constexpr Rh kLinearRh{62, 76, 72, 12, 578}, kSmallRh{46, 57, 60, 76, 456}, kLargeRh{62, 76, 72, 76, 456};
     const bool linear = face != GroupFace::k2D;
     const int code = printerCode(groupRow);
     Letters l{};
@@ -260,13 +260,13 @@ GroupLetters groupLetters(const TStringArray &groupRow, GroupFace face) {
         return {};
     // The centred block of the letters, from the group area's left: the
     // group of 1 to 12 from 0.1 mm, every other text from 1 mm, 50 mm wide;
-    // on the transition face a pooled group from 9 mm, 41.5 mm wide, right
+    // on the transition face a pooled group from 9 mm, 40 mm wide, right
     // of the DataMatrix symbol.
     int blockLeft = code <= 12 ? 1 : 12;
     double blockWidth = 50;
     if (face == GroupFace::kTransition && code >= 83 && code <= 90) {
         blockLeft = 108;
-        blockWidth = 41.5;
+        blockWidth = 40;
     }
     GroupLetters out;
     double charWidth = l.charWidth;

@@ -64,7 +64,7 @@ constexpr std::array<WholeLine, 15> kWholeLines = {{
 constexpr BloodGroupLayout kQuadrantLayout{
     kWholeLines,
     true,
-    "}~CE~RX.1~RY41~RB50,6",
+    "}~CE~RX1~RY41~RB48.2,6",
     "~RX31.5~RY2.5~CP.3~CB16~CH3.0~CW2.1{",
     "~CP.3~CH1.5~CW1.3~CB16",
     "~RX31.5",
@@ -72,37 +72,38 @@ constexpr BloodGroupLayout kQuadrantLayout{
     2.5,
     "~RX.1~RY12.5~CP.4~CB50~CH18~CW15{",
     "~RX.1~RY35~CH4~CW4~CB50{",
-    "~RX.1~RY34~RB50,6",
+    "~RX1~RY34~RB48.2,6",
     22,
     "~CP.3~CH3~CW3~CB50",
     "~RX.1",
     50,
     "~CP.4~CH4~CW4~CB50~RY35{",
-    "~RX.1~RY34~RB50,6",
+    "~RX1~RY34~RB48.2,6",
     0,
 };
 
 // Quadrant II of the 2-D transition face: the whole lines and the wrapped
 // group of the linear quadrant, the texts at the DataMatrix symbol's height
 // (18 to 31 mm) centred in the block right of it, from 9 mm
-// (kTransitionFreeLeft) over 41.5 mm (kTransitionFreeWidth); the lines
-// below it go back to the quadrant's whole width.
+// (kTransitionFreeLeft) over 40 mm (kTransitionFreeWidth), which ends
+// 1.6 mm inside the label's right edge; the lines below it go back to the
+// quadrant's whole width.
 constexpr std::array<WholeLine, 15> kTransitionWholeLines = {{
     kWholeLines[0], kWholeLines[1], kWholeLines[2], kWholeLines[3], kWholeLines[4], kWholeLines[5], kWholeLines[6],
-    {83, "A000", "~CW20~CH20~RX9~RY18~CB41.5{A}~CE~RX1~CB50~CW4~CH4~CP.4~RY42{POOLED Rh}~CE"},
-    {84, "B000", "~CW20~CH20~RX9~RY18~CB41.5{B}~CE~RX1~CB50~CP.4~CW4~CH4~RY42{POOLED Rh}~CE"},
-    {85, "C000", "~CP.4~CW20~CH20~RX9~RY18~CB41.5{AB}~CE~RX1~CB50~CW4~CH4~RY42{POOLED Rh}~CE"},
-    {86, "D000", "~CW20~CH20~RX9~RY18~CB41.5{O}~CE~RX1~CB50~CP.4~CW4~CH4~RY42{POOLED Rh}~CE"},
-    {87, "E000", "~CP.4~CW5~CH7~RX9~RY22~CB41.5{POOLED ABO}~CE~RX1~CB50~CW4~CH4~RY42{"},
-    {88, "F000", "~CP.4~CF1~CW5~CH7~RX9~RY22~CB41.5{POOLED ABO}~CE~CF0~RX1~CB50~CW4~CH4~RY42{"},
-    {89, "G000", "~CP.4~CW5~CH7~RX9~RY22~CB41.5{POOLED ABO}~CE~RX1~CB50~CW4~CH4~RY42{POOLED Rh}~CE"},
-    {90, "H000", "~CP.4~CW5~CH7~RX9~RY22~CB41.5{POOLED ABO}~CE"},
+    {83, "A000", "~CW20~CH20~RX9~RY18~CB40{A}~CE~RX1~CB50~CW4~CH4~CP.4~RY42{POOLED Rh}~CE"},
+    {84, "B000", "~CW20~CH20~RX9~RY18~CB40{B}~CE~RX1~CB50~CP.4~CW4~CH4~RY42{POOLED Rh}~CE"},
+    {85, "C000", "~CP.4~CW20~CH20~RX9~RY18~CB40{AB}~CE~RX1~CB50~CW4~CH4~RY42{POOLED Rh}~CE"},
+    {86, "D000", "~CW20~CH20~RX9~RY18~CB40{O}~CE~RX1~CB50~CP.4~CW4~CH4~RY42{POOLED Rh}~CE"},
+    {87, "E000", "~CP.4~CW5~CH7~RX9~RY22~CB40{POOLED ABO}~CE~RX1~CB50~CW4~CH4~RY42{"},
+    {88, "F000", "~CP.4~CF1~CW5~CH7~RX9~RY22~CB40{POOLED ABO}~CE~CF0~RX1~CB50~CW4~CH4~RY42{"},
+    {89, "G000", "~CP.4~CW5~CH7~RX9~RY22~CB40{POOLED ABO}~CE~RX1~CB50~CW4~CH4~RY42{POOLED Rh}~CE"},
+    {90, "H000", "~CP.4~CW5~CH7~RX9~RY22~CB40{POOLED ABO}~CE"},
 }};
 
 constexpr BloodGroupLayout kTransitionLayout{
     kTransitionWholeLines,
     true,
-    "}~CE~RX.1~RY41~RB50,6",
+    "}~CE~RX1~RY41~RB48.2,6",
     "~RX31.5~RY2.5~CP.3~CB16~CH3.0~CW2.1{",
     "~CP.3~CH1.5~CW1.3~CB16",
     "~RX31.5",
@@ -110,13 +111,13 @@ constexpr BloodGroupLayout kTransitionLayout{
     2.5,
     "~RX.1~RY12.5~CP.4~CB50~CH18~CW15{",
     "~RX.1~RY35~CH4~CW4~CB50{",
-    "~RX.1~RY34~RB50,6",
+    "~RX1~RY34~RB48.2,6",
     22,
-    "~CP.3~CH3~CW3~CB41.5",
+    "~CP.3~CH3~CW3~CB40",
     "~RX9",
     kTransitionFreeWidth,
     "~RX.1~CP.4~CH4~CW4~CB50~RY35{",
-    "~RX.1~RY34~RB50,6",
+    "~RX1~RY34~RB48.2,6",
     0,
 };
 
@@ -243,9 +244,9 @@ void writeEmergencyBlock(LineWriter &out) {
     out.put("~RY" + fmtG(y) + "{ONLY BY}");
     y += kEmergencyStep;
     out.put("~RY" + fmtG(y) + "{Patient:}");
-    out.put("~RY35~HL50,0.2");
+    out.put("~RX1~RY35~HL48.2,0.2~RX.1");
     out.put("~RY" + fmtG(37) + "{Hospital:}~CE");
-    out.put("~RY48~HL50,0.2");
+    out.put("~RX1~RY48~HL48.2,0.2");
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ int FmtABO(double x, double y, int rotation, int quantity, PilfLineList &lines, 
 // kTransitionFreeWidth mm wide, fitted to it by the printer font's widths;
 // everything else stands as on the linear face.  Results as FmtABO.
 inline constexpr double kTransitionFreeLeft = 9;
-inline constexpr double kTransitionFreeWidth = 41.5;
+inline constexpr double kTransitionFreeWidth = 40;
 int FmtABOBesideSymbol(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,
                        ABOStruct &abo, GlobalStruct &g, double xOffset, double yOffset);
 

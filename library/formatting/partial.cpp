@@ -17,6 +17,11 @@
 namespace cv {
 namespace {
 
+// Where the facility block begins on the labels it heads (mm below the
+// label's top): its first line then stands 1.1 mm down, clear of the
+// edge by the printers' margin of 1 mm.
+constexpr double kFacilityBlockTop = 1;
+
 bool completeDate(const DateTimeStruct &d) { return d.Month != 0 && d.Day != 0 && d.Year != 0; }
 
 template <typename Product>
@@ -63,13 +68,13 @@ int composeNewDateTime(PilfLineList &lines, int &index, const DateTimeStruct &ex
 }
 
 int composeFacility(PilfLineList &lines, int &index, const FacilityStruct &facility, int quantity, GlobalStruct &g) {
-    return FmtFac(0, 0, 0, quantity, lines, index, facility, g);
+    return FmtFac(0, kFacilityBlockTop, 0, quantity, lines, index, facility, g);
 }
 
 int composeNewFacProd(PilfLineList &lines, int &index, DateTimeStruct &collection, const FacilityStruct &facility,
                       NewProdStruct &product, int quantity, const PortStruct &port, GlobalStruct &g) {
     if (!recordText(facility.Name).empty())
-        if (int e = FmtFac(0, 0, 0, 0, lines, index, facility, g)) return e;
+        if (int e = FmtFac(0, kFacilityBlockTop, 0, 0, lines, index, facility, g)) return e;
     if (completeDate(collection) && recordText(product.RequiredDateCode) != "2") {
         if (int e = FmtColl(0, 15, 0, 0, lines, index, collection, g)) return e;
     } else {

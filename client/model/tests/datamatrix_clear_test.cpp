@@ -38,12 +38,7 @@ constexpr size_t kShards = 4;
 
 class DataMatrixClear : public ::testing::TestWithParam<std::tuple<const char16_t *, size_t>> {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(demo_.start("matrix"));
-        demo_.logIn(base_);
-        const std::vector<std::u16string> said = demo_.scan(kRest, base_);
-        ASSERT_TRUE(said.empty()) << toWire(said.front());
-    }
+    static void SetUpTestSuite() { demo_.startScanned("matrix", kRest, base_); }
     static void TearDownTestSuite() { demo_.site.stop(); }
 
     static inline test::DemoLabel demo_;
@@ -56,8 +51,6 @@ TEST_P(DataMatrixClear, NothingPrintsOnTheSymbolForAnyShippedGroup) {
     const auto [face, shard] = GetParam();
     const SessionData &session = demo_.session;
     ASSERT_GE(session.gABORhGroups.size(), 27u);
-    const TStringArray *volunteer = findRow(session.gDonationTypes, 1, u"V");
-    ASSERT_NE(volunteer, nullptr);
     const fs::path renders = fs::path(demo_.site.dir) / ("renders-" + std::to_string(demo_.jobs));
     fs::create_directories(renders);
 
@@ -69,11 +62,8 @@ TEST_P(DataMatrixClear, NothingPrintsOnTheSymbolForAnyShippedGroup) {
         pooledInList += isPooled;
         if (row % kShards != shard) continue;
         pooledInShard += isPooled;
-        std::vector<const TStringArray *> types;
-        if (code >= 1 && code <= 12)
-            for (const TStringArray &type : session.gDonationTypes) types.push_back(&type);
-        else
-            types.push_back(volunteer);
+        const std::vector<const TStringArray *> types = test::typesThatChangeTheGroup(group, session.gDonationTypes);
+        ASSERT_FALSE(types.empty());
         for (const TStringArray *type : types) {
             SCOPED_TRACE(toWire(cellOf(group, 0) + u", " + cellOf(*type, 0) + u" on " + face));
             LabelState label = base_;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,6 +65,29 @@ private:
     const SessionData &session_;
 };
 
+// The donation types under which a row of the group list prints
+// differently: every shipped type for the groups 1 to 12 (printer code,
+// column 11), whose letters, biohazard symbol and intended use the type
+// chooses; the volunteer's ("V") alone for the pooled groups and special
+// messages, which print whatever the type.
+inline std::vector<const TStringArray *> typesThatChangeTheGroup(const TStringArray &group,
+                                                                 const TStringArray2D &donationTypes) {
+    std::vector<const TStringArray *> types;
+    const int code = std::atoi(toWire(cellOf(group, 11)).c_str());
+    for (const TStringArray &type : donationTypes)
+        if ((code >= 1 && code <= 12) || cellOf(type, 1) == u"V") types.push_back(&type);
+    return types;
+}
+
+// Answers a variable volume as an operator would: the middle of its range.
+inline bool answerVolume(LabelState &label) {
+    const TStringArray &rec = label.gProductRec.at(0);
+    const size_t code = static_cast<size_t>(label.gUnknownVolumeField);
+    const int low = std::atoi(toWire(rec.at(code + 2)).c_str()), high = std::atoi(toWire(rec.at(code + 3)).c_str());
+    label.gUnknownVolume = fromWire(std::to_string(high > low ? (low + high) / 2 : low));
+    return true;
+}
+
 // The demo installation with a session of ADMIN on it.
 class DemoLabel {
 public:
@@ -82,6 +106,15 @@ public:
         gRemotePort = fromWire(std::to_string(site.serverPort));
         gClientDir = fromWire(CV_SOURCE_DIR "/client");
         return true;
+    }
+
+    // Starts the site, logs ADMIN in and decodes `scans` into label, as a
+    // test suite's set-up does; a box of the scan fails the test.
+    void startScanned(const std::string &tag, const std::u16string &scans, LabelState &label) {
+        ASSERT_TRUE(start(tag));
+        logIn(label);
+        const std::vector<std::u16string> said = scan(scans, label);
+        ASSERT_TRUE(said.empty()) << toWire(said.front());
     }
 
     // Logs ADMIN in and sets the session and label up as the window's first

@@ -354,3 +354,32 @@ TEST(LabelPreviewCore, GroupDisplayByKind) {
     EXPECT_FALSE(groupPicturePath(u"/c", u"Data/Images/ABO-Rh", u""));
     EXPECT_TRUE(groupPicturePath(u"/c", u"Data/Images/ABO-Rh", u"O_Pos.png"));
 }
+
+// The group's letters and Rh band the preview draws stand at least 1 mm
+// (12 dots) inside the 101.6 mm label (dots 0 to 1218), for every row of
+// the shipped group list on every full face, as they print: the group
+// area begins 51 mm (612 dots) across the label, and a field at x draws
+// from dot x + 1 (the job's label home ^LH1,1) over its width.
+TEST(LabelPreviewCore, GroupLettersKeepAMillimetreInsideTheLabel) {
+    const auto groups = loadDataFile(u"ABORh\\ABORhGroups.txt", fromWire(CV_SOURCE_DIR "/client"));
+    ASSERT_TRUE(groups);
+    ASSERT_GE(groups->size(), 27u);
+    constexpr int kArea = 612, kFirst = 12, kLast = 1218 - 12;
+    for (const GroupFace face : {GroupFace::kLinear, GroupFace::k2D, GroupFace::kTransition}) {
+        for (const TStringArray &row : *groups) {
+            const GroupLetters letters = groupLetters(row, face);
+            SCOPED_TRACE(toWire(row.at(0)) + " on face " + std::to_string(static_cast<int>(face)));
+            ASSERT_FALSE(letters.lines.empty());
+            for (size_t i = 0; i < letters.lines.size(); ++i) {
+                const int x = kArea + letters.lineLeftDots[i];
+                EXPECT_GE(x + 1, kFirst) << toWire(letters.lines[i]);
+                EXPECT_LE(x + letters.lineDots[i], kLast) << toWire(letters.lines[i]);
+            }
+            if (letters.rhBandWidthDots > 0) {
+                const int x = kArea + letters.rhLeftDots;
+                EXPECT_GE(x + 1, kFirst);
+                EXPECT_LE(x + letters.rhBandWidthDots, kLast);
+            }
+        }
+    }
+}

@@ -25,6 +25,7 @@ namespace cv::client {
 namespace {
 
 namespace fs = std::filesystem;
+using test::answerVolume;
 
 // The bar codes of the demo label, as a scan reads them: a donation number
 // of the demo's first facility, collection date and time, O Pos, the
@@ -59,15 +60,6 @@ std::string jobText(const std::string &job) {
     std::string text;
     for (const std::string &t : jobTexts(job)) text += t;
     return withoutBlanks(text);
-}
-
-// Answers a variable volume as an operator would: the middle of its range.
-bool answerVolume(LabelState &label) {
-    const TStringArray &rec = label.gProductRec.at(0);
-    const size_t code = static_cast<size_t>(label.gUnknownVolumeField);
-    const int low = std::atoi(toWire(rec.at(code + 2)).c_str()), high = std::atoi(toWire(rec.at(code + 3)).c_str());
-    label.gUnknownVolume = fromWire(std::to_string(high > low ? (low + high) / 2 : low));
-    return true;
 }
 
 class LabelPrintDemo : public ::testing::Test {
