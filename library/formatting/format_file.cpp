@@ -238,6 +238,7 @@ int readFormatFile(const std::string &formatFolder, const std::string &name, std
         if (error == EFBIG) return kFrTooLarge;
         if (error != ENOENT) break;
     }
+    content->clear();
     return kFormatFileNotFound;
 }
 
