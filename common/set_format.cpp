@@ -1,5 +1,7 @@
 #include "common/set_format.h"
 
+#include "platform/paths.h"
+
 #include <algorithm>
 
 #include "common/number_format.h"
@@ -43,6 +45,12 @@ bool takeField(std::string &rest, std::string &field) {
 std::string cut6(const std::string &s) { return s.substr(0, std::min(s.size(), kFieldChars)); }
 
 }  // namespace
+
+std::vector<std::string> formatFileNames(const std::string &name) {
+    if (!isPlainName(name)) return {};
+    if (name.find('.') == std::string::npos) return {name + ".FMT"};
+    return {name, name + ".FMT"};
+}
 
 std::vector<std::string> formatFileLines(std::string_view content) {
     std::vector<std::string> out;

@@ -34,6 +34,12 @@ namespace cv {
 // unread, by the library's print and by the client's lists alike.
 inline constexpr std::size_t kMaxFormatFileBytes = 4u << 20;
 
+// The file names a print's format-file name may go by in "Format", in the
+// order they are tried: a name without "." gets ".FMT"; one with a "." is
+// tried as it stands, then with ".FMT" added.  None for a name that is not
+// plain (platform/paths.h isPlainName).
+std::vector<std::string> formatFileNames(const std::string &name);
+
 // The lines of a file's text as a line reader gives them (CR LF, LF or CR
 // end a line), each without its leading blanks and control characters.
 std::vector<std::string> formatFileLines(std::string_view content);

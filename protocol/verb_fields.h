@@ -11,6 +11,7 @@
 //   List            escaped items joined with "|"
 //   Rest            the rest of the request text, unquoted (TCR only)
 //   Optional        a text that may be left off the end of the request
+//   OptionalEscaped the same, with backslash escapes
 //   Num(lo, hi)     a whole number in lo..hi; empty is 0
 //   NumReq(lo, hi)  a whole number in lo..hi; empty is refused
 //   Digits(n, hi)   at most n digits (leading zeros allowed, nothing else)
@@ -132,7 +133,9 @@
 #define CV_VERB_SXY(X) X(PortNmbr, Port) X(XOffset, Text) X(YOffset, Text)
 #define CV_VERB_GDT(X) X(Folder, Text) X(FileName, Text)
 #define CV_VERB_SDT(X) X(Folder, Text) X(FileName, Text) X(Stamp, TextMax(17))
-#define CV_VERB_DIR(X) X(Folder, Text)
+// After: the last name of the page before, to list the names that follow
+// it (left off: the first page, as a client of one reply asks).
+#define CV_VERB_DIR(X) X(Folder, Text) X(After, OptionalEscaped)
 #define CV_VERB_FRB(X) X(FileName, Text)
 #define CV_VERB_FILE_HANDLE(X) X(Handle, NumReq(INT32_MIN, INT32_MAX))
 // The month "YYYYMM" and the line number from 1.

@@ -54,6 +54,12 @@ FieldLimit optionalText() {
     return l;
 }
 const FieldLimit Optional = optionalText();
+FieldLimit optionalEscaped() {
+    FieldLimit l = Escaped;
+    l.optional = true;
+    return l;
+}
+const FieldLimit OptionalEscaped = optionalEscaped();
 }  // namespace limits
 
 VerbFields makeVerb(std::string_view verb, std::vector<FieldSpec> fields) {

@@ -195,6 +195,10 @@ bool fileBlockComplete(std::string_view received) {
     return parseBlock(s).checkOk;
 }
 
+bool isServerAnswer(const FileBlock &block) {
+    return !block.lastBlock && block.text.starts_with(kErrorReplyStart);
+}
+
 FileBlock decodeFileBlock(std::string_view received) {
     BlockParse b = parseBlock(received);
     FileBlock out;
@@ -362,8 +366,10 @@ std::string recordReply(std::string_view item1, std::string_view item2,
            quoted(joinEscaped(cells));
 }
 
-std::string nameListReply(const std::vector<std::string> &names) {
-    return quoted(joinEscaped(names));
+std::string nameListReply(const std::vector<std::string> &names, bool more) {
+    std::string out = quoted(joinEscaped(names));
+    if (more) out += "," + quoted(kMoreNames);
+    return out;
 }
 
 std::string settingsReply(const std::vector<std::pair<std::string, std::string>> &settings) {
@@ -419,6 +425,17 @@ std::vector<std::string> splitDataReply(std::string_view reply, bool escaped) {
     std::vector<std::string> out;
     std::string rest(reply);
     while (!rest.empty()) out.push_back(nextField(&rest, escaped));
+    return out;
+}
+
+NameList parseNameList(std::string_view reply) {
+    NameList out;
+    out.names = parseRecordReply(reply, 1);
+    // Behind the list's closing quote: nothing, or the page's mark.
+    size_t pos = reply.empty() || reply[0] != '"' ? 0 : 1;
+    for (; pos < reply.size() && reply[pos] != '"'; ++pos)
+        if (reply[pos] == '\\') ++pos;
+    out.more = pos < reply.size() && reply.substr(pos + 1) == "," + quoted(kMoreNames);
     return out;
 }
 

@@ -27,7 +27,14 @@
 // A file block (reply to "FRD") is a reply frame whose text is one piece of a
 // line of the file, followed by ETX (byte 3) when the piece ends the line
 // (its CR LF).  No block carries a NUL, an ETX or a CR or LF of its own: a
-// file holding one is refused whole ("231"), never handed out cut.
+// file holding one is refused whole ("231"), never handed out cut.  Every
+// other answer to "FRD" (the file's end "155", a refusal) is an error reply,
+// which holds no ETX and begins "ERR"; a piece that would begin so is one
+// byte long ("E"), the rest of its line following in the next block, which
+// every reader joins to it.  So a block is the server's answer exactly when
+// it holds no ETX and begins "ERR", whatever the file holds
+// (isServerAnswer), and a reader that compares the text alone (an older
+// client) never meets a line of the file in an answer's form either.
 //
 // Request text:  VERB                      ("PSS", "VER")
 //                VERB,"f1","f2",...        (every other verb)
@@ -42,7 +49,12 @@
 //           ERR,"ccc","text"              ccc: three digits, or "CRC"
 //           "f1","f2",...                 data fields, escaped or not
 //           "i1","i2","c1|c2|..."         a table row (record form)
-//           "n1|n2|..."                   a directory list
+//           "n1|n2|..."                   a directory list, whole
+//           "n1|n2|...",">MORE"           a page of one: DIR with the
+//                                         last name as After lists the
+//                                         names after it (a reader of
+//                                         the list alone stops at its
+//                                         closing quote)
 //           key=value CR key=value ...    the settings ("PSS")
 //           any other text                a value (version, stamp, ...)
 #include <cstdint>
@@ -138,6 +150,12 @@ struct FileBlock {
     std::string text;  // the piece without ETX and without the frame's line end
     bool lastBlock = false;  // the piece ended a line (it held ETX)
 };
+// An answer to "FRD" begins so when it is no block of the file.
+inline constexpr std::string_view kErrorReplyStart = "ERR";
+// Whether a block decoded as above is the server's answer (the file's end,
+// a refusal, a check mismatch) rather than a piece of the file: it ended
+// no line and begins as an error reply.
+bool isServerAnswer(const FileBlock &block);
 bool fileBlockComplete(std::string_view received);
 FileBlock decodeFileBlock(std::string_view received);
 
@@ -186,8 +204,10 @@ std::string dataReply(const std::vector<std::string> &fields, bool escaped);
 // the column count and the escaped "|"-list of column names.
 std::string recordReply(std::string_view item1, std::string_view item2,
                         const std::vector<std::string> &cells);
-// A directory list: "n1|n2|..." (names escaped).
-std::string nameListReply(const std::vector<std::string> &names);
+// A directory list: "n1|n2|..." (names escaped); more: a page, the list
+// going on after its last name (",">MORE"" behind it).
+inline constexpr std::string_view kMoreNames = ">MORE";
+std::string nameListReply(const std::vector<std::string> &names, bool more = false);
 // The settings: key=value lines separated by CR.
 std::string settingsReply(const std::vector<std::pair<std::string, std::string>> &settings);
 
@@ -211,6 +231,12 @@ std::vector<std::string> splitDataReply(std::string_view reply, bool escaped);
 // unescaped "|" up to its unescaped closing quote.  Rows use n = 3, "DIR"
 // n = 1.
 std::vector<std::string> parseRecordReply(std::string_view reply, int n);
+// A directory list or a page of one: its names, and whether more follow.
+struct NameList {
+    std::vector<std::string> names;
+    bool more = false;
+};
+NameList parseNameList(std::string_view reply);
 // The "PSS" reply as key/value pairs (lines split at CR or LF, at the first
 // "=").
 std::vector<std::pair<std::string, std::string>> parseSettingsReply(std::string_view reply);

@@ -69,6 +69,7 @@
 
 #include "protocol/verbs.h"
 #include "server/activity_log.h"
+#include "server/format_notices.h"
 #include "server/login_throttle.h"
 #include "server/password_checks.h"
 #include "server/refusal_log.h"
@@ -275,6 +276,8 @@ public:
     TemplateLogInLog &templateAdminLogIns() { return templateAdminLogIns_; }
     const VerbTable &verbs() const { return verbs_; }
     ActivityLog &activityLog() { return activityLog_; }
+    // The event log's words for the files of "Format" not served.
+    FormatNotices &formatNotices() { return formatNotices_; }
 
     // Looks the acting user up; call under the library lock.
     Actor lookUpActor(const std::string &userId);
@@ -316,6 +319,7 @@ private:
     FailedLogInLog failedLogIns_;
     ActivityLog activityLog_;
     TemplateLogInLog templateAdminLogIns_;
+    FormatNotices formatNotices_;
 };
 
 // The reply to a print on `port`, whose printer is `printer` (the port's

@@ -22,6 +22,8 @@ namespace {
 // (also an unknown handle), "FR lock failed", "FR read closed to make room
 // for another".
 constexpr int kReadsFull = 157, kUnknownRead = 158, kReadLockFailed = 154, kReadClosed = 229;
+// A file refused whole: larger than 4 MiB, or holding a byte no block carries.
+constexpr int kTooLarge = 230, kUncarried = 231;
 
 std::string text(const char *p, size_t size) { return std::string(p, strnlen(p, size)); }
 
@@ -145,33 +147,64 @@ Reply sdt(Call &call) {
     return libraryResult(CVSetFileLiteralDTS(folder.c_str(), file.c_str(), stamp.c_str()));
 }
 
-// Only the folders the client lists: "Data" and "Format", any case.
+// The order of a listing: letter case aside, then byte by byte, so that
+// every name has one place and a page's last name says where the next
+// begins.
+bool listedBefore(const std::string &a, const std::string &b) {
+    const int c = strcasecmp(a.c_str(), b.c_str());
+    return c != 0 ? c < 0 : a < b;
+}
+
+// Only the folders the client lists: "Data" and "Format", any case.  As
+// many names as one reply holds, in listing order: those after After when
+// it is given, and a mark behind a page that is not the last
+// (wire::nameListReply).  A client that asks without After reads one
+// reply as the whole list: its first page, the cut told in the event log.
 Reply dir(Call &call) {
     const std::string &folder = call.field("Folder");
     if (strcasecmp(folder.c_str(), "Data") != 0 && strcasecmp(folder.c_str(), "Format") != 0)
         return serverError(kBadField);
+    const bool paged = call.fields.size() > call.table.minFields;
+    const std::string &after = call.field("After");
     std::string path = resolvePath(call.server.settings().dataPath, folder);
     std::vector<std::string> names;
     if (DIR *d = opendir(path.c_str())) {
-        while (dirent *e = readdir(d)) {
-            std::string n = e->d_name;
-            if (!isPlainName(n)) continue;
-            // Regular files only, as they are: a link there, symbolic or
-            // hard, or a private file of the server's that outlived its
-            // own name under a link's (platform/paths.h notTheFoldersOwn),
-            // is no file of the folder's, whatever it leads to.
-            struct stat st;
-            const std::string file = joinPath(path, n);
-            if (lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && notTheFoldersOwn(file, st).empty())
-                names.push_back(n);
-        }
+        while (dirent *e = readdir(d))
+            if (isPlainName(e->d_name) && (!paged || listedBefore(after, e->d_name))) names.emplace_back(e->d_name);
         closedir(d);
     }
-    std::sort(names.begin(), names.end(),
-              [](const std::string &a, const std::string &b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
-    std::string reply = wire::nameListReply(names);
-    if (reply.size() > wire::kMaxReplyText) return serverError(kBadField);
-    return Reply::data(reply);
+    std::sort(names.begin(), names.end(), listedBefore);
+    constexpr size_t kMark = 3 + wire::kMoreNames.size();  // ,"" and the mark
+    std::vector<std::string> page;
+    size_t size = 2, listed = 0;  // the list's quotes
+    bool more = false;
+    for (const std::string &n : names) {
+        // Regular files only, as they are: a link there, symbolic or
+        // hard, or a private file of the server's that outlived its
+        // own name under a link's (platform/paths.h notTheFoldersOwn),
+        // is no file of the folder's, whatever it leads to; a file of
+        // the folder's told so once in the event log.
+        struct stat st;
+        const std::string file = joinPath(path, n);
+        if (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (const std::string why = notTheFoldersOwn(file, st); !why.empty()) {
+            call.server.formatNotices().notServed(file, st, why);
+            continue;
+        }
+        ++listed;
+        if (more) continue;
+        const size_t add = wire::escapeField(n).size() + (page.empty() ? 0 : 1);
+        if (size + add + kMark > wire::kMaxReplyText) {
+            more = true;
+            // A client of one reply is told how much it missed.
+            if (paged) break;
+            continue;
+        }
+        size += add;
+        page.push_back(n);
+    }
+    if (more && !paged) call.server.formatNotices().listingCut(call.caller.peer, folder, page.size(), listed);
+    return Reply::data(wire::nameListReply(page, more));
 }
 
 // "format\NAME.fmt": the format folder and one plain name, nothing else;
@@ -199,6 +232,12 @@ Reply frb(Call &call) {
         if (!closed) break;
         CVFRFinish(*closed);
         rc = CVFRBegin(name.c_str(), &handle, stamp, sizeof stamp - 1);
+    }
+    if (rc == kUnknownRead || rc == kTooLarge || rc == kUncarried) {
+        // A file that is there is not served: the event log says why.
+        const std::string file = confinedPath(resolvePath(call.server.settings().dataPath, "Format"), name);
+        if (rc == kUnknownRead) call.server.formatNotices().lookAt(file);
+        else call.server.formatNotices().refused(file, rc);
     }
     if (rc != 0) return libraryError(rc);
     if (!sessions.addRead(call.caller.user, call.caller.peer, handle)) {

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 #include "CorvantaLIB.h"
 #include "cv_print.h"
@@ -24,7 +25,9 @@
 #include "cv_print_fullface.h"
 #include "cv_print_product.h"
 #include "cv_products.h"
+#include "common/set_format.h"
 #include "platform/event_log.h"
+#include "platform/paths.h"
 #include "protocol/wire.h"
 #include "server/dispatcher.h"
 #include "server/print_fields.h"
@@ -94,6 +97,22 @@ Reply printed(const Call &call, uint16_t port, int rc) {
         logPrintFailure(call, port, printer, reply.code, reply.code == kPrinterBusy ? reply.text : cause);
     }
     return reply;
+}
+
+// A print by a format file that was refused it (not served: 066; refused
+// whole: 230, 231): the event log says why, of the file that is there.
+int toldOfFormatFile(Call &call, const char *name, size_t size, int rc) {
+    if (rc != 66 && rc != 230 && rc != 231) return rc;
+    const std::string folder = resolvePath(call.server.settings().dataPath, "Format");
+    for (const std::string &file : formatFileNames(std::string(name, strnlen(name, size)))) {
+        const std::string path = confinedPath(folder, file);
+        struct stat st;
+        if (path.empty() || lstat(path.c_str(), &st) != 0) continue;
+        if (rc == 66) call.server.formatNotices().lookAt(path);
+        else call.server.formatNotices().refused(path, rc);
+        break;
+    }
+    return rc;
 }
 
 // The printer port: "PortNmbr", or "PortNumber" of the Codabar product label.
@@ -513,7 +532,8 @@ Reply pcd(Call &call) {
     r.text("DonationNmbr", rec.InterpLine);
     if (!r.ok()) return serverError(kBadField);
     double height = 0;
-    return printed(call, port, CVPrintCodabarDINSet(&rec, port, &height));
+    return printed(call, port,
+                   toldOfFormatFile(call, rec.FormatFile, sizeof rec.FormatFile, CVPrintCodabarDINSet(&rec, port, &height)));
 }
 
 Reply pce(Call &call) {
@@ -620,7 +640,8 @@ Reply pun(Call &call) {
     if (!validDonationNumber(din)) r.fail();
     if (!r.ok()) return serverError(kBadField);
     double height = 0;
-    return printed(call, port, CVPrintUnitIDSet(&rec, port, &height));
+    return printed(call, port,
+                   toldOfFormatFile(call, rec.FormatFile, sizeof rec.FormatFile, CVPrintUnitIDSet(&rec, port, &height)));
 }
 
 Reply pwb(Call &call) {
@@ -631,7 +652,9 @@ Reply pwb(Call &call) {
     r.text("WBData", rec->BandData);
     if (!r.ok()) return serverError(kBadField);
     double height = 0;
-    return printed(call, port, CVPrintWristband(rec.get(), port, &height));
+    return printed(call, port,
+                   toldOfFormatFile(call, rec->FormatFile, sizeof rec->FormatFile,
+                                    CVPrintWristband(rec.get(), port, &height)));
 }
 
 Reply pwc(Call &call) {

@@ -451,11 +451,11 @@ FileBlocks readBlocks(std::u16string_view handle) {
             break;
         }
         blockOnThisConnection = true;
-        std::string text = toWire(r.reply);
-        if (wire::isErrorReply(text, "155", "FR end of file")) break;
-        auto err = ReplyErrorText(r.reply);
-        if (!err.empty()) {
-            out.error = err;
+        // The server's answer (the file's end, a refusal) by its form: a
+        // line of the file in the same words is a block (protocol/wire.h).
+        const std::string text = toWire(r.reply);
+        if (wire::isServerAnswer({text, gLastBlock})) {
+            if (!wire::isErrorReply(text, "155", "FR end of file")) out.error = ReplyErrorText(r.reply);
             break;
         }
         // No format file is larger: an older server hands out any file,

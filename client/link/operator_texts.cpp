@@ -13,6 +13,8 @@ constexpr int kPrinterNotAnswering = 104;  // "LPD socket connect failed"
 constexpr int kPrinterBusy = 705;          // "Printer busy: port n (address)": no byte of the label was sent
 constexpr int kPrinterRefusedLabel = 127;  // "LPD data record ack invalid"
 constexpr int kUserFileUnreadable = 218;   // "User file could not be read" (137: past the last user)
+constexpr int kFormatFileTooLarge = 230;   // "FR file larger than 4 MiB", a file read's or a print's
+constexpr int kFormatFileUncarried = 231;  // "FR file holds NUL, ETX or lone CR/LF"
 
 constexpr std::u16string_view kErrorStart = u"ERR(";
 
@@ -43,6 +45,8 @@ std::u16string operatorText(std::u16string_view text) {
     case kPrinterRefusedLabel: return withLine(text, kPrinterRefusedAdvice);
     case kServerBusyCode: return withLine(text, kServerBusyAdvice);
     case kUserFileUnreadable: return withLine(text, kUserFileUnreadableAdvice);
+    case kFormatFileTooLarge:
+    case kFormatFileUncarried: return withLine(text, kFormatFileRefusedAdvice);
     case wire::kActivityLogDownCode: return withLine(text, kActivityLogDownAdvice);
     case wire::kActivityLogBusyCode: return withLine(text, kActivityLogBusyAdvice);
     case wire::kMayHavePrintedCode: {

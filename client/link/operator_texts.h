@@ -23,6 +23,10 @@ inline constexpr std::u16string_view kActivityLogBusyAdvice =
     u"Another program is reading or writing the activity log just now: print the label again in a moment; if it "
     u"stays so, call the administrator.";
 
+inline constexpr std::u16string_view kFormatFileRefusedAdvice =
+    u"The format file is refused whole wherever it is read: the administrator saves it as text with CR LF line "
+    u"ends, without NUL characters, under 4 MiB, at the central site (the synchronisation brings it here).";
+
 // A one-line error text whose code has an operator's line gets it; a label
 // that may have printed ("ERR(707) Label may have printed: ...") becomes
 // "Label may have printed: ... (707)".  Any other text, and a text that has

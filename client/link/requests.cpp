@@ -4,6 +4,7 @@
 #include <random>
 #include <thread>
 
+#include "client/link/session.h"
 #include "protocol/wire.h"
 
 namespace cv::client {
@@ -155,7 +156,9 @@ RequestChannel::Result RequestChannel::exchangeBlock(std::u16string_view request
             reply = conn_.receiveReply();
             if (reply.empty()) return unanswered();
         }
-        if (relogin && attempt == 0 && isNotLoggedIn(reply)) {
+        // A block of the file is never the server's answer, whatever its text.
+        const bool answer = !block || wire::isServerAnswer({toWire(reply), gLastBlock});
+        if (relogin && attempt == 0 && answer && isNotLoggedIn(reply)) {
             conn_.closeConnection();
             LogInUser(gUserID, gUserPassword);  // its outcome shows in the second reply
             if (!open()) return failure(openFailure());
@@ -244,11 +247,37 @@ TStringArray FileReadFinish(std::u16string_view handle) {
     return replyArray(single(makeRequest(u"FRF", {{"Handle", std::u16string(handle)}}), messagesFor(u"FRF")));
 }
 
+// Page after page on one connection, each asked for after the last name
+// of the one before (protocol/wire.h), until a page without the mark.  A
+// server of an older version refuses the field After (700) and is asked
+// once more without it, for its one reply.
 TStringArray2D GetDirectoryList(std::u16string_view folder) {
-    Result r = single(makeRequest(u"DIR", {{"Folder", std::u16string(folder)}}), messagesFor(u"DIR"));
-    TStringArray check = replyArray(r);
-    if (check[0] == kError) return {check};
-    return {wireList(wire::parseRecordReply(toWire(r.reply), 1))};
+    RequestChannel channel;
+    if (!channel.open()) return errorTable(channel.openFailure());
+    TStringArray names;
+    std::u16string after;
+    bool paged = true;
+    for (;;) {
+        NamedFields fields{{"Folder", std::u16string(folder)}};
+        if (paged) fields.emplace_back("After", after);
+        Result r = channel.exchange(makeRequest(u"DIR", fields), messagesFor(u"DIR"), true);
+        if (paged && names.empty() && r.ok && ReplyErrorText(r.reply).starts_with(u"ERR(700)")) {
+            paged = false;
+            channel.close();
+            if (!channel.open()) return errorTable(channel.openFailure());
+            continue;
+        }
+        TStringArray check = replyArray(r);
+        if (check[0] == kError) return {check};
+        const wire::NameList page = wire::parseNameList(toWire(r.reply));
+        for (const std::string &name : page.names)
+            if (!name.empty()) names.push_back(fromWire(name));
+        if (!paged || !page.more || names.empty() || names.back() == after) break;
+        after = names.back();
+    }
+    // No file: one empty name, as one reply's list of none reads.
+    if (names.empty()) names.push_back(u"");
+    return {names};
 }
 
 TStringArray2D FindProductCodes(std::u16string_view searchKey) {

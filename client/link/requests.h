@@ -103,6 +103,7 @@ std::u16string joinEscapedList(const TStringArray &items);
 TStringArray DeleteProduct(std::u16string_view productCode);
 TStringArray FileReadBegin(std::u16string_view fileName);  // [handle, stamp]
 TStringArray FileReadFinish(std::u16string_view handle);
+// The folder's file names, every page of them ("DIR" with After).
 TStringArray2D GetDirectoryList(std::u16string_view folder);
 TStringArray2D FindProductCodes(std::u16string_view searchKey);
 TStringArray GetUser(std::u16string_view userID);

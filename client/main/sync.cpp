@@ -44,6 +44,17 @@ std::u16string disabledUserMessage(std::u16string_view userId) {
 }
 
 std::u16string formatSyncFailedMessage(std::u16string_view name, std::u16string_view error) {
+    const std::u16string file = u"Format\\" + std::u16string(name) + u".fmt";
+    const auto refusedFor = [&](std::u16string_view mend) {
+        return u"Nothing was synchronized for the " + std::u16string(name) +
+               u".fmt file: the central print server hands it out whole or not at all, and refuses it (" +
+               std::u16string(error) + u"). Running the synchronisation again does not help: at the central site, " +
+               std::u16string(mend) + u"; the next synchronisation then copies it. This workstation keeps its copy "
+               u"as it was.";
+    };
+    if (error.starts_with(u"ERR(230)")) return refusedFor(u"keep " + file + u" under 4 MiB");
+    if (error.starts_with(u"ERR(231)"))
+        return refusedFor(u"save " + file + u" as text with CR LF line ends, without NUL or ETX characters");
     return u"An error occured in the syncing process for the " + std::u16string(name) +
            u".fmt file. Please rerun the client to complete the syncing processes. If the problem persists "
            u"please contact a network administrator.\n\rError type:\n\r" + std::u16string(error);

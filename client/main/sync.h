@@ -75,6 +75,10 @@ std::u16string usersNotReadMessage(std::u16string_view list, std::u16string_view
 // The status line naming a user of this machine that the run disabled
 // (for a ten-character ID, well within the window's label).
 std::u16string disabledUserMessage(std::u16string_view userId);
+// The box of a format file not synchronized, with the error text.  A file
+// the central server refuses whole (ERR(230): larger than 4 MiB; ERR(231):
+// a NUL, an ETX, or a CR or LF outside CR LF) is mended only at the central
+// site, which the box says instead of asking for another run.
 std::u16string formatSyncFailedMessage(std::u16string_view name, std::u16string_view error);
 // The status line of a central stamp with no table behind it, passed over.
 std::u16string strayStampMessage(std::u16string_view name);

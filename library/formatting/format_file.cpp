@@ -214,19 +214,8 @@ bool expandLine(const std::string &tl, const std::vector<std::string> &values, s
 
 }  // namespace
 
-namespace {
-
-// The names a format file may go by, in the order they are tried.
-std::vector<std::string> candidateNames(const std::string &name) {
-    if (!isPlainName(name)) return {};
-    if (name.find('.') == std::string::npos) return {name + ".FMT"};
-    return {name, name + ".FMT"};
-}
-
-}  // namespace
-
 std::string findFormatFile(const std::string &formatFolder, const std::string &name) {
-    for (const std::string &candidate : candidateNames(name)) {
+    for (const std::string &candidate : formatFileNames(name)) {
         const std::string path = confinedPath(formatFolder, candidate);
         struct stat st;
         if (path.empty() || lstat(path.c_str(), &st) != 0) continue;
@@ -236,11 +225,17 @@ std::string findFormatFile(const std::string &formatFolder, const std::string &n
 }
 
 int readFormatFile(const std::string &formatFolder, const std::string &name, std::string *content) {
-    for (const std::string &candidate : candidateNames(name)) {
+    for (const std::string &candidate : formatFileNames(name)) {
         const std::string path = confinedPath(formatFolder, candidate);
         if (path.empty()) continue;
         int error = 0;
-        if (readRegularFile(path, content, nullptr, &error, kMaxFormatFileBytes, Opens::kToServe)) return kOk;
+        if (readRegularFile(path, content, nullptr, &error, kMaxFormatFileBytes, Opens::kToServe)) {
+            if (content->find('\0') == std::string::npos) return kOk;
+            content->clear();
+            return kFrUncarriedByte;
+        }
+        content->clear();
+        if (error == EFBIG) return kFrTooLarge;
         if (error != ENOENT) break;
     }
     content->clear();

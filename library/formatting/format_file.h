@@ -51,7 +51,9 @@ struct GlobalStruct;
 // a plain name or no such regular file exists.
 std::string findFormatFile(const std::string &formatFolder, const std::string &name);
 // Reads the format file whole into *content: 0, or 66 when it is not there
-// or is refused as above.
+// or is refused as above; 230 for one larger than kMaxFormatFileBytes and
+// 231 for one holding a NUL (a line's text would end there), the codes a
+// file read (FRB) answers for such a file.
 int readFormatFile(const std::string &formatFolder, const std::string &name, std::string *content);
 
 // Appends one Codabar donation-number label: the origin line, the

@@ -232,6 +232,8 @@ int32_t frIdleSeconds(int32_t expiry, int32_t now) {
 std::optional<TextPiece> textPiece(std::string_view bytes, int count, bool toEnd) {
     TextPiece out;
     size_t at = 0;
+    // Its first byte alone; the next piece begins past the answer's form.
+    if (bytes.starts_with(kFrAnswerStart) && count > 0) count = 1;
     while (static_cast<int>(out.text.size()) < count && at < bytes.size()) {
         const char c = bytes[at];
         if (c == '\r') {

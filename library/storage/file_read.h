@@ -64,6 +64,16 @@
 //   "AB" CR "CD"                    10     refused (a CR alone)
 //   "AB" CR (the file's end)        10     refused
 //   "A" ETX "B"                     10     refused (the reader would end a line there)
+//   "ERR,\"1\",\"x\"" CR LF          10     "E"          1
+//   "RR,\"1\",\"x\"" CR LF           10     "RR,\"1\",\"x" 10
+//
+// A piece is never in the form of the print server's other answers to a
+// piece's request (an error reply: it begins "ERR", protocol/wire.h): one
+// that would begin so is its first byte alone, the rest of its line coming
+// in the next piece, so that a reader tells the file's pieces from the
+// server's answers (the file's end among them) whatever lines the file
+// holds, and a reader of an older version, which joins pieces that end no
+// line and knows the end by its text, reads such a line whole too.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -77,6 +87,8 @@ constexpr int kFrNameMax = 256;
 constexpr int kFrLifeSeconds = 60;
 constexpr int kFrReclaimSeconds = 5;
 constexpr char kEtx = 3;
+// What no piece begins with: the start of the server's error reply.
+constexpr std::string_view kFrAnswerStart = "ERR";
 // The map: the slots, then the ring of closed reads and its next entry.
 constexpr size_t kFrClosedAt = static_cast<size_t>(kFrSlots) * kFrSlotSize;
 constexpr size_t kFrCheckedAt = kFrClosedAt + kFrSlots * 4 + 4;

@@ -40,8 +40,10 @@ int setFileStamp(const std::string &folder, const std::string &fileName, bool sy
 void syncFileStamp(const std::string &folder, const std::string &fileName);
 // Writes a given stamp (cut to 17 characters); 0 or 223.
 int setFileLiteralStamp(const std::string &folder, const std::string &fileName, const std::string &stamp);
-// Reads a stamp: 0 (17 digits in *stamp), 224 (none there), 225 (a link,
-// pipe, socket, folder or device in its place, or no access), 227.
+// Reads a stamp: 0 (17 digits in *stamp), 224 (none there, or an older
+// stamp of this account's its group may not read, which is replaced as
+// none), 225 (a link, pipe, socket, folder or device in its place, another
+// private file of this account's, or no access), 227.
 int getFileStamp(const std::string &folder, const std::string &fileName, std::string *stamp);
 // Removes a file's stamp (used when a table is dropped).
 void removeFileStamp(const std::string &folder, const std::string &fileName);

@@ -48,9 +48,11 @@ TEST(VerbTables, FieldCountsAndOrderOfTheRequests) {
     EXPECT_EQ(verbFields("SPT")->indexOf("XOffset"), std::nullopt);
 }
 
-TEST(VerbTables, OnlyTheLogOutUserMayBeLeftOff) {
+// The log-out's user, and the place a listing's page begins after (a
+// client of one reply asks without it).
+TEST(VerbTables, OnlyTheLogOutUserAndAListingsPlaceMayBeLeftOff) {
     for (const VerbFields &v : allVerbFields())
-        EXPECT_EQ(v.minFields, v.verb == "LGO" ? 0u : v.fields.size()) << v.verb;
+        EXPECT_EQ(v.minFields, v.verb == "LGO" ? 0u : v.verb == "DIR" ? 1u : v.fields.size()) << v.verb;
 }
 
 TEST(VerbTables, Limits) {

@@ -152,6 +152,49 @@ TEST(LinkWireFileBlock, LineEndsAndEndOfText) {
     EXPECT_EQ(decodeFileBlock(bad).text, "ERR,\"CRC\",\"CRC mismatch\"");
 }
 
+// Whether a block is the server's answer or a piece of the file is told by
+// its form: a piece that ends a line holds ETX, which no answer holds, and
+// the server never sends a piece that ends none and begins "ERR"
+// (library/storage/file_read.h), whatever words the file holds.
+TEST(LinkWireFileBlock, TheServersAnswerIsToldByItsForm) {
+    const struct {
+        std::string sent;
+        bool answer;
+    } cases[] = {
+        {errorReply(155, "FR end of file"), true},
+        {errorReply(231, "FR file holds NUL, ETX or lone CR/LF"), true},
+        {"ERR,\"155\",\"FR end of file\"\x03", false},  // a line of the file in the end's words
+        {"ERR,\"824\",\"User not logged in\"\x03", false},
+        {"ERR\x03", false},
+        {"E", false},  // the first byte of such a line, alone
+        {"RR,\"155\",\"FR end of file\"", false},
+        {"\x03", false},
+        {"^XA", false},
+    };
+    for (const auto &c : cases) {
+        const FileBlock b = decodeFileBlock(*frameReply(c.sent, "k!"));
+        EXPECT_EQ(isServerAnswer(b), c.answer) << c.sent;
+    }
+    std::string bad = *frameReply("data\x03", "k!");
+    bad[5] ^= 1;
+    EXPECT_TRUE(isServerAnswer(decodeFileBlock(bad))) << "a check mismatch";
+}
+
+// A page of a listing carries a mark behind the list's closing quote: a
+// reader of the list alone (an older client's record reader) reads its
+// names and stops there.
+TEST(LinkWireReplies, APageOfAListingReadsAsItsNamesToAnOlderReader) {
+    const std::vector<std::string> names = {"a|b.fmt", "q\"x.fmt", "c.fmt"};
+    for (const bool more : {false, true}) {
+        const std::string reply = nameListReply(names, more);
+        EXPECT_EQ(parseRecordReply(reply, 1), names) << reply;
+        const NameList page = parseNameList(reply);
+        EXPECT_EQ(page.names, names) << reply;
+        EXPECT_EQ(page.more, more) << reply;
+    }
+    EXPECT_FALSE(parseNameList("\"a.fmt\",\"other\"").more);
+}
+
 TEST(LinkWireText, EscapingAndLists) {
     EXPECT_EQ(escapeField("a|b\\c\"d"), "a\\|b\\\\c\\\"d");
     EXPECT_EQ(joinEscaped({"a|b", "c"}), "a\\|b|c");

@@ -340,6 +340,14 @@ TEST_F(LinkListRequests, FileReadBytesGivesTheFilesBytesOrWhyNot) {
         {"refused by the server", {"ERR,\"231\",\"FR file holds NUL, ETX or lone CR/LF\""}, "",
          "ERR(231) FR file holds NUL, ETX or lone CR/LF"},
         {"past 4 MiB", {}, "", toWire(kFileTooLarge)},
+        // Lines in the words of the server's answers end no read and ask for
+        // no log-in: a block that ends its line holds ETX, and the server
+        // sends the first byte of any other piece beginning "ERR" alone.
+        {"a line as the end of the file reads", {"^XA\x03", end + "\x03", "^XZ\x03", end},
+         "^XA\r\n" + end + "\r\n^XZ\r\n", ""},
+        {"a line as the log-in's refusal reads",
+         {"ERR,\"824\",\"User not logged in\"\x03", "E", "RR,\"231\",\"x\"", end},
+         "ERR,\"824\",\"User not logged in\"\r\nERR,\"231\",\"x\"", ""},
     };
     for (const auto &c : cases) {
         size_t next = 0, blocksAsked = 0;

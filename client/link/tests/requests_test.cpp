@@ -107,7 +107,7 @@ TEST_F(LinkRequests, EachVerbsRequestTextAndReplyParsing) {
          "\"17\",\"20240101120000000\"", "FRB,\"format\\Unit.fmt\"", "[17][20240101120000000]"},
         {"FileReadFinish", [] { return show(FileReadFinish(u"17")); }, "ACK", "FRF,\"17\"", "[ACK][]"},
         {"GetDirectoryList", [] { return show(GetDirectoryList(u"format")); },
-         "\"a.fmt|b.fmt|c.fmt\"", "DIR,\"format\"", "[a.fmt][b.fmt][c.fmt]"},
+         "\"a.fmt|b.fmt|c.fmt\"", "DIR,\"format\",\"\"", "[a.fmt][b.fmt][c.fmt]"},
         {"FindProductCodes", [] { return show(FindProductCodes(u"A1")); },
          "\"E0001\",\"E0\\\"02\",\">MORE\"", "FPM,\"A1??????????\"", "[E0001][]\n[E0\"02][]\n[>MORE][]"},
         {"GetUser", [] { return show(GetUser(u"JDOE")); },
@@ -173,6 +173,42 @@ TEST_F(LinkRequests, EachVerbsRequestTextAndReplyParsing) {
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].text, c.request);
         EXPECT_EQ(seen[0].user, "ADMIN");
+    }
+}
+
+// A listing of several pages is asked for page after page on one
+// connection, each after the last name of the one before (escaped as the
+// field travels); a server of an older version, which refuses the field
+// (700), is asked once more the old way and its one reply is the list.
+TEST_F(LinkRequests, AListingIsReadPageAfterPage) {
+    const struct {
+        const char *what;
+        std::vector<std::string> replies, requests;
+        std::string result;
+    } cases[] = {
+        {"three pages",
+         {"\"a.fmt|b\\|c.fmt\",\">MORE\"", "\"d.fmt\",\">MORE\"", "\"e.fmt\""},
+         {"DIR,\"format\",\"\"", "DIR,\"format\",\"b\\|c.fmt\"", "DIR,\"format\",\"d.fmt\""},
+         "[a.fmt][b|c.fmt][d.fmt][e.fmt]"},
+        {"an older server",
+         {"ERR,\"700\",\"Malformed request\"", "\"a.fmt|b.fmt\""},
+         {"DIR,\"format\",\"\"", "DIR,\"format\""},
+         "[a.fmt][b.fmt]"},
+        {"an empty folder", {"\"\""}, {"DIR,\"format\",\"\""}, "[]"},
+        {"a refusal on a later page",
+         {"\"a.fmt\",\">MORE\"", "ERR,\"702\",\"Bad field value\""},
+         {"DIR,\"format\",\"\"", "DIR,\"format\",\"a.fmt\""},
+         "[ERROR][ERR(702) Bad field value]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedServer server;
+        server.useFromClient();
+        server.script(c.replies);
+        EXPECT_EQ(show(GetDirectoryList(u"format")), c.result);
+        std::vector<std::string> seen;
+        for (const auto &r : server.requests()) seen.push_back(r.text);
+        EXPECT_EQ(seen, c.requests);
     }
 }
 

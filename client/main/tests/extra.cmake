@@ -31,3 +31,8 @@ if(TARGET client_main_shared_client_settings_test)
   target_link_libraries(client_main_shared_client_settings_test PRIVATE cvclient_widgets)
   add_dependencies(client_main_shared_client_settings_test cvsync cvprintserver cv_make_demo_data)
 endif()
+# The format folder's test reads the lists of format files the label windows offer.
+if(TARGET client_main_format_folder_test)
+  target_link_libraries(client_main_format_folder_test PRIVATE cvclient_labels_core)
+  add_dependencies(client_main_format_folder_test cvsync cvprintserver cv_make_demo_data cvdemoprinter)
+endif()

@@ -28,9 +28,12 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
+#include <strings.h>
 #include <string>
 #include <vector>
 
+#include "client/labels/core/print_frame.h"
 #include "common/cipher.h"
 #include "client/main/sync.h"
 #include "common/prot_ini.h"
@@ -39,6 +42,7 @@
 #include "protocol/wire.h"
 #include "testsupport/accounts.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/format_file_bytes.h"
 #include "testsupport/wait.h"
 #include "testsupport/wire_client.h"
 
@@ -439,6 +443,12 @@ TEST_F(FormatFolder, TheSynchronisationCopiesAFormatFileWholeOrNamesIt) {
         {"lines ended by LF alone", "^XA\n^FO10,10^FDcentral^FS\n^XZ\n", notCarried},
         {"larger than 4 MiB", large, "ERR(230) FR file larger than 4 MiB"},
         {"empty lines at the end", "^XA\r\n^XZ\r\n\r\n\r\n", ""},
+        // Lines in the words of the server's answers to a block's request.
+        {"a line as the end of the file reads", "^XA\r\nERR,\"155\",\"FR end of file\"\r\n^FO10,10^FDx^FS\r\n^XZ\r\n", ""},
+        {"lines as the server's refusals read",
+         "ERR,\"824\",\"User not logged in\"\r\nERR,\"231\",\"FR file holds NUL, ETX or lone CR/LF\"\r\nERROR\r\n"
+         "ERR,\"155\",\"FR end of file\"",
+         ""},
         {"the template as it was", original, ""},
     };
     // Each text a change the stamps tell: its own time, seconds apart.
@@ -463,9 +473,123 @@ TEST_F(FormatFolder, TheSynchronisationCopiesAFormatFileWholeOrNamesIt) {
             EXPECT_EQ(status, 1) << c.what << ": " << output;
             EXPECT_NE(output.find("for the WB1.fmt file"), std::string::npos) << c.what << ": " << output;
             EXPECT_NE(output.find(c.error), std::string::npos) << c.what << ": " << output;
+            // What mends it, where: another run does not.
+            EXPECT_NE(output.find("does not help: at the central site"), std::string::npos) << c.what << ": " << output;
+            EXPECT_EQ(output.find("rerun"), std::string::npos) << c.what << ": " << output;
             EXPECT_EQ(bytesOf(format), before) << c.what << ": nothing copied";
             EXPECT_EQ(bytesOf(stamp), stampBefore) << c.what << ": nothing stamped";
         }
+    }
+}
+
+// A Format folder of any size is listed, page after page: the central site
+// keeps 1,000 format files (wristband templates), and the second operator
+// of this workstation left 300 files of its own in this machine's "Format"
+// (322 entries once stopped every synchronisation at the listing, 702).
+// The operator's synchronisation copies every central file byte for byte
+// and stamps it, and the client's list of templates offers them all.  A
+// client that asks for a listing in one reply (an older one) gets its first
+// page: names of the folder, in listing order, as many as one reply holds.
+TEST_F(FormatFolder, AFolderOfAThousandFormatFilesIsListedAndSynchronised) {
+    const std::string body = bytesOf(central_.dir + "/Format/WB1.fmt");
+    std::vector<std::string> names;
+    for (int i = 0; i < 1000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Band%04d", i);
+        names.push_back(name);
+        ASSERT_TRUE(test::putFormatFile(central_.dir + "/Format/" + name + ".fmt", body + "# " + name + "\r\n"));
+    }
+    ASSERT_EQ(test::asAccount(test::kSecondOperatorAccount,
+                              [&] {
+                                  for (int i = 0; i < 300; ++i)
+                                      if (!(std::ofstream(d_ + "/Format/left by bin " + std::to_string(i) + ".txt")
+                                            << "notes\r\n"))
+                                          return std::string("not written");
+                                  return std::string("ok");
+                              }),
+              "ok");
+    std::string output;
+    ASSERT_EQ(syncAsOperator(&output), 0) << output.substr(0, 4000);
+    std::set<std::u16string> offered;
+    for (const frame::FormatFile &f : frame::templateFormatFiles(fromWire(d_))) offered.insert(f.name);
+    for (const std::string &name : names) {
+        ASSERT_EQ(bytesOf(d_ + "/Format/" + name + ".fmt"), bytesOf(central_.dir + "/Format/" + name + ".fmt")) << name;
+        EXPECT_TRUE(fs::exists(d_ + "/Format/" + name + ".dte")) << name;
+        EXPECT_TRUE(offered.count(fromWire(name))) << name;
+    }
+    // Nothing changed since: the next run copies nothing.
+    ASSERT_EQ(syncAsOperator(&output), 0) << output.substr(0, 4000);
+    EXPECT_EQ(output.find("Synchronizing the Band"), std::string::npos) << output.substr(0, 4000);
+
+    const std::string oneReply = ask("CLERK", "DIR,\"Format\"");
+    ASSERT_EQ(oneReply.rfind("\"", 0), 0u) << oneReply.substr(0, 200);
+    EXPECT_LE(oneReply.size(), wire::kMaxReplyText);
+    const std::vector<std::string> firstPage = wire::parseRecordReply(oneReply, 1);
+    EXPECT_GT(firstPage.size(), 100u);
+    EXPECT_LT(firstPage.size(), 2000u);
+    for (size_t i = 0; i < firstPage.size(); ++i) {
+        EXPECT_TRUE(fs::exists(d_ + "/Format/" + firstPage[i])) << firstPage[i];
+        if (i > 0) {
+            EXPECT_LT(strcasecmp(firstPage[i - 1].c_str(), firstPage[i].c_str()), 0) << firstPage[i];
+        }
+    }
+}
+
+// A stamp this machine's server wrote before its stamps were its group's
+// (mode 0600: every stamp an older version wrote under the umask 077) is
+// an older stamp: the synchronisation copies its file anew, and the server
+// replaces the stamp by one its group reads, with no word of a link or a
+// pipe in its place; the next run copies nothing.
+TEST_F(FormatFolder, AnOlderStampOfTheServersIsReplacedAsOne) {
+    const std::string stamp = d_ + "/Format/WB1.dte";
+    ASSERT_EQ(chmod(stamp.c_str(), 0600), 0);
+    std::string output;
+    EXPECT_EQ(syncAsOperator(&output), 0) << output;
+    EXPECT_EQ(output.find(toWire(formatStampReplacedMessage(u"WB1"))), std::string::npos) << output;
+    EXPECT_EQ(output.find("a link, a pipe"), std::string::npos) << output;
+    EXPECT_NE(output.find("Synchronizing the WB1.fmt file."), std::string::npos) << output;
+    struct stat st;
+    ASSERT_EQ(lstat(stamp.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_uid, test::userId("daemon"));
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(syncAsOperator(&output), 0) << output;
+    EXPECT_EQ(output.find("WB1"), std::string::npos) << output;
+}
+
+// A print by a format file that no read hands out whole answers the cause
+// the read (FRB) answers: 230 for a file larger than 4 MiB (a sparse file
+// of 3 GB an operator made), 231 for one holding a NUL.
+TEST_F(FormatFolder, APrintByAFormatFileRefusedWholeSaysWhy) {
+    std::string output;
+    ASSERT_EQ(syncAsOperator(&output, "ADMIN"), 0) << output;
+    ASSERT_EQ(ask("ADMIN", test::logInRequest("ADMIN", "Demo2025")), "ACK");
+    std::string withNul = bytesOf(d_ + "/Format/WB1.fmt");
+    ASSERT_GT(withNul.size(), 20u);
+    withNul[20] = '\0';
+    const struct {
+        const char *what;
+        std::string text;
+        int64_t sparse;
+        std::string code;
+    } cases[] = {
+        {"a sparse file of 3 GB", "", 3LL << 30, "ERR,\"230\""},
+        {"a NUL in a line", withNul, 0, "ERR,\"231\""},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(test::asAccount(test::kOperatorAccount,
+                                  [&] {
+                                      return test::putFormatFile(d_ + "/Format/x.fmt", c.text, c.sparse)
+                                                 ? std::string("ok")
+                                                 : std::string("not written");
+                                  }),
+                  "ok")
+            << c.what;
+        const std::string read = ask("ADMIN", "FRB,\"format\\x.fmt\"");
+        EXPECT_EQ(read.rfind(c.code, 0), 0u) << c.what << ": " << read;
+        const std::string print = ask("ADMIN", "PWB,\"13\",\"x\",\"SMITH, JOHN|MRN12345\"");
+        EXPECT_EQ(print.rfind(c.code, 0), 0u) << c.what << ": " << print;
+        EXPECT_TRUE(served()) << c.what;
     }
 }
 

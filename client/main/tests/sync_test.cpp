@@ -219,7 +219,7 @@ protected:
                           {"GDT,\"Config\",\"paswrd\"", "20240101120000000"},
                           {"TDF", "\"Facility:|Code,C,8,|Name,C,40;|CodeIdx: Code;\""},
                           {"RGE", kEnd},
-                          {"DIR,\"format\"", "\"\""}};  // no format files
+                          {"DIR,\"format\",\"\"", "\"\""}};  // no format files
         }
         ini_ = (dir_ / "Config" / "CVPrintServer.ini").string();
         TProtIniFile f(ini_);

@@ -160,7 +160,7 @@ TEST_F(FormatFileTest, APrintReadsOnlyARegularFileInTheFormatFilesPlace) {
              std::ofstream(name) << kTwoCodabar;
              return truncate(name.c_str(), off_t(20) << 30) == 0;
          },
-         kFormatFileNotFound},
+         kFrTooLarge},  // the cause a file read (FRB) answers for it
     };
     for (const Case &c : cases) {
         fs::remove_all(name);

@@ -62,6 +62,13 @@ TEST(TextPiece, PiecesOfALine) {
         {"AB\r", 0, 10, "", 0, -1},
         {"A\x03" "B", 0, 10, "", 0, -1},  // ETX, which the reader takes for a line's end
         {std::string("AB\0CD", 5), 0, 2, "AB", 2, 2},  // not yet met
+        // A line in the form of the server's answer: its first byte alone,
+        // then the rest, at a line's start or within a long line.
+        {"ERR,\"155\",\"FR end of file\"\r\n", 0, 4000, "E", 1, 1},
+        {"ERR,\"155\",\"FR end of file\"\r\n", 1, 4000, "RR,\"155\",\"FR end of file\"" + E, 27, 26},
+        {"ABERR\r\n", 2, 10, "E", 1, 1},
+        {"ERR", 0, 10, "E", 1, 1},
+        {"ER\r\n", 0, 10, "ER" + E, 4, 3},
     };
     char tmpl[] = "/tmp/cv_piece_XXXXXX";
     int fd = mkstemp(tmpl);
@@ -249,6 +256,8 @@ TEST_F(FileRead, AFileIsServedWholeOrRefused) {
         {"a last line without its line end", "^XA\r\n^XZ", 0, kOk},
         {"empty lines at the end", "^XA\r\n\r\n\r\n", 0, kOk},
         {"Windows-1252 and control bytes", "caf\xe9 \x81\x7f\t\x01\r\n", 0, kOk},
+        {"lines in the form of the server's answers",
+         "ERR,\"155\",\"FR end of file\"\r\nERR,\"824\",\"User not logged in\"\r\nERR", 0, kOk},
         {"exactly 4 MiB", fourMiB, 0, kOk},
         {"4 MiB and a byte", fourMiB + "x", 0, kFrTooLarge},
         {"a sparse file of 3 GB", "", 3LL << 30, kFrTooLarge},
