@@ -195,26 +195,27 @@ std::string keptServerConfPath(const std::string &dataPath);
 //   workstations a line not as drawn in server/workstations.h (an empty
 //                file has no first line)
 //
-//   file \ shape  missing     empty       cut short   unreadable  not a regular file of its own
-//   users file    F: made     F: taken    STOP trunc  STOP chmod  STOP mv (a link, pipe, folder);
-//                 U: STOP     U: STOP                             STOP chown (another account's)
-//   conf          COPY back   COPY back   COPY back   COPY back   set aside, then COPY back;
-//                 F: made                 (.short)    (.untrusted) STOP chown (another account's)
-//   ini           COPY        COPY        COPY        COPY        read as unreadable (the
-//                 F: built-in                         or WAIT     settings program's file)
-//   workstations  NONE        DAMAGED     DAMAGED     MEMORY      set aside; STOP chown
+//   file \ shape  missing      empty        cut short    unreadable   not a regular file of its own
+//   users file    F: made      F: taken     STOP trunc   STOP chmod   STOP mv (a link, pipe, folder);
+//                 U: STOP      U: STOP                                STOP chown (another account's)
+//   conf          COPY back    COPY back    COPY back    COPY back    set aside, then COPY back;
+//                 F: made                   (.short)     (.untrusted) STOP chown (another account's)
+//   ini           COPY         COPY         COPY         COPY         as unreadable (the settings
+//                 F: built-in  F: taken                  or WAIT      program's file, not its own)
+//   workstations  NONE         DAMAGED      DAMAGED      MEMORY       set aside; STOP chown
 //
 //   F: at a very first start; U: on a used site.
-//   COPY: the start goes on with the copy's text ("cvprintserver.lastsettings"
-//     for the ini, "cvprintserver.conf.last" for the conf) and says so;
-//     without a copy, a used site or one with users STOPs (the conf: also
-//     when it is empty and no copy is there).  "back": the copy is written back in the
-//     file's place, what stood there kept as "<name>.short" (a text cut
-//     short) or "<name>.untrusted" (platform/own_files.h); the ini is left
-//     as it is (its writers are the settings program and the group's
-//     synchronisation), and every log-in serves the copy's text while it
-//     is short.  WAIT: an ini that cannot be read (held by the group, a
-//     link) and no copy: nothing is served until it is read.
+//   COPY: the start goes on with the copy's text
+//     ("cvprintserver.lastsettings" for the ini, "cvprintserver.conf.last"
+//     for the conf) and says so; without a copy, a used site or one with
+//     users STOPs (the conf: also when it is empty).  "back": the copy is
+//     written back in the file's place, what stood there kept as
+//     "<name>.short" (a text cut short) or "<name>.untrusted"
+//     (platform/own_files.h); the ini is left as it is (its writers are the
+//     settings program and the group's synchronisation), and every log-in
+//     serves the copy's text while it is short.  WAIT: an ini that cannot
+//     be read (held by the group, a link) and no copy: nothing is served
+//     until it is read.
 //   STOP: the start ends with 1, naming the file and the mend (the command,
 //     or the backup to put back).  trunc: "truncate -s" to its whole lines
 //     (a torn last write), or the backup.

@@ -267,17 +267,24 @@ TEST(ServerOwnFiles, TheLockOfAnotherAccountsRunningServerStays) {
 
 // The real server as its account on dir, its standard error into err
 // (logs, a folder it may write), on the port reserved; --bind only when
-// bindAddress is given.
+// bindAddress is given; a "Client" installation's when clientInstallation.
 test::Program startServer(const std::string &dir, const cv::testing::TempDir &logs, const std::string &err,
-                          const test::PortReservation &reserved, const char *bindAddress = "127.0.0.1") {
+                          const test::PortReservation &reserved, const char *bindAddress = "127.0.0.1",
+                          bool clientInstallation = false) {
     EXPECT_EQ(chmod(logs.path().c_str(), 0777), 0);
     std::vector<std::string> argv{CV_PRINTSERVER, "--data", dir, "--port", std::to_string(reserved.port())};
     if (bindAddress) {
         argv.push_back("--bind");
         argv.push_back(bindAddress);
     }
-    return test::Program(test::startProgramAs(test::kServerAccount, argv,
-                                              {"CORVANTA_INSTALLATION=" + logs.path() + "/no-installation.ini"}, err));
+    std::string installation = logs.path() + "/no-installation.ini";
+    if (clientInstallation) {
+        // A workstation's own server, on the folder given.
+        installation = logs.path() + "/client-installation.ini";
+        std::ofstream(installation) << "DataPath=" << dir << "\nServerType=Client\n";
+    }
+    return test::Program(
+        test::startProgramAs(test::kServerAccount, argv, {"CORVANTA_INSTALLATION=" + installation}, err));
 }
 
 // The real server started once on the site and stopped: it keeps its
@@ -1017,6 +1024,7 @@ struct SiteRow {
     bool withoutCopy;  // the copy of the file's settings removed too
     Then then;
     const char *told;  // a line of standard error, after the file's path and a blank
+    bool client = false;  // a "Client" installation's own server, which shares its ini with the group
 };
 std::ostream &operator<<(std::ostream &out, const SiteRow &row) { return out << row.name; }
 
@@ -1040,6 +1048,8 @@ const SiteRow kSiteRows[] = {
     {"IniWithoutCheckExpDate", SiteFile::kIni, Shape::kLacksAKey, false, Then::kTakesTheCopy, "is cut short: it lacks [CVPrtSrvr]CheckExpDate, which the print server's copy of it holds"},
     {"IniUnreadable", SiteFile::kIni, Shape::kUnreadable, false, Then::kTakesTheCopy, "cannot be read"},
     {"IniALink", SiteFile::kIni, Shape::kALink, false, Then::kTakesTheCopy, "is a symbolic link"},
+    // The start makes the shared file anew, empty: no text of the site's.
+    {"IniMissingOnAClientInstallation", SiteFile::kIni, Shape::kMissing, false, Then::kTakesTheCopy, "holds no settings, though the print server's copy of it does", true},
     {"IniMissingWithoutACopy", SiteFile::kIni, Shape::kMissing, true, Then::kStops, "is not there, and the print server's copy of the settings it last read whole from it, "},
     {"WorkstationsMissing", SiteFile::kWorkstations, Shape::kMissing, false, Then::kStarts, nullptr},
     {"WorkstationsEmpty", SiteFile::kWorkstations, Shape::kEmpty, false, Then::kStarts, nullptr},
@@ -1074,7 +1084,7 @@ protected:
     }
 
     test::Program start(const test::PortReservation &reserved, const char *errName) {
-        return startServer(dir_, logs_, err(errName), reserved, nullptr);
+        return startServer(dir_, logs_, err(errName), reserved, nullptr, GetParam().client);
     }
     std::string err(const char *name) const { return logs_.path() + "/" + name; }
     std::string pathOf(SiteFile file) const {
