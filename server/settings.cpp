@@ -93,7 +93,10 @@ constexpr const char *kUsedMarks[] = {kUsersFile, "Config/cvprintserver.workstat
 std::set<std::string> keysOf(SiteFiles::Kind kind, const std::string &text) {
     std::set<std::string> keys;
     if (kind == SiteFiles::Kind::kServerConf) {
-        for (const auto &entry : parseNameValueLines(text)) keys.insert(entry.first);
+        // A key renamed since counts as its new name: a file that renamed
+        // it, as the event log asks, lacks nothing.
+        for (const auto &entry : parseNameValueLines(text))
+            keys.insert(entry.first == "ConnectionIdleSeconds" ? std::string("RequestWaitSeconds") : entry.first);
     } else {
         for (const std::string &entry : TProtIniFile::Decipher(text)) keys.insert(entry.substr(0, entry.find('=')));
     }
