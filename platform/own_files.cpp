@@ -33,21 +33,22 @@ std::string notOwnBecause(const struct stat &st, bool privateOnly) {
     return {};
 }
 
-std::string setAsideUntrusted(const std::string &path, const std::string &why, bool *setAside) {
+std::string setAsideAs(const std::string &path, const std::string &suffix) {
     // The first free name: an earlier file set aside is kept for whoever
     // looks into it.
-    int err = 0;
     for (int n = 1; n <= 100; ++n) {
-        const std::string aside = path + ".untrusted" + (n == 1 ? std::string() : "." + std::to_string(n));
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
-            *setAside = true;
-            return path + " " + why + ": it is not trusted, and was set aside as " + aside;
-        }
-        err = errno;
-        if (err != EEXIST) break;
+        const std::string aside = path + suffix + (n == 1 ? std::string() : "." + std::to_string(n));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+        if (errno != EEXIST) return {};
     }
-    *setAside = false;
-    return path + " " + why + ": it is not trusted, and could not be set aside (" + std::strerror(err) + ")";
+    return {};
+}
+
+std::string setAsideUntrusted(const std::string &path, const std::string &why, bool *setAside) {
+    const std::string aside = setAsideAs(path, ".untrusted");
+    *setAside = !aside.empty();
+    if (*setAside) return path + " " + why + ": it is not trusted, and was set aside as " + aside;
+    return path + " " + why + ": it is not trusted, and could not be set aside (" + std::strerror(errno) + ")";
 }
 
 int openOwnFile(const std::string &path, int flags, bool privateOnly, std::string *told, bool *stop) {

@@ -28,6 +28,10 @@ std::string notOwnBecause(const struct stat &st, bool privateOnly);
 // sentence for the event log, naming path, why (notOwnBecause) and where it
 // went, or that it could not be set aside and why; *setAside tells which.
 std::string setAsideUntrusted(const std::string &path, const std::string &why, bool *setAside);
+// Renames what is at path (never following it) to the first free name of
+// "<path><suffix>", "<path><suffix>.2" and on: the name it took, or "" with
+// errno set when it could not.
+std::string setAsideAs(const std::string &path, const std::string &suffix);
 
 // Opens path (flags O_RDONLY or O_RDWR) only when it is this process's own
 // regular file (privateOnly: also its owner's alone), looked at with lstat

@@ -145,7 +145,7 @@ std::string makeTemplatePassword() {
 }
 
 std::string settleTemplatePassword(const std::string &dir, bool clientInstallation, std::string *error,
-                                   std::string *confText) {
+                                   std::string *confText, bool firstStart) {
     auto fail = [&](const std::string &what) {
         if (error) *error = what;
         return std::string();
@@ -170,6 +170,12 @@ std::string settleTemplatePassword(const std::string &dir, bool clientInstallati
     }
     const std::string clientValue = client.ReadString(kIniSection, kTemplatePasswordKey, "");
     if (password.empty()) {
+        // A new one only at a site's very first start: on a site that has
+        // run, it would match none of the site's template users.
+        if (clientValue.empty() && !firstStart)
+            return fail(serverConfPath(dir) + " holds no TemplatePassword, and this is no first start: the print " +
+                        "server makes a template password only at a site's very first start; put the site's " +
+                        "TemplatePassword back in " + serverConfPath(dir) + " (from a backup of it)");
         password = clientValue.empty() ? makeTemplatePassword() : clientValue;
         if (std::string why = appendConfLine(dir, kTemplatePasswordKey, password, confText); !why.empty())
             return fail(why);
@@ -331,28 +337,10 @@ std::vector<std::string> settleOwnFiles(const std::string &dir, std::vector<std:
                              "file back in its place as a regular file of this server's account (chown " +
                              accountName(::geteuid()) + ": " + path + ")");
     }
-    // No users file where the server has run before (its copies, its
-    // workstations: regular files of its own that no other account could
-    // have written) is a site that lost it, not a first start: made anew,
-    // it would hold template users alone, every user of the site refused
-    // and whoever holds the template password its administrator.
-    const std::string users = resolvePath(dir, "Config/paswrd.dat");
-    struct stat st;
-    if (::lstat(users.c_str(), &st) != 0 && errno == ENOENT) {
-        std::string there;
-        for (const char *name : {"Config/cvprintserver.workstations", kKeptSettingsFile, kKeptServerConfFile})
-            if (const std::string path = resolvePath(dir, name);
-                ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                (st.st_mode & 022) == 0)
-                there += (there.empty() ? "" : ", ") + path;
-        if (!there.empty())
-            stops->push_back(users + " holds the users' password verifiers and is not there, though " + there +
-                             " is: this is no first start, and the print server does not start on template users " +
-                             "in place of the site's; put the site's users file back from a backup as a regular " +
-                             "file of this server's account (chown " + accountName(::geteuid()) + ": " + users +
-                             "; chmod 0600 " + users + "), or, to make the site's users anew from the template " +
-                             "users, remove " + there + " first");
-    }
+    // The users file missing, empty, cut short or unreadable on a site
+    // that has run: the start's one rule (server/settings.h SiteFiles).
+    if (std::string stop = SiteFiles::lookAt(dir).usersFileStop(accountName(::geteuid())); !stop.empty())
+        stops->push_back(std::move(stop));
     // Nothing is set aside or changed on a start that does not go on.
     if (!stops->empty()) return told;
     auto tell = [&](std::string line) {

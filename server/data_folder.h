@@ -64,9 +64,11 @@ inline constexpr unsigned kServerConfMode = 0600;
 // file and why, when a file could not be read or written.
 // confText (when given): the text of "Config/cvprintserver.conf" the start
 // settled (settleServerConf), read in place of the file and kept up to
-// date with the line added.
+// date with the line added.  firstStart false (a site that has run:
+// server/settings.h SiteFiles): no new one is made; without one in either
+// file it is empty, *error naming the file and the mend.
 std::string settleTemplatePassword(const std::string &dir, bool clientInstallation, std::string *error,
-                                   std::string *confText = nullptr);
+                                   std::string *confText = nullptr, bool firstStart = true);
 
 // The data folder and its "Config" as the print server's start needs them:
 // its account's, neither its group nor other accounts allowed to write
@@ -92,7 +94,9 @@ std::vector<std::string> settleOwnFolders(const std::string &dir, std::vector<st
 //    account, never set aside for a start on template users or built-in
 //    settings; and where anything but a regular file stands in the users
 //    file's place (a link, a pipe, a folder), with the "mv" that mends it:
-//    set aside, the library would make template users alone;
+//    set aside, the library would make template users alone; and where
+//    the users file is missing, empty, cut short or unreadable on a site
+//    that has run (server/settings.h SiteFiles::usersFileStop);
 //  - sets aside whatever else stands there and is not a regular file of
 //    this process's account (platform/own_files.h): a link is never
 //    followed, a pipe never opened; so too for the server's kept copies

@@ -16,13 +16,14 @@
 // else sets aside whatever is in the place of its other own files and is
 // not its own (a link, a pipe), and takes from the operators' group and
 // from other accounts what an older set-up gave them of its folders and
-// own files (settleOwnFiles), each told in the event log.  Its own
-// settings "Config/cvprintserver.conf" are the file, or the copy of the
-// last text read whole from it, or it ends with 1 (a first start, on a
-// folder without the site's files, makes it); every later read of them is
-// of the text the start settled.  Its settings file
-// "Config/CVPrintServer.ini" is read once, whole (server/settings.h): one
-// that cannot be read is never served as its defaults.
+// own files (settleOwnFiles), each told in the event log.  Each file the
+// start reads (the users file, "Config/cvprintserver.conf",
+// "Config/CVPrintServer.ini", the workstations) is taken whole, or from the
+// copy the server keeps of it, or the start ends with 1, by one rule
+// (server/settings.h SiteFiles): a site that has run never starts on
+// built-in values, a new template password or template users alone.
+// Every later read of the conf is of the text the start settled.  The
+// copies are written only once it listens.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +97,9 @@ int main(int argc, char **argv) {
     // Before anything reads the files it names.
     for (const std::string &line : settleOwnFiles(data, &stops)) cv::logWarning(line);
     if (!stops.empty()) return refuse(stops);
+    // Whether a start has succeeded here, looked at before this one writes
+    // anything (server/settings.h SiteFiles).
+    const SiteFiles site = SiteFiles::lookAt(data);
     // Its own settings, never built-in values in place of the site's.
     StartConf conf = settleServerConf(data);
     for (const std::string &line : conf.told) {
@@ -110,18 +114,18 @@ int main(int argc, char **argv) {
     cv::loadCipherTables(data);
     const bool clientInstallation = inst && inst->serverType() == "Client";
     // The site's template password exists before anything can log in.
-    if (settleTemplatePassword(data, clientInstallation, &error, &conf.text).empty()) {
+    if (settleTemplatePassword(data, clientInstallation, &error, &conf.text, !site.used()).empty()) {
         cv::logWarning("The print server does not start: no template password: " + error);
         std::fprintf(stderr, "cvprintserver: no template password: %s; this server does not start\n", error.c_str());
         return 1;
     }
-    if (std::string line = keepServerConf(data, conf.text); !line.empty()) cv::logWarning(line);
     // The settings file is read once, whole, or the last text read whole
     // is taken: never its built-in values in place of the site's.
     const StartSettings ini = waitForStartSettings(data, [](const std::string &line) {
         cv::logWarning(line);
         std::fprintf(stderr, "cvprintserver: %s\n", line.c_str());
     });
+    if (ini.stop) return refuse(ini.told);
     // Every later read of the server's settings takes the text the start
     // settled, the library's included: never built-in values after a
     // read that failed.
@@ -167,6 +171,15 @@ int main(int argc, char **argv) {
     }
     std::fprintf(stderr, "cvprintserver: listening on %s:%d, data %s\n", settings.bindAddress.c_str(),
                  listener.port(), data.c_str());
+    // The copies of both settings files, only once the start has
+    // succeeded: a first start that failed leaves no sign of a used site.
+    if (std::string line = keepServerConf(data, conf.text); !line.empty()) {
+        cv::logWarning(line);
+        std::fprintf(stderr, "cvprintserver: %s\n", line.c_str());
+    }
+    // keepRead tells the event log itself.
+    if (std::string line = settings.logInSettings->keepRead(); !line.empty())
+        std::fprintf(stderr, "cvprintserver: %s\n", line.c_str());
     int sig = 0;
     sigwait(&set, &sig);
     std::fprintf(stderr, "cvprintserver: stopping (signal %d)\n", sig);

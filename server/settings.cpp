@@ -10,12 +10,15 @@
 #include <cstring>
 #include <ctime>
 #include <set>
+#include <vector>
 #include <thread>
 
 #include "common/prot_ini.h"
 #include "common/settings_file.h"
+#include "library/storage/user_file.h"
 #include "platform/event_log.h"
 #include "platform/file_io.h"
+#include "platform/installation.h"
 #include "platform/own_files.h"
 #include "platform/paths.h"
 #include "platform/server_conf.h"
@@ -67,34 +70,174 @@ bool readKept(const std::string &path, std::string *text, std::string *why, std:
 }
 
 // Makes the copy at kept hold text, read whole from source, unless it does
-// already: "" or what the event log is to say.
-std::string keep(const std::string &kept, const std::string &text, const std::string &source) {
+// already or text lacks what it holds: "" or what the event log is to say.
+std::string keep(const std::string &kept, const std::string &text, const std::string &source, SiteFiles::Kind kind) {
     std::string keptText, why, when;
-    if (readKept(kept, &keptText, &why, &when) && keptText == text) return {};
+    if (readKept(kept, &keptText, &why, &when)) {
+        if (keptText == text) return {};
+        if (std::string lack = SiteFiles::lacks(kind, text, keptText); !lack.empty())
+            return kept + ", the print server's copy of the last settings it read whole from " + source +
+                   ", is not replaced by a text that " + lack + "; it keeps the copy it had";
+    }
     if (writeFileAtomic(kept, text, FileSharing{0600, {}}, &why)) return {};
     return kept + ", the print server's copy of the last settings it read whole from " + source + ", " + why +
            "; it keeps the copy it had";
 }
+
+constexpr const char *kUsersFile = "Config/paswrd.dat";
+// The files that show a start succeeded on the folder, in the order named.
+constexpr const char *kUsedMarks[] = {kUsersFile, "Config/cvprintserver.workstations", kKeptSettingsFile,
+                                      kKeptServerConfFile};
+
+// The names (conf) or "[section]key"s (ini) of a text.
+std::set<std::string> keysOf(SiteFiles::Kind kind, const std::string &text) {
+    std::set<std::string> keys;
+    if (kind == SiteFiles::Kind::kServerConf) {
+        // A key renamed since counts as its new name: a file that renamed
+        // it, as the event log asks, lacks nothing.
+        for (const auto &entry : parseNameValueLines(text))
+            keys.insert(entry.first == "ConnectionIdleSeconds" ? std::string("RequestWaitSeconds") : entry.first);
+    } else {
+        for (const std::string &entry : TProtIniFile::Decipher(text)) keys.insert(entry.substr(0, entry.find('=')));
+    }
+    return keys;
+}
 }  // namespace
+
+SiteFiles SiteFiles::lookAt(const std::string &dataPath) {
+    SiteFiles site;
+    site.dataPath_ = dataPath;
+    for (const char *name : kUsedMarks) {
+        // Only a regular file of the server's own that no other account
+        // could have written shows that it ran here; the users file, only
+        // with something in it (a first start that failed may have made
+        // it and nothing more).
+        const std::string path = resolvePath(dataPath, name);
+        struct stat st;
+        const bool users = std::string(name) == kUsersFile;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            (st.st_mode & 022) == 0 && (!users || st.st_size > 0)) {
+            site.marks_.push_back(path);
+            site.used_ = site.used_ || !users;
+        }
+    }
+    return site;
+}
+
+std::string SiteFiles::usersFileStop(const std::string &account) const {
+    const std::string users = resolvePath(dataPath_, kUsersFile);
+    std::string there;
+    for (const std::string &mark : marks_)
+        if (mark != users) there += (there.empty() ? "" : ", ") + mark;
+    const std::string own = " as a regular file of this server's account (chown " + account + ": " + users +
+                            "; chmod 0600 " + users + ")";
+    struct stat st;
+    if (::lstat(users.c_str(), &st) != 0) {
+        if (errno != ENOENT || there.empty()) return {};
+        // Made anew, it would hold template users alone, every user of the
+        // site refused and whoever holds the template password its
+        // administrator.
+        return users + " holds the users' password verifiers and is not there, though " + there +
+               " is: this is no first start, and the print server does not start on template users in place of " +
+               "the site's; put the site's users file back from a backup" + own + ", or, to make the site's " +
+               "users anew from the template users, remove " + there + " first";
+    }
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return {};
+    if (st.st_size == 0) {
+        if (!used_) return {};
+        return users + " holds the users' password verifiers and is empty, though " + there +
+               " is: this is no first start, and the print server does not start on template users in place of " +
+               "the site's; put the site's users file back from a backup" + own + ", or, to make the site's " +
+               "users anew from the template users, remove " + users + " and " + there + " first";
+    }
+    const auto size = static_cast<unsigned long long>(st.st_size);
+    if (size % kUserLineSize != 0) {
+        const unsigned long long whole = size / kUserLineSize;
+        return users + " holds the users' password verifiers and is cut short: its " + std::to_string(size) +
+               " bytes are no whole number of its " + std::to_string(kUserLineSize) +
+               "-byte records (a write cut off, or a copy cut short), and a user whose record is lost would be " +
+               "refused, a template user made anew; put the site's users file back from a backup" + own +
+               ", or keep its " + std::to_string(whole) + " whole records (a user added last, cut off, is lost): " +
+               "truncate -s " + std::to_string(whole * kUserLineSize) + " " + users;
+    }
+    std::string why;
+    const int fd = openRegularFile(users, O_RDONLY, &why);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    if (errno == ENOENT || errno == ELOOP || errno == ENXIO) return {};  // replaced meanwhile: told by its readers
+    return users + " holds the users' password verifiers and " + why +
+           ": the print server does not start without the site's users; mend it: chmod 0600 " + users;
+}
+
+std::string SiteFiles::lacks(Kind kind, const std::string &text, const std::string &kept) {
+    const std::set<std::string> keptKeys = keysOf(kind, kept);
+    if (keptKeys.empty()) return {};
+    const std::set<std::string> keys = keysOf(kind, text);
+    if (keys.empty()) return "holds no settings, though the print server's copy of it does";
+    // Every writer ends each line: a last value without its end may be
+    // cut inside.
+    if (text.back() != '\n') return "is cut short: its last line has no line end";
+    std::string lacking;
+    size_t count = 0;
+    for (const std::string &key : keptKeys)
+        if (!keys.count(key)) {
+            // A few named: the count says the rest.
+            if (++count <= 4) lacking += (lacking.empty() ? "" : ", ") + key;
+        }
+    if (count == 0) return {};
+    if (count > 4) lacking += " and " + std::to_string(count - 4) + " more";
+    return "is cut short: it lacks " + lacking + ", which the print server's copy of it holds";
+}
 
 StartSettings readStartSettings(const std::string &dataPath) {
     StartSettings out;
     const std::string path = iniFilePath(dataPath), kept = keptSettingsPath(dataPath);
     std::string why;
-    switch (readSettingsFile(path, &out.text, &why)) {
-    case SettingsRead::kMissing:
-        // A site without the file has no settings but the built-in ones.
-        out.ready = out.kept = true;
+    const SettingsRead read = readSettingsFile(path, &out.text, &why);
+    std::string keptText, keptWhy, when;
+    const bool haveKept = readKept(kept, &keptText, &keptWhy, &when);
+    if (read != SettingsRead::kFailed) {
+        // The file as it is, when it lacks nothing of the copy: a site
+        // without one has only the built-in settings, and a first start
+        // keeps that ("") once it listens.
+        const std::string lack = haveKept ? SiteFiles::lacks(SiteFiles::Kind::kIni, out.text, keptText)
+                                          : std::string();
+        const bool none = read == SettingsRead::kMissing || TProtIniFile::Decipher(out.text).empty();
+        if (lack.empty() && (haveKept || !none)) {
+            out.ready = true;
+            out.kept = haveKept && keptText == out.text;
+            return out;
+        }
+        const std::string was = read == SettingsRead::kMissing ? std::string("is not there")
+                                : lack.empty()                 ? std::string("holds no settings")
+                                                               : lack;
+        if (haveKept) {
+            out.text = std::move(keptText);
+            out.ready = out.kept = true;
+            out.told.push_back(path + " " + was + "; the print server does not serve on built-in values in " +
+                               "place of the site's: it goes on with the settings it last read whole from it, " +
+                               "kept in " + kept + " (" + when + "), until a start reads the file whole; the file " +
+                               "is left as it is");
+            return out;
+        }
+        const SiteFiles site = SiteFiles::lookAt(dataPath);
+        if (!site.holdsSite()) {
+            out.ready = true;
+            return out;
+        }
+        out.text.clear();
+        out.stop = true;
+        out.told.push_back(path + " " + was + ", and the print server's copy of the settings it last read whole " +
+                           "from it, " + kept + ", " + keptWhy + ": it does not serve on built-in values in place " +
+                           "of the site's, and does not start (" + site.marks().front() + " is there: this is no " +
+                           "first start); put the site's " + path + " back from a backup, or save the site's " +
+                           "settings with the settings program, and start it again");
         return out;
-    case SettingsRead::kRead:
-        out.ready = true;
-        if (std::string told = keep(kept, out.text, path); !told.empty()) out.told.push_back(told);
-        else out.kept = true;
-        return out;
-    case SettingsRead::kFailed: break;
     }
-    std::string keptWhy, when;
-    if (readKept(kept, &out.text, &keptWhy, &when)) {
+    if (haveKept) {
+        out.text = std::move(keptText);
         out.ready = out.kept = true;
         out.told.push_back(path + " " + why + "; the print server does not serve on built-in values: it goes on " +
                            "with the settings it last read whole from it, kept in " + kept + " (" + when +
@@ -114,6 +257,7 @@ StartSettings waitForStartSettings(const std::string &dataPath,
     bool waited = false;
     for (;;) {
         StartSettings read = readStartSettings(dataPath);
+        if (read.stop) return read;  // told by the caller, as the start stops
         for (const std::string &line : read.told)
             if (told.insert(line).second) tell(line);
         if (read.ready) {
@@ -130,45 +274,62 @@ StartConf settleServerConf(const std::string &dataPath) {
     const std::string path = serverConfPath(dataPath), kept = keptServerConfPath(dataPath);
     std::string text, why;
     int err = 0;
-    if (readRegularFile(path, &text, &why, &err, kMaxSettingsFileBytes)) {
-        out.ready = true;
-        out.text = std::move(text);
-        return out;
+    const bool read = readRegularFile(path, &text, &why, &err, kMaxSettingsFileBytes);
+    std::string keptText, keptWhy, when;
+    const bool haveKept = readKept(kept, &keptText, &keptWhy, &when);
+    std::string was;  // what is wrong with the file, after its name
+    if (read) {
+        if (haveKept) was = SiteFiles::lacks(SiteFiles::Kind::kServerConf, text, keptText);
+        else if (text.find_first_not_of(" \t\r\n") == std::string::npos && SiteFiles::lookAt(dataPath).holdsSite())
+            was = "is empty";
+        if (was.empty()) {
+            out.ready = true;
+            out.text = std::move(text);
+            return out;
+        }
+        was = " " + was;
     }
-    const bool missing = err == ENOENT;
+    const bool missing = !read && err == ENOENT;
     struct stat st;
     const std::string aside = path + ".untrusted";
     const bool setAside = ::lstat(aside.c_str(), &st) == 0;
-    const std::string was = missing ? (setAside ? " is not there (what stood in its place was set aside as " +
-                                                      aside + ")"
-                                                : std::string(" is not there"))
-                                    : " " + why;
-    std::string keptText, keptWhy, when;
-    if (!readKept(kept, &keptText, &keptWhy, &when)) {
+    if (!read)
+        was = missing ? (setAside ? " is not there (what stood in its place was set aside as " + aside + ")"
+                                  : std::string(" is not there"))
+                      : " " + why;
+    if (!haveKept) {
         // The site's very first start: the template password makes it.
-        // A folder with the site's users, workstations or settings' copy
-        // is no first start (the settings and their copy lost, or a start
-        // after an upgrade from a version that kept no copy).
-        std::string site;
-        for (const char *name : kSiteFiles)
-            if (site.empty() && ::lstat(resolvePath(dataPath, name).c_str(), &st) == 0)
-                site = resolvePath(dataPath, name);
-        if (missing && !setAside && site.empty()) {
+        // A folder that shows a start succeeded is no first start (the
+        // settings and their copy lost, or a start after an upgrade from a
+        // version that kept no copy).
+        const SiteFiles site = SiteFiles::lookAt(dataPath);
+        if (missing && !setAside && !site.holdsSite()) {
             out.ready = true;
             return out;
         }
         out.told.push_back(path + was + ", and the print server's copy of the settings it last read whole from " +
                            "it, " + kept + ", " + keptWhy + ": it does not serve on built-in values in place of " +
                            "the site's, and does not start" +
-                           (site.empty() ? std::string() : " (" + site + " is there: this is no first start)") +
+                           (site.holdsSite() ? " (" + site.marks().front() + " is there: this is no first start)"
+                                        : std::string()) +
                            "; put the site's settings in " + path +
                            " (a regular file of this server's account, mode 0600, from a backup, or written anew " +
                            "with the site's TemplatePassword, BindAddress and other settings) and start it again");
         return out;
     }
-    // An own file that cannot be read makes way for the copy, kept for
-    // whoever looks into it.
-    if (!missing) {
+    // What stood there makes way for the copy, kept for whoever looks into
+    // it: a text cut short beside it, an own file that cannot be read as
+    // untrusted.
+    if (read) {
+        const std::string shortAside = setAsideAs(path, ".short");
+        if (shortAside.empty()) {
+            out.told.push_back(path + was + ", and could not be set aside (" + std::strerror(errno) +
+                               ") for its copy, " + kept + ", to be written back: the print server does not " +
+                               "serve on built-in values in place of the site's, and does not start");
+            return out;
+        }
+        was += " (the text it held is kept as " + shortAside + ")";
+    } else if (!missing) {
         bool moved = false;
         out.told.push_back(setAsideUntrusted(path, why, &moved));
         if (!moved) return out;
@@ -188,27 +349,33 @@ StartConf settleServerConf(const std::string &dataPath) {
 }
 
 std::string keepServerConf(const std::string &dataPath, const std::string &text) {
-    return keep(keptServerConfPath(dataPath), text, serverConfPath(dataPath));
+    return keep(keptServerConfPath(dataPath), text, serverConfPath(dataPath), SiteFiles::Kind::kServerConf);
 }
 
 LogInSettings::LogInSettings(std::string path, std::string keptPath, std::string startText, bool startKept)
     : path_(std::move(path)), keptPath_(std::move(keptPath)), last_(startText), kept_(std::move(startText)),
-      keptKnown_(startKept) {}
+      keptKnown_(startKept) {
+    // The start's text is kept once the start listens (keepRead).
+    if (!startKept) toKeep_ = kept_;
+}
 
 std::string LogInSettings::text() {
     std::string text, why;
     const SettingsRead read = readSettingsFile(path_, &text, &why, 0);
     std::lock_guard<std::mutex> lock(m_);
-    if (read != SettingsRead::kFailed) {
+    // A file gone or cut short is no whole read: its built-in values are
+    // never served in place of what it held.
+    if (read == SettingsRead::kMissing) why = "is not there";
+    else if (read == SettingsRead::kRead) why = SiteFiles::lacks(SiteFiles::Kind::kIni, text, kept_);
+    if (read == SettingsRead::kRead && why.empty()) {
         if (told_) logWarning(path_ + " is read again at log-ins");
         told_ = false;
         last_ = text;
-        // A file gone keeps the copy: a start without the file has only
-        // built-in values, and one on the copy needs the site's.  Written
-        // by keepRead, off the library lock.
-        if (read == SettingsRead::kRead && (text != kept_ || !keptKnown_)) toKeep_ = text;
+        // Written by keepRead, off the library lock.
+        if (text != kept_ || !keptKnown_) toKeep_ = text;
         return text;
     }
+    if (read == SettingsRead::kMissing && kept_.empty()) return last_;  // a site on built-in values
     if (!told_)
         logWarning(path_ + " " + why + "; log-ins are answered the idle time and the password time limit it " +
                    "held when last read whole, until it is read again");
@@ -216,17 +383,17 @@ std::string LogInSettings::text() {
     return last_;
 }
 
-void LogInSettings::keepRead() {
+std::string LogInSettings::keepRead() {
     std::lock_guard<std::mutex> writing(keepM_);
     std::string text;
     {
         std::lock_guard<std::mutex> lock(m_);
-        if (!toKeep_) return;
+        if (!toKeep_) return {};
         text = std::move(*toKeep_);
         toKeep_.reset();
-        if (text == kept_ && keptKnown_) return;
+        if (text == kept_ && keptKnown_) return {};
     }
-    const std::string problem = keep(keptPath_, text, path_);
+    std::string problem = keep(keptPath_, text, path_, SiteFiles::Kind::kIni);
     std::lock_guard<std::mutex> lock(m_);
     if (problem.empty()) {
         kept_ = std::move(text);
@@ -236,6 +403,7 @@ void LogInSettings::keepRead() {
         logWarning(problem);
         keepTold_ = true;
     }
+    return problem;
 }
 
 namespace {

@@ -6,12 +6,15 @@
 // the library opens with that text and prints by it) and answers "PSS" with
 // the printing controls the library prints by and the idle time and
 // password time limit the file holds at that log-in.  The group may lock
-// that file: one that cannot be read is never taken as its defaults.  The
-// start then goes on with the text it last read whole from it, kept in
+// that file: one that cannot be read, or one missing or cut short on a
+// site that has run, is never taken as its defaults.  The start then goes
+// on with the text it last read whole from it, kept in
 // "Config/cvprintserver.lastsettings" (the server's own, 0600, rewritten
-// whenever a start or a log-in reads a text of it whole that differs), and
-// says so in the event log;
-// without one it serves nothing and tries again until it reads the file.
+// whenever a log-in, or a start once it listens, read a text of it whole
+// that differs and lacks nothing of it), and says so in the event log;
+// without one it serves nothing and tries again until it reads the file
+// (held, unreadable) or stops (missing or empty on a site that has run):
+// SiteFiles below.
 // Our own settings live in "Config/cvprintserver.conf":
 //
 //   SessionTimeout=60          minutes a log-in lasts without requests
@@ -91,20 +94,22 @@ inline constexpr int kPrintRecordShareMs = kPrintReplyAfterAnswerMs / 2;
 
 // The settings file as a log-in reads it: afresh, without waiting for its
 // lock (a log-in is answered under the library lock); while it cannot be
-// read, the text last read whole (at the start or at an earlier log-in),
-// told in the event log once until it is read again.  A text read whole
-// that differs from the server's kept copy (keptPath; startText is what the
-// copy holds when startKept, else the copy is written at the first whole
-// read) is kept there, so that a start on the copy never goes back past
-// what the server last read.  text() is called under the library lock:
-// the copy is written (and synced) only by keepRead(), after it.
+// read, is not there or is cut short (SiteFiles::lacks against the copy),
+// the text last taken (at the start or at an earlier log-in), told in the
+// event log once until it is read whole again.  A text read whole that
+// differs from the server's kept copy (keptPath; startText is what the
+// copy holds when startKept, else keepRead writes it) is kept there, so
+// that a start on the copy never goes back past what the server last read.
+// text() is called under the library lock: the copy is written (and
+// synced) only by keepRead(), after it, and by the start once it listens.
 class LogInSettings {
 public:
     LogInSettings(std::string path, std::string keptPath, std::string startText, bool startKept = true);
     std::string text();
     // Writes the copy when the last whole read differs from it; called off
-    // the library lock.
-    void keepRead();
+    // the library lock.  What could not be done, for the event log (told
+    // there once), or "".
+    std::string keepRead();
 
 private:
     std::mutex m_;
@@ -157,51 +162,138 @@ std::string keptSettingsPath(const std::string &dataPath);
 std::string serverConfPath(const std::string &dataPath);
 std::string keptServerConfPath(const std::string &dataPath);
 
+// The start's one rule for the files of a site (SiteFiles).
+//
+// Contract.  A folder is a used site once a start has succeeded on it: it
+// then holds the server's workstations or the copy of either settings
+// file (copies are written only once a start listens), each a regular
+// file of the server's own that no other account may write.  A folder
+// without them is a very first start, and only there is a template
+// password made (settleTemplatePassword) and a users file made with the
+// template users.  A users file with something in it (a tool such as the
+// demo-data maker may make one before any start) holds the site's users
+// too: with it, or on a used site, each settings file the start reads is
+// taken whole, or taken from the copy the server keeps of it and told
+// (event log and standard error), or the start stops, naming the file and
+// the mend: never built-in values or template users in place of the
+// site's.  A copy is never replaced by a text that lacks what it
+// holds (SiteFiles::lacks).  A first start that fails leaves no sign of a
+// used site: it writes neither copy and makes no workstations file (the
+// template password it settled stays in the settings, and is the one the
+// next start takes).
+//
+// "Cut short", for each file, as the start tells it:
+//   users file   a size that is not a whole number of its 414-byte lines
+//                (library/storage/user_file.h), or, on a used site, none
+//   conf         "Config/cvprintserver.conf": lacks a name its copy holds,
+//                is empty where the copy is not, or its last line has no
+//                line end (so a key is dropped from both files or set to
+//                its default value, never from the file alone)
+//   ini          "Config/CVPrintServer.ini": lacks a section's key its
+//                copy holds, holds no entry where the copy holds some, or
+//                its last line has no line end
+//   workstations a line not as drawn in server/workstations.h (an empty
+//                file has no first line)
+//
+//   file \ shape  missing      empty        cut short    unreadable   not a regular file of its own
+//   users file    F: made      F: taken     STOP trunc   STOP chmod   STOP mv (a link, pipe, folder);
+//                 U: STOP      U: STOP                                STOP chown (another account's)
+//   conf          COPY back    COPY back    COPY back    COPY back    set aside, then COPY back;
+//                 F: made                   (.short)     (.untrusted) STOP chown (another account's)
+//   ini           COPY         COPY         COPY         COPY         as unreadable (the settings
+//                 F: built-in  F: taken                  or WAIT      program's file, not its own)
+//   workstations  NONE         DAMAGED      DAMAGED      MEMORY       set aside; STOP chown
+//
+//   F: at a very first start; U: on a used site.
+//   COPY: the start goes on with the copy's text
+//     ("cvprintserver.lastsettings" for the ini, "cvprintserver.conf.last"
+//     for the conf) and says so; without a copy, a used site or one with
+//     users STOPs (the conf: also when it is empty).  "back": the copy is
+//     written back in the file's place, what stood there kept as
+//     "<name>.short" (a text cut short) or "<name>.untrusted"
+//     (platform/own_files.h); the ini is left as it is (its writers are the
+//     settings program and the group's synchronisation), and every log-in
+//     serves the copy's text while it is short.  WAIT: an ini that cannot
+//     be read (held by the group, a link) and no copy: nothing is served
+//     until it is read.
+//   STOP: the start ends with 1, naming the file and the mend (the command,
+//     or the backup to put back).  trunc: "truncate -s" to its whole lines
+//     (a torn last write), or the backup.
+//   NONE, DAMAGED, MEMORY: the workstations only exempt a user's own
+//     addresses from the log-in slow-down; without them users are slowed
+//     at their workstations too, never let in: the start goes on with none
+//     remembered (DAMAGED: the file kept as ".damaged"; MEMORY: the file
+//     left as it is, this run's kept in memory), told in the event log.
+//   A conf without TemplatePassword on a used site, its copy lacking it
+//     too, takes the site's from "CVClient.ini" where that names it; else
+//     the start stops.  A whole users file that lacks a template user (a
+//     site from before it) still gets it.
+class SiteFiles {
+public:
+    // Looks at the folder's files, before the start writes any of them.
+    static SiteFiles lookAt(const std::string &dataPath);
+    // A start has succeeded here.
+    bool used() const { return used_; }
+    // Used, or a users file with something in it: the site's.
+    bool holdsSite() const { return !marks_.empty(); }
+    // The files that show it, in the order named (the users file first).
+    const std::vector<std::string> &marks() const { return marks_; }
+
+    // Why the start stops on the users file, with the mend naming account
+    // (the server's account), or "": missing or empty on a used site, cut
+    // short, or one of its own that it cannot read.  Anything but its own
+    // regular file there is settleOwnFiles' to tell.
+    std::string usersFileStop(const std::string &account) const;
+
+    enum class Kind { kServerConf, kIni };
+    // What text lacks of what kept (a copy's text) holds, for the file's
+    // event-log line after its name ("is empty, though ...", "is cut
+    // short: it lacks ..."), or "" when it holds all of it.
+    static std::string lacks(Kind kind, const std::string &text, const std::string &kept);
+
+private:
+    std::string dataPath_;
+    std::vector<std::string> marks_;
+    bool used_ = false;
+};
+
 // "Config/cvprintserver.conf" as a start takes it, after settleOwnFiles
-// and before the template password is settled.  The file is never
-// replaced by built-in values: when it is not there, or cannot be read
-// (settleOwnFiles set aside what stood there, or it is of the server's and
-// unreadable: then it is set aside here), the kept copy is written back in
-// its place and the start goes on with it; with no copy the start stops
-// (ready false).  Only a site's very first start goes on without one (the
-// template password then makes it): neither the file nor a copy nor
-// anything set aside in its name, and none of the files an existing site
-// has (kSiteFiles: its users, its workstations, the copy of its ini).
-// text: the file's text the start checked (read whole, or written back
-// from the copy; "" on a first start): every later read of the start (the
-// template password, loadSettings) takes it, never the file read again,
-// which could fail and leave built-in values.  told: what the event log is to say,
-// naming the files, why and the copy's time.  The server's own file, no
-// other account's lock in the way: nothing but an administrator changes
-// it, so a start without it ends (its service manager starts it again)
-// rather than waiting.
+// and before the template password is settled, by the rule above: the
+// file's text read whole, or its copy's written back in its place and
+// told, or ready false (the start stops, told naming the mend).  text:
+// the text the start checked ("" on a first start without one): every
+// later read of the start (the template password, loadSettings) takes it,
+// never the file read again, which could fail and leave built-in values.
+// The server's own file, no other account's lock in the way: nothing but
+// an administrator changes it, so a start without it ends (its service
+// manager starts it again) rather than waiting.
 struct StartConf {
     bool ready = false;
     std::string text;
     std::vector<std::string> told;
 };
 StartConf settleServerConf(const std::string &dataPath);
-// The files whose presence tells an existing site from a first start.
-inline constexpr const char *kSiteFiles[] = {"Config/paswrd.dat", "Config/cvprintserver.workstations",
-                                             kKeptSettingsFile};
-// Once the start has settled the file (and the template password in it):
-// its text, as the start settled it, kept in the copy where the copy
-// differs.  "" or what the event log is to say.
+// Once the start listens: its conf text kept in the copy where the copy
+// differs and the text lacks nothing the copy holds.  "" or what the
+// event log is to say.
 std::string keepServerConf(const std::string &dataPath, const std::string &text);
 
-// The ini as a start reads it: the file's text (then kept), or, when the
-// file is there and cannot be read, the kept text.  ready false: neither.
-// told: what the event log is to say, naming the files.
+// The ini as a start reads it, by the rule above: the file's text, or the
+// copy's, or ready false (stop: the start ends; else it waits for the
+// file).  told: what the event log is to say, naming the files.  The copy
+// is written only once the start listens (LogInSettings::keepRead).
 struct StartSettings {
     bool ready = false;
+    bool stop = false;
     std::string text;
     bool kept = false;  // the copy holds text
     std::vector<std::string> told;
 };
 StartSettings readStartSettings(const std::string &dataPath);
-// Reads as readStartSettings does until it is ready, telling each line of
-// told once (a line not told before), and pausing a lock wait between
-// tries: the text the start goes on with.
+// Reads as readStartSettings does until it is ready or stops, telling
+// each line of told once (a line not told before; a stop's are left in
+// told for the caller), and pausing a lock wait between tries: the text
+// the start goes on with.
 StartSettings waitForStartSettings(const std::string &dataPath,
                                    const std::function<void(const std::string &)> &tell);
 

@@ -241,7 +241,7 @@ bool setImmutable(const std::string &path, bool on) {
 }
 
 // The copy of the settings file could not be written at the start (told
-// on its standard error): the text the start read is not in the copy, so
+// on its standard error once it listens): the text the start read is not in the copy, so
 // the next log-in that reads the same text whole writes it there, where a
 // restart while the file is held would find it.
 TEST_F(HeldSettings, ACopyTheStartCouldNotWriteIsWrittenAtTheNextWholeRead) {
@@ -251,16 +251,17 @@ TEST_F(HeldSettings, ACopyTheStartCouldNotWriteIsWrittenAtTheNextWholeRead) {
         ASSERT_TRUE(cv::test::waitUntil([&] { return listening(); })) << errors("first.err");
         cv::test::stopProgram(first.release());
     }
-    const std::string older = "the settings of an earlier start";
+    const std::string older = cv::TProtIniFile::Encipher({std::string("[") + kIniSection + "]MaxIdle=1"});
     ASSERT_TRUE(cv::writeFileAtomic(kept_, older, 0600));
     ASSERT_TRUE(setImmutable(kept_, true));
     const std::shared_ptr<void> release(nullptr, [this](void *) { setImmutable(kept_, false); });
     cv::test::Program server = start("server.err", 300);
     ASSERT_TRUE(cv::test::waitUntil([&] { return listening(); })) << errors("server.err");
-    EXPECT_NE(errors("server.err").find(kept_ + ", the print server's copy of the last settings it read whole from " +
-                                        ini_),
-              std::string::npos)
-        << errors("server.err");
+    // Told once it listens: the copies are written only then.
+    EXPECT_TRUE(cv::test::waitUntil([&] {
+        return errors("server.err").find(kept_ + ", the print server's copy of the last settings it read whole from " +
+                                         ini_) != std::string::npos;
+    })) << errors("server.err");
     ASSERT_TRUE(setImmutable(kept_, false));
     EXPECT_EQ(logInSettings()["MaxIdle"], "5");
     EXPECT_EQ(slurp(kept_), slurp(ini_)) << "the copy took the text a log-in read whole";

@@ -22,10 +22,12 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CorvantaLIB.h"
+#include "common/prot_ini.h"
 #include "common/crc32.h"
 #include "platform/data_folder_lock.h"
 #include "platform/event_log.h"
@@ -34,6 +36,7 @@
 #include "server/activity_log.h"
 #include "server/data_folder.h"
 #include "server/pending_records.h"
+#include "server/settings.h"
 #include "server/workstations.h"
 #include "testsupport/accounts.h"
 #include "testsupport/event_capture.h"
@@ -264,17 +267,24 @@ TEST(ServerOwnFiles, TheLockOfAnotherAccountsRunningServerStays) {
 
 // The real server as its account on dir, its standard error into err
 // (logs, a folder it may write), on the port reserved; --bind only when
-// bindAddress is given.
+// bindAddress is given; a "Client" installation's when clientInstallation.
 test::Program startServer(const std::string &dir, const cv::testing::TempDir &logs, const std::string &err,
-                          const test::PortReservation &reserved, const char *bindAddress = "127.0.0.1") {
+                          const test::PortReservation &reserved, const char *bindAddress = "127.0.0.1",
+                          bool clientInstallation = false) {
     EXPECT_EQ(chmod(logs.path().c_str(), 0777), 0);
     std::vector<std::string> argv{CV_PRINTSERVER, "--data", dir, "--port", std::to_string(reserved.port())};
     if (bindAddress) {
         argv.push_back("--bind");
         argv.push_back(bindAddress);
     }
-    return test::Program(test::startProgramAs(test::kServerAccount, argv,
-                                              {"CORVANTA_INSTALLATION=" + logs.path() + "/no-installation.ini"}, err));
+    std::string installation = logs.path() + "/no-installation.ini";
+    if (clientInstallation) {
+        // A workstation's own server, on the folder given.
+        installation = logs.path() + "/client-installation.ini";
+        std::ofstream(installation) << "DataPath=" << dir << "\nServerType=Client\n";
+    }
+    return test::Program(
+        test::startProgramAs(test::kServerAccount, argv, {"CORVANTA_INSTALLATION=" + installation}, err));
 }
 
 // The real server started once on the site and stopped: it keeps its
@@ -990,6 +1000,239 @@ TEST(ServerOwnFiles, ARecordSetAsideJustBeforeAKillIsKeptAndToldOnce) {
                 << toldAtRestart;
         }
     }
+}
+
+
+// The start's one rule for the site's files (server/settings.h SiteFiles),
+// row by row: a site that has run (the real server started on it once,
+// "@Admin" logged in, its copies and workstations kept) has one of the
+// files its start reads in one of the shapes it may take, and is started
+// again as the server's account.  Its settings say BindAddress=127.0.0.1
+// and CheckExpDate=True: a start on built-in values would listen on
+// 0.0.0.0 (so on 127.0.0.2 too) and serve CheckExpDate=False, one on a new
+// template password would write it into the settings.  Each row either
+// starts on what the site kept (its copy, told on standard error, the copy
+// left as it was after a log-in) or stops, naming the file and the mend,
+// with nothing of the site's changed.
+enum class SiteFile { kUsers, kConf, kIni, kWorkstations };
+enum class Shape { kMissing, kEmpty, kCutShort, kLacksAKey, kUnreadable, kALink };
+enum class Then { kStops, kTakesTheCopy, kStarts };
+struct SiteRow {
+    const char *name;
+    SiteFile file;
+    Shape shape;
+    bool withoutCopy;  // the copy of the file's settings removed too
+    Then then;
+    const char *told;  // a line of standard error, after the file's path and a blank
+    bool client = false;  // a "Client" installation's own server, which shares its ini with the group
+};
+std::ostream &operator<<(std::ostream &out, const SiteRow &row) { return out << row.name; }
+
+const SiteRow kSiteRows[] = {
+    {"UsersMissing", SiteFile::kUsers, Shape::kMissing, false, Then::kStops, "holds the users' password verifiers and is not there, though "},
+    {"UsersEmpty", SiteFile::kUsers, Shape::kEmpty, false, Then::kStops, "holds the users' password verifiers and is empty, though "},
+    {"UsersWithAPartialRecord", SiteFile::kUsers, Shape::kCutShort, false, Then::kStops, "holds the users' password verifiers and is cut short: its "},
+    {"UsersUnreadable", SiteFile::kUsers, Shape::kUnreadable, false, Then::kStops, "holds the users' password verifiers and cannot be read"},
+    {"UsersALink", SiteFile::kUsers, Shape::kALink, false, Then::kStops, "holds the users' password verifiers and is a symbolic link"},
+    {"ConfMissing", SiteFile::kConf, Shape::kMissing, false, Then::kTakesTheCopy, "is not there; the print server does not serve on built-in values"},
+    {"ConfEmpty", SiteFile::kConf, Shape::kEmpty, false, Then::kTakesTheCopy, "holds no settings, though the print server's copy of it does (the text it held is kept as "},
+    {"ConfCutShort", SiteFile::kConf, Shape::kCutShort, false, Then::kTakesTheCopy, "is cut short: "},
+    {"ConfWithoutItsTemplatePassword", SiteFile::kConf, Shape::kLacksAKey, false, Then::kTakesTheCopy, "is cut short: it lacks TemplatePassword, which the print server's copy of it holds"},
+    {"ConfUnreadable", SiteFile::kConf, Shape::kUnreadable, false, Then::kTakesTheCopy, "cannot be read"},
+    {"ConfALink", SiteFile::kConf, Shape::kALink, false, Then::kTakesTheCopy, "is not there (what stood in its place was set aside as "},
+    {"ConfEmptyWithoutACopy", SiteFile::kConf, Shape::kEmpty, true, Then::kStops, "is empty, and the print server's copy of the settings it last read whole from it, "},
+    {"ConfWithoutItsTemplatePasswordNorACopy", SiteFile::kConf, Shape::kLacksAKey, true, Then::kStops, "holds no TemplatePassword, and this is no first start"},
+    {"IniMissing", SiteFile::kIni, Shape::kMissing, false, Then::kTakesTheCopy, "is not there; the print server does not serve on built-in values"},
+    {"IniEmpty", SiteFile::kIni, Shape::kEmpty, false, Then::kTakesTheCopy, "holds no settings, though the print server's copy of it does"},
+    {"IniCutShort", SiteFile::kIni, Shape::kCutShort, false, Then::kTakesTheCopy, "is cut short: "},
+    {"IniWithoutCheckExpDate", SiteFile::kIni, Shape::kLacksAKey, false, Then::kTakesTheCopy, "is cut short: it lacks [CVPrtSrvr]CheckExpDate, which the print server's copy of it holds"},
+    {"IniUnreadable", SiteFile::kIni, Shape::kUnreadable, false, Then::kTakesTheCopy, "cannot be read"},
+    {"IniALink", SiteFile::kIni, Shape::kALink, false, Then::kTakesTheCopy, "is a symbolic link"},
+    // The start makes the shared file anew, empty: no text of the site's.
+    {"IniMissingOnAClientInstallation", SiteFile::kIni, Shape::kMissing, false, Then::kTakesTheCopy, "holds no settings, though the print server's copy of it does", true},
+    {"IniMissingWithoutACopy", SiteFile::kIni, Shape::kMissing, true, Then::kStops, "is not there, and the print server's copy of the settings it last read whole from it, "},
+    {"WorkstationsMissing", SiteFile::kWorkstations, Shape::kMissing, false, Then::kStarts, nullptr},
+    {"WorkstationsEmpty", SiteFile::kWorkstations, Shape::kEmpty, false, Then::kStarts, nullptr},
+    {"WorkstationsCutShort", SiteFile::kWorkstations, Shape::kCutShort, false, Then::kStarts, nullptr},
+    {"WorkstationsUnreadable", SiteFile::kWorkstations, Shape::kUnreadable, false, Then::kStarts, nullptr},
+    {"WorkstationsALink", SiteFile::kWorkstations, Shape::kALink, false, Then::kStarts, nullptr},
+};
+
+class SiteFilesAtStart : public ::testing::TestWithParam<SiteRow> {
+protected:
+    // The site, started once: its users (the template users), its
+    // workstation (127.0.0.1 of "@Admin") and both copies kept.
+    void SetUp() override {
+        DataFolderOptions options;
+        options.ini = {{"CheckExpDate", "True"}, {"MaxIdle", "5"}};
+        options.conf = {{"TemplatePassword", kTemplatePassword}, {"BindAddress", "127.0.0.1"}, {"LPDPort", "5151"}};
+        std::string error;
+        ASSERT_TRUE(writeDataFolder(dir_, options, &error)) << error;
+        std::ofstream(dir_ + "/Config/secret.dat") << kSecret;
+        ASSERT_TRUE(test::giveFolder(dir_, test::kServerAccount, "daemon"));
+        ASSERT_EQ(chmod(conf_.c_str(), 0600), 0);
+        const test::PortReservation reserved;
+        test::Program server = start(reserved, "first.err");
+        ASSERT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved.port()); })) << bytesOf(err("first.err"));
+        ASSERT_EQ(askFrom(reserved.port(), "127.0.0.1", "@Admin", test::logInRequest("@Admin", kTemplatePassword)),
+                  "ACK");
+        ASSERT_TRUE(test::waitUntil([&] {
+            return std::filesystem::exists(conf_ + ".last") && std::filesystem::exists(keptIni_) &&
+                   std::filesystem::exists(workstations_);
+        }));
+        test::stopProgram(server.release());
+    }
+
+    test::Program start(const test::PortReservation &reserved, const char *errName) {
+        return startServer(dir_, logs_, err(errName), reserved, nullptr, GetParam().client);
+    }
+    std::string err(const char *name) const { return logs_.path() + "/" + name; }
+    std::string pathOf(SiteFile file) const {
+        switch (file) {
+        case SiteFile::kUsers: return users_;
+        case SiteFile::kConf: return conf_;
+        case SiteFile::kIni: return ini_;
+        case SiteFile::kWorkstations: return workstations_;
+        }
+        return {};
+    }
+
+    // Gives path the row's shape, as a disk-full write, a cut copy, a
+    // restore gone wrong or an operator would.
+    void shape(const SiteRow &row) {
+        const std::string path = pathOf(row.file);
+        const auto size = std::filesystem::file_size(path);
+        switch (row.shape) {
+        case Shape::kMissing: ASSERT_TRUE(std::filesystem::remove(path)); break;
+        case Shape::kEmpty: ASSERT_EQ(truncate(path.c_str(), 0), 0); break;
+        case Shape::kCutShort:
+            // Inside the last record, or inside the last line's value
+            // (the template password's, in the settings).
+            ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size - (row.file == SiteFile::kUsers ? 100 : 5))), 0);
+            break;
+        case Shape::kLacksAKey:
+            if (row.file == SiteFile::kConf) {
+                std::istringstream text(bytesOf(path));
+                std::string kept;
+                for (std::string line; std::getline(text, line);)
+                    if (!line.starts_with("TemplatePassword=")) kept += line + "\n";
+                std::ofstream(path, std::ios::trunc) << kept;
+            } else {
+                TProtIniFile ini(path);
+                ini.DeleteKey(kIniSection, "CheckExpDate");
+                ASSERT_TRUE(ini.UpdateFile()) << ini.Error();
+            }
+            break;
+        case Shape::kUnreadable: ASSERT_EQ(chmod(path.c_str(), 0200), 0); break;
+        case Shape::kALink: plant(path, Kind::kLink, dir_ + "/Config/secret.dat", ""); break;
+        }
+        if (row.withoutCopy) {
+            ASSERT_TRUE(std::filesystem::remove(row.file == SiteFile::kIni ? keptIni_ : conf_ + ".last"));
+        }
+    }
+
+    cv::testing::TempDir root_, logs_;
+    const std::string dir_ = root_.path(), users_ = dir_ + "/Config/paswrd.dat",
+                      conf_ = dir_ + "/Config/cvprintserver.conf", ini_ = dir_ + "/Config/CVPrintServer.ini",
+                      keptIni_ = dir_ + "/Config/cvprintserver.lastsettings",
+                      workstations_ = dir_ + "/Config/cvprintserver.workstations";
+};
+
+TEST_P(SiteFilesAtStart, AUsedSiteStartsOnlyOnWhatItKept) {
+    const SiteRow &row = GetParam();
+    const std::string path = pathOf(row.file);
+    const std::string confBefore = bytesOf(conf_), keptConf = bytesOf(conf_ + ".last"),
+                      keptIni = bytesOf(keptIni_);
+    ASSERT_EQ(confBefore, keptConf);
+    ASSERT_NE(confBefore.find("BindAddress=127.0.0.1\n"), std::string::npos);
+    shape(row);
+    const std::string usersBefore = bytesOf(users_), confShaped = bytesOf(conf_);
+    const test::PortReservation reserved;
+    test::Program server = start(reserved, "again.err");
+    // A line of standard error naming the file with the row's words after
+    // it; a stop's ends in "this server does not start".
+    const auto told = [&](const std::string &out, bool stops) {
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with("cvprintserver: ") && line.find(path + " " + row.told) != std::string::npos &&
+                line.ends_with("; this server does not start") == stops)
+                return true;
+        return false;
+    };
+    if (row.then == Then::kStops) {
+        EXPECT_EQ(test::exitStatus(server.release()), 1) << bytesOf(err("again.err"));
+        EXPECT_FALSE(test::tcpListening(reserved.port()));
+        EXPECT_FALSE(test::tcpListening(reserved.port(), "127.0.0.2"));
+        const std::string out = bytesOf(err("again.err"));
+        EXPECT_TRUE(told(out, true)) << out;
+        // Nothing of the site's made anew.
+        EXPECT_EQ(bytesOf(users_), usersBefore);
+        EXPECT_EQ(bytesOf(conf_), confShaped);
+        if (!row.withoutCopy || row.file != SiteFile::kConf) {
+            EXPECT_EQ(bytesOf(conf_ + ".last"), keptConf);
+        }
+        if (!row.withoutCopy || row.file != SiteFile::kIni) {
+            EXPECT_EQ(bytesOf(keptIni_), keptIni);
+        }
+        return;
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved.port()); })) << bytesOf(err("again.err"));
+    // Where the site said, under its template password, with its label
+    // settings.
+    EXPECT_FALSE(test::tcpListening(reserved.port(), "127.0.0.2")) << "listening on 0.0.0.0";
+    test::WireClient client;
+    ASSERT_TRUE(client.connect(reserved.port()));
+    ASSERT_EQ(client.request("@Admin", test::logInRequest("@Admin", kTemplatePassword)), "ACK");
+    EXPECT_NE(client.request("@Admin", "PSS").find("CheckExpDate=True"), std::string::npos);
+    client.close();
+    const std::string out = bytesOf(err("again.err"));
+    if (row.told) {
+        EXPECT_TRUE(told(out, false)) << out;
+    }
+    // The copies hold what they held: the site's settings.
+    EXPECT_EQ(bytesOf(conf_ + ".last"), keptConf);
+    EXPECT_EQ(bytesOf(keptIni_), keptIni);
+    if (row.file == SiteFile::kConf) {
+        EXPECT_EQ(bytesOf(conf_), keptConf) << "written back";
+    } else {
+        EXPECT_EQ(bytesOf(conf_), confBefore);
+    }
+    if (row.file == SiteFile::kConf && (row.shape == Shape::kEmpty || row.shape == Shape::kCutShort ||
+                                        row.shape == Shape::kLacksAKey)) {
+        EXPECT_EQ(bytesOf(conf_ + ".short"), confShaped) << "the text it held is kept";
+    }
+    test::stopProgram(server.release());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFileAndShape, SiteFilesAtStart, ::testing::ValuesIn(kSiteRows),
+                         [](const ::testing::TestParamInfo<SiteRow> &info) { return std::string(info.param.name); });
+
+// A very first start that fails (the library does not open: its donation
+// types are missing) leaves no sign of a used site: once mended, the next
+// start is the site's first, not one refused for a users file it never
+// had.
+TEST(ServerOwnFiles, AFirstStartThatFailsLeavesTheFolderNew) {
+    cv::testing::TempDir root, logs;
+    const std::string dir = root.path(), dnr = dir + "/Data/DnrTyp.txt";
+    makeSite(dir);
+    ASSERT_TRUE(std::filesystem::remove(dnr));
+    {
+        const test::PortReservation reserved;
+        test::Program server = startServer(dir, logs, logs.path() + "/failed.err", reserved);
+        EXPECT_EQ(test::exitStatus(server.release()), 1);
+        EXPECT_NE(bytesOf(logs.path() + "/failed.err").find("the library did not open"), std::string::npos)
+            << bytesOf(logs.path() + "/failed.err");
+    }
+    for (const char *name : {"Config/cvprintserver.conf.last", "Config/cvprintserver.lastsettings",
+                             "Config/cvprintserver.workstations"})
+        EXPECT_FALSE(std::filesystem::exists(dir + "/" + name)) << name;
+    ASSERT_TRUE(writeFileAtomic(dnr, kDonationTypes, 0600));
+    ASSERT_EQ(chown(dnr.c_str(), test::userId("daemon"), test::groupId("daemon")), 0);
+    const test::PortReservation reserved;
+    const std::string err = logs.path() + "/mended.err";
+    test::Program server = startServer(dir, logs, err, reserved);
+    ASSERT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved.port()); })) << bytesOf(err);
+    EXPECT_EQ(askFrom(reserved.port(), "127.0.0.1", "@Admin", test::logInRequest("@Admin", kTemplatePassword)), "ACK");
 }
 
 }  // namespace

@@ -214,7 +214,9 @@ TEST(SharedClientSettings, TheServersStartKeepsItsOwnFilesToItself) {
     };
     for (const auto &c : cases) {
         const std::string path = dir + "/" + c.name;
-        if (!c.folder && !std::filesystem::exists(path)) std::ofstream(path) << "own\n";
+        // The users file as whole records (one), as the start takes it.
+        if (!c.folder && !std::filesystem::exists(path))
+            std::ofstream(path) << (std::string(c.name) == "Config/paswrd.dat" ? std::string(414, 'u') : "own\n");
     }
     ASSERT_TRUE(test::giveFolder(dir, test::kServerAccount, "daemon"));
     for (const auto &c : cases) {

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <string>
@@ -178,14 +179,16 @@ TEST_F(SharedClientSettings, TheServersAccountAndTheOperatorShareThemBothWays) {
                               "workstation's operators read them, the central print server is unknown here and "
                               "nothing is synchronised.\n");
     }
-    // A server without a password of its own cannot know the one the
-    // file may hold: it does not start, and says why.
+    // A server without a password of its own (in its settings, or in
+    // their copy, which it would take in their place) cannot know the one
+    // the file may hold: it does not start, and says why.
     const std::string conf = local_.dir + "/Config/cvprintserver.conf";
     std::string confText = bytesOf(conf);
     const size_t at = confText.find("TemplatePassword=");
     ASSERT_NE(at, std::string::npos);
     confText.erase(at, confText.find('\n', at) + 1 - at);
     std::ofstream(conf, std::ios::trunc) << confText;
+    ASSERT_TRUE(std::filesystem::remove(conf + ".last"));
     test::Program server = startServer();
     EXPECT_EQ(test::exitStatus(server.release()), 1);
     EXPECT_EQ(bytesOf(errFile()), "cvprintserver: no template password: " + client_ +
