@@ -16,7 +16,10 @@
 // else sets aside whatever is in the place of its other own files and is
 // not its own (a link, a pipe), and takes from the operators' group and
 // from other accounts what an older set-up gave them of its folders and
-// own files (settleOwnFiles), each told in the event log.  Its own
+// own files (settleOwnFiles), each told in the event log.  It stops on a
+// folder of its shared state ("Config/cvprintserver.run") or a file there
+// that another account made or may open; one a killed server of its own
+// left is taken again.  Its own
 // settings "Config/cvprintserver.conf" are the file, or the copy of the
 // last text read whole from it, or it ends with 1 (a first start, on a
 // folder without the site's files, makes it); every later read of them is
@@ -36,6 +39,7 @@
 #include "platform/data_folder_lock.h"
 #include "platform/event_log.h"
 #include "platform/installation.h"
+#include "platform/shared_map.h"
 #include "server/data_folder.h"
 #include "server/dispatcher.h"
 #include "CorvantaLIB.h"
@@ -96,6 +100,9 @@ int main(int argc, char **argv) {
     // Before anything reads the files it names.
     for (const std::string &line : settleOwnFiles(data, &stops)) cv::logWarning(line);
     if (!stops.empty()) return refuse(stops);
+    // The logged-in users and the file reads are shared only where no
+    // other account made or may open anything (platform/shared_map.h).
+    if (std::string why = cv::sharedStateDistrust(cv::sharedStateFolder(data)); !why.empty()) return refuse({why});
     // Its own settings, never built-in values in place of the site's.
     StartConf conf = settleServerConf(data);
     for (const std::string &line : conf.told) {
