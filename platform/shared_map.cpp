@@ -239,12 +239,16 @@ SharedMap::~SharedMap() {
 }
 
 bool sharedMapAttached(const std::string &folder, const std::string &name) {
-    const int dir = openFolder(folder, false);
+    // Only looked at, whoever's it is (a tool run as root asks about the
+    // server's account's): never followed through a link, never a pipe.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0) return false;  // none attached since it was last left
-    const int fd = openEntry(dir, name + ".presence.lock", false);
+    const int fd = ::openat(dir, (name + ".presence.lock").c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     ::close(dir);
     if (fd < 0) return false;
-    const bool attached = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    struct stat st;
+    const bool attached =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
     return attached;
 }

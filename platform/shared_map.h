@@ -95,7 +95,9 @@ private:
 };
 
 // True when some process is attached to the map name of the folder: its
-// presence lock cannot be taken exclusively.  Creates nothing.
+// presence lock cannot be taken exclusively.  Creates nothing, and looks
+// whoever's account the folder is (a tool run as root asks about the
+// server's).
 bool sharedMapAttached(const std::string &folder, const std::string &name);
 
 class NamedMutex {
