@@ -54,12 +54,14 @@ std::string bytesOf(const std::string &path) {
     return text;
 }
 
-// The files a process holds open or mapped, by path.
+// The files a process holds open (its standard streams aside, which it
+// was given) or mapped, by path.
 std::set<std::string> heldFiles(pid_t pid) {
     std::set<std::string> held;
     const std::string proc = "/proc/" + std::to_string(pid);
     std::error_code ec;
     for (const auto &e : fs::directory_iterator(proc + "/fd", ec)) {
+        if (std::stoi(e.path().filename().string()) <= 2) continue;
         std::error_code linkError;
         const fs::path target = fs::read_symlink(e.path(), linkError);
         if (!linkError && target.is_absolute()) held.insert(target.string());
