@@ -27,10 +27,10 @@
 #include <vector>
 
 #include "platform/shared_map.h"
-#include "server/data_folder.h"
 #include "testsupport/accounts.h"
 #include "testsupport/loopback.h"
 #include "testsupport/programs.h"
+#include "testsupport/server_site.h"
 #include "testsupport/test_dirs.h"
 #include "testsupport/wait.h"
 
@@ -38,19 +38,7 @@ namespace {
 
 namespace test = cv::test;
 
-// A file's bytes, or as many as were read: a file of /proc/PID ends early
-// when another test's process ends between the folder's listing and the
-// read, whose error an ifstream would throw.
-std::string bytesOf(const std::string &path) {
-    std::string text;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-    close(fd);
-    return text;
-}
+using test::bytesOf;
 
 // The value of a "Name:\tvalue..." line of /proc/PID/status, its first word.
 std::string statusField(pid_t pid, const std::string &name) {
@@ -90,29 +78,17 @@ std::string leftServersFolder() {
 // account, its standard error into the logs folder.
 class ServerProcesses : public ::testing::Test {
 protected:
-    void SetUp() override {
-        cv::server::DataFolderOptions options;
-        options.conf["TemplatePassword"] = "Tmpl4site7";
-        std::string error;
-        ASSERT_TRUE(cv::server::writeDataFolder(dir_, options, &error)) << error;
-        ASSERT_TRUE(test::giveFolder(dir_, test::kServerAccount, "daemon"));
-        ASSERT_EQ(chmod(logs_.path().c_str(), 0777), 0);
-    }
-    pid_t startServer() {
-        return test::startProgramAs(
-            test::kServerAccount,
-            {CV_PRINTSERVER, "--data", dir_, "--port", std::to_string(reserved_.port()), "--bind", "127.0.0.1"},
-            {"CORVANTA_INSTALLATION=" + logs_.path() + "/no-installation.ini"}, err_);
-    }
+    void SetUp() override { ASSERT_EQ(site_.make(), ""); }
+    pid_t startServer() const { return site_.start(); }
     bool listening() const {
-        return test::waitUntil([&] { return test::tcpListening(reserved_.port()); });
+        return test::waitUntil([&] { return test::tcpListening(site_.port()); });
     }
 
     cv::testing::TempDir root_, logs_;
     const std::string left_ = leftServersFolder();
     const std::string dir_ = left_.empty() ? root_.path() : left_ + "/site";
     const std::string err_ = (left_.empty() ? logs_.path() : left_) + "/server.err";
-    const test::PortReservation reserved_;
+    const test::ServersSite site_{CV_PRINTSERVER, dir_, logs_.path(), err_};
 };
 
 TEST_F(ServerProcesses, TheHeldProcessIsTheServerAsItsAccountAndItsStopLeavesNothing) {
@@ -128,7 +104,7 @@ TEST_F(ServerProcesses, TheHeldProcessIsTheServerAsItsAccountAndItsStopLeavesNot
 
     test::stopProgram(server.release());
     EXPECT_EQ(processesOn(dir_), std::vector<pid_t>{});
-    EXPECT_FALSE(test::tcpListening(reserved_.port()));
+    EXPECT_FALSE(test::tcpListening(site_.port()));
 }
 
 // Run as a test program of its own (CV_LEAVE_A_SERVER names a file): the

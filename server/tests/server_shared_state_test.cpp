@@ -27,11 +27,11 @@
 #include <vector>
 
 #include "platform/shared_map.h"
-#include "server/data_folder.h"
 #include "server/rights.h"
 #include "testsupport/accounts.h"
 #include "testsupport/loopback.h"
 #include "testsupport/programs.h"
+#include "testsupport/server_site.h"
 #include "testsupport/test_dirs.h"
 #include "testsupport/wait.h"
 #include "testsupport/wire_client.h"
@@ -41,18 +41,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace test = cv::test;
 
-constexpr const char *kTemplatePassword = "Tmpl4site7";
-
-std::string bytesOf(const std::string &path) {
-    std::string text;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-    close(fd);
-    return text;
-}
+using test::bytesOf;
 
 // The files a process holds open (its standard streams aside, which it
 // was given) or mapped, by path.
@@ -81,26 +70,14 @@ bool inAFolderAnyoneWrites(const std::string &path) {
 
 class SharedState : public ::testing::Test {
 protected:
-    void SetUp() override {
-        cv::server::DataFolderOptions options;
-        options.conf["TemplatePassword"] = kTemplatePassword;
-        std::string error;
-        ASSERT_TRUE(cv::server::writeDataFolder(dir_, options, &error)) << error;
-        ASSERT_TRUE(test::giveFolder(dir_, test::kServerAccount, "daemon"));
-        ASSERT_EQ(chmod(logs_.path().c_str(), 0777), 0);
-    }
-    pid_t startServer() {
-        return test::startProgramAs(
-            test::kServerAccount,
-            {CV_PRINTSERVER, "--data", dir_, "--port", std::to_string(reserved_.port()), "--bind", "127.0.0.1"},
-            {"CORVANTA_INSTALLATION=" + logs_.path() + "/no-installation.ini"}, err_);
-    }
+    void SetUp() override { ASSERT_EQ(site_.make(), ""); }
+    pid_t startServer() const { return site_.start(); }
     // The template administrator's log-in: its reply ("" when none came
     // within the client's reply wait).
     std::string logIn() const {
         test::WireClient c;
-        if (!c.connect(reserved_.port())) return "(no connection)";
-        return c.request(cv::server::kTemplateAdmin, test::logInRequest(cv::server::kTemplateAdmin, kTemplatePassword));
+        if (!c.connect(site_.port())) return "(no connection)";
+        return c.request(cv::server::kTemplateAdmin, test::logInRequest(cv::server::kTemplateAdmin, test::kSiteTemplatePassword));
     }
     // A file the server holds that is shared state: in its shared-state
     // folder, or anywhere else any account may make a file (the test's own
@@ -111,14 +88,14 @@ protected:
     }
     // Listening, or ended by itself: whether it listens.
     bool listensOrEnds(pid_t pid) const {
-        test::waitUntil([&] { return test::tcpListening(reserved_.port()) || test::programEnded(pid); });
-        return test::tcpListening(reserved_.port());
+        test::waitUntil([&] { return test::tcpListening(site_.port()) || test::programEnded(pid); });
+        return test::tcpListening(site_.port());
     }
 
     cv::testing::TempDir root_, logs_;
     const std::string dir_ = root_.path(), err_ = logs_.path() + "/server.err";
     const std::string shared_ = cv::sharedStateFolder(dir_);
-    const test::PortReservation reserved_;
+    const test::ServersSite site_{CV_PRINTSERVER, dir_, logs_.path(), err_};
 };
 
 // Every object the server makes, found on a running server that has let a
