@@ -16,7 +16,10 @@
 // else sets aside whatever is in the place of its other own files and is
 // not its own (a link, a pipe), and takes from the operators' group and
 // from other accounts what an older set-up gave them of its folders and
-// own files (settleOwnFiles), each told in the event log.  Each file the
+// own files (settleOwnFiles), each told in the event log.  It stops on a
+// folder of its shared state ("Config/cvprintserver.run") or a file there
+// that another account made or may open; one a killed server of its own
+// left is taken again.  Each file the
 // start reads (the users file, "Config/cvprintserver.conf",
 // "Config/CVPrintServer.ini", the workstations) is taken whole, or from the
 // copy the server keeps of it, or the start ends with 1, by one rule
@@ -37,6 +40,7 @@
 #include "platform/data_folder_lock.h"
 #include "platform/event_log.h"
 #include "platform/installation.h"
+#include "platform/shared_map.h"
 #include "server/data_folder.h"
 #include "server/dispatcher.h"
 #include "CorvantaLIB.h"
@@ -97,6 +101,9 @@ int main(int argc, char **argv) {
     // Before anything reads the files it names.
     for (const std::string &line : settleOwnFiles(data, &stops)) cv::logWarning(line);
     if (!stops.empty()) return refuse(stops);
+    // The logged-in users and the file reads are shared only where no
+    // other account made or may open anything (platform/shared_map.h).
+    if (std::string why = cv::sharedStateDistrust(cv::sharedStateFolder(data)); !why.empty()) return refuse({why});
     // Whether a start has succeeded here, looked at before this one writes
     // anything (server/settings.h SiteFiles).
     const SiteFiles site = SiteFiles::lookAt(data);

@@ -10,6 +10,7 @@
 //                                                   // of a real program as it
 // A program the test holds and ends (a server) is started as the account
 // in place: startProgramAs (testsupport/programs.h).
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -17,10 +18,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "testsupport/wait.h"
 
 namespace cv::test {
 
@@ -68,6 +73,29 @@ inline AccountIds accountIds(const Account &account) {
     return ids;
 }
 
+// The threads this process runs (1: the caller's alone); ended ones that
+// are still being taken down are not counted.
+inline int threadCount() {
+    int n = 0;
+    DIR *tasks = opendir("/proc/self/task");
+    if (!tasks) return -1;
+    while (const dirent *entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        char path[300], text[512];
+        std::snprintf(path, sizeof path, "/proc/self/task/%s/stat", entry->d_name);
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;  // gone meanwhile
+        const ssize_t got = read(fd, text, sizeof text - 1);
+        close(fd);
+        text[got > 0 ? got : 0] = '\0';
+        const char *name = std::strrchr(text, ')');
+        if (!name || (name[1] == ' ' && (name[2] == 'Z' || name[2] == 'X'))) continue;
+        ++n;
+    }
+    closedir(tasks);
+    return n;
+}
+
 // Makes this process (a child just forked) the account: its user, primary
 // group and joined groups; false when it could not, or is still root.
 inline bool becomeAccount(const AccountIds &ids) {
@@ -80,13 +108,29 @@ inline bool becomeAccount(const AccountIds &ids) {
 // USER)" when the child could not become the account or ended otherwise.
 // The child shares nothing back but that text.
 //
-// Children are started from one thread, the test's own, while no other
-// thread of the test runs: the child of a process with threads may find a
-// lock (the allocator's, under the sanitizers) held by a thread it does
-// not have, and wait on it for ever.  Start every child first, then wait.
+// fn is any code of the test's, run in a forked child: so the child is
+// forked only while the test program runs no thread but the caller (the
+// child of a process with threads may find a lock, the allocator's or the
+// environment's, held by a thread it does not have, and wait on it for
+// ever).  With another thread running, nothing is forked: wait() returns
+// "(not run as USER: ...)", naming the threads, which fails the test's
+// check.  Start every child before any thread, or after joining them all.
+// A program of another account started while threads run is started with
+// startProgramAs (testsupport/programs.h), which only execs.
 class AccountRun {
 public:
     AccountRun(const Account &account, const std::function<std::string()> &fn) : user_(account.user) {
+        // A thread just joined may still be listed while the system takes
+        // it down (microseconds): waited for, within a bound that only ends
+        // the wait for a thread that still runs.
+        int threads = 0;
+        if (!waitUntil([&] { return (threads = threadCount()) == 1; }, std::chrono::seconds(10))) {
+            out_ = std::string("(not run as ") + user_ + ": the test program runs " + std::to_string(threads) +
+                   " threads, and a child forked now may wait for ever on a lock one of them held)";
+            std::fprintf(stderr, "%s\n", out_.c_str());
+            waited_ = true;
+            return;
+        }
         const AccountIds ids = accountIds(account);
         int pipeFds[2];
         if (pipe(pipeFds) != 0) return;

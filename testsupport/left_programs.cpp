@@ -1,8 +1,9 @@
 // Linked into every test program of cv_add_tests.  A program a test
 // started (testsupport/programs.h) and left running when the test program
 // ends, after its environments' tear-down, fails the run here, naming it;
-// it is killed then, with what it started, so that nothing outlives the
-// test program (a server left listening, holding ctest's output).
+// it is ended then, with what it started (SIGTERM, SIGKILL past a bound),
+// so that nothing outlives the test program (a server left listening,
+// holding ctest's output) nor what a killed server leaves.
 #include <gtest/gtest.h>
 
 #include "testsupport/programs.h"

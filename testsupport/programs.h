@@ -11,7 +11,8 @@
 // What a test program started and left running when it ends is a fault of
 // that program: its tests fail (left_programs.cpp, a Google Test listener;
 // a program without Google Test exits with status 1) and the programs are
-// killed, so that nothing outlives the run.
+// ended as stopProgram ends them (SIGTERM, SIGKILL past a bound), so that
+// nothing outlives the run, nor what a server would leave when killed.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -136,8 +137,8 @@ inline int endProgramGroup(pid_t pid, std::chrono::steady_clock::duration bound)
 }
 
 // The programs this process started and left running (each named, "NAME
-// (process PID)"), all of them killed and reaped now with what they
-// started; none when every program was ended.
+// (process PID)"), all of them ended and reaped now with what they started
+// (endProgramGroup); none when every program was ended.
 inline std::vector<std::string> endLeftPrograms() {
     std::vector<StartedProgram> started;
     {
@@ -158,9 +159,9 @@ inline std::vector<std::string> endLeftPrograms() {
         else
             for (pid_t other : othersInGroup(p.pid))
                 left.push_back("process " + std::to_string(other) + ", started by " + name);
-        signalProgram(p.pid, SIGKILL);
-        waitUntil([&] { return othersInGroup(p.pid).empty(); });
-        waitpid(p.pid, nullptr, 0);
+        // Asked to stop first, as the test should have (a server closes its
+        // library, whose shared state goes with it), killed past the bound.
+        endProgramGroup(p.pid, kGenerousWait);
     }
     return left;
 }
@@ -179,16 +180,35 @@ inline void checkLeftProgramsAtExit() {
     });
 }
 
+// The environment of a program started: this program's, each of vars
+// ("NAME=value") in place of a variable of its name or added.
+inline std::vector<std::string> environmentWith(const std::vector<std::string> &vars) {
+    auto nameOf = [](const std::string &entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> env;
+    for (char **e = environ; e && *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string &v : vars) replaced = replaced || nameOf(v) == nameOf(entry);
+        if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), vars.begin(), vars.end());
+    return env;
+}
+
 // Starts argv[0] with the arguments (and the environment variables env,
 // "NAME=value", besides this program's; its standard error into the file
 // errFile when one is named), as the account when one is given (its user,
 // groups, HOME, USER and LOGNAME); the child's process id.  The child ends
 // with the test program, even when the test aborts.
+//
+// Everything the child needs (its account, arguments, environment) is
+// made before the fork: the child of a process with threads makes only
+// system calls until it execs, since another thread may have held a lock
+// at the fork (the allocator's, the environment's) that no thread of the
+// child will ever let go.
 inline pid_t startProgram(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
                           const std::string &errFile = "", const Account *account = nullptr) {
     checkLeftProgramsAtExit();
-    // Looked up before the fork: the child of a process with threads only
-    // execs.
     AccountIds ids;
     std::vector<std::string> vars = env;
     if (account) {
@@ -197,9 +217,12 @@ inline pid_t startProgram(const std::vector<std::string> &argv, const std::vecto
         vars.push_back(std::string("USER=") + account->user);
         vars.push_back(std::string("LOGNAME=") + account->user);
     }
-    std::vector<char *> args;
+    const std::vector<std::string> environment = environmentWith(vars);
+    std::vector<char *> args, envp;
     for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
+    for (const auto &e : environment) envp.push_back(const_cast<char *>(e.c_str()));
+    envp.push_back(nullptr);
     const pid_t parent = getpid();
     std::lock_guard<std::mutex> hold(startedLock());
     pid_t pid = fork();
@@ -209,13 +232,12 @@ inline pid_t startProgram(const std::vector<std::string> &argv, const std::vecto
         // After the change of account, which clears it.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) _exit(126);
-        for (const std::string &e : vars) putenv(const_cast<char *>(e.c_str()));
         if (!errFile.empty()) {
             int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
             close(fd);
         }
-        execv(args[0], args.data());
+        execve(args[0], args.data(), envp.data());
         _exit(127);
     }
     if (pid > 0) {

@@ -61,8 +61,8 @@ struct GlobalStruct {
     std::mutex ghPortShare;
 
     // Shared maps and their named mutexes ("CVPSUsers"/"UserIDMutex",
-    // "CVPSFileRead"/"FRMutex").
-    std::string gSharedScope;
+    // "CVPSFileRead"/"FRMutex") in the data folder's shared-state folder.
+    std::string gSharedFolder;
     std::unique_ptr<SharedMap> gpMemMapFile;
     std::unique_ptr<NamedMutex> ghMutexUserID;
     std::unique_ptr<SharedMap> gpMemMapFR;

@@ -170,19 +170,30 @@ int openLibrary(const std::string &dataPath, unsigned printServer, bool exportFi
     if (g.gLibInit) return kOk;
 
     std::string path = toSlashes(dataPath);
-    g.gSharedScope = sharedScope(path);
+    if (path.empty()) return kPathUndefined;
+    // The shared state is the folder's own and this account's alone
+    // (platform/shared_map.h): anything there another account made or may
+    // open fails the open.
+    g.gSharedFolder = sharedStateFolder(path);
     if (!g.gpMemMapFile) {
-        g.gpMemMapFile = SharedMap::open(g.gSharedScope, "CVPSUsers", kUsersMapSize);
+        g.gpMemMapFile = SharedMap::open(g.gSharedFolder, "CVPSUsers", kUsersMapSize);
         if (!g.gpMemMapFile) return kMapCreateFailed;
     }
-    if (!g.ghMutexUserID) g.ghMutexUserID = std::make_unique<NamedMutex>(g.gSharedScope, "UserIDMutex");
+    if (!g.ghMutexUserID) g.ghMutexUserID = std::make_unique<NamedMutex>(g.gSharedFolder, "UserIDMutex");
+    if (!g.ghMutexUserID->valid()) {
+        g.ghMutexUserID.reset();
+        return kMapCreateFailed;
+    }
     if (!g.gpMemMapFR) {
-        g.gpMemMapFR = SharedMap::open(g.gSharedScope, "CVPSFileRead", kFileReadMapSize);
+        g.gpMemMapFR = SharedMap::open(g.gSharedFolder, "CVPSFileRead", kFileReadMapSize);
         if (!g.gpMemMapFR) return kMapCreateFailed;
     }
-    if (!g.ghMutexFR) g.ghMutexFR = std::make_unique<NamedMutex>(g.gSharedScope, "FRMutex");
+    if (!g.ghMutexFR) g.ghMutexFR = std::make_unique<NamedMutex>(g.gSharedFolder, "FRMutex");
+    if (!g.ghMutexFR->valid()) {
+        g.ghMutexFR.reset();
+        return kMapCreateFailed;
+    }
 
-    if (path.empty()) return kPathUndefined;
     std::string home = path.back() == '/' ? path : path + "/";
     // A path too long for the field is refused: cutting it would name
     // another folder.
@@ -231,8 +242,12 @@ int closeLibrary() {
     setLogHome("");
     // Tables the exports kept open are synced and closed.
     closeKeptTables();
+    // The shared state is let go: the last process to leave it removes
+    // its files and their folder (platform/shared_map.h).
     g.gpMemMapFile.reset();
     g.ghMutexUserID.reset();
+    g.gpMemMapFR.reset();
+    g.ghMutexFR.reset();
     // A product search left open must not carry over into the next opening.
     g.gbListRdy = false;
     g.gPCodeCnt = 0;

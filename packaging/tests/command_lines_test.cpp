@@ -171,8 +171,8 @@ TEST_F(CommandLines, TheClientWithoutInstallationSettingsSaysWhereItLooked) {
 }
 
 // The print server on a demo folder, ended by a signal: each ends it with
-// 0 after closing the library, which removes its shared memory and lock
-// files.
+// 0 after closing the library, which removes its shared maps and lock
+// files and their folder.
 TEST_F(CommandLines, HangUpAndTerminateStopTheServerCleanly) {
     cv::testing::TempDir data;
     for (int sig : {SIGHUP, SIGTERM, SIGINT}) {
@@ -183,11 +183,12 @@ TEST_F(CommandLines, HangUpAndTerminateStopTheServerCleanly) {
         pid_t pid = spawn(kServer, {"--data", data.path()}, work_, logs_.path() + "/out", logs_.path() + "/err",
                           logs_.path() + "/no-installation.ini");
         ASSERT_TRUE(cv::test::waitUntil([port] { return cv::test::tcpListening(port); })) << slurp(logs_.path() + "/err");
-        const std::string scope = cv::sharedScope(data.path());
+        const std::string shared = cv::sharedStateFolder(data.path());
         auto sharedEntries = [&] {
             int n = 0;
-            for (const auto &e : fs::directory_iterator("/dev/shm"))
-                n += e.path().filename().string().rfind(scope, 0) == 0;
+            std::error_code ec;
+            n += fs::exists(shared, ec);
+            for (const auto &e : fs::directory_iterator(shared, ec)) n += !e.path().empty();
             return n;
         };
         EXPECT_GT(sharedEntries(), 0) << "the open library holds shared maps";
@@ -196,7 +197,7 @@ TEST_F(CommandLines, HangUpAndTerminateStopTheServerCleanly) {
         EXPECT_NE(slurp(logs_.path() + "/err").find("stopping (signal " + std::to_string(sig) + ")"),
                   std::string::npos)
             << strsignal(sig);
-        EXPECT_EQ(sharedEntries(), 0) << strsignal(sig) << ": shared memory or lock files left behind";
+        EXPECT_EQ(sharedEntries(), 0) << strsignal(sig) << ": shared maps or lock files left behind";
         EXPECT_FALSE(cv::test::tcpListening(port));
     }
 }

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -229,15 +230,20 @@ TEST_F(HeldSettings, ARestartWhileTheFileIsHeldGoesOnWithWhatALogInReadSinceTheL
 
 // Sets or clears the immutable flag of path (no rename may replace it, not
 // even root's): a write of the file that fails as a full disk's would.
-bool setImmutable(const std::string &path, bool on) {
+// "" when it was set or cleared, else why not.
+std::string setImmutable(const std::string &path, bool on) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return "open: " + std::string(std::strerror(errno));
     int flags = 0;
-    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    std::string why;
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+        why = "FS_IOC_GETFLAGS: " + std::string(std::strerror(errno));
+    } else {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        if (ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) why = "FS_IOC_SETFLAGS: " + std::string(std::strerror(errno));
+    }
     ::close(fd);
-    return ok;
+    return why;
 }
 
 // The copy of the settings file could not be written at the start (told
@@ -253,7 +259,11 @@ TEST_F(HeldSettings, ACopyTheStartCouldNotWriteIsWrittenAtTheNextWholeRead) {
     }
     const std::string older = cv::TProtIniFile::Encipher({std::string("[") + kIniSection + "]MaxIdle=1"});
     ASSERT_TRUE(cv::writeFileAtomic(kept_, older, 0600));
-    ASSERT_TRUE(setImmutable(kept_, true));
+    // The failed write is made with the immutable flag, which some file
+    // systems lack and a container may withhold (no CAP_LINUX_IMMUTABLE).
+    if (const std::string why = setImmutable(kept_, true); !why.empty())
+        GTEST_SKIP() << "the file system or container refuses to make " << kept_
+                     << " immutable, which this test needs to make the start's write of it fail (" << why << ")";
     const std::shared_ptr<void> release(nullptr, [this](void *) { setImmutable(kept_, false); });
     cv::test::Program server = start("server.err", 300);
     ASSERT_TRUE(cv::test::waitUntil([&] { return listening(); })) << errors("server.err");
@@ -262,7 +272,7 @@ TEST_F(HeldSettings, ACopyTheStartCouldNotWriteIsWrittenAtTheNextWholeRead) {
         return errors("server.err").find(kept_ + ", the print server's copy of the last settings it read whole from " +
                                          ini_) != std::string::npos;
     })) << errors("server.err");
-    ASSERT_TRUE(setImmutable(kept_, false));
+    ASSERT_EQ(setImmutable(kept_, false), "");
     EXPECT_EQ(logInSettings()["MaxIdle"], "5");
     EXPECT_EQ(slurp(kept_), slurp(ini_)) << "the copy took the text a log-in read whole";
 }

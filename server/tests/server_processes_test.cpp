@@ -3,25 +3,34 @@
 // account, a child of the test, so that stopping it ends the server itself,
 // never only a runuser that may end before the server it forked.  And a
 // test program that leaves a server it started running fails at its end,
-// naming it, and leaves nothing behind.
+// naming it, and leaves nothing behind: the server is asked to stop, as a
+// test's own end would, and its shared state goes with it.  A program is
+// started as it should be while another thread of the test changes the
+// environment, and code of the test's runs as another account only while
+// no other thread of the test runs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "server/data_folder.h"
+#include "platform/shared_map.h"
 #include "testsupport/accounts.h"
 #include "testsupport/loopback.h"
 #include "testsupport/programs.h"
+#include "testsupport/server_site.h"
 #include "testsupport/test_dirs.h"
 #include "testsupport/wait.h"
 
@@ -29,19 +38,7 @@ namespace {
 
 namespace test = cv::test;
 
-// A file's bytes, or as many as were read: a file of /proc/PID ends early
-// when another test's process ends between the folder's listing and the
-// read, whose error an ifstream would throw.
-std::string bytesOf(const std::string &path) {
-    std::string text;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-    close(fd);
-    return text;
-}
+using test::bytesOf;
 
 // The value of a "Name:\tvalue..." line of /proc/PID/status, its first word.
 std::string statusField(pid_t pid, const std::string &name) {
@@ -69,31 +66,29 @@ std::vector<pid_t> processesOn(const std::string &dir) {
     return found;
 }
 
+// The folder a test program run by ATestProgramThatLeavesAServerRunning...
+// keeps its left server's site and standard error in (the folder of the
+// file CV_LEAVE_A_SERVER names, the running test's), or "" in any other run.
+std::string leftServersFolder() {
+    const char *pidFile = std::getenv("CV_LEAVE_A_SERVER");
+    return pidFile ? std::filesystem::path(pidFile).parent_path().string() : std::string();
+}
+
 // A site of the server's account, and the server started on it as that
 // account, its standard error into the logs folder.
 class ServerProcesses : public ::testing::Test {
 protected:
-    void SetUp() override {
-        cv::server::DataFolderOptions options;
-        options.conf["TemplatePassword"] = "Tmpl4site7";
-        std::string error;
-        ASSERT_TRUE(cv::server::writeDataFolder(dir_, options, &error)) << error;
-        ASSERT_TRUE(test::giveFolder(dir_, test::kServerAccount, "daemon"));
-        ASSERT_EQ(chmod(logs_.path().c_str(), 0777), 0);
-    }
-    pid_t startServer() {
-        return test::startProgramAs(
-            test::kServerAccount,
-            {CV_PRINTSERVER, "--data", dir_, "--port", std::to_string(reserved_.port()), "--bind", "127.0.0.1"},
-            {"CORVANTA_INSTALLATION=" + logs_.path() + "/no-installation.ini"}, err_);
-    }
+    void SetUp() override { ASSERT_EQ(site_.make(), ""); }
+    pid_t startServer() const { return site_.start(); }
     bool listening() const {
-        return test::waitUntil([&] { return test::tcpListening(reserved_.port()); });
+        return test::waitUntil([&] { return test::tcpListening(site_.port()); });
     }
 
     cv::testing::TempDir root_, logs_;
-    const std::string dir_ = root_.path(), err_ = logs_.path() + "/server.err";
-    const test::PortReservation reserved_;
+    const std::string left_ = leftServersFolder();
+    const std::string dir_ = left_.empty() ? root_.path() : left_ + "/site";
+    const std::string err_ = (left_.empty() ? logs_.path() : left_) + "/server.err";
+    const test::ServersSite site_{CV_PRINTSERVER, dir_, logs_.path(), err_};
 };
 
 TEST_F(ServerProcesses, TheHeldProcessIsTheServerAsItsAccountAndItsStopLeavesNothing) {
@@ -109,7 +104,7 @@ TEST_F(ServerProcesses, TheHeldProcessIsTheServerAsItsAccountAndItsStopLeavesNot
 
     test::stopProgram(server.release());
     EXPECT_EQ(processesOn(dir_), std::vector<pid_t>{});
-    EXPECT_FALSE(test::tcpListening(reserved_.port()));
+    EXPECT_FALSE(test::tcpListening(site_.port()));
 }
 
 // Run as a test program of its own (CV_LEAVE_A_SERVER names a file): the
@@ -140,8 +135,49 @@ TEST_F(ServerProcesses, ATestProgramThatLeavesAServerRunningFailsAndEndsIt) {
                           std::string(CV_PRINTSERVER) + " (process " + leftPid + ")"),
               std::string::npos)
         << output;
-    // Ended by the time the test program was.
+    // Ended by the time the test program was, asked to stop first: it
+    // closed its library, and nothing of its shared state is left.
     EXPECT_EQ(processesOn(leftDir), std::vector<pid_t>{});
+    EXPECT_NE(bytesOf(logs_.path() + "/server.err").find("cvprintserver: stopping (signal " + std::to_string(SIGTERM) + ")"),
+              std::string::npos)
+        << bytesOf(logs_.path() + "/server.err");
+    EXPECT_FALSE(std::filesystem::exists(cv::sharedStateFolder(leftDir)));
+}
+
+// Programs started (here a shell that checks what it was given) while
+// another thread of the test changes the environment all the time: each
+// runs and ends with what it was given, none hangs before it runs.
+TEST(StartedPrograms, StartWhileAnotherThreadChangesTheEnvironment) {
+    ASSERT_EQ(setenv("CV_CHANGED_ALL_THE_TIME", "a", 1), 0);
+    std::atomic<bool> done{false};
+    std::thread changer([&] {
+        for (bool a = false; !done; a = !a) setenv("CV_CHANGED_ALL_THE_TIME", a ? "a" : "b", 1);
+    });
+    const std::shared_ptr<void> stop(nullptr, [&](void *) {
+        done = true;
+        changer.join();
+    });
+    for (int i = 0; i < 300; ++i) {
+        const pid_t pid = test::startProgram({"/bin/sh", "-c", "test \"$CV_GIVEN\" = \"" + std::to_string(i) + "\""},
+                                             {"CV_GIVEN=" + std::to_string(i)});
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(test::exitStatus(pid), 0) << "start " << i << " (-1: it never ran)";
+    }
+}
+
+// Code of the test's runs as another account only in a child forked while
+// the test runs no other thread: with one running, nothing is forked, and
+// the run says why.  Once the thread is joined, it runs.
+TEST(StartedPrograms, CodeRunsAsAnotherAccountOnlyWhileNoOtherThreadRuns) {
+    std::mutex held;
+    std::unique_lock<std::mutex> hold(held);
+    std::thread other([&] { std::lock_guard<std::mutex> wait(held); });
+    const std::string refused = test::asAccount(test::kOutsideAccount, [] { return std::string("ran"); });
+    hold.unlock();
+    other.join();
+    EXPECT_EQ(refused.rfind("(not run as games: the test program runs 2 threads", 0), 0u) << refused;
+    EXPECT_EQ(test::asAccount(test::kOutsideAccount, [] { return std::to_string(geteuid()); }),
+              std::to_string(test::userId("games")));
 }
 
 }  // namespace

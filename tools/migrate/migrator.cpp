@@ -248,7 +248,7 @@ std::string summaryText(int failed, int missing) {
 bool printServerHolds(const std::string &dataPath) {
     // Every process with the library open holds the presence lock of the
     // folder's logged-in-user map.
-    return sharedMapAttached(sharedScope(dataPath), "CVPSUsers");
+    return sharedMapAttached(sharedStateFolder(dataPath), "CVPSUsers");
 }
 
 bool convertAltPCode(const std::string &root, FileLayer &files, std::string *detail) {

@@ -28,12 +28,10 @@ LocalTime atMinute(int m) {
     return LocalTime{2024, 3, 3 + m / 1440, (m % 1440) / 60, m % 60, 0, 0, m / 1440};
 }
 
-// A map and mutex of their own for each test, removed afterwards.
+// A map and mutex of their own for each test, in a folder removed afterwards.
 class LoggedIn : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int serial = 0;
-        scope_ = "cvtest-li-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
         map_ = SharedMap::open(scope_, "CVPSUsers", kUsersMapSize);
         ASSERT_TRUE(map_);
         mutex_ = std::make_unique<NamedMutex>(scope_, "UserIDMutex");
@@ -46,9 +44,6 @@ protected:
         table_.reset();
         mutex_.reset();
         map_.reset();
-        shm_unlink(("/" + scope_ + "-CVPSUsers").c_str());
-        for (auto &e : std::filesystem::directory_iterator("/dev/shm"))
-            if (e.path().filename().string().rfind(scope_, 0) == 0) std::filesystem::remove(e.path());
     }
     int count() const { return map_->data()[0] | (map_->data()[1] << 8); }
     std::set<std::string> listed(int timeout) {
@@ -62,7 +57,8 @@ protected:
         return ids;
     }
 
-    std::string scope_;
+    cv::testing::TempDir dir_;
+    const std::string scope_ = dir_.path() + "/run";
     std::unique_ptr<SharedMap> map_;
     std::unique_ptr<NamedMutex> mutex_;
     std::unique_ptr<LoggedInUsers> table_;
