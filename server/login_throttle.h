@@ -108,7 +108,8 @@
 // addresses are.  Memory is bounded whatever a flood sends: per table
 // kRemembered counts (addresses: Workstations::kTotal more; user IDs: those
 // on file more), those with an attempt under way (one per connection at
-// most) and the rest's.  The counts are kept in memory only;
+// most) and the rest's, each user ID's with at most kSourcesKept
+// addresses.  The counts are kept in memory only;
 // the workstations outlast a restart and lapse after a time without a
 // successful log-in there (workstations.h: where they are kept, their bound
 // and lapse).
