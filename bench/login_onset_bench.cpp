@@ -7,7 +7,8 @@
 // build's server and, side by side in the same run, one on another build's
 // (CV_OTHER_SERVER, the path of its cvprintserver, which finds its own
 // library; skipped when unset).  CV_ONSET_READERS (8) workstations, logged
-// in beforehand from addresses of their own, each read a row on a fresh
+// in beforehand as the first of the users the site is padded with, from
+// addresses of their own, each read a row on a fresh
 // connection (as the client makes each request: the greeting's wait is in
 // it) every 0 to 2 x CV_ONSET_THINK_MS (20 ms).  After a second of that
 // the onset begins, and reads are measured from it for CV_ONSET_SECONDS
@@ -53,7 +54,9 @@ using cv::test::HostileHosts;
 using Clock = std::chrono::steady_clock;
 
 const std::string kPassword = "Demo2025";
-const std::string kUser = "SUPER";
+// The workstations' user: one of the burst's, so that the burst's 256
+// users fill the library's table of logged-in users and no more.
+const std::string kUser = cv::bench::actingId(0);
 const std::string kRowRequest = "RGE,\"ProcMsg\",\"Item_No\",\"0\"";
 // A shift's first log-ins at once.
 constexpr int kBurst = 256;
