@@ -372,7 +372,8 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
             // Nor after it, until answered (handle): the check turns bound
             // the log-ins past their wait.
             if (caller.holdsNoPlace) *caller.holdsNoPlace = true;
-            check.emplace(checks_.take(standing, caller.arrived + std::chrono::milliseconds(settings_.logInCheckWaitMs)));
+            const auto checkBy = caller.arrived + std::chrono::milliseconds(settings_.logInCheckWaitMs);
+            check.emplace(checks_.take(standing, checkBy));
             if (!check->had()) attempt->guessedNothing();
         }
         if (!check || !check->had()) {

@@ -33,9 +33,10 @@
 // told to come back itself; so is one still waiting at its deadline.  A
 // log-in told to come back had no password checked: it counts as nothing
 // at the slow-down, and is answered that the server is busy (706, in words
-// of its own: wire::kLogInsBusyText), not as a failed log-in.  So guessers at unknown user IDs, however many, keep
-// neither a site's user nor a workstation's request waiting longer than
-// the checks under way, and memory is bounded by kMaxWaiting.  A log-in
+// of its own: wire::kLogInsBusyText), not as a failed log-in.  So guessers
+// at unknown user IDs, however many, keep neither a site's user nor a
+// workstation's request waiting longer than the checks under way, and
+// memory is bounded by kMaxWaiting.  A log-in
 // told to come back by the turns is no failed log-in (the event log's
 // lines count those: refusal_log.h).
 #include <algorithm>
