@@ -7,7 +7,8 @@
 // build's server and, side by side in the same run, one on another build's
 // (CV_OTHER_SERVER, the path of its cvprintserver, which finds its own
 // library; skipped when unset).  CV_ONSET_READERS (8) workstations, logged
-// in beforehand from addresses of their own, each read a row on a fresh
+// in beforehand as the first of the users the site is padded with, from
+// addresses of their own, each read a row on a fresh
 // connection (as the client makes each request: the greeting's wait is in
 // it) every 0 to 2 x CV_ONSET_THINK_MS (20 ms).  After a second of that
 // the onset begins, and reads are measured from it for CV_ONSET_SECONDS
@@ -17,7 +18,8 @@
 //      last is answered (every first guess is checked);
 //   1  a burst: 256 log-ins with the right password at once, each of a
 //      user of its own (the site's user file padded with them) from an
-//      address never seen before.
+//      address never seen before; each build's time from the onset until
+//      the last of them is in (the median run's) and how many got in.
 // CV_ONSET_PAIRS (3) pairs of runs, the two builds' turns alternating in
 // their order, so that both see the same machine; every run's onset comes
 // from addresses of its own.  It reports each build's read p50, p99 and
@@ -26,6 +28,7 @@
 // workstation's read p99 under 100 ms through the onset.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -51,8 +54,12 @@ using cv::test::HostileHosts;
 using Clock = std::chrono::steady_clock;
 
 const std::string kPassword = "Demo2025";
-const std::string kUser = "SUPER";
+// The workstations' user: one of the burst's, so that the burst's 256
+// users fill the library's table of logged-in users and no more.
+const std::string kUser = cv::bench::actingId(0);
 const std::string kRowRequest = "RGE,\"ProcMsg\",\"Item_No\",\"0\"";
+// A shift's first log-ins at once.
+constexpr int kBurst = 256;
 
 // One request on a fresh connection from `from`, as the client makes it;
 // the decoded reply, "" when none came in time.
@@ -75,6 +82,11 @@ struct Reads {
     std::vector<double> ms;
     std::atomic<long> errors{0};
     std::string firstError;
+    // The burst: its log-ins let in, the seconds from the onset until the
+    // last of them was, and the first reply that was no ACK.
+    std::atomic<long> loggedIn{0};
+    double allInSeconds = 0;
+    std::string firstRefusal;
 };
 
 // One run on the site at port: the readers, and the onset from a second
@@ -115,10 +127,19 @@ void run(int port, int onset, int runIndex, Reads &out) {
         std::this_thread::sleep_until(end);
     } else {
         std::vector<std::thread> burst;
-        for (int i = 0; i < 256; ++i)
+        for (int i = 0; i < kBurst; ++i)
             burst.emplace_back([&, i] {
                 const std::string user = cv::bench::actingId(i);
-                exchange(port, user, cv::test::logInRequest(user, kPassword), onsetAddress(runIndex, i));
+                const std::string reply =
+                    exchange(port, user, cv::test::logInRequest(user, kPassword), onsetAddress(runIndex, i));
+                const double in = std::chrono::duration<double>(Clock::now() - onsetAt).count();
+                std::lock_guard<std::mutex> lock(out.m);
+                if (reply == "ACK") {
+                    ++out.loggedIn;
+                    out.allInSeconds = std::max(out.allInSeconds, in);
+                } else if (out.firstRefusal.empty()) {
+                    out.firstRefusal = reply.empty() ? "no reply in time" : reply;
+                }
             });
         for (std::thread &t : burst) t.join();
         std::this_thread::sleep_until(end);
@@ -155,8 +176,8 @@ void BM_ReadsThroughALogInOnsetBesideOtherBuild(benchmark::State &state) {
             }
     }
     for (auto _ : state) {
-        std::vector<double> all[2];
-        long errors[2] = {0, 0};
+        std::vector<double> all[2], allIn[2];
+        long errors[2] = {0, 0}, loggedIn[2] = {0, 0};
         const int lowerP99 = cv::bench::interleavedPairs(pairs, [&](int side, int pair) {
             Reads reads;
             run(sites[side].serverPort, onset, pair, reads);
@@ -164,8 +185,14 @@ void BM_ReadsThroughALogInOnsetBesideOtherBuild(benchmark::State &state) {
                          pair + 1, names[side], reads.ms.size(), percentile(reads.ms, 50), percentile(reads.ms, 99),
                          percentile(reads.ms, 100), reads.errors.load(),
                          reads.firstError.empty() ? "" : ", the first: ", reads.firstError.c_str());
+            if (onset == 1)
+                std::fprintf(stderr, "pair %d %-5s: %ld of %d log-ins in, the last %.2f s after the onset%s%s\n",
+                             pair + 1, names[side], reads.loggedIn.load(), kBurst, reads.allInSeconds,
+                             reads.firstRefusal.empty() ? "" : ", the first refused: ", reads.firstRefusal.c_str());
             all[side].insert(all[side].end(), reads.ms.begin(), reads.ms.end());
             errors[side] += reads.errors;
+            loggedIn[side] += reads.loggedIn;
+            allIn[side].push_back(reads.allInSeconds);
             return reads.ms;
         });
         for (int side = 0; side < 2; ++side) {
@@ -175,6 +202,12 @@ void BM_ReadsThroughALogInOnsetBesideOtherBuild(benchmark::State &state) {
             state.counters[n + "_read_p99_ms"] = percentile(all[side], 99);
             state.counters[n + "_read_max_ms"] = percentile(all[side], 100);
             state.counters[n + "_errors"] = static_cast<double>(errors[side]);
+            if (onset == 1) {
+                // The burst's log-ins: the median run's time until all
+                // were in, and the log-ins of every run that were.
+                state.counters[n + "_logins_in_s"] = percentile(allIn[side], 50);
+                state.counters[n + "_logins_in"] = static_cast<double>(loggedIn[side]);
+            }
         }
         const double otherP99 = percentile(all[1], 99);
         state.counters["read_p99_ratio"] = otherP99 > 0 ? percentile(all[0], 99) / otherP99 : 0;

@@ -98,6 +98,11 @@ inline constexpr int kActivityLogDownCode = 709;
 // reader or writer past the print's check: nothing is broken, and the
 // print may be sent again in a moment.
 inline constexpr int kActivityLogBusyCode = 710;
+// The code and text of a log-in that found no turn for its password check
+// in time: the server was busy checking others' passwords, none of this
+// one was checked and it counts as no failed log-in.
+inline constexpr int kServerBusyCode = 706;
+inline constexpr std::string_view kLogInsBusyText = "Server busy: too many log-ins at once";
 inline constexpr char kEndOfText = '\x03';
 inline constexpr char kFrameMark = 'Z';
 

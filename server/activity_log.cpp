@@ -53,10 +53,23 @@ std::string lateSummary(const std::string &what, long more, const std::string &a
            " in time (the last: " + last + "): they are kept until the log takes them";
 }
 
+// How the event log names the log's state when it refuses a print: a log
+// whose files another reader or writer holds is busy, not broken.
+std::string refusingState(bool busy) {
+    return busy ? "The activity log is busy: " : "The activity log cannot take records: ";
+}
+
+std::string prints(bool busy, const std::string &what, long more, const std::string &at, const std::string &last) {
+    return refusingState(busy) + std::to_string(more) + (more == 1 ? " more print of " : " more prints of ") + what +
+           " refused in the minute " + at + " (the last: " + last + ")";
+}
+
 std::string printsSummary(const std::string &what, long more, const std::string &at, const std::string &last) {
-    return "The activity log cannot take records: " + std::to_string(more) +
-           (more == 1 ? " more print of " : " more prints of ") + what + " refused in the minute " + at +
-           " (the last: " + last + ")";
+    return prints(false, what, more, at, last);
+}
+
+std::string busyPrintsSummary(const std::string &what, long more, const std::string &at, const std::string &last) {
+    return prints(true, what, more, at, last);
 }
 
 ActivityLog::Calls libraryCallsFor(ActivityLog::Calls calls) {
@@ -155,13 +168,14 @@ ActivityLog::ActivityLog(std::string pendingFile, Calls calls)
       calls_(libraryCallsFor(std::move(calls))),
       timing_(timingNow()),
       lateRecords_(lateSummary),
-      refusedPrints_(printsSummary) {
+      refusedPrints_(printsSummary),
+      busyPrints_(busyPrintsSummary) {
     load();
     const uint16_t rc = calls_.canWrite(kLogCheckWaitMs);
     if (rc != 0) {
         std::lock_guard<std::mutex> lock(m_);
         refusedLocked();
-        logWarning("The activity log cannot take records: prints are refused until it can (" + described(rc) + ")");
+        logWarning(refusingState(busy(rc)) + "prints are refused until it can (" + described(rc) + ")");
     }
     writer_ = std::thread([this] { writer(); });
 }
@@ -309,10 +323,9 @@ uint16_t ActivityLog::check(Clock::time_point by) {
 void ActivityLog::refusePrint(std::string_view verb, const std::string &user, uint16_t rc) {
     const std::string cause = described(rc);
     const std::string what = std::string(verb) + " for " + user;
-    refusedPrints_.note(what,
-                        "The activity log cannot take records: print " + what + " refused, nothing printed (" + cause +
-                            ")",
-                        cause, cause);
+    (busy(rc) ? busyPrints_ : refusedPrints_)
+        .note(what, refusingState(busy(rc)) + "print " + what + " refused, nothing printed (" + cause + ")", cause,
+              cause);
 }
 
 void ActivityLog::soundLocked(uint64_t startedAt) {
@@ -606,6 +619,7 @@ void ActivityLog::finish() {
     keep();
     lateRecords_.finish();
     refusedPrints_.finish();
+    busyPrints_.finish();
     if (left == 0) return;
     const std::string records = std::to_string(left) + (left == 1 ? " record" : " records");
     logWarning("The activity log did not take " + records + " before the server stopped: " +

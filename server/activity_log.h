@@ -77,7 +77,9 @@
 //               it"
 //   a refusal   "The activity log cannot take records: print PAB for ADMIN
 //               refused, nothing printed (45 Log index file create
-//               failed)"
+//               failed)"; while its files are held by another reader or
+//               writer (busy), "The activity log is busy: ..." in its
+//               place, at start too
 //   repaired    "The activity log takes records again: prints go to their
 //               printers" (a notice); a check started before the refusal it
 //               would clear clears nothing
@@ -192,6 +194,7 @@ public:
     void flush() {
         lateRecords_.flush();
         refusedPrints_.flush();
+        busyPrints_.flush();
     }
     // Ends the writer, writes what is owed for Timing::stopWait and keeps
     // the rest in the pending file.  Call before the library closes.
@@ -238,7 +241,8 @@ private:
     const Calls calls_;
     const Timing timing_;
     OnceAMinute lateRecords_;    // by verb and user
-    OnceAMinute refusedPrints_;  // by verb and user
+    OnceAMinute refusedPrints_;  // by verb and user: the log broken
+    OnceAMinute busyPrints_;     // ... and busy
 
     mutable std::mutex m_;
     std::condition_variable changed_;  // the writer's wake-up

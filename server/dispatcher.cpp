@@ -351,6 +351,10 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
         }
         return *refused;
     }
+    // A logged-in workstation's request: password checks begin only on the
+    // cores it leaves (password_checks.h) until it is answered.
+    std::optional<PasswordChecks::Serving> serving;
+    if (spec->needsSession) serving.emplace(checks_.serving());
     // A log-in whose slow-down runs is answered at once, off the library
     // lock: it holds no connection while it waits.  One that is checked
     // counts as failed unless its handler answers ACK.
@@ -368,18 +372,21 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
             // Nor after it, until answered (handle): the check turns bound
             // the log-ins past their wait.
             if (caller.holdsNoPlace) *caller.holdsNoPlace = true;
-            check.emplace(checks_.take(standing, caller.arrived + std::chrono::milliseconds(kCheckWaitMs)));
+            const auto checkBy = caller.arrived + std::chrono::milliseconds(settings_.logInCheckWaitMs);
+            check.emplace(checks_.take(standing, checkBy));
             if (!check->had()) attempt->guessedNothing();
         }
         if (!check || !check->had()) {
             // Refused by the slow-down: a failed log-in to tell; a check
-            // that found no turn was no one's failure.
+            // that found no turn was no one's failure, and is told that
+            // the server is busy.
             if (!check) failedLogIns_.failed(caller.peer, user, attempt->userOnFile(), attempt->peerCounted());
             // Nor does it keep its place: it is answered and its connection
             // closed (the client makes each log-in on a connection of its
             // own), so that a host guessing in a loop on one connection
             // queues for a place again with every guess.
-            const Reply slowed = logInSlowedDown(attempt->turn());
+            const Reply slowed = check ? Reply::error(kServerBusy, std::string(wire::kLogInsBusyText))
+                                       : logInSlowedDown(attempt->turn(), LogInThrottle::clockNow());
             if (!caller.replyNow || caller.connection < 0) return slowed;
             caller.replyNow(slowed.wireText());
             ::shutdown(caller.connection, SHUT_RDWR);

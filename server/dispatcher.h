@@ -18,7 +18,8 @@
 //                                 waits for its password check's turn
 //                                 holding no connection place
 //                                 (password_checks.h; none by kCheckWaitMs:
-//                                 703 as slowed, counted as nothing);
+//                                 706 "Server busy: too many log-ins at
+//                                 once", counted as nothing);
 //                                 a failure goes to the event log, per
 //                                 user ID and address a minute
 //                                 (refusal_log.h);
@@ -91,7 +92,9 @@ inline constexpr int kBadField = 702;
 inline constexpr int kLogInFailed = 703;
 inline constexpr int kNotAllowed = 704;
 inline constexpr int kPrinterBusy = 705;  // the printer took no job within the print's wait
-inline constexpr int kServerBusy = 706;   // a connection refused at the caps (in place of the greeting)
+// A connection refused at the caps (in place of the greeting), and a log-in
+// that found no turn for its password check in time (wire::kLogInsBusyText).
+inline constexpr int kServerBusy = wire::kServerBusyCode;
 // A label went to its printer, which did not confirm it within the print's
 // answer wait (PrintAnswerWaitMs): it may have printed.
 inline constexpr int kMayHavePrinted = wire::kMayHavePrintedCode;
@@ -115,10 +118,6 @@ inline constexpr int kUserFileUnreadable = 218;
 // so only requests whose own work reads or writes the file wait for it.
 inline constexpr int kUserFileWaitMs = 3000;
 inline constexpr int kNotLoggedIn = 824;
-// The longest a log-in waits for its password check's turn from its
-// arrival (password_checks.h): within the client's wait for the reply,
-// the slow-down's own wait included.
-inline constexpr int kCheckWaitMs = wire::kReplyWaitMs * 3 / 4;
 
 // What a handler answers: "ACK", data, or an error code with its text.
 struct Reply {
@@ -278,6 +277,8 @@ public:
     ActivityLog &activityLog() { return activityLog_; }
     // The event log's words for the files of "Format" not served.
     FormatNotices &formatNotices() { return formatNotices_; }
+    // The password checks' turns (a test holds them all).
+    PasswordChecks &passwordChecks() { return checks_; }
 
     // Looks the acting user up; call under the library lock.
     Actor lookUpActor(const std::string &userId);

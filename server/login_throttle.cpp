@@ -6,21 +6,48 @@
 
 namespace cv::server {
 
+namespace {
+std::mutex gClockMutex;
+std::function<LogInThrottle::Clock::time_point()> gClock;
+}  // namespace
+
+LogInThrottle::Clock::time_point LogInThrottle::clockNow() {
+    std::lock_guard<std::mutex> lock(gClockMutex);
+    return gClock ? gClock() : Clock::now();
+}
+
+void LogInThrottle::setClockForTesting(std::function<Clock::time_point()> source) {
+    std::lock_guard<std::mutex> lock(gClockMutex);
+    gClock = std::move(source);
+}
+
 int LogInThrottle::failuresOf(const Entry &e, Clock::time_point now) const {
     return now - e.last >= kForget ? 0 : e.failures;
 }
 
-std::chrono::milliseconds LogInThrottle::delay(const Entry &e, Clock::time_point now) const {
+// The one other address that failed most at this count counts as one
+// failure: a host guessing alone slows only itself (its address's count)
+// and never the user ID at an address of its own, while guesses spread over
+// hosts add up.  An address not among the sources kept is never left out.
+int LogInThrottle::failuresAt(const Entry &e, const std::string &peer, Clock::time_point now) const {
+    const int all = failuresOf(e, now);
+    int most = 0;
+    for (const Source &s : e.sources)
+        if (s.peer != peer) most = std::max(most, s.failures);
+    return std::max(0, all - std::max(0, most - 1));
+}
+
+std::chrono::milliseconds LogInThrottle::delayOf(int failures) const {
     // The attempt after kFreeFailures failures is the first one slowed.
-    int over = failuresOf(e, now) - kFreeFailures + 1;
+    const int over = failures - kFreeFailures + 1;
     if (over <= 0) return std::chrono::milliseconds(0);
     auto d = firstDelay_;
     for (int i = 1; i < over && d < kMaxDelay; ++i) d *= 2;
     return std::min(d, std::chrono::duration_cast<std::chrono::milliseconds>(kMaxDelay));
 }
 
-bool LogInThrottle::slowed(const Entry &e, Clock::time_point now, Clock::time_point *until) const {
-    const auto d = delay(e, now);
+bool LogInThrottle::slowed(const Entry &e, int failures, Clock::time_point now, Clock::time_point *until) const {
+    const auto d = delayOf(failures);
     if (d.count() == 0 || now >= e.last + d) return false;
     *until = e.last + d;
     return true;
@@ -28,9 +55,9 @@ bool LogInThrottle::slowed(const Entry &e, Clock::time_point now, Clock::time_po
 
 // First in line, and either nothing is being checked or even the failure
 // of all that is would leave this attempt free.
-bool LogInThrottle::mayGo(const Entry &e, uint64_t ticket, Clock::time_point now) const {
+bool LogInThrottle::mayGo(const Entry &e, int failures, uint64_t ticket) const {
     return !e.waiting.empty() && e.waiting.front() == ticket &&
-           (e.checking == 0 || failuresOf(e, now) + e.checking < kFreeFailures);
+           (e.checking == 0 || failures + e.checking < kFreeFailures);
 }
 
 // A flood of distinct addresses or user IDs must not grow a table without
@@ -97,16 +124,17 @@ std::chrono::milliseconds LogInThrottle::delayFor(const std::string &peer, const
     const bool known = onFile(user);
     std::lock_guard<std::mutex> lock(m_);
     const Entry *p = appliedPeerCount(peerCount(peer, user, now), known);
-    auto d = p ? delay(*p, now) : std::chrono::milliseconds(0);
+    auto d = p ? delayOf(failuresOf(*p, now)) : std::chrono::milliseconds(0);
     if (isWorkstationLocked(peer, user)) return d;
-    return std::max(d, delay(userCount(user, known, now), now));
+    return std::max(d, delayOf(failuresAt(userCount(user, known, now), peer, now)));
 }
 
 LogInThrottle::Attempt LogInThrottle::admit(const std::string &peer, const std::string &user) {
     const bool known = onFile(user);
     std::unique_lock<std::mutex> lock(m_);
-    const Clock::time_point arrived = Clock::now();
-    const Clock::time_point deadline = arrived + longestWait_;
+    const Clock::time_point arrived = clockNow();
+    // The wait for checks under way is real time, whatever the clock.
+    const auto deadline = Clock::now() + longestWait_;
     const uint64_t ticket = nextTicket_++;
     const bool atWorkstation = isWorkstationLocked(peer, user);
     // Entries with an attempt waiting are never forgotten, so the
@@ -118,31 +146,36 @@ LogInThrottle::Attempt LogInThrottle::admit(const std::string &peer, const std::
     for (Entry *e : {p, u})
         if (e) counts.push_back(e);
     for (Entry *e : counts) e->waiting.push_back(ticket);
+    // The failures counted against this attempt: the address's own, the
+    // user ID's as they apply at this address.
+    auto failures = [&](const Entry *e, Clock::time_point now) {
+        return e == u ? failuresAt(*e, peer, now) : failuresOf(*e, now);
+    };
     // Slowed: the end of the longest delay still running.
     bool isSlowed = false;
     Clock::time_point until{};
     const bool decided = changed_.wait_until(lock, deadline, [&] {
-        const Clock::time_point now = Clock::now();
+        const Clock::time_point now = clockNow();
         for (Entry *e : counts) {
             Clock::time_point end;
-            if (slowed(*e, now, &end)) {
+            if (slowed(*e, failures(e, now), now, &end)) {
                 isSlowed = true;
                 until = std::max(until, end);
             }
         }
         return isSlowed || std::all_of(counts.begin(), counts.end(),
-                                       [&](const Entry *e) { return mayGo(*e, ticket, now); });
+                                       [&](const Entry *e) { return mayGo(*e, failures(e, now), ticket); });
     });
     for (Entry *e : counts) e->waiting.erase(std::find(e->waiting.begin(), e->waiting.end(), ticket));
     // The next in line may go now, or is slowed as this one.
     changed_.notify_all();
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = clockNow();
     if (isSlowed) return Attempt(nullptr, peer, user, nullptr, nullptr, until, known, peerCounted);
     if (!decided) {
         // Still behind checks at the longest wait: the earliest it could
         // come is once they failed and one more delay has passed.
         auto d = firstDelay_;
-        for (Entry *e : counts) d = std::max(d, delay(*e, now));
+        for (Entry *e : counts) d = std::max(d, delayOf(failures(e, now)));
         return Attempt(nullptr, peer, user, nullptr, nullptr, now + d, known, peerCounted);
     }
     for (Entry *e : counts) ++e->checking;
@@ -154,9 +187,24 @@ void LogInThrottle::count(Entry &e, Clock::time_point now) {
     e.last = now;
 }
 
-void LogInThrottle::failedLocked(Entry &p, Entry &u, const std::string &user, Clock::time_point now) {
+void LogInThrottle::failedLocked(Entry &p, Entry &u, const std::string &peer, const std::string &user,
+                                 Clock::time_point now) {
+    // A count forgotten starts again with no sources.
+    if (failuresOf(u, now) == 0) u.sources.clear();
     count(u, now);
     count(p, now);
+    auto s = std::find_if(u.sources.begin(), u.sources.end(), [&](const Source &x) { return x.peer == peer; });
+    if (s != u.sources.end()) {
+        ++s->failures;
+    } else {
+        // The fewest failures give their place: an address no longer kept
+        // is never left out of the count, the cautious side.
+        if (u.sources.size() >= kSourcesKept)
+            u.sources.erase(std::min_element(u.sources.begin(), u.sources.end(), [](const Source &a, const Source &b) {
+                return a.failures < b.failures;
+            }));
+        u.sources.push_back({peer, 1});
+    }
     if (p.failures == 1) {
         p.user = user;
         p.otherUsers = false;
@@ -169,7 +217,7 @@ void LogInThrottle::failed(const std::string &peer, const std::string &user, Clo
     const bool known = onFile(user);
     std::lock_guard<std::mutex> lock(m_);
     Entry &p = peerCount(peer, user, now);
-    failedLocked(p, userCount(user, known, now), user, now);
+    failedLocked(p, userCount(user, known, now), peer, user, now);
     changed_.notify_all();
 }
 
@@ -188,10 +236,15 @@ uint64_t LogInThrottle::succeededLocked(const std::string &peer, const std::stri
         p->second.user.clear();
     }
     auto u = users_.keys.find(user);
-    if (u != users_.keys.end()) u->second.failures = std::max(0, failuresOf(u->second, now) - fromHere);
+    if (u != users_.keys.end() && fromHere > 0) {
+        Entry &e = u->second;
+        e.failures = std::max(0, failuresOf(e, now) - fromHere);
+        auto s = std::find_if(e.sources.begin(), e.sources.end(), [&](const Source &x) { return x.peer == peer; });
+        if (s != e.sources.end() && (s->failures -= fromHere) <= 0) e.sources.erase(s);
+    }
     // The workstation's stamp outlasts this process: the wall clock's time
     // of `now`.
-    const auto ago = std::chrono::duration_cast<Workstations::WallClock::duration>(Clock::now() - now);
+    const auto ago = std::chrono::duration_cast<Workstations::WallClock::duration>(clockNow() - now);
     return workstations_.loggedIn(peer, user, Workstations::WallClock::now() - ago);
 }
 
@@ -215,9 +268,9 @@ LogInThrottle::Attempt::Attempt(Attempt &&other) noexcept
 
 void LogInThrottle::Attempt::failed(Clock::time_point now) { end(Outcome::kFailed, now); }
 
-void LogInThrottle::Attempt::guessedNothing() { end(Outcome::kNothingGuessed, Clock::now()); }
+void LogInThrottle::Attempt::guessedNothing() { end(Outcome::kNothingGuessed, clockNow()); }
 
-void LogInThrottle::Attempt::succeeded() { end(Outcome::kSucceeded, Clock::now()); }
+void LogInThrottle::Attempt::succeeded() { end(Outcome::kSucceeded, clockNow()); }
 
 void LogInThrottle::Attempt::end(Outcome outcome, Clock::time_point now) {
     LogInThrottle *t = std::exchange(throttle_, nullptr);
@@ -230,7 +283,7 @@ void LogInThrottle::Attempt::end(Outcome outcome, Clock::time_point now) {
     // applied.
     if (outcome == Outcome::kFailed)
         t->failedLocked(peerCount_ ? *peerCount_ : t->peerCount(peer_, user_, now),
-                        userCount_ ? *userCount_ : t->userCount(user_, userOnFile_, now), user_, now);
+                        userCount_ ? *userCount_ : t->userCount(user_, userOnFile_, now), peer_, user_, now);
     if (outcome == Outcome::kSucceeded) workstationSave_ = t->succeededLocked(peer_, user_, now);
     t->changed_.notify_all();
 }

@@ -22,6 +22,17 @@
 // lock a user out of its own workstations, after a restart too), the
 // address's own count still does.
 //
+// One host slows itself alone: at an address, the user ID's count holds
+// the failures of the one other address that failed most there as one
+// failure (its delay still runs from the ID's last failure).  So a host
+// guessing at an ID, however long, slows the ID at no other address: the
+// user with the right password at an address it never used (a moved PC, a
+// new lease) is checked at once.  Failures from several addresses add up,
+// and slow the ID at every address but its workstations; the hosts
+// together get about one check per delay at it.  Each user ID keeps the
+// counts of kSourcesKept addresses; an address it no longer keeps counts
+// in full, the cautious side.
+//
 //   attempt from A at user U                          answer
 //   ------------------------------------------------  -----------------------------
 //   A and U under kFreeFailures failures              checked at once
@@ -31,17 +42,25 @@
 //     since its last failure                          uncounted: "try again in N
 //                                                     seconds", N to the delay's end
 //   A and U counted on, every delay passed            checked at once
+//   U's failures all from one other address B         U's count is one failure at A:
+//                                                     checked at once when A owes
+//                                                     nothing (B's own attempts:
+//                                                     U's whole count)
+//   U's failures from B and from others               B's count as one, the others'
+//                                                     in full, from U's last failure
 //   attempts at A or U being checked whose failure    waits for their answers, then
 //     would leave this one slowed                     as above (at longestWait: 703)
 //   U logged in from A successfully, its last such    U's count is not applied (nor
 //     log-in within the lapse (A is a workstation     its checks waited for); A's is
 //     of U)
-//   a failure                                         counted at A and at U
+//   a failure                                         counted at A and at U (U
+//                                                     keeps it as A's)
 //   an attempt that could not have succeeded, whatever  nothing counted
 //     its password (U has no password here)
 //   a success                                         clears A's count when every
 //                                                     failure of A was at U, and
-//                                                     takes those failures off U's;
+//                                                     takes those failures off U's
+//                                                     (and off what U keeps as A's);
 //                                                     U's failures from elsewhere
 //                                                     stay; A becomes a workstation
 //                                                     of U
@@ -89,7 +108,8 @@
 // addresses are.  Memory is bounded whatever a flood sends: per table
 // kRemembered counts (addresses: Workstations::kTotal more; user IDs: those
 // on file more), those with an attempt under way (one per connection at
-// most) and the rest's.  The counts are kept in memory only;
+// most) and the rest's, each user ID's with at most kSourcesKept
+// addresses.  The counts are kept in memory only;
 // the workstations outlast a restart and lapse after a time without a
 // successful log-in there (workstations.h: where they are kept, their bound
 // and lapse).
@@ -104,6 +124,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "server/workstations.h"
 
@@ -141,7 +162,7 @@ public:
     public:
         Attempt(Attempt &&other) noexcept;
         Attempt &operator=(Attempt &&) = delete;
-        ~Attempt() { failed(Clock::now()); }
+        ~Attempt() { failed(clockNow()); }
         bool admitted() const { return throttle_ != nullptr; }
         // Refused: when it may be checked (at the earliest); admitted: now.
         Clock::time_point turn() const { return turn_; }
@@ -192,10 +213,10 @@ public:
     // The delay counted against an attempt from peer at user: the time that
     // must pass after the last failure before it is checked.
     std::chrono::milliseconds delayFor(const std::string &peer, const std::string &user,
-                                       Clock::time_point now = Clock::now());
-    void failed(const std::string &peer, const std::string &user, Clock::time_point now = Clock::now());
+                                       Clock::time_point now = clockNow());
+    void failed(const std::string &peer, const std::string &user, Clock::time_point now = clockNow());
     // The save of the workstation it made, or 0 (Attempt::workstationSave).
-    uint64_t succeeded(const std::string &peer, const std::string &user, Clock::time_point now = Clock::now());
+    uint64_t succeeded(const std::string &peer, const std::string &user, Clock::time_point now = clockNow());
     // Whether user has logged in successfully from peer, and not so long
     // ago that it lapsed (it is the user's workstation).
     bool isWorkstation(const std::string &peer, const std::string &user) const;
@@ -208,8 +229,21 @@ public:
     static constexpr std::chrono::minutes kForget{10};
     static constexpr size_t kRemembered = 4096;
     static constexpr std::chrono::seconds kFullWalkEvery{1};
+    // The addresses whose failures at one user ID are told apart.
+    static constexpr size_t kSourcesKept = 8;
+
+    // The clock the delays run on (the steady clock), and one a test holds
+    // in its place for the whole process (nullptr: the steady clock again).
+    // A wait for checks under way is real time whatever it says.
+    static Clock::time_point clockNow();
+    static void setClockForTesting(std::function<Clock::time_point()> source);
 
 private:
+    // The failures at a user ID made from one address.
+    struct Source {
+        std::string peer;
+        int failures = 0;
+    };
     struct Entry {
         int failures = 0;
         Clock::time_point last;        // the last failure
@@ -217,6 +251,9 @@ private:
         std::deque<uint64_t> waiting;  // attempts waiting for checks, oldest first
         std::string user;              // an address's: the user ID of its first failure
         bool otherUsers = false;       // an address's: it failed at other user IDs too
+        // A user ID's: the addresses of its failures, each with its count
+        // (at most kSourcesKept; the others' failures are counted above).
+        std::vector<Source> sources;
     };
     using Map = std::map<std::string, Entry>;
     // One table: its keys' own counts, and the rest's (see the top).
@@ -227,10 +264,14 @@ private:
         Clock::time_point noRoomUntil{};
     };
     int failuresOf(const Entry &e, Clock::time_point now) const;
-    std::chrono::milliseconds delay(const Entry &e, Clock::time_point now) const;
-    // The end of e's delay after its last failure, when it is still to come.
-    bool slowed(const Entry &e, Clock::time_point now, Clock::time_point *until) const;
-    bool mayGo(const Entry &e, uint64_t ticket, Clock::time_point now) const;
+    // A user ID's failures as they count at an attempt from peer: those of
+    // the one other address that failed most there count as one.
+    int failuresAt(const Entry &e, const std::string &peer, Clock::time_point now) const;
+    std::chrono::milliseconds delayOf(int failures) const;
+    // The end of e's delay for `failures` after its last failure, when it
+    // is still to come.
+    bool slowed(const Entry &e, int failures, Clock::time_point now, Clock::time_point *until) const;
+    bool mayGo(const Entry &e, int failures, uint64_t ticket) const;
     // Whether counts holds fewer than `bound` keys, once the counts that
     // may go for a newcomer have gone as far as needed (the table at the
     // top).  A table found full is walked again kFullWalkEvery later.
@@ -249,7 +290,8 @@ private:
     bool onFile(const std::string &user) const { return onFile_ && onFile_(user); }
     void count(Entry &e, Clock::time_point now);
     bool isWorkstationLocked(const std::string &peer, const std::string &user) const;
-    void failedLocked(Entry &peer, Entry &user, const std::string &userId, Clock::time_point now);
+    void failedLocked(Entry &peerCount, Entry &userCount, const std::string &peer, const std::string &user,
+                      Clock::time_point now);
     // Whether peer has a count of its own.
     bool counted(const std::string &peer) const { return peers_.keys.count(peer) != 0; }
     uint64_t succeededLocked(const std::string &peer, const std::string &user, Clock::time_point now);

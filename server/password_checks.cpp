@@ -10,12 +10,29 @@ int PasswordChecks::defaultAtOnce() {
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency() / 2));
 }
 
+int PasswordChecks::defaultIdleAtOnce() {
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+PasswordChecks::Serving::~Serving() {
+    if (!owner_) return;
+    std::lock_guard<std::mutex> lock(owner_->m_);
+    --owner_->serving_;
+    owner_->grant();
+}
+
+PasswordChecks::Serving PasswordChecks::serving() {
+    std::lock_guard<std::mutex> lock(m_);
+    ++serving_;
+    return Serving(this);
+}
+
 PasswordChecks::Turn::~Turn() {
     if (owner_) owner_->release();
 }
 
 void PasswordChecks::grant() {
-    while (running_ < atOnce_ && !waiting_.empty()) {
+    while (running_ < bound() && !waiting_.empty()) {
         Waiter *w = waiting_.begin()->second;
         waiting_.erase(waiting_.begin());
         w->had = true;
@@ -32,7 +49,7 @@ void PasswordChecks::release() {
 
 PasswordChecks::Turn PasswordChecks::take(Standing standing, Clock::time_point deadline) {
     std::unique_lock<std::mutex> lock(m_);
-    if (running_ < atOnce_ && waiting_.empty()) {
+    if (running_ < bound() && waiting_.empty()) {
         ++running_;
         return Turn(this);
     }

@@ -6,9 +6,15 @@
 // every core and every connection place that logged-in workstations'
 // requests need.
 //
-// Contract.  At most `atOnce` checks run at a time (defaultAtOnce: half
-// the cores, at least one: a shift's log-ins at once still get in within
-// their wait, and the other half serves the workstations); a check waits
+// Contract.  While logged-in workstations' requests are under way (told
+// by serving(): from the session's check to the reply), at most `atOnce`
+// checks are begun (defaultAtOnce: half the cores, at least one: the other
+// half serves the workstations); while none is, the log-ins use the cores
+// the workstations leave idle: up to `idleAtOnce` run (all the cores), one
+// fewer for each request under way, never fewer than `atOnce`.  A check
+// begun runs to its end (about 100 ms): a workstation's request that comes
+// meanwhile finds at most idleAtOnce checks running, and no new one
+// begins past atOnce until the requests are answered.  A check waits
 // for its turn off the library lock, and its connection holds no place
 // from then until the log-in is answered (the dispatcher tells the
 // listener so, as for a request waiting on a printer): the turns bound
@@ -26,11 +32,14 @@
 // one of a standing below its own, which is told to come back, or else is
 // told to come back itself; so is one still waiting at its deadline.  A
 // log-in told to come back had no password checked: it counts as nothing
-// at the slow-down.  So guessers at unknown user IDs, however many, keep
-// neither a site's user nor a workstation's request waiting longer than
-// the checks under way, and memory is bounded by kMaxWaiting.  A log-in
+// at the slow-down, and is answered that the server is busy (706, in words
+// of its own: wire::kLogInsBusyText), not as a failed log-in.  So guessers
+// at unknown user IDs, however many, keep neither a site's user nor a
+// workstation's request waiting longer than the checks under way, and
+// memory is bounded by kMaxWaiting.  A log-in
 // told to come back by the turns is no failed log-in (the event log's
 // lines count those: refusal_log.h).
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -50,9 +59,12 @@ public:
 
     static constexpr size_t kMaxWaiting = 256;
     static int defaultAtOnce();
+    static int defaultIdleAtOnce();
 
-    explicit PasswordChecks(int atOnce = defaultAtOnce(), size_t maxWaiting = kMaxWaiting)
-        : atOnce_(atOnce < 1 ? 1 : atOnce), maxWaiting_(maxWaiting) {}
+    PasswordChecks() : PasswordChecks(defaultAtOnce(), kMaxWaiting, defaultIdleAtOnce()) {}
+    // idleAtOnce below atOnce: atOnce.
+    explicit PasswordChecks(int atOnce, size_t maxWaiting = kMaxWaiting, int idleAtOnce = 0)
+        : atOnce_(atOnce < 1 ? 1 : atOnce), idleAtOnce_(std::max(atOnce_, idleAtOnce)), maxWaiting_(maxWaiting) {}
     PasswordChecks(const PasswordChecks &) = delete;
     PasswordChecks &operator=(const PasswordChecks &) = delete;
 
@@ -73,6 +85,20 @@ public:
     // Waits for a turn until deadline at the latest (the table above).
     Turn take(Standing standing, Clock::time_point deadline);
 
+    // A logged-in workstation's request under way, until this ends.
+    class Serving {
+    public:
+        Serving(Serving &&other) noexcept : owner_(std::exchange(other.owner_, nullptr)) {}
+        Serving &operator=(Serving &&) = delete;
+        ~Serving();
+
+    private:
+        friend class PasswordChecks;
+        explicit Serving(PasswordChecks *owner) : owner_(owner) {}
+        PasswordChecks *owner_;
+    };
+    Serving serving();
+
     // Checks running, and log-ins waiting for their turn.
     int running() const;
     size_t waiting() const;
@@ -89,11 +115,14 @@ private:
     void release();
     // Gives the free turns to the first waiting.  Call under m_.
     void grant();
+    // How many checks may run now.  Call under m_.
+    int bound() const { return std::max(atOnce_, idleAtOnce_ - serving_); }
 
-    const int atOnce_;
+    const int atOnce_, idleAtOnce_;
     const size_t maxWaiting_;
     mutable std::mutex m_;
     int running_ = 0;
+    int serving_ = 0;  // workstations' requests under way
     uint64_t next_ = 0;
     std::map<Key, Waiter *> waiting_;
 };

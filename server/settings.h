@@ -82,6 +82,10 @@ inline constexpr int kMaxPrintWaitMs = wire::kReplyWaitMs - 5000;
 // The longest PrintAnswerWaitMs: once the label has gone, only the reply is
 // left to do.
 inline constexpr int kMaxPrintAnswerWaitMs = wire::kReplyWaitMs - 2000;
+// The longest a log-in waits for its password check's turn from its
+// arrival (password_checks.h): within the client's wait for the reply,
+// the slow-down's own wait included.
+inline constexpr int kCheckWaitMs = wire::kReplyWaitMs * 3 / 4;
 // Once a print's answer wait is over, its reply is on its way within this
 // much (the library lock is waited for no longer): half of what the longest
 // answer wait leaves of the client's wait; the other half is the reply's way
@@ -138,6 +142,9 @@ struct ServerSettings {
     // The log-in slow-down's bound of counts per table (no setting; tests
     // take fewer: LogInThrottle::kRemembered).
     size_t logInCountsRemembered = 4096;
+    // A log-in's wait for its password check's turn (no setting; tests
+    // take less: kCheckWaitMs).
+    int logInCheckWaitMs = kCheckWaitMs;
     int workstationLapseDays = 30;
     std::string templatePassword;  // empty until the site's is settled
     bool exportFiles = false;

@@ -43,7 +43,10 @@ std::u16string operatorText(std::u16string_view text) {
     const int code = bareErrorCode(text);
     switch (code) {
     case kPrinterRefusedLabel: return withLine(text, kPrinterRefusedAdvice);
-    case kServerBusyCode: return withLine(text, kServerBusyAdvice);
+    case kServerBusyCode:
+        return withLine(text, text.substr(text.find(u')') + 1) == u" " + fromWire(std::string(wire::kLogInsBusyText))
+                                  ? kLogInsBusyAdvice
+                                  : kServerBusyAdvice);
     case kUserFileUnreadable: return withLine(text, kUserFileUnreadableAdvice);
     case kFormatFileTooLarge:
     case kFormatFileUncarried: return withLine(text, kFormatFileRefusedAdvice);

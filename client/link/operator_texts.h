@@ -12,6 +12,10 @@
 namespace cv::client {
 
 inline constexpr std::u16string_view kServerBusyAdvice = u"The print server is busy: try again in a moment.";
+// A log-in that found no turn for its password check ("ERR(706) Server busy:
+// too many log-ins at once"): nothing was wrong with it.
+inline constexpr std::u16string_view kLogInsBusyAdvice =
+    u"The print server is busy checking other log-ins: try again in a moment.";
 inline constexpr std::u16string_view kPrinterRefusedAdvice =
     u"The printer refused the label: look at the printer (its display, labels and ribbon), then print again.";
 inline constexpr std::u16string_view kUserFileUnreadableAdvice =

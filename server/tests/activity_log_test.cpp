@@ -331,15 +331,20 @@ TEST_F(ActivityLogTest, ACheckStartedBeforeARefusalNeverClearsIt) {
 
 // A refused print is told by its cause: the first of each cause in a
 // minute at once, so a busy log that then breaks is told broken at once,
-// and the others of a cause as one count once the minute has ended.
+// and the others of a cause as one count once the minute has ended.  A
+// busy log is told as busy, a broken one as taking no records.
 TEST_F(ActivityLogTest, AChangedCauseOfARefusedPrintIsToldAtOnce) {
     const std::string busy = "42 Log index file locked", broken = "45 Log index file create failed";
-    auto refused = [](const std::string &cause) {
-        return "The activity log cannot take records: print PAB for ADMIN refused, nothing printed (" + cause + ")";
+    // A log whose files another holds is told busy, not broken.
+    auto state = [&](const std::string &cause) -> std::string {
+        return cause == busy ? "The activity log is busy: " : "The activity log cannot take records: ";
     };
-    auto more = [](const std::string &minute, const std::string &cause) {
-        return "The activity log cannot take records: 1 more print of PAB for ADMIN refused in the minute " + minute +
-               " (the last: " + cause + ")";
+    auto refused = [&](const std::string &cause) {
+        return state(cause) + "print PAB for ADMIN refused, nothing printed (" + cause + ")";
+    };
+    auto more = [&](const std::string &minute, const std::string &cause) {
+        return state(cause) + "1 more print of PAB for ADMIN refused in the minute " + minute + " (the last: " +
+               cause + ")";
     };
     const struct {
         const char *what;

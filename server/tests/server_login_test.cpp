@@ -3,6 +3,7 @@
 // beside guessers, user IDs that are not what they seem, and the event
 // log's lines of failed log-ins and its lines and the activity log's
 // records of the template administrator's log-ins.
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -181,6 +182,112 @@ TEST_F(SlowedLogInTest, TheOwnersLogInsHandGuessersNoFreshTries) {
             EXPECT_EQ(reply.rfind(kSlowed, 0), 0u) << from << ": " << reply;
         }
     }
+}
+
+// The slow-down's clock held for a test (LogInThrottle::clockNow): its
+// delays pass only when the test moves it on.
+class ThrottleClockHeld {
+public:
+    using Clock = LogInThrottle::Clock;
+    ThrottleClockHeld() : at_(Clock::now().time_since_epoch().count()) {
+        LogInThrottle::setClockForTesting([this] { return Clock::time_point(Clock::duration(at_.load())); });
+    }
+    ~ThrottleClockHeld() { LogInThrottle::setClockForTesting(nullptr); }
+    ThrottleClockHeld(const ThrottleClockHeld &) = delete;
+    ThrottleClockHeld &operator=(const ThrottleClockHeld &) = delete;
+    void moveOn(Clock::duration by) { at_ += by.count(); }
+
+private:
+    std::atomic<Clock::rep> at_;
+};
+
+// Hosts guess at a user ID as often as the slow-down lets them: each
+// delay, on the slow-down's clock, which the test moves on a delay at a
+// time, each host guesses.  One guessing host slows only itself: the user
+// with the right password at an address it has never used gets in at every
+// delay, however long the guessing goes on, while the host's next guess is
+// slowed.  Hosts guessing together slow the user at new addresses too
+// (what many hosts can still do), never at its workstation.
+TEST_F(SlowedLogInTest, OneGuessingHostKeepsNoUserOutAtANewAddress) {
+    const struct {
+        const char *what, *user, *password;
+        int hosts;
+        bool inAtANewAddress;
+    } cases[] = {
+        {"one guessing host", kClerk, kClerkPassword, 1, true},
+        {"two guessing hosts", kAdmin, kAdminPassword, 2, false},
+    };
+    ThrottleClockHeld clock;
+    int address = 0;
+    auto fresh = [&] { return "127.0.16." + std::to_string(++address); };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // What the cases before counted is forgotten.
+        clock.moveOn(LogInThrottle::kForget);
+        const std::string workstation = fresh();
+        ASSERT_EQ(askFrom(workstation, c.user, logInRequest(c.user, c.password)), "ACK");
+        std::vector<std::string> guessers;
+        for (int i = 0; i < c.hosts; ++i) guessers.push_back(fresh());
+        auto guess = [&](const std::string &from) { return askFrom(from, c.user, logInRequest(c.user, "wrong1")); };
+        // Their free guesses.
+        for (int i = 0; i < LogInThrottle::kFreeFailures; ++i)
+            for (const std::string &g : guessers) {
+                const std::string reply = guess(g);
+                ASSERT_TRUE(reply == kWrongPassword || reply.rfind(kSlowed, 0) == 0) << reply;
+            }
+        for (int delay = 0; delay < 5; ++delay) {
+            SCOPED_TRACE("delay " + std::to_string(delay));
+            clock.moveOn(LogInThrottle::kMaxDelay);
+            int checked = 0;
+            for (const std::string &g : guessers) {
+                const std::string reply = guess(g);
+                ASSERT_TRUE(reply == kWrongPassword || reply.rfind(kSlowed, 0) == 0) << reply;
+                checked += reply == kWrongPassword;
+            }
+            EXPECT_GE(checked, 1) << "the guessing goes on";
+            const std::string reply = askFrom(fresh(), c.user, logInRequest(c.user, c.password));
+            if (c.inAtANewAddress) {
+                EXPECT_EQ(reply, "ACK") << "at a new address";
+            } else {
+                EXPECT_EQ(reply.rfind(kSlowed, 0), 0u) << "at a new address: " << reply;
+            }
+            EXPECT_EQ(askFrom(workstation, c.user, logInRequest(c.user, c.password)), "ACK") << "at its workstation";
+            const std::string again = guess(guessers[0]);
+            EXPECT_EQ(again.rfind(kSlowed, 0), 0u) << "the guessing host itself: " << again;
+        }
+    }
+}
+
+// With a short wait for a password check's turn.
+class BusyChecksLogInTest : public LogInTest {
+protected:
+    void adjust(ServerSettings &s) override {
+        LogInTest::adjust(s);
+        s.logInCheckWaitMs = 200;
+    }
+};
+
+// A log-in that finds no turn for its password check within its wait (every
+// turn held here) is answered that the server is busy, in words of its own,
+// not as a failed log-in: nothing of it is counted at the slow-down nor told
+// in the event log, and it logs in once a turn is free.
+TEST_F(BusyChecksLogInTest, ALogInThatFoundNoCheckTurnIsToldTheServerIsBusy) {
+    cv::test::EventCapture events;
+    std::vector<PasswordChecks::Turn> held;
+    for (;;) {
+        PasswordChecks::Turn t = dispatcher->passwordChecks().take(PasswordChecks::Standing::kWorkstation,
+                                                                   PasswordChecks::Clock::now());
+        if (!t.had()) break;
+        held.push_back(std::move(t));
+    }
+    const std::string from = "127.0.0.31";
+    for (int i = 0; i < LogInThrottle::kFreeFailures + 1; ++i)
+        EXPECT_EQ(askFrom(from, kClerk, logInRequest(kClerk, kClerkPassword)),
+                  "ERR,\"706\",\"Server busy: too many log-ins at once\"")
+            << i;
+    held.clear();
+    EXPECT_EQ(askFrom(from, kClerk, logInRequest(kClerk, kClerkPassword)), "ACK");
+    for (const std::string &line : events.lines()) EXPECT_EQ(line.find("Failed log-in"), std::string::npos) << line;
 }
 
 // Failed log-ins, wrong passwords and attempts refused by the slow-down

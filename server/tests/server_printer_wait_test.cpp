@@ -710,8 +710,9 @@ TEST_F(HeldLibraryTest, ARecordOwedWhileTheIndexIsHeldStopsPrintsUntilItLands) {
     ASSERT_EQ(told.size(), 4u);
     EXPECT_EQ(told[0], "The activity log has not taken the record of PAB for ADMIN (42 Log index file locked): it is "
                        "kept until the log takes it");
-    EXPECT_EQ(told[1], "The activity log cannot take records: print PAB for ADMIN refused, nothing printed (42 Log "
-                       "index file locked)");
+    EXPECT_EQ(told[1], "The activity log is busy: print PAB for ADMIN refused, nothing printed (42 Log index file "
+                       "locked)")
+        << "told busy, not broken";
     std::sort(told.begin() + 2, told.end());
     EXPECT_EQ(told[2], "The activity log takes records again: prints go to their printers");
     EXPECT_TRUE(told[3].starts_with("The activity log took the late record of PAB for ADMIN of ")) << told[3];

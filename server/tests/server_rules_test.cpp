@@ -210,7 +210,9 @@ TEST(LogInThrottle, SlowsAfterRepeatedFailuresPerPeerAndUser) {
         t.failed("p", "U", t0);
     }
     EXPECT_EQ(t.delayFor("q", "V", t0), 0ms);
-    EXPECT_EQ(t.delayFor("q", "U", t0), 800ms) << "the user ID is slowed from every peer";
+    EXPECT_EQ(t.delayFor("q", "U", t0), 0ms) << "one peer's guesses count as one at the user ID elsewhere";
+    t.failed("x", "U", t0);
+    EXPECT_EQ(t.delayFor("q", "U", t0), 100ms) << "guesses from several peers slow the user ID at every peer";
     EXPECT_EQ(t.delayFor("p", "V", t0), 800ms) << "the peer is slowed at every user ID";
     for (int i = 0; i < 40; ++i) t.failed("p", "U", t0);
     EXPECT_EQ(t.delayFor("p", "U", t0), LogInThrottle::kMaxDelay);
@@ -332,6 +334,11 @@ TEST(LogInThrottle, WhoIsCheckedAndWhoIsToldToComeBack) {
          false, 0s},
         {"a workstation of another user ID", {{"a", "V"}}, {{"b", "U", 0s}, {"c", "U", 0s}}, "a", "U", false, 0s},
         {"a new address at a user guessed at", {{"a", "U"}}, {{"b", "U", 0s}, {"c", "U", 0s}}, "e", "U", false, 0s},
+        {"a new address at a user guessed at from one address", {},
+         {{"b", "U", 16s}, {"b", "U", 8s}, {"b", "U", 0s}}, "e", "U", true, {}},
+        {"that address itself", {}, {{"b", "U", 16s}, {"b", "U", 8s}, {"b", "U", 0s}}, "b", "U", false, 0s},
+        {"a new address, one address guessing and another's one guess", {},
+         {{"c", "U", 9s}, {"b", "U", 16s}, {"b", "U", 8s}, {"b", "U", 0s}}, "e", "U", false, 0s},
         {"at a workstation of the user that lapsed unused", {{"a", "U"}}, {{"b", "U", 0s}, {"c", "U", 0s}}, "a", "U",
          false, 0s, Workstations::kDefaultLapse + 1h},
     };
@@ -555,7 +562,7 @@ TEST(LogInThrottle, TheOwnersLogInClearsOnlyTheFailuresOfItsOwnAddress) {
         {"the owner's mistakes among guesses",
          {{"w", "U"}, {"w", "U"}, {"g1", "U"}, {"g2", "U"}, {"g3", "U"}}, "w", 2s},
         {"an owner's address that failed at another ID too",
-         {{"w", "U"}, {"w", "X"}, {"w", "U"}}, "w", 1s},
+         {{"w", "U"}, {"w", "X"}, {"w", "U"}, {"g1", "U"}, {"g2", "U"}}, "w", 2s},
     };
     for (const auto &c : cases) {
         LogInThrottle t(1s);
@@ -626,6 +633,40 @@ TEST(PasswordChecks, WhoseCheckRunsNext) {
     PasswordChecks::Turn running = checks.take(S::kOther, Clock::now());
     EXPECT_FALSE(checks.take(S::kWorkstation, Clock::now() + 10ms).had());
     EXPECT_EQ(checks.waiting(), 0u);
+}
+
+// The log-ins use the cores the workstations leave idle: with no logged-in
+// workstation's request under way idleAtOnce checks run at once (4 here),
+// one fewer for each request under way, never fewer than atOnce (2); and a
+// log-in waiting at that bound gets its turn once the requests are
+// answered.
+TEST(PasswordChecks, LogInsUseTheCoresTheWorkstationsLeaveIdle) {
+    using S = PasswordChecks::Standing;
+    const struct {
+        int requests;  // under way
+        int atOnce;    // checks that may run
+    } cases[] = {{0, 4}, {1, 3}, {2, 2}, {5, 2}};
+    for (const auto &c : cases) {
+        PasswordChecks checks(2, PasswordChecks::kMaxWaiting, 4);
+        std::vector<PasswordChecks::Serving> requests;
+        for (int i = 0; i < c.requests; ++i) requests.push_back(checks.serving());
+        std::vector<PasswordChecks::Turn> turns;
+        // A deadline now: a turn had at once, or none.
+        for (int i = 0; i <= 4; ++i) {
+            PasswordChecks::Turn t = checks.take(S::kOnFile, Clock::now());
+            if (t.had()) turns.push_back(std::move(t));
+        }
+        EXPECT_EQ(checks.running(), c.atOnce) << c.requests << " requests under way";
+        if (c.atOnce == 4) continue;
+        std::thread waiting([&] {
+            PasswordChecks::Turn t = checks.take(S::kOnFile, Clock::now() + cv::test::kGenerousWait);
+            EXPECT_TRUE(t.had()) << c.requests << " requests under way";
+        });
+        ASSERT_TRUE(cv::test::waitUntil([&] { return checks.waiting() == 1; }));
+        requests.clear();
+        waiting.join();
+        EXPECT_EQ(checks.waiting(), 0u);
+    }
 }
 
 TEST(Rights, OnlyZeroAllows) {

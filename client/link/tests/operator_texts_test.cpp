@@ -72,6 +72,9 @@ TEST(OperatorText, SaysWhatTheOperatorCanDo) {
          "ERR(218) User file could not be read\nThe print server could not read its user file just now: try again "
          "in a moment; if it stays so, call the administrator."},
         {"server busy", u"ERR(706) Server busy", "ERR(706) Server busy\nThe print server is busy: try again in a moment."},
+        {"a log-in that found no password check's turn", u"ERR(706) Server busy: too many log-ins at once",
+         "ERR(706) Server busy: too many log-ins at once\nThe print server is busy checking other log-ins: try again "
+         "in a moment."},
         {"past the last user", u"ERR(137) User record read failed", "ERR(137) User record read failed"},
         {"no error code", u"ERR(21x) text", "ERR(21x) text"},
     };
