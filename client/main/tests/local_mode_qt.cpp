@@ -12,6 +12,8 @@
 #include <QMenuBar>
 #include <QtTest/QtTest>
 
+#include <poll.h>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -286,8 +288,9 @@ private slots:
         TCVSolvaneClientMain w;
         w.FormCreate();
         QCOMPARE(shownPort.toInt(), central_.serverPort);
-        const int reached = accept4(trap, nullptr, nullptr, SOCK_NONBLOCK);
-        QCOMPARE(reached, -1);
+        // No connection waits at the listener to be accepted.
+        pollfd waiting{trap, POLLIN, 0};
+        QCOMPARE(poll(&waiting, 1, 0), 0);
         close(trap);
         // A central server on this machine is no local server: no question,
         // and the synchronisation reported no failure; the window told that
