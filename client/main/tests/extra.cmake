@@ -31,9 +31,3 @@ if(TARGET client_main_shared_client_settings_test)
   target_link_libraries(client_main_shared_client_settings_test PRIVATE cvclient_widgets)
   add_dependencies(client_main_shared_client_settings_test cvsync cvprintserver cv_make_demo_data)
 endif()
-# The log-in address test runs this machine's server, a listener and cvsync
-# as three accounts, and stores the connection settings as the window does.
-if(TARGET client_main_login_address_test)
-  target_link_libraries(client_main_login_address_test PRIVATE cvclient_widgets)
-  add_dependencies(client_main_login_address_test cvsync cvprintserver cv_make_demo_data)
-endif()

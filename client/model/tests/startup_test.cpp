@@ -49,24 +49,9 @@ TEST_F(StartupTest, LocalInstallationsReachThisMachineAtTheInstallationsServerPo
     }
 }
 
-TEST_F(StartupTest, RemoteInstallationsReachTheCentralServerTheInstallationNames) {
-    writeIni("CVPrintServer.ini", {{"Port", "6001"}, {"MaxIdle", "0"}});
-    writeIni("CVClient.ini", {{"RemoteIP", "010.000.000.009"}, {"RemotePort", "07000"}});
-    for (const char *type : {"Client", "Server"}) {
-        Installation inst = installation(type);
-        inst.values.insert({{"ServerPort", "6001"}, {"RemoteIP", "10.0.0.9"}, {"RemotePort", "7000"}});
-        ASSERT_EQ(loadConfiguration(inst), ConfigResult::kOk);
-        EXPECT_EQ(gRemoteIP, u"010.000.000.009");
-        EXPECT_EQ(gRemotePort, u"7000");
-        EXPECT_EQ(gPort, u"6001");
-        EXPECT_FALSE(gLocalMode);
-        // The shared files say the same: nothing to tell.
-        EXPECT_TRUE(gAddressNotices.empty()) << type;
-    }
-}
-
-// The operators' group writes both settings files: what they say of a
-// server's address is never where a log-in goes.  A value that differs
+// "Client" and "Server" installations reach the central server the
+// installation file names.  The operators' group writes both settings
+// files: what they say of a server's address is never where a log-in goes.  A value that differs
 // from the installation file's is told, naming its file and key; a value
 // of the installation file that is no address stops every log-in.
 TEST_F(StartupTest, AnAddressTheSharedFilesSayOtherwiseIsToldAndNotUsed) {
@@ -119,21 +104,23 @@ TEST_F(StartupTest, AnAddressTheSharedFilesSayOtherwiseIsToldAndNotUsed) {
          {{"ServerPort", "abc"}, {"RemoteIP", "10.0.0.9"}, {"RemotePort", "7000"}},
          "6001", "010.000.000.009", "7000", ConfigResult::kBadAddress, u"", u"", u"", {}},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove(ini);
-        std::filesystem::remove(client);
-        writeIni("CVPrintServer.ini", {{"Port", c.iniPort}, {"MaxIdle", "0"}});
-        writeIni("CVClient.ini", {{"RemoteIP", c.remoteIP}, {"RemotePort", c.remotePort}});
-        Installation inst = installation("Client");
-        for (const auto &[k, v] : c.installation) inst.values[k] = v;
-        ASSERT_EQ(loadConfiguration(inst), c.result);
-        EXPECT_EQ(gRemoteIP, c.ip);
-        EXPECT_EQ(gRemotePort, c.port);
-        EXPECT_EQ(gPort, c.localPort);
-        EXPECT_EQ(gAddressNotices, c.told);
-        EXPECT_EQ(gAddressError.empty(), c.result == ConfigResult::kOk) << gAddressError;
-    }
+    for (const char *type : {"Client", "Server"})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(type) + ": " + c.what);
+            std::filesystem::remove(ini);
+            std::filesystem::remove(client);
+            writeIni("CVPrintServer.ini", {{"Port", c.iniPort}, {"MaxIdle", "0"}});
+            writeIni("CVClient.ini", {{"RemoteIP", c.remoteIP}, {"RemotePort", c.remotePort}});
+            Installation inst = installation(type);
+            for (const auto &[k, v] : c.installation) inst.values[k] = v;
+            ASSERT_EQ(loadConfiguration(inst), c.result);
+            EXPECT_EQ(gRemoteIP, c.ip);
+            EXPECT_EQ(gRemotePort, c.port);
+            EXPECT_EQ(gPort, c.localPort);
+            EXPECT_FALSE(gLocalMode);
+            EXPECT_EQ(gAddressNotices, c.told);
+            EXPECT_EQ(gAddressError.empty(), c.result == ConfigResult::kOk) << gAddressError;
+        }
 }
 
 TEST_F(StartupTest, MaxIdleThatIsNoNumberStopsBeforeTheServerType) {
