@@ -147,8 +147,10 @@ int main(int argc, char **argv) {
             cv::logWarning(line);
             std::fprintf(stderr, "cvprintserver: %s\n", line.c_str());
         };
-        const std::string listening = "the server listens on " + std::to_string(listen.port) + " (" + listen.source + ")";
-        const std::string iniPort = cv::TProtIniFile(cv::TProtIniFile::OfText{}, ini.text).ReadString(kIniSection, "Port", "");
+        const std::string listening =
+            "the server listens on " + std::to_string(listen.port) + " (" + listen.source + ")";
+        const std::string iniPort =
+            cv::TProtIniFile(cv::TProtIniFile::OfText{}, ini.text).ReadString(kIniSection, "Port", "");
         if (!iniPort.empty() && cv::portNumber(iniPort) != listen.port)
             tell("Port=" + iniPort + " of " + iniFilePath(data) + " is not read: " + listening +
                  "; the operators' group may write that file");

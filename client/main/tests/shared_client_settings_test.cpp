@@ -400,7 +400,8 @@ TEST_F(SharedClientSettings, AnotherOperatorsAddressInThemGetsNoLogIn) {
     // server, where local mode logs in.
     const std::string installation = local_.installationFile();
     const std::string reached = test::asAccount(test::kSecondOperatorAccount, [&] {
-        if (loadConfiguration(readInstallation(installation)) != ConfigResult::kOk) return std::string("no configuration");
+        if (loadConfiguration(readInstallation(installation)) != ConfigResult::kOk)
+            return std::string("no configuration");
         std::string out = toWire(gRemoteIP) + ":" + toWire(gRemotePort) + " " + toWire(gPort);
         const TStringArray central = LogInUser(u"CLERK", test::kDemoPassword);
         out += central.empty() || central[0] == kError ? " refused" : " in";
