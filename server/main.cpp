@@ -157,6 +157,9 @@ int main(int argc, char **argv) {
         if (inst && inst->has("ServerPort") && cv::portNumber(inst->value("ServerPort")) != listen.port)
             tell("ServerPort=" + inst->value("ServerPort") + " of " + cv::installationFile() +
                  " is where this machine's clients look for this server, but " + listening);
+        if (inst && !inst->has("ServerPort") && listen.port != cv::kDefaultServerPort)
+            tell("this machine's clients look for this server at " + std::to_string(cv::kDefaultServerPort) +
+                 " while ServerPort of " + cv::installationFile() + " names no port, but " + listening);
     }
     if (!bind.empty()) settings.bindAddress = bind;
 

@@ -116,7 +116,9 @@ TEST_F(ServerPort, ItsOwnSettingsNameThePortOrTheStartStopsNamingThem) {
         std::string listensOn;  // empty: the start stops
         std::string told;       // what standard error says ({conf}, {inst} stand for the files)
     } cases[] = {
-        {"its own Port", port, "", port, ""},
+        {"its own Port", port, "", port,
+         "this machine's clients look for this server at 5500 while ServerPort of {inst} names no port, but the "
+         "server listens on " + port + " (Port of {conf})"},
         {"zero (a random port no client knows)", "0", "", "", "Port=0 of {conf} is no port number (1 to 65535)"},
         {"past 65535 (never cut to 16 bits)", "70000", "", "", "Port=70000 of {conf} is no port number (1 to 65535)"},
         {"letters (never the default in silence)", "abc", "", "", "Port=abc of {conf} is no port number (1 to 65535)"},
