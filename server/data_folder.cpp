@@ -42,7 +42,10 @@ bool writeDataFolder(const std::string &dir, const DataFolderOptions &o, std::st
         for (const auto &[k, v] : o.ini) ini.WriteString(kIniSection, k, v);
         if (!ini.UpdateFile()) return fail("cannot write CVPrintServer.ini");
     }
+    // The port is the server's own setting; the ini keeps the same value
+    // for the settings program, which shows it.
     std::string conf = "# Settings of the print server that CVPrintServer.ini does not hold.\n";
+    if (!o.conf.count("Port")) conf += "Port=" + std::to_string(o.port) + "\n";
     for (const auto &[k, v] : o.conf) conf += k + "=" + v + "\n";
     if (!writeFileAtomic(joinPath(dir, "Config/cvprintserver.conf"), conf, kServerConfMode))
         return fail("cannot write cvprintserver.conf");

@@ -21,7 +21,7 @@ inline constexpr const char *kDonationTypes =
     "NOT SPECIFIED=0,0\r\n";
 
 struct DataFolderOptions {
-    int port = 5500;
+    int port = 5500;  // Port of cvprintserver.conf (where the server listens) and of the ini
     std::map<std::string, std::string> ini;   // more "CVPrtSrvr" keys
     std::map<std::string, std::string> conf;  // cvprintserver.conf lines
     // "Data/DnrTyp.txt": the donation types the client offers (its lookup

@@ -3,8 +3,11 @@
 //   cvprintserver [--data DIR] [--port N] [--bind ADDRESS]
 //
 // The data folder is DataPath of the installation settings unless --data
-// names one; the port is Port of "Config/CVPrintServer.ini" (section
-// "CVPrtSrvr") unless --port names one.  Runs in the foreground until
+// names one; the port is the server's own: --port, else Port of
+// "Config/cvprintserver.conf", else ServerPort of the installation
+// settings, else 5500 (listenPort, server/settings.h; a value that is no
+// port stops the start, named).  Port of "Config/CVPrintServer.ini", which
+// the operators' group writes, never moves it.  Runs in the foreground until
 // SIGINT, SIGTERM or SIGHUP, each of which closes the library cleanly.
 // It starts only on what it can take back: a data folder or "Config" of
 // another account ends it with 1, named with the command that mends it
@@ -37,6 +40,8 @@
 
 #include "common/cipher.h"
 #include "common/command_line.h"
+#include "common/prot_ini.h"
+#include "common/server_addresses.h"
 #include "platform/data_folder_lock.h"
 #include "platform/event_log.h"
 #include "platform/installation.h"
@@ -58,7 +63,8 @@ int main(int argc, char **argv) {
                        "or SIGHUP.  The data folder is DataPath of the installation settings (" +
                            cv::installationFile() + ").");
     cl.text("--data", "DIR", &data, "data folder in place of the installation settings' DataPath");
-    cl.number("--port", "N", &port, 1, 65535, "TCP port in place of Port of Config/CVPrintServer.ini");
+    cl.number("--port", "N", &port, 1, 65535,
+              "TCP port in place of Port of Config/cvprintserver.conf and ServerPort of the installation settings");
     cl.text("--bind", "ADDRESS", &bind, "address to listen on in place of BindAddress");
     if (int rc = cl.parse(argc, argv); rc >= 0) return rc;
     auto inst = cv::readInstallation();
@@ -118,6 +124,10 @@ int main(int argc, char **argv) {
         }
     }
     if (!conf.ready) return refuse(stops);
+    // Where it listens, before the start writes anything.
+    const ListenPort listen =
+        port >= 0 ? ListenPort{port, "--port", ""} : listenPort(data, conf.text, inst, cv::installationFile());
+    if (!listen.error.empty()) return refuse({listen.error});
     cv::loadCipherTables(data);
     const bool clientInstallation = inst && inst->serverType() == "Client";
     // The site's template password exists before anything can log in.
@@ -139,7 +149,29 @@ int main(int argc, char **argv) {
     ServerSettings settings = loadSettings(data, ini.text, conf.text, ini.kept);
     if (inst) settings.buildNumber = inst->value("BuildNumber");
     settings.clientInstallation = clientInstallation;
-    if (port >= 0) settings.port = port;
+    settings.port = listen.port;
+    // What else names a port of this server is told where it differs: the
+    // group's file never moves it, and this machine's clients look for it
+    // where the installation file says.
+    {
+        auto tell = [](const std::string &line) {
+            cv::logWarning(line);
+            std::fprintf(stderr, "cvprintserver: %s\n", line.c_str());
+        };
+        const std::string listening =
+            "the server listens on " + std::to_string(listen.port) + " (" + listen.source + ")";
+        const std::string iniPort =
+            cv::TProtIniFile(cv::TProtIniFile::OfText{}, ini.text).ReadString(kIniSection, "Port", "");
+        if (!iniPort.empty() && cv::portNumber(iniPort) != listen.port)
+            tell("Port=" + iniPort + " of " + iniFilePath(data) + " is not read: " + listening +
+                 "; the operators' group may write that file");
+        if (inst && inst->has("ServerPort") && cv::portNumber(inst->value("ServerPort")) != listen.port)
+            tell("ServerPort=" + inst->value("ServerPort") + " of " + cv::installationFile() +
+                 " is where this machine's clients look for this server, but " + listening);
+        if (inst && !inst->has("ServerPort") && listen.port != cv::kDefaultServerPort)
+            tell("this machine's clients look for this server at " + std::to_string(cv::kDefaultServerPort) +
+                 " while ServerPort of " + cv::installationFile() + " names no port, but " + listening);
+    }
     if (!bind.empty()) settings.bindAddress = bind;
 
     // Signals are taken by sigwait below; every thread inherits the mask.
@@ -172,7 +204,10 @@ int main(int argc, char **argv) {
     Dispatcher dispatcher(settings);
     Listener listener(dispatcher, ListenerOptions::of(settings));
     if (!listener.start(&error)) {
-        std::fprintf(stderr, "cvprintserver: %s\n", error.c_str());
+        const std::string line = "cannot listen on port " + std::to_string(listen.port) + " (" + listen.source +
+                                 "): " + error;
+        cv::logWarning("The print server does not start: " + line);
+        std::fprintf(stderr, "cvprintserver: %s\n", line.c_str());
         CVClose();
         return 1;
     }

@@ -417,6 +417,24 @@ const char *requestWaitName(const ServerConf &conf) {
 }
 }  // namespace
 
+ListenPort listenPort(const std::string &dataPath, const std::string &confText,
+                      const std::optional<Installation> &installation, const std::string &installationFile) {
+    ListenPort p;
+    auto take = [&p](const std::string &file, const char *key, const std::string &value) {
+        p.source = std::string(key) + " of " + file;
+        if (const std::optional<int> port = portNumber(value)) p.port = *port;
+        else p.error = badPortMessage(file, key, value);
+        return p;
+    };
+    const ServerConf conf = ServerConf::ofText(confText);
+    if (conf.has("Port")) return take(serverConfPath(dataPath), "Port", conf.text("Port"));
+    if (installation && installation->has("ServerPort"))
+        return take(installationFile, "ServerPort", installation->value("ServerPort"));
+    p.source = "the default port: neither Port of " + serverConfPath(dataPath) + " nor ServerPort of " +
+               (installationFile.empty() ? std::string("the installation file") : installationFile) + " names one";
+    return p;
+}
+
 ServerSettings loadSettings(const std::string &dataPath) {
     return loadSettings(dataPath, readStartSettings(dataPath).text);
 }
@@ -434,7 +452,7 @@ ServerSettings loadSettings(const std::string &dataPath, const std::string &iniT
     s.iniText = iniText;
     s.logInSettings =
         std::make_shared<LogInSettings>(iniFilePath(dataPath), keptSettingsPath(dataPath), iniText, iniKept);
-    s.port = TProtIniFile(TProtIniFile::OfText{}, iniText).ReadInteger(kIniSection, "Port", 5500);
+    s.port = listenPort(dataPath, confText, std::nullopt, "").port;
     const ServerConf conf = ServerConf::ofText(confText);
     long minutes = conf.number("SessionTimeout", 60);
     s.sessionTimeoutSeconds = static_cast<int>(minutes > 0 ? minutes * 60 : 60 * 60);

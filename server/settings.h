@@ -2,8 +2,10 @@
 // What the print server reads at start and on "PSS".
 //
 // "Config/CVPrintServer.ini" (enciphered, section "CVPrtSrvr") belongs to
-// the settings program; the server reads it once at its start (its Port;
-// the library opens with that text and prints by it) and answers "PSS" with
+// the settings program; the server reads it once at its start (the library
+// opens with that text and prints by it; its Port, which the operators'
+// group may write, is never where the server listens: listenPort) and
+// answers "PSS" with
 // the printing controls the library prints by and the idle time and
 // password time limit the file holds at that log-in.  The group may lock
 // that file: one that cannot be read, or one missing or cut short on a
@@ -17,6 +19,10 @@
 // SiteFiles below.
 // Our own settings live in "Config/cvprintserver.conf":
 //
+//   Port=5500                  the TCP port the server listens on (1 to
+//                              65535; anything else stops the start, named);
+//                              without it ServerPort of the installation
+//                              file, else 5500 (listenPort)
 //   SessionTimeout=60          minutes a log-in lasts without requests
 //   BindSessionToPeer=true     a session is valid only from its peer address
 //                              (false is told in the event log at every start)
@@ -70,6 +76,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/server_addresses.h"
+#include "platform/installation.h"
 #include "protocol/wire.h"
 
 namespace cv::server {
@@ -304,7 +312,23 @@ StartSettings readStartSettings(const std::string &dataPath);
 StartSettings waitForStartSettings(const std::string &dataPath,
                                    const std::function<void(const std::string &)> &tell);
 
-// The ini's Port from iniText and the conf file below dataPath (confText:
+// The port the server listens on, from its own settings alone: Port of
+// "Config/cvprintserver.conf" (confText: its text as the start settled it),
+// else ServerPort of the installation file (root's, where this machine's
+// clients look for the server: common/server_addresses.h), else 5500.  The
+// command line's --port goes before both (the unit may pass it).  Port of
+// "CVPrintServer.ini", which the operators' group writes, is never read
+// for it.  A value that is no port number (1 to 65535, digits only) is
+// refused: error names the file and the key, and the start stops.
+struct ListenPort {
+    int port = kDefaultServerPort;
+    std::string source;  // where it came from, as told
+    std::string error;
+};
+ListenPort listenPort(const std::string &dataPath, const std::string &confText,
+                      const std::optional<Installation> &installation, const std::string &installationFile);
+
+// The port and the rest from iniText and the conf file below dataPath (confText:
 // its text as the start checked it).  iniKept: the server's copy holds
 // iniText already (else a log-in's whole read of the same text keeps it).
 ServerSettings loadSettings(const std::string &dataPath, const std::string &iniText,

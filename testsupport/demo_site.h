@@ -43,6 +43,7 @@
 
 #include "client/link/requests.h"
 #include "client/link/session.h"
+#include "common/prot_ini.h"
 #include "platform/paths.h"
 #include "testsupport/loopback.h"
 #include "testsupport/programs.h"
@@ -78,6 +79,8 @@ public:
     std::string serverType = "Standalone";
     // The print server run: this build's when empty.
     std::string serverProgram;
+    // The central server's port of a client site (made with --central-site).
+    std::string centralPort;
 
     DemoSite() = default;
     DemoSite(const DemoSite &) = delete;
@@ -108,9 +111,22 @@ public:
                           std::to_string(serverPort) + " --lpd-port " + std::to_string(printerPort) + " " +
                           makeArgs + " > /dev/null";
         if (std::system(cmd.c_str()) != 0) return false;
-        std::ofstream(installationFile()) << "PatchNumber=0\nBuildNumber=1\nDataPath=" << dir << "\nPath=" << dir
-                                          << "\nServerType=" << serverType << "\n";
+        // A client site of a central one: the administrator names the
+        // central server in the installation file, as the demo maker
+        // pointed the client settings at it.
+        const TProtIniFile client(dir + "/Config/CVClient.ini");
+        centralPort = client.ReadString("CVPrtSrvr", "RemotePort", "");
+        writeInstallation(serverType);
         return true;
+    }
+
+    // The installation file as the administrator writes it: the type, this
+    // machine's server's port and, for a client site, the central server.
+    void writeInstallation(const std::string &type) const {
+        std::ofstream out(installationFile());
+        out << "PatchNumber=0\nBuildNumber=1\nDataPath=" << dir << "\nPath=" << dir << "\nServerType=" << type
+            << "\nServerPort=" << serverPort << "\n";
+        if (!centralPort.empty()) out << "RemoteIP=127.0.0.1\nRemotePort=" << centralPort << "\n";
     }
 
     // Starts the demo printer (when asked) and the server on the folder

@@ -603,8 +603,14 @@ void TCVSolvaneClientMain::FormCreate() {
         cv::client::errorBox(this, qs(serverSettingsUnreadableMessage(gServerSettingsError)));
         return;
     }
+    if (config == ConfigResult::kBadAddress) {
+        cv::client::errorBox(this, qs(badAddressMessage(gAddressError)));
+        return;
+    }
     if (config == ConfigResult::kOk && !gClientSettingsError.empty())
         cv::client::errorBox(this, qs(clientSettingsUnreadableMessage(gClientSettingsError)));
+    if (config == ConfigResult::kOk && !gAddressNotices.empty())
+        cv::client::showBox(this, cv::client::BoxKind::kWarning, qs(addressNoticesMessage(gAddressNotices)));
     if (config == ConfigResult::kOk && gSecurityLvl.empty()) showLogIn();
     showServerInTitle();
     applyRights();
@@ -678,6 +684,10 @@ void TCVSolvaneClientMain::LogOut1Click() {
     }
     if (config == ConfigResult::kServerSettingsUnreadable) {
         cv::client::errorBox(this, qs(serverSettingsUnreadableMessage(gServerSettingsError)));
+        return;
+    }
+    if (config == ConfigResult::kBadAddress) {
+        cv::client::errorBox(this, qs(badAddressMessage(gAddressError)));
         return;
     }
     if (config == ConfigResult::kOk) showLogIn();

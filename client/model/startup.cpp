@@ -5,6 +5,7 @@
 #include "client/link/session.h"
 #include "common/cipher.h"
 #include "common/prot_ini.h"
+#include "common/server_addresses.h"
 #include "platform/cp1252.h"
 #include "platform/paths.h"
 
@@ -13,6 +14,8 @@ namespace cv::client {
 std::u16string gTemplatePassword;
 std::string gClientSettingsError;
 std::string gServerSettingsError;
+std::string gAddressError;
+std::vector<std::string> gAddressNotices;
 
 bool usesRemoteLogIn(const std::u16string &serverType) {
     return serverType == u"Client" || serverType == u"Server";
@@ -34,6 +37,17 @@ std::u16string serverSettingsUnreadableMessage(const std::string &error) {
            u".  Nothing is done with built-in values in their place; try again once the file can be read.";
 }
 
+std::u16string badAddressMessage(const std::string &error) {
+    return u"No print server can be reached: " + cp1252ToUtf16(error) +
+           u".  Nothing is sent until the administrator mends it.";
+}
+
+std::u16string addressNoticesMessage(const std::vector<std::string> &notices) {
+    std::u16string text;
+    for (const std::string &line : notices) text += (text.empty() ? u"" : u"\n\n") + cp1252ToUtf16(line) + u".";
+    return text;
+}
+
 std::u16string badMaxIdleMessage() {
     return u"MaxIdle of \"Config/CVPrintServer.ini\" is not a valid integer value.";
 }
@@ -42,6 +56,8 @@ ConfigResult loadConfiguration(const std::optional<Installation> &installation) 
     gLocalMode = false;
     gClientSettingsError.clear();
     gServerSettingsError.clear();
+    gAddressError.clear();
+    gAddressNotices.clear();
     gReservedChars = reservedChars();
     if (!installation) return ConfigResult::kNoInstallation;
     auto text = [&](const char *name) { return cp1252ToUtf16(installation->value(name)); };
@@ -53,11 +69,19 @@ ConfigResult loadConfiguration(const std::optional<Installation> &installation) 
     std::string data = installation->value("DataPath");
     loadCipherTables(data);
     std::string config = resolvePath(data, "Config");
+    SharedAddressValues shared;
+    // A key's value as a file the group writes holds it; nullopt where the
+    // key is missing.
+    auto sharedValue = [](const TProtIniFile &ini, const char *key) -> std::optional<std::string> {
+        std::string v = ini.ReadString("CVPrtSrvr", key, "\x01");
+        return v == "\x01" ? std::nullopt : std::optional<std::string>(v);
+    };
     {
-        TProtIniFile ini(resolvePath(config, "CVPrintServer.ini"));
+        shared.serverIniFile = resolvePath(config, "CVPrintServer.ini");
+        TProtIniFile ini(shared.serverIniFile);
         gServerSettingsError = ini.LoadError();
         if (!gServerSettingsError.empty()) return ConfigResult::kServerSettingsUnreadable;
-        gPort = cp1252ToUtf16(ini.ReadString("CVPrtSrvr", "Port", ""));
+        shared.serverIniPort = sharedValue(ini, "Port");
         std::string idle = ini.ReadString("CVPrtSrvr", "MaxIdle", "");
         int minutes = 0;
         auto r = std::from_chars(idle.data(), idle.data() + idle.size(), minutes);
@@ -66,15 +90,33 @@ ConfigResult loadConfiguration(const std::optional<Installation> &installation) 
         gMaxIdle = minutes;
     }
     gServerType = text("ServerType");
-    TProtIniFile client(resolvePath(config, "CVClient.ini"));
+    shared.clientIniFile = resolvePath(config, "CVClient.ini");
+    TProtIniFile client(shared.clientIniFile);
     gClientSettingsError = usesRemoteLogIn(gServerType) ? client.LoadError() : std::string();
     // Only the synchronisation of a "Client" installation logs in as a template.
     gTemplatePassword = gServerType == u"Client"
                             ? cp1252ToUtf16(client.ReadString("CVPrtSrvr", "TemplatePassword", ""))
                             : std::u16string();
-    if (usesRemoteLogIn(gServerType)) {
-        gRemoteIP = cp1252ToUtf16(client.ReadString("CVPrtSrvr", "RemoteIP", ""));
-        gRemotePort = cp1252ToUtf16(client.ReadString("CVPrtSrvr", "RemotePort", ""));
+    const bool central = usesRemoteLogIn(gServerType);
+    if (central && client.LoadError().empty()) {
+        shared.remoteIP = sharedValue(client, "RemoteIP");
+        shared.remotePort = sharedValue(client, "RemotePort");
+    }
+    const ServerAddresses addresses = serverAddresses(*installation, installationFile(), shared, central);
+    gRemoteIP.clear();
+    gRemotePort.clear();
+    gPort.clear();
+    if (!addresses.error.empty()) {
+        gAddressError = addresses.error;
+        return ConfigResult::kBadAddress;
+    }
+    gAddressNotices = addresses.told;
+    gPort = cp1252ToUtf16(std::to_string(addresses.localPort));
+    if (central) {
+        if (addresses.centralPort) {
+            gRemoteIP = cp1252ToUtf16(addresses.centralIP);
+            gRemotePort = cp1252ToUtf16(std::to_string(addresses.centralPort));
+        }
     } else {
         gRemoteIP = u"127.000.000.001";
         gRemotePort = gPort;

@@ -1,11 +1,15 @@
 #pragma once
 // The client's configuration at start-up, Log Out and idle time-out: the
-// installation settings, "Config/CVPrintServer.ini" (Port, MaxIdle) and, on
-// "Client" and "Server" installations, "Config/CVClient.ini" (RemoteIP,
-// RemotePort) and, on "Client" installations, its TemplatePassword.
+// installation settings, "Config/CVPrintServer.ini" (MaxIdle) and, on
+// "Client" installations, the TemplatePassword of "Config/CVClient.ini".
+// Where a log-in goes (this machine's print server, the central one) comes
+// from the installation file alone (common/server_addresses.h): the Port,
+// RemoteIP and RemotePort the operators' group writes in those two files
+// are compared with it and told where they differ, never used.
 // Widget-free: the main window calls it, tests drive it.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/installation.h"
 
@@ -16,11 +20,13 @@ enum class ConfigResult {
     kNoInstallation,  // the installation settings cannot be read
     kBadMaxIdle,      // MaxIdle missing or not an integer
     kServerSettingsUnreadable,  // "CVPrintServer.ini" is there and cannot be read
+    kBadAddress,      // the installation file names a server address that is none
 };
 
 // Reads the configuration into the session state.  With kNoInstallation
 // nothing is read; with kBadMaxIdle or kServerSettingsUnreadable the server
-// type and the client settings are not read.
+// type and the client settings are not read; with kBadAddress no address is
+// set (gAddressError says why).
 ConfigResult loadConfiguration(const std::optional<Installation> &installation);
 inline ConfigResult loadConfiguration() { return loadConfiguration(readInstallation()); }
 
@@ -40,6 +46,18 @@ extern std::string gClientSettingsError;
 // it was read or is missing.
 extern std::string gServerSettingsError;
 std::u16string serverSettingsUnreadableMessage(const std::string &error);
+
+// Why the last loadConfiguration set no server address (kBadAddress),
+// naming the installation file and the key.
+extern std::string gAddressError;
+std::u16string badAddressMessage(const std::string &error);
+
+// What the last loadConfiguration tells the operator of the server
+// addresses: a Port, RemoteIP or RemotePort of the shared files that is not
+// used, the keys the administrator has to set for the central server; each
+// names its file and key.  Empty when there is nothing to tell.
+extern std::vector<std::string> gAddressNotices;
+std::u16string addressNoticesMessage(const std::vector<std::string> &notices);
 
 // The message shown when the client settings cannot be read.
 std::u16string clientSettingsUnreadableMessage(const std::string &error);

@@ -76,7 +76,8 @@ start_server() {
   local port=$1
   rm -rf "$stage/data"
   "$bindir/cv_make_demo_data" "$stage/data" --port "$port" >/dev/null
-  printf 'DataPath=%s\nServerType=Standalone\nBuildNumber=1\n' "$stage/data" > "$stage/installation.ini"
+  printf 'DataPath=%s\nServerType=Standalone\nBuildNumber=1\nServerPort=%s\n' "$stage/data" "$port" \
+    > "$stage/installation.ini"
   CORVANTA_INSTALLATION="$stage/installation.ini" "$root$exec_start" 2>"$stage/server.log" &
   server_pid=$!
   for _ in $(seq 600); do

@@ -12,6 +12,8 @@
 #include <QMenuBar>
 #include <QtTest/QtTest>
 
+#include <poll.h>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -263,25 +265,42 @@ private slots:
     }
 
     void theOperatorLogsInAtTheCentralServerFromTheWindow() {
-        // The window opens with another server's address stored: the
-        // operator types the central one over it.
+        // The window opens with another address stored in the client
+        // settings, which every operator of the group writes: a listener
+        // on this machine that is not the central server.  The log-in
+        // window shows the central server the installation file names, the
+        // operator types only who it is, and nothing reaches the listener.
+        int trapPort = 0;
+        const int trap = cv::test::listenOn("127.0.0.1", 4, trapPort);
+        QVERIFY(trap >= 0);
+        const std::string clientIni = local_.dir + "/Config/CVClient.ini";
         {
-            cv::TProtIniFile client(local_.dir + "/Config/CVClient.ini");
-            client.WriteString("CVPrtSrvr", "RemoteIP", "010.001.002.003");
-            client.WriteString("CVPrtSrvr", "RemotePort", "00001");
+            cv::TProtIniFile client(clientIni);
+            client.WriteString("CVPrtSrvr", "RemoteIP", "127.000.000.001");
+            client.WriteString("CVPrtSrvr", "RemotePort", std::to_string(trapPort));
             QVERIFY(client.UpdateFile());
         }
-        operator_ = [this](TlogInClient &dlg) {
-            QCOMPARE(dlg.address->octets[1]->text(), QStringLiteral("001"));
-            typeServer(dlg, central_.serverPort);
+        QString shownPort;
+        operator_ = [this, &shownPort](TlogInClient &dlg) {
+            shownPort = dlg.address->port->text();
             typeOperator(dlg, QStringLiteral("CLERK"));
         };
         TCVSolvaneClientMain w;
         w.FormCreate();
+        QCOMPARE(shownPort.toInt(), central_.serverPort);
+        // No connection waits at the listener to be accepted.
+        pollfd waiting{trap, POLLIN, 0};
+        QCOMPARE(poll(&waiting, 1, 0), 0);
+        close(trap);
         // A central server on this machine is no local server: no question,
-        // and the synchronisation reported no failure.
+        // and the synchronisation reported no failure; the window told that
+        // the stored port was not used.
         QCOMPARE(questions_, QStringList{});
-        QCOMPARE(warnings_, QStringList{});
+        QCOMPARE(warnings_.size(), 1);
+        QVERIFY2(warnings_[0].contains(QString::fromStdString("RemotePort=" + std::to_string(trapPort) + " of " +
+                                                             clientIni + " is not used")),
+                 qPrintable(warnings_[0]));
+        warnings_.clear();
         QVERIFY(!gLocalMode);
         QCOMPARE(q(gUserID), QStringLiteral("CLERK"));
         QCOMPARE(q(gSecurityLvl), QStringLiteral("1"));

@@ -160,15 +160,13 @@ private slots:
     void nonproductionOffersTheAdditionalLabels() {
         QFETCH(QString, serverType);
         QFETCH(bool, offered);
-        std::ofstream(demo_.installationFile()) << "PatchNumber=0\nBuildNumber=1\nDataPath=" << demo_.dir
-                                                << "\nServerType=" << serverType.toStdString() << "\n";
+        demo_.writeInstallation(serverType.toStdString());
         useInstallation(demo_);
         logInAs(QStringLiteral("ADMIN"));
         TCVSolvaneClientMain w;
         w.FormCreate();
         w.FormActivate();
-        std::ofstream(demo_.installationFile()) << "PatchNumber=0\nBuildNumber=1\nDataPath=" << demo_.dir
-                                                << "\nServerType=Standalone\n";
+        demo_.writeInstallation("Standalone");
         QVERIFY(w.menuItem(QStringLiteral("&Unit ID Set"))->isVisible());
         QVERIFY(w.menuItem(QStringLiteral("&Unit ID Set"))->isEnabled());
         for (const char *caption : {"Intended &Recipient", "&Match Unit / Intended Recipient", "Patient &Wristband",
@@ -230,7 +228,8 @@ struct Installation {
             ini.WriteString("CVPrtSrvr", "Port", std::to_string(port));
             ini.WriteString("CVPrtSrvr", "MaxIdle", "30");
         }
-        std::ofstream(dir + "/installation.ini") << "DataPath=" << dir << "\nServerType=Standalone\n";
+        std::ofstream(dir + "/installation.ini") << "DataPath=" << dir << "\nServerType=Standalone\nServerPort=" << port
+                                                 << "\n";
         qputenv("CORVANTA_INSTALLATION", QByteArray::fromStdString((dir + "/installation.ini")));
     }
     ~Installation() {

@@ -94,8 +94,7 @@ private:
     }
 
     void useServerType(const QString &serverType) {
-        std::ofstream(demo_.installationFile()) << "PatchNumber=0\nBuildNumber=1\nDataPath=" << demo_.dir
-                                                << "\nServerType=" << serverType.toStdString() << "\n";
+        demo_.writeInstallation(serverType.toStdString());
         cv::test::useInstallation(demo_);
     }
 

@@ -9,7 +9,8 @@
 // keeps the central server's address.  A file the server's account cannot
 // read is left byte for byte as it is: the server goes on with its own
 // password, or, having none, does not start and says which file and why;
-// the operator's synchronisation says why it cannot run.
+// the operator's synchronisation says why it cannot run.  What one
+// operator writes there never sends another's log-in elsewhere.
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -26,12 +27,18 @@
 #include <string>
 
 #include "client/link/dialogs/uConnectionSettings.h"
+#include "client/link/requests.h"
+#include "client/link/session.h"
+#include "client/model/startup.h"
 #include "common/cipher.h"
 #include "common/prot_ini.h"
 #include "platform/paths.h"
 #include "testsupport/accounts.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/flock_held.h"
+#include "testsupport/loopback.h"
+#include "testsupport/programs.h"
+#include "testsupport/test_dirs.h"
 #include "testsupport/wait.h"
 
 namespace cv::client {
@@ -71,10 +78,10 @@ protected:
 
     // The operator's synchronisation after a central log-in; its exit
     // status, its output in *output.
-    int syncAsOperator(std::string *output) {
+    int syncAsOperator(std::string *output, const test::Account &account = test::kOperatorAccount) {
         const std::string log = "/tmp/cvsharesync" + std::to_string(getpid()) + ".log";
         std::string line;
-        for (const std::string &word : test::runuser(test::kOperatorAccount, {CV_BINARY_DIR "/client/main/cvsync", "CLERK"}))
+        for (const std::string &word : test::runuser(account, {CV_BINARY_DIR "/client/main/cvsync", "CLERK"}))
             line += word + " ";
         const std::string cmd = "echo Demo2025 | CORVANTA_INSTALLATION=" + local_.installationFile() + " " + line +
                                 "> " + log + " 2>&1";
@@ -333,6 +340,87 @@ TEST_F(SharedClientSettings, TheOperatorsGroupReachesOnlyWhatItsClientOpens) {
     // synchronisation runs again.
     EXPECT_EQ(setting("RemotePort"), std::to_string(central_.serverPort));
     EXPECT_EQ(syncAsOperator(&output), 0) << output;
+}
+
+
+// Two operators of the group: one points the central server's address in
+// the client settings and this machine's server's port in
+// "CVPrintServer.ini" at a listener of its own (socat, as that operator),
+// with the programs' own writers; the other synchronises (cvsync) and logs
+// in as the client does.  Every log-in goes where the installation file
+// (root's) says, the listener gets no connection and no byte, and the
+// second operator is told which values were not used.
+TEST_F(SharedClientSettings, AnotherOperatorsAddressInThemGetsNoLogIn) {
+    followTheReadme();
+    ASSERT_EQ(chown(local_.installationFile().c_str(), 0, 0), 0);
+    cv::testing::TempDir logs;
+    ASSERT_EQ(chmod(logs.path().c_str(), 0777), 0);
+    const std::string received = logs.path() + "/received", listenerLog = logs.path() + "/listener.log";
+    const test::PortReservation trapPort;
+    const std::string trap = std::to_string(trapPort.port());
+    test::Program server = startServer();
+    ASSERT_TRUE(listening()) << bytesOf(errFile());
+    test::Program listener(test::startProgramAs(
+        test::kOperatorAccount,
+        {"/usr/bin/socat", "-d", "-d", "-u", "TCP-LISTEN:" + trap + ",bind=127.0.0.1,reuseaddr,fork",
+         "OPEN:" + received + ",creat,append"},
+        {}, listenerLog));
+    ASSERT_TRUE(test::waitUntil([&] { return bytesOf(listenerLog).find("listening on") != std::string::npos; }))
+        << bytesOf(listenerLog);
+    EXPECT_EQ(test::asAccount(test::kOperatorAccount,
+                              [&] {
+                                  std::string error;
+                                  if (!writeClientSettings(fromWire(local_.dir), u"127.000.000.001", fromWire(trap),
+                                                           &error))
+                                      return error;
+                                  TProtIniFile ini(local_.dir + "/Config/CVPrintServer.ini");
+                                  ini.WriteString("CVPrtSrvr", "Port", trap);
+                                  return ini.UpdateFile() ? std::string("written") : ini.Error();
+                              }),
+              "written");
+
+    // The synchronisation logs in at the central server and, as the
+    // template, at this machine's.
+    std::string output;
+    EXPECT_EQ(syncAsOperator(&output, test::kSecondOperatorAccount), 0) << output;
+    EXPECT_NE(output.find("Synchronizing"), std::string::npos) << output;
+    const std::string why = " (the operators' group writes that file, so it never decides where a password goes).";
+    EXPECT_NE(output.find("cvsync: RemotePort=" + trap + " of " + client_ +
+                          " is not used: the central print server is reached at port " +
+                          std::to_string(central_.serverPort) + ", as RemotePort of " + local_.installationFile() +
+                          " says" + why),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("cvsync: Port=" + trap + " of " + local_.dir + "/Config/CVPrintServer.ini" +
+                          " is not used: this machine's print server is reached at port " +
+                          std::to_string(local_.serverPort) + ", as ServerPort of " + local_.installationFile() +
+                          " says" + why),
+              std::string::npos)
+        << output;
+
+    // The client's own log-in path as the second operator: its start-up
+    // reading, the log-in at the central server, then this machine's
+    // server, where local mode logs in.
+    const std::string installation = local_.installationFile();
+    const std::string reached = test::asAccount(test::kSecondOperatorAccount, [&] {
+        if (loadConfiguration(readInstallation(installation)) != ConfigResult::kOk)
+            return std::string("no configuration");
+        std::string out = toWire(gRemoteIP) + ":" + toWire(gRemotePort) + " " + toWire(gPort);
+        const TStringArray central = LogInUser(u"CLERK", test::kDemoPassword);
+        out += central.empty() || central[0] == kError ? " refused" : " in";
+        LogOutUser();
+        gRemoteIP = u"127.000.000.001";
+        gRemotePort = gPort;
+        const std::u16string version = GetServerVersion();
+        out += version.rfind(u"ERR(", 0) == 0 || version == kConnectionFailed ? " local unreachable" : " local reached";
+        return out;
+    });
+    EXPECT_EQ(reached, "127.000.000.001:" + std::to_string(central_.serverPort) + " " +
+                           std::to_string(local_.serverPort) + " in local reached");
+
+    // Nothing of either reached the first operator's listener.
+    EXPECT_EQ(bytesOf(listenerLog).find("accepting connection"), std::string::npos) << bytesOf(listenerLog);
+    EXPECT_FALSE(std::filesystem::exists(received)) << bytesOf(received);
 }
 
 }  // namespace

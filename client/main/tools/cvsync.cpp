@@ -59,10 +59,15 @@ int main(int argc, char **argv) {
     case ConfigResult::kBadMaxIdle: return fail(toUtf8(badMaxIdleMessage()));
     case ConfigResult::kServerSettingsUnreadable:
         return fail(toUtf8(serverSettingsUnreadableMessage(gServerSettingsError)));
+    case ConfigResult::kBadAddress: return fail(toUtf8(badAddressMessage(gAddressError)));
     }
     if (gServerType != u"Client")
         return fail("this is no client installation (ServerType " + toUtf8(gServerType) + ")");
     if (!gClientSettingsError.empty()) return fail(toUtf8(clientSettingsUnreadableMessage(gClientSettingsError)));
+    // The addresses in force are the administrator's; what the shared files
+    // say otherwise is told, and without a central server nothing is sent.
+    for (const std::string &notice : gAddressNotices) std::fprintf(stderr, "cvsync: %s.\n", notice.c_str());
+    if (gRemotePort.empty()) return fail("no log-in was sent");
     gUserID = fromWire(cv::utf8ToCp1252(user));
     gUserPassword = fromWire(cv::utf8ToCp1252(password));
     TStringArray reply = LogInUser(gUserID, gUserPassword);
