@@ -6,7 +6,6 @@
 
 #include "library/formatting/pilf_text.h"
 #include "common/date_proc.h"
-#include "common/zebra_font.h"
 #include "library/storage/result_codes.h"
 #include "common/str_funcs.h"
 
@@ -197,20 +196,11 @@ ExpiryAndLicensee sharedFields(const Rec &rec) {
     return r;
 }
 
-// The label's margin (mm): nothing prints nearer an edge.  A fitted text
-// keeps kFitReserve more, since the printer draws its characters a few
-// dots right of the field's origin.
-constexpr double kEdgeMargin = 1.0;
-constexpr double kFitReserve = 0.6;
-
 // An operator's text of the autologous label at x, y (mm) beside its
-// caption, 2 mm wide characters narrowed by the printer font's widths until
-// it ends inside the margin at the label's right edge (the label's offset
-// 0.1 mm added to x).
+// caption, 2 mm wide characters narrowed to end inside the label's margin
+// (the label's offset 0.1 mm added to x).
 std::string besideCaption(double x, double y, const std::string &text) {
-    constexpr double kWidth = 2.0;
-    const double room = kCodabarABOWidth - kEdgeMargin - kFitReserve - (x + 0.1);
-    const double w = zebraTextWidth(kWidth, text) > room ? zebraFitCharWidth(room, kWidth, text) : kWidth;
+    const double w = charWidthToFit(kCodabarABOWidth - (x + 0.1), 2.0, text);
     return "~RX" + fmtG(x) + "~RY" + fmtG(y) + "~CW" + fmtF(w) + "{" + pilfText(text) + "}";
 }
 

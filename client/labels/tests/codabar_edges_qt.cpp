@@ -10,19 +10,17 @@
 // that ctest runs it beside the other Codabar tests.
 #include <QtTest/QtTest>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "client/labels/tests/edge_check.h"
 #include "client/labels/tests/filled_codabar_dialog.h"
 #include "client/labels/uCBABORhDateTime.h"
 #include "client/labels/uCBExpirDateTime.h"
 #include "client/link/session.h"
-#include "common/zebra_font.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/operator_input.h"
-#include "testsupport/render_helpers.h"
 #include "testsupport/scripted_server.h"
 #include "testsupport/ui_capture.h"
 
@@ -33,19 +31,10 @@ namespace {
 
 const QDateTime kNow(QDate(2025, 3, 5), QTime(7, 9));
 
-// 1 mm at the printers' 12 dots per mm.
-constexpr int kMarginDots = 12;
-
 // The labels' stock (mm): ABO/Rh and autologous, expiration date, product.
 constexpr double kAboWidth = 43.2, kAboHeight = 76.2;
 constexpr double kExpWidth = 43.2, kExpHeight = 10.16;
 constexpr double kProdWidth = 58.4, kProdHeight = 25.4;
-
-std::string joined(const std::vector<std::string> &lines) {
-    std::string s;
-    for (const std::string &l : lines) s += l + "\n";
-    return s;
-}
 
 // A licensee block at the longest the fields take: two-line names (the
 // wrap's 36 characters a line), a 36-character address and message.
@@ -69,20 +58,8 @@ private:
     cv::test::DemoSite site_;
     int jobs_ = 0;
 
-    // The job Print sent last, checked against the edges of a label of
-    // width x height mm; what stands nearer an edge, none when all is in.
     std::vector<std::string> printAndCheck(TLabelPrintFrame &w, double width, double height) {
-        click(w.btnPrint);
-        if (!ui_.boxes.isEmpty()) return {"box: " + ui_.boxes.join('|').toStdString()};
-        const std::string job = site_.job(++jobs_);
-        const std::filesystem::path dir = std::filesystem::path(site_.dir) / "renders";
-        std::filesystem::create_directories(dir);
-        std::vector<std::string> out = cv::test::edgeIntruders(
-            job, width, height, kMarginDots, dir, "job-" + std::to_string(jobs_),
-            [](int dots, const std::string &text) { return static_cast<int>(cv::zebraTextDots(dots, text)); });
-        // The whole list goes to the log: a test's message is cut short.
-        if (!out.empty()) std::fprintf(stderr, "job %d nearer an edge:\n%s%s\n", jobs_, joined(out).c_str(), job.c_str());
-        return out;
+        return printAndCheckEdges(w, width, height, site_, ui_, jobs_);
     }
 
     // Every shipped blood type on the ABO/Rh label in the date form of
@@ -98,7 +75,7 @@ private:
         for (int i = 0; i < w->cbBloodType->count(); ++i) {
             chooseItem(w->cbBloodType, i);
             const auto out = printAndCheck(*w, kAboWidth, kAboHeight);
-            if (!out.empty()) failed += w->cbBloodType->itemText(i).toStdString() + ":\n" + joined(out);
+            if (!out.empty()) failed += w->cbBloodType->itemText(i).toStdString() + ":\n" + joinedLines(out);
         }
         QVERIFY2(failed.empty(), failed.c_str());
     }
@@ -134,7 +111,7 @@ private slots:
         typeInto(a->edtHospital, QStringLiteral("MEMORIAL HOSPITAL"));
         longLicensee(*a->licensee);
         const auto out = printAndCheck(*w, kAboWidth, kAboHeight);
-        QVERIFY2(out.empty(), joined(out).c_str());
+        QVERIFY2(out.empty(), joinedLines(out).c_str());
     }
 
     // The expiration date as the dialog opens (bar code MMDDYY) and as the
@@ -154,7 +131,7 @@ private slots:
                 QCOMPARE(w.edtEyeReadExpDate->text(), QStringLiteral("14:30 05-Mar-2025"));
             }
             const auto out = printAndCheck(w, kExpWidth, kExpHeight);
-            QVERIFY2(out.empty(), joined(out).c_str());
+            QVERIFY2(out.empty(), joinedLines(out).c_str());
         }
     }
 
@@ -165,7 +142,7 @@ private slots:
         typeInto(field(*w, "edtAttribute2"), QStringLiteral("LEUKOCYTES REDUCED"));
         typeInto(field(*w, "edtInformation2"), QStringLiteral("From 450 mL CPD Whole Blood"));
         const auto out = printAndCheck(*w, kProdWidth, kProdHeight);
-        QVERIFY2(out.empty(), joined(out).c_str());
+        QVERIFY2(out.empty(), joinedLines(out).c_str());
     }
 };
 
