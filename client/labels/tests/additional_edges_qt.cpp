@@ -20,29 +20,16 @@
 #include "client/labels/uMatchUnitIntendedRec.h"
 #include "client/labels/uUnitIDSet.h"
 #include "client/labels/uWalletID.h"
-#include "client/link/session.h"
-#include "testsupport/demo_site.h"
 #include "testsupport/operator_input.h"
-#include "testsupport/scripted_server.h"
-#include "testsupport/ui_capture.h"
 
 using namespace cv::client;
 using namespace cv::client::test;
-
-namespace {
-
-const QDateTime kNow(QDate(2025, 3, 5), QTime(7, 9));
-
-}  // namespace
 
 class AdditionalEdgesTest : public QObject {
     Q_OBJECT
 
 private:
-    ScriptedServer server_;
-    UiCapture ui_;
-    cv::test::DemoSite site_;
-    int jobs_ = 0;
+    EdgeSite edges_;
 
     // Shows w and waits until it is active.
     static bool opened(QWidget &w) {
@@ -52,27 +39,14 @@ private:
 
     void printsInside(TLabelPrintFrame &w, double width, double height) {
         chooseItem(w.cbPrinters, 0);
-        const auto out = printAndCheckEdges(w, width, height, site_, ui_, jobs_);
+        const auto out = edges_.print(w, width, height);
         QVERIFY2(out.empty(), joinedLines(out).c_str());
     }
 
 private slots:
-    void initTestCase() {
-        ui_.install();
-        labelClock() = [] { return kNow; };
-        gClientDir = u"" CV_SOURCE_DIR "/client";
-        QVERIFY(std::filesystem::exists(cv::test::kNodeModules / "zpl-renderer-js" / "package.json"));
-        QVERIFY(site_.start("additionaledges"));
-        QVERIFY(site_.logIn());
-    }
-    void cleanupTestCase() {
-        site_.stop();
-        server_.useFromClient();
-    }
-    void init() {
-        ui_.clear();
-        gMenuSet = std::u16string(127, u'0');
-    }
+    void initTestCase() { QVERIFY(edges_.start("additionaledges")); }
+    void cleanupTestCase() { edges_.stop(); }
+    void init() { edges_.beforeEach(); }
 
     void walletCardEveryDonorBloodType() {
         TWalletID w;
@@ -88,7 +62,7 @@ private slots:
         std::string failed;
         for (int i = 0; i < w.cbDonorBloodType->count(); ++i) {
             chooseItem(w.cbDonorBloodType, i);
-            const auto out = printAndCheckEdges(w, 85.8, 54.0, site_, ui_, jobs_);
+            const auto out = edges_.print(w, 85.8, 54.0);
             if (!out.empty()) failed += w.cbDonorBloodType->itemText(i).toStdString() + ":\n" + joinedLines(out);
         }
         QVERIFY2(failed.empty(), failed.c_str());

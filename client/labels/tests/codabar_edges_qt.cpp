@@ -18,18 +18,12 @@
 #include "client/labels/tests/filled_codabar_dialog.h"
 #include "client/labels/uCBABORhDateTime.h"
 #include "client/labels/uCBExpirDateTime.h"
-#include "client/link/session.h"
-#include "testsupport/demo_site.h"
 #include "testsupport/operator_input.h"
-#include "testsupport/scripted_server.h"
-#include "testsupport/ui_capture.h"
 
 using namespace cv::client;
 using namespace cv::client::test;
 
 namespace {
-
-const QDateTime kNow(QDate(2025, 3, 5), QTime(7, 9));
 
 // The labels' stock (mm): ABO/Rh and autologous, expiration date, product.
 constexpr double kAboWidth = 43.2, kAboHeight = 76.2;
@@ -53,14 +47,7 @@ class CodabarEdgesTest : public QObject {
     Q_OBJECT
 
 private:
-    ScriptedServer server_;
-    cv::client::test::UiCapture ui_;
-    cv::test::DemoSite site_;
-    int jobs_ = 0;
-
-    std::vector<std::string> printAndCheck(TLabelPrintFrame &w, double width, double height) {
-        return printAndCheckEdges(w, width, height, site_, ui_, jobs_);
-    }
+    EdgeSite edges_;
 
     // Every shipped blood type on the ABO/Rh label in the date form of
     // button `form` (0 standard, 2 long date, day first).
@@ -74,29 +61,16 @@ private:
         std::string failed;
         for (int i = 0; i < w->cbBloodType->count(); ++i) {
             chooseItem(w->cbBloodType, i);
-            const auto out = printAndCheck(*w, kAboWidth, kAboHeight);
+            const auto out = edges_.print(*w, kAboWidth, kAboHeight);
             if (!out.empty()) failed += w->cbBloodType->itemText(i).toStdString() + ":\n" + joinedLines(out);
         }
         QVERIFY2(failed.empty(), failed.c_str());
     }
 
 private slots:
-    void initTestCase() {
-        ui_.install();
-        labelClock() = [] { return kNow; };
-        gClientDir = u"" CV_SOURCE_DIR "/client";
-        QVERIFY(std::filesystem::exists(cv::test::kNodeModules / "zpl-renderer-js" / "package.json"));
-        QVERIFY(site_.start("codabaredges"));
-        QVERIFY(site_.logIn());
-    }
-    void cleanupTestCase() {
-        site_.stop();
-        server_.useFromClient();
-    }
-    void init() {
-        ui_.clear();
-        gMenuSet = std::u16string(127, u'0');
-    }
+    void initTestCase() { QVERIFY(edges_.start("codabaredges")); }
+    void cleanupTestCase() { edges_.stop(); }
+    void init() { edges_.beforeEach(); }
 
     void aboStandardFormEveryBloodType() { everyBloodTypeInForm(0); }
     void aboLongDateFormEveryBloodType() { everyBloodTypeInForm(2); }
@@ -110,7 +84,7 @@ private slots:
         typeInto(a->edtPatientID, QStringLiteral("1234567"));
         typeInto(a->edtHospital, QStringLiteral("MEMORIAL HOSPITAL"));
         longLicensee(*a->licensee);
-        const auto out = printAndCheck(*w, kAboWidth, kAboHeight);
+        const auto out = edges_.print(*w, kAboWidth, kAboHeight);
         QVERIFY2(out.empty(), joinedLines(out).c_str());
     }
 
@@ -130,7 +104,7 @@ private slots:
                 click(w.chkBx4DigitYear);
                 QCOMPARE(w.edtEyeReadExpDate->text(), QStringLiteral("14:30 05-Mar-2025"));
             }
-            const auto out = printAndCheck(w, kExpWidth, kExpHeight);
+            const auto out = edges_.print(w, kExpWidth, kExpHeight);
             QVERIFY2(out.empty(), joinedLines(out).c_str());
         }
     }
@@ -141,7 +115,7 @@ private slots:
         typeInto(field(*w, "edtAttribute1"), QStringLiteral("CPD"));
         typeInto(field(*w, "edtAttribute2"), QStringLiteral("LEUKOCYTES REDUCED"));
         typeInto(field(*w, "edtInformation2"), QStringLiteral("From 450 mL CPD Whole Blood"));
-        const auto out = printAndCheck(*w, kProdWidth, kProdHeight);
+        const auto out = edges_.print(*w, kProdWidth, kProdHeight);
         QVERIFY2(out.empty(), joinedLines(out).c_str());
     }
 };

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "client/labels/label_print_frame.h"
+#include "client/link/session.h"
 #include "common/zebra_font.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/operator_input.h"
 #include "testsupport/render_helpers.h"
+#include "testsupport/scripted_server.h"
 #include "testsupport/ui_capture.h"
 
 namespace cv::client::test {
@@ -47,5 +49,38 @@ inline std::vector<std::string> printAndCheckEdges(TLabelPrintFrame &w, double w
         std::fprintf(stderr, "job %d nearer an edge:\n%s%s\n", jobs, joinedLines(out).c_str(), job.c_str());
     return out;
 }
+
+// The demo installation a test program's label windows print on, on a
+// fixed clock (2025-03-05 07:09): start() in initTestCase, beforeEach() in
+// init, stop() in cleanupTestCase.
+class EdgeSite {
+public:
+    [[nodiscard]] bool start(const std::string &tag) {
+        ui_.install();
+        labelClock() = [] { return QDateTime(QDate(2025, 3, 5), QTime(7, 9)); };
+        gClientDir = u"" CV_SOURCE_DIR "/client";
+        return std::filesystem::exists(cv::test::kNodeModules / "zpl-renderer-js" / "package.json") &&
+               site_.start(tag) && site_.logIn();
+    }
+    void beforeEach() {
+        ui_.clear();
+        gMenuSet = std::u16string(127, u'0');
+    }
+    void stop() {
+        site_.stop();
+        server_.useFromClient();
+    }
+    // Print of w, whose label is width x height mm, checked as
+    // printAndCheckEdges does.
+    std::vector<std::string> print(TLabelPrintFrame &w, double width, double height) {
+        return printAndCheckEdges(w, width, height, site_, ui_, jobs_);
+    }
+
+private:
+    ScriptedServer server_;
+    UiCapture ui_;
+    cv::test::DemoSite site_;
+    int jobs_ = 0;
+};
 
 }  // namespace cv::client::test
