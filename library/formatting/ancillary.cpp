@@ -35,22 +35,22 @@ struct Element {
     const char *text;
 };
 constexpr Element kCaptions[] = {
-    {0.1, 0.5, "~CB63.5~CW2~CH2~CP.2{INTENDED RECIPIENT INFORMATION}~CE"},
+    {1.0, 0.5, "~CB61.4~CW2~CH2~CP.2{INTENDED RECIPIENT INFORMATION}~CE"},
     {21, 4.5, "~CW1.3~CH1.5~CP.1{Patient}"},
     {26.6, 6, "~HL33,.25"},
-    {0.1, 7.8, "{WB}"},
+    {1.0, 7.8, "{WB}"},
     {9.5, 7.8, "{Irrad}"},
     {21, 7.8, "{ID Number}"},
     {4, 9.2, "~HL3,.25"},
     {14, 9.2, "~HL3,.25"},
     {29.5, 9.2, "~HL30.5,.25"},
-    {0.1, 11, "{RBC}"},
+    {1.0, 11, "{RBC}"},
     {9.5, 11, "{LKORED}"},
     {21, 11, "{Hospital}"},
     {4, 12.6, "~HL3,.25"},
     {17, 12.6, "~HL3,.25"},
     {27.5, 12.6, "~HL32.5,.25"},
-    {0.1, 14.1, "{FFP}"},
+    {1.0, 14.1, "{FFP}"},
     {9.5, 14.1, "{Other}"},
     {19, 14.1, "{Birthdate}"},
     {40, 14.1, "{Collected}"},
@@ -58,12 +58,12 @@ constexpr Element kCaptions[] = {
     {15, 15.5, "~HL3,.25"},
     {26.5, 15.5, "~HL12.5,.25"},
     {47.5, 15.5, "~HL12.5,.25"},
-    {0.1, 16.8, "{PLT}"},
+    {1.0, 16.8, "{PLT}"},
     {4, 18.4, "~HL3,.25"},
     {9.5, 18.4, "~HL27,.25"},
 };
 constexpr Element kCaptionsAfterChoices[] = {
-    {0.1, 19.6, "{CRYO}"},
+    {1.0, 19.6, "{CRYO}"},
     {10.5, 19.6, "{Blood relative:Yes}"},
     {28.2, 19.6, "{No}"},
     {6, 21, "~CP.2~HL3,.25"},
@@ -78,17 +78,25 @@ int FmtInst(double X, double Y, int rotation, int quantity, PilfLineList &lines,
             const InstructionStruct &rec) {
     LineWriter out(lines, index);
     out.origin(rotation, X, Y);
-    const double x = 0.1;
+    // A millimetre inside the left edge; a centred text in a block as far
+    // inside the right one, a left-aligned line narrowed to end inside it.
+    const double x = kLabelEdgeMargin;
     double y = 0.1;
     const std::string heading = recordText(rec.Inst[0].Value);
     if (!heading.empty()) {
-        out.put("~RX" + fmtF(x) + "~CW3~CH4~CP.3~CB50~RY" + fmtF(y) + "{" + pilfText(heading) + "}");
+        out.put("~RX" + fmtF(x) + "~CW3~CH4~CP.3~CB48.2~RY" + fmtF(y) + "{" + pilfText(heading) + "}");
     }
     y += 4.0 + 1.4;
-    out.put(rec.Just == 0 ? "~CW2.3~CH3~CP.2~CE" : "~CW2.3~CH3~CP.2~CE~CB50");
+    constexpr double kLineWidth = 2.3;
+    out.put(rec.Just == 0 ? "~CW2.3~CH3~CP.2~CE" : "~CW2.3~CH3~CP.2~CE~CB48.2");
     for (int i = 1; i <= 10; ++i) {
         const std::string text = recordText(rec.Inst[i].Value);
-        if (!text.empty()) out.put("~RX" + fmtF(x) + "~RY" + fmtF(y) + "{" + pilfText(text) + "}");
+        const double w = rec.Just == 0 ? charWidthToFit(kInstructionWidth - X - x, kLineWidth, text) : kLineWidth;
+        if (w < kLineWidth) {
+            out.put("~RX" + fmtF(x) + "~RY" + fmtF(y) + "~CW" + fmtF(w) + "{" + pilfText(text) + "}~CW2.3");
+        } else if (!text.empty()) {
+            out.put("~RX" + fmtF(x) + "~RY" + fmtF(y) + "{" + pilfText(text) + "}");
+        }
         y += 3.0 + 1.4;
     }
     out.put((rec.Just != 0 ? "~CE~PN" : "~PN") + std::to_string(quantity) + "~FE");

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/number_format.h"
+#include "common/zebra_font.h"
 #include "library/storage/result_codes.h"
 
 namespace cv {
@@ -35,6 +36,11 @@ std::string recordText(const char *field, std::size_t size) {
 
 std::string fmtF(double value) { return formatFixed(value, 2); }
 std::string fmtG(double value) { return formatGeneral(value); }
+
+double charWidthToFit(double room, double charWidth, std::string_view text) {
+    const double width = room - kLabelEdgeMargin - kFitReserve;
+    return zebraTextWidth(charWidth, text) > width ? zebraFitCharWidth(width, charWidth, text) : charWidth;
+}
 
 void LineWriter::put(std::string line) {
     if (full_ || !lines_.put(index_, std::move(line))) full_ = true;

@@ -40,6 +40,18 @@ std::string recordText(const char (&field)[N]) {
 std::string fmtF(double value);
 std::string fmtG(double value);
 
+// The margin (mm) every label keeps clear at its edges, and what a fitted
+// text keeps more: the printers draw a character a few dots right of its
+// field's origin.
+inline constexpr double kLabelEdgeMargin = 1.0;
+inline constexpr double kFitReserve = 0.6;
+
+// The character width (mm) of a left-aligned text that starts `room` mm
+// before the label's right edge: charWidth, narrowed by the Zebra font's
+// widths when the text would come nearer that edge than the margin (and
+// kFitReserve).
+double charWidthToFit(double room, double charWidth, std::string_view text);
+
 // Where a formatter writes its block: its origin (mm) and rotation, the
 // quantity of its "~PN" line, and the line list with the running index.
 struct FormatterPlace {

@@ -27,10 +27,14 @@ constexpr std::array<const char *, 25> kGroupTexts = {
 };
 constexpr int kStandardDonationColumn = 0;
 
+// The card's texts are centred in a block from 1 mm, 83.2 mm wide (a
+// millimetre inside both edges, fitted to it by the printer font's widths);
+// its rules run from 1 mm to 82.1 mm, the donor's lines start at 1 mm.
+constexpr const char *kCentredBlock = "~CB83.2";
 std::string centred(double y, const std::string &text) {
-    return "~RY" + fmtG(y) + "~CB85.0~CH2.5~CW2.0{" + pilfText(text) + "}";
+    return "~RX1.0~RY" + fmtG(y) + kCentredBlock + "~CH2.5~CW2.0{" + pilfText(text) + "}";
 }
-std::string rule(double y) { return "~RY" + fmtG(y) + "~HL82.0,0.32"; }
+std::string rule(double y) { return "~RX1.0~RY" + fmtG(y) + "~HL81.1,0.32"; }
 std::string donorLine(double y, const std::string &text) {
     return "~RY" + fmtG(y) + "~CH2.4~CW1.6{" + pilfText(text) + "}";
 }
@@ -58,10 +62,10 @@ int FmtCard(double X, double Y, int rotation, int quantity, PilfLineList &lines,
     LineWriter out(lines, index);
     out.origin(rotation, X, Y);
     double y = 4;
-    bool blockOpen = false;  // a "~CB85.0" line is waiting for its "~CE"
+    bool blockOpen = false;  // a centred line is waiting for its "~CE"
     const std::string title = recordText(card.Title);
     if (!title.empty()) {
-        out.put("~RX0.1~RY" + fmtG(y) + "~CB85.0~CP0.24~CH3.5~CW2.5{" + pilfText(title) + "}");
+        out.put("~RX1.0~RY" + fmtG(y) + kCentredBlock + "~CP0.24~CH3.5~CW2.5{" + pilfText(title) + "}");
         y += 4.5;
         blockOpen = true;
     }
@@ -112,9 +116,8 @@ int FmtCard(double X, double Y, int rotation, int quantity, PilfLineList &lines,
         out.put(eyeReadable(right + 6, kGroupTexts[static_cast<std::size_t>(group)]));
     }
 
-    out.put("~RX0.1~RY" + fmtG(45) + "~HL82.0,0.32");
-    const std::string footing = recordText(card.Footing);
-    if (!footing.empty()) out.put("~RY" + fmtG(45.5) + "~CB85.0~CH2.5~CW2.0{" + pilfText(footing) + "}~CE");
+    out.put(rule(45));
+    if (const std::string footing = recordText(card.Footing); !footing.empty()) out.put(centred(45.5, footing) + "~CE");
     out.quantity(quantity);
     return out.result();
 }

@@ -80,7 +80,7 @@ private slots:
         QVERIFY(dialog);
         auto *w = static_cast<TcbABORhDateTime *>(dialog.get());
         // The expiry header's rule, and the one under a block.
-        const std::string rule = "^GB516,";
+        const std::string rule = "^GB492,";
         QCOMPARE(w->cbBloodType->count(), int(std::size(expected)));
         for (int i = 0; i < w->cbBloodType->count(); ++i) {
             const auto &e = expected[i];

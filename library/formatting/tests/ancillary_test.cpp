@@ -53,8 +53,8 @@ TEST(Instruction, CentredLabel) {
     setField(r.Inst[0].Value, "CAUTION");
     setField(r.Inst[1].Value, "Store at 1-6 C");
     r.Just = 1;
-    EXPECT_EQ(inst(r, 1).lines, (Lines{"~FB", "~RT0~AO0.00,1.00", "~RX0.10~CW3~CH4~CP.3~CB50~RY0.10{CAUTION}",
-                                       "~CW2.3~CH3~CP.2~CE~CB50", "~RX0.10~RY5.50{Store at 1-6 C}", "~CE~PN1~FE"}));
+    EXPECT_EQ(inst(r, 1).lines, (Lines{"~FB", "~RT0~AO0.00,1.00", "~RX1.00~CW3~CH4~CP.3~CB48.2~RY0.10{CAUTION}",
+                                       "~CW2.3~CH3~CP.2~CE~CB48.2", "~RX1.00~RY5.50{Store at 1-6 C}", "~CE~PN1~FE"}));
 }
 
 TEST(Instruction, PositionsHeadingAndAlignment) {
@@ -63,8 +63,8 @@ TEST(Instruction, PositionsHeadingAndAlignment) {
     setField(r.Inst[2].Value, "second place");
     setField(r.Inst[10].Value, "last}~FE");
     const Result out = inst(r, 0);
-    EXPECT_EQ(out.lines, (Lines{"~FB", "~RT0~AO0.00,1.00", "~CW2.3~CH3~CP.2~CE", "~RX0.10~RY9.90{second place}",
-                                "~RX0.10~RY45.10{last\\}\\~FE}", "~PN0~FE"}));
+    EXPECT_EQ(out.lines, (Lines{"~FB", "~RT0~AO0.00,1.00", "~CW2.3~CH3~CP.2~CE", "~RX1.00~RY9.90{second place}",
+                                "~RX1.00~RY45.10{last\\}\\~FE}", "~PN0~FE"}));
 }
 
 Result iri(const IntndRcpntInfoStruct &r) {
@@ -81,7 +81,7 @@ TEST(IntendedRecipient, MarksAndDonationType) {
     const Result out = iri(r);
     ASSERT_EQ(out.rc, kOk);
     EXPECT_EQ(out.lines[1], "~AO0.00,1.00~RT0");
-    EXPECT_EQ(out.lines[2], "~RX0.10~RY1.50~CB63.5~CW2~CH2~CP.2{INTENDED RECIPIENT INFORMATION}~CE");
+    EXPECT_EQ(out.lines[2], "~RX1.00~RY1.50~CB61.4~CW2~CH2~CP.2{INTENDED RECIPIENT INFORMATION}~CE");
     EXPECT_TRUE(has(out.lines, "~RX4.50~RY11.80~CW1.6~CH1.8{X}"));
     EXPECT_TRUE(has(out.lines, "~RX15.00~RY8.60~CW1.6~CH1.8{X}"));
     EXPECT_TRUE(has(out.lines, "~RX31.50~RY20.30~CW1.6~CH1.8{X}"));

@@ -71,13 +71,13 @@ TEST(CodabarABO, GoldenLabel) {
     const Lines expected = {
         "~FB",
         "~AO0.10,0.10~RT0",
-        "~RX1.0~RY1.0~CH2.5~CW1.5~CP.2{EXPIRES}~RY10.0~RX0.0~HL43.0,0.3",
+        "~RX1.0~RY1.0~CH2.5~CW1.5~CP.2{EXPIRES}~RY10.0~RX1.0~HL41.0,0.3",
         "~RX1.0~RY4.3~CH2.0~CW1.5~CP.2{5 MAR 2024}",
         "~RX17.0~RY1.0~BSCODABAR~BR.5~BW.25~BH7.5(A030524C)",
         "~RX1.0~RY7.0~CH2.0~CW1.5~CP.2{14:30}",
-        "~RX1.4~RY11.0~GS2",
-        "~RX.0~RY46.5~HL43.0,0.3",
-        "~RX.1~RY47.50~CH1.8~CW1.2~CP.2~CB42.5",
+        "~RX3.0~RY11.0~GS2",
+        "~RX1.0~RY46.5~HL41.0,0.3",
+        "~RX1.0~RY47.50~CH1.8~CW1.2~CP.2~CB40.7",
         "{REGIONAL}",
         "~RY49.80{BLOOD CENTER}",
         "~RY52.10{SPRINGFIELD, IL 62701}",
@@ -104,10 +104,10 @@ TEST(CodabarABO, BloodTypeBlocksAndRules) {
         bool rule;
     };
     const Case cases[] = {
-        {"3", "~RX1.4~RY11.0~GS3", false},
-        {"4", "~RX1.4~RY11.0~GS4", true},
-        {"1", "~RX1.4~RY11.0~GS1", false},
-        {"8", "~RX1.4~RY11.0~GS8", true},
+        {"3", "~RX3.0~RY11.0~GS3", false},
+        {"4", "~RX3.0~RY11.0~GS4", true},
+        {"1", "~RX3.0~RY11.0~GS1", false},
+        {"8", "~RX3.0~RY11.0~GS8", true},
         {"15", "~RX2~RY11.0~BSCODABAR~BR.5~BW.25~BH10(D550B)~RX18~RY12~CH25~CW20{O}", true},
         {"18", "~RX2~RY11.0~BSCODABAR~BR.5~BW.25~BH10(D880B)~RX18~RY12~CH25~CW10{AB}", true},
         {"0", nullptr, false},
@@ -119,12 +119,12 @@ TEST(CodabarABO, BloodTypeBlocksAndRules) {
         setField(r.ABO_Rh, c.code);
         const Composed out = abo(r);
         ASSERT_EQ(out.result, kOk) << c.code;
-        EXPECT_EQ(out.lines[6] == "~RX.0~RY46.5~HL43.0,0.3" || out.lines[7] == "~RX.0~RY46.5~HL43.0,0.3", c.rule)
+        EXPECT_EQ(out.lines[6] == "~RX1.0~RY46.5~HL41.0,0.3" || out.lines[7] == "~RX1.0~RY46.5~HL41.0,0.3", c.rule)
             << c.code;
         if (c.block) {
             EXPECT_EQ(out.lines[6], c.block) << c.code;
         } else {
-            EXPECT_EQ(out.lines[6], "~RX.1~RY47.50~CH1.8~CW1.2~CP.2~CB42.5") << c.code;
+            EXPECT_EQ(out.lines[6], "~RX1.0~RY47.50~CH1.8~CW1.2~CP.2~CB40.7") << c.code;
         }
     }
     // Every special block is one line ending where the table ends it.
@@ -133,7 +133,7 @@ TEST(CodabarABO, BloodTypeBlocksAndRules) {
         setField(r.ABO_Rh, std::to_string(code));
         const Composed out = abo(r);
         EXPECT_EQ(out.lines[6].rfind("~RX", 0), 0u);
-        EXPECT_EQ(out.lines[7], "~RX.0~RY46.5~HL43.0,0.3");
+        EXPECT_EQ(out.lines[7], "~RX1.0~RY46.5~HL41.0,0.3");
     }
 }
 
@@ -142,9 +142,9 @@ TEST(CodabarABO, DateBarCodes) {
     // Long-date form: four-digit year, month or day first.
     Composed c = abo(r, 1, CodabarABOForm::kLongDate, true);
     EXPECT_TRUE(has(c.lines, "~RX14.0~RY1.0~BSCODABAR~BR.5~BW.25~BH7.5(A05032024C)"));
-    EXPECT_TRUE(has(c.lines, "~RX0~RY1.0~CH2.5~CW1.5~CP.2{EXPIRES}~RY10.0~RX0.0~HL43.0,0.3"));
-    EXPECT_TRUE(has(c.lines, "~RX0~RY4.3~CH2.0~CW1.5~CP.2{5 MAR 2024}"));
-    EXPECT_TRUE(has(c.lines, "~RX0~RY7.0~CH2.0~CW1.5~CP.2{14:30}"));
+    EXPECT_TRUE(has(c.lines, "~RX1.0~RY1.0~CH2.5~CW1.5~CP.2{EXPIRES}~RY10.0~RX1.0~HL41.0,0.3"));
+    EXPECT_TRUE(has(c.lines, "~RX1.0~RY4.3~CH2.0~CW1.5~CP.2{5 MAR 2024}"));
+    EXPECT_TRUE(has(c.lines, "~RX1.0~RY7.0~CH2.0~CW1.5~CP.2{14:30}"));
     EXPECT_TRUE(has(c.lines, "~RX.1~RY72~CW1.6~CP.2{Registration # 7654321}~CE"));
     c = abo(r, 1, CodabarABOForm::kLongDate, false);
     EXPECT_TRUE(contains(c.lines, "(A03052024C)"));
@@ -202,8 +202,8 @@ TEST(CodabarABO, LicenseeAndRegistrationPositions) {
     CodabarABOStruct r = aboLabel();
     setField(r.FacName, "COMMUNITY|BLOOD BANK");
     Composed c = abo(r);
-    EXPECT_TRUE(has(c.lines, "~RX.1~RY66~CB43.1~BSCODABAR~BR.5~BW.25~BH7.0(AR76543211B)"));
-    EXPECT_TRUE(has(c.lines, "~RX1.1~RY73.5~CW1.6~CP.2{Registration # 7654321}~CE"));
+    EXPECT_TRUE(has(c.lines, "~RX.1~RY66~CB43.1~BSCODABAR~BR.5~BW.25~BH6.5(AR76543211B)"));
+    EXPECT_TRUE(has(c.lines, "~RX1.1~RY72.7~CW1.6~CP.2{Registration # 7654321}~CE"));
 
     // Without a licensee: the smaller block at 50, the message without a
     // position, the licence number after the facility.
@@ -211,7 +211,7 @@ TEST(CodabarABO, LicenseeAndRegistrationPositions) {
     setField(r.LicName, "");
     setField(r.ProcMsg, "");
     c = abo(r);
-    EXPECT_TRUE(has(c.lines, "~RX.1~RY50.00~CH1.8~CW1.4~CP.2~CB42.5"));
+    EXPECT_TRUE(has(c.lines, "~RX1.0~RY50.00~CH1.8~CW1.4~CP.2~CB40.7"));
     EXPECT_TRUE(has(c.lines, "{}"));  // an empty message still takes its line
     EXPECT_TRUE(has(c.lines, "~RY52.30{COMMUNITY BLOOD BANK}"));
     EXPECT_TRUE(has(c.lines, "~RY54.60{DECATUR, IL 62521}"));
@@ -283,9 +283,9 @@ TEST(CodabarAutABO, FormEntriesTimeAndRegistration) {
     ASSERT_EQ(c.result, kOk);
     EXPECT_TRUE(has(c.lines, "~RX1.0~RY7.0~CH2.0~CW1.5~CP.2{23:58}"));
     EXPECT_TRUE(contains(c.lines, "{COLLECTED ON}~RX21~RY35.5~HL20,.3"));
-    EXPECT_TRUE(has(c.lines, "~CH2~CW2~RX11.5~RY24{DOE, JANE}~RX13.5~RY28.5{O POS}~RX22.5~RY33{01 MAR 2024}"
-                             "~RX15.5~RY37.5{GENERAL}~RX16.5~RY42{P-42}"));
-    EXPECT_TRUE(has(c.lines, "~RX.0~RY46.5~HL43.0,0.3"));
+    EXPECT_TRUE(has(c.lines, "~CH2~RX11.5~RY24~CW2.00{DOE, JANE}~RX13.5~RY28.5~CW2.00{O POS}~RX22.5~RY33~CW2.00{01 MAR 2024}"
+                             "~RX15.5~RY37.5~CW2.00{GENERAL}~RX16.5~RY42~CW2.00{P-42}"));
+    EXPECT_TRUE(has(c.lines, "~RX1.0~RY46.5~HL41.0,0.3"));
     EXPECT_TRUE(has(c.lines, "~RX.1~RY72~CW1.6~CP.2{Registration # 7654321}~CE"));
     EXPECT_TRUE(has(c.lines, "~RX17.0~RY1.0~BSCODABAR~BR.5~BW.25~BH7.5(A030524C)"));
 
@@ -314,10 +314,10 @@ Composed expDate(const char *eye, const char *bar, int qty = 1) {
 TEST(CodabarExpDate, Layouts) {
     EXPECT_EQ(expDate("05 MAR 2024 23:59", "24065", 3).lines,
               (Lines{"~FB", "~AO0.00,0.00~RT0", "~CH2.8~CW2~CP0.3~RX1~RY1{EXPIRES}",
-                     "~RX16~RY0.5~BH4.8~BW0.25~BR0.5~BSCODABAR(A24065C)",
-                     "~RX.1~RY6.5~CB43~CH2~CW2{05 MAR 2024 23:59}~CE", "~PN3~FE"}));
-    EXPECT_EQ(expDate("05 MAR 2024", "").lines[3], "~CH3.45~CW3.45~RX.1~RY4.8~CB38{05 MAR 2024}~CE");
-    EXPECT_EQ(expDate("MAR2024", "").lines[3], "~CH5.00~CW5.00~RX.1~RY4.8~CB38{MAR2024}~CE");
+                     "~RX16~RY1.0~BH4.8~BW0.25~BR0.5~BSCODABAR(A24065C)",
+                     "~RX1.1~RY6.5~CB40.9~CH2~CW2{05 MAR 2024 23:59}~CE", "~PN3~FE"}));
+    EXPECT_EQ(expDate("05 MAR 2024", "").lines[3], "~CH3.45~CW3.45~RX1.0~RY4.8~CB36.2{05 MAR 2024}~CE");
+    EXPECT_EQ(expDate("MAR2024", "").lines[3], "~CH4.20~CW4.20~RX1.0~RY4.8~CB36.2{MAR2024}~CE");
     EXPECT_EQ(expDate("05 MAR 2024", "", 0).lines.back(), "~PN0~FE");
     // A bar-code date that is not a number, and a label with nothing on it.
     EXPECT_EQ(expDate("05 MAR 2024", "24)~PN9").result, 131);
@@ -340,8 +340,8 @@ TEST(CodabarProduct, FittedSizesAndInformationBlock) {
     setField(r.PCode, "04060");
     setField(r.Info1, "Store at 1-6 C");
     EXPECT_EQ(product(r, 0).lines,
-              (Lines{"~FB", "~AO0.00,0.00~RT0", "~RX.0~RY.5~CB58.0~CH4.5~CW3.60~CP0.3{RED BLOOD CELLS}~CE",
-                     "~RX1.0~RY 6.50~CB57.0~CH 3.00~CW 3.00~CP0.3{CPDA-1}~CE",
+              (Lines{"~FB", "~AO0.00,0.00~RT0", "~RX1.0~RY1.0~CB56.0~CH4.5~CW3.60~CP0.3{RED BLOOD CELLS}~CE",
+                     "~RX2.0~RY 6.50~CB55.0~CH 3.00~CW 3.00~CP0.3{CPDA-1}~CE",
                      "~RX32.5~RY14.4~CB21.0~CH2.0~CW1.8~CP0.2{04060}~CE",
                      "~RX30.5~RY16.6~BSCODABAR~BW.25~BH7.5~BR0.5(A0040603B)",
                      "~RX1.0~RY15.95~CH 2.00~CW 2.00~TB26.0~CP0.2{Store at 1-6 C}~TE", "~PN0~FE"}));
@@ -355,9 +355,9 @@ TEST(CodabarProduct, FittedSizesAndInformationBlock) {
     ASSERT_EQ(c.result, kOk);
     // h = 2, Y: 6.5, 9.0, 11.4 -> 13.8; p = 10.2/4 = 2.55, h = 1.785 (just
     // below, so "1.78"), g = 0.765; w = 28/14 = 2 is above h: 1.5 h = 2.68.
-    EXPECT_TRUE(has(c.lines, "~RX1.0~RY 6.50~CB57.0~CH 2.00~CW 3.00~CP0.3{CPDA-1}~CE"));
-    EXPECT_TRUE(has(c.lines, "~RX1.0~RY 9.00~CW 3.00~CB57.0{LEUKOCYTES REDUCED}~CE"));
-    EXPECT_TRUE(has(c.lines, "~RX1.0~RY11.40~CW 3.00~CB57.0{IRRADIATED}~CE"));
+    EXPECT_TRUE(has(c.lines, "~RX2.0~RY 6.50~CB55.0~CH 2.00~CW 3.00~CP0.3{CPDA-1}~CE"));
+    EXPECT_TRUE(has(c.lines, "~RX2.0~RY 9.00~CW 3.00~CB55.0{LEUKOCYTES REDUCED}~CE"));
+    EXPECT_TRUE(has(c.lines, "~RX2.0~RY11.40~CW 3.00~CB55.0{IRRADIATED}~CE"));
     // Y = 13.8 + (12.2 - 2.085*4)/2 = 15.73; Info1 at 15.23, Info4 three
     // places of 2.55 further at 22.88.
     EXPECT_TRUE(has(c.lines, "~RX1.0~RY15.23~CH 1.78~CW 2.68~TB26.0~CP0.2{Store at 1-6 C}~TE"));

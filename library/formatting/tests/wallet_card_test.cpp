@@ -65,14 +65,14 @@ TEST(WalletCard, GoldenCard) {
     const Lines expected = {
         "~FB",
         "~RT0~AO0.00,0.00",
-        "~RX0.1~RY4~CB85.0~CP0.24~CH3.5~CW2.5{DONOR CARD}",
-        "~RY8.5~CB85.0~CH2.5~CW2.0{Thank you}",
-        "~RY12~HL82.0,0.32",
-        "~RY12.5~CB85.0~CH2.5~CW2.0{Community Blood Bank}",
-        "~RY15.7~CB85.0~CH2.5~CW2.0{1 Main St}",
-        "~RY18.9~CB85.0~CH2.5~CW2.0{Decatur IL}",
-        "~RY22.1~CB85.0~CH2.5~CW2.0{Phone: 555-1234     Fax: 555-9999}~CE",
-        "~RY25.6~HL82.0,0.32",
+        "~RX1.0~RY4~CB83.2~CP0.24~CH3.5~CW2.5{DONOR CARD}",
+        "~RX1.0~RY8.5~CB83.2~CH2.5~CW2.0{Thank you}",
+        "~RX1.0~RY12~HL81.1,0.32",
+        "~RX1.0~RY12.5~CB83.2~CH2.5~CW2.0{Community Blood Bank}",
+        "~RX1.0~RY15.7~CB83.2~CH2.5~CW2.0{1 Main St}",
+        "~RX1.0~RY18.9~CB83.2~CH2.5~CW2.0{Decatur IL}",
+        "~RX1.0~RY22.1~CB83.2~CH2.5~CW2.0{Phone: 555-1234     Fax: 555-9999}~CE",
+        "~RX1.0~RY25.6~HL81.1,0.32",
         "~RY26.84~CH2.4~CW1.6{JOHN DOE}",
         "~RY30.04~CH2.4~CW1.6{2 Elm St}",
         "~RY33.24~CH2.4~CW1.6{Decatur IL}",
@@ -81,8 +81,8 @@ TEST(WalletCard, GoldenCard) {
         "~RX43.0~RY32.84~CH2.0~CW2.0~CP0.24{A12345}",
         "~RX43.0~RY35.84~BSCODE128~BH5.5~BW0.16($B=%5100)",
         "~RX43.0~RY41.84~CH2.0~CW2.0~CP0.24{O POS}",
-        "~RX0.1~RY45~HL82.0,0.32",
-        "~RY45.5~CB85.0~CH2.5~CW2.0{Carry this card}~CE",
+        "~RX1.0~RY45~HL81.1,0.32",
+        "~RX1.0~RY45.5~CB83.2~CH2.5~CW2.0{Carry this card}~CE",
         "~PN1~FE",
     };
     EXPECT_EQ(r.lines, expected);
@@ -104,8 +104,8 @@ TEST(WalletCard, HeaderBlockClosedWithoutTelephoneNumbers) {
     setField(c.card.TelNbr2, "");
     const Result r = card(c);
     ASSERT_EQ(r.rc, kOk);
-    EXPECT_EQ(r.lines[7], "~RY18.9~CB85.0~CH2.5~CW2.0{Decatur IL}~CE");
-    EXPECT_EQ(r.lines[8], "~RY22.1~HL82.0,0.32");
+    EXPECT_EQ(r.lines[7], "~RX1.0~RY18.9~CB83.2~CH2.5~CW2.0{Decatur IL}~CE");
+    EXPECT_EQ(r.lines[8], "~RX1.0~RY22.1~HL81.1,0.32");
     EXPECT_EQ(r.lines[9], "~RY23.34~CH2.4~CW1.6{JOHN DOE}");
     // Read as the translators read it: no text after the header is centred.
     bool centred = false;
@@ -122,8 +122,8 @@ TEST(WalletCard, HeaderBlockClosedWithoutTelephoneNumbers) {
     Card bare;
     setField(bare.donor.Name, "X");
     const Result b = card(bare);
-    EXPECT_EQ(b.lines[2], "~RY4~HL82.0,0.32");
-    EXPECT_EQ(b.lines[3], "~RY4.5~HL82.0,0.32");
+    EXPECT_EQ(b.lines[2], "~RX1.0~RY4~HL81.1,0.32");
+    EXPECT_EQ(b.lines[3], "~RX1.0~RY4.5~HL81.1,0.32");
 }
 
 TEST(WalletCard, TelephoneAndHeaderEdges) {
@@ -134,16 +134,16 @@ TEST(WalletCard, TelephoneAndHeaderEdges) {
     setField(c.card.TelNbr2, "");
     setField(c.card.TelNbr1, "1234");
     const Result r = card(c);
-    EXPECT_EQ(r.lines[2], "~RY4~HL82.0,0.32");
-    EXPECT_EQ(r.lines[6], "~RY14.1~CB85.0~CH2.5~CW2.0{Phone: 1234     }~CE");
+    EXPECT_EQ(r.lines[2], "~RX1.0~RY4~HL81.1,0.32");
+    EXPECT_EQ(r.lines[6], "~RX1.0~RY14.1~CB83.2~CH2.5~CW2.0{Phone: 1234     }~CE");
 
     Card t;
     setField(t.card.Title, "DONOR CARD");
     const Result title = card(t);
     // The block the title opened ends after the rule that follows it.
-    EXPECT_EQ(title.lines[2], "~RX0.1~RY4~CB85.0~CP0.24~CH3.5~CW2.5{DONOR CARD}");
-    EXPECT_EQ(title.lines[3], "~RY8.5~HL82.0,0.32~CE");
-    EXPECT_EQ(title.lines[4], "~RY9~HL82.0,0.32");
+    EXPECT_EQ(title.lines[2], "~RX1.0~RY4~CB83.2~CP0.24~CH3.5~CW2.5{DONOR CARD}");
+    EXPECT_EQ(title.lines[3], "~RX1.0~RY8.5~HL81.1,0.32~CE");
+    EXPECT_EQ(title.lines[4], "~RX1.0~RY9~HL81.1,0.32");
 }
 
 TEST(WalletCard, BloodGroupsAndDonorID) {
@@ -172,7 +172,7 @@ TEST(WalletCard, BloodGroupsAndDonorID) {
             EXPECT_EQ(r.lines[14], std::string("~RX43.0~RY26.84~BSCODE128~BH5.5~BW0.16") + k.data) << k.bldTyp;
             EXPECT_EQ(r.lines[15], std::string("~RX43.0~RY32.84~CH2.0~CW2.0~CP0.24") + k.text) << k.bldTyp;
         } else {
-            EXPECT_EQ(r.lines[14], "~RX0.1~RY45~HL82.0,0.32") << k.bldTyp;
+            EXPECT_EQ(r.lines[14], "~RX1.0~RY45~HL81.1,0.32") << k.bldTyp;
         }
     }
 
@@ -191,7 +191,7 @@ TEST(WalletCard, BloodGroupsAndDonorID) {
 
 TEST(WalletCard, NoQuantityLineForZeroLabels) {
     const Result r = card(fullCard(), 0);
-    EXPECT_EQ(r.lines.back(), "~RY45.5~CB85.0~CH2.5~CW2.0{Carry this card}~CE");
+    EXPECT_EQ(r.lines.back(), "~RX1.0~RY45.5~CB83.2~CH2.5~CW2.0{Carry this card}~CE");
 }
 
 }  // namespace
