@@ -97,8 +97,16 @@ QString waitForFrame(QWidget &window) {
     }
     if (frame.isEmpty()) return QStringLiteral("no window manager framed it");
     const QRect room = roomOnServer(window);
-    if (room.contains(frame)) return settled ? QString() : QStringLiteral("Qt never held its frame where it is");
-    return QStringLiteral("its frame on the screen, title bar included, ") + frameOutside(frame, room);
+    // Where Qt holds it, when that never became the server's place.
+    const QRect qt = window.geometry();
+    const QString held = settled ? QString()
+                                 : QStringLiteral(" (Qt holds its inside %1x%2 at %3,%4 of its own pixels)")
+                                       .arg(qt.width())
+                                       .arg(qt.height())
+                                       .arg(qt.x())
+                                       .arg(qt.y());
+    if (room.contains(frame)) return settled ? QString() : QStringLiteral("Qt never held its frame where it is") + held;
+    return QStringLiteral("its frame on the screen, title bar included, ") + frameOutside(frame, room) + held;
 }
 
 // Where the pictures go; with checkLayout every window drawn is also

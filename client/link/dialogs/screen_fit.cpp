@@ -39,10 +39,15 @@ bool keptOnScreen(const QWidget *w) {
 // window manager has not framed the window (or frames none).  Asked each
 // time: Qt reads them only at a move of the window, so that a frame that
 // came late stays unknown to it until the next move.
-std::optional<QMargins> extentsOnServer(const QWidget *w) {
+xcb_connection_t *xConnection(const QWidget *w) {
     auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t *c = x11 ? x11->connection() : nullptr;
-    if (!c || !w->testAttribute(Qt::WA_WState_Created)) return std::nullopt;
+    return c && w->testAttribute(Qt::WA_WState_Created) ? c : nullptr;
+}
+
+std::optional<QMargins> extentsOnServer(const QWidget *w) {
+    xcb_connection_t *c = xConnection(w);
+    if (!c) return std::nullopt;
     static const xcb_atom_t extents = [c] {
         static const char name[] = "_NET_FRAME_EXTENTS";
         xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
@@ -60,6 +65,31 @@ std::optional<QMargins> extentsOnServer(const QWidget *w) {
     }
     free(r);
     return out;
+}
+
+// Whether the X server has the window's inside where and as large as Qt
+// holds it (within Qt's rounding to its own pixels); true where there is no
+// server to ask.
+// A window manager may leave a window where it was before a request Qt
+// made while it was busy framing it, and Qt, having asked, believes it
+// moved.
+bool whereQtHoldsIt(const QWidget *w) {
+    xcb_connection_t *c = xConnection(w);
+    if (!c) return true;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_translate_coordinates_reply_t *r =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, xcb_window_t(w->winId()), root, 0, 0), nullptr);
+    if (!r) return true;
+    const qreal ratio = w->devicePixelRatioF();
+    const QPoint onServer(qRound(r->dst_x / ratio), qRound(r->dst_y / ratio));
+    free(r);
+    const QPoint off = onServer - w->geometry().topLeft();
+    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(w->winId())), nullptr);
+    if (!g) return true;
+    const QSize size(qRound(g->width / ratio), qRound(g->height / ratio));
+    free(g);
+    return std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1 && std::abs(size.width() - w->width()) <= 1 &&
+           std::abs(size.height() - w->height()) <= 1;
 }
 
 // The frame around the window's inside, as the window manager draws it
@@ -259,14 +289,22 @@ private:
         // (whoever made it), fits the window again.
         const bool inside = room.contains(w->geometry().marginsAdded(expected));
         const bool moved = cause == Cause::kMove || cause == Cause::kServer;
-        if (moved && (!w->isVisible() || (!newFrame && inside))) return;
+        // Qt believes the window where or as large as the server does not
+        // have it: its place and size are asked again, a few times at most
+        // for each showing.
+        const int asked = w->property(kAskedAgain).toInt();
+        const bool askAgain = cause == Cause::kServer && w->isVisible() && asked < kMostAskedAgain && !whereQtHoldsIt(w);
+        if (askAgain) w->setProperty(kAskedAgain, asked + 1);
+        if (cause == Cause::kShow) w->setProperty(kAskedAgain, 0);
+        if (moved && !askAgain && (!w->isVisible() || (!newFrame && inside))) return;
         QPointer<QWidget> guard(w);
         fitting_ = w;
-        if (newFrame) {
+        if (newFrame || askAgain) {
             // The window manager that framed the window may have placed it
             // by a request made before, where Qt believes it elsewhere: the
             // place Qt holds is asked again (Qt asks nothing for a place it
-            // holds already, so by a step aside and back).
+            // holds already, so by a step aside and back; each request
+            // carries the size too).
             const QRect held = w->geometry();
             w->setGeometry(held.translated(1, 0));
             if (guard) w->setGeometry(held);
@@ -324,6 +362,9 @@ private:
     static constexpr const char *kCentredByRule = "cvCentredByRule";
     // Where the rule placed it last.
     static constexpr const char *kCentredAt = "cvCentredAt";
+    // How often the window's place was asked again since it was shown.
+    static constexpr const char *kAskedAgain = "cvAskedAgain";
+    static constexpr int kMostAskedAgain = 5;
     // A fit is queued behind what the X server told of the window.
     static constexpr const char *kRefitDue = "cvRefitDue";
     // The window being fitted: its own resize is no new growth.
