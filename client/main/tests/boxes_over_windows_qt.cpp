@@ -145,14 +145,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window, cv::test::kGenerousWaitMs));
         QVERIFY(!settledFrame(window).isEmpty());
         moveInto(window, Corner(corner));
-        const QRect parent = settledFrame(window);
-        QVERIFY2(!parent.isEmpty(), "the window never stood where it stays");
-        QVERIFY2(room(window).contains(parent), qPrintable(frameOutside(parent, room(window))));
+        QVERIFY2(!settledFrame(window).isEmpty(), "the window never stood where it stays");
 
-        // Looked at while the box is open, once it stands where it stays.
-        QRect box, space;
+        // Both looked at while the box is open, once each stands where it
+        // stays.
+        QRect box, parent, space;
         NextBox look([&](QMessageBox *shown) {
             box = settledFrame(*shown);
+            parent = settledFrame(window);
             space = room(*shown);
             shown->reject();
         });
@@ -160,6 +160,8 @@ private slots:
         QVERIFY2(look.acted(), qPrintable(look.failure()));
         opener.afterBox();
         QVERIFY2(!box.isEmpty(), "the box never stood where it stays");
+        QVERIFY2(!parent.isEmpty(), "the window never stood where it stays");
+        QVERIFY2(space.contains(parent), qPrintable(frameOutside(parent, space)));
         const QString seen = QStringLiteral("box %1x%2 at %3,%4 over its window %5x%6 at %7,%8")
                                  .arg(box.width())
                                  .arg(box.height())
