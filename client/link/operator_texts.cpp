@@ -83,7 +83,7 @@ std::u16string printResultText(std::u16string_view result, const TStringArray2D 
     if (code == kPrinterBusy)
         return withLine(result, u"The printer " + printerNamed(ports, port) +
                                     u" is busy with other labels: nothing was printed; print the label again in a "
-                                    u"moment.");
+                                    u"moment. If this keeps happening, the printer may be hung: have it looked at.");
     if (code != kPrinterNotAnswering) return std::u16string(result);
     return withLine(result, u"The printer " + printerNamed(ports, port) +
                                 u" does not answer: check that it is switched on and connected, then print again.");

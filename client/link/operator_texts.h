@@ -46,8 +46,9 @@ std::u16string printerNamed(const TStringArray2D &ports, std::u16string_view por
 // A print's result with the printer named (printerNamed) where the operator
 // must go and look: the printer did not answer its connection ("ERR(104)
 // ...": a line below says what to do), it took no job in time ("ERR(705)
-// Printer busy: ...": a line below says that nothing was printed and to
-// print again in a moment), or it took the label without
+// Printer busy: ...": a line below says that nothing was printed, to print
+// again in a moment, and, should it keep happening, to have the printer
+// looked at, which may be hung), or it took the label without
 // confirming it ("ERR(707) Label may have printed: port 5 (127.0.0.1) took
 // ...": the port and address the server names become the printer's name,
 // port and address).  Other results as they are: the box that shows them

@@ -8,6 +8,7 @@
 #include "client/labels/uLabelPrompts.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/idle_timer.h"
+#include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/typing_filter.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
@@ -112,12 +113,23 @@ void PrintPanel::fillPrinters() {
     c_.cbSelectPrinter->setCurrentIndex(-1);
 }
 
+void PrintPanel::keepRoomForPrinters(const TStringArray2D &portList) {
+    QStringList names;
+    for (const auto &name : everyPrinterName(portList)) names << qs(name);
+    keepRoomFor(c_.cbSelectPrinter, names);
+}
+
+void PrintPanel::takePrinters(const TStringArray2D &portList) {
+    keepRoomForPrinters(portList);
+    session_.gPortList = printersOfForm(portList, chosenFormCode());
+}
+
 void PrintPanel::cbSelectLabelChange() {
     restartIdleTimer();
     c_.cbSelectPrinter->clear();
     const QString name = c_.cbSelectLabel->currentText();
     if (c_.cbSelectLabel->currentIndex() < 0) return;
-    session_.gPortList = printersOfForm(GetPortList(), chosenFormCode());
+    takePrinters(GetPortList());
     session_.gPortOffsets = GetPortOffsetList();
     fillPrinters();
     if (showLabelType) showLabelType(name);
@@ -134,7 +146,7 @@ void PrintPanel::cbSelectPrinterChange() {
 
 void PrintPanel::refreshPrinters(const std::u16string &rememberedPort) {
     if (c_.cbSelectLabel->currentIndex() < 0) return;
-    session_.gPortList = printersOfForm(GetPortList(), chosenFormCode());
+    takePrinters(GetPortList());
     if (!session_.gPortList.empty()) session_.gPortOffsets = GetPortOffsetList();
     fillPrinters();
     const std::u16string description =

@@ -58,6 +58,11 @@ public:
     // for the chosen label type, the remembered port chosen again under its
     // description of now.  Without a label type nothing is refreshed.
     void refreshPrinters(const std::u16string &rememberedPort);
+    // The printer list keeps room for every printer of the whole port
+    // list, listed for the chosen label type or not, so that the window
+    // holds its width, and "Print" its place, whichever label type and
+    // printer are chosen.
+    void keepRoomForPrinters(const TStringArray2D &portList);
 
 private:
     // In scan mode the first character of a scan typed into an edit goes
@@ -66,6 +71,8 @@ private:
     void scanModeEdit(QLineEdit *edit, int length);
     void focusScanBoxInScanMode();
     void fillPrinters();
+    // The chosen label type's printers of the whole port list read now.
+    void takePrinters(const TStringArray2D &portList);
     // The label form code of the chosen label type.
     std::u16string chosenFormCode() const;
 

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QPixmap>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -58,6 +57,7 @@
 #include "client/link/dialogs/uConnectionSettings.h"
 #include "client/link/dialogs/uLogIn.h"
 #include "client/link/layout/layout_check.h"
+#include "client/link/layout/server_frame.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
 #include "client/link/operator_texts.h"
@@ -78,63 +78,35 @@ using namespace cv::client;
 
 namespace {
 
-// The output of an X tool run on a window of ours ("xwininfo", "xprop").
-QString xTool(const QString &tool, const QWidget &window, const QStringList &more = {}) {
-    QProcess p;
-    p.start(tool, QStringList{QStringLiteral("-id"), QString::number(window.winId())} + more);
-    if (!p.waitForFinished(60000)) return {};
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
-
-// The window's frame as the X server holds it, the window manager's title
-// bar and borders included, in the screen's pixels; empty until the window
-// manager has framed the window.  Asked of the server, not of Qt, which
-// learns of a frame only with the window's next move.
-QRect frameOnServer(const QWidget &window) {
-    const QRegularExpressionMatch extents =
-        QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"))
-            .match(xTool(QStringLiteral("xprop"), window, {QStringLiteral("_NET_FRAME_EXTENTS")}));
-    if (!extents.hasMatch()) return {};
-    const QString info = xTool(QStringLiteral("xwininfo"), window);
-    auto value = [&info](const char *name) {
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(name))).match(info);
-        return m.hasMatch() ? m.captured(1).toInt() : 0;
-    };
-    if (!info.contains(QStringLiteral("IsViewable"))) return {};
-    const QRect inside(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
-                       value("Height"));
-    // _NET_FRAME_EXTENTS: left, right, top, bottom.
-    return inside.marginsAdded(QMargins(extents.captured(1).toInt(), extents.captured(3).toInt(),
-                                        extents.captured(2).toInt(), extents.captured(4).toInt()));
-}
-
-// The room the window's screen leaves windows, in the screen's pixels.
-QRect roomOnServer(const QWidget &window) {
-    const QRect room = screenRoom(&window);
-    const qreal ratio = window.devicePixelRatioF();
-    return {qRound(room.x() * ratio), qRound(room.y() * ratio), qRound(room.width() * ratio),
-            qRound(room.height() * ratio)};
-}
-
-// Under a window manager, a shown window is looked over once it is framed
-// and its frame lies inside its screen's room, waited for with a generous
-// bound (a busy machine frames slowly); what is wrong then is told.  A
-// widget that is no shown window has no frame to wait for.
+// Under a window manager, a shown window is looked over once the X server
+// says the window manager has framed it and Qt holds it where the server
+// has it (frameSettled), waited for with a generous bound (a busy machine
+// frames slowly): the frame is then where it stays, and is told if it is
+// not inside the screen.  A widget that is no shown window has no frame to
+// wait for.
 QString waitForFrame(QWidget &window) {
     if (!window.isWindow() || !window.isVisible()) return {};
-    const QRect room = roomOnServer(window);
     QRect frame;
-    QDeadlineTimer bound(std::chrono::seconds(60));
+    QDeadlineTimer bound(std::chrono::seconds(120));
+    bool settled = false;
     for (;;) {
         QApplication::processEvents();
-        frame = frameOnServer(window);
-        if (room.contains(frame) || bound.hasExpired()) break;
+        settled = frameSettled(window, &frame);
+        if (settled || bound.hasExpired()) break;
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     if (frame.isEmpty()) return QStringLiteral("no window manager framed it");
-    if (room.contains(frame)) return {};
-    return QStringLiteral("its frame on the screen, title bar included, ") + frameOutside(frame, room);
+    const QRect room = roomOnServer(window);
+    // Where Qt holds it, when that never became the server's place.
+    const QRect qt = window.geometry();
+    const QString held = settled ? QString()
+                                 : QStringLiteral(" (Qt holds its inside %1x%2 at %3,%4 of its own pixels)")
+                                       .arg(qt.width())
+                                       .arg(qt.height())
+                                       .arg(qt.x())
+                                       .arg(qt.y());
+    if (room.contains(frame)) return settled ? QString() : QStringLiteral("Qt never held its frame where it is") + held;
+    return QStringLiteral("its frame on the screen, title bar included, ") + frameOutside(frame, room) + held;
 }
 
 // Where the pictures go; with checkLayout every window drawn is also

@@ -347,7 +347,8 @@ QWidget *TCVSolvaneClientMain::buildLeftPanel() {
     // Each list takes the panel's width, and is never narrower than its
     // longest item: the printers are named for their stock, in names longer
     // than the panel of an 800-pixel window holds, and the window widens for
-    // them (holdWidth).
+    // them (holdWidth), for every printer of the site from the log-in on
+    // (keepRoomForPrinters), so that no choice moves "Print".
     for (QComboBox *list : {cbSelectLabel, cbSelectPrinter}) {
         fitItems(list);
         list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -624,6 +625,7 @@ void TCVSolvaneClientMain::showServerInTitle() {
 }
 
 void TCVSolvaneClientMain::applyRights() {
+    printPanel->keepRoomForPrinters(session.gPortList);
     cbSelectLabel->clear();
     for (const auto &name : offeredLabelTypes(session.gLabelTypes)) cbSelectLabel->addItem(q(name));
     cbSelectLabel->setCurrentIndex(-1);

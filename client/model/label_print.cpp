@@ -221,6 +221,10 @@ TStringArray printerNames(const TStringArray2D &ports) {
     return names;
 }
 
+TStringArray everyPrinterName(const TStringArray2D &portList) {
+    return failedOrEmpty(portList) ? TStringArray{} : printerNames(portList);
+}
+
 std::u16string portOfPrinter(const TStringArray2D &ports, std::u16string_view description) {
     if (description.empty() || failedOrEmpty(ports)) return {};
     return lookUpValue(ports, description, kPortColDescription, kPortColNumber);

@@ -42,6 +42,9 @@ namespace cv::client {
 TStringArray2D printersOfForm(const TStringArray2D &portList, std::u16string_view formCode);
 // The printer descriptions (column 2) of those rows, in port order.
 TStringArray printerNames(const TStringArray2D &ports);
+// Every printer's description of a whole port list, whatever its form
+// code; none of a list that failed.
+TStringArray everyPrinterName(const TStringArray2D &portList);
 // The port number (column 0) of the printer described so, letter case
 // ignored, last match; "" when none.
 std::u16string portOfPrinter(const TStringArray2D &ports, std::u16string_view description);

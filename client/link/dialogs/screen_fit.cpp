@@ -1,7 +1,10 @@
 #include "client/link/dialogs/screen_fit.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QLayout>
 #include <QPointer>
 #include <QScreen>
@@ -10,6 +13,10 @@
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include <xcb/xcb.h>
 
 namespace cv::client {
 
@@ -26,16 +33,83 @@ bool keptOnScreen(const QWidget *w) {
     return !(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
 }
 
-// The frame around the window's inside, as the window manager draws it
-// (none before it has framed the window, nor where none frames windows).
-// At a scale of a fraction (150 %) Qt rounds the frame's sides to its own
-// pixels: each is counted a pixel wider, so that the frame, title bar
-// included, never reaches past the room by a pixel of the screen.
-QMargins frameOf(const QWidget *w) {
-    const QRect frame = w->frameGeometry(), inside = w->geometry();
-    QMargins m(std::max(0, inside.left() - frame.left()), std::max(0, inside.top() - frame.top()),
-               std::max(0, frame.right() - inside.right()), std::max(0, frame.bottom() - inside.bottom()));
+// The frame extents the window manager set on the window
+// (_NET_FRAME_EXTENTS: left, right, top, bottom, in the screen's pixels),
+// asked of the X server; nullopt where there is none to ask, or where the
+// window manager has not framed the window (or frames none).  Asked each
+// time: Qt reads them only at a move of the window, so that a frame that
+// came late stays unknown to it until the next move.
+xcb_connection_t *xConnection(const QWidget *w) {
+    auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    return c && w->testAttribute(Qt::WA_WState_Created) ? c : nullptr;
+}
+
+std::optional<QMargins> extentsOnServer(const QWidget *w) {
+    xcb_connection_t *c = xConnection(w);
+    if (!c) return std::nullopt;
+    static const xcb_atom_t extents = [c] {
+        static const char name[] = "_NET_FRAME_EXTENTS";
+        xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+        const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(r);
+        return atom;
+    }();
+    if (extents == XCB_ATOM_NONE) return std::nullopt;
+    xcb_get_property_reply_t *r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, xcb_window_t(w->winId()), extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    std::optional<QMargins> out;
+    if (r && r->format == 32 && xcb_get_property_value_length(r) == 16) {
+        const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(r));
+        out = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+    }
+    free(r);
+    return out;
+}
+
+// Whether the X server has the window's inside where and as large as Qt
+// holds it (within Qt's rounding to its own pixels); true where there is no
+// server to ask.
+// A window manager may leave a window where it was before a request Qt
+// made while it was busy framing it, and Qt, having asked, believes it
+// moved.
+bool whereQtHoldsIt(const QWidget *w) {
+    xcb_connection_t *c = xConnection(w);
+    if (!c) return true;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_translate_coordinates_reply_t *r =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, xcb_window_t(w->winId()), root, 0, 0), nullptr);
+    if (!r) return true;
     const qreal ratio = w->devicePixelRatioF();
+    const QPoint onServer(qRound(r->dst_x / ratio), qRound(r->dst_y / ratio));
+    free(r);
+    const QPoint off = onServer - w->geometry().topLeft();
+    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(w->winId())), nullptr);
+    if (!g) return true;
+    const QSize size(qRound(g->width / ratio), qRound(g->height / ratio));
+    free(g);
+    return std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1 && std::abs(size.width() - w->width()) <= 1 &&
+           std::abs(size.height() - w->height()) <= 1;
+}
+
+// The frame around the window's inside, as the window manager draws it
+// (none before it has framed the window, nor where none frames windows),
+// in the window's pixels.  At a scale of a fraction each side is counted
+// a pixel wider than Qt's rounding to its own pixels may make it, so that
+// the frame, title bar included, never reaches past the room by a pixel
+// of the screen.
+QMargins frameOf(const QWidget *w) {
+    const qreal ratio = w->devicePixelRatioF();
+    QMargins m;
+    if (const std::optional<QMargins> onServer = extentsOnServer(w)) {
+        const auto logical = [ratio](int side) { return int(std::ceil(side / ratio)); };
+        m = QMargins(logical(onServer->left()), logical(onServer->top()), logical(onServer->right()),
+                     logical(onServer->bottom()));
+    } else {
+        const QRect frame = w->frameGeometry(), inside = w->geometry();
+        m = QMargins(std::max(0, inside.left() - frame.left()), std::max(0, inside.top() - frame.top()),
+                     std::max(0, frame.right() - inside.right()), std::max(0, frame.bottom() - inside.bottom()));
+    }
     if (!m.isNull() && ratio != std::floor(ratio)) m += QMargins(1, 1, 1, 1);
     return m;
 }
@@ -78,6 +152,28 @@ void place(QWidget *w, const QRect &room, const QMargins &margins) {
         w->setGeometry(QRect(QPoint(x + margins.left(), y + margins.top()), w->size()));
 }
 
+// A dialog of a window (a message box, a label window opened from the main
+// window): its frame centred over its window's frame.  Qt's own centring
+// guesses the frame, and a window manager that places a window it was
+// given no place for puts it where it likes (openbox: the screen's top
+// left corner).
+QWidget *ownerOf(const QWidget *w) {
+    if (w->windowType() != Qt::Dialog || !w->parentWidget()) return nullptr;
+    QWidget *owner = w->parentWidget()->window();
+    return owner && owner->isVisible() ? owner : nullptr;
+}
+
+void centreOver(QWidget *w, const QWidget *owner, const QMargins &margins) {
+    const QSize frame = w->size().grownBy(margins);
+    const QPoint centre = owner->frameGeometry().center();
+    const QPoint corner(centre.x() - (frame.width() - 1) / 2, centre.y() - (frame.height() - 1) / 2);
+    const QRect inside(corner + QPoint(margins.left(), margins.top()), w->size());
+    if (inside != w->geometry()) w->setGeometry(inside);
+    // Placed: Qt's own guess does not follow (QDialog centres a dialog
+    // whose place no one set).
+    w->setAttribute(Qt::WA_Moved);
+}
+
 // The lines a scrolling form keeps in sight however low its window.
 constexpr int kFormLinesShown = 6;
 
@@ -104,7 +200,7 @@ private:
     }
 };
 
-class ScreenFit : public QObject {
+class ScreenFit : public QObject, public QAbstractNativeEventFilter {
 public:
     static constexpr const char *kName = "cvScreenFit";
     explicit ScreenFit(QObject *parent) : QObject(parent) { setObjectName(QString::fromLatin1(kName)); }
@@ -116,25 +212,74 @@ public:
         return own.isNull() ? lastFrame_ : own;
     }
 
+    // The frame the window was last fitted with.
+    static QMargins fittedFrame(const QWidget *w) { return w->property(kFrameFitted).value<QMargins>(); }
+
+    // What the X server tells of a window: the window manager framed it
+    // (took it into a frame window, set its frame extents, showed it) or
+    // moved it.  However late that comes, the window is fitted again once
+    // Qt has taken the news in (the fit is queued behind it), so that no
+    // frame stays where a frame counted before it was known put it.
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override {
+        if (eventType != "xcb_generic_event_t") return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        xcb_window_t window = XCB_NONE;
+        switch (event->response_type & 0x7f) {
+        case XCB_REPARENT_NOTIFY: window = reinterpret_cast<const xcb_reparent_notify_event_t *>(event)->window; break;
+        case XCB_MAP_NOTIFY: window = reinterpret_cast<const xcb_map_notify_event_t *>(event)->window; break;
+        case XCB_CONFIGURE_NOTIFY:
+            window = reinterpret_cast<const xcb_configure_notify_event_t *>(event)->window;
+            break;
+        case XCB_PROPERTY_NOTIFY: window = reinterpret_cast<const xcb_property_notify_event_t *>(event)->window; break;
+        default: return false;
+        }
+        QWidget *w = QWidget::find(WId(window));
+        if (!w || !keptOnScreen(w) || w->property(kRefitDue).toBool()) return false;
+        w->setProperty(kRefitDue, true);
+        QMetaObject::invokeMethod(
+            this,
+            [this, guard = QPointer<QWidget>(w)] {
+                if (!guard) return;
+                guard->setProperty(kRefitDue, false);
+                if (guard->isVisible()) fit(guard, Cause::kServer);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         const QEvent::Type type = event->type();
-        if (type != QEvent::Show && type != QEvent::ShowToParent && type != QEvent::Resize && type != QEvent::Move &&
-            type != QEvent::WindowActivate)
-            return false;
+        Cause cause;
+        switch (type) {
+        case QEvent::Show:
+        case QEvent::ShowToParent: cause = Cause::kShow; break;
+        case QEvent::Resize: cause = Cause::kResize; break;
+        case QEvent::Move: cause = Cause::kMove; break;
+        case QEvent::WindowActivate: cause = Cause::kActivate; break;
+        default: return false;
+        }
         if (!watched->isWidgetType()) return false;
         auto *w = static_cast<QWidget *>(watched);
         if (fitting_ == w || !keptOnScreen(w)) return false;
+        fit(w, cause);
+        return false;
+    }
+
+private:
+    enum class Cause { kShow, kResize, kMove, kActivate, kServer };
+
+    void fit(QWidget *w, Cause cause) {
         const QMargins frame = frameOf(w);
         if (!frame.isNull()) lastFrame_ = frame;
         const QRect room = fitRoom(w);
-        if (room.isEmpty()) return false;
+        if (room.isEmpty()) return;
         const QMargins expected = expectedFrame(w);
         const QVariant fitted = w->property(kFrameFitted);
         // The first activation comes once the window manager has mapped
         // the window: taken as its frame's arrival too.
-        const bool firstActive = type == QEvent::WindowActivate && !w->property(kActivated).toBool();
-        if (type == QEvent::WindowActivate && !firstActive) return false;
+        const bool firstActive = cause == Cause::kActivate && !w->property(kActivated).toBool();
+        if (cause == Cause::kActivate && !firstActive) return;
         if (firstActive) w->setProperty(kActivated, true);
         const bool framedAnew = !frame.isNull() && fitted.isValid() && fitted.value<QMargins>() != frame;
         const bool newFrame = w->isVisible() && (framedAnew || firstActive);
@@ -143,36 +288,85 @@ protected:
         // brings a new frame, or that takes the frame out of the room
         // (whoever made it), fits the window again.
         const bool inside = room.contains(w->geometry().marginsAdded(expected));
-        if (type == QEvent::Move && (!w->isVisible() || (!newFrame && inside))) return false;
+        const bool moved = cause == Cause::kMove || cause == Cause::kServer;
+        // Qt believes the window where or as large as the server does not
+        // have it: its place and size are asked again, a few times at most
+        // for each showing.
+        const int asked = w->property(kAskedAgain).toInt();
+        const bool askAgain = cause == Cause::kServer && w->isVisible() && asked < kMostAskedAgain && !whereQtHoldsIt(w);
+        if (askAgain) w->setProperty(kAskedAgain, asked + 1);
+        if (cause == Cause::kShow) w->setProperty(kAskedAgain, 0);
+        if (moved && !askAgain && (!w->isVisible() || (!newFrame && inside))) return;
         QPointer<QWidget> guard(w);
         fitting_ = w;
-        if (newFrame) {
+        if (newFrame || askAgain) {
             // The window manager that framed the window may have placed it
             // by a request made before, where Qt believes it elsewhere: the
             // place Qt holds is asked again (Qt asks nothing for a place it
-            // holds already, so by a step aside and back).
+            // holds already, so by a step aside and back; each request
+            // carries the size too).
             const QRect held = w->geometry();
             w->setGeometry(held.translated(1, 0));
             if (guard) w->setGeometry(held);
         }
-        if (guard && type == QEvent::Show) {
-            // Before a dialog centres itself over its parent (which keeps
-            // a window that fits inside the screen): only its size here.
+        // A dialog of a window opens over it unless the program placed it
+        // itself (a place this rule did not give it).
+        if (cause == Cause::kShow)
+            w->setProperty(kCentredByRule, !w->testAttribute(Qt::WA_Moved) ||
+                                               w->property(kCentredAt).toRect() == w->geometry());
+        const QWidget *owner = w->property(kCentredByRule).toBool() ? ownerOf(w) : nullptr;
+        if (guard && (cause == Cause::kShow || (owner && newFrame && !frame.isNull() && !w->property(kCentred).toBool()))) {
+            // A dialog of a window opens centred over it, once with the
+            // frame counted as expected and again once its own frame is
+            // known; then kept in the room.  Other windows keep their
+            // place when they are shown, until the window manager has
+            // framed them.
             bound(w, room, expected);
-        } else if (guard && (type != QEvent::Resize || w->isVisible())) {
+            if (guard && owner) {
+                centreOver(w, owner, expected);
+                if (guard) place(w, room, expected);
+                if (guard) w->setProperty(kCentredAt, w->geometry());
+                if (guard && !frame.isNull()) w->setProperty(kCentred, true);
+            } else if (guard && cause != Cause::kShow) {
+                place(w, room, expected);
+            }
+        } else if (guard && owner && cause == Cause::kResize &&
+                   (w->property(kCentredAt).toRect().topLeft() - w->geometry().topLeft()).manhattanLength() <= 2) {
+            // A box grows to its text as it shows (and with what is typed
+            // meanwhile): where no one moved it since (but for Qt's
+            // rounding at a scale of a fraction), it stays centred.
+            bound(w, room, expected);
+            if (guard) centreOver(w, owner, expected);
+            if (guard) place(w, room, expected);
+            if (guard) w->setProperty(kCentredAt, w->geometry());
+        } else if (guard && (cause != Cause::kResize || w->isVisible())) {
             bound(w, room, expected);
             if (guard) place(w, room, expected);
         }
-        if (guard) w->setProperty(kFrameFitted, QVariant::fromValue(frame));
+        if (guard) {
+            w->setProperty(kFrameFitted, QVariant::fromValue(frame));
+            // Shown again, a dialog is centred again.
+            if (cause == Cause::kShow && frame.isNull()) w->setProperty(kCentred, false);
+        }
         fitting_ = nullptr;
-        return false;
     }
 
-private:
     // The frame a window was last fitted with (none: not framed then).
     static constexpr const char *kFrameFitted = "cvFrameFitted";
     // Set once the window has been active.
     static constexpr const char *kActivated = "cvActivated";
+    // Set once a dialog has been centred over its window with its own frame.
+    static constexpr const char *kCentred = "cvCentred";
+    // The dialog's place is this rule's: it is centred when shown, and
+    // again once framed.
+    static constexpr const char *kCentredByRule = "cvCentredByRule";
+    // Where the rule placed it last.
+    static constexpr const char *kCentredAt = "cvCentredAt";
+    // How often the window's place was asked again since it was shown.
+    static constexpr const char *kAskedAgain = "cvAskedAgain";
+    static constexpr int kMostAskedAgain = 5;
+    // A fit is queued behind what the X server told of the window.
+    static constexpr const char *kRefitDue = "cvRefitDue";
     // The window being fitted: its own resize is no new growth.
     QWidget *fitting_ = nullptr;
     // The last frame the window manager gave a window: a new window is
@@ -191,8 +385,12 @@ ScreenFit *theRule() {
 void keepWindowsOnScreen() {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || theRule()) return;
-    app->installEventFilter(new ScreenFit(app));
+    auto *rule = new ScreenFit(app);
+    app->installEventFilter(rule);
+    app->installNativeEventFilter(rule);
 }
+
+QMargins frameFitted(const QWidget *window) { return ScreenFit::fittedFrame(window); }
 
 QRect screenRoom(const QWidget *window) {
     const QScreen *screen = window->screen();

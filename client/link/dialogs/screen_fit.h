@@ -5,8 +5,11 @@
 // frames it (its first activation, or a move that brings a new frame) and
 // when a move takes it out, its frame, the window manager's title bar and
 // borders included, is made no larger than that room and moved into it.
-// A window manager frames a window only after it is shown: until then the
-// frame it gave the last window is counted.  A window keeps whatever it
+// A window manager frames a window only after it is shown, late on a busy
+// machine: until then the frame it gave the last window is counted, and
+// once it has (the X server tells, whenever that is) the window is fitted
+// again with its own.  A dialog of a window (a message box, a label
+// window) opens centred over that window, frames counted, inside the room.  A window keeps whatever it
 // holds whole inside that room by itself: a tall form scrolls, a grid of
 // long texts wraps them or scrolls sideways.  The layout check
 // (client/link/layout) reports a window that still does not fit.
@@ -27,6 +30,11 @@ void keepWindowsOnScreen();
 // The room the window's screen leaves windows, in the window's (logical)
 // coordinates: the screen's available geometry.
 QRect screenRoom(const QWidget *window);
+
+// The window manager's frame, title bar included, the rule last fitted the
+// window with, in the window's pixels (each side a pixel wider at a scale
+// of a fraction); none before the window manager framed it.
+QMargins frameFitted(const QWidget *window);
 
 // Brings the window inside its screen's room now: its frame no larger
 // than the room (as far as its least size allows) and wholly inside it.

@@ -289,29 +289,47 @@ void fitToCaption(QPushButton *button, const QStringList &otherCaptions) {
                             2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
 }
 
+namespace {
+
+// The texts a list keeps room for besides its items (keepRoomFor), and the
+// least width it had before fitItems.
+constexpr const char *kRoomFor = "cvRoomFor";
+constexpr const char *kItemsFloor = "cvItemsFloor";
+
+void fitToItems(QComboBox *list) {
+    const QFontMetrics fm = list->fontMetrics();
+    int widest = 0;
+    for (int i = 0; i < list->count(); ++i) widest = std::max(widest, fm.horizontalAdvance(list->itemText(i)));
+    for (const QString &text : list->property(kRoomFor).toStringList())
+        widest = std::max(widest, fm.horizontalAdvance(text));
+    QStyleOptionComboBox opt;
+    opt.initFrom(list);
+    opt.editable = list->isEditable();
+    opt.frame = list->hasFrame();
+    opt.subControls = QStyle::SC_All;
+    // The list draws its text a pixel in from each side of its field.
+    const int width = list->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(widest + 2, fm.height()), list).width();
+    list->setMinimumWidth(std::max(list->property(kItemsFloor).toInt(), width));
+}
+
+}  // namespace
+
 void fitItems(QComboBox *list) {
     list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     // A least width set before stays the floor.
-    const int floor = list->minimumWidth();
-    const auto fit = [list, floor] {
-        const QFontMetrics fm = list->fontMetrics();
-        int widest = 0;
-        for (int i = 0; i < list->count(); ++i) widest = std::max(widest, fm.horizontalAdvance(list->itemText(i)));
-        QStyleOptionComboBox opt;
-        opt.initFrom(list);
-        opt.editable = list->isEditable();
-        opt.frame = list->hasFrame();
-        opt.subControls = QStyle::SC_All;
-        // The list draws its text a pixel in from each side of its field.
-        const int width = list->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(widest + 2, fm.height()), list).width();
-        list->setMinimumWidth(std::max(floor, width));
-    };
+    list->setProperty(kItemsFloor, list->minimumWidth());
+    const auto fit = [list] { fitToItems(list); };
     QAbstractItemModel *model = list->model();
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         QObject::connect(model, signal, list, fit);
     QObject::connect(model, &QAbstractItemModel::modelReset, list, fit);
     QObject::connect(model, &QAbstractItemModel::dataChanged, list, fit);
     fit();
+}
+
+void keepRoomFor(QComboBox *list, const QStringList &texts) {
+    list->setProperty(kRoomFor, texts);
+    fitToItems(list);
 }
 
 void fitColumns(QTableView *grid, GridRoom room) {

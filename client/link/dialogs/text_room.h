@@ -36,6 +36,12 @@ void fitToCaption(QPushButton *button, const QStringList &otherCaptions = {});
 // items change, so that no item it offers is elided when chosen.
 void fitItems(QComboBox *list);
 
+// A list fitted by fitItems keeps room for these texts too, listed now or
+// not: a list whose items change with another choice (the printers of a
+// label type) holds its width, and its window's layout with it, when they
+// are every item it may list.  Replaces the texts given before.
+void keepRoomFor(QComboBox *list, const QStringList &texts);
+
 // What a grid asks of its window's width.
 enum class GridRoom {
     // Room for every column at its least width, cells included (a grid of

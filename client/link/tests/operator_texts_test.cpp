@@ -40,10 +40,12 @@ TEST(PrintResultText, NamesThePrinterWhereTheOperatorMustLook) {
          "and connected, then print again."},
         {"printer busy: nothing was printed", u"ERR(705) Printer busy: port 1 (127.0.0.1)", u"1",
          "ERR(705) Printer busy: port 1 (127.0.0.1)\nThe printer Demo Zebra, ABO/Rh stock (port 1, address "
-         "127.0.0.1) is busy with other labels: nothing was printed; print the label again in a moment."},
+         "127.0.0.1) is busy with other labels: nothing was printed; print the label again in a moment. If this "
+         "keeps happening, the printer may be hung: have it looked at."},
         {"printer busy, a port the list lacks", u"ERR(705) Printer busy: port 9 (10.0.0.9)", u"9",
          "ERR(705) Printer busy: port 9 (10.0.0.9)\nThe printer on port 9 is busy with other labels: nothing was "
-         "printed; print the label again in a moment."},
+         "printed; print the label again in a moment. If this keeps happening, the printer may be hung: have it "
+         "looked at."},
         {"the activity log cannot take the label's record",
          u"ERR(709) Nothing was printed: the activity log cannot take records; the administrator must repair the "
          u"activity log",

@@ -373,7 +373,8 @@ private slots:
         QTest::newRow("printer busy")
             << true
             << "ERR(705) Printer busy: port 4 (127.0.0.9)\nThe printer Zebra D (port 4, address 127.0.0.9) is busy "
-               "with other labels: nothing was printed; print the label again in a moment."
+               "with other labels: nothing was printed; print the label again in a moment. If this keeps happening, "
+               "the printer may be hung: have it looked at."
             << int(BoxKind::kError) << 0L;
     }
     void aPrintThePrinterDidNotTakeNamesThePrinter() {
