@@ -12,6 +12,7 @@
 #include "client/link/dialogs/grid_menu.h"
 #include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/idle_timer.h"
+#include "client/link/dialogs/screen_fit.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
@@ -145,7 +146,12 @@ TVerification::TVerification(QWidget *parent) : QDialog(parent) {
     options->addWidget(rbViewMode, 1, 0);
     options->addWidget(promptDonationType, 0, 1);
     options->addWidget(intededUseResolvedonPC, 1, 1);
-    auto *memos = new QHBoxLayout;
+    // The captions and the decoded values stand line by line side by side
+    // and scroll together: on a low screen (1,080 lines at 150 %) the pair
+    // gives way in height rather than take the window past the screen.
+    auto *memoPane = new QWidget;
+    auto *memos = new QHBoxLayout(memoPane);
+    memos->setContentsMargins(0, 0, 0, 0);
     memos->addWidget(memoFields);
     memos->addWidget(memoData, 1);
     auto *buttons = new QHBoxLayout;
@@ -155,7 +161,7 @@ TVerification::TVerification(QWidget *parent) : QDialog(parent) {
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(scanRow);
     layout->addLayout(options);
-    layout->addLayout(memos);
+    layout->addWidget(scrollingForm(memoPane));
     layout->addWidget(sgVerificationTable);
     layout->addLayout(buttons);
     resize(760, 760);

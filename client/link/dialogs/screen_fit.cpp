@@ -92,6 +92,23 @@ bool whereQtHoldsIt(const QWidget *w) {
            std::abs(size.height() - w->height()) <= 1;
 }
 
+// The window's inside as the X server holds it where it is larger than
+// Qt holds it: a window manager may keep a window a few pixels larger than
+// Qt asked (at a scale of a fraction), and Qt, having asked, believes the
+// size it asked for.  The place is Qt's; where there is no server to ask,
+// Qt's own geometry.
+QRect heldGeometry(const QWidget *w) {
+    const QRect held = w->geometry();
+    xcb_connection_t *c = xConnection(w);
+    if (!c) return held;
+    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(w->winId())), nullptr);
+    if (!g) return held;
+    const qreal ratio = w->devicePixelRatioF();
+    const QSize onServer(int(std::ceil(g->width / ratio)), int(std::ceil(g->height / ratio)));
+    free(g);
+    return QRect(held.topLeft(), held.size().expandedTo(onServer));
+}
+
 // The frame around the window's inside, as the window manager draws it
 // (none before it has framed the window, nor where none frames windows),
 // in the window's pixels.  At a scale of a fraction each side is counted
@@ -145,7 +162,7 @@ void bound(QWidget *w, const QRect &room, const QMargins &frame) {
 // is placed, with the frame counted around it: where Qt has not yet
 // learnt of the frame, a move of the frame would put the inside there.
 void place(QWidget *w, const QRect &room, const QMargins &margins) {
-    const QRect frame = w->geometry().marginsAdded(margins);
+    const QRect frame = heldGeometry(w).marginsAdded(margins);
     const int x = std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width()));
     const int y = std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - frame.height()));
     if (x != frame.left() || y != frame.top())
@@ -287,7 +304,7 @@ private:
         // it where it was asked before the frame was counted: a move that
         // brings a new frame, or that takes the frame out of the room
         // (whoever made it), fits the window again.
-        const bool inside = room.contains(w->geometry().marginsAdded(expected));
+        const bool inside = room.contains(heldGeometry(w).marginsAdded(expected));
         const bool moved = cause == Cause::kMove || cause == Cause::kServer;
         // Qt believes the window where or as large as the server does not
         // have it: its place and size are asked again, a few times at most

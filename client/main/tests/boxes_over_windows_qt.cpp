@@ -111,6 +111,19 @@ private:
                     top ? space.top() : space.bottom() + 1 - frame.height());
     }
 
+    // Whether the frame touches the corner's two sides of the room (any
+    // place for kNone), within the pixel the rule keeps clear of the
+    // screen's edge at a scale of a fraction and Qt's rounding to the
+    // screen's pixels (at 150 %: 4 of them).
+    static bool inCorner(const QRect &frame, const QRect &space, Corner corner) {
+        if (corner == Corner::kNone) return true;
+        const bool left = corner == Corner::kTopLeft || corner == Corner::kBottomLeft;
+        const bool top = corner == Corner::kTopLeft || corner == Corner::kTopRight;
+        const auto near = [](int a, int b) { return std::abs(a - b) <= 6; };
+        return near(left ? frame.left() : frame.right(), left ? space.left() : space.right()) &&
+               near(top ? frame.top() : frame.bottom(), top ? space.top() : space.bottom());
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(site_.make("boxesover"));
@@ -145,7 +158,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window, cv::test::kGenerousWaitMs));
         QVERIFY(!settledFrame(window).isEmpty());
         moveInto(window, Corner(corner));
-        QVERIFY2(!settledFrame(window).isEmpty(), "the window never stood where it stays");
+        // The server tells of the place the window had before the move
+        // too, and Qt may take that news after the move was asked: the box
+        // is opened once the window stands in its corner.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         const QRect frame = settledFrame(window);
+                         return !frame.isEmpty() && inCorner(frame, room(window), Corner(corner));
+                     },
+                     cv::test::kGenerousWaitMs),
+                 "the window never stood where it was moved");
 
         // Both looked at while the box is open, once each stands where it
         // stays.
