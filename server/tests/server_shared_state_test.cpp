@@ -61,11 +61,13 @@ std::set<std::string> heldFiles(pid_t pid) {
     return held;
 }
 
-// Places any local account may make a file in.
+// Whether any local account may make a file where path stands: its folder
+// is one others may write (/dev/shm, /tmp, /var/tmp, /run/lock).  A file
+// below such a folder in one of its own (a build folder in /tmp, whose
+// programs and ctest's log the server holds) is not.
 bool inAFolderAnyoneWrites(const std::string &path) {
-    for (const char *folder : {"/dev/shm/", "/tmp/", "/var/tmp/", "/run/lock/"})
-        if (path.rfind(folder, 0) == 0) return true;
-    return false;
+    struct stat st;
+    return stat(fs::path(path).parent_path().c_str(), &st) == 0 && (st.st_mode & S_IWOTH);
 }
 
 class SharedState : public ::testing::Test {
