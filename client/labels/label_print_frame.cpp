@@ -10,6 +10,7 @@
 
 #include "client/labels/count_field.h"
 #include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/edit_ending.h"
 #include "client/link/dialogs/field_leaving.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/opener.h"
@@ -295,6 +296,7 @@ bool TLabelPrintFrame::requirePrinter() {
 
 void TLabelPrintFrame::btnPrintClick() {
     restartIdleTimer();
+    if (!endEditing(this)) return;
     std::u16string sent = u"1";
     if (edtNumberOfLabels) {
         const std::optional<std::u16string> count = countToPrint(this, edtNumberOfLabels, countCaption());

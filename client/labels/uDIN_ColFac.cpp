@@ -9,6 +9,7 @@
 #include "client/labels/donation_number_scan.h"
 #include "client/labels/entry_widgets.h"
 #include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/edit_ending.h"
 #include "client/link/dialogs/field_leaving.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/text_room.h"
@@ -337,6 +338,7 @@ void TDIN_ColFac::facilityMaintenance() {
 
 void TDIN_ColFac::accept() {
     restartIdleTimer();
+    if (!endEditing(this)) return;
     din::DinEntry e{us(edtFIN->text()), us(edtCollectionYear->text()), us(edtSerialNumber->text()),
                     us(edtFlagCharacters->text()), chkBoxCheckDigit->isChecked(), chkboxIncldFDANo->isChecked(),
                     dateWidgets().choice()};

@@ -9,6 +9,7 @@
 
 #include "client/model/product_record.h"
 #include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/edit_ending.h"
 #include "client/link/dialogs/field_leaving.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/text_room.h"
@@ -424,6 +425,7 @@ DateChoiceWidgets TExpDateTime::dateWidgets() const { return {rbNoDate, rbDateOn
 
 void TExpDateTime::accept() {
     restartIdleTimer();
+    if (!endEditing(this)) return;
     ClientContext &ctx = clientContext();
     const expdt::ExpEntry e{us(edtProductCode->text()), fetched_, us(edtFacilityWorldCode->text()),
                             us(cbProcessingLegend->currentText()), chkboxIncldFDANo->isChecked(),

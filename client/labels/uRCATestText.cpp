@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "client/link/dialogs/address_edits.h"
+#include "client/link/dialogs/edit_ending.h"
 #include "client/link/dialogs/grid_menu.h"
 #include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/idle_timer.h"
@@ -233,7 +234,7 @@ TRCATestTextBuilder::TRCATestTextBuilder(QWidget *parent) : QDialog(parent) {
     edtNT = edit("Text if Not Tested", testTextLimit(kTcNT));
     edtNI = edit("Text if No Information", testTextLimit(kTcNI));
     btnChangeOrder = new QPushButton(QStringLiteral("Change Print Order and Settings"), this);
-    btnSave = new QPushButton(QStringLiteral("Save"), this);
+    btnSave = new QPushButton(QStringLiteral("&Save"), this);
     btnExit = new QPushButton(QStringLiteral("Exit"), this);
     btnExit->setDefault(true);
     auto *buttons = new QHBoxLayout;
@@ -373,6 +374,7 @@ void TRCATestTextBuilder::btnClearClick() {
 
 void TRCATestTextBuilder::btnSaveClick() {
     restartIdleTimer();
+    if (!endEditing(this)) return;
     if (std::u16string error = model.save(); !error.empty()) errorBox(this, qs(error));
     else stored_ = true;
 }

@@ -55,6 +55,13 @@ public:
     }
     std::vector<std::function<bool()>> checks;
 
+    bool runChecks() {
+        Checking scope(field_);
+        for (const auto &check : checks)
+            if (!check()) return false;
+        return true;
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (watched != field_ || event->type() != QEvent::FocusOut ||
@@ -64,10 +71,7 @@ protected:
         // a check giving the focus back finds it as any focused field.
         QPointer<QWidget> field(field_);
         static_cast<QObject *>(field_)->event(event);
-        if (!field) return true;
-        Checking scope(field_);
-        for (const auto &check : checks)
-            if (!check()) break;
+        if (field) runChecks();
         return true;
     }
 
@@ -75,13 +79,22 @@ private:
     QWidget *field_;
 };
 
+LeavingWatch *watchOf(const QWidget *field) {
+    return dynamic_cast<LeavingWatch *>(
+        field->findChild<QObject *>(QString::fromLatin1(LeavingWatch::kName), Qt::FindDirectChildrenOnly));
+}
+
 }  // namespace
 
 void onLeaving(QWidget *field, std::function<bool()> check) {
-    auto *watch = dynamic_cast<LeavingWatch *>(
-        field->findChild<QObject *>(QString::fromLatin1(LeavingWatch::kName), Qt::FindDirectChildrenOnly));
+    LeavingWatch *watch = watchOf(field);
     if (!watch) watch = new LeavingWatch(field);
     watch->checks.push_back(std::move(check));
+}
+
+bool checkAsLeft(QWidget *field) {
+    LeavingWatch *watch = field ? watchOf(field) : nullptr;
+    return !watch || watch->runChecks();
 }
 
 void focusForCheck(QWidget *field) {

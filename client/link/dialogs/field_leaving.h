@@ -16,6 +16,11 @@ namespace cv::client {
 // checks then do not run.  Checks run in the order they were added.
 void onLeaving(QWidget *field, std::function<bool()> check);
 
+// The checks of field made as on its leaving while the focus stays in it
+// (an edit ended by a button that prints or saves: edit_ending.h); false
+// when one refused the text.
+bool checkAsLeft(QWidget *field);
+
 // Puts the focus on a field for a check: the field the focus leaves does
 // not count that as the operator leaving it, so one refusal never sets off
 // another field's.

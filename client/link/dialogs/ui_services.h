@@ -158,8 +158,9 @@ private:
 };
 
 // The captions of a Print button: kPrintingCaption, disabled, while its
-// request is out (the button is made wide enough for either).
-inline const QString kPrintCaption = QStringLiteral("Print");
+// request is out (the button is made wide enough for either).  Alt+P
+// presses it.
+inline const QString kPrintCaption = QStringLiteral("&Print");
 inline const QString kPrintingCaption = QStringLiteral("Printing\u2026");
 // What a print's hold tells of a kept scan nobody took.
 inline const QString kWhilePrinting = QStringLiteral("a label was being printed");
