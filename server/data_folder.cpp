@@ -425,33 +425,44 @@ std::vector<std::string> addMissingTemplateUsers(const std::string &password, st
     return added;
 }
 
-std::string keepUsersOnFile(const std::string &dataPath) {
+UsersRead usersOnFile(std::vector<std::string> known) {
     constexpr uint16_t kPastTheLastUser = 137;
+    UsersRead read;
+    UserRecStruct user{};
+    // No request removes a record: the last one known must still be there.
+    if (!known.empty()) {
+        const uint16_t rc = CVUserGetRec(&user, static_cast<int32_t>(known.size()));
+        read.lost = rc == kPastTheLastUser;
+        if (rc != 0) return read;
+    }
+    for (auto number = static_cast<int32_t>(known.size()) + 1;; ++number) {
+        const uint16_t rc = CVUserGetRec(&user, number);
+        if (rc == kPastTheLastUser) break;
+        if (rc != 0) return read;
+        known.emplace_back(user.UserID, strnlen(user.UserID, sizeof user.UserID));
+    }
+    read.ids = std::move(known);
+    return read;
+}
+
+std::string keepUsersOnFile(const std::string &dataPath, const std::vector<std::string> *startRead) {
     if (dataPath.empty()) return {};
     std::string why;
     const std::optional<std::vector<std::string>> kept = SiteFiles::readKeptUsers(dataPath, &why);
-    std::vector<std::string> ids = kept.value_or(std::vector<std::string>{});
-    const size_t keptCount = ids.size();
-    UserRecStruct user{};
-    // A read that fails (the file held, unreadable) is no whole read: the
+    // Without a record a request leaves it to the start, which writes one
+    // once it listens.
+    if (!kept && !startRead) return {};
+    const std::vector<std::string> &known = kept ? *kept : *startRead;
+    const UsersRead read = usersOnFile(known);
+    if (read.lost)
+        return resolvePath(dataPath, "Config/paswrd.dat") + " holds fewer records than the " +
+               std::to_string(known.size()) + " the print server last read there (" +
+               resolvePath(dataPath, kKeptUsersFile) + "), though no request of its removes one: its next start " +
+               "stops, naming the users lost, until the users file is put back from a backup";
+    // A read that failed (the file held, unreadable) is no whole read: the
     // record stays as it is.
-    if (keptCount > 0) {
-        if (const uint16_t rc = CVUserGetRec(&user, static_cast<int32_t>(keptCount)); rc == kPastTheLastUser)
-            return resolvePath(dataPath, "Config/paswrd.dat") + " holds fewer records than the " +
-                   std::to_string(keptCount) + " the print server last read there (" +
-                   resolvePath(dataPath, kKeptUsersFile) + "), though no request of its removes one: its next " +
-                   "start stops, naming the users lost, until the users file is put back from a backup";
-        else if (rc != 0)
-            return {};
-    }
-    for (auto number = static_cast<int32_t>(keptCount) + 1;; ++number) {
-        const uint16_t rc = CVUserGetRec(&user, number);
-        if (rc == kPastTheLastUser) break;
-        if (rc != 0) return {};
-        ids.emplace_back(user.UserID, strnlen(user.UserID, sizeof user.UserID));
-    }
-    if (kept && ids.size() == keptCount) return {};
-    return SiteFiles::keepUsers(dataPath, ids);
+    if (!read.ids || (kept && read.ids->size() == kept->size())) return {};
+    return SiteFiles::keepUsers(dataPath, *read.ids);
 }
 
 std::vector<std::string> addMissingWorkTables(std::string *error) {

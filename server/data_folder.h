@@ -4,6 +4,7 @@
 // (kept when present) and the folders the library uses.
 // Used by the demo-data tool and by the tests.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,13 +137,25 @@ std::vector<std::string> settleOwnFiles(const std::string &dir, std::vector<std:
 // could not be added.
 std::vector<std::string> addMissingTemplateUsers(const std::string &password, std::string *error);
 
+// With the library open and its lock held: the IDs of the users file's
+// records in the file's order, those known (read before: the first
+// known.size() records) followed by those read now.  ids nullopt where a
+// read failed (the file held or unreadable), or, lost true, where the
+// file no longer holds as many records as known.
+struct UsersRead {
+    std::optional<std::vector<std::string>> ids;
+    bool lost = false;
+};
+UsersRead usersOnFile(std::vector<std::string> known = {});
+
 // With the library open and its lock held: the server's record of the
 // users file (SiteFiles::keepUsers) made to name every record the file
-// holds now, read on from the last one it names (all, where there is
-// none); never fewer: where that last one is gone, the record stays as it
-// is, and the next start stops.  Called once a start listens and after
-// each request that adds a user.  "" or what the event log is to say.
-std::string keepUsersOnFile(const std::string &dataPath);
+// holds now, read on from the last one the record names; never fewer:
+// where that last one is gone, the record stays as it is, and the next
+// start stops.  Without a record: nothing, after a request that adds a
+// user; startRead, the users the start read before it listened, once it
+// listens.  "" or what the event log is to say.
+std::string keepUsersOnFile(const std::string &dataPath, const std::vector<std::string> *startRead = nullptr);
 
 // With the library open: makes every work table the client saves into
 // that is missing ("Verification", protocol/work_tables.h), so that a user

@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -208,6 +209,14 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cvprintserver: table %s made\n", table.c_str());
     if (!error.empty()) std::fprintf(stderr, "cvprintserver: %s\n", error.c_str());
     error.clear();
+    // The users, where the server keeps no record of them yet, read before
+    // anyone can ask for anything (one read a record: long on a large file
+    // just written); the record is written once the start listens.
+    std::optional<std::vector<std::string>> startUsers;
+    if (!site.keptUsers()) {
+        LibraryLock lock(libraryMutex());
+        startUsers = usersOnFile().ids;
+    }
     Dispatcher dispatcher(settings);
     Listener listener(dispatcher, ListenerOptions::of(settings));
     if (!listener.start(&error)) {
@@ -231,7 +240,7 @@ int main(int argc, char **argv) {
         std::string line;
         {
             LibraryLock lock(libraryMutex());
-            line = keepUsersOnFile(data);
+            line = keepUsersOnFile(data, startUsers ? &*startUsers : nullptr);
         }
         std::string why;
         const auto kept = SiteFiles::readKeptUsers(data, &why);
