@@ -455,7 +455,7 @@ std::string keepUsersOnFile(const std::string &dataPath, const std::vector<std::
     const std::vector<std::string> &known = kept ? *kept : *startRead;
     const UsersRead read = usersOnFile(known);
     if (read.lost)
-        return resolvePath(dataPath, "Config/paswrd.dat") + " holds fewer records than the " +
+        return usersFilePath(dataPath) + " holds fewer records than the " +
                std::to_string(known.size()) + " the print server last read there (" +
                resolvePath(dataPath, kKeptUsersFile) + "), though no request of its removes one: its next start " +
                "stops, naming the users lost, until the users file is put back from a backup";

@@ -122,17 +122,15 @@ int main(int argc, char **argv) {
     // A very first start that fails from here on, wherever, leaves the
     // folder new for the next.
     if (std::string why = site.beginFirstStart(); !why.empty()) return refuse({why});
-    // What the start goes on with and says so, in the event log and on
-    // standard error.
-    auto tell = [](const std::string &line) {
-        cv::logWarning(line);
-        std::fprintf(stderr, "cvprintserver: %s\n", line.c_str());
-    };
     // Its own settings, never built-in values in place of the site's.
     StartConf conf = settleServerConf(data, site);
     for (const std::string &line : conf.told) {
-        if (conf.ready) tell(line);
-        else stops.push_back(line);
+        if (conf.ready) {
+            cv::logWarning(line);
+            std::fprintf(stderr, "cvprintserver: %s\n", line.c_str());
+        } else {
+            stops.push_back(line);
+        }
     }
     if (!conf.ready) return refuse(stops);
     // Where it listens, before the start writes anything.
@@ -141,6 +139,12 @@ int main(int argc, char **argv) {
     if (!listen.error.empty()) return refuse({listen.error});
     cv::loadCipherTables(data);
     const bool clientInstallation = inst && inst->serverType() == "Client";
+    // What the start goes on with and says so, in the event log and on
+    // standard error.
+    auto tell = [](const std::string &line) {
+        cv::logWarning(line);
+        std::fprintf(stderr, "cvprintserver: %s\n", line.c_str());
+    };
     // The site's template password exists before anything can log in.
     std::vector<std::string> passwordTold;
     const bool settled =
@@ -166,6 +170,10 @@ int main(int argc, char **argv) {
     // group's file never moves it, and this machine's clients look for it
     // where the installation file says.
     {
+        auto tell = [](const std::string &line) {
+            cv::logWarning(line);
+            std::fprintf(stderr, "cvprintserver: %s\n", line.c_str());
+        };
         const std::string listening =
             "the server listens on " + std::to_string(listen.port) + " (" + listen.source + ")";
         const std::string iniPort =
@@ -210,8 +218,8 @@ int main(int argc, char **argv) {
     if (!error.empty()) std::fprintf(stderr, "cvprintserver: %s\n", error.c_str());
     error.clear();
     // The users, where the server keeps no record of them yet, read before
-    // anyone can ask for anything (one read a record: long on a large file
-    // just written); the record is written once the start listens.
+    // anyone can ask for anything (a read for each record: long on a large
+    // file just written); the record is written once the start listens.
     std::optional<std::vector<std::string>> startUsers;
     if (!site.keptUsers()) {
         LibraryLock lock(libraryMutex());
@@ -246,10 +254,10 @@ int main(int argc, char **argv) {
         const auto kept = SiteFiles::readKeptUsers(data, &why);
         // Told once, at the start that takes the file as it is.
         if (line.empty() && site.used() && !site.keptUsers() && kept)
-            line = cv::resolvePath(data, "Config/paswrd.dat") + " is taken as it is: the print server held no " +
-                   "record of the users it last read whole there (an older version kept none, or it was removed " +
-                   "to take the file as it is); its " + std::to_string(kept->size()) +
-                   " records are the site's now, kept in " + cv::resolvePath(data, kKeptUsersFile);
+            line = usersFilePath(data) + " is taken as it is: the print server held no record it could use of " +
+                   "the users it last read whole there (an older version kept none, or it was removed to take the " +
+                   "file as it is); its " + std::to_string(kept->size()) + " records are the site's now, kept in " +
+                   cv::resolvePath(data, kKeptUsersFile);
         if (!line.empty()) tell(line);
     }
     if (std::string line = SiteFiles::endFirstStart(data); !line.empty()) tell(line);

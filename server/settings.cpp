@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <set>
@@ -118,6 +117,8 @@ std::set<std::string> keysOf(SiteFiles::Kind kind, const std::string &text) {
 }
 }  // namespace
 
+std::string usersFilePath(const std::string &dataPath) { return resolvePath(dataPath, kUsersFile); }
+
 SiteFiles SiteFiles::lookAt(const std::string &dataPath) {
     SiteFiles site;
     site.dataPath_ = dataPath;
@@ -157,11 +158,16 @@ std::optional<std::vector<std::string>> SiteFiles::readKeptUsers(const std::stri
         if (end == std::string::npos) break;  // a last line without its end: counted short below
         std::string line = text.substr(at, end - at);
         at = end + 1;
-        if (count) ids.push_back(std::move(line));
-        else if (line.starts_with(kKeptUsersCount))
-            count = std::strtoul(line.c_str() + std::strlen(kKeptUsersCount), nullptr, 10);
-        else if (!line.starts_with("#"))
+        if (count) {
+            ids.push_back(std::move(line));
+        } else if (line.starts_with(kKeptUsersCount)) {
+            const std::string digits = line.substr(std::strlen(kKeptUsersCount));
+            if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+                break;
+            count = std::stoul(digits);
+        } else if (!line.starts_with("#")) {
             break;
+        }
     }
     if (!count || *count != ids.size()) {
         *why = "is damaged: it is not used";
@@ -182,8 +188,8 @@ std::string SiteFiles::keepUsers(const std::string &dataPath, const std::vector<
     const std::string path = resolvePath(dataPath, kKeptUsersFile);
     std::string why;
     if (writeFileAtomic(path, text, FileSharing{0600, {}}, &why)) return {};
-    return path + ", the print server's record of the users it last read whole in " +
-           resolvePath(dataPath, kUsersFile) + ", " + why + "; it keeps the record it had";
+    return path + ", the print server's record of the users it last read whole in " + usersFilePath(dataPath) +
+           ", " + why + "; it keeps the record it had";
 }
 
 std::string SiteFiles::beginFirstStart() const {
@@ -205,7 +211,7 @@ std::string SiteFiles::endFirstStart(const std::string &dataPath) {
 }
 
 std::string SiteFiles::usersFileStop(const std::string &account) const {
-    const std::string users = resolvePath(dataPath_, kUsersFile);
+    const std::string users = usersFilePath(dataPath_);
     std::string there;
     for (const std::string &mark : marks_)
         if (mark != users) there += (there.empty() ? "" : ", ") + mark;

@@ -183,6 +183,8 @@ inline constexpr const char *kKeptUsersFile = "Config/cvprintserver.users";
 inline constexpr const char *kFirstStartFile = "Config/cvprintserver.firststart";
 
 std::string iniFilePath(const std::string &dataPath);
+// "Config/paswrd.dat", the users file.
+std::string usersFilePath(const std::string &dataPath);
 std::string keptSettingsPath(const std::string &dataPath);
 std::string serverConfPath(const std::string &dataPath);
 std::string keptServerConfPath(const std::string &dataPath);

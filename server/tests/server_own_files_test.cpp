@@ -1345,6 +1345,11 @@ TEST(ServerOwnFiles, AFirstStartThatFailsLeavesTheFolderNew) {
             EXPECT_EQ(TProtIniFile(dir + "/Config/CVClient.ini").ReadString(kIniSection, "TemplatePassword", ""), now);
         }
         test::stopProgram(server.release());
+        // A used site now: no first start is under way any more.
+        for (const char *name : {"Config/cvprintserver.conf.last", "Config/cvprintserver.lastsettings",
+                                 "Config/cvprintserver.users"})
+            EXPECT_TRUE(std::filesystem::exists(dir + "/" + name)) << name;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/Config/cvprintserver.firststart"));
     }
 }
 
