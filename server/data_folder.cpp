@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <tuple>
 
@@ -148,7 +149,7 @@ std::string makeTemplatePassword() {
 }
 
 std::string settleTemplatePassword(const std::string &dir, bool clientInstallation, std::string *error,
-                                   std::string *confText, bool firstStart) {
+                                   std::string *confText, bool firstStart, std::vector<std::string> *told) {
     auto fail = [&](const std::string &what) {
         if (error) *error = what;
         return std::string();
@@ -173,15 +174,37 @@ std::string settleTemplatePassword(const std::string &dir, bool clientInstallati
     }
     const std::string clientValue = client.ReadString(kIniSection, kTemplatePasswordKey, "");
     if (password.empty()) {
+        const std::string clientIni = clientIniPath(dir);
+        // Only where the start itself keeps the site's password there: any
+        // other installation's operators may have written what that file
+        // names.
+        const bool takesClients = clientInstallation && !clientValue.empty();
+        const std::string notTaken =
+            clientValue.empty() || clientInstallation
+                ? std::string()
+                : "; TemplatePassword of " + clientIni + " is not taken: only a \"Client\" installation keeps " +
+                      "the site's there, and on any other every operator of the data folder's group may write it";
         // A new one only at a site's very first start: on a site that has
         // run, it would match none of the site's template users.
-        if (clientValue.empty() && !firstStart)
+        if (!takesClients && !firstStart)
             return fail(serverConfPath(dir) + " holds no TemplatePassword, and this is no first start: the print " +
                         "server makes a template password only at a site's very first start; put the site's " +
-                        "TemplatePassword back in " + serverConfPath(dir) + " (from a backup of it)");
-        password = clientValue.empty() ? makeTemplatePassword() : clientValue;
+                        "TemplatePassword back in " + serverConfPath(dir) + " (from a backup of it)" + notTaken);
+        password = takesClients ? clientValue : makeTemplatePassword();
         if (std::string why = appendConfLine(dir, kTemplatePasswordKey, password, confText); !why.empty())
             return fail(why);
+        std::string line;
+        if (takesClients)
+            line = serverConfPath(dir) + " held no TemplatePassword: the site's template password is taken from " +
+                   "TemplatePassword of " + clientIni + ", where this \"Client\" installation keeps it, and " +
+                   "written there";
+        else if (!notTaken.empty())
+            line = serverConfPath(dir) + " held no TemplatePassword: a new template password is made for the " +
+                   "site's very first start and written there" + notTaken + " (it is removed from that file)";
+        if (!line.empty()) {
+            if (told) told->push_back(line);
+            else logWarning(line);
+        }
     }
     keepPrivate(serverConfPath(dir));
     if (clientInstallation && clientValue != password) {
@@ -283,6 +306,11 @@ std::vector<std::string> settleOwnFolders(const std::string &dir, std::vector<st
 }
 
 std::vector<std::string> settleOwnFiles(const std::string &dir, std::vector<std::string> *stops) {
+    return settleOwnFiles(dir, SiteFiles::lookAt(dir), stops);
+}
+
+std::vector<std::string> settleOwnFiles(const std::string &dir, const SiteFiles &site,
+                                        std::vector<std::string> *stops) {
     struct Own {
         const char *name;
         bool folder;
@@ -321,6 +349,8 @@ std::vector<std::string> settleOwnFiles(const std::string &dir, std::vector<std:
         {"Config/cvprintserver.workstations", "holds the users' workstations", false, false},
         {kKeptSettingsFile, nullptr, true, false},
         {kKeptServerConfFile, nullptr, true, false},
+        {kKeptUsersFile, nullptr, true, false},
+        {kFirstStartFile, nullptr, true, false},
     };
     std::vector<std::string> ignored;
     if (!stops) stops = &ignored;
@@ -340,9 +370,10 @@ std::vector<std::string> settleOwnFiles(const std::string &dir, std::vector<std:
                              "file back in its place as a regular file of this server's account (chown " +
                              accountName(::geteuid()) + ": " + path + ")");
     }
-    // The users file missing, empty, cut short or unreadable on a site
-    // that has run: the start's one rule (server/settings.h SiteFiles).
-    if (std::string stop = SiteFiles::lookAt(dir).usersFileStop(accountName(::geteuid())); !stop.empty())
+    // The users file missing, empty, cut short, short of records or
+    // unreadable on a site that has run: the start's one rule, on what it
+    // saw before anything here changed (server/settings.h SiteFiles).
+    if (std::string stop = site.usersFileStop(accountName(::geteuid())); !stop.empty())
         stops->push_back(std::move(stop));
     // Nothing is set aside or changed on a start that does not go on.
     if (!stops->empty()) return told;
@@ -392,6 +423,46 @@ std::vector<std::string> addMissingTemplateUsers(const std::string &password, st
         added.push_back(t.id);
     }
     return added;
+}
+
+UsersRead usersOnFile(std::vector<std::string> known) {
+    constexpr uint16_t kPastTheLastUser = 137;
+    UsersRead read;
+    UserRecStruct user{};
+    // No request removes a record: the last one known must still be there.
+    if (!known.empty()) {
+        const uint16_t rc = CVUserGetRec(&user, static_cast<int32_t>(known.size()));
+        read.lost = rc == kPastTheLastUser;
+        if (rc != 0) return read;
+    }
+    for (auto number = static_cast<int32_t>(known.size()) + 1;; ++number) {
+        const uint16_t rc = CVUserGetRec(&user, number);
+        if (rc == kPastTheLastUser) break;
+        if (rc != 0) return read;
+        known.emplace_back(user.UserID, strnlen(user.UserID, sizeof user.UserID));
+    }
+    read.ids = std::move(known);
+    return read;
+}
+
+std::string keepUsersOnFile(const std::string &dataPath, const std::vector<std::string> *startRead) {
+    if (dataPath.empty()) return {};
+    std::string why;
+    const std::optional<std::vector<std::string>> kept = SiteFiles::readKeptUsers(dataPath, &why);
+    // Without a record a request leaves it to the start, which writes one
+    // once it listens.
+    if (!kept && !startRead) return {};
+    const std::vector<std::string> &known = kept ? *kept : *startRead;
+    const UsersRead read = usersOnFile(known);
+    if (read.lost)
+        return usersFilePath(dataPath) + " holds fewer records than the " +
+               std::to_string(known.size()) + " the print server last read there (" +
+               resolvePath(dataPath, kKeptUsersFile) + "), though no request of its removes one: its next start " +
+               "stops, naming the users lost, until the users file is put back from a backup";
+    // A read that failed (the file held, unreadable) is no whole read: the
+    // record stays as it is.
+    if (!read.ids || (kept && read.ids->size() == kept->size())) return {};
+    return SiteFiles::keepUsers(dataPath, *read.ids);
 }
 
 std::vector<std::string> addMissingWorkTables(std::string *error) {

@@ -4,10 +4,13 @@
 // (kept when present) and the folders the library uses.
 // Used by the demo-data tool and by the tests.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace cv::server {
+
+class SiteFiles;
 
 inline constexpr const char *kDonationTypes =
     "VOLUNTEER ALLOGENEIC=V,0\r\n"
@@ -51,9 +54,12 @@ inline constexpr unsigned kServerConfMode = 0600;
 // settings (TemplatePassword of "Config/CVClient.ini", enciphered), where
 // the synchronisation reads it; any other installation has it removed from
 // there, since every workstation reads that file.  The server's value wins;
-// a site without one (its first start) takes the value its client settings
-// already name, so that template users an older client made with it still
-// log in, else a new one.  On a "Client" installation the client settings
+// a "Client" installation's site without one takes the value its client
+// settings already name, so that template users an older client made with
+// it still log in, told in *told.  Any other installation never takes that
+// value (every operator of the data folder's group may have written it):
+// its very first start makes a new one, telling that the client settings'
+// was not taken.  On a "Client" installation the client settings
 // are then made readable and writable by the data folder's group alone
 // (kSharedIniMode), as are "Config/CVPrintServer.ini", which the operators'
 // synchronisation rewrites, and the journal of each (common/settings_file.h),
@@ -66,9 +72,12 @@ inline constexpr unsigned kServerConfMode = 0600;
 // settled (settleServerConf), read in place of the file and kept up to
 // date with the line added.  firstStart false (a site that has run:
 // server/settings.h SiteFiles): no new one is made; without one in either
-// file it is empty, *error naming the file and the mend.
+// file it is empty, *error naming the file and the mend.  told (when
+// given): what the event log and the start's standard error are to say of
+// where the password came from; else the event log is told.
 std::string settleTemplatePassword(const std::string &dir, bool clientInstallation, std::string *error,
-                                   std::string *confText = nullptr, bool firstStart = true);
+                                   std::string *confText = nullptr, bool firstStart = true,
+                                   std::vector<std::string> *told = nullptr);
 
 // The data folder and its "Config" as the print server's start needs them:
 // its account's, neither its group nor other accounts allowed to write
@@ -95,13 +104,16 @@ std::vector<std::string> settleOwnFolders(const std::string &dir, std::vector<st
 //    settings; and where anything but a regular file stands in the users
 //    file's place (a link, a pipe, a folder), with the "mv" that mends it:
 //    set aside, the library would make template users alone; and where
-//    the users file is missing, empty, cut short or unreadable on a site
-//    that has run (server/settings.h SiteFiles::usersFileStop);
+//    the users file is missing, empty, cut short, short of the records the
+//    server last read there or unreadable on a site that has run
+//    (server/settings.h SiteFiles::usersFileStop);
 //  - sets aside whatever else stands there and is not a regular file of
 //    this process's account (platform/own_files.h): a link is never
 //    followed, a pipe never opened; so too for the server's kept copies
 //    of its settings ("cvprintserver.lastsettings", "cvprintserver.conf.
-//    last"), also when other accounts may read them, and, as the activity
+//    last"), its record of the users file ("cvprintserver.users") and the
+//    mark of a very first start ("cvprintserver.firststart"), also when
+//    other accounts may read them, and, as the activity
 //    log reads it, "cvprintserver.pendinglog" (activity_log.h);
 //  - takes from the group and from other accounts what they had of the
 //    server's own files, where this process may (the users file,
@@ -113,6 +125,10 @@ std::vector<std::string> settleOwnFolders(const std::string &dir, std::vector<st
 // One line for each change made or refused, naming the file, for the event
 // log.  *stops (when given) also names a file not the server's own that
 // could not be set aside.  A start that stops has set nothing aside.
+// site: the start's one look at the folder (SiteFiles::lookAt, before this
+// changes anything); without it, looked at here first.
+std::vector<std::string> settleOwnFiles(const std::string &dir, const SiteFiles &site,
+                                        std::vector<std::string> *stops = nullptr);
 std::vector<std::string> settleOwnFiles(const std::string &dir, std::vector<std::string> *stops = nullptr);
 
 // With the library open: adds every template user ("@Admin", "@Super",
@@ -120,6 +136,26 @@ std::vector<std::string> settleOwnFiles(const std::string &dir, std::vector<std:
 // default rights of its template.  The IDs added; *error names one that
 // could not be added.
 std::vector<std::string> addMissingTemplateUsers(const std::string &password, std::string *error);
+
+// With the library open and its lock held: the IDs of the users file's
+// records in the file's order, those known (read before: the first
+// known.size() records) followed by those read now.  ids nullopt where a
+// read failed (the file held or unreadable), or, lost true, where the
+// file no longer holds as many records as known.
+struct UsersRead {
+    std::optional<std::vector<std::string>> ids;
+    bool lost = false;
+};
+UsersRead usersOnFile(std::vector<std::string> known = {});
+
+// With the library open and its lock held: the server's record of the
+// users file (SiteFiles::keepUsers) made to name every record the file
+// holds now, read on from the last one the record names; never fewer:
+// where that last one is gone, the record stays as it is, and the next
+// start stops.  Without a record: nothing, after a request that adds a
+// user; startRead, the users the start read before it listened, once it
+// listens.  "" or what the event log is to say.
+std::string keepUsersOnFile(const std::string &dataPath, const std::vector<std::string> *startRead = nullptr);
 
 // With the library open: makes every work table the client saves into
 // that is missing ("Verification", protocol/work_tables.h), so that a user

@@ -26,14 +26,19 @@
 // start reads (the users file, "Config/cvprintserver.conf",
 // "Config/CVPrintServer.ini", the workstations) is taken whole, or from the
 // copy the server keeps of it, or the start ends with 1, by one rule
-// (server/settings.h SiteFiles): a site that has run never starts on
-// built-in values, a new template password or template users alone.
-// Every later read of the conf is of the text the start settled.  The
-// copies are written only once it listens.
+// (server/settings.h SiteFiles, looked at once, before the start changes
+// anything): a site that has run never starts on built-in values, a new
+// template password, template users alone or a users file short of the
+// records it last read there.  Every later read of the conf is of the text
+// the start settled.  The copies and the record of the users file are
+// written only once it listens; a very first start marks the folder before
+// it writes anything and removes the mark then, so that one that fails
+// anywhere leaves the folder new.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -45,6 +50,7 @@
 #include "platform/data_folder_lock.h"
 #include "platform/event_log.h"
 #include "platform/installation.h"
+#include "platform/paths.h"
 #include "platform/shared_map.h"
 #include "server/data_folder.h"
 #include "server/dispatcher.h"
@@ -104,17 +110,20 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cvprintserver: %s; this server does not start\n", error.c_str());
         return 1;
     }
+    // Whether a start has succeeded here, looked at once, before this one
+    // changes anything (server/settings.h SiteFiles).
+    const SiteFiles site = SiteFiles::lookAt(data);
     // Before anything reads the files it names.
-    for (const std::string &line : settleOwnFiles(data, &stops)) cv::logWarning(line);
+    for (const std::string &line : settleOwnFiles(data, site, &stops)) cv::logWarning(line);
     if (!stops.empty()) return refuse(stops);
     // The logged-in users and the file reads are shared only where no
     // other account made or may open anything (platform/shared_map.h).
     if (std::string why = cv::sharedStateDistrust(cv::sharedStateFolder(data)); !why.empty()) return refuse({why});
-    // Whether a start has succeeded here, looked at before this one writes
-    // anything (server/settings.h SiteFiles).
-    const SiteFiles site = SiteFiles::lookAt(data);
+    // A very first start that fails from here on, wherever, leaves the
+    // folder new for the next.
+    if (std::string why = site.beginFirstStart(); !why.empty()) return refuse({why});
     // Its own settings, never built-in values in place of the site's.
-    StartConf conf = settleServerConf(data);
+    StartConf conf = settleServerConf(data, site);
     for (const std::string &line : conf.told) {
         if (conf.ready) {
             cv::logWarning(line);
@@ -130,18 +139,25 @@ int main(int argc, char **argv) {
     if (!listen.error.empty()) return refuse({listen.error});
     cv::loadCipherTables(data);
     const bool clientInstallation = inst && inst->serverType() == "Client";
+    // What the start goes on with and says so, in the event log and on
+    // standard error.
+    auto tell = [](const std::string &line) {
+        cv::logWarning(line);
+        std::fprintf(stderr, "cvprintserver: %s\n", line.c_str());
+    };
     // The site's template password exists before anything can log in.
-    if (settleTemplatePassword(data, clientInstallation, &error, &conf.text, !site.used()).empty()) {
+    std::vector<std::string> passwordTold;
+    const bool settled =
+        !settleTemplatePassword(data, clientInstallation, &error, &conf.text, !site.used(), &passwordTold).empty();
+    for (const std::string &line : passwordTold) tell(line);
+    if (!settled) {
         cv::logWarning("The print server does not start: no template password: " + error);
         std::fprintf(stderr, "cvprintserver: no template password: %s; this server does not start\n", error.c_str());
         return 1;
     }
     // The settings file is read once, whole, or the last text read whole
     // is taken: never its built-in values in place of the site's.
-    const StartSettings ini = waitForStartSettings(data, [](const std::string &line) {
-        cv::logWarning(line);
-        std::fprintf(stderr, "cvprintserver: %s\n", line.c_str());
-    });
+    const StartSettings ini = waitForStartSettings(data, site, tell);
     if (ini.stop) return refuse(ini.told);
     // Every later read of the server's settings takes the text the start
     // settled, the library's included: never built-in values after a
@@ -201,6 +217,14 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cvprintserver: table %s made\n", table.c_str());
     if (!error.empty()) std::fprintf(stderr, "cvprintserver: %s\n", error.c_str());
     error.clear();
+    // The users, where the server keeps no record of them yet, read before
+    // anyone can ask for anything (a read for each record: long on a large
+    // file just written); the record is written once the start listens.
+    std::optional<std::vector<std::string>> startUsers;
+    if (!site.keptUsers()) {
+        LibraryLock lock(libraryMutex());
+        startUsers = usersOnFile().ids;
+    }
     Dispatcher dispatcher(settings);
     Listener listener(dispatcher, ListenerOptions::of(settings));
     if (!listener.start(&error)) {
@@ -213,15 +237,30 @@ int main(int argc, char **argv) {
     }
     std::fprintf(stderr, "cvprintserver: listening on %s:%d, data %s\n", settings.bindAddress.c_str(),
                  listener.port(), data.c_str());
-    // The copies of both settings files, only once the start has
-    // succeeded: a first start that failed leaves no sign of a used site.
-    if (std::string line = keepServerConf(data, conf.text); !line.empty()) {
-        cv::logWarning(line);
-        std::fprintf(stderr, "cvprintserver: %s\n", line.c_str());
-    }
+    // The copies of both settings files and the record of the users file,
+    // only once the start has succeeded: a first start that failed leaves
+    // no sign of a used site.
+    if (std::string line = keepServerConf(data, conf.text); !line.empty()) tell(line);
     // keepRead tells the event log itself.
     if (std::string line = settings.logInSettings->keepRead(); !line.empty())
         std::fprintf(stderr, "cvprintserver: %s\n", line.c_str());
+    {
+        std::string line;
+        {
+            LibraryLock lock(libraryMutex());
+            line = keepUsersOnFile(data, startUsers ? &*startUsers : nullptr);
+        }
+        std::string why;
+        const auto kept = SiteFiles::readKeptUsers(data, &why);
+        // Told once, at the start that takes the file as it is.
+        if (line.empty() && site.used() && !site.keptUsers() && kept)
+            line = usersFilePath(data) + " is taken as it is: the print server held no record it could use of " +
+                   "the users it last read whole there (an older version kept none, or it was removed to take the " +
+                   "file as it is); its " + std::to_string(kept->size()) + " records are the site's now, kept in " +
+                   cv::resolvePath(data, kKeptUsersFile);
+        if (!line.empty()) tell(line);
+    }
+    if (std::string line = SiteFiles::endFirstStart(data); !line.empty()) tell(line);
     int sig = 0;
     sigwait(&set, &sig);
     std::fprintf(stderr, "cvprintserver: stopping (signal %d)\n", sig);

@@ -87,7 +87,20 @@ std::string keep(const std::string &kept, const std::string &text, const std::st
 constexpr const char *kUsersFile = "Config/paswrd.dat";
 // The files that show a start succeeded on the folder, in the order named.
 constexpr const char *kUsedMarks[] = {kUsersFile, "Config/cvprintserver.workstations", kKeptSettingsFile,
-                                      kKeptServerConfFile};
+                                      kKeptServerConfFile, kKeptUsersFile};
+
+constexpr const char *kKeptUsersCount = "Records=";
+
+// "SUPER, CLERK and EXPIRED"; past a dozen, the count says the rest.
+std::string namesOf(const std::vector<std::string> &ids, size_t from) {
+    constexpr size_t kNamed = 12;
+    std::string names;
+    const size_t named = std::min(ids.size() - from, kNamed);
+    for (size_t i = 0; i < named; ++i)
+        names += (i == 0 ? "" : i + 1 == named && ids.size() - from <= kNamed ? " and " : ", ") + ids[from + i];
+    if (ids.size() - from > kNamed) names += " and " + std::to_string(ids.size() - from - kNamed) + " more";
+    return names;
+}
 
 // The names (conf) or "[section]key"s (ini) of a text.
 std::set<std::string> keysOf(SiteFiles::Kind kind, const std::string &text) {
@@ -104,28 +117,101 @@ std::set<std::string> keysOf(SiteFiles::Kind kind, const std::string &text) {
 }
 }  // namespace
 
+std::string usersFilePath(const std::string &dataPath) { return resolvePath(dataPath, kUsersFile); }
+
 SiteFiles SiteFiles::lookAt(const std::string &dataPath) {
     SiteFiles site;
     site.dataPath_ = dataPath;
+    // Only a regular file of the server's own shows that it ran here,
+    // whatever its mode: no other account can make one (an older set-up
+    // let the group write some of them, which this start takes back after
+    // it has looked).
+    struct stat st;
+    auto own = [&](const char *name) {
+        return ::lstat(resolvePath(dataPath, name).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+               st.st_uid == ::geteuid();
+    };
+    site.firstStartUnderWay_ = own(kFirstStartFile);
     for (const char *name : kUsedMarks) {
-        // Only a regular file of the server's own that no other account
-        // could have written shows that it ran here; the users file, only
-        // with something in it (a first start that failed may have made
-        // it and nothing more).
-        const std::string path = resolvePath(dataPath, name);
-        struct stat st;
+        // The users file only with something in it.
         const bool users = std::string(name) == kUsersFile;
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            (st.st_mode & 022) == 0 && (!users || st.st_size > 0)) {
-            site.marks_.push_back(path);
+        if (own(name) && (!users || st.st_size > 0)) {
+            site.marks_.push_back(resolvePath(dataPath, name));
             site.used_ = site.used_ || !users;
         }
     }
+    // A users file that a very first start under way made holds its
+    // template users alone.
+    if (site.firstStartUnderWay_ && !site.used_) site.marks_.clear();
+    std::string why;
+    site.keptUsers_ = readKeptUsers(dataPath, &why);
     return site;
 }
 
+std::optional<std::vector<std::string>> SiteFiles::readKeptUsers(const std::string &dataPath, std::string *why) {
+    std::string text, when;
+    if (!readKept(resolvePath(dataPath, kKeptUsersFile), &text, why, &when)) return std::nullopt;
+    std::vector<std::string> ids;
+    std::optional<size_t> count;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos) break;  // a last line without its end: counted short below
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (count) {
+            ids.push_back(std::move(line));
+        } else if (line.starts_with(kKeptUsersCount)) {
+            const std::string digits = line.substr(std::strlen(kKeptUsersCount));
+            if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+                break;
+            count = std::stoul(digits);
+        } else if (!line.starts_with("#")) {
+            break;
+        }
+    }
+    if (!count || *count != ids.size()) {
+        *why = "is damaged: it is not used";
+        return std::nullopt;
+    }
+    return ids;
+}
+
+std::string SiteFiles::keepUsers(const std::string &dataPath, const std::vector<std::string> &ids) {
+    std::string text = std::string("# The users of ") + kUsersFile + " as the print server last read it whole, " +
+                       "in its order: a start stops where it holds fewer\n" + kKeptUsersCount +
+                       std::to_string(ids.size()) + "\n";
+    for (std::string id : ids) {
+        for (char &c : id)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        text += id + "\n";
+    }
+    const std::string path = resolvePath(dataPath, kKeptUsersFile);
+    std::string why;
+    if (writeFileAtomic(path, text, FileSharing{0600, {}}, &why)) return {};
+    return path + ", the print server's record of the users it last read whole in " + usersFilePath(dataPath) +
+           ", " + why + "; it keeps the record it had";
+}
+
+std::string SiteFiles::beginFirstStart() const {
+    if (holdsSite() || firstStartUnderWay_) return {};
+    const std::string path = resolvePath(dataPath_, kFirstStartFile);
+    std::string why;
+    if (makeDirs(resolvePath(dataPath_, "Config")) && writeFileAtomic(path, "", FileSharing{0600, {}}, &why))
+        return {};
+    return path + " " + (why.empty() ? std::string("cannot be made: its folder cannot be made") : why) +
+           ": a very first start marks the folder before it writes anything, so that one that fails leaves it " +
+           "new; make " + resolvePath(dataPath_, "Config") + " this server's account's to write";
+}
+
+std::string SiteFiles::endFirstStart(const std::string &dataPath) {
+    const std::string path = resolvePath(dataPath, kFirstStartFile);
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return {};
+    return path + ", the mark of a very first start under way, cannot be removed (" + std::strerror(errno) +
+           "), though this start listens; remove it";
+}
+
 std::string SiteFiles::usersFileStop(const std::string &account) const {
-    const std::string users = resolvePath(dataPath_, kUsersFile);
+    const std::string users = usersFilePath(dataPath_);
     std::string there;
     for (const std::string &mark : marks_)
         if (mark != users) there += (there.empty() ? "" : ", ") + mark;
@@ -151,15 +237,34 @@ std::string SiteFiles::usersFileStop(const std::string &account) const {
                "users anew from the template users, remove " + users + " and " + there + " first";
     }
     const auto size = static_cast<unsigned long long>(st.st_size);
-    if (size % kUserLineSize != 0) {
-        const unsigned long long whole = size / kUserLineSize;
-        return users + " holds the users' password verifiers and is cut short: its " + std::to_string(size) +
-               " bytes are no whole number of its " + std::to_string(kUserLineSize) +
-               "-byte records (a write cut off, or a copy cut short), and a user whose record is lost would be " +
-               "refused, a template user made anew; put the site's users file back from a backup" + own +
-               ", or keep its " + std::to_string(whole) + " whole records (a user added last, cut off, is lost): " +
-               "truncate -s " + std::to_string(whole * kUserLineSize) + " " + users;
+    const unsigned long long whole = size / kUserLineSize;
+    const bool torn = size % kUserLineSize != 0;
+    const std::string cutAt = "truncate -s " + std::to_string(whole * kUserLineSize) + " " + users;
+    const std::string tornText = " is cut short: its " + std::to_string(size) + " bytes are no whole number of its " +
+                                 std::to_string(kUserLineSize) + "-byte records (a write cut off, or a copy cut short)";
+    if (keptUsers_ && whole < keptUsers_->size()) {
+        // No request removes a record, and the server read these whole:
+        // whoever cut them off, a user whose record is gone would be
+        // refused as if the password were wrong, a template user made anew.
+        const std::string kept = resolvePath(dataPath_, kKeptUsersFile);
+        const bool one = keptUsers_->size() - whole == 1;
+        return users + " holds the users' password verifiers and" + (torn ? tornText + ", and its" : "") + " " +
+               std::to_string(whole) + " whole records, though the print server last read " +
+               std::to_string(keptUsers_->size()) + " there (" + kept + "): the record" + (one ? " of " : "s of ") +
+               namesOf(*keptUsers_, whole) + (one ? " is" : " are") +
+               " gone (no request of the print server's removes a record), and " +
+               (one ? "that user's log-ins" : "those users' log-ins") +
+               " would be refused as if the password were wrong; put the site's users file back from a backup " +
+               "that holds " + (one ? "it" : "them") + own + ", or, to go on with the " + std::to_string(whole) +
+               " users it holds: " + (torn ? cutAt + " && " : "") + "rm " + kept;
     }
+    // A very first start under way may have been cut off inside its
+    // template users: the library overwrites a torn last line.
+    if (torn && !(firstStartUnderWay_ && !used_))
+        return users + " holds the users' password verifiers and" + tornText +
+               ", and a user whose record is lost would be refused, a template user made anew; put the site's " +
+               "users file back from a backup" + own + ", or keep its " + std::to_string(whole) +
+               " whole records (a user added last, cut off, is lost): " + cutAt;
     std::string why;
     const int fd = openRegularFile(users, O_RDONLY, &why);
     if (fd >= 0) {
@@ -191,7 +296,7 @@ std::string SiteFiles::lacks(Kind kind, const std::string &text, const std::stri
     return "is cut short: it lacks " + lacking + ", which the print server's copy of it holds";
 }
 
-StartSettings readStartSettings(const std::string &dataPath) {
+StartSettings readStartSettings(const std::string &dataPath, const SiteFiles &site) {
     StartSettings out;
     const std::string path = iniFilePath(dataPath), kept = keptSettingsPath(dataPath);
     std::string why;
@@ -222,7 +327,6 @@ StartSettings readStartSettings(const std::string &dataPath) {
                                "is left as it is");
             return out;
         }
-        const SiteFiles site = SiteFiles::lookAt(dataPath);
         if (!site.holdsSite()) {
             out.ready = true;
             return out;
@@ -251,12 +355,12 @@ StartSettings readStartSettings(const std::string &dataPath) {
     return out;
 }
 
-StartSettings waitForStartSettings(const std::string &dataPath,
+StartSettings waitForStartSettings(const std::string &dataPath, const SiteFiles &site,
                                    const std::function<void(const std::string &)> &tell) {
     std::set<std::string> told;
     bool waited = false;
     for (;;) {
-        StartSettings read = readStartSettings(dataPath);
+        StartSettings read = readStartSettings(dataPath, site);
         if (read.stop) return read;  // told by the caller, as the start stops
         for (const std::string &line : read.told)
             if (told.insert(line).second) tell(line);
@@ -269,7 +373,7 @@ StartSettings waitForStartSettings(const std::string &dataPath,
     }
 }
 
-StartConf settleServerConf(const std::string &dataPath) {
+StartConf settleServerConf(const std::string &dataPath, const SiteFiles &site) {
     StartConf out;
     const std::string path = serverConfPath(dataPath), kept = keptServerConfPath(dataPath);
     std::string text, why;
@@ -280,7 +384,7 @@ StartConf settleServerConf(const std::string &dataPath) {
     std::string was;  // what is wrong with the file, after its name
     if (read) {
         if (haveKept) was = SiteFiles::lacks(SiteFiles::Kind::kServerConf, text, keptText);
-        else if (text.find_first_not_of(" \t\r\n") == std::string::npos && SiteFiles::lookAt(dataPath).holdsSite())
+        else if (text.find_first_not_of(" \t\r\n") == std::string::npos && site.holdsSite())
             was = "is empty";
         if (was.empty()) {
             out.ready = true;
@@ -302,7 +406,6 @@ StartConf settleServerConf(const std::string &dataPath) {
         // A folder that shows a start succeeded is no first start (the
         // settings and their copy lost, or a start after an upgrade from a
         // version that kept no copy).
-        const SiteFiles site = SiteFiles::lookAt(dataPath);
         if (missing && !setAside && !site.holdsSite()) {
             out.ready = true;
             return out;
@@ -436,7 +539,7 @@ ListenPort listenPort(const std::string &dataPath, const std::string &confText,
 }
 
 ServerSettings loadSettings(const std::string &dataPath) {
-    return loadSettings(dataPath, readStartSettings(dataPath).text);
+    return loadSettings(dataPath, readStartSettings(dataPath, SiteFiles::lookAt(dataPath)).text);
 }
 
 ServerSettings loadSettings(const std::string &dataPath, const std::string &iniText) {

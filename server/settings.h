@@ -171,35 +171,61 @@ struct ServerSettings {
 // of its account's that others can neither read nor write.
 inline constexpr const char *kKeptSettingsFile = "Config/cvprintserver.lastsettings";
 inline constexpr const char *kKeptServerConfFile = "Config/cvprintserver.conf.last";
+// What the server last read whole of the users file, kept as those copies
+// are: the IDs of its records, in the file's order (SiteFiles::keptUsers).
+//
+//   # <a comment line>
+//   Records=<n>
+//   <the n user IDs, one a line; a control character in one written as "?">
+inline constexpr const char *kKeptUsersFile = "Config/cvprintserver.users";
+// A very first start under way (empty; the server's own, 0600): made before
+// that start writes anything, removed once it listens (SiteFiles).
+inline constexpr const char *kFirstStartFile = "Config/cvprintserver.firststart";
 
 std::string iniFilePath(const std::string &dataPath);
+// "Config/paswrd.dat", the users file.
+std::string usersFilePath(const std::string &dataPath);
 std::string keptSettingsPath(const std::string &dataPath);
 std::string serverConfPath(const std::string &dataPath);
 std::string keptServerConfPath(const std::string &dataPath);
 
 // The start's one rule for the files of a site (SiteFiles).
 //
-// Contract.  A folder is a used site once a start has succeeded on it: it
-// then holds the server's workstations or the copy of either settings
-// file (copies are written only once a start listens), each a regular
-// file of the server's own that no other account may write.  A folder
-// without them is a very first start, and only there is a template
-// password made (settleTemplatePassword) and a users file made with the
-// template users.  A users file with something in it (a tool such as the
-// demo-data maker may make one before any start) holds the site's users
-// too: with it, or on a used site, each settings file the start reads is
-// taken whole, or taken from the copy the server keeps of it and told
-// (event log and standard error), or the start stops, naming the file and
-// the mend: never built-in values or template users in place of the
-// site's.  A copy is never replaced by a text that lacks what it
-// holds (SiteFiles::lacks).  A first start that fails leaves no sign of a
-// used site: it writes neither copy and makes no workstations file (the
-// template password it settled stays in the settings, and is the one the
-// next start takes).
+// Contract.  The start looks once, before it changes anything (the modes
+// settleOwnFiles narrows included), and each of its steps takes that look.
+// A folder is a used site once a start has succeeded on it: it then holds
+// the server's workstations, the copy of either settings file or its
+// record of the users file (each written only once a start listens), a
+// regular file of the server's own account whatever its mode (an older
+// set-up let the group write some; no other account can make one there).
+// A folder without them is a very first start, and only there is a
+// template password made (settleTemplatePassword) and a users file made
+// with the template users.  A users file with something in it (a tool such
+// as the demo-data maker may make one before any start) holds the site's
+// users too, unless a very first start made it: that start marks the
+// folder (kFirstStartFile) before it writes anything and removes the mark
+// once it listens, so that one that fails at any step, or is killed,
+// leaves a folder the next start takes as new, on the template password it
+// settled (kept in the settings) and the template users made with it.
+// With the site's users, or on a used site, each settings file the start
+// reads is taken whole, or taken from the copy the server keeps of it and
+// told (event log and standard error), or the start stops, naming the file
+// and the mend: never built-in values or template users in place of the
+// site's.  A copy is never replaced by a text that lacks what it holds
+// (SiteFiles::lacks).  No request removes a user's record (library/
+// storage/user_file.h): the server keeps the IDs its last whole read of
+// the users file held (kKeptUsersFile: at each start once it listens, and
+// after each user it adds, never fewer), and a users file with fewer whole
+// records stops the start, naming the users lost.  A used site without that
+// record (one of an older version, or one whose administrator removed it
+// to take the file as it is) takes the file's records as the site's, told.
 //
 // "Cut short", for each file, as the start tells it:
 //   users file   a size that is not a whole number of its 414-byte lines
-//                (library/storage/user_file.h), or, on a used site, none
+//                (library/storage/user_file.h; on a very first start under
+//                way, a torn last line is its own and is overwritten), or
+//                fewer whole lines than the server's record of it names,
+//                or, on a used site, none
 //   conf         "Config/cvprintserver.conf": lacks a name its copy holds,
 //                is empty where the copy is not, or its last line has no
 //                line end (so a key is dropped from both files or set to
@@ -212,7 +238,7 @@ std::string keptServerConfPath(const std::string &dataPath);
 //
 //   file \ shape  missing      empty        cut short    unreadable   not a regular file of its own
 //   users file    F: made      F: taken     STOP trunc   STOP chmod   STOP mv (a link, pipe, folder);
-//                 U: STOP      U: STOP                                STOP chown (another account's)
+//                 U: STOP      U: STOP      STOP lost                 STOP chown (another account's)
 //   conf          COPY back    COPY back    COPY back    COPY back    set aside, then COPY back;
 //                 F: made                   (.short)     (.untrusted) STOP chown (another account's)
 //   ini           COPY         COPY         COPY         COPY         as unreadable (the settings
@@ -233,32 +259,55 @@ std::string keptServerConfPath(const std::string &dataPath);
 //     until it is read.
 //   STOP: the start ends with 1, naming the file and the mend (the command,
 //     or the backup to put back).  trunc: "truncate -s" to its whole lines
-//     (a torn last write), or the backup.
+//     (a torn last write), or the backup.  lost: fewer whole records than
+//     the server's record of the file names (the users lost named): the
+//     backup, or "rm" of that record to take the file as it is.
 //   NONE, DAMAGED, MEMORY: the workstations only exempt a user's own
 //     addresses from the log-in slow-down; without them users are slowed
 //     at their workstations too, never let in: the start goes on with none
 //     remembered (DAMAGED: the file kept as ".damaged"; MEMORY: the file
 //     left as it is, this run's kept in memory), told in the event log.
 //   A conf without TemplatePassword on a used site, its copy lacking it
-//     too, takes the site's from "CVClient.ini" where that names it; else
-//     the start stops.  A whole users file that lacks a template user (a
-//     site from before it) still gets it.
+//     too, takes the site's from "CVClient.ini" on a "Client" installation
+//     (where the start keeps it there), told; else the start stops: on any
+//     other installation every operator of the group may have written
+//     that file's.  A whole users file that lacks a template user (a site
+//     from before it) still gets it.
 class SiteFiles {
 public:
-    // Looks at the folder's files, before the start writes any of them.
+    // Looks at the folder's files, before the start changes any of them.
     static SiteFiles lookAt(const std::string &dataPath);
     // A start has succeeded here.
     bool used() const { return used_; }
-    // Used, or a users file with something in it: the site's.
+    // Used, or a users file with something in it that no very first start
+    // under way made: the site's.
     bool holdsSite() const { return !marks_.empty(); }
     // The files that show it, in the order named (the users file first).
     const std::vector<std::string> &marks() const { return marks_; }
+    // The user IDs the server's record of the users file names, in the
+    // file's order; nullopt where it keeps none (or none it can trust).
+    const std::optional<std::vector<std::string>> &keptUsers() const { return keptUsers_; }
 
     // Why the start stops on the users file, with the mend naming account
     // (the server's account), or "": missing or empty on a used site, cut
     // short, or one of its own that it cannot read.  Anything but its own
     // regular file there is settleOwnFiles' to tell.
     std::string usersFileStop(const std::string &account) const;
+
+    // A very first start (no mark of the site's) marks the folder before it
+    // writes anything; any other start leaves it as it is.  "" or why the
+    // mark could not be made (the start stops).
+    std::string beginFirstStart() const;
+    // Once a start listens: no very first start is under way any more.  ""
+    // or what the event log is to say.
+    static std::string endFirstStart(const std::string &dataPath);
+    // Keeps ids, the users file's records as a whole read of it holds them
+    // now, as the server's record of it.  "" or what the event log is to
+    // say.
+    static std::string keepUsers(const std::string &dataPath, const std::vector<std::string> &ids);
+    // The server's record of the users file; nullopt (with *why, after its
+    // path) where there is none it can trust.
+    static std::optional<std::vector<std::string>> readKeptUsers(const std::string &dataPath, std::string *why);
 
     enum class Kind { kServerConf, kIni };
     // What text lacks of what kept (a copy's text) holds, for the file's
@@ -269,12 +318,14 @@ public:
 private:
     std::string dataPath_;
     std::vector<std::string> marks_;
+    std::optional<std::vector<std::string>> keptUsers_;
     bool used_ = false;
+    bool firstStartUnderWay_ = false;  // marked by a very first start that has not listened
 };
 
 // "Config/cvprintserver.conf" as a start takes it, after settleOwnFiles
-// and before the template password is settled, by the rule above: the
-// file's text read whole, or its copy's written back in its place and
+// and before the template password is settled, by the rule above (site:
+// the start's one look at the folder): the file's text read whole, or its copy's written back in its place and
 // told, or ready false (the start stops, told naming the mend).  text:
 // the text the start checked ("" on a first start without one): every
 // later read of the start (the template password, loadSettings) takes it,
@@ -287,13 +338,14 @@ struct StartConf {
     std::string text;
     std::vector<std::string> told;
 };
-StartConf settleServerConf(const std::string &dataPath);
+StartConf settleServerConf(const std::string &dataPath, const SiteFiles &site);
 // Once the start listens: its conf text kept in the copy where the copy
 // differs and the text lacks nothing the copy holds.  "" or what the
 // event log is to say.
 std::string keepServerConf(const std::string &dataPath, const std::string &text);
 
-// The ini as a start reads it, by the rule above: the file's text, or the
+// The ini as a start reads it, by the rule above (site: the start's look):
+// the file's text, or the
 // copy's, or ready false (stop: the start ends; else it waits for the
 // file).  told: what the event log is to say, naming the files.  The copy
 // is written only once the start listens (LogInSettings::keepRead).
@@ -304,12 +356,12 @@ struct StartSettings {
     bool kept = false;  // the copy holds text
     std::vector<std::string> told;
 };
-StartSettings readStartSettings(const std::string &dataPath);
+StartSettings readStartSettings(const std::string &dataPath, const SiteFiles &site);
 // Reads as readStartSettings does until it is ready or stops, telling
 // each line of told once (a line not told before; a stop's are left in
 // told for the caller), and pausing a lock wait between tries: the text
 // the start goes on with.
-StartSettings waitForStartSettings(const std::string &dataPath,
+StartSettings waitForStartSettings(const std::string &dataPath, const SiteFiles &site,
                                    const std::function<void(const std::string &)> &tell);
 
 // The port the server listens on, from its own settings alone: Port of

@@ -48,7 +48,9 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/event_log.h"
 #include "protocol/wire.h"
+#include "server/data_folder.h"
 #include "server/dispatcher.h"
 #include "cv_users.h"
 #include "server/rights.h"
@@ -191,6 +193,12 @@ Reply ufr(Call &call) {
     return Reply::data(wire::dataReply(f, true));
 }
 
+// A user added: the server's record of the users file names it, so that a
+// start never takes a file that lost it (server/settings.h SiteFiles).
+void keepUsersAdded(const Call &call) {
+    if (std::string line = keepUsersOnFile(call.server.settings().dataPath); !line.empty()) logWarning(line);
+}
+
 // The user record fields of "UAD" and "UCH" onto rec.
 bool fill(UserRecStruct *rec, const Call &call) {
     const std::string &level = call.field("SecurityLvl");
@@ -219,6 +227,7 @@ Reply uad(Call &call) {
     if (!fill(&rec, call)) return serverError(kBadField);
     int rc = CVUserAdd(rec);
     if (rc != 0) return libraryError(rc);
+    keepUsersAdded(call);
     call.setLogText(userLogText(call));
     return Reply::ack();
 }
@@ -291,6 +300,7 @@ Reply usy(Call &call) {
         return serverError(kBadField);
     const int rc = CVUserCopy(rec);
     if (rc != 0) return libraryError(rc);
+    if (!known) keepUsersAdded(call);
     call.setLogText(userLogText(call));
     return Reply::ack();
 }

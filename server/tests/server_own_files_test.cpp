@@ -29,6 +29,7 @@
 #include "CorvantaLIB.h"
 #include "common/prot_ini.h"
 #include "common/crc32.h"
+#include "library/storage/user_file.h"
 #include "platform/data_folder_lock.h"
 #include "platform/event_log.h"
 #include "platform/paths.h"
@@ -36,6 +37,7 @@
 #include "server/activity_log.h"
 #include "server/data_folder.h"
 #include "server/pending_records.h"
+#include "server/rights.h"
 #include "server/settings.h"
 #include "server/workstations.h"
 #include "testsupport/accounts.h"
@@ -176,6 +178,8 @@ std::string askFrom(int port, const std::string &from, const std::string &user, 
     return client.request(user, request);
 }
 
+void startAndStopOnce(const std::string &dir);
+
 const struct Place {
     const char *name;
     bool records;   // the records owed
@@ -190,6 +194,8 @@ const struct Place {
     {"Config/cvprintserver.pendinglog", true, false, false, false},
     {"Config/cvprintserver.lastsettings", false, false, true, false},
     {"Config/cvprintserver.conf.last", false, false, true, false},
+    {"Config/cvprintserver.users", false, false, true, false},
+    {"Config/cvprintserver.firststart", false, false, true, false},
 };
 
 // Each of the server's files but the users file, each thing an operator
@@ -213,6 +219,11 @@ TEST(ServerOwnFiles, AnythingNotItsOwnInTheirPlaceIsSetAsideAndTold) {
         cv::testing::TempDir root;
         const std::string dir = root.path(), path = dir + "/" + c.place.name, secret = dir + "/Config/secret.dat";
         makeSite(dir);
+        // Its copies are a site's that has run: its users file there (an
+        // own file in a copy's place shows the server ran, whatever its mode).
+        if (c.place.copy) {
+            ASSERT_NO_FATAL_FAILURE(startAndStopOnce(dir));
+        }
         plant(path, c.kind, secret,
               c.place.records ? encodePendingRecords({kForged}) : std::string("TemplatePassword=chosen\n"));
         const std::string out = startAsTheServer(dir);
@@ -462,13 +473,13 @@ TEST(ServerOwnFiles, AnythingButItsOwnRegularUsersFileStopsTheStart) {
 }
 
 // A users file lost on a site where the server has run (its copies of
-// the settings, its workstations there) is no first start: made anew, it
-// would hold the template users alone.  The start stops, naming what shows
+// the settings or its record of the users, its workstations there) is no
+// first start: made anew, it would hold the template users alone.  The start stops, naming what shows
 // the site and how to mend it, and makes no users file; only where none of
 // them is there does the server make its template users.
 TEST(ServerOwnFiles, AUsersFileLostOnAnExistingSiteStopsTheStart) {
     const std::vector<const char *> cases = {"Config/cvprintserver.workstations", "Config/cvprintserver.lastsettings",
-                                             "Config/cvprintserver.conf.last", nullptr};
+                                             "Config/cvprintserver.conf.last", "Config/cvprintserver.users", nullptr};
     for (const char *there : cases) {
         SCOPED_TRACE(there ? there : "none of them: a first start");
         cv::testing::TempDir root, logs;
@@ -479,7 +490,7 @@ TEST(ServerOwnFiles, AUsersFileLostOnAnExistingSiteStopsTheStart) {
         ASSERT_TRUE(writeFileAtomic(workstations, "Corvanta workstations 1\n", 0600));
         ASSERT_EQ(chown(workstations.c_str(), test::userId("daemon"), test::groupId("daemon")), 0);
         for (const char *name : {"Config/cvprintserver.workstations", "Config/cvprintserver.lastsettings",
-                                 "Config/cvprintserver.conf.last"}) {
+                                 "Config/cvprintserver.conf.last", "Config/cvprintserver.users"}) {
             ASSERT_TRUE(std::filesystem::exists(dir + "/" + name)) << name;
             if (!there || std::string(name) != there) {
                 ASSERT_TRUE(std::filesystem::remove(dir + "/" + name));
@@ -521,7 +532,7 @@ TEST(ServerOwnFiles, AUsersFileLostOnAnExistingSiteStopsTheStart) {
 // none of them starts, and makes the file.
 TEST(ServerOwnFiles, AnExistingSiteWithoutItsSettingsOrTheirCopyDoesNotStart) {
     const std::vector<const char *> kSite = {"Config/paswrd.dat", "Config/cvprintserver.workstations",
-                                             "Config/cvprintserver.lastsettings"};
+                                             "Config/cvprintserver.lastsettings", "Config/cvprintserver.users"};
     std::vector<const char *> cases = kSite;
     cases.push_back(nullptr);  // a first start
     for (const char *there : cases) {
@@ -1015,8 +1026,23 @@ TEST(ServerOwnFiles, ARecordSetAsideJustBeforeAKillIsKeptAndToldOnce) {
 // left as it was after a log-in) or stops, naming the file and the mend,
 // with nothing of the site's changed.
 enum class SiteFile { kUsers, kConf, kIni, kWorkstations };
-enum class Shape { kMissing, kEmpty, kCutShort, kLacksAKey, kUnreadable, kALink };
+// kLacksARecord: the users file one whole record short (a copy cut at a
+// record's end, as "truncate -s" to a multiple of 414 leaves it).
+enum class Shape { kMissing, kEmpty, kCutShort, kLacksAKey, kLacksARecord, kUnreadable, kALink };
 enum class Then { kStops, kTakesTheCopy, kStarts };
+// What else befell the site before the start.
+enum class Also {
+    kNothing,
+    // As an older set-up left it: its workstations file the server's own
+    // but open to the group (0660), and both copies of its settings gone.
+    kAnOlderSetUp,
+    // An operator of the group wrote a TemplatePassword of its own choosing
+    // into "CVClient.ini" (one an older set-up left open to the group).
+    kAnOperatorsTemplatePassword,
+    // The synchronisation copied a user new to the site ("USY"), once the
+    // start had listened.
+    kTheSynchronisationAddedAUser,
+};
 struct SiteRow {
     const char *name;
     SiteFile file;
@@ -1025,6 +1051,7 @@ struct SiteRow {
     Then then;
     const char *told;  // a line of standard error, after the file's path and a blank
     bool client = false;  // a "Client" installation's own server, which shares its ini with the group
+    Also also = Also::kNothing;
 };
 std::ostream &operator<<(std::ostream &out, const SiteRow &row) { return out << row.name; }
 
@@ -1034,6 +1061,11 @@ const SiteRow kSiteRows[] = {
     {"UsersWithAPartialRecord", SiteFile::kUsers, Shape::kCutShort, false, Then::kStops, "holds the users' password verifiers and is cut short: its "},
     {"UsersUnreadable", SiteFile::kUsers, Shape::kUnreadable, false, Then::kStops, "holds the users' password verifiers and cannot be read"},
     {"UsersALink", SiteFile::kUsers, Shape::kALink, false, Then::kStops, "holds the users' password verifiers and is a symbolic link"},
+    // Its record of the users it read names the one cut off.
+    {"UsersARecordShort", SiteFile::kUsers, Shape::kLacksARecord, false, Then::kStops, "holds the users' password verifiers and 2 whole records, though the print server last read 3 there ("},
+    {"UsersARecordShortOfTheUserTheSynchronisationAdded", SiteFile::kUsers, Shape::kLacksARecord, false, Then::kStops, "holds the users' password verifiers and 3 whole records, though the print server last read 4 there (", true, Also::kTheSynchronisationAddedAUser},
+    // Its workstations file shows it ran here, whatever its group may do.
+    {"UsersMissingOnAnOlderSetUp", SiteFile::kUsers, Shape::kMissing, false, Then::kStops, "holds the users' password verifiers and is not there, though ", false, Also::kAnOlderSetUp},
     {"ConfMissing", SiteFile::kConf, Shape::kMissing, false, Then::kTakesTheCopy, "is not there; the print server does not serve on built-in values"},
     {"ConfEmpty", SiteFile::kConf, Shape::kEmpty, false, Then::kTakesTheCopy, "holds no settings, though the print server's copy of it does (the text it held is kept as "},
     {"ConfCutShort", SiteFile::kConf, Shape::kCutShort, false, Then::kTakesTheCopy, "is cut short: "},
@@ -1042,6 +1074,10 @@ const SiteRow kSiteRows[] = {
     {"ConfALink", SiteFile::kConf, Shape::kALink, false, Then::kTakesTheCopy, "is not there (what stood in its place was set aside as "},
     {"ConfEmptyWithoutACopy", SiteFile::kConf, Shape::kEmpty, true, Then::kStops, "is empty, and the print server's copy of the settings it last read whole from it, "},
     {"ConfWithoutItsTemplatePasswordNorACopy", SiteFile::kConf, Shape::kLacksAKey, true, Then::kStops, "holds no TemplatePassword, and this is no first start"},
+    // Never one an operator chose: only a "Client" installation keeps the
+    // site's there.
+    {"ConfWithoutItsTemplatePasswordNorACopyButAnOperators", SiteFile::kConf, Shape::kLacksAKey, true, Then::kStops, "holds no TemplatePassword, and this is no first start", false, Also::kAnOperatorsTemplatePassword},
+    {"ConfWithoutItsTemplatePasswordNorACopyOnAClientInstallation", SiteFile::kConf, Shape::kLacksAKey, true, Then::kStarts, "held no TemplatePassword: the site's template password is taken from TemplatePassword of ", true},
     {"IniMissing", SiteFile::kIni, Shape::kMissing, false, Then::kTakesTheCopy, "is not there; the print server does not serve on built-in values"},
     {"IniEmpty", SiteFile::kIni, Shape::kEmpty, false, Then::kTakesTheCopy, "holds no settings, though the print server's copy of it does"},
     {"IniCutShort", SiteFile::kIni, Shape::kCutShort, false, Then::kTakesTheCopy, "is cut short: "},
@@ -1076,6 +1112,15 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved.port()); })) << bytesOf(err("first.err"));
         ASSERT_EQ(askFrom(reserved.port(), "127.0.0.1", "@Admin", test::logInRequest("@Admin", kTemplatePassword)),
                   "ACK");
+        if (GetParam().also == Also::kTheSynchronisationAddedAUser) {
+            ASSERT_EQ(askFrom(reserved.port(), "127.0.0.1", "@Admin",
+                              test::requestOf("USY", {{"UserID", "CARL"},
+                                                      {"LastName", "Copied"},
+                                                      {"SecurityLvl", "1"},
+                                                      {"Memo", "User added"},
+                                                      {"MenuSet", std::string(kRightsLength, '1')}})),
+                      "ACK");
+        }
         ASSERT_TRUE(test::waitUntil([&] {
             return std::filesystem::exists(conf_ + ".last") && std::filesystem::exists(keptIni_) &&
                    std::filesystem::exists(workstations_);
@@ -1123,11 +1168,32 @@ protected:
                 ASSERT_TRUE(ini.UpdateFile()) << ini.Error();
             }
             break;
+        case Shape::kLacksARecord:
+            ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size - kUserLineSize)), 0);
+            break;
         case Shape::kUnreadable: ASSERT_EQ(chmod(path.c_str(), 0200), 0); break;
         case Shape::kALink: plant(path, Kind::kLink, dir_ + "/Config/secret.dat", ""); break;
         }
         if (row.withoutCopy) {
             ASSERT_TRUE(std::filesystem::remove(row.file == SiteFile::kIni ? keptIni_ : conf_ + ".last"));
+        }
+        switch (row.also) {
+        case Also::kAnOlderSetUp:
+            ASSERT_EQ(chmod(workstations_.c_str(), 0660), 0);
+            ASSERT_TRUE(std::filesystem::remove(keptIni_));
+            ASSERT_TRUE(std::filesystem::remove(conf_ + ".last"));
+            break;
+        case Also::kAnOperatorsTemplatePassword: {
+            const std::string clientIni = dir_ + "/Config/CVClient.ini";
+            TProtIniFile client(clientIni);
+            client.WriteString(kIniSection, "TemplatePassword", "Oper8chose");
+            ASSERT_TRUE(client.UpdateFile()) << client.Error();
+            ASSERT_EQ(chown(clientIni.c_str(), test::userId("daemon"), test::groupId("daemon")), 0);
+            ASSERT_EQ(chmod(clientIni.c_str(), 0660), 0);
+            break;
+        }
+        case Also::kNothing:
+        case Also::kTheSynchronisationAddedAUser: break;
         }
     }
 
@@ -1146,7 +1212,9 @@ TEST_P(SiteFilesAtStart, AUsedSiteStartsOnlyOnWhatItKept) {
     ASSERT_EQ(confBefore, keptConf);
     ASSERT_NE(confBefore.find("BindAddress=127.0.0.1\n"), std::string::npos);
     shape(row);
-    const std::string usersBefore = bytesOf(users_), confShaped = bytesOf(conf_);
+    const std::string usersBefore = bytesOf(users_), confShaped = bytesOf(conf_),
+                      keptConfShaped = bytesOf(conf_ + ".last"), keptIniShaped = bytesOf(keptIni_);
+    const auto workstationsMode = std::filesystem::status(workstations_).permissions();
     const test::PortReservation reserved;
     test::Program server = start(reserved, "again.err");
     // A line of standard error naming the file with the row's words after
@@ -1165,14 +1233,13 @@ TEST_P(SiteFilesAtStart, AUsedSiteStartsOnlyOnWhatItKept) {
         EXPECT_FALSE(test::tcpListening(reserved.port(), "127.0.0.2"));
         const std::string out = bytesOf(err("again.err"));
         EXPECT_TRUE(told(out, true)) << out;
-        // Nothing of the site's made anew.
+        // Nothing of the site's made anew, nothing changed.
         EXPECT_EQ(bytesOf(users_), usersBefore);
         EXPECT_EQ(bytesOf(conf_), confShaped);
-        if (!row.withoutCopy || row.file != SiteFile::kConf) {
-            EXPECT_EQ(bytesOf(conf_ + ".last"), keptConf);
-        }
-        if (!row.withoutCopy || row.file != SiteFile::kIni) {
-            EXPECT_EQ(bytesOf(keptIni_), keptIni);
+        EXPECT_EQ(bytesOf(conf_ + ".last"), keptConfShaped);
+        EXPECT_EQ(bytesOf(keptIni_), keptIniShaped);
+        if (std::filesystem::exists(workstations_)) {
+            EXPECT_EQ(std::filesystem::status(workstations_).permissions(), workstationsMode);
         }
         return;
     }
@@ -1197,8 +1264,8 @@ TEST_P(SiteFilesAtStart, AUsedSiteStartsOnlyOnWhatItKept) {
     } else {
         EXPECT_EQ(bytesOf(conf_), confBefore);
     }
-    if (row.file == SiteFile::kConf && (row.shape == Shape::kEmpty || row.shape == Shape::kCutShort ||
-                                        row.shape == Shape::kLacksAKey)) {
+    if (row.file == SiteFile::kConf && !row.withoutCopy &&
+        (row.shape == Shape::kEmpty || row.shape == Shape::kCutShort || row.shape == Shape::kLacksAKey)) {
         EXPECT_EQ(bytesOf(conf_ + ".short"), confShaped) << "the text it held is kept";
     }
     test::stopProgram(server.release());
@@ -1207,32 +1274,187 @@ TEST_P(SiteFilesAtStart, AUsedSiteStartsOnlyOnWhatItKept) {
 INSTANTIATE_TEST_SUITE_P(EachFileAndShape, SiteFilesAtStart, ::testing::ValuesIn(kSiteRows),
                          [](const ::testing::TestParamInfo<SiteRow> &info) { return std::string(info.param.name); });
 
-// A very first start that fails (the library does not open: its donation
-// types are missing) leaves no sign of a used site: once mended, the next
-// start is the site's first, not one refused for a users file it never
-// had.
+// A very first start that fails, wherever it fails, leaves the folder new:
+// the next start, once the cause is mended, is the site's first, on the
+// template password the failed one made (and wrote into its settings), not
+// one refused for a users file (the template users it made) or a shared
+// settings file (the empty one a "Client" installation's start makes) that
+// no start succeeded on.  The folder is a newcomer's: no users, no
+// "CVPrintServer.ini", no template password yet; its standard error is
+// the event log's.
 TEST(ServerOwnFiles, AFirstStartThatFailsLeavesTheFolderNew) {
-    cv::testing::TempDir root, logs;
-    const std::string dir = root.path(), dnr = dir + "/Data/DnrTyp.txt";
-    makeSite(dir);
-    ASSERT_TRUE(std::filesystem::remove(dnr));
-    {
+    enum class Fails { kTheLibraryDoesNotOpen, kThePortIsTaken };
+    const struct {
+        const char *what;
+        Fails fails;
+        bool client;
+        const char *told;  // standard error of the failed start
+    } cases[] = {
+        {"the library does not open (its donation types missing)", Fails::kTheLibraryDoesNotOpen, false,
+         "the library did not open"},
+        {"the library does not open, on a \"Client\" installation", Fails::kTheLibraryDoesNotOpen, true,
+         "the library did not open"},
+        {"its port taken at the first boot", Fails::kThePortIsTaken, false, "bind: Address already in use"},
+        {"its port taken at the first boot, on a \"Client\" installation", Fails::kThePortIsTaken, true,
+         "bind: Address already in use"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        cv::testing::TempDir root, logs;
+        const std::string dir = root.path(), dnr = dir + "/Data/DnrTyp.txt", conf = dir + "/Config/cvprintserver.conf";
+        std::string error;
+        ASSERT_TRUE(writeDataFolder(dir, DataFolderOptions{}, &error)) << error;
+        ASSERT_TRUE(std::filesystem::remove(dir + "/Config/CVPrintServer.ini"));
+        ASSERT_TRUE(test::giveFolder(dir, test::kServerAccount, "daemon"));
+        ASSERT_EQ(chmod(conf.c_str(), 0600), 0);
         const test::PortReservation reserved;
-        test::Program server = startServer(dir, logs, logs.path() + "/failed.err", reserved);
-        EXPECT_EQ(test::exitStatus(server.release()), 1);
-        EXPECT_NE(bytesOf(logs.path() + "/failed.err").find("the library did not open"), std::string::npos)
-            << bytesOf(logs.path() + "/failed.err");
+        std::string password;
+        {
+            int port = reserved.port(), taken = -1;
+            if (c.fails == Fails::kThePortIsTaken) {
+                taken = test::listenOn("127.0.0.1", 1, port);
+                ASSERT_GE(taken, 0);
+            } else {
+                ASSERT_TRUE(std::filesystem::remove(dnr));
+            }
+            const std::string err = logs.path() + "/failed.err";
+            test::Program server = startServer(dir, logs, err, reserved, "127.0.0.1", c.client);
+            EXPECT_EQ(test::exitStatus(server.release()), 1) << bytesOf(err);
+            if (taken >= 0) close(taken);
+            EXPECT_NE(bytesOf(err).find(c.told), std::string::npos) << bytesOf(err);
+            password = ServerConf::ofText(bytesOf(conf)).text("TemplatePassword");
+        }
+        for (const char *name : {"Config/cvprintserver.conf.last", "Config/cvprintserver.lastsettings",
+                                 "Config/cvprintserver.workstations", "Config/cvprintserver.users"})
+            EXPECT_FALSE(std::filesystem::exists(dir + "/" + name)) << name;
+        if (c.fails == Fails::kTheLibraryDoesNotOpen) {
+            ASSERT_TRUE(writeFileAtomic(dnr, kDonationTypes, 0600));
+            ASSERT_EQ(chown(dnr.c_str(), test::userId("daemon"), test::groupId("daemon")), 0);
+        } else {
+            EXPECT_EQ(std::filesystem::file_size(dir + "/Config/paswrd.dat"), 3 * kUserLineSize)
+                << "the template users made before it listened";
+        }
+        const std::string err = logs.path() + "/again.err";
+        test::Program server = startServer(dir, logs, err, reserved, "127.0.0.1", c.client);
+        ASSERT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved.port()); })) << bytesOf(err);
+        const std::string now = ServerConf::ofText(bytesOf(conf)).text("TemplatePassword");
+        EXPECT_EQ(now.size(), 10u);
+        EXPECT_EQ(now, password) << "the template password the failed start made";
+        EXPECT_EQ(askFrom(reserved.port(), "127.0.0.1", "@Admin", test::logInRequest("@Admin", now)), "ACK");
+        if (c.client) {
+            EXPECT_EQ(TProtIniFile(dir + "/Config/CVClient.ini").ReadString(kIniSection, "TemplatePassword", ""), now);
+        }
+        test::stopProgram(server.release());
+        // A used site now: no first start is under way any more.
+        for (const char *name : {"Config/cvprintserver.conf.last", "Config/cvprintserver.lastsettings",
+                                 "Config/cvprintserver.users"})
+            EXPECT_TRUE(std::filesystem::exists(dir + "/" + name)) << name;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/Config/cvprintserver.firststart"));
     }
-    for (const char *name : {"Config/cvprintserver.conf.last", "Config/cvprintserver.lastsettings",
-                             "Config/cvprintserver.workstations"})
-        EXPECT_FALSE(std::filesystem::exists(dir + "/" + name)) << name;
-    ASSERT_TRUE(writeFileAtomic(dnr, kDonationTypes, 0600));
-    ASSERT_EQ(chown(dnr.c_str(), test::userId("daemon"), test::groupId("daemon")), 0);
+}
+
+// The demo site's users file, its 9 records and one an administrator added
+// through the server, cut at a record's end or inside one (a copy cut
+// short, a restore from an older backup): the start stops, naming the file,
+// the users lost and the mends, until the backup is put back (every user
+// logs in again) or the administrator takes the file as it is by removing
+// the server's record of it (told; the site goes on with the users left,
+// the next start too).
+TEST(ServerOwnFiles, AUsersFileShortOfRecordsIsNeverTakenUnseen) {
+    cv::testing::TempDir root, logs;
+    const std::string dir = root.path(), users = dir + "/Config/paswrd.dat",
+                      kept = dir + "/Config/cvprintserver.users";
+    ASSERT_EQ(std::system((std::string(CV_BINARY_DIR) + "/tools/demodata/cv_make_demo_data " + dir + " > /dev/null")
+                              .c_str()),
+              0);
+    ASSERT_TRUE(test::giveFolder(dir, test::kServerAccount, "daemon"));
+    ASSERT_EQ(std::filesystem::file_size(users), 9 * kUserLineSize);
     const test::PortReservation reserved;
-    const std::string err = logs.path() + "/mended.err";
-    test::Program server = startServer(dir, logs, err, reserved);
-    ASSERT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved.port()); })) << bytesOf(err);
-    EXPECT_EQ(askFrom(reserved.port(), "127.0.0.1", "@Admin", test::logInRequest("@Admin", kTemplatePassword)), "ACK");
+    int starts = 0;
+    auto start = [&](std::string *err) {
+        *err = logs.path() + "/start" + std::to_string(++starts) + ".err";
+        return startServer(dir, logs, *err, reserved);
+    };
+    auto logIn = [&](const std::string &user) {
+        return askFrom(reserved.port(), "127.0.0.1", user, test::logInRequest(user, "Demo2025"));
+    };
+    std::string err;
+    {
+        test::Program server = start(&err);
+        ASSERT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved.port()); })) << bytesOf(err);
+        ASSERT_EQ(logIn("ADMIN"), "ACK");
+        ASSERT_EQ(askFrom(reserved.port(), "127.0.0.1", "ADMIN",
+                          test::requestOf("UAD", {{"UserID", "NEWCLERK"},
+                                                  {"UserPassword", "Demo2025"},
+                                                  {"LastName", "Demo"},
+                                                  {"FirstName", "Clerk"},
+                                                  {"SecurityLvl", "1"},
+                                                  {"MenuSet", std::string(kRightsLength, '1')}})),
+                  "ACK");
+        test::stopProgram(server.release());
+    }
+    const std::string whole = bytesOf(users);
+    ASSERT_EQ(whole.size(), 10 * kUserLineSize);
+    const struct {
+        const char *what;
+        size_t size;
+        std::string told;
+    } cuts[] = {
+        {"cut at the fourth record's end", 4 * kUserLineSize,
+         "holds the users' password verifiers and 4 whole records, though the print server last read 10 there (" +
+             kept + "): the records of SUPER, CLERK, FULLFACE, CUSTOM1, EXPIRED and NEWCLERK are gone"},
+        {"the user added through the server cut off", 9 * kUserLineSize,
+         "holds the users' password verifiers and 9 whole records, though the print server last read 10 there (" +
+             kept + "): the record of NEWCLERK is gone"},
+        {"cut inside the user added", 9 * kUserLineSize + 100,
+         "holds the users' password verifiers and is cut short: its " + std::to_string(9 * kUserLineSize + 100) +
+             " bytes are no whole number of its 414-byte records (a write cut off, or a copy cut short), and its 9 "
+             "whole records, though the print server last read 10 there (" + kept + "): the record of NEWCLERK is "
+             "gone"},
+    };
+    for (const auto &cut : cuts) {
+        SCOPED_TRACE(cut.what);
+        ASSERT_TRUE(writeFileAtomic(users, whole.substr(0, cut.size), 0600));
+        ASSERT_EQ(chown(users.c_str(), test::userId("daemon"), test::groupId("daemon")), 0);
+        const std::string keptBefore = bytesOf(kept);
+        test::Program server = start(&err);
+        EXPECT_EQ(test::exitStatus(server.release()), 1) << bytesOf(err);
+        EXPECT_NE(bytesOf(err).find(users + " " + cut.told), std::string::npos) << bytesOf(err);
+        const std::string mend = "put the site's users file back from a backup that holds ";
+        EXPECT_NE(bytesOf(err).find(mend), std::string::npos);
+        const std::string takeItAsItIs = "or, to go on with the " + std::to_string(cut.size / kUserLineSize) +
+                                         " users it holds: " +
+                                         (cut.size % kUserLineSize != 0 ? "truncate -s " +
+                                                                              std::to_string(cut.size / kUserLineSize *
+                                                                                             kUserLineSize) +
+                                                                              " " + users + " && "
+                                                                        : std::string()) +
+                                         "rm " + kept + "; this server does not start";
+        EXPECT_NE(bytesOf(err).find(takeItAsItIs), std::string::npos) << bytesOf(err);
+        EXPECT_EQ(bytesOf(users), whole.substr(0, cut.size)) << "left as it was";
+        EXPECT_EQ(bytesOf(kept), keptBefore);
+    }
+    // The backup put back: every user is there again.
+    ASSERT_TRUE(writeFileAtomic(users, whole, 0600));
+    ASSERT_EQ(chown(users.c_str(), test::userId("daemon"), test::groupId("daemon")), 0);
+    {
+        test::Program server = start(&err);
+        ASSERT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved.port()); })) << bytesOf(err);
+        for (const char *user : {"SUPER", "CLERK", "NEWCLERK"}) EXPECT_EQ(logIn(user), "ACK") << user;
+        test::stopProgram(server.release());
+    }
+    // The file taken as it is, four users left, as the stop said.
+    ASSERT_EQ(truncate(users.c_str(), static_cast<off_t>(4 * kUserLineSize)), 0);
+    ASSERT_TRUE(std::filesystem::remove(kept));
+    for (int again = 0; again < 2; ++again) {
+        test::Program server = start(&err);
+        ASSERT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved.port()); })) << bytesOf(err);
+        EXPECT_EQ(logIn("ADMIN"), "ACK");
+        EXPECT_NE(logIn("SUPER"), "ACK");
+        test::stopProgram(server.release());
+        // Once, by the start that took it.
+        EXPECT_EQ(linesWith(bytesOf(err), users + " is taken as it is: "), again == 0 ? 1u : 0u) << bytesOf(err);
+    }
 }
 
 }  // namespace

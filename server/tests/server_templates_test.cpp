@@ -166,25 +166,30 @@ TEST_F(TemplateTest, AdminTemplateLogInsNameTheirPeer) {
     EXPECT_EQ(log.back().substr(45, log.back().size() - 46), kAdmin) << "other log-ins name only the user";
 }
 
-// The site's password: the server's settings win, a site without one takes
-// its client settings' value, else a new one.  Only a "Client"
-// installation keeps it in its client settings, which every workstation
-// reads; elsewhere it is taken out of them.  The server's file is its
-// owner's alone, also when an older one was not.
+// The site's password: the server's settings win, a "Client" installation's
+// site without one takes its client settings' value, told, else a new one.
+// Only a "Client" installation keeps it in its client settings, which every
+// workstation reads; elsewhere it is taken out of them, and never taken:
+// there every operator of the group may have written it.  The server's
+// file is its owner's alone, also when an older one was not.
 TEST(TemplatePassword, KeptInTheClientSettingsOfClientInstallationsOnly) {
     struct Case {
         const char *what;
         bool clientInstallation;
         std::string conf, client;  // "" = not there
         std::string expected;      // "" = a new one
+        std::string told;          // the start's line on where it came from, "" = none
     } cases[] = {
-        {"new client site", true, "", "", ""},
-        {"older client site: the client's value", true, "", "Older1pass", "Older1pass"},
-        {"client settings missing it", true, "Conf2value", "", "Conf2value"},
-        {"the server's value wins", true, "Conf2value", "Other3pass", "Conf2value"},
-        {"new server site", false, "", "", ""},
-        {"older server site: taken out of the client settings", false, "", "Older1pass", "Older1pass"},
-        {"server site, both settings", false, "Conf2value", "Other3pass", "Conf2value"},
+        {"new client site", true, "", "", "", ""},
+        {"older client site: the client's value", true, "", "Older1pass", "Older1pass",
+         "held no TemplatePassword: the site's template password is taken from TemplatePassword of "},
+        {"client settings missing it", true, "Conf2value", "", "Conf2value", ""},
+        {"the server's value wins", true, "Conf2value", "Other3pass", "Conf2value", ""},
+        {"new server site", false, "", "", "", ""},
+        {"server site: an operator's value in the client settings is not taken", false, "", "Older1pass", "",
+         "held no TemplatePassword: a new template password is made for the site's very first start and written "
+         "there; TemplatePassword of "},
+        {"server site, both settings", false, "Conf2value", "Other3pass", "Conf2value", ""},
     };
     std::string previousNew;
     for (const Case &c : cases) {
@@ -206,14 +211,22 @@ TEST(TemplatePassword, KeptInTheClientSettingsOfClientInstallationsOnly) {
         // As an older program left it: readable by all, writable by the group.
         std::filesystem::permissions(clientPath, std::filesystem::perms(0664));
         std::string error;
-        std::string pw = settleTemplatePassword(dir, c.clientInstallation, &error);
+        std::vector<std::string> told;
+        std::string pw = settleTemplatePassword(dir, c.clientInstallation, &error, nullptr, true, &told);
         EXPECT_EQ(error, "") << c.what;
         if (c.expected.empty()) {
             EXPECT_EQ(pw.size(), 10u) << c.what;
             EXPECT_NE(pw, previousNew) << c.what;
+            EXPECT_NE(pw, c.client) << c.what;
             previousNew = pw;
         } else {
             EXPECT_EQ(pw, c.expected) << c.what;
+        }
+        if (c.told.empty()) {
+            EXPECT_EQ(told, std::vector<std::string>{}) << c.what;
+        } else {
+            ASSERT_EQ(told.size(), 1u) << c.what;
+            EXPECT_EQ(told[0].rfind(confPath + " " + c.told, 0), 0u) << told[0];
         }
         EXPECT_EQ(cv::ServerConf::load(dir).text("TemplatePassword"), pw) << c.what;
         EXPECT_EQ(std::filesystem::status(confPath).permissions() & std::filesystem::perms::all,
