@@ -39,10 +39,6 @@ namespace fs = std::filesystem;
 using test::cellOf;
 using test::kLongestFacility;
 
-// The demo's collection date, O Pos, E0001 and expiration, after the
-// donation number of the facility printed.
-const std::u16string kRest = u"&*0250601430=%5100=<E0001V00&>0300052359";
-
 // 1 mm at the printers' 12 dots per mm.
 constexpr int kMarginDots = 12;
 
@@ -229,13 +225,7 @@ TEST_P(FacilityQuadrants, EveryFacilityInsideItsQuadrant) {
             for (const bool licensed : {false, true}) {
                 SCOPED_TRACE(toWire(code + (licensed ? u" licensed" : u"") + u" on " + kind.type) + ", printer model " +
                              std::to_string(model));
-                LabelState label = base_;
-                const std::vector<std::u16string> said = demo_.scan(u"=" + code + u"2512345600" + kRest, label);
-                ASSERT_TRUE(said.empty()) << toWire(said.front());
-                label.gInclCollFDALicNmbr = licensed;
-                label.gProcFacCode = code;
-                label.gProcFacRow = row;
-                label.gProcMessage = u"Irradiated";
+                LabelState label = demo_.facilityLabel(base_, row, licensed);
                 // The preview's lines: the licence table it reads holds the
                 // facility with the label's product or not.
                 const TStringArray2D licences =
