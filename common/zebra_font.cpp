@@ -43,26 +43,45 @@ constexpr int kMaxFitSteps = 4000;
 
 int64_t charSizeDots(double charWidth) { return trunc64(charWidth * kZebraCharDotsPerMm + 0.5); }
 
-}  // namespace
-
-int64_t zebraTextDots(int64_t charDots, std::string_view text) {
+// The sum of a text's character widths at charDots, each made whole by
+// `whole` (cut or rounded up).
+template <typename Whole>
+int64_t textDots(int64_t charDots, std::string_view text, Whole whole) {
     const double scale = static_cast<double>(charDots) / 1000;
     int64_t dots = 0;
     for (unsigned char c : text) {
         if (c < 128) {
-            dots += static_cast<int64_t>(scale * kCharWidths[c]);
+            dots += whole(scale * kCharWidths[c]);
         } else {
             for (const char *p = kLookAlike[c - 128]; *p; ++p)
-                dots += static_cast<int64_t>(scale * kCharWidths[static_cast<unsigned char>(*p)]);
+                dots += whole(scale * kCharWidths[static_cast<unsigned char>(*p)]);
         }
     }
     return dots;
 }
 
-double zebraTextWidth(double charWidth, std::string_view text) {
+int64_t cutToDot(double dots) { return static_cast<int64_t>(dots); }
+int64_t roundedUpToDot(double dots) { return static_cast<int64_t>(std::ceil(dots)); }
+
+// A width in mm of a text at character width charWidth by a measure in dots.
+double textWidth(double charWidth, std::string_view text, int64_t (*dots)(int64_t, std::string_view)) {
     if (text.empty()) return 0;
     const int64_t size = std::clamp(charSizeDots(charWidth), kMinCharDots, kMaxCharDots);
-    return static_cast<double>(zebraTextDots(size, text)) / kZebraLabelDotsPerMm;
+    return static_cast<double>(dots(size, text)) / kZebraLabelDotsPerMm;
+}
+
+}  // namespace
+
+int64_t zebraTextDots(int64_t charDots, std::string_view text) { return textDots(charDots, text, cutToDot); }
+
+int64_t zebraTextReachDots(int64_t charDots, std::string_view text) {
+    return textDots(charDots, text, roundedUpToDot);
+}
+
+double zebraTextWidth(double charWidth, std::string_view text) { return textWidth(charWidth, text, zebraTextDots); }
+
+double zebraTextReach(double charWidth, std::string_view text) {
+    return textWidth(charWidth, text, zebraTextReachDots);
 }
 
 double zebraFitCharWidth(double width, double charWidth, std::string_view text) {

@@ -21,6 +21,14 @@ int64_t zebraTextDots(int64_t charDots, std::string_view text);
 // The printed width (mm) of a text at character width `charWidth` (mm).
 double zebraTextWidth(double charWidth, std::string_view text);
 
+// The most a text may take, in dots at a character size of charDots and in
+// mm at a character width of charWidth: each character's width rounded up
+// to a whole dot.  A face that does not cut its characters' widths to whole
+// dots draws a text up to a dot a character wider than zebraTextDots
+// counts; a text that must stay inside a room is measured so.
+int64_t zebraTextReachDots(int64_t charDots, std::string_view text);
+double zebraTextReach(double charWidth, std::string_view text);
+
 // The character width, in 0.02 mm steps from `charWidth`, at which `text`
 // meets `width`: growing, the first at which it is at least as wide;
 // shrinking, the first at which it is no wider.  The search ends where the

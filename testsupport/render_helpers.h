@@ -577,54 +577,41 @@ inline std::vector<std::string> zplFieldTexts(const std::string &job) {
     return fields;
 }
 
-// What a Zebra job of a widthMm x heightMm label prints less than `margin`
-// dots inside the label's edges, or past them, one line each; none when
-// everything stands inside.  The texts of the printer's reversed font
-// (^A1), which the renderer draws in a face of its own at another width,
-// are measured as the printer prints them: from the field origin, one dot
-// in (the job's ^LH1,1), as high as their characters and as long as
-// textWidth gives from the character width in dots.  Everything else is
-// rendered, on stock 10 mm wider and longer than the label so that a mark
-// past its right or lower edge is drawn too (no field begins left of or
-// above it: the translator writes no negative origin).  When marks stand
-// outside, each field of the job (a text as the renderer draws it, a bar
-// code, a symbol, a box or a rule) is rendered alone, under the field
-// orientation and bar-code defaults the job gives it, and named with where
-// its marks are: "<field> at x0,y0 to x1,y1".  `dir` takes the renders
-// (name*.png).
-inline std::vector<std::string> edgeIntruders(const std::string &job, double widthMm, double heightMm, int margin,
-                                              const std::filesystem::path &dir, const std::string &name,
-                                              const std::function<int(int, const std::string &)> &textWidth) {
-    const DotBox inside{margin, margin, labelDots(widthMm) - 1 - margin, labelDots(heightMm) - 1 - margin};
+// What the fields of a Zebra job that `pick` chooses draw outside `inside`
+// (dots of the label), one line each; none when every mark stands inside.
+// The chosen fields are rendered together, each under the field
+// orientation and bar-code defaults the job gives it, on stock of
+// stockWidthMm x stockHeightMm (larger than the label, so that a mark past
+// its right or lower edge is drawn too: the translator writes no field
+// origin left of or above it).  When marks stand outside, each chosen field
+// (a text as the renderer draws it, a bar code, a symbol, a box or a rule)
+// is rendered alone and named with where its marks are: "<field> at x0,y0
+// to x1,y1".  `dir` takes the renders (name*.png).
+inline std::vector<std::string> renderedOutside(const std::string &job,
+                                                const std::function<bool(const std::string &field)> &pick,
+                                                const DotBox &inside, double stockWidthMm, double stockHeightMm,
+                                                const std::filesystem::path &dir, const std::string &name) {
     auto outside = [&](const DotBox &b) {
         return !b.empty() && (b.x0 < inside.x0 || b.y0 < inside.y0 || b.x1 > inside.x1 || b.y1 > inside.y1);
     };
     auto render = [&](const std::string &tag, const std::string &text) {
         const std::filesystem::path z = dir / (name + tag + ".zpl"), png = dir / (name + tag + ".png");
         std::ofstream(z, std::ios::binary) << text;
-        return renderZpl(z, png, widthMm + 10, heightMm + 10);
+        return renderZpl(z, png, stockWidthMm, stockHeightMm);
     };
-    std::vector<std::string> out;
-    for (const ZplField &f : zplFields(job)) {
-        if (f.barCode || f.font != '1' || f.data.empty()) continue;
-        const int length = textWidth(f.width, f.data);
-        const DotBox box = f.turned ? DotBox{f.x + 1, f.y + 1, f.x + f.height, f.y + length}
-                                    : DotBox{f.x + 1, f.y + 1, f.x + length, f.y + f.height};
-        if (outside(box)) out.push_back(f.data + " in the reversed font at " + box.text());
-    }
-    // The job without its reversed-font texts (a field's orientation kept).
+    // The chosen fields, the others' orientation and defaults kept.
     const std::string head = "^XA^JZN^LH1,1^FS";
     std::string drawn = head;
     const std::vector<std::string> fields = zplFieldTexts(job);
     for (const std::string &field : fields) {
-        const size_t a1 = field.find("^A1,"), fo = field.rfind("^FO", a1);
-        drawn += a1 != std::string::npos && fo != std::string::npos ? field.substr(0, fo) : field;
+        const size_t fo = field.find("^FO");
+        drawn += pick(field) || fo == std::string::npos ? field : field.substr(0, fo);
     }
     drawn += "^XZ\r\n";
     const Command whole = render("", drawn);
     if (whole.status != 0) return {"render failed: " + whole.out};
     const DotBox marks = renderedBox(whole);
-    if (!outside(marks)) return out;
+    if (!outside(marks)) return {};
 
     // Each field alone, after the last field orientation and bar-code
     // defaults the job set before it.
@@ -633,20 +620,47 @@ inline std::vector<std::string> edgeIntruders(const std::string &job, double wid
         for (size_t at = field.find(command); at != std::string::npos; at = field.find(command, at + 1))
             *kept = field.substr(at, field.find('^', at + 1) - at);
     };
-    const size_t before = out.size();
+    std::vector<std::string> out;
     int n = 0;
     for (const std::string &field : fields) {
         const std::string set = orientation + defaults;
         last(field, "^FW", &orientation);
         last(field, "^BY", &defaults);
-        if (field.find("^A1,") != std::string::npos || field.find("^FD^FS") != std::string::npos) continue;
+        if (!pick(field) || field.find("^FD^FS") != std::string::npos) continue;
         if (field.find("^FD") == std::string::npos && field.find("^GB") == std::string::npos) continue;
         const Command alone = render("-field-" + std::to_string(++n), head + set + field + "^XZ\r\n");
         if (alone.status != 0) return {"render of " + field + " failed: " + alone.out};
         if (const DotBox b = renderedBox(alone); outside(b)) out.push_back(field + " at " + b.text());
     }
-    if (out.size() == before)
-        out.push_back("marks at " + marks.text() + ", outside " + inside.text() + ", of no field alone");
+    if (out.empty()) out.push_back("marks at " + marks.text() + ", outside " + inside.text() + ", of no field alone");
+    return out;
+}
+
+// What a Zebra job of a widthMm x heightMm label prints less than `margin`
+// dots inside the label's edges, or past them, one line each; none when
+// everything stands inside.  The texts of the printer's reversed font
+// (^A1), which the renderer draws in a face of its own at another width,
+// are measured as the printer prints them: from the field origin, one dot
+// in (the job's ^LH1,1), as high as their characters and as long as
+// textWidth gives from the character width in dots.  Everything else is
+// rendered (renderedOutside) on stock 10 mm wider and longer than the
+// label.
+inline std::vector<std::string> edgeIntruders(const std::string &job, double widthMm, double heightMm, int margin,
+                                              const std::filesystem::path &dir, const std::string &name,
+                                              const std::function<int(int, const std::string &)> &textWidth) {
+    const DotBox inside{margin, margin, labelDots(widthMm) - 1 - margin, labelDots(heightMm) - 1 - margin};
+    std::vector<std::string> out;
+    for (const ZplField &f : zplFields(job)) {
+        if (f.barCode || f.font != '1' || f.data.empty()) continue;
+        const int length = textWidth(f.width, f.data);
+        const DotBox box = f.turned ? DotBox{f.x + 1, f.y + 1, f.x + f.height, f.y + length}
+                                    : DotBox{f.x + 1, f.y + 1, f.x + length, f.y + f.height};
+        if (!box.empty() && (box.x0 < inside.x0 || box.y0 < inside.y0 || box.x1 > inside.x1 || box.y1 > inside.y1))
+            out.push_back(f.data + " in the reversed font at " + box.text());
+    }
+    auto notReversedFont = [](const std::string &field) { return field.find("^A1,") == std::string::npos; };
+    for (std::string &line : renderedOutside(job, notReversedFont, inside, widthMm + 10, heightMm + 10, dir, name))
+        out.push_back(std::move(line));
     return out;
 }
 

@@ -180,7 +180,7 @@ constexpr ClosingForm kOlderClosing{false, 2.0, 1.2, kFacilityLineOlder, true};
 }  // namespace
 
 void writeStatementAndFacility(LineWriter &out, const std::string &statement, double y, const ClosingForm &form,
-                               const FacilityStruct &facility, const GlobalStruct &g) {
+                               const FacilityStruct &facility, const GlobalStruct &g, uint16_t printerModel) {
     if (!statement.empty()) {
         for (const std::string &line : wrapAll(statement, kMessageWrap)) {
             const std::string at = form.xFirst ? "~RX.1~RY" + fmtG(y) : "~RY" + fmtG(y) + "~RX2";
@@ -190,11 +190,11 @@ void writeStatementAndFacility(LineWriter &out, const std::string &statement, do
         y += form.gap;
     }
     if (y < 30) y = 30;
-    writeProcessingFacility(out, facility, g, y, form.wrap, form.centred);
+    writeProcessingFacility(out, facility, g, y, form.wrap, form.centred, printerModel);
 }
 
 void writeProcessingFacility(LineWriter &out, const FacilityStruct &f, const GlobalStruct &g, double y, int wrap,
-                             bool centred) {
+                             bool centred, uint16_t printerModel) {
     const FacilityFields fields = facilityFields(f);
     if (fields.name.empty()) return;
     double size = 1.6, step = 2.1;
@@ -203,21 +203,15 @@ void writeProcessingFacility(LineWriter &out, const FacilityStruct &f, const Glo
         if (two == 1) size = 1.4, step = 1.9;
         if (two == 2) size = 1.2, step = 1.7;
     }
-    auto textLine = [&](const std::string &text) {
-        out.put("~RY" + fmtF(y) + (centred ? "~CB50{" + pilfText(text) + "}~CE" : "{" + pilfText(text) + "}"));
-        y += step;
-    };
-    out.put("~RX.1~CW" + fmtF(size) + "~CH" + fmtF(size) + "~CP.2");
+    FacilityBlockWriter block(out, printerModel, facilityRoom(centred));
     const std::string process = recordText(f.ProcessMsg);
-    if (!process.empty()) textLine(process);
+    if (!process.empty()) {
+        block.put(process, y, size, size);
+        y += step;
+    }
     for (const FacilityLine &line : facilityLines(fields, wrap, facilityNumbers(g), FacilityBlockKind::kProcessing)) {
-        if (line.kind == FacilityLineKind::kRegistration || line.kind == FacilityLineKind::kLicence) {
-            out.put("~CW" + fmtF(size) + "~CH" + fmtF(size) + "~CP.2~RY" + fmtF(y) +
-                    (centred ? "~CB50{" + pilfText(line.text) + "}~CE" : "{" + pilfText(line.text) + "}"));
-            y += step;
-        } else {
-            textLine(line.text);
-        }
+        block.put(line, y, size, size);
+        y += step;
     }
 }
 
@@ -250,7 +244,7 @@ int FmtNewExp(uint16_t printerModel, double x, double y0, int rotation, int quan
 
     double y = 20.0;
     const std::string testStructure = writeSpecialTesting(out, date, statement, g, printerModel, y);
-    writeStatementAndFacility(out, statement, y + 1.2, kCurrentClosing, facility, g);
+    writeStatementAndFacility(out, statement, y + 1.2, kCurrentClosing, facility, g, printerModel);
     out.quantity(quantity);
     if (out.result() != kOk) return out.result();
     if (!expStructure.empty()) g.gExpDateTimeBC = expStructure;
@@ -258,8 +252,8 @@ int FmtNewExp(uint16_t printerModel, double x, double y0, int rotation, int quan
     return kOk;
 }
 
-int FmtExp(double x, double y0, int rotation, int quantity, PilfLineList &lines, int &index, const DateTimeStruct &date,
-           const FacilityStruct &facility, const GlobalStruct &g) {
+int FmtExp(uint16_t printerModel, double x, double y0, int rotation, int quantity, PilfLineList &lines, int &index,
+           const DateTimeStruct &date, const FacilityStruct &facility, const GlobalStruct &g) {
     if (int rc = checkDate(date, g); rc != kOk) return rc;
     const std::string statement = recordText(date.OtherStmt);
 
@@ -303,7 +297,7 @@ int FmtExp(double x, double y0, int rotation, int quantity, PilfLineList &lines,
         }
     }
 
-    writeStatementAndFacility(out, statement, y + 1.2, kOlderClosing, facility, g);
+    writeStatementAndFacility(out, statement, y + 1.2, kOlderClosing, facility, g, printerModel);
     out.quantity(quantity);
     return out.result();
 }

@@ -33,7 +33,7 @@ int FmtNewExp(uint16_t printerModel, double x, double y, int rotation, int quant
               int &index, const DateTimeStruct &date, const FacilityStruct &facility, const std::string &productCode,
               GlobalStruct &g);
 
-int FmtExp(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,
+int FmtExp(uint16_t printerModel, double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,
            const DateTimeStruct &date, const FacilityStruct &facility, const GlobalStruct &g);
 
 // The other statement of the product's caution rule on US labels ("" when
@@ -52,12 +52,13 @@ struct ClosingForm {
 // The statement wrapped at 36 from y, then the processing facility from
 // below it, at y 30 at the latest.
 void writeStatementAndFacility(LineWriter &out, const std::string &statement, double y, const ClosingForm &form,
-                               const FacilityStruct &facility, const GlobalStruct &g);
+                               const FacilityStruct &facility, const GlobalStruct &g, uint16_t printerModel);
 
 // The processing facility from y: its message, licensee, name, places and
 // numbers, smaller when below y 30 two names need two lines of `wrap`
-// characters; `centred` puts each line in a centred block (older layout).
+// characters, inside the quadrant's room (facilityRoom) for the printer of
+// `printerModel`; `centred` centres each line in it (older layout).
 void writeProcessingFacility(LineWriter &out, const FacilityStruct &facility, const GlobalStruct &g, double y,
-                             int wrap, bool centred);
+                             int wrap, bool centred, uint16_t printerModel);
 
 }  // namespace cv

@@ -1,5 +1,6 @@
 #include "library/formatting/facility.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -34,39 +35,61 @@ std::string digits(int value, int width) {
 
 }  // namespace
 
+void FacilityBlockWriter::put(const FacilityLine &line, double y, double charWidth, double charHeight) {
+    switch (line.kind) {
+    case FacilityLineKind::kLicensee:
+    case FacilityLineKind::kName:
+        if (line.secondOfName && nameWidth_ > 0)
+            write(line.text, y, nameWidth_, charHeight);
+        else
+            nameWidth_ = write(line.text, y, charWidth, charHeight);
+        break;
+    case FacilityLineKind::kLicenseePlace:
+    case FacilityLineKind::kPlace:
+        write(line.text, y, nameWidth_ > 0 ? nameWidth_ : charWidth, charHeight);
+        break;
+    case FacilityLineKind::kRegistration:
+    case FacilityLineKind::kLicence:
+        write(line.text, y, charWidth, charHeight);
+        break;
+    }
+}
+
+void FacilityBlockWriter::put(std::string_view text, double y, double charWidth, double charHeight) {
+    write(text, y, charWidth, charHeight);
+}
+
+void FacilityBlockWriter::putCollection(const std::vector<FacilityLine> &lines, double y, double charHeight,
+                                        double lineStep, double placeStep) {
+    for (const FacilityLine &line : lines) {
+        const bool number = line.kind == FacilityLineKind::kRegistration || line.kind == FacilityLineKind::kLicence;
+        const bool place = line.kind == FacilityLineKind::kLicenseePlace || line.kind == FacilityLineKind::kPlace;
+        put(line, y, number ? 1.5 : 1.6, charHeight);
+        y += place ? placeStep : lineStep;
+    }
+}
+
+double FacilityBlockWriter::write(std::string_view text, double y, double charWidth, double charHeight) {
+    constexpr double kPitch = 0.2;
+    const TextFit fit = fitText(model_, room_.width, charWidth, kPitch, text);
+    double x = room_.left;
+    // Centred by the width the printer draws at most, cut to the hundredth
+    // the line writes, so that neither side passes the room.
+    if (room_.centred) x += std::floor((room_.width - fit.width) / 2 * 100) / 100;
+    out_.put("~RX" + fmtF(x) + "~CW" + fmtF(fit.charWidth) + "~CH" + fmtF(charHeight) + "~CP" + fmtG(fit.pitch) +
+             "~RY" + fmtF(y) + "{" + pilfText(text) + "}");
+    return fit.charWidth;
+}
+
 int FmtFac(double x, double y, int rotation, int quantity, PilfLineList &lines, int &index,
-           const FacilityStruct &facility, const GlobalStruct &g) {
+           const FacilityStruct &facility, const GlobalStruct &g, uint16_t printerModel) {
     LineWriter out(lines, index);
     out.origin(rotation, x, y);
-    const double bx = 0.1;
-    double by = 0.1;
     const FacilityFields fields = facilityFields(facility);
     const SizeClass sc = sizeClassOf(fields);
-    const auto block = facilityLines(fields, kFacilityLine, facilityNumbers(g), FacilityBlockKind::kCollection);
-    for (const FacilityLine &line : block) {
-        const std::string text = "{" + pilfText(line.text) + "}~CE";
-        switch (line.kind) {
-        case FacilityLineKind::kLicensee:
-        case FacilityLineKind::kName:
-            if (!line.secondOfName)
-                out.put("~RX" + fmtF(bx) + "~CW1.6~CH" + fmtF(sc.charHeight) + "~CP.2~CB50~RY" + fmtF(by) + text);
-            else
-                out.put("~RX" + fmtF(bx) + (line.kind == FacilityLineKind::kLicensee ? "~CP.2~CB50~RY" : "~CB50~RY") +
-                        fmtF(by) + text);
-            by += sc.nameStep;
-            break;
-        case FacilityLineKind::kLicenseePlace:
-        case FacilityLineKind::kPlace:
-            out.put("~CB50~RY" + fmtF(by) + text);
-            by += sc.locationStep;
-            break;
-        case FacilityLineKind::kRegistration:
-        case FacilityLineKind::kLicence:
-            out.put("~RX" + fmtF(bx) + "~CW1.5~CH" + fmtF(sc.charHeight) + "~CP.2~CB50~RY" + fmtF(by) + text);
-            by += sc.nameStep;
-            break;
-        }
-    }
+    FacilityBlockWriter(out, printerModel, facilityRoom(true))
+        .putCollection(facilityLines(fields, kFacilityLine, facilityNumbers(g), FacilityBlockKind::kCollection), 0.1,
+                       sc.charHeight, sc.nameStep, sc.locationStep);
     out.quantity(quantity);
     return out.result();
 }

@@ -103,11 +103,11 @@ namespace {
 // The opening of both linear faces: the label origin and the collection
 // facility, when it has a name.
 int openLinearFace(LineWriter &out, PilfLineList &lines, int &index, const FacilityStruct &collectionFacility,
-                   GlobalStruct &g) {
+                   const PortStruct &port, GlobalStruct &g) {
     out.origin(0, 0, 0);
     if (int e = out.result()) return e;
     if (recordText(collectionFacility.Name).empty()) return kOk;
-    return FmtFac(0, 19.5, 0, 0, lines, index, collectionFacility, g);
+    return FmtFac(0, 19.5, 0, 0, lines, index, collectionFacility, g, port.Prtr);
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ int composeNewFullFace(LinearFace kind, PilfLineList &lines, int &index, const F
     const bool caution = !trimBoth(recordText(product.MfrUseCode)).empty();
 
     LineWriter out(lines, index);
-    if (int e = openLinearFace(out, lines, index, *r.collectionFacility, g)) return e;
+    if (int e = openLinearFace(out, lines, index, *r.collectionFacility, port, g)) return e;
     if (!caution)
         if (int e = FmtNewFace(0, 34, 0, 0, lines, index, product.MfrUseCode, g)) return e;
     if (completeDate(*r.collection) && recordText(product.RequiredDateCode) != "2") {
@@ -167,7 +167,7 @@ int composeOldFullFace(PilfLineList &lines, int &index, const OldFullFaceRecords
     DateTimeStruct &date = *r.date;
 
     LineWriter out(lines, index);
-    if (int e = openLinearFace(out, lines, index, *r.collectionFacility, g)) return e;
+    if (int e = openLinearFace(out, lines, index, *r.collectionFacility, port, g)) return e;
     if (!caution)
         if (int e = FmtOldFace(0, 34, 0, 0, lines, index, product.MfrCaution, g)) return e;
     if (date.CollDateFlag != 0 && completeDate(date)) {
@@ -200,11 +200,11 @@ int composeOldFullFace(PilfLineList &lines, int &index, const OldFullFaceRecords
                 out.put("~RX0.1~RY" + fmtG(30.5) + "~CB50~CH1.5~CW1.5~CP.2{" + pilfText(msg) + "}~CE");
                 if (int e = out.result()) return e;
             }
-            if (int e = FmtFac(51, msg.empty() ? 81.5 : 83.2, 0, 0, lines, index, proc, g)) return e;
+            if (int e = FmtFac(51, msg.empty() ? 81.5 : 83.2, 0, 0, lines, index, proc, g, port.Prtr)) return e;
         }
     } else {
         if (date.CollDateFlag != 0) date.Month = 0;
-        if (int e = FmtExp(51, 51, 0, 0, lines, index, date, proc, g)) return e;
+        if (int e = FmtExp(port.Prtr, 51, 51, 0, 0, lines, index, date, proc, g)) return e;
     }
     return writeDonationNumber(lines, index, *r.unit, g);
 }

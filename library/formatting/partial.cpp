@@ -42,7 +42,7 @@ int endOfLabel(PilfLineList &lines, int &index, int quantity) {
 int composeABODateTime(PilfLineList &lines, int &index, ABOStruct &abo, const DateTimeStruct &expiration,
                        const FacilityStruct &facility, int quantity, const PortStruct &port, GlobalStruct &g) {
     if (int e = FmtABO(0, 0, 90, 0, lines, index, abo, g, port.XOffset, port.YOffset)) return e;
-    return FmtExp(0, 50.8, 90, quantity, lines, index, expiration, facility, g);
+    return FmtExp(port.Prtr, 0, 50.8, 90, quantity, lines, index, expiration, facility, g);
 }
 
 int composeABONewDateTime(PilfLineList &lines, int &index, ABOStruct &abo, const DateTimeStruct &expiration,
@@ -52,13 +52,13 @@ int composeABONewDateTime(PilfLineList &lines, int &index, ABOStruct &abo, const
     int e = FmtABO(0, 0, 90, 0, lines, index, abo, g, port.XOffset, port.YOffset);
     g.gLabelType.clear();
     if (e) return e;
-    if (productCode.empty()) return FmtExp(0, 50.8, 90, quantity, lines, index, expiration, facility, g);
+    if (productCode.empty()) return FmtExp(port.Prtr, 0, 50.8, 90, quantity, lines, index, expiration, facility, g);
     return FmtNewExp(port.Prtr, 0, 50.8, 90, quantity, lines, index, expiration, facility, productCode, g);
 }
 
 int composeDateTime(PilfLineList &lines, int &index, const DateTimeStruct &expiration, const FacilityStruct &facility,
-                    int quantity, GlobalStruct &g) {
-    return FmtExp(0, 0, 0, quantity, lines, index, expiration, facility, g);
+                    int quantity, const PortStruct &port, GlobalStruct &g) {
+    return FmtExp(port.Prtr, 0, 0, 0, quantity, lines, index, expiration, facility, g);
 }
 
 int composeNewDateTime(PilfLineList &lines, int &index, const DateTimeStruct &expiration,
@@ -67,14 +67,15 @@ int composeNewDateTime(PilfLineList &lines, int &index, const DateTimeStruct &ex
     return FmtNewExp(port.Prtr, 0, 0, 0, quantity, lines, index, expiration, facility, productCode, g);
 }
 
-int composeFacility(PilfLineList &lines, int &index, const FacilityStruct &facility, int quantity, GlobalStruct &g) {
-    return FmtFac(0, kFacilityBlockTop, 0, quantity, lines, index, facility, g);
+int composeFacility(PilfLineList &lines, int &index, const FacilityStruct &facility, int quantity,
+                    const PortStruct &port, GlobalStruct &g) {
+    return FmtFac(0, kFacilityBlockTop, 0, quantity, lines, index, facility, g, port.Prtr);
 }
 
 int composeNewFacProd(PilfLineList &lines, int &index, DateTimeStruct &collection, const FacilityStruct &facility,
                       NewProdStruct &product, int quantity, const PortStruct &port, GlobalStruct &g) {
     if (!recordText(facility.Name).empty())
-        if (int e = FmtFac(0, kFacilityBlockTop, 0, 0, lines, index, facility, g)) return e;
+        if (int e = FmtFac(0, kFacilityBlockTop, 0, 0, lines, index, facility, g, port.Prtr)) return e;
     if (completeDate(collection) && recordText(product.RequiredDateCode) != "2") {
         if (int e = FmtColl(0, 15, 0, 0, lines, index, collection, g)) return e;
     } else {
@@ -101,32 +102,30 @@ int composeOldFacProd(PilfLineList &lines, int &index, DateTimeStruct &collectio
         if (int e = FmtColl(0, 0, 0, 0, lines, index, collection, g)) return e;
         if (!recordText(facility.Name).empty()) {
             LineWriter out(lines, index);
-            const double x = 1.0;
+            FacilityBlockWriter block(out, port.Prtr, facilityRoom(true));
             double y = 19.0;
-            out.put("~RX" + fmtF(x) + "~CW1.6~CH1.6~CP.2~CB50~RY" + fmtF(y) + "{" + pilfText(recordText(facility.Name)) +
-                    "}");
+            block.put({FacilityLineKind::kName, recordText(facility.Name)}, y, 1.6, 1.6);
             y += 2.2;
             const std::string csz = recordText(facility.CityStateZip);
             if (!csz.empty()) {
-                out.put("~RY" + fmtF(y) + "{" + pilfText(csz) + "}~CE");
+                block.put({FacilityLineKind::kPlace, csz}, y, 1.6, 1.6);
                 y += 2.7;
             }
             const std::string reg = recordText(facility.RegNo), lic = recordText(facility.LicNo);
-            const std::string tmpl = "~RX" + fmtF(x) + "~CW1.5~CH1.5~CP.2~CB50~RY";
             if (!reg.empty()) {
                 std::string text = isNumeric(reg) ? (us ? "FDA Registration Number " : "Registration Number ") + reg : reg;
-                out.put(tmpl + fmtF(y) + "{" + pilfText(text) + "}~CE");
+                block.put({FacilityLineKind::kRegistration, text}, y, 1.5, 1.5);
                 y += 1.9;
             }
             if (!lic.empty()) {
                 std::string text = isNumeric(lic) ? (us ? "US License Number " : "License Number ") + lic : lic;
-                out.put(tmpl + fmtF(y) + "{" + pilfText(text) + "}~CE");
+                block.put({FacilityLineKind::kLicence, text}, y, 1.5, 1.5);
             }
             if (int e = out.result()) return e;
         }
     } else {
         if (!recordText(facility.Name).empty())
-            if (int e = FmtFac(0, 2, 0, 0, lines, index, facility, g)) return e;
+            if (int e = FmtFac(0, 2, 0, 0, lines, index, facility, g, port.Prtr)) return e;
         if (int e = FmtOldFace(0, 15, 0, 0, lines, index, product.MfrCaution, g)) return e;
     }
     if (recordText(product.MfrCaution).empty()) {
@@ -191,7 +190,7 @@ int composeOldProductDateTime(PilfLineList &lines, int &index, OldProdStruct &pr
     const bool nothingBelow = product.CollDateFlag != 0 && recordText(product.OtherInfo).empty() &&
                               recordText(expiration.TestMsg).empty() && recordText(facility.Name).empty();
     if (nothingBelow) return kOk;
-    return FmtExp(50.8, 0, 0, quantity, lines, index, expiration, facility, g);
+    return FmtExp(port.Prtr, 50.8, 0, 0, quantity, lines, index, expiration, facility, g);
 }
 
 int printOldProduct(uint16_t port, OldProdStruct &product, int quantity, GlobalStruct &g, const SendLabel &send) {

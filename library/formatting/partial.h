@@ -29,11 +29,12 @@ int composeABONewDateTime(PilfLineList &lines, int &index, ABOStruct &abo, const
                           const FacilityStruct &facility, const std::string &productCode, int quantity,
                           const PortStruct &port, GlobalStruct &g);
 int composeDateTime(PilfLineList &lines, int &index, const DateTimeStruct &expiration, const FacilityStruct &facility,
-                    int quantity, GlobalStruct &g);
+                    int quantity, const PortStruct &port, GlobalStruct &g);
 int composeNewDateTime(PilfLineList &lines, int &index, const DateTimeStruct &expiration,
                        const FacilityStruct &facility, const std::string &productCode, int quantity,
                        const PortStruct &port, GlobalStruct &g);
-int composeFacility(PilfLineList &lines, int &index, const FacilityStruct &facility, int quantity, GlobalStruct &g);
+int composeFacility(PilfLineList &lines, int &index, const FacilityStruct &facility, int quantity,
+                    const PortStruct &port, GlobalStruct &g);
 // 14 when the product code data are not 8 characters.
 int composeNewFacProd(PilfLineList &lines, int &index, DateTimeStruct &collection, const FacilityStruct &facility,
                       NewProdStruct &product, int quantity, const PortStruct &port, GlobalStruct &g);

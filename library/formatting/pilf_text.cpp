@@ -1,9 +1,12 @@
 #include "library/formatting/pilf_text.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "common/number_format.h"
 #include "common/zebra_font.h"
+#include "library/printing/dispatch.h"
+#include "library/printing/sato.h"
 #include "library/storage/result_codes.h"
 
 namespace cv {
@@ -40,6 +43,26 @@ std::string fmtG(double value) { return formatGeneral(value); }
 double charWidthToFit(double room, double charWidth, std::string_view text) {
     const double width = room - kLabelEdgeMargin - kFitReserve;
     return zebraTextWidth(charWidth, text) > width ? zebraFitCharWidth(width, charWidth, text) : charWidth;
+}
+
+TextFit fitText(uint16_t model, double room, double charWidth, double pitch, std::string_view text) {
+    const bool sato = isSatoModel(model);
+    auto width = [&](double w, double p) { return sato ? SatoTextWidth(w, p, text) : zebraTextReach(w, text); };
+    if (width(charWidth, pitch) <= room) return {charWidth, pitch, width(charWidth, pitch)};
+    // In hundredths of a millimetre, so that the width measured is the one
+    // the line writes ("%.2f"), down to the printer's smallest letters:
+    // SATO size 24, Zebra 12 dots.
+    const long start = std::lround(charWidth * 100), smallest = sato ? 122 : 63;
+    constexpr long kStep = 2;
+    auto fit = [&](double p) -> TextFit {
+        long w = start;
+        while (w - kStep >= smallest && width(static_cast<double>(w) / 100, p) > room) w -= kStep;
+        const double cw = static_cast<double>(w) / 100;
+        return {cw, p, width(cw, p)};
+    };
+    const TextFit narrowed = fit(pitch);
+    if (narrowed.width <= room || !sato || pitch == 0) return narrowed;
+    return fit(0);
 }
 
 void LineWriter::put(std::string line) {

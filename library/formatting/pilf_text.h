@@ -12,6 +12,7 @@
 //   - Fixed character fields are read with their size as the limit: a field
 //     filled to the last byte without a NUL is a valid text.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,21 @@ inline constexpr double kFitReserve = 0.6;
 // widths when the text would come nearer that edge than the margin (and
 // kFitReserve).
 double charWidthToFit(double room, double charWidth, std::string_view text);
+
+// A text's letters narrowed to a room: the character width and pitch it
+// prints with and its width (mm) as the printer draws it at most.
+struct TextFit {
+    double charWidth, pitch, width;
+};
+// The letters at which `text` prints no wider than `room` mm on a printer
+// of `model`: charWidth and pitch themselves when it fits; else the widest
+// character width (in 0.02 mm steps, as the PILF line writes it) that
+// fits, measured by the SATO font's widths on a SATO printer and by the
+// Zebra font's reach (zebraTextReach) on the others.  A SATO printer whose
+// smallest letters are still too wide at the pitch closes up the pitch
+// instead (the Zebra printers space a text by their font alone).  When
+// nothing fits, the smallest letters without pitch.
+TextFit fitText(uint16_t model, double room, double charWidth, double pitch, std::string_view text);
 
 // Where a formatter writes its block: its origin (mm) and rotation, the
 // quantity of its "~PN" line, and the line list with the running index.

@@ -232,40 +232,18 @@ double writeDonorTexts(LineWriter &out, double cy, double step, const New2DFullF
     return cy;
 }
 
-// The collection facility: smaller letters when the names need two lines.
-void writeCollectionFacility(LineWriter &out, double cy, const FacilityStruct &facility, const GlobalStruct &g) {
+// The collection facility: smaller letters when the names need two lines,
+// each line from the left of its room.
+void writeCollectionFacility(LineWriter &out, double cy, const FacilityStruct &facility, const GlobalStruct &g,
+                             uint16_t printerModel) {
     const FacilityFields fields = facilityFields(facility);
     const int n = brokenFacilityNames(fields, kFacilityLine2DCollection);
     const double height = n == 0 ? 1.5 : (n == 1 ? 1.4 : 1.2);
     const double blockStep = n == 0 ? 2.7 : (n == 1 ? 2.3 : 1.9);
     const double step = n == 0 ? 2.2 : (n == 1 ? 1.9 : 1.6);
-    const std::string nameFont = "~RX1~CW1.6~CH" + fmtF(height) + "~CP.2~RY";
-    const std::string numberFont = "~RX1~CW1.5~CH" + fmtF(height) + "~CP.2~RY";
-    const auto block =
+    const auto lines =
         facilityLines(fields, kFacilityLine2DCollection, facilityNumbers(g), FacilityBlockKind::kCollection);
-    for (const FacilityLine &line : block) {
-        const std::string text = "{" + pilfText(line.text) + "}~CE";
-        switch (line.kind) {
-        case FacilityLineKind::kLicensee:
-        case FacilityLineKind::kName:
-            if (!line.secondOfName)
-                out.put(nameFont + fmtF(cy) + text);
-            else
-                out.put((line.kind == FacilityLineKind::kLicensee ? "~RX1~CP.2~RY" : "~RX1~RY") + fmtF(cy) + text);
-            cy += step;
-            break;
-        case FacilityLineKind::kLicenseePlace:
-        case FacilityLineKind::kPlace:
-            out.put("~RY" + fmtF(cy) + text);
-            cy += blockStep;
-            break;
-        case FacilityLineKind::kRegistration:
-        case FacilityLineKind::kLicence:
-            out.put(numberFont + fmtF(cy) + text);
-            cy += step;
-            break;
-        }
-    }
+    FacilityBlockWriter(out, printerModel, facilityRoom(false)).putCollection(lines, cy, height, step, blockStep);
 }
 
 }  // namespace
@@ -361,7 +339,7 @@ int Fmt2dQuad2(double x, double y, int rotation, int quantity, PilfLineList &lin
 int Fmt2dQuad3(double x, double y, int rotation, int /*quantity*/, PilfLineList &lines, int &index,
                const FacilityStruct &facility, DateTimeStruct &collection, const New2DFullFaceStruct &twoD,
                const ABOStruct &abo, const NewProdStruct &prod, const std::string *addInfo, GlobalStruct &g,
-               uint16_t /*printerModel*/) {
+               uint16_t printerModel) {
     LineWriter out(lines, index);
     out.origin(rotation, x, y);
     double cy = 1.0;
@@ -376,7 +354,7 @@ int Fmt2dQuad3(double x, double y, int rotation, int /*quantity*/, PilfLineList 
     cy += step;
 
     cy = writeDonorTexts(out, cy, step, twoD, abo, prod, g);
-    writeCollectionFacility(out, cy, facility, g);
+    writeCollectionFacility(out, cy, facility, g, printerModel);
     return out.result();
 }
 
@@ -435,7 +413,7 @@ int Fmt2dQuad4(uint16_t printerModel, double x, double y, int rotation, int quan
             sy += step;
         }
     }
-    writeStatementAndFacility(out, statement, sy, kSectionClosing, facility, g);
+    writeStatementAndFacility(out, statement, sy, kSectionClosing, facility, g, printerModel);
     out.quantity(quantity);
     return out.result();
 }

@@ -138,8 +138,8 @@ CV_API uint16_t CVPrintABONewDateTime(ABOStruct *abo, DateTimeStruct *exp, Facil
 CV_API uint16_t CVPrintDateTime(DateTimeStruct *exp, FacilityStruct *fac, uint16_t quantity, uint16_t port) {
     return guarded(__func__, kPrintFunctionFailed, [&]() -> uint16_t {
         Spares s;
-        return partial(kDateTimeLabel, quantity, port, [&](PilfLineList &l, int &i, const PortStruct &) {
-            return composeDateTime(l, i, record(exp, s.date1), record(fac, s.fac1), quantity, globals());
+        return partial(kDateTimeLabel, quantity, port, [&](PilfLineList &l, int &i, const PortStruct &rec) {
+            return composeDateTime(l, i, record(exp, s.date1), record(fac, s.fac1), quantity, rec, globals());
         });
     });
 }
@@ -158,8 +158,8 @@ CV_API uint16_t CVPrintNewDateTime(DateTimeStruct *exp, FacilityStruct *fac, con
 CV_API uint16_t CVPrintFacility(FacilityStruct *fac, uint16_t quantity, uint16_t port) {
     return guarded(__func__, kPrintFunctionFailed, [&]() -> uint16_t {
         Spares s;
-        return partial(kFacilityLabel, quantity, port, [&](PilfLineList &l, int &i, const PortStruct &) {
-            return composeFacility(l, i, record(fac, s.fac1), quantity, globals());
+        return partial(kFacilityLabel, quantity, port, [&](PilfLineList &l, int &i, const PortStruct &rec) {
+            return composeFacility(l, i, record(fac, s.fac1), quantity, rec, globals());
         });
     });
 }

@@ -27,6 +27,7 @@
 #include "client/main/uAboRh.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "client/main/uOtherRegText.h"
+#include "client/model/tests/longest_facility.h"
 #include "common/prot_ini.h"
 #include "common/zebra_font.h"
 #include "testsupport/demo_site.h"
@@ -62,6 +63,19 @@ struct CountingPort {
 };
 
 QString q(const std::u16string &s) { return QString::fromStdU16String(s); }
+
+// Whether an edit shows `line` (a line of its text) in one line of its
+// layout: present, and not broken again at the edit's width.
+bool shownWhole(QTextEdit *e, const QString &line) {
+    QTextDocument *doc = e->document();
+    doc->documentLayout()->documentSize();  // lays the lines out
+    const QTextCursor found = doc->find(line);
+    if (found.isNull()) return false;
+    const QTextBlock block = doc->findBlock(found.selectionStart());
+    const QTextLayout *layout = block.layout();
+    const int start = found.selectionStart() - block.position(), end = found.selectionEnd() - 1 - block.position();
+    return layout->lineForTextPosition(start).lineNumber() == layout->lineForTextPosition(end).lineNumber();
+}
 
 }  // namespace
 
@@ -515,12 +529,14 @@ private slots:
         QVERIFY(preview()->quad[1]->caption->isVisibleTo(preview()->quad[1]));
     }
 
-    // Every demo facility, without and with its licence, as the collection
-    // facility (section 2) and the processing facility (section 3) of the
-    // 2-D label: each block shows the lines the label prints (the print
-    // test holds them against printed jobs) one line each, none broken
-    // again at the block's width, the last one inside its section, and the
-    // window's layout check finds nothing cut.
+    // Every demo facility and one of the longest texts its fields take,
+    // without and with its licence, as the collection facility and the
+    // processing facility of the linear label (quadrants I and IV) and of
+    // the 2-D label (sections 2 and 3): each block shows
+    // the lines the label prints (the print tests hold them against
+    // printed jobs) one line each, none broken again at the block's width,
+    // inside its quadrant or section, and the window's layout check finds
+    // nothing cut.
     void everyDemoFacilityIsShownLineForLine() {
         LabelState &s = window_->label;
         const LabelState before = s;
@@ -532,8 +548,11 @@ private slots:
         s.gProductCode = u"E0001";
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_, cv::test::kGenerousWaitMs));
-        preview()->show2D();
+        using cv::client::test::kLongestFacility;
+        const TStringArray added = AddTableRow(u"Facility", cv::client::test::kFacilityColumns, kLongestFacility);
+        QVERIFY2(added.empty() || added[0] != u"ERROR", qPrintable(q(added.back())));
         bool westmoor = false;  // the demo's facility of two-line names
+        bool longest = false;
         for (const TStringArray &row : readFacilityRows()) {
             if (row.size() <= kFacName || row[kFacName].empty()) continue;
             for (const bool licensed : {false, true}) {
@@ -544,27 +563,59 @@ private slots:
                 s.gProcFacCode = row[kFacCode];
                 s.gProcFacRow = row;
                 s.gProcMessage = u"Irradiated";
+                LabelState copy = s;
+                QString processingText;
+                for (const TextRun &run : processingRuns(copy, session.gLicenseRows, 7, false))
+                    processingText += q(run.text);
+                const QStringList processing = processingText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                auto collection = [&](int lineLength) {
+                    QStringList lines;
+                    for (const std::u16string &line :
+                         facilityLinesOf(row, licensed, lineLength, cv::FacilityBlockKind::kCollection))
+                        lines << q(line);
+                    return lines;
+                };
+
+                preview()->showLinear();
+                preview()->refresh(TLabelPreview::kQ1 | TLabelPreview::kQ4);
+                QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+                auto *memo = control<QLabel>("MemoFacilityInfo");
+                QVERIFY2(memo->isVisibleTo(preview()->quad[0]), qPrintable(where));
+                QCOMPARE(memo->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts), collection(cv::kFacilityLine));
+                for (const QString &line : collection(cv::kFacilityLine))
+                    QVERIFY2(memo->fontMetrics().horizontalAdvance(line) <= memo->contentsRect().width(),
+                             qPrintable(where + QStringLiteral(": \"%1\" is broken again").arg(line)));
+                QVERIFY2(preview()->quad[0]->rect().contains(memo->geometry()), qPrintable(where));
+                for (const char *name : {"rchEditSmall", "rchEditLarge"}) {
+                    auto *e = control<QTextEdit>(name);
+                    if (!e->isVisibleTo(preview()->quad[3])) continue;
+                    const QString at = where + QLatin1Char(' ') + QLatin1String(name);
+                    for (const QString &line : processing)
+                        QVERIFY2(shownWhole(e, line), qPrintable(at + QStringLiteral(": \"%1\"").arg(line)));
+                    QVERIFY2(preview()->quad[3]->rect().contains(e->geometry()), qPrintable(at));
+                }
+                QStringList problems = cv::client::layoutProblems(window_);
+                QVERIFY2(problems.isEmpty(), qPrintable(where + QStringLiteral(":\n") + problems.join('\n')));
+
+                preview()->show2D();
                 preview()->refresh(TLabelPreview::kS2 | TLabelPreview::kS3);
                 QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
-                QStringList collection;
-                for (const std::u16string &line : facilityLinesOf(row, licensed, cv::kFacilityLine2DCollection,
-                                                                        cv::FacilityBlockKind::kCollection))
-                    collection << q(line);
-                LabelState copy = s;
-                QString processing;
-                for (const TextRun &run : processingRuns(copy, session.gLicenseRows, 7, false))
-                    processing += q(run.text);
                 const struct {
                     const char *edit;
                     QStringList lines;
                     QWidget *section;
-                } blocks[] = {{"rchEdtFacilitySection2", collection, preview()->section[1]},
-                              {"rchEdtProcFacilitySection3", processing.split(QLatin1Char('\n')), preview()->section[2]}};
+                } blocks[] = {{"rchEdtFacilitySection2", collection(cv::kFacilityLine2DCollection),
+                               preview()->section[1]},
+                              {"rchEdtProcFacilitySection3", processingText.split(QLatin1Char('\n')),
+                               preview()->section[2]}};
                 for (const auto &b : blocks) {
                     auto *e = control<QTextEdit>(b.edit);
                     const QString at = where + QLatin1Char(' ') + QLatin1String(b.edit);
                     QVERIFY2(e->isVisibleTo(b.section), qPrintable(at));
                     QCOMPARE(e->toPlainText().split(QLatin1Char('\n')), b.lines);
+                    for (const QString &line : b.lines)
+                        QVERIFY2(line.isEmpty() || shownWhole(e, line),
+                                 qPrintable(at + QStringLiteral(": \"%1\"").arg(line)));
                     QTextDocument *doc = e->document();
                     int laidOut = 0;
                     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
@@ -574,12 +625,15 @@ private slots:
                     QVERIFY2(doc->documentLayout()->documentSize().height() <= e->height(), qPrintable(at));
                     QVERIFY2(b.section->rect().contains(e->geometry()), qPrintable(at));
                 }
-                const QStringList problems = cv::client::layoutProblems(window_);
+                problems = cv::client::layoutProblems(window_);
                 QVERIFY2(problems.isEmpty(), qPrintable(where + QStringLiteral(":\n") + problems.join('\n')));
                 westmoor = westmoor || row[kFacCode] == u"W1234";
+                longest = longest || row[kFacCode] == kLongestFacility[0];
             }
         }
+        DeleteTableRow(u"Facility", {u"CollFacWrldCode"}, {kLongestFacility[0]});
         QVERIFY(westmoor);
+        QVERIFY(longest);
         session.gLicenseRows = licences;
         s = before;
         preview()->refresh();

@@ -17,6 +17,7 @@
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
+#include "client/model/label_preview_core.h"
 #include "client/model/label_print.h"
 #include "client/model/rights.h"
 #include "client/model/scan_decoder.h"
@@ -137,6 +138,24 @@ public:
         DemoScanPorts ports(session);
         decodeScan(text, options, label, ports);
         return ports.said;
+    }
+
+    // The demo's label of a facility: the donation number 25 123456 of the
+    // facility of `row` (a row of the "Facility" table), then its collection
+    // date, O Pos, E0001 and expiration scanned, with the facility as the
+    // processing facility too ("Irradiated"), its licence printed or not on
+    // the collection facility; a box of the scan fails the test.
+    LabelState facilityLabel(const LabelState &base, const TStringArray &row, bool licensed) {
+        LabelState label = base;
+        const std::u16string code = cellOf(row, kFacCode);
+        const std::vector<std::u16string> said =
+            scan(u"=" + code + u"2512345600&*0250601430=%5100=<E0001V00&>0300052359", label);
+        EXPECT_TRUE(said.empty()) << toWire(said.front());
+        label.gInclCollFDALicNmbr = licensed;
+        label.gProcFacCode = code;
+        label.gProcFacRow = row;
+        label.gProcMessage = u"Irradiated";
+        return label;
     }
 
     // Prints label as the type named on the first printer of its stock,

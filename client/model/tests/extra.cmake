@@ -2,3 +2,7 @@
 if(TARGET client_model_label_print_demo_test)
   target_link_libraries(client_model_label_print_demo_test PRIVATE cv_printing)
 endif()
+# The facility quadrants' test reads SATO jobs back by the SATO font's widths.
+if(TARGET client_model_facility_quadrants_test)
+  target_link_libraries(client_model_facility_quadrants_test PRIVATE cv_printing)
+endif()

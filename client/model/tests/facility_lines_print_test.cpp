@@ -20,9 +20,6 @@ namespace {
 
 using test::cellOf;
 
-// The demo's collection date, O Pos, E0001 and expiration.
-const std::u16string kRest = u"&*0250601430=%5100=<E0001V00&>0300052359";
-
 // The faces, and how each prints the collection facility of the demo's
 // long names (W1234): the 2-D face breaks it at 45 characters.
 struct Face {
@@ -69,13 +66,7 @@ TEST(FacilityLinesAsPrinted, EveryDemoFacilityOnBothFullFaces) {
         for (const bool licensed : {false, true}) {
             for (const Face &face : kFaces) {
                 SCOPED_TRACE(toWire(code + (licensed ? u" licensed" : u"") + u" on " + face.type));
-                LabelState label = base;
-                const std::vector<std::u16string> said = demo.scan(u"=" + code + u"2512345600" + kRest, label);
-                ASSERT_TRUE(said.empty()) << toWire(said.front());
-                label.gInclCollFDALicNmbr = licensed;
-                label.gProcFacCode = code;
-                label.gProcFacRow = row;
-                label.gProcMessage = u"Irradiated";
+                LabelState label = demo.facilityLabel(base, row, licensed);
                 // The licence table the preview reads, holding the facility
                 // with the label's product or not.
                 const TStringArray2D licences = licensed ? TStringArray2D{{code, label.gProductCode}} : TStringArray2D{};

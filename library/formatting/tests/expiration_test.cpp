@@ -50,7 +50,7 @@ struct ExpirationFixture : ::testing::Test {
     int runOld(Lines *out, int qty = 0) {
         PilfLineList lines;
         int index = 1;
-        int r = FmtExp(51, 51, 0, qty, lines, index, date, fac, g);
+        int r = FmtExp(kZebra, 51, 51, 0, qty, lines, index, date, fac, g);
         *out = written(lines, index);
         return r;
     }
@@ -66,10 +66,12 @@ TEST_F(ExpirationFixture, NewExpirationLabel) {
                      "~CW2.0~CH2.2~CP.2~RY14.5~RX.1~CB50{05 JAN 2024 23:59}~CE",
                      "~RY18.0~RX3.5~BSCODE128~BW.25($B&(N0001)~RY28.5~CH1.9~CW1.9~CP0.16666666{N0001}",
                      "~RY31~RX.1~CW1.4~CH1.7~CP0.16666666{Tested negative for HbS and CMV;}",
-                     "~RY33.5~RX.1~CW1.4~CH1.7~CP0.16666666{irradiated unit.}", "~RX.1~CW1.60~CH1.60~CP.2",
-                     "~RY36.80{Processed by}", "~RY38.90{Corvanta Blood Centre}", "~RY41.00{Springfield, IL 62701}",
-                     "~CW1.60~CH1.60~CP.2~RY43.10{FDA Registration Number 1234567}",
-                     "~CW1.60~CH1.60~CP.2~RY45.20{US License Number 1234}"}));
+                     "~RY33.5~RX.1~CW1.4~CH1.7~CP0.16666666{irradiated unit.}",
+                     "~RX1.00~CW1.60~CH1.60~CP0.2~RY36.80{Processed by}",
+                     "~RX1.00~CW1.60~CH1.60~CP0.2~RY38.90{Corvanta Blood Centre}",
+                     "~RX1.00~CW1.60~CH1.60~CP0.2~RY41.00{Springfield, IL 62701}",
+                     "~RX1.00~CW1.60~CH1.60~CP0.2~RY43.10{FDA Registration Number 1234567}",
+                     "~RX1.00~CW1.60~CH1.60~CP0.2~RY45.20{US License Number 1234}"}));
     EXPECT_EQ(g.gExpDateTimeBC, "&>0240052359");
     EXPECT_EQ(g.gTestMessageBC, "&(N0001");
 }
@@ -88,11 +90,13 @@ TEST_F(ExpirationFixture, OldExpirationLabel) {
                "~CW2.0~CH2.2~CP.2~RY14.5~RX.1~CB50{05 JAN 2024 23:59}~CE",
                "~RY18.0~RX3.5~BSCODE128~BW.25($B&(N0001)~RY28.5~CH1.9~CW1.9~CP.2{N0001}",
                "~RY31~RX.1~CW1.40~CH1.7~CP.35~CB50{" + std::string(36, 'm') + "}~CE",
-               "~RY33.5~RX.1~CW1.40~CH1.7~CP.35~CB50{" + std::string(36, 'm') + "}~CE", "~RX.1~CW1.60~CH1.60~CP.2",
-               "~RY36.80~CB50{Processed by}~CE", "~RY38.90~CB50{Corvanta Regional Blood and Tissue}~CE",
-               "~RY41.00~CB50{Centre East}~CE", "~RY43.10~CB50{Springfield, IL 62701}~CE",
-               "~CW1.60~CH1.60~CP.2~RY45.20~CB50{FDA Registration Number 1234567}~CE",
-               "~CW1.60~CH1.60~CP.2~RY47.30~CB50{US License Number 1234}~CE", "~PN2~FE"}));
+               "~RY33.5~RX.1~CW1.40~CH1.7~CP.35~CB50{" + std::string(36, 'm') + "}~CE",
+               "~RX17.92~CW1.60~CH1.60~CP0.2~RY36.80{Processed by}",
+               "~RX5.38~CW1.60~CH1.60~CP0.2~RY38.90{Corvanta Regional Blood and Tissue}",
+               "~RX19.04~CW1.60~CH1.60~CP0.2~RY41.00{Centre East}",
+               "~RX13.71~CW1.60~CH1.60~CP0.2~RY43.10{Springfield, IL 62701}",
+               "~RX6.21~CW1.60~CH1.60~CP0.2~RY45.20{FDA Registration Number 1234567}",
+               "~RX11.29~CW1.60~CH1.60~CP0.2~RY47.30{US License Number 1234}", "~PN2~FE"}));
     EXPECT_EQ(g.gExpDateTimeBC, "kept");
     EXPECT_EQ(g.gTestMessageBC, "kept");
 }
@@ -224,20 +228,22 @@ TEST_F(ExpirationFixture, FacilitySizesAndNumbers) {
     Lines lines;
     ASSERT_EQ(runNew(&lines), kOk);
     // y ends at 20 + 7 * 2.2 + 1.2 = 36.6: two long names give 1.2 mm
-    // characters and a 1.7 mm step.
-    EXPECT_EQ(lines[11], "~RX.1~CW1.20~CH1.20~CP.2");
-    EXPECT_EQ(lines[12], "~RY36.60{Processed by}");
-    EXPECT_EQ(lines[13], "~RY38.30{" + std::string(50, 'L') + "}");
-    EXPECT_EQ(lines[14], "~RY40.00{LLLLL}");
+    // characters and a 1.7 mm step; a line too wide for the quadrant's
+    // room (1 to 49.6 mm from its origin) in narrower letters, the rest of
+    // its name in the same.
+    EXPECT_EQ(lines[11], "~RX1.00~CW1.20~CH1.20~CP0.2~RY36.60{Processed by}");
+    EXPECT_EQ(lines[12], "~RX1.00~CW1.16~CH1.20~CP0.2~RY38.30{" + std::string(50, 'L') + "}");
+    EXPECT_EQ(lines[13], "~RX1.00~CW1.16~CH1.20~CP0.2~RY40.00{LLLLL}");
+    EXPECT_EQ(lines[14], "~RX1.00~CW0.90~CH1.20~CP0.2~RY41.70{" + std::string(50, 'N') + "}");
 
     g.gNotRegNmbrPrint = true;
     g.gLabelComplianceAuthority = 1;
     setField(fac.LicNo, "12ab");
     ASSERT_EQ(runNew(&lines), kOk);
-    EXPECT_EQ(lines.back(), "~CW1.20~CH1.20~CP.2~RY" + fmtF(36.6 + 6 * 1.7) + "{12ab}");
+    EXPECT_EQ(lines.back(), "~RX1.00~CW1.20~CH1.20~CP0.2~RY" + fmtF(36.6 + 6 * 1.7) + "{12ab}");
     setField(fac.LicNo, "1234");
     ASSERT_EQ(runNew(&lines), kOk);
-    EXPECT_EQ(lines.back(), "~CW1.20~CH1.20~CP.2~RY" + fmtF(36.6 + 6 * 1.7) + "{License 1234}");
+    EXPECT_EQ(lines.back(), "~RX1.00~CW1.20~CH1.20~CP0.2~RY" + fmtF(36.6 + 6 * 1.7) + "{License 1234}");
 }
 
 // A special-testing code that its bar code cannot carry is refused before

@@ -87,16 +87,16 @@ const std::vector<PrintFunction> &printFunctions() {
              return composeABONewDateTime(l, i, r.abo, r.expiration, r.facility, r.productCode, q, p, globals());
          }},
         {"DateTime", kDateTimeLabel,
-         [](Records &r, PilfLineList &l, int &i, const PortStruct &, int q) {
-             return composeDateTime(l, i, r.expiration, r.facility, q, globals());
+         [](Records &r, PilfLineList &l, int &i, const PortStruct &p, int q) {
+             return composeDateTime(l, i, r.expiration, r.facility, q, p, globals());
          }},
         {"NewDateTime", kDateTimeLabel,
          [](Records &r, PilfLineList &l, int &i, const PortStruct &p, int q) {
              return composeNewDateTime(l, i, r.expiration, r.facility, r.productCode, q, p, globals());
          }},
         {"Facility", kFacilityLabel,
-         [](Records &r, PilfLineList &l, int &i, const PortStruct &, int q) {
-             return composeFacility(l, i, r.facility, q, globals());
+         [](Records &r, PilfLineList &l, int &i, const PortStruct &p, int q) {
+             return composeFacility(l, i, r.facility, q, p, globals());
          }},
         {"NewFacProd", kFacProdLabel,
          [](Records &r, PilfLineList &l, int &i, const PortStruct &p, int q) {
@@ -302,23 +302,25 @@ TEST_F(PartialLabels, GoldenLabels) {
           "~RT90~AO0.00,50.80",
           "~RX3.5~RY1~BSCODE128~BW.25($B&>^C0250052359)~RY11.5~CW2~CH2~CP.2{0250052359}",
           "~RX37.0~RY2~CW1.6~CH1.8~CP.2{Expiration}~RX37.5~RY4.8{Date/Time}",
-          "~CW2.0~CH2.2~CP.2~RY14.5~RX.1~CB50{05 JAN 2025 23:59}~CE", "~RX.1~CW1.60~CH1.60~CP.2",
-          "~RY30.00~CB50{Corvanta Blood Center}~CE", "~RY32.10~CB50{Springfield}~CE", "~PN1~FE"}},
+          "~CW2.0~CH2.2~CP.2~RY14.5~RX.1~CB50{05 JAN 2025 23:59}~CE",
+          "~RX12.96~CW1.60~CH1.60~CP0.2~RY30.00{Corvanta Blood Center}",
+          "~RX19.34~CW1.60~CH1.60~CP0.2~RY32.10{Springfield}", "~PN1~FE"}},
         {"ABONewDateTime", "with a product code: the current expiration layout", [](Records &) {}, 1,
          {"~AO0.00,0.00~RT90", "~RX3.5~RY1.5~BSCODE128~BW.25($B=%5100)~RY12.0~CW2.0~CH2.0~CP.2{5100}",
           "~RX.1~RY12.5~CP.4~CB50~CH18~CW15{O}~CE~CF0", "~RX.1~RY35~CH4~CW4~CB50{Rh POSITIVE}~CE",
           "~RT90~AO0.00,50.80",
           "~RX3.5~RY1~BSCODE128~BW.25($B&>^C0250052359)~RY11.5~CW2~CH2~CP0.16666666{0250052359}",
           "~RX37.0~RY2~CW1.6~CH1.8~CP0.16666666{Expiration}~RX37.5~RY4.8{Date/Time}",
-          "~CW2.0~CH2.2~CP.2~RY14.5~RX.1~CB50{05 JAN 2025 23:59}~CE", "~RX.1~CW1.60~CH1.60~CP.2",
-          "~RY30.00{Corvanta Blood Center}", "~RY32.10{Springfield}", "~PN1~FE"}},
+          "~CW2.0~CH2.2~CP.2~RY14.5~RX.1~CB50{05 JAN 2025 23:59}~CE",
+          "~RX1.00~CW1.60~CH1.60~CP0.2~RY30.00{Corvanta Blood Center}",
+          "~RX1.00~CW1.60~CH1.60~CP0.2~RY32.10{Springfield}", "~PN1~FE"}},
         {"Facility", "", [](Records &) {}, 1,
-         {"~RT0~AO0.00,1.00", "~RX0.10~CW1.6~CH1.60~CP.2~CB50~RY0.10{Corvanta Blood Center}~CE",
-          "~CB50~RY2.10{Springfield}~CE", "~PN1~FE"}},
+         {"~RT0~AO0.00,1.00", "~RX12.96~CW1.60~CH1.60~CP0.2~RY0.10{Corvanta Blood Center}",
+          "~RX19.34~CW1.60~CH1.60~CP0.2~RY2.10{Springfield}", "~PN1~FE"}},
         {"NewFacProd", "no collection date: statements at 13, donor type at 27.5, product at 32",
          [](Records &r) { r.collection.Month = 0; }, 2,
-         {"~RT0~AO0.00,1.00", "~RX0.10~CW1.6~CH1.60~CP.2~CB50~RY0.10{Corvanta Blood Center}~CE",
-          "~CB50~RY2.10{Springfield}~CE", "~RT0~AO0.00,13.00", "~RX.1~CW1.2~CH1.5~CP.2",
+         {"~RT0~AO0.00,1.00", "~RX12.96~CW1.60~CH1.60~CP0.2~RY0.10{Corvanta Blood Center}",
+          "~RX19.34~CW1.60~CH1.60~CP0.2~RY2.10{Springfield}", "~RT0~AO0.00,13.00", "~RX.1~CW1.2~CH1.5~CP.2",
           "~CB49~RY0.20{Properly identify intended recipient.}",
           "~RY2.05{See circular of information for indications,}",
           "~RY3.90{contraindications, cautions, and methods of infusion.}",
@@ -329,8 +331,8 @@ TEST_F(PartialLabels, GoldenLabels) {
           "~CW2.0~CH2.2~CP.2", "~RX1~RY15.20{RED BLOOD CELLS}", "~CP.2~CW1.6~CH1.5", "~RX1~RY19.20{450 mL}",
           "~PN2~FE"}},
         {"OldFacProd",
-         "collection date, then its own facility block: no city line, so the name's centred block stays open; "
-         "a numeric registration number gets its words, a licence number that is not numeric stands alone",
+         "collection date, then its own facility block, each line centred in the quadrant's room: a numeric "
+         "registration number gets its words, a licence number that is not numeric stands alone",
          [](Records &r) {
              setField(r.facility.CityStateZip, "");
              setField(r.facility.RegNo, "1234567");
@@ -342,17 +344,17 @@ TEST_F(PartialLabels, GoldenLabels) {
           "~RX1.6~RY6.3~CH2.0~CW1.7~CP.2{Date/Time}",
           "~RX16~RY.1~BSCODE128~BW.25($B&*^C0240051430)~RY10.5~CW2~CH2~CP.2{0240051430}",
           "~RY13.5~RX.1~CB50~CW2.6~CH2.6~CP.2{05 JAN 2024 14:30}~CE",
-          "~RX1.00~CW1.6~CH1.6~CP.2~CB50~RY19.00{Corvanta Blood Center}",
-          "~RX1.00~CW1.5~CH1.5~CP.2~CB50~RY21.20{FDA Registration Number 1234567}~CE",
-          "~RX1.00~CW1.5~CH1.5~CP.2~CB50~RY23.10{L-12}~CE", "~AO0.00,32.00~RT0",
+          "~RX12.96~CW1.60~CH1.60~CP0.2~RY19.00{Corvanta Blood Center}",
+          "~RX7.46~CW1.50~CH1.50~CP0.2~RY21.20{FDA Registration Number 1234567}",
+          "~RX22.29~CW1.50~CH1.50~CP0.2~RY23.10{L-12}", "~AO0.00,32.00~RT0",
           "~RX8.5~RY1.0~BSCODE128~BW.25($B=<E0003V00)~RY11.5~CW2.0~CH2.0~CP.2{E0003V00}~RX24.5{VOLUNTEER}",
           "~CW2.0~CH2.2~CP.2", "~RX1~RY15.20{PLATELETS}", "~CW2.0~CH2.2~CP.2", "~RX1~RY18.30{Caution: for }",
           "~RX1~RY21.40{manufacturing use only}", "~CP.2~CW1.6~CH1.5", "~RX1~RY25.90{Store at 20 to 24 C}",
           "~PN1~FE"}},
         {"OldFacProd", "no collection date flag: facility at 2, statements at 15, the donor line 12.5 below them",
          [](Records &r) { r.collection.CollDateFlag = 0; }, 1,
-         {"~RT0~AO0.00,0.00", "~RT0~AO0.00,2.00", "~RX0.10~CW1.6~CH1.60~CP.2~CB50~RY0.10{Corvanta Blood Center}~CE",
-          "~CB50~RY2.10{Springfield}~CE", "~RT0~AO0.00,15.00", "~RX.1~CW1.2~CH1.5~CP.2",
+         {"~RT0~AO0.00,0.00", "~RT0~AO0.00,2.00", "~RX12.96~CW1.60~CH1.60~CP0.2~RY0.10{Corvanta Blood Center}",
+          "~RX19.34~CW1.60~CH1.60~CP0.2~RY2.10{Springfield}", "~RT0~AO0.00,15.00", "~RX.1~CW1.2~CH1.5~CP.2",
           "~CB49~RY0.20{Properly identify intended recipient.}",
           "~RY2.05{See circular of information for indications,}",
           "~RY3.90{contraindications, cautions, and methods of infusion.}",
@@ -370,8 +372,9 @@ TEST_F(PartialLabels, GoldenLabels) {
           "~RX1~RY25.00{450 mL}", "~RT0~AO50.80,0.00",
           "~RX3.5~RY1~BSCODE128~BW.25($B&>^C0250052359)~RY11.5~CW2~CH2~CP0.16666666{0250052359}",
           "~RX37.0~RY2~CW1.6~CH1.8~CP0.16666666{Expiration}~RX37.5~RY4.8{Date/Time}",
-          "~CW2.0~CH2.2~CP.2~RY14.5~RX.1~CB50{05 JAN 2025 23:59}~CE", "~RX.1~CW1.60~CH1.60~CP.2",
-          "~RY30.00{Corvanta Blood Center}", "~RY32.10{Springfield}", "~PN1~FE"}},
+          "~CW2.0~CH2.2~CP.2~RY14.5~RX.1~CB50{05 JAN 2025 23:59}~CE",
+          "~RX1.00~CW1.60~CH1.60~CP0.2~RY30.00{Corvanta Blood Center}",
+          "~RX1.00~CW1.60~CH1.60~CP0.2~RY32.10{Springfield}", "~PN1~FE"}},
         {"OldProductDateTime", "nothing below the product: the list ends with the product quadrant, no copies line",
          [](Records &r) {
              r.oldProduct.CollDateFlag = 1;

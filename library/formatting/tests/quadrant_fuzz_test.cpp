@@ -156,7 +156,7 @@ TEST(QuadrantFuzz, ExpirationLayoutsEndWithinTheList) {
         expectSound(lines, index, r, allowedNew, "FmtNewExp");
         PilfLineList old(size);
         int oi = 1;
-        const int ro = FmtExp(51, 51, 0, 1, old, oi, d, fac, g);
+        const int ro = FmtExp(static_cast<uint16_t>(f.between(0, 4)), 51, 51, 0, 1, old, oi, d, fac, g);
         expectSound(old, oi, ro, allowed, "FmtExp");
     }
 }

@@ -30,21 +30,16 @@ namespace {
 
 constexpr long kMarginDots = 12;
 
-// The print width of the SATO models 1 and 2 (mm), from whose far side the
-// printer measures across the label.
-double printWidth(int model) { return model == 1 ? 128 : 103.9; }
-
 // The texts of a SATO job that stand nearer than the margin to an edge of
 // its label of width x height mm, one line each.
 std::vector<std::string> textsAtTheEdge(std::span<const std::string> job, int model, double width, double height) {
-    const long across = static_cast<long>(printWidth(model) * 12 + 0.5), down = static_cast<long>(height * 12 + 1e-6);
-    const long right = static_cast<long>(width * 12 + 1e-6);
+    const long down = static_cast<long>(height * 12 + 1e-6), right = static_cast<long>(width * 12 + 1e-6);
     std::vector<std::string> out;
     for (const test::SatoText &t : test::satoTexts(job)) {
-        const long x0 = across - t.h1, x1 = across - t.h0, y0 = down - t.v1, y1 = down - t.v0;
-        if (x0 < kMarginDots || y0 < kMarginDots || x1 > right - kMarginDots || y1 > down - kMarginDots)
-            out.push_back(t.text + " at " + std::to_string(x0) + "," + std::to_string(y0) + " to " +
-                          std::to_string(x1) + "," + std::to_string(y1));
+        const test::SatoLabelBox b = test::satoLabelBox(t, model, height);
+        if (b.x0 < kMarginDots || b.y0 < kMarginDots || b.x1 > right - kMarginDots || b.y1 > down - kMarginDots)
+            out.push_back(t.text + " at " + std::to_string(b.x0) + "," + std::to_string(b.y0) + " to " +
+                          std::to_string(b.x1) + "," + std::to_string(b.y1));
     }
     return out;
 }

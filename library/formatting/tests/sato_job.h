@@ -1,7 +1,6 @@
 #pragma once
-// Reading a SATO job back in the formatter tests: its texts as the printer
-// places them, measured by the SATO font's widths, and the records of a full
-// face the tests compose for every blood type.
+// The records of a full face the formatter tests compose for every blood
+// type, and its SATO job, read back by testsupport/sato_texts.h.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,46 +13,9 @@
 #include "library/formatting/full_face.h"
 #include "library/formatting/tests/formatter_test_util.h"
 #include "library/printing/sato.h"
+#include "testsupport/sato_texts.h"
 
 namespace cv::test {
-
-inline constexpr char kSatoEsc = 0x1B;
-
-// The value after ESC + command in an element, or -1.
-inline long satoField(const std::string &element, const std::string &command) {
-    const size_t at = element.find(std::string(1, kSatoEsc) + command);
-    return at == std::string::npos ? -1 : std::atol(element.c_str() + at + 1 + command.size());
-}
-
-// A text of a SATO job and its box in printer dots, (h0, h1] x (v0, v1]: a
-// text extends from its reference point (h1, v1) towards the printer's
-// origin, that is towards the label's right and bottom.
-struct SatoText {
-    std::string text;
-    long h0, v0, h1, v1;
-};
-inline std::vector<SatoText> satoTexts(std::span<const std::string> job) {
-    std::vector<SatoText> out;
-    long width = 0, height = 0;
-    for (const std::string &e : job) {
-        if (const long w = satoField(e, "$A,"); w >= 0) {
-            width = w;
-            height = std::atol(e.c_str() + e.find(',', e.find(std::string(1, kSatoEsc) + "$A,") + 3) + 1);
-        }
-        const size_t at = e.find(std::string(1, kSatoEsc) + "$=");
-        if (at == std::string::npos) continue;
-        const std::string text = e.substr(at + 3);
-        if (text.empty()) continue;
-        // The character width whose SATO size is `width` (as the translator
-        // turns a width in mm into one), and the pitch in dots.
-        const double charWidth = (0.63 * static_cast<double>(width) + 0.315 - 0.5) / 12;
-        const double pitch = static_cast<double>(std::max(0L, satoField(e, "P"))) / 12;
-        const long length = static_cast<long>(SatoTextWidth(charWidth, pitch, text) * 12 + 0.5);
-        const long h = satoField(e, "H"), v = satoField(e, "V");
-        out.push_back({text, h - length, v - static_cast<long>(0.63 * static_cast<double>(height) + 0.5), h, v});
-    }
-    return out;
-}
 
 // The records of a full face: a donation number, a named collection
 // facility, a collection date, the blood group of `bloodType` for the

@@ -159,8 +159,9 @@ TEST_F(TwoDFixture, CollectionSection) {
                      "~RX1~RY8.80{Store at 1 to 6 C}", "~RY13.2~RX1~CW1.6~CH1.5~CP0.2{See circular of information Rx only}",
                      "~CW1.6~CH1.5~CP.2~RX1~ry15.40{VOLUNTEER DONOR}~CE",
                      "~RY19.8~RX1~CW1.6~CH1.5~CP0.2{Properly identify intended recipient}",
-                     "~RX1~CW1.6~CH1.50~CP.2~RY24.20{Corvanta Blood Center}~CE", "~RY26.40{Springfield}~CE",
-                     "~RX1~CW1.5~CH1.50~CP.2~RY29.10{FDA Registration Number 1234567}~CE"}));
+                     "~RX1.00~CW1.60~CH1.50~CP0.2~RY24.20{Corvanta Blood Center}",
+                     "~RX1.00~CW1.60~CH1.50~CP0.2~RY26.40{Springfield}",
+                     "~RX1.00~CW1.50~CH1.50~CP0.2~RY29.10{FDA Registration Number 1234567}"}));
     EXPECT_EQ(g.gCollDateTimeBC, "&*0240051430");
     EXPECT_EQ(static_cast<int32_t>(coll.CollDateFlag), -1);  // by value: the record is packed
 
