@@ -297,6 +297,14 @@ std::string notTheFoldersOwn(const std::string &path, const struct stat &st, boo
            "of its own is never served from a folder other accounts change";
 }
 
+bool isOlderStamp(const std::string &path, const struct stat &st, uid_t account) {
+    constexpr off_t kStampBytes = 19;
+    constexpr std::string_view kStampExtension = ".dte";
+    return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == account && (st.st_mode & S_IRGRP) == 0 &&
+           st.st_size == kStampBytes && path.size() > kStampExtension.size() &&
+           strcasecmp(path.c_str() + path.size() - kStampExtension.size(), kStampExtension.data()) == 0;
+}
+
 int createBeside(const std::string &path, const FileSharing &sharing, const struct stat *model, std::string *name,
                  std::string *why) {
     auto fail = [&](const std::string &reason) {

@@ -114,6 +114,13 @@ bool hasForeignNames(const std::string &path, const struct stat &st);
 // server found it; its own private files are read there for itself, never
 // served), and only its names are looked at.
 std::string notTheFoldersOwn(const std::string &path, const struct stat &st, bool toServe = true);
+// Whether the regular file st at path is a stamp the print server of
+// account wrote before its stamps in a folder others may change were its
+// group's (an older version, under the umask 077): a ".dte" (any case) of
+// one name and a stamp's 19 bytes that its group may not read.  The
+// server reads it as no stamp, tells it nowhere as a file not served (it
+// is no format file), and its next stamp there replaces it by rename.
+bool isOlderStamp(const std::string &path, const struct stat &st, uid_t account);
 
 // A new file beside path, open for writing, whose name (*name) is this
 // write's own ("<path>.<process>.<n>.tmp~", made with O_EXCL: no two writers

@@ -339,6 +339,11 @@ bool parseRequestText(std::string_view text, RequestText *out, std::string *erro
     return true;
 }
 
+bool plainFieldCarries(std::string_view value) {
+    // The closing quote counts: a value ending in ", meets it as ",".
+    return (std::string(value) + '"').find("\",\"") == std::string::npos;
+}
+
 std::string ackReply() { return "ACK"; }
 
 std::string errorReply(int code, std::string_view text) {

@@ -195,6 +195,13 @@ struct RequestText {
 // the first double quote followed by ,"  or by the end of the text, so a
 // stray quote inside a print field does not shift the fields after it.
 bool parseRequestText(std::string_view text, RequestText *out, std::string *error = nullptr);
+// Whether a plain field carries value whole wherever it stands in a
+// request: parseRequestText ends a plain field at a quote followed by ,"
+// or by the text's end, so a value holding "," (a quote, a comma and a
+// quote), or ending in ", before its closing quote, ends early and shifts
+// the fields after it.  Every other value, quotes and commas in it
+// included, travels as it stands.
+bool plainFieldCarries(std::string_view value);
 
 // ---- Building replies (server side) -----------------------------------------
 

@@ -1,5 +1,7 @@
 #include "server/format_notices.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "common/set_format.h"
@@ -27,15 +29,18 @@ FormatNotices::FormatNotices() : cuts_(cutSummary) {}
 
 bool FormatNotices::first(const struct stat &st, const std::string &cause) {
     char key[160];
+    // The status change time: a write changes it, and so does the chmod that
+    // mends or breaks a private file, which leaves the modification time.
     std::snprintf(key, sizeof key, "%llu:%llu:%lld.%ld:", static_cast<unsigned long long>(st.st_dev),
-                  static_cast<unsigned long long>(st.st_ino), static_cast<long long>(st.st_mtim.tv_sec),
-                  static_cast<long>(st.st_mtim.tv_nsec));
+                  static_cast<unsigned long long>(st.st_ino), static_cast<long long>(st.st_ctim.tv_sec),
+                  static_cast<long>(st.st_ctim.tv_nsec));
     std::lock_guard<std::mutex> lock(m_);
     if (told_.size() >= kKeptFiles) told_.clear();
     return told_.insert(key + cause).second;
 }
 
 void FormatNotices::notServed(const std::string &path, const struct stat &st, const std::string &why) {
+    if (isOlderStamp(path, st, geteuid())) return;
     const bool linked = st.st_nlink > 1;
     if (!first(st, linked ? "names" : "private")) return;
     char mode[8];

@@ -16,10 +16,16 @@
 //   one reply: DIR without After)                 of how many
 //
 // A file is told once for each cause, by its device, inode and last
-// change: the next listing, read or print of it says nothing more until
-// it changes (a mended file that breaks again is told again).  At most
-// kKeptFiles are remembered; past them all are forgotten and may be told
-// once more.  A cut listing is told at most twice an address and minute
+// status change: the next listing, read or print of it says nothing more
+// until it changes (a mended file that breaks again is told again, also
+// where the mend and the break are chmod alone, which leave the
+// modification time as it was).  At most kKeptFiles are remembered; past
+// them all are forgotten and may be told once more.
+//
+// An older stamp of the server's own (platform/paths.h isOlderStamp: one
+// an older version wrote for itself alone) is never told: it is no format
+// file, reads as no stamp, and the synchronisation's next stamp replaces
+// it.  A cut listing is told at most twice an address and minute
 // (once_a_minute.h).  Safe from any thread.
 #include <sys/stat.h>
 

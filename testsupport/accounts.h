@@ -73,9 +73,14 @@ inline AccountIds accountIds(const Account &account) {
     return ids;
 }
 
-// The threads this process runs (1: the caller's alone); ended ones that
-// are still being taken down are not counted.
+// The threads this process runs (1: the caller's alone).  One on its way
+// out is not counted: ended and not yet reaped ('Z', 'X'), or being taken
+// down, its exit begun (the kernel's PF_EXITING among its flags, the
+// ninth field of its stat, set before pthread_join can return for it): a
+// thread just joined never counts, however long the system takes to
+// remove it, so nobody waits for it.
 inline int threadCount() {
+    constexpr unsigned kExiting = 0x4;  // PF_EXITING
     int n = 0;
     DIR *tasks = opendir("/proc/self/task");
     if (!tasks) return -1;
@@ -89,7 +94,10 @@ inline int threadCount() {
         close(fd);
         text[got > 0 ? got : 0] = '\0';
         const char *name = std::strrchr(text, ')');
-        if (!name || (name[1] == ' ' && (name[2] == 'Z' || name[2] == 'X'))) continue;
+        char state = 0;
+        unsigned flags = 0;
+        if (!name || std::sscanf(name + 1, " %c %*d %*d %*d %*d %*d %u", &state, &flags) != 2) continue;
+        if (state == 'Z' || state == 'X' || (flags & kExiting)) continue;
         ++n;
     }
     closedir(tasks);
@@ -120,11 +128,8 @@ inline bool becomeAccount(const AccountIds &ids) {
 class AccountRun {
 public:
     AccountRun(const Account &account, const std::function<std::string()> &fn) : user_(account.user) {
-        // A thread just joined may still be listed while the system takes
-        // it down (microseconds): waited for, within a bound that only ends
-        // the wait for a thread that still runs.
-        int threads = 0;
-        if (!waitUntil([&] { return (threads = threadCount()) == 1; }, std::chrono::seconds(10))) {
+        // Told at once: a thread just joined is not counted (threadCount).
+        if (const int threads = threadCount(); threads != 1) {
             out_ = std::string("(not run as ") + user_ + ": the test program runs " + std::to_string(threads) +
                    " threads, and a child forked now may wait for ever on a lock one of them held)";
             std::fprintf(stderr, "%s\n", out_.c_str());

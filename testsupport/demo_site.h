@@ -31,6 +31,7 @@
 // startProgram() and Program (testsupport/programs.h) start and end any
 // other program a test needs.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,14 +94,17 @@ public:
         return make(tag, makeArgs) && run(printer);
     }
 
-    // The demo data folder "/tmp/cvsite<tag><pid>" for a server on a port
+    // The demo data folder "/tmp/cvsite<tag>-XXXXXX" for a server on a port
     // of its own, its printers on printerPort (one of their own when 0).
-    // Both ports are kept for the site while it lives (PortReservation), so
-    // no other test takes one before its program listens or when it starts
-    // again.
+    // The folder's name is made for it (mkdtemp): no other account can
+    // have made it first, and nothing but the site's own is ever written
+    // or removed there.  Both ports are kept for the site while it lives
+    // (PortReservation), so no other test takes one before its program
+    // listens or when it starts again.
     bool make(const std::string &tag, const std::string &makeArgs = "") {
-        dir = "/tmp/cvsite" + tag + std::to_string(getpid());
-        std::filesystem::remove_all(dir);
+        std::string folder = (std::filesystem::temp_directory_path() / ("cvsite" + tag + "-XXXXXX")).string();
+        if (!mkdtemp(folder.data()) || chmod(folder.c_str(), 0755) != 0) return false;
+        dir = folder;
         serverPortKept_ = std::make_unique<PortReservation>();
         serverPort = serverPortKept_->port();
         if (printerPort == 0) {

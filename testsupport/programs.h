@@ -276,6 +276,33 @@ inline int exitStatus(pid_t pid, std::chrono::steady_clock::duration bound = kGe
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Runs argv to its end as the account, started by runuser as a log-in
+// starts it (for a program that ends by itself: cvsync), with env
+// ("NAME=value") added to its environment and the line input on its
+// standard input: its exit status (-1 when it did not exit), its standard
+// output and error together in *output.  Both go through pipes: nothing is
+// written to a file.
+inline int runToEnd(const Account &account, const std::vector<std::string> &argv,
+                    const std::vector<std::string> &env, const std::string &input, std::string *output) {
+    // Each word as a shell takes it whole, in single quotes.
+    const auto word = [](const std::string &w) {
+        std::string quoted = "'";
+        for (char c : w) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return quoted + "'";
+    };
+    std::string command = "printf '%s\\n' " + word(input) + " | env";
+    for (const std::string &e : env) command += " " + word(e);
+    for (const std::string &w : runuser(account, argv)) command += " " + word(w);
+    command += " 2>&1";
+    output->clear();
+    FILE *out = popen(command.c_str(), "r");
+    if (!out) return -1;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) output->append(buffer, n);
+    const int status = pclose(out);
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // A program startProgram started, ended (stopProgram) when this goes, so
 // that a test that stops early leaves nothing running.  A test that ends
 // and reaps the program itself (kill and waitpid, exitStatus) takes it over

@@ -312,6 +312,9 @@ TStringArray2D GetFileDateTimes(std::u16string_view folder, const TStringArray2D
     requestLoop(
         out, u"GDT",
         [&](std::u16string *request) {
+            // A request the server could only refuse as malformed is not sent.
+            for (; i < files.size() && !wire::plainFieldCarries(toWire(cellAt(files[i], 0))); ++i)
+                out.add({cellAt(files[i], 0), std::u16string(kNameNotCarried)});
             if (i >= files.size()) return false;
             *request = makeRequest(u"GDT", {{"Folder", std::u16string(folder)}, {"FileName", cellAt(files[i], 0)}});
             return true;

@@ -77,8 +77,13 @@ TStringArray SetProducts(const TStringArray2D &productRows);
 // error ends the list, except, when passUnusable is set, a stamp its
 // server found but could not read as one (225 to 227: a link, pipe,
 // folder or file it may not read in the stamp's place, or a short file),
-// which gives kUnusableStamp and the list goes on.
+// which gives kUnusableStamp and the list goes on.  A name no request
+// carries (wire::plainFieldCarries: one holding ",") is never sent: it
+// gives kNameNotCarried, which the messages that name such a file say,
+// and the list goes on.
 inline constexpr std::u16string_view kUnusableStamp = u"UNUSABLE";
+inline constexpr std::u16string_view kNameNotCarried =
+    u"no request to a print server carries a name holding \",\" (a double quote, a comma and a double quote)";
 TStringArray2D GetFileDateTimes(std::u16string_view folder, const TStringArray2D &files, bool passUnusable = false);
 // One row per defined port, ports 1 to 64 in order.
 TStringArray2D GetPortList();

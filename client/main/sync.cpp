@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "client/link/list_requests.h"
@@ -18,6 +19,7 @@
 #include "platform/paths.h"
 #include "protocol/table_copy.h"
 #include "protocol/verbs.h"
+#include "protocol/wire.h"
 
 namespace cv::client {
 
@@ -45,16 +47,19 @@ std::u16string disabledUserMessage(std::u16string_view userId) {
 
 std::u16string formatSyncFailedMessage(std::u16string_view name, std::u16string_view error) {
     const std::u16string file = u"Format\\" + std::u16string(name) + u".fmt";
-    const auto refusedFor = [&](std::u16string_view mend) {
-        return u"Nothing was synchronized for the " + std::u16string(name) +
-               u".fmt file: the central print server hands it out whole or not at all, and refuses it (" +
-               std::u16string(error) + u"). Running the synchronisation again does not help: at the central site, " +
-               std::u16string(mend) + u"; the next synchronisation then copies it. This workstation keeps its copy "
-               u"as it was.";
+    const auto mendedCentrally = [&](std::u16string_view why, std::u16string_view mend) {
+        return u"Nothing was synchronized for the " + std::u16string(name) + u".fmt file: " + std::u16string(why) +
+               u". Running the synchronisation again does not help: at the central site, " + std::u16string(mend) +
+               u"; the next synchronisation then copies it. This workstation keeps its copy as it was.";
     };
-    if (error.starts_with(u"ERR(230)")) return refusedFor(u"keep " + file + u" under 4 MiB");
+    const std::u16string refused =
+        u"the central print server hands it out whole or not at all, and refuses it (" + std::u16string(error) + u")";
+    if (error.starts_with(u"ERR(230)")) return mendedCentrally(refused, u"keep " + file + u" under 4 MiB");
     if (error.starts_with(u"ERR(231)"))
-        return refusedFor(u"save " + file + u" as text with CR LF line ends, without NUL or ETX characters");
+        return mendedCentrally(refused,
+                               u"save " + file + u" as text with CR LF line ends, without NUL or ETX characters");
+    if (error == kNameNotCarried)
+        return mendedCentrally(kNameNotCarried, u"rename " + file + u" to a name without \",\"");
     return u"An error occured in the syncing process for the " + std::u16string(name) +
            u".fmt file. Please rerun the client to complete the syncing processes. If the problem persists "
            u"please contact a network administrator.\n\rError type:\n\r" + std::u16string(error);
@@ -68,6 +73,20 @@ std::u16string strayStampMessage(std::u16string_view name) {
 std::u16string formatStampReplacedMessage(std::u16string_view name) {
     return u"Replaced Format\\" + std::u16string(name) + u".dte, which was no stamp the print server could read (a "
            u"link, a pipe or another file in its place): " + std::u16string(name) + u".fmt was copied anew.";
+}
+
+std::u16string formatOlderStampReplacedMessage(std::u16string_view name) {
+    return u"Replaced Format\\" + std::u16string(name) + u".dte, a stamp an older version of the print server wrote "
+           u"for itself alone, which this one reads as none: " + std::u16string(name) + u".fmt was copied anew.";
+}
+
+std::u16string passedOverNamesMessage(const TStringArray &files, bool central) {
+    std::u16string named;
+    for (const std::u16string &file : files) named += (named.empty() ? u"" : u", ") + file;
+    return u"Passed over " + named + u" in the Format folder " +
+           (central ? u"of the central print server" : u"of this workstation") + u": " +
+           std::u16string(kNameNotCarried) + u". If it is a format file, rename it" +
+           (central ? u" at the central site." : u".");
 }
 
 std::u16string formatStampNotSetMessage(std::u16string_view name, std::u16string_view why) {
@@ -263,6 +282,7 @@ private:
         bool ok = false;
         TStringArray files, names;
         std::map<std::u16string, std::u16string> stamps;
+        TStringArray notCarried;  // base names no request carries, not in stamps
     };
 
     // passUnusable: a stamp its server could not read as one is listed as
@@ -281,9 +301,30 @@ private:
             ui_.errorBox(errorText(stamps[0]));
             return l;
         }
+        for (const TStringArray &row : stamps)
+            if (row.size() > 1 && row[1] == kNameNotCarried) l.notCarried.push_back(row[0]);
+        std::erase_if(stamps, [](const TStringArray &row) { return row.size() > 1 && row[1] == kNameNotCarried; });
         l.stamps = stampsOf(stamps);
         l.ok = true;
         return l;
+    }
+
+    // The listed files of a base name (baseNames), without regard to case.
+    static TStringArray filesOf(const TStringArray &files, const std::u16string &base) {
+        TStringArray out;
+        for (const std::u16string &file : files)
+            if (upperCase(file.substr(0, file.find(u'.'))) == upperCase(base)) out.push_back(file);
+        return out;
+    }
+
+    // Whether the stamp of a format file here is one an older print server
+    // wrote for itself alone; the server's account is the data folder's
+    // owner (it starts on no other).
+    static bool olderStampHere(const std::string &folder, const std::u16string &name) {
+        struct stat data, st;
+        const std::string path = resolvePath(folder, toWire(name) + ".dte");
+        return stat(toWire(gDataPath).c_str(), &data) == 0 && lstat(path.c_str(), &st) == 0 &&
+               isOlderStamp(path, st, data.st_uid);
     }
 
     void tables(SessionGuard &guard) {
@@ -524,10 +565,21 @@ private:
             ui_.errorBox(errorText(dir[0]));
             return;
         }
-        TStringArray names = baseNames(dir.empty() ? TStringArray{} : dir[0]);
+        const TStringArray files = dir.empty() ? TStringArray{} : dir[0];
         std::map<std::u16string, std::u16string> central;
-        for (const auto &name : names) {
+        for (const auto &name : baseNames(files)) {
             if (name.empty()) continue;
+            // Never sent: the server could only refuse the request whole.
+            if (!wire::plainFieldCarries(toWire(name))) {
+                const TStringArray named = filesOf(files, name);
+                const std::u16string formatFile = upperCase(name + u".fmt");
+                if (std::any_of(named.begin(), named.end(),
+                                [&](const std::u16string &file) { return upperCase(file) == formatFile; }))
+                    ui_.errorBox(formatSyncFailedMessage(name, kNameNotCarried));
+                else
+                    ui_.status(passedOverNamesMessage(named, true));
+                continue;
+            }
             TStringArray begin = FileReadBegin(u"format\\" + name + u".fmt");
             // A file gone since the listing is passed over; one the server
             // refuses to hand out whole (230, 231) or could not read is named.
@@ -541,19 +593,28 @@ private:
         Listing local = listing(u"format", u"format", true);
         guard.central();
         if (!local.ok) return;
+        for (const std::u16string &name : local.notCarried)
+            ui_.status(passedOverNamesMessage(filesOf(local.files, name), false));
         std::string folder = resolvePath(toWire(gDataPath), "Format");
         for (const auto &[name, stamp] : central) {
             auto l = local.stamps.find(upperCase(name));
             if ((l != local.stamps.end() && upperCase(l->second) == upperCase(stamp))) continue;
-            copyFormat(name, stamp, folder, l != local.stamps.end() && l->second == kUnusableStamp);
+            // Why a file stamped here is copied anew, where its stamp is
+            // none the server reads.
+            std::u16string replaced;
+            if (l != local.stamps.end() && l->second == kUnusableStamp) replaced = formatStampReplacedMessage(name);
+            else if (l != local.stamps.end() && l->second == u"NA" && olderStampHere(folder, name))
+                replaced = formatOlderStampReplacedMessage(name);
+            copyFormat(name, stamp, folder, replaced);
             guard.central();
         }
     }
 
-    // unusableStamp: the stamp here was none the server could read; the
-    // server's SDT puts the new one in its place by rename.
+    // replaced: the status line once the stamp is set, where the stamp here
+    // was none the server reads; the server's SDT puts the new one in its
+    // place by rename.
     void copyFormat(const std::u16string &name, const std::u16string &stamp, const std::string &folder,
-                    bool unusableStamp) {
+                    const std::u16string &replaced) {
         if (!isPlainName(toWire(name))) {
             ui_.errorBox(formatSyncFailedMessage(name, u"The name is not a plain file name."));
             return;
@@ -574,7 +635,7 @@ private:
         SessionGuard::local();
         const std::u16string set = SetFileDateTime(u"Format", name, stamp);
         if (set != u"ACK") ui_.status(formatStampNotSetMessage(name, set));
-        else if (unusableStamp) ui_.status(formatStampReplacedMessage(name));
+        else if (!replaced.empty()) ui_.status(replaced);
     }
 
     SyncUi &ui_;

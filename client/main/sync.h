@@ -15,9 +15,17 @@
 // Stamps: a central "Data" stamp with no table behind it is passed over,
 // named in a status line.  A format file whose stamp here is none that
 // this machine's server can read (an operator's link, pipe or other file
-// in its place) counts as unstamped: it is copied anew and the server
-// puts its stamp in that place by rename, which replaces a link itself,
-// never what it leads to; a status line says which.
+// in its place, or a stamp an older version wrote for itself alone)
+// counts as unstamped: it is copied anew and the server puts its stamp in
+// that place by rename, which replaces a link itself, never what it leads
+// to; a status line says which, and why.
+//
+// Names: a file of either Format folder whose name no request carries
+// (one holding ",": wire::plainFieldCarries) is passed over and named,
+// and every other file is synchronized: a central format file so named in
+// an error box (renamed at the central site, it is copied), any other
+// file in a status line.  Every other name, quotes and commas in it
+// included, travels as it stands, as it does to and from older peers.
 //
 // The run acts as the template administrator "@Admin" with the site's
 // TemplatePassword.  A guard gives the session back its print server, user
@@ -77,15 +85,24 @@ std::u16string usersNotReadMessage(std::u16string_view list, std::u16string_view
 std::u16string disabledUserMessage(std::u16string_view userId);
 // The box of a format file not synchronized, with the error text.  A file
 // the central server refuses whole (ERR(230): larger than 4 MiB; ERR(231):
-// a NUL, an ETX, or a CR or LF outside CR LF) is mended only at the central
-// site, which the box says instead of asking for another run.
+// a NUL, an ETX, or a CR or LF outside CR LF) or one whose name no request
+// carries (kNameNotCarried) is mended only at the central site, which the
+// box says instead of asking for another run.
 std::u16string formatSyncFailedMessage(std::u16string_view name, std::u16string_view error);
+// The status line of the files of a base name in a Format folder (the
+// central one, or this workstation's) that no request carries: passed over,
+// neither read nor stamped, each named.
+std::u16string passedOverNamesMessage(const TStringArray &files, bool central);
 // The status line of a central stamp with no table behind it, passed over.
 std::u16string strayStampMessage(std::u16string_view name);
 // The status lines of a format file whose stamp here was no stamp (a link,
 // a pipe, a file the print server may not read in its place): copied anew
 // and its stamp put in that place, or not (why: the error text).
 std::u16string formatStampReplacedMessage(std::u16string_view name);
+// The status line of a format file copied anew because its stamp here is
+// one an older print server wrote for itself alone (platform/paths.h
+// isOlderStamp), which this one reads as none and replaces.
+std::u16string formatOlderStampReplacedMessage(std::u16string_view name);
 std::u16string formatStampNotSetMessage(std::u16string_view name, std::u16string_view why);
 
 // The base names of a directory listing: each file name cut before its

@@ -88,17 +88,6 @@ std::string nowStamp() {
 
 constexpr size_t kStampBytes = 19;
 
-// A stamp of this account's of one name that its group may not read, of a
-// stamp's size: one written before stamps in a shared folder were the
-// group's (a server of an older version, under the umask 077).  Never
-// served, as no private file of the account's is there; it counts as no
-// stamp, and the synchronisation's next one replaces it, by rename, as a
-// stamp of today's.
-bool isOlderOwnStamp(const struct stat &st) {
-    return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid() && (st.st_mode & S_IRGRP) == 0 &&
-           st.st_size == static_cast<off_t>(kStampBytes);
-}
-
 // The stamps the synchronisation compares and sets, by folder: each a
 // stamp of a file of the folder with the extension given (the file must be
 // there), or of the one name given.
@@ -161,8 +150,12 @@ int getFileStamp(const std::string &folder, const std::string &fileName, std::st
     stamp->clear();
     // Opened once, no link followed, no pipe waited on, a regular file only.
     struct stat st {};
-    int fd = openRegularFile(stampPath(folder, fileName), O_RDONLY, nullptr, 0, &st, Opens::kToServe);
-    if (fd < 0 && errno == EMLINK && isOlderOwnStamp(st)) return kNoStamp;
+    const std::string path = stampPath(folder, fileName);
+    int fd = openRegularFile(path, O_RDONLY, nullptr, 0, &st, Opens::kToServe);
+    // An older stamp of this account's (platform/paths.h isOlderStamp) is
+    // never served, as no private file of the account's is there: it counts
+    // as none, and the synchronisation's next one replaces it by rename.
+    if (fd < 0 && errno == EMLINK && isOlderStamp(path, st, geteuid())) return kNoStamp;
     if (fd < 0) return errno == ENOENT ? kNoStamp : kStampOpenFailed;
     char buf[17];
     ssize_t n = pread(fd, buf, sizeof buf, 0);

@@ -248,6 +248,30 @@ TEST(LinkWireText, ParseRequestTextPerVerb) {
     }
 }
 
+// A name in a plain field (a format file's in "GDT", "SDT" and "FRB"):
+// whether the field carries it is what the server's parser reads back, in
+// the middle of a request and at its end.
+TEST(LinkWireText, APlainFieldCarriesEveryNameWithoutAQuoteCommaQuote) {
+    const struct {
+        const char *name;
+        bool carried;
+    } cases[] = {
+        {"x\",\">MORE", false}, {"a\",\"b.fmt", false}, {"q\".fmt", true}, {"c,d.fmt", true},
+        {"x\",", false},        {"\",\"", false},       {"\"", true},      {"a\",b", true},
+        {"\"\"", true},         {"end\"", true},        {",\"x", true},     {"WB1", true},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(plainFieldCarries(c.name), c.carried) << c.name;
+        using Fields = std::vector<std::string>;
+        for (const Fields &fields : {Fields{"Format", c.name, "20261216000000000"}, Fields{"Format", c.name}}) {
+            const std::string verb = fields.size() == 3 ? "SDT" : "GDT";
+            RequestText r;
+            const bool read = parseRequestText(requestText(verb, fields), &r) && r.fields == fields;
+            EXPECT_EQ(read, c.carried) << verb << " " << c.name;
+        }
+    }
+}
+
 TEST(LinkWireText, FieldForms) {
     EXPECT_EQ(fieldForm("RGE", 0), FieldForm::kPlain);
     EXPECT_EQ(fieldForm("RGE", 1), FieldForm::kEscapedList);

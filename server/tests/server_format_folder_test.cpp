@@ -19,6 +19,7 @@
 #include "testsupport/event_capture.h"
 #include "testsupport/format_file_bytes.h"
 #include "testsupport/print_server_fixture.h"
+#include "testsupport/wait.h"
 
 using namespace cv::server;
 using namespace cv::server::testing;
@@ -91,9 +92,16 @@ TEST_F(FormatFolderTest, AListingOfAnySizeComesInPagesEveryNameOnce) {
 // MiB and one holding a NUL: listings, reads and begins of them say no more
 // than before (left out, 158, 230, 231), and the event log names each once,
 // with why and the command that mends it, however often they are asked for.
+// A stamp the server wrote for itself alone before its stamps were its
+// group's (an older version's, 0600) is no format file: it is left out
+// and never told, where every listing after an upgrade once told the
+// administrator to let the group read it.
 TEST_F(FormatFolderTest, AFileThatIsThereAndNotServedIsNamedOnceWithItsMend) {
     const std::string priv = put("Private.fmt", "^XA\r\n^XZ\r\n");
     ASSERT_EQ(chmod(priv.c_str(), 0600), 0);
+    put("Older.fmt", "^XA\r\n^XZ\r\n");
+    const std::string older = put("Older.dte", "20240101120000000\r\n");
+    ASSERT_EQ(chmod(older.c_str(), 0600), 0);
     const std::string twice = put("Twice.fmt", "^XA\r\n^XZ\r\n");
     made.push_back("Twice.other");
     ASSERT_EQ(link(twice.c_str(), (folder + "/Twice.other").c_str()), 0);
@@ -103,12 +111,13 @@ TEST_F(FormatFolderTest, AFileThatIsThereAndNotServedIsNamedOnceWithItsMend) {
     ASSERT_EQ(chmod(nul.c_str(), 0640), 0);
     const struct {
         const char *name, *reply;
-        std::string path, words;
+        std::string path, words;  // words "": never told
     } cases[] = {
         {"Private.fmt", "ERR,\"158\"", priv, "chmod g+r '" + priv + "'"},
         {"Twice.fmt", "ERR,\"158\"", twice, "more than one name"},
         {"Large.fmt", "ERR,\"230\"", large, "keep it under 4 MiB"},
         {"Nul.fmt", "ERR,\"231\"", nul, "CR LF line ends"},
+        {"Older.dte", "ERR,\"158\"", older, ""},
     };
     cv::test::EventCapture events;
     for (int round = 0; round < 3; ++round) {
@@ -119,17 +128,66 @@ TEST_F(FormatFolderTest, AFileThatIsThereAndNotServedIsNamedOnceWithItsMend) {
         }
         EXPECT_EQ(listing.find("Private"), std::string::npos) << listing;
         EXPECT_EQ(listing.find("Twice"), std::string::npos) << listing;
+        EXPECT_EQ(listing.find("Older.dte"), std::string::npos) << listing;
+        EXPECT_EQ(ask(kAdmin, "GDT,\"Format\",\"Older\"").rfind("ERR,\"224\"", 0), 0u) << "an older stamp is none";
     }
     const std::vector<std::string> lines = events.lines();
     for (const auto &c : cases) {
         const auto naming = std::count_if(lines.begin(), lines.end(), [&](const std::string &l) {
             return l.find(c.path + " ") != std::string::npos || l.find(c.path + ":") != std::string::npos;
         });
-        EXPECT_EQ(naming, 1) << c.name;
+        EXPECT_EQ(naming, c.words.empty() ? 0 : 1) << c.name << ": " << ::testing::PrintToString(lines);
+        if (c.words.empty()) continue;
         const bool mended = std::any_of(lines.begin(), lines.end(), [&](const std::string &l) {
             return l.find(c.path) != std::string::npos && l.find(c.words) != std::string::npos;
         });
         EXPECT_TRUE(mended) << c.name << ": " << ::testing::PrintToString(lines);
+    }
+}
+
+// The administrator lets the group read a private format file, as its
+// notice says, and later a copy made under the umask 077 makes it private
+// again: chmod alone, which changes the file's status and not its
+// contents.  Each time it is private the event log tells it once, where the
+// second time was once never told (the notices were keyed on the time of
+// the last write).
+TEST_F(FormatFolderTest, AFileMendedAndMadePrivateAgainIsToldAgain) {
+    const std::string priv = put("Private.fmt", "^XA\r\n^XZ\r\n");
+    cv::test::EventCapture events;
+    const auto told = [&] {
+        const std::vector<std::string> lines = events.lines();
+        const std::string mend = "chmod g+r '" + priv + "'";
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string &l) { return l.find(mend) != std::string::npos; });
+    };
+    // A chmod whose status change time the file did not have before: on a
+    // clock that moves in steps, one made within the step of the last is
+    // made again until the step has passed.
+    const auto changeMode = [&](mode_t mode) {
+        struct stat before;
+        if (stat(priv.c_str(), &before) != 0) return false;
+        return cv::test::waitUntil([&] {
+            struct stat after;
+            return chmod(priv.c_str(), mode) == 0 && stat(priv.c_str(), &after) == 0 &&
+                   (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
+        });
+    };
+    const struct {
+        const char *what;
+        mode_t mode;
+        bool listed;
+        long told;  // times told so far
+    } steps[] = {
+        {"made private", 0600, false, 1}, {"mended", 0640, true, 1},       {"private again", 0600, false, 2},
+        {"mended again", 0640, true, 2},  {"private a third time", 0600, false, 3},
+    };
+    for (const auto &step : steps) {
+        ASSERT_TRUE(changeMode(step.mode)) << step.what;
+        for (int round = 0; round < 2; ++round) {
+            const std::string listing = ask(kAdmin, "DIR,\"Format\"");
+            EXPECT_EQ(listing.find("Private.fmt") != std::string::npos, step.listed) << step.what << ": " << listing;
+        }
+        EXPECT_EQ(told(), step.told) << step.what << ": " << ::testing::PrintToString(events.lines());
     }
 }
 

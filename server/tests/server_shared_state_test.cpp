@@ -21,6 +21,7 @@
 #include <fstream>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -174,6 +175,12 @@ TEST_F(SharedState, NoObjectAnotherAccountMadeOrCanOpenIsEverUsed) {
                     test::waitUntil([&] { return access(released.c_str(), F_OK) == 0; }, std::chrono::minutes(10));
                     return std::string("held");
                 });
+                // However the case ends, a failed ASSERT's return among the
+                // ways, the account lets go before the holder is waited for
+                // (destroyed first, as made last): the failure is told at
+                // once, where the wait for the child once ran into ctest's
+                // time-out.
+                const std::shared_ptr<void> letGo(nullptr, [&](void *) { std::ofstream(released) << ""; });
                 ASSERT_TRUE(test::waitUntil([&] { return access(plantedFile.c_str(), F_OK) == 0; }));
                 std::string made;
                 std::getline(std::istringstream(bytesOf(plantedFile)), made);

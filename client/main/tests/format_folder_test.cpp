@@ -35,6 +35,7 @@
 
 #include "client/labels/core/print_frame.h"
 #include "common/cipher.h"
+#include "client/link/list_requests.h"
 #include "client/main/sync.h"
 #include "common/prot_ini.h"
 #include "common/set_format.h"
@@ -43,6 +44,8 @@
 #include "testsupport/accounts.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/format_file_bytes.h"
+#include "testsupport/programs.h"
+#include "testsupport/test_dirs.h"
 #include "testsupport/wait.h"
 #include "testsupport/wire_client.h"
 
@@ -65,6 +68,7 @@ protected:
         ASSERT_TRUE(local_.make("fmtl", "--central-site " + central_.dir));
         d_ = local_.dir;
         ASSERT_TRUE(test::giveFolder(d_, test::kServerAccount, "daemon"));
+        ASSERT_TRUE(test::giveFolder(runFiles_.path(), test::kServerAccount, "daemon"));
         ASSERT_EQ(chmod(local_.installationFile().c_str(), 0644), 0);
         // The README's commands for a "Client" workstation.
         for (const char *folder : {"", "/Config"}) ASSERT_EQ(chmod((d_ + folder).c_str(), 02750), 0) << folder;
@@ -100,24 +104,16 @@ protected:
     void TearDown() override {
         server_.reset();
         printer_.reset();
-        fs::remove(errFile());
     }
-    std::string errFile() const { return "/tmp/cvfmtserver" + std::to_string(getpid()) + ".err"; }
+    // The server's standard error, in a folder of the test's own that the
+    // server's account writes.
+    std::string errFile() const { return runFiles_.path() + "/server.err"; }
 
     // The synchronisation as the operator, logged in to the central server
     // as user (whose password then comes to this machine's users too).
     int syncAsOperator(std::string *output, const std::string &user = "CLERK") {
-        const std::string log = "/tmp/cvfmtsync" + std::to_string(getpid()) + ".log";
-        std::string line;
-        for (const std::string &word :
-             test::runuser(test::kOperatorAccount, {CV_BINARY_DIR "/client/main/cvsync", user}))
-            line += word + " ";
-        const std::string cmd = "echo Demo2025 | CORVANTA_INSTALLATION=" + local_.installationFile() + " " + line +
-                                "> " + log + " 2>&1";
-        const int rc = std::system(cmd.c_str());
-        *output = bytesOf(log);
-        fs::remove(log);
-        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        return test::runToEnd(test::kOperatorAccount, {CV_BINARY_DIR "/client/main/cvsync", user},
+                              {"CORVANTA_INSTALLATION=" + local_.installationFile()}, "Demo2025", output);
     }
 
     // One request on a connection of its own; the reply, waited for with
@@ -199,6 +195,7 @@ protected:
     // what the last one met.
     bool served() { return ask("CLERK", "GPT,\"13\"").rfind("\"13\"", 0) == 0; }
 
+    cv::testing::TempDir runFiles_;
     test::DemoSite central_, local_;
     std::string d_, templatePassword_, logFile_;
     std::optional<test::Program> server_, printer_;
@@ -482,6 +479,77 @@ TEST_F(FormatFolder, TheSynchronisationCopiesAFormatFileWholeOrNamesIt) {
     }
 }
 
+// Names with quotes and commas in either Format folder: one operator's
+// stray file "x",">MORE" in this workstation's, a central format file
+// "a","b.fmt", and "q".fmt" and "c,d.fmt" at either site.  A name no
+// request carries (a double quote, a comma and a double quote) is never
+// sent: it is passed over and named, a central format file in an error box
+// that says where it is mended, any other file in a status line, and every
+// other file is synchronized (the central wristband template, changed, is
+// copied).  Every other name travels as it stands: the central "q".fmt" and
+// "c,d.fmt" are copied byte for byte and stamped, and the next run copies
+// nothing.  Where one such name in this workstation's folder once ended
+// every run with "ERR(700) Malformed request", no format file copied, and
+// a central one was told with neither its mend nor its cause.
+TEST_F(FormatFolder, NoFormatFileNameStopsTheSynchronisation) {
+    const std::string centralWb = central_.dir + "/Format/WB1.fmt", original = bytesOf(centralWb);
+    const struct {
+        const char *name;
+        bool carried;
+    } names[] = {{"x\",\">MORE", false}, {"a\",\"b.fmt", false}, {"q\".fmt", true}, {"c,d.fmt", true}};
+    time_t changed = std::time(nullptr) - 3600;
+    int row = 0;
+    for (const auto &n : names) {
+        for (const bool atTheCentralSite : {false, true}) {
+            const std::string name = n.name, base = name.substr(0, name.find('.'));
+            const std::string what = name + (atTheCentralSite ? " at the central site" : " at the workstation");
+            const std::string body = original + "# " + name + "\r\n";
+            const std::string central = central_.dir + "/Format/" + name, here = d_ + "/Format/" + name;
+            if (atTheCentralSite) {
+                ASSERT_TRUE(test::putFormatFile(central, body)) << what;
+            } else {
+                ASSERT_EQ(operatorWrites(name, body), "ok") << what;
+            }
+            // The wristband template changed at the central site meanwhile.
+            const std::string changedTemplate = "^XA\r\n^FO10,10^FDrow " + std::to_string(++row) + "^FS\r\n^XZ\r\n";
+            ASSERT_TRUE(test::putFormatFile(centralWb, changedTemplate)) << what;
+            changed += 10;
+            const struct timeval times[2] = {{changed, 0}, {changed, 0}};
+            ASSERT_EQ(utimes(centralWb.c_str(), times), 0) << what;
+
+            const bool isCentralFormat = atTheCentralSite && name.ends_with(".fmt");
+            const std::string named =
+                n.carried ? std::string()
+                          : toWire(isCentralFormat ? formatSyncFailedMessage(fromWire(base), kNameNotCarried)
+                                                   : passedOverNamesMessage({fromWire(name)}, atTheCentralSite));
+            const int status = !n.carried && isCentralFormat ? 1 : 0;
+            std::string output;
+            EXPECT_EQ(syncAsOperator(&output), status) << what << ": " << output;
+            EXPECT_EQ(output.find("ERR(700)"), std::string::npos) << what << ": " << output;
+            EXPECT_EQ(bytesOf(d_ + "/Format/WB1.fmt"), changedTemplate) << what << ": " << output;
+            if (!named.empty()) {
+                EXPECT_NE(output.find(named), std::string::npos) << what << ": " << output;
+            }
+            if (!atTheCentralSite) {
+                EXPECT_EQ(bytesOf(here), body) << what << ": left as it is";
+            } else if (n.carried) {
+                EXPECT_EQ(bytesOf(here), body) << what << ": copied";
+                EXPECT_TRUE(fs::exists(d_ + "/Format/" + base + ".dte")) << what << ": stamped";
+            } else {
+                EXPECT_FALSE(fs::exists(here)) << what;
+            }
+            // Nothing changed since: the next run copies nothing, and names
+            // what it passes over again.
+            EXPECT_EQ(syncAsOperator(&output), status) << what << ": " << output;
+            EXPECT_EQ(output.find(".fmt file."), std::string::npos) << what << ": " << output;
+            if (!named.empty()) {
+                EXPECT_NE(output.find(named), std::string::npos) << what << ": " << output;
+            }
+            for (const std::string &file : {central, here, d_ + "/Format/" + base + ".dte"}) fs::remove(file);
+        }
+    }
+}
+
 // A Format folder of any size is listed, page after page: the central site
 // keeps 1,000 format files (wristband templates), and the second operator
 // of this workstation left 300 files of its own in this machine's "Format"
@@ -537,9 +605,10 @@ TEST_F(FormatFolder, AFolderOfAThousandFormatFilesIsListedAndSynchronised) {
 
 // A stamp this machine's server wrote before its stamps were its group's
 // (mode 0600: every stamp an older version wrote under the umask 077) is
-// an older stamp: the synchronisation copies its file anew, and the server
-// replaces the stamp by one its group reads, with no word of a link or a
-// pipe in its place; the next run copies nothing.
+// an older stamp: the synchronisation copies its file anew and says why
+// (where it once said nothing), and the server replaces the stamp by one
+// its group reads, with no word of a link or a pipe in its place; the next
+// run copies nothing.
 TEST_F(FormatFolder, AnOlderStampOfTheServersIsReplacedAsOne) {
     const std::string stamp = d_ + "/Format/WB1.dte";
     ASSERT_EQ(chmod(stamp.c_str(), 0600), 0);
@@ -548,6 +617,7 @@ TEST_F(FormatFolder, AnOlderStampOfTheServersIsReplacedAsOne) {
     EXPECT_EQ(output.find(toWire(formatStampReplacedMessage(u"WB1"))), std::string::npos) << output;
     EXPECT_EQ(output.find("a link, a pipe"), std::string::npos) << output;
     EXPECT_NE(output.find("Synchronizing the WB1.fmt file."), std::string::npos) << output;
+    EXPECT_NE(output.find(toWire(formatOlderStampReplacedMessage(u"WB1"))), std::string::npos) << output;
     struct stat st;
     ASSERT_EQ(lstat(stamp.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));

@@ -60,9 +60,9 @@ protected:
         // As an older server left it: for its own account alone.
         ASSERT_EQ(chmod(client_.c_str(), 0600), 0);
         ASSERT_TRUE(test::giveFolder(local_.dir, test::kServerAccount, "daemon"));
+        ASSERT_TRUE(test::giveFolder(runFiles_.path(), test::kServerAccount, "daemon"));
         ASSERT_EQ(chmod(local_.installationFile().c_str(), 0644), 0);
     }
-    void TearDown() override { std::filesystem::remove(errFile()); }
 
     // This machine's server, as its service account.
     test::Program startServer() {
@@ -74,21 +74,15 @@ protected:
     bool listening() const {
         return test::waitUntil([&] { return test::tcpListening(local_.serverPort); });
     }
-    std::string errFile() const { return "/tmp/cvshareserver" + std::to_string(getpid()) + ".err"; }
+    // The server's standard error, in a folder of the test's own that the
+    // server's account writes.
+    std::string errFile() const { return runFiles_.path() + "/server.err"; }
 
     // The operator's synchronisation after a central log-in; its exit
     // status, its output in *output.
     int syncAsOperator(std::string *output, const test::Account &account = test::kOperatorAccount) {
-        const std::string log = "/tmp/cvsharesync" + std::to_string(getpid()) + ".log";
-        std::string line;
-        for (const std::string &word : test::runuser(account, {CV_BINARY_DIR "/client/main/cvsync", "CLERK"}))
-            line += word + " ";
-        const std::string cmd = "echo Demo2025 | CORVANTA_INSTALLATION=" + local_.installationFile() + " " + line +
-                                "> " + log + " 2>&1";
-        const int rc = std::system(cmd.c_str());
-        *output = bytesOf(log);
-        std::filesystem::remove(log);
-        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        return test::runToEnd(account, {CV_BINARY_DIR "/client/main/cvsync", "CLERK"},
+                              {"CORVANTA_INSTALLATION=" + local_.installationFile()}, "Demo2025", output);
     }
 
     // The operator's connection settings store the central server's
@@ -130,6 +124,7 @@ protected:
             }
     }
 
+    cv::testing::TempDir runFiles_;
     test::DemoSite central_, local_;
     std::string client_;
 };
