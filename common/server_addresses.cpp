@@ -1,7 +1,5 @@
 #include "common/server_addresses.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 
 namespace cv {
@@ -48,14 +46,6 @@ const char *kWhy = " (the operators' group writes that file, so it never decides
 ServerAddresses serverAddresses(const Installation &installation, const std::string &installationFile,
                                 const SharedAddressValues &shared, bool central) {
     ServerAddresses a;
-    // Only the file's owner may change what it says; another account that
-    // could write it could send the log-ins anywhere.
-    struct stat st;
-    if (stat(installationFile.c_str(), &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH))) {
-        a.error = installationFile + " may be written by others than its owner, so no server address is taken "
-                                     "from it; the administrator makes it writable by its owner alone";
-        return a;
-    }
     const std::optional<std::string> serverPort = installation.get("ServerPort");
     if (serverPort) {
         const std::optional<int> port = portNumber(*serverPort);
