@@ -99,8 +99,15 @@ TEST(ServerInstallation, OnlyAFileOfRootsOwnInAFolderOfRootsOwnIsTaken) {
             EXPECT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved.port()); })) << bytesOf(err);
             continue;
         }
-        EXPECT_EQ(test::exitStatus(server.release()), 1) << bytesOf(err);
-        EXPECT_FALSE(test::tcpListening(reserved.port()));
+        // A server that took the file listens: told at once, not at the
+        // end of the wait for its exit.
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return test::programEnded(server.pid()) || test::tcpListening(reserved.port()); }));
+        const bool listens = test::tcpListening(reserved.port());
+        EXPECT_FALSE(listens) << bytesOf(err);
+        if (!listens) {
+            EXPECT_EQ(test::exitStatus(server.release()), 1) << bytesOf(err);
+        }
         for (const std::string &told : c.told)
             EXPECT_NE(bytesOf(err).find(test::withInstallationPaths(told, file)), std::string::npos)
                 << told << "\n" << bytesOf(err);
