@@ -1,7 +1,5 @@
 #include "common/server_addresses.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 
 namespace cv {
@@ -48,14 +46,6 @@ const char *kWhy = " (the operators' group writes that file, so it never decides
 ServerAddresses serverAddresses(const Installation &installation, const std::string &installationFile,
                                 const SharedAddressValues &shared, bool central) {
     ServerAddresses a;
-    // Only the file's owner may change what it says; another account that
-    // could write it could send the log-ins anywhere.
-    struct stat st;
-    if (stat(installationFile.c_str(), &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH))) {
-        a.error = installationFile + " may be written by others than its owner, so no server address is taken "
-                                     "from it; the administrator makes it writable by its owner alone";
-        return a;
-    }
     const std::optional<std::string> serverPort = installation.get("ServerPort");
     if (serverPort) {
         const std::optional<int> port = portNumber(*serverPort);
@@ -77,10 +67,19 @@ ServerAddresses serverAddresses(const Installation &installation, const std::str
     const std::optional<std::string> ip = installation.get("RemoteIP");
     const std::optional<std::string> port = installation.get("RemotePort");
     if (!ip || ip->empty() || !port || port->empty()) {
+        // What the shared file holds, as it holds it: the file is
+        // enciphered, and an administrator upgrading a site that routed by
+        // it copies these into the installation file.
+        std::vector<std::string> held;
+        if (shared.remoteIP && !shared.remoteIP->empty()) held.push_back("RemoteIP=" + *shared.remoteIP);
+        if (shared.remotePort && !shared.remotePort->empty()) held.push_back("RemotePort=" + *shared.remotePort);
+        const std::string unused = held.empty()      ? "RemoteIP and RemotePort of " + shared.clientIniFile + " are"
+                                   : held.size() == 1 ? held[0] + " of " + shared.clientIniFile + " is"
+                                                      : held[0] + " and " + held[1] + " of " + shared.clientIniFile +
+                                                            " are";
         a.told.push_back("The central print server's address is not set: the administrator sets RemoteIP and "
                          "RemotePort in " +
-                         installationFile + "; RemoteIP and RemotePort of " + shared.clientIniFile +
-                         " are not used" + kWhy);
+                         installationFile + "; " + unused + " not used" + kWhy);
         return a;
     }
     const std::optional<std::string> padded = paddedAddress(*ip);

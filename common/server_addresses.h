@@ -2,7 +2,8 @@
 // Where a log-in goes: the address and port of the central print server and
 // the port of this machine's print server, as the administrator set them in
 // the installation file (platform/installation.h: root's, written at
-// installation, which no operator writes).
+// installation, which no operator writes; readInstallation takes nothing
+// from one another account could change).
 //
 //   ServerPort=5500        this machine's print server (the server listens
 //                          there unless its own settings name a port:
@@ -59,9 +60,8 @@ struct ServerAddresses {
     // What the operator is told: a value of the shared files that is not
     // used, the keys to set where the central server is unknown.
     std::vector<std::string> told;
-    // A value of the installation file that is no address or port, or an
-    // installation file others than its owner may write: no log-in is sent
-    // anywhere (naming the file and the key).
+    // A value of the installation file that is no address or port: no
+    // log-in is sent anywhere (naming the file and the key).
     std::string error;
 };
 

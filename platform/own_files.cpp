@@ -1,6 +1,7 @@
 #include "platform/own_files.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -20,6 +21,13 @@ std::string octal(unsigned mode) {
 }
 
 }  // namespace
+
+std::string accountName(uid_t uid) {
+    struct passwd pw, *found = nullptr;
+    char buf[4096];
+    if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found) return found->pw_name;
+    return std::to_string(uid);
+}
 
 std::string notOwnBecause(const struct stat &st, bool privateOnly) {
     if (S_ISLNK(st.st_mode)) return "is a symbolic link, which is never followed";

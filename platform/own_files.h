@@ -12,10 +12,15 @@
 // itself as "<name>.untrusted" (".untrusted.2" and on when that is taken),
 // for an administrator to look at, and what was done is told.
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <string>
 
 namespace cv {
+
+// The account's name for a command an administrator types ("chown cvprint:
+// ..."); its number where it has none.
+std::string accountName(uid_t uid);
 
 // Why a file of the status st (from lstat) is not this process's own, or
 // "" when it is: "is a symbolic link, which is never followed", "is a named

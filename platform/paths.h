@@ -155,8 +155,8 @@ bool writeFileAtomic(const std::string &path, std::string_view content, const Fi
 bool writeFileAtomic(const std::string &path, std::string_view content, unsigned mode = 0664);
 // On failure *error (when given) is errno: ENOENT when there is no file.
 // Follows a link: only for files of folders no other account may change
-// (the installation's settings, the server's own); others go through
-// readRegularFile.
+// (the server's own); others go through readRegularFile, the installation
+// file through readInstallation.
 bool readFile(const std::string &path, std::string *content, int *error = nullptr);
 
 }  // namespace cv

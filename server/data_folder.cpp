@@ -225,15 +225,6 @@ namespace {
 // operators' "Format" and shared settings lie in it).
 constexpr mode_t kOwnFolderKeep = 02750;
 
-// The account's name for a command an administrator types; its number
-// where it has none.
-std::string accountName(uid_t uid) {
-    struct passwd pw, *found = nullptr;
-    char buf[4096];
-    if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found) return found->pw_name;
-    return std::to_string(uid);
-}
-
 std::string modeText(mode_t mode) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%o", static_cast<unsigned>(mode & 07777));

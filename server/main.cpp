@@ -2,12 +2,17 @@
 //
 //   cvprintserver [--data DIR] [--port N] [--bind ADDRESS]
 //
+// The installation file is read as every program reads it
+// (platform/installation.h): one another account could change stops the
+// start, named with the mend, even with --data (it says whether this is a
+// "Client" workstation's server, which takes the synchronisation's writes).
 // The data folder is DataPath of the installation settings unless --data
 // names one; the port is the server's own: --port, else Port of
 // "Config/cvprintserver.conf", else ServerPort of the installation
 // settings, else 5500 (listenPort, server/settings.h; a value that is no
-// port stops the start, named).  Port of "Config/CVPrintServer.ini", which
-// the operators' group writes, never moves it.  Runs in the foreground until
+// port, or a Port other than ServerPort, stops the start, named).  Port of
+// "Config/CVPrintServer.ini", which the operators' group writes, never
+// moves it.  Runs in the foreground until
 // SIGINT, SIGTERM or SIGHUP, each of which closes the library cleanly.
 // It starts only on what it can take back: a data folder or "Config" of
 // another account ends it with 1, named with the command that mends it
@@ -73,11 +78,18 @@ int main(int argc, char **argv) {
               "TCP port in place of Port of Config/cvprintserver.conf and ServerPort of the installation settings");
     cl.text("--bind", "ADDRESS", &bind, "address to listen on in place of BindAddress");
     if (int rc = cl.parse(argc, argv); rc >= 0) return rc;
-    auto inst = cv::readInstallation();
+    std::string installationProblem;
+    bool noInstallation = false;
+    const auto inst = cv::readInstallation(&installationProblem, &noInstallation);
+    if (!inst && !noInstallation) {
+        cv::logWarning("The print server does not start: " + installationProblem);
+        std::fprintf(stderr, "cvprintserver: %s; this server does not start\n", installationProblem.c_str());
+        return 1;
+    }
     if (data.empty()) {
-        if (!inst || inst->dataPath().empty()) {
-            std::fprintf(stderr, "cvprintserver: no data folder (installation file %s, or --data)\n",
-                         cv::installationFile().c_str());
+        const std::string why = inst ? inst->noDataPathBecause() : installationProblem;
+        if (!why.empty()) {
+            std::fprintf(stderr, "cvprintserver: no data folder: %s (or give one with --data)\n", why.c_str());
             return 1;
         }
         data = inst->dataPath();

@@ -530,9 +530,23 @@ ListenPort listenPort(const std::string &dataPath, const std::string &confText,
         return p;
     };
     const ServerConf conf = ServerConf::ofText(confText);
-    if (conf.has("Port")) return take(serverConfPath(dataPath), "Port", conf.text("Port"));
-    if (installation && installation->has("ServerPort"))
-        return take(installationFile, "ServerPort", installation->value("ServerPort"));
+    const bool installationNames = installation && installation->has("ServerPort");
+    const std::string serverPort = installationNames ? installation->value("ServerPort") : std::string();
+    if (conf.has("Port")) {
+        take(serverConfPath(dataPath), "Port", conf.text("Port"));
+        if (!p.error.empty() || !installationNames) return p;
+        // Where this machine's clients look for the server, it listens.
+        if (!portNumber(serverPort)) p.error = badPortMessage(installationFile, "ServerPort", serverPort);
+        else if (portNumber(serverPort) != p.port)
+            p.error = "Port=" + conf.text("Port") + " of " + serverConfPath(dataPath) + " and ServerPort=" +
+                      serverPort + " of " + installationFile +
+                      " name different ports: this machine's clients and cvsync connect to ServerPort, where any "
+                      "local account could listen in this server's place; the administrator makes them the same "
+                      "port (or takes Port out of " +
+                      serverConfPath(dataPath) + ")";
+        return p;
+    }
+    if (installationNames) return take(installationFile, "ServerPort", serverPort);
     p.source = "the default port: neither Port of " + serverConfPath(dataPath) + " nor ServerPort of " +
                (installationFile.empty() ? std::string("the installation file") : installationFile) + " names one";
     return p;

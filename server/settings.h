@@ -20,9 +20,10 @@
 // Our own settings live in "Config/cvprintserver.conf":
 //
 //   Port=5500                  the TCP port the server listens on (1 to
-//                              65535; anything else stops the start, named);
-//                              without it ServerPort of the installation
-//                              file, else 5500 (listenPort)
+//                              65535; anything else, or a port other than
+//                              ServerPort of the installation file, stops
+//                              the start, named); without it ServerPort of
+//                              the installation file, else 5500 (listenPort)
 //   SessionTimeout=60          minutes a log-in lasts without requests
 //   BindSessionToPeer=true     a session is valid only from its peer address
 //                              (false is told in the event log at every start)
@@ -371,7 +372,11 @@ StartSettings waitForStartSettings(const std::string &dataPath, const SiteFiles 
 // command line's --port goes before both (the unit may pass it).  Port of
 // "CVPrintServer.ini", which the operators' group writes, is never read
 // for it.  A value that is no port number (1 to 65535, digits only) is
-// refused: error names the file and the key, and the start stops.
+// refused: error names the file and the key, and the start stops.  So is a
+// Port that differs from the installation's ServerPort: the server would
+// leave the port this machine's clients and cvsync connect to for any local
+// account to listen on, and receive neither the synchronisation's log-in
+// nor the operators' (error names both files and keys).
 struct ListenPort {
     int port = kDefaultServerPort;
     std::string source;  // where it came from, as told

@@ -23,8 +23,11 @@
 // queue of the caller's own (then start without the demo printer), and
 // serverProgram to run another build's print server (a benchmark that
 // compares two builds side by side).  The
-// folder holds "installation.ini" (installationFile()) for a client that
-// reads its installation from CORVANTA_INSTALLATION.  Qt tests get
+// installation file (installationFile(), for a client that reads its
+// installation from CORVANTA_INSTALLATION) lies in a folder of its own,
+// root's and written by root alone as an administrator keeps it: a test may
+// give the data folder to the server's account and its group, and
+// readInstallation takes nothing from a folder another account may change.  Qt tests get
 // useInstallation(), writeTemplatePassword() and logInAs() (the log-in
 // dialog filled as an operator would) below.
 //
@@ -48,6 +51,7 @@
 #include "platform/paths.h"
 #include "testsupport/loopback.h"
 #include "testsupport/programs.h"
+#include "testsupport/test_dirs.h"
 #include "testsupport/wait.h"
 
 namespace cv::test {
@@ -127,10 +131,15 @@ public:
     // The installation file as the administrator writes it: the type, this
     // machine's server's port and, for a client site, the central server.
     void writeInstallation(const std::string &type) const {
-        std::ofstream out(installationFile());
-        out << "PatchNumber=0\nBuildNumber=1\nDataPath=" << dir << "\nPath=" << dir << "\nServerType=" << type
-            << "\nServerPort=" << serverPort << "\n";
-        if (!centralPort.empty()) out << "RemoteIP=127.0.0.1\nRemotePort=" << centralPort << "\n";
+        {
+            std::ofstream out(installationFile());
+            out << "PatchNumber=0\nBuildNumber=1\nDataPath=" << dir << "\nPath=" << dir << "\nServerType=" << type
+                << "\nServerPort=" << serverPort << "\n";
+            if (!centralPort.empty()) out << "RemoteIP=127.0.0.1\nRemotePort=" << centralPort << "\n";
+        }
+        // Every account the tests play reads it; root alone writes it.
+        chmod(installationDir_.path().c_str(), 0755);
+        chmod(installationFile().c_str(), 0644);
     }
 
     // Starts the demo printer (when asked) and the server on the folder
@@ -172,7 +181,7 @@ public:
         if (!dir.empty()) std::filesystem::remove_all(dir);
     }
 
-    std::string installationFile() const { return dir + "/installation.ini"; }
+    std::string installationFile() const { return installationDir_.path() + "/installation.ini"; }
 
     // Points the client's requests at the server as a demo user.
     void pointClient(const std::u16string &user = u"ADMIN") const {
@@ -213,6 +222,7 @@ private:
     static bool waitListening(int port) { return waitUntil([port] { return tcpListening(port); }); }
     std::unique_ptr<PortReservation> serverPortKept_, printerPortKept_;
     pid_t server_ = -1, printer_ = -1;
+    const cv::testing::TempDir installationDir_;
 
 public:
     // The print server's process (for benchmarks that watch its memory).

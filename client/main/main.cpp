@@ -30,9 +30,10 @@ int main(int argc, char **argv) {
     QApplication::setApplicationName(QStringLiteral("Corvanta Solvane Client"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvanta Solvane Client"));
     cv::client::keepWindowsOnScreen();
-    if (!cv::readInstallation()) {
-        // Without them there is no server to log in to: say where we looked.
-        const std::u16string text = cv::client::noInstallationMessage(cv::installationFile());
+    if (cv::client::loadConfiguration() == cv::client::ConfigResult::kNoInstallation) {
+        // Without them there is no server to log in to: say where we looked
+        // and why nothing was taken.
+        const std::u16string text = cv::client::noInstallationMessage(cv::client::gInstallationError);
         std::fprintf(stderr, "CVSolvaneClient: %s\n", qPrintable(cv::client::qs(text)));
         if (hasScreen())
             QMessageBox::critical(nullptr, QStringLiteral("Corvanta"), cv::client::qs(text));

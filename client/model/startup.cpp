@@ -16,14 +16,15 @@ std::string gClientSettingsError;
 std::string gServerSettingsError;
 std::string gAddressError;
 std::vector<std::string> gAddressNotices;
+std::string gInstallationError;
 
 bool usesRemoteLogIn(const std::u16string &serverType) {
     return serverType == u"Client" || serverType == u"Server";
 }
 
-std::u16string noInstallationMessage(const std::string &file) {
-    return u"The installation settings could not be read from \"" + cp1252ToUtf16(file) +
-           u"\" (the file $CORVANTA_INSTALLATION names, else /etc/corvanta/installation.ini).";
+std::u16string noInstallationMessage(const std::string &why) {
+    return u"The installation settings could not be read: " + cp1252ToUtf16(why) +
+           u" (the file $CORVANTA_INSTALLATION names, else /etc/corvanta/installation.ini).";
 }
 
 std::u16string clientSettingsUnreadableMessage(const std::string &error) {
@@ -58,8 +59,15 @@ ConfigResult loadConfiguration(const std::optional<Installation> &installation) 
     gServerSettingsError.clear();
     gAddressError.clear();
     gAddressNotices.clear();
+    gInstallationError.clear();
     gReservedChars = reservedChars();
-    if (!installation) return ConfigResult::kNoInstallation;
+    if (!installation) {
+        gInstallationError = "there is no installation file " + installationFile();
+        return ConfigResult::kNoInstallation;
+    }
+    // Never a data folder of wherever the program was started.
+    gInstallationError = installation->noDataPathBecause();
+    if (!gInstallationError.empty()) return ConfigResult::kNoInstallation;
     auto text = [&](const char *name) { return cp1252ToUtf16(installation->value(name)); };
     gPatchNumber = text("PatchNumber");
     gBuildNumber = text("BuildNumber");
@@ -102,7 +110,7 @@ ConfigResult loadConfiguration(const std::optional<Installation> &installation) 
         shared.remoteIP = sharedValue(client, "RemoteIP");
         shared.remotePort = sharedValue(client, "RemotePort");
     }
-    const ServerAddresses addresses = serverAddresses(*installation, installationFile(), shared, central);
+    const ServerAddresses addresses = serverAddresses(*installation, installation->file, shared, central);
     gRemoteIP.clear();
     gRemotePort.clear();
     gPort.clear();
@@ -122,6 +130,14 @@ ConfigResult loadConfiguration(const std::optional<Installation> &installation) 
         gRemotePort = gPort;
     }
     return ConfigResult::kOk;
+}
+
+ConfigResult loadConfiguration() {
+    std::string why;
+    const std::optional<Installation> installation = readInstallation(&why);
+    const ConfigResult result = loadConfiguration(installation);
+    if (!installation) gInstallationError = why;
+    return result;
 }
 
 }  // namespace cv::client

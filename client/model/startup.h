@@ -17,18 +17,25 @@ namespace cv::client {
 
 enum class ConfigResult {
     kOk,
-    kNoInstallation,  // the installation settings cannot be read
+    kNoInstallation,  // no installation settings, or none naming a data folder (gInstallationError)
     kBadMaxIdle,      // MaxIdle missing or not an integer
     kServerSettingsUnreadable,  // "CVPrintServer.ini" is there and cannot be read
     kBadAddress,      // the installation file names a server address that is none
 };
 
 // Reads the configuration into the session state.  With kNoInstallation
-// nothing is read; with kBadMaxIdle or kServerSettingsUnreadable the server
-// type and the client settings are not read; with kBadAddress no address is
-// set (gAddressError says why).
+// nothing is read (gInstallationError says why); with kBadMaxIdle or
+// kServerSettingsUnreadable the server type and the client settings are
+// not read; with kBadAddress no address is set (gAddressError says why).
 ConfigResult loadConfiguration(const std::optional<Installation> &installation);
-inline ConfigResult loadConfiguration() { return loadConfiguration(readInstallation()); }
+// The same with the installation file as every program reads it
+// (readInstallation: one another account could change gives nothing).
+ConfigResult loadConfiguration();
+
+// Why the last loadConfiguration found no installation settings naming a
+// data folder: no file, one refused (naming the mend), an empty one or one
+// without DataPath, each naming the file.
+extern std::string gInstallationError;
 
 // The template users' password, for the synchronisation: TemplatePassword
 // of "CVClient.ini" on a "Client" installation (no other installation's
@@ -65,8 +72,9 @@ std::u16string clientSettingsUnreadableMessage(const std::string &error);
 // True for the installation types that log in through the remote dialog.
 bool usesRemoteLogIn(const std::u16string &serverType);
 
-// The message shown when the installation settings cannot be read from file.
-std::u16string noInstallationMessage(const std::string &file);
+// The message shown when the installation settings cannot be taken (why:
+// gInstallationError, or what readInstallation said).
+std::u16string noInstallationMessage(const std::string &why);
 
 // The message shown when MaxIdle cannot be read.
 std::u16string badMaxIdleMessage();

@@ -290,9 +290,14 @@ test::Program startServer(const std::string &dir, const cv::testing::TempDir &lo
     }
     std::string installation = logs.path() + "/no-installation.ini";
     if (clientInstallation) {
-        // A workstation's own server, on the folder given.
-        installation = logs.path() + "/client-installation.ini";
+        // A workstation's own server, on the folder given; the file root's,
+        // in a folder only root writes, as the administrator keeps it.
+        const std::string etc = logs.path() + "/etc";
+        std::filesystem::create_directories(etc);
+        EXPECT_EQ(chmod(etc.c_str(), 0755), 0);
+        installation = etc + "/client-installation.ini";
         std::ofstream(installation) << "DataPath=" << dir << "\nServerType=Client\n";
+        EXPECT_EQ(chmod(installation.c_str(), 0644), 0);
     }
     return test::Program(
         test::startProgramAs(test::kServerAccount, argv, {"CORVANTA_INSTALLATION=" + installation}, err));

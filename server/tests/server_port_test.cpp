@@ -2,8 +2,9 @@
 // --port: its own settings decide ("Config/cvprintserver.conf" Port, else
 // ServerPort of the installation file, else 5500), never the Port of
 // "Config/CVPrintServer.ini" that every operator of the data folder's group
-// may write; a value that is no port stops the start, naming the file and
-// the key.
+// may write; a value that is no port, or a Port other than the
+// installation's ServerPort (where this machine's clients look for the
+// server), stops the start, naming the files and the keys.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,9 +52,12 @@ protected:
         }
         ASSERT_TRUE(test::giveFolder(dir_, test::kServerAccount, "daemon"));
         ASSERT_EQ(chmod(logs_.path().c_str(), 0777), 0);
+        // As the administrator keeps it: root's, in a folder of root's.
+        ASSERT_EQ(chmod(etc_.path().c_str(), 0755), 0);
         std::ofstream(installation()) << "DataPath=" << dir_ << "\nServerType=Client\n" << installationLines;
+        ASSERT_EQ(chmod(installation().c_str(), 0644), 0);
     }
-    std::string installation() const { return logs_.path() + "/installation.ini"; }
+    std::string installation() const { return etc_.path() + "/installation.ini"; }
     std::string errFile() const { return logs_.path() + "/server" + std::to_string(starts_) + ".err"; }
     test::Program start() {
         ++starts_;
@@ -62,7 +66,7 @@ protected:
                                                   {"CORVANTA_INSTALLATION=" + installation()}, errFile()));
     }
 
-    cv::testing::TempDir root_, logs_;
+    cv::testing::TempDir root_, logs_, etc_;
     const std::string dir_ = root_.path();
     int starts_ = 0;
 };
@@ -131,9 +135,11 @@ TEST_F(ServerPort, ItsOwnSettingsNameThePortOrTheStartStopsNamingThem) {
         {"none: the installation's ServerPort", std::nullopt, "ServerPort=" + port + "\n", port, ""},
         {"none, and the installation's is no port", std::nullopt, "ServerPort=65536\n", "",
          "ServerPort=65536 of {inst} is no port number (1 to 65535)"},
-        {"its own and the installation's differ", port, "ServerPort=1\n", port,
-         "ServerPort=1 of {inst} is where this machine's clients look for this server, but the server listens on " +
-             port + " (Port of {conf})"},
+        {"its own and the installation's agree", port, "ServerPort=" + port + "\n", port, ""},
+        {"its own and the installation's differ (the clients' port left to any account)", port, "ServerPort=1\n",
+         "", "Port=" + port + " of {conf} and ServerPort=1 of {inst} name different ports"},
+        {"its own, and the installation's is no port", port, "ServerPort=65536\n", "",
+         "ServerPort=65536 of {inst} is no port number (1 to 65535)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -14,7 +14,6 @@
 
 #include "client/link/dialogs/screen_fit.h"
 #include "common/command_line.h"
-#include "platform/installation.h"
 #include "tools/migrate/migrator.h"
 #include "tools/migrate/uTessaryn.h"
 
@@ -26,7 +25,7 @@ int runBatch() {
         if (done) std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     };
-    cv::migrate::RunResult r = cv::migrate::runMigration(cv::readInstallation(), files, progress);
+    cv::migrate::RunResult r = cv::migrate::runMigration(files, progress);
     if (!r.message.empty()) std::fprintf(stderr, "%s\n", r.message.c_str());
     return cv::migrate::exitCodeOf(r.outcome);
 }

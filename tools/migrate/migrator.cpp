@@ -280,6 +280,14 @@ bool convertAltPCode(const std::string &root, FileLayer &files, std::string *det
     return ok;
 }
 
+RunResult runMigration(FileLayer &files, const Progress &progress) {
+    std::string why;
+    bool missing = false;
+    const std::optional<Installation> installation = readInstallation(&why, &missing);
+    if (!installation && !missing) return {Outcome::kNotStarted, why};
+    return runMigration(installation, files, progress);
+}
+
 RunResult runMigration(const std::optional<Installation> &installation, FileLayer &files,
                        const Progress &progress) {
     if (!installation || installation->dataPath().empty()) return {Outcome::kNotStarted, kRegistryMissing};

@@ -68,6 +68,9 @@ using Progress = std::function<void(const std::string &line, bool done)>;
 
 RunResult runMigration(const std::optional<Installation> &installation, FileLayer &files,
                        const Progress &progress);
+// The same on the installation file as every program reads it
+// (readInstallation): one it refuses stops the run, its reason the error.
+RunResult runMigration(FileLayer &files, const Progress &progress);
 
 // The conversion step alone: from "Data/Old/Solvane/" into "Data/" below
 // root (ending in "/").  False with *detail set on failure; the table in use

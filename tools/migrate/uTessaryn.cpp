@@ -5,7 +5,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "platform/installation.h"
 
 namespace cv::migrate {
 
@@ -48,7 +47,7 @@ void TTsrnMainScreen::btnOKClick() {
         pending_ = !done;
         lbProgress->repaint();
     };
-    RunResult r = runMigration(readInstallation(), files_, progress);
+    RunResult r = runMigration(files_, progress);
     outcome_ = r.outcome;
     if (r.outcome == Outcome::kFailed) sink_(QMessageBox::Information, QString::fromStdString(r.message));
     else if (r.outcome == Outcome::kNotStarted || r.outcome == Outcome::kRefused)

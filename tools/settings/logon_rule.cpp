@@ -1,7 +1,5 @@
 #include "tools/settings/logon_rule.h"
 
-#include <sys/stat.h>
-
 #include "cv_base.h"
 #include "library/storage/password.h"
 #include "library/storage/user_file.h"
@@ -9,11 +7,8 @@
 
 namespace cv::settings {
 
-bool installingTrusted(bool installing, const std::string &installationFile, uid_t euid) {
-    if (!installing || euid != 0) return false;
-    struct stat st;
-    if (stat(installationFile.c_str(), &st) != 0) return false;
-    return st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+bool installingTrusted(const Installation &installation, uid_t euid) {
+    return installation.has("Installing") && euid == 0 && installation.owner == 0;
 }
 
 bool isAdministrator(const std::string &folder, std::string_view userId, std::string_view password) {

@@ -4,19 +4,22 @@
 // Outside an installation only an administrator (security level "3") of the
 // print server's user file may edit the settings, with at most three tries.
 // An installation skips the log-on, but only when the installation file
-// that says so can be trusted: owned by root, writable by nobody else, and
-// this program runs as root.  Otherwise anyone could create an "Installing"
-// line and walk past the log-on.
+// that says so is root's (readInstallation has taken it: writable by root
+// alone, in a folder only root writes) and this program runs as root.
+// Otherwise anyone could create an "Installing" line and walk past the
+// log-on.
 #include <sys/types.h>
 
 #include <string>
 #include <string_view>
 
+#include "platform/installation.h"
+
 namespace cv::settings {
 
-// True when installing says so and installationFile is owned by root and
-// neither group- nor world-writable, and euid is root.
-bool installingTrusted(bool installing, const std::string &installationFile, uid_t euid);
+// True when installation says "Installing", its file is root's and euid is
+// root.
+bool installingTrusted(const Installation &installation, uid_t euid);
 
 // True when userId names a user of folder's "paswrd.dat" whose stored
 // verifier matches password and whose security level begins with "3".

@@ -30,11 +30,9 @@ namespace cv::settings {
 #endif
 const char *const kBuildNumber = CV_BUILD_NUMBER;
 
-QString registryNotFoundText(const std::string &file, bool read) {
-    return QString::fromLatin1(kRegistryNotFound) + QLatin1Char('\n') +
-           (read ? QStringLiteral("The installation file %1 gives no DataPath.")
-                 : QStringLiteral("No installation file could be read at %1 (CORVANTA_INSTALLATION names it)."))
-               .arg(QString::fromLocal8Bit(file.c_str()));
+QString registryNotFoundText(const std::string &why) {
+    return QString::fromLatin1(kRegistryNotFound) + QLatin1Char('\n') + QString::fromLocal8Bit(why.c_str()) +
+           QStringLiteral(" (CORVANTA_INSTALLATION names the file, else /etc/corvanta/installation.ini).");
 }
 
 namespace {
@@ -212,12 +210,13 @@ void TfCVPrtSrvrSettings::createGroups(QVBoxLayout *layout) {
 void TfCVPrtSrvrSettings::FormCreate() {
     setWindowTitle(QStringLiteral("Corvanta Print Server Settings -- Build Number: ") +
                    QString::fromLatin1(kBuildNumber));
-    auto inst = readInstallation();
+    std::string unread;
+    auto inst = readInstallation(&unread);
     // Without a data folder there is nothing to read and nowhere to save.
     if (!inst || inst->dataPath().empty()) {
         cbAltRhEnabledClick();
         cbAltPIIRClick();
-        const QString why = registryNotFoundText(installationFile(), inst.has_value());
+        const QString why = registryNotFoundText(inst ? inst->noDataPathBecause() : unread);
         saveOff(why.section(QLatin1Char('\n'), 1));
         sink_(QMessageBox::Critical, why);
         return;
@@ -232,7 +231,7 @@ void TfCVPrtSrvrSettings::FormCreate() {
         sink_(QMessageBox::Critical, fromBytes(unreadable));
     }
     rule_ = std::make_unique<LogOnRule>(folder_);
-    logOnRequired_ = !installingTrusted(inst->has("Installing"), installationFile(), geteuid());
+    logOnRequired_ = !installingTrusted(*inst, geteuid());
     if (logOnRequired_) timerLogOn->start();
 }
 

@@ -26,9 +26,9 @@ extern const char *const kBuildNumber;
 constexpr const char *kRegistryNotFound = "Registry entry not found";
 constexpr const char *kLogOnBeforeSave = "The settings are saved only after a print server administrator has logged on.";
 // The box at start without a data folder: kRegistryNotFound, then a line
-// naming the installation file looked for (read: it was read, but gave no
-// DataPath).
-QString registryNotFoundText(const std::string &file, bool read);
+// saying why, naming the installation file looked for (why: what
+// readInstallation said, or Installation::noDataPathBecause).
+QString registryNotFoundText(const std::string &why);
 
 class TfCVPrtSrvrSettings : public QWidget {
     Q_OBJECT

@@ -36,3 +36,11 @@ if(TARGET client_main_format_folder_test)
   target_link_libraries(client_main_format_folder_test PRIVATE cvclient_labels_core)
   add_dependencies(client_main_format_folder_test cvsync cvprintserver cv_make_demo_data cvdemoprinter)
 endif()
+# The installation file's test runs cvsync as an operator.
+if(TARGET client_main_cvsync_installation_test)
+  add_dependencies(client_main_cvsync_installation_test cvsync)
+endif()
+# scripts/run run again on its own folder, for every demo kind.
+if(TARGET client_main_run_twice_test)
+  add_dependencies(client_main_run_twice_test cvsync cvprintserver cv_make_demo_data cvdemoprinter)
+endif()

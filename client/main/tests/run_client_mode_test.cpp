@@ -56,6 +56,7 @@ TEST(RunClientMode, TheLocalServerHoldsTheCentralChangesAfterTheLogIn) {
     test::DemoSite site;
     site.dir = local.string();
     site.serverPort = localPort;
+    site.writeInstallation("Client");
     ASSERT_TRUE(site.run(false));
     ASSERT_TRUE(site.logIn(u"CLERK"));
     const TStringArray2D facilities =

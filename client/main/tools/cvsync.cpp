@@ -5,7 +5,8 @@
 //
 //   cvsync USERID        (the password is read from the first line of stdin)
 //
-// The installation is read as the client reads it (CORVANTA_INSTALLATION).
+// The installation is read as the client reads it (CORVANTA_INSTALLATION,
+// platform/installation.h: one another account could change sends nothing).
 // Exit 0 when the run showed no error box, 1 when it did or the log-in or
 // configuration failed, 2 on a bad argument.
 #include <cstdio>
@@ -55,7 +56,7 @@ int main(int argc, char **argv) {
 
     switch (loadConfiguration()) {
     case ConfigResult::kOk: break;
-    case ConfigResult::kNoInstallation: return fail("the installation settings cannot be read");
+    case ConfigResult::kNoInstallation: return fail(toUtf8(noInstallationMessage(gInstallationError)));
     case ConfigResult::kBadMaxIdle: return fail(toUtf8(badMaxIdleMessage()));
     case ConfigResult::kServerSettingsUnreadable:
         return fail(toUtf8(serverSettingsUnreadableMessage(gServerSettingsError)));

@@ -93,6 +93,11 @@ TEST_F(StartupTest, AnAddressTheSharedFilesSayOtherwiseIsToldAndNotUsed) {
          {{"ServerPort", "6001"}},
          "6001", "010.000.000.009", "7000", ConfigResult::kOk, u"", u"", u"6001",
          {"The central print server's address is not set: the administrator sets RemoteIP and RemotePort in " +
+          file + "; RemoteIP=010.000.000.009 and RemotePort=7000 of " + client + " are not used" + why}},
+        {"no central server, and the shared file names none",
+         {{"ServerPort", "6001"}},
+         "6001", "", "", ConfigResult::kOk, u"", u"", u"6001",
+         {"The central print server's address is not set: the administrator sets RemoteIP and RemotePort in " +
           file + "; RemoteIP and RemotePort of " + client + " are not used" + why}},
         {"a central port that is none",
          {{"ServerPort", "6001"}, {"RemoteIP", "10.0.0.9"}, {"RemotePort", "70000"}},

@@ -92,9 +92,11 @@ TEST(InstallingTrusted, OnlyARootFileNobodyElseWritesAndRoot) {
             continue;  // only root can give the file to root
         }
         ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
-        EXPECT_EQ(installingTrusted(c.installing, file, c.euid), c.trusted) << c.what;
+        std::optional<Installation> inst = readInstallation(file);
+        if (inst && !c.installing) inst->values.erase("Installing");
+        EXPECT_EQ(inst && installingTrusted(*inst, c.euid), c.trusted) << c.what;
     }
-    EXPECT_FALSE(installingTrusted(true, folder.data() + "/missing.ini", 0));
+    EXPECT_FALSE(readInstallation(folder.data() + "/missing.ini").has_value());
 }
 
 }  // namespace

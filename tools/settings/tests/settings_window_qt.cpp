@@ -73,7 +73,7 @@ private slots:
     void backspaceTakesLettersTheFileHeld();
     void windowSaysWhySaveIsOff();
     void saveBeforeTheLogOnWritesNothing();
-    void userOwnedInstallingStillAsks();
+    void userOwnedInstallingIsNotTaken();
     void logOnRefusesAndEndsAtTheThirdFailure();
     void administratorLogsOn();
     void commandLine();
@@ -187,8 +187,8 @@ void SettingsWindowTest::noInstallationKeyOrDataPath() {
         QCOMPARE(win.messages.size(), 1);
         const QStringList lines = win.messages[0].split('\n');
         QCOMPARE(lines.value(0), QString(kRegistryNotFound));
-        QCOMPARE(lines.value(1),
-                 QStringLiteral("The installation file %1 gives no DataPath.").arg(folder.installation().c_str()));
+        QVERIFY2(lines.value(1).startsWith(QString::fromStdString(folder.installation() + " names no DataPath")),
+                 qPrintable(win.messages[0]));
         QVERIFY(!win.w.btnSave->isEnabled());
         QVERIFY(!win.w.logOnRequired());
     }
@@ -365,17 +365,25 @@ void SettingsWindowTest::failedWriteKeepsTheOldIni() {
     QCOMPARE(stored(folder.ini(), "Port"), std::string("6001"));
 }
 
-void SettingsWindowTest::userOwnedInstallingStillAsks() {
+// An "Installing" line skips the log-on only in root's file; another
+// account's file gives nothing at all: no data folder, Save off, the box
+// naming the file and the mend.
+void SettingsWindowTest::userOwnedInstallingIsNotTaken() {
     SettingsFolder folder("Installing=\n");
     {
         Window win;
         QCOMPARE(win.w.logOnRequired(), geteuid() != 0);  // root-owned file, root program
     }
-    if (geteuid() == 0) QCOMPARE(chown(folder.installation().c_str(), 65534, 65534), 0);
+    if (geteuid() != 0) QSKIP("only root gives the file to another account");
+    QCOMPARE(chown(folder.installation().c_str(), 65534, 65534), 0);
     Window win;
-    QVERIFY(win.w.logOnRequired());
-    QVERIFY(win.w.timerLogOn->isActive());
-    win.w.timerLogOn->stop();
+    QCOMPARE(win.messages.size(), 1);
+    QVERIFY2(win.messages[0].contains(QString::fromStdString(folder.installation() + " belongs to nobody")),
+             qPrintable(win.messages[0]));
+    QVERIFY2(win.messages[0].contains(QString::fromStdString("chown root:root " + folder.installation())),
+             qPrintable(win.messages[0]));
+    QVERIFY(!win.w.btnSave->isEnabled());
+    QVERIFY(!win.w.timerLogOn->isActive());
 }
 
 void SettingsWindowTest::logOnRefusesAndEndsAtTheThirdFailure() {
