@@ -17,6 +17,9 @@ std::u16string padLeft(const std::u16string &text, size_t width);
 // The port as the address edits show it: the number without the leading
 // zeros it is stored with ("07412" -> "7412"; "" stays "").
 std::u16string portShown(const std::u16string &port);
+// The address as people write it: each octet without the leading zeros it
+// is stored with ("127.000.000.001" -> "127.0.0.1").
+std::u16string shownAddress(const std::u16string &address);
 // "127.000.000.001" from four octet texts, each padded to three digits.
 std::u16string composeAddress(const std::array<std::u16string, 4> &octets);
 // The four octet texts of a composed address (characters 1-3, 5-7, 9-11,

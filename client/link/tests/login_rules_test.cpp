@@ -26,6 +26,11 @@ TEST(LoginRules, AddressesArePaddedToThreeDigitsAnOctet) {
     EXPECT_EQ(parts[0], u"192");
     EXPECT_EQ(parts[3], u"020");
     EXPECT_EQ(splitAddress(u"")[0], u"");
+    const struct {
+        std::u16string stored, shown;
+    } addresses[] = {{u"127.000.000.001", u"127.0.0.1"}, {u"010.000.100.020", u"10.0.100.20"},
+                     {u"192.168.1.2", u"192.168.1.2"}, {u"", u""}};
+    for (const auto &a : addresses) EXPECT_EQ(shownAddress(a.stored), a.shown);
 }
 
 // Local mode is offered for this machine's own print server only: a
