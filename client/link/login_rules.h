@@ -52,11 +52,10 @@ bool isLocalModeCandidate(const std::u16string &serverType, const std::array<std
 std::u16string versionFromReply(const std::u16string &reply);
 // "Corvanta Standalone v" or "Corvanta Client v" and the version; in local
 // mode after kLocalModeTitle, so that the operator sees at every moment that
-// what is changed here does not last.  It comes first, its key words early:
-// a title bar too narrow for the whole caption cuts its end, and the
-// version is what may go.
-inline constexpr std::u16string_view kLocalModeTitle =
-    u"Local Mode: changes here are replaced at the next central log-in - ";
+// what is changed here does not last.  It comes first and is short: a
+// title bar too narrow for the whole caption cuts it (openbox cuts its
+// middle), and the caption fits the main window's narrowest title bar.
+inline constexpr std::u16string_view kLocalModeTitle = u"Local Mode, changes not kept - ";
 std::u16string windowTitle(const std::u16string &serverType, const std::u16string &version, bool localMode);
 
 }  // namespace cv::client

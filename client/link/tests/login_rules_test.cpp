@@ -88,7 +88,7 @@ TEST(LoginRules, TitlePrefixFollowsTheInstallationType) {
     EXPECT_EQ(windowTitle(u"Client", u"1.2", false), u"Corvanta Client v1.2");
     EXPECT_EQ(windowTitle(u"standalone", u"", false), u"Corvanta Client v");
     EXPECT_EQ(windowTitle(u"Client", u"1.2", true),
-              u"Local Mode: changes here are replaced at the next central log-in - Corvanta Client v1.2");
+              u"Local Mode, changes not kept - Corvanta Client v1.2");
 }
 
 }  // namespace

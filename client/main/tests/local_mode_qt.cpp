@@ -548,16 +548,14 @@ private slots:
         QVERIFY(gLocalMode);
         QCOMPARE(q(gUserID), QStringLiteral("CLERK"));
         QCOMPARE(w.windowTitle(), q(kLocalModeTitle) + centralTitle);
-        // A title bar as narrow as the window at 792 px, in a bold title font
-        // half as large again, with room for its icon and buttons, keeps
-        // the caption's key word: it comes first.
+        // A title bar as narrow as the window at 792 px, with room for its
+        // icon and buttons, in a bold title font a third larger than the
+        // window's (openbox's own is smaller), shows the whole caption: a
+        // window manager cuts a longer one anywhere, openbox in its middle.
         QFont titleFont = QApplication::font();
         titleFont.setBold(true);
-        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
-        const QString keyWords = w.windowTitle().left(w.windowTitle().indexOf(QStringLiteral("replaced")) + 8);
-        QVERIFY2(keyWords.endsWith(QStringLiteral("replaced")) &&
-                     QFontMetrics(titleFont).horizontalAdvance(keyWords) < 792 - 200,
-                 qPrintable(w.windowTitle()));
+        titleFont.setPointSizeF(titleFont.pointSizeF() * 4 / 3);
+        QVERIFY2(QFontMetrics(titleFont).horizontalAdvance(w.windowTitle()) < 792 - 200, qPrintable(w.windowTitle()));
 
         QVERIFY(central_.runServer());
         questions_.clear();
