@@ -40,6 +40,18 @@ std::u16string portShown(const std::u16string &port) {
     return port.substr(first);
 }
 
+std::u16string shownAddress(const std::u16string &address) {
+    std::u16string out;
+    size_t start = 0;
+    for (;;) {
+        const size_t dot = address.find(u'.', start);
+        out += portShown(address.substr(start, dot == std::u16string::npos ? dot : dot - start));
+        if (dot == std::u16string::npos) return out;
+        out += u'.';
+        start = dot + 1;
+    }
+}
+
 std::u16string composeAddress(const std::array<std::u16string, 4> &octets) {
     std::u16string out;
     for (size_t i = 0; i < 4; ++i) {

@@ -17,6 +17,9 @@ std::u16string padLeft(const std::u16string &text, size_t width);
 // The port as the address edits show it: the number without the leading
 // zeros it is stored with ("07412" -> "7412"; "" stays "").
 std::u16string portShown(const std::u16string &port);
+// The address as people write it: each octet without the leading zeros it
+// is stored with ("127.000.000.001" -> "127.0.0.1").
+std::u16string shownAddress(const std::u16string &address);
 // "127.000.000.001" from four octet texts, each padded to three digits.
 std::u16string composeAddress(const std::array<std::u16string, 4> &octets);
 // The four octet texts of a composed address (characters 1-3, 5-7, 9-11,
@@ -49,11 +52,10 @@ bool isLocalModeCandidate(const std::u16string &serverType, const std::array<std
 std::u16string versionFromReply(const std::u16string &reply);
 // "Corvanta Standalone v" or "Corvanta Client v" and the version; in local
 // mode after kLocalModeTitle, so that the operator sees at every moment that
-// what is changed here does not last.  It comes first, its key words early:
-// a title bar too narrow for the whole caption cuts its end, and the
-// version is what may go.
-inline constexpr std::u16string_view kLocalModeTitle =
-    u"Local Mode: changes here are replaced at the next central log-in - ";
+// what is changed here does not last.  It comes first and is short: a
+// title bar too narrow for the whole caption cuts it (openbox cuts its
+// middle), and the caption fits the main window's narrowest title bar.
+inline constexpr std::u16string_view kLocalModeTitle = u"Local Mode, changes not kept - ";
 std::u16string windowTitle(const std::u16string &serverType, const std::u16string &version, bool localMode);
 
 }  // namespace cv::client

@@ -105,8 +105,9 @@ QString waitForFrame(QWidget &window) {
                                        .arg(qt.height())
                                        .arg(qt.x())
                                        .arg(qt.y());
-    if (room.contains(frame)) return settled ? QString() : QStringLiteral("Qt never held its frame where it is") + held;
-    return QStringLiteral("its frame on the screen, title bar included, ") + frameOutside(frame, room) + held;
+    const QString wrong = frameProblem(frame, room, qRound(heightSpare(&window) * window.devicePixelRatioF()));
+    if (wrong.isEmpty()) return settled ? QString() : QStringLiteral("Qt never held its frame where it is") + held;
+    return QStringLiteral("its frame on the screen, title bar included, ") + wrong + held;
 }
 
 // Where the pictures go; with checkLayout every window drawn is also

@@ -611,7 +611,7 @@ void TCVSolvaneClientMain::FormCreate() {
     if (config == ConfigResult::kOk && !gClientSettingsError.empty())
         cv::client::errorBox(this, qs(clientSettingsUnreadableMessage(gClientSettingsError)));
     if (config == ConfigResult::kOk && !gAddressNotices.empty())
-        cv::client::showBox(this, cv::client::BoxKind::kWarning, qs(addressNoticesMessage(gAddressNotices)));
+        cv::client::showBox(this, cv::client::BoxKind::kWarning, qs(tellAddressNotices(gAddressNotices)));
     if (config == ConfigResult::kOk && gSecurityLvl.empty()) showLogIn();
     showServerInTitle();
     applyRights();

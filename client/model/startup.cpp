@@ -1,12 +1,14 @@
 #include "client/model/startup.h"
 
 #include <charconv>
+#include <cstdio>
 
 #include "client/link/session.h"
 #include "common/cipher.h"
 #include "common/prot_ini.h"
 #include "common/server_addresses.h"
 #include "platform/cp1252.h"
+#include "platform/event_log.h"
 #include "platform/paths.h"
 
 namespace cv::client {
@@ -43,10 +45,24 @@ std::u16string badAddressMessage(const std::string &error) {
            u".  Nothing is sent until the administrator mends it.";
 }
 
-std::u16string addressNoticesMessage(const std::vector<std::string> &notices) {
+std::u16string tellAddressNotices(const std::vector<std::string> &notices) {
+    if (notices.empty()) return {};
+    // The files and keys are the administrator's: they go to the event log
+    // and stderr, and the operator is told what to do.
+    for (const std::string &line : notices) {
+        logWarning("CVSolvaneClient: " + line + ".");
+        std::fprintf(stderr, "CVSolvaneClient: %s.\n", line.c_str());
+    }
+    const bool centralUnset = usesRemoteLogIn(gServerType) && gRemoteIP.empty();
     std::u16string text;
-    for (const std::string &line : notices) text += (text.empty() ? u"" : u"\n\n") + cp1252ToUtf16(line) + u".";
-    return text;
+    if (centralUnset)
+        text = u"The central print server's address is not set up on this workstation. Until your administrator "
+               u"sets it up, type the central server's address and port in the log-in window if you know them.";
+    if (!centralUnset || notices.size() > 1)
+        text += std::u16string(text.empty() ? u"" : u"\n\n") +
+                u"The settings of this workstation name another print server than the one your administrator set "
+                u"up. The administrator's is used, so you can work as usual.";
+    return text + u"\n\nPlease let your administrator know; the details are in the system log (\"Corvanta\").";
 }
 
 std::u16string badMaxIdleMessage() {

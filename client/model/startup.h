@@ -59,12 +59,16 @@ std::u16string serverSettingsUnreadableMessage(const std::string &error);
 extern std::string gAddressError;
 std::u16string badAddressMessage(const std::string &error);
 
-// What the last loadConfiguration tells the operator of the server
-// addresses: a Port, RemoteIP or RemotePort of the shared files that is not
-// used, the keys the administrator has to set for the central server; each
-// names its file and key.  Empty when there is nothing to tell.
+// What the last loadConfiguration found of the server addresses for the
+// administrator: a Port, RemoteIP or RemotePort of the shared files that is
+// not used, the keys the administrator has to set for the central server;
+// each names its file and key.  Empty when there is nothing to tell.
 extern std::vector<std::string> gAddressNotices;
-std::u16string addressNoticesMessage(const std::vector<std::string> &notices);
+// Writes the notices to the event log and stderr, and returns what the
+// operator is told of them: which can neither read nor change those files,
+// so the box says what it means for the work and to let the administrator
+// know.  Empty when there are none.
+std::u16string tellAddressNotices(const std::vector<std::string> &notices);
 
 // The message shown when the client settings cannot be read.
 std::u16string clientSettingsUnreadableMessage(const std::string &error);

@@ -152,7 +152,8 @@ QSize leastSize(const QWidget *w) {
 // frame: the window's frame, or the one a window manager is expected to
 // give it while it has not framed it yet.
 void bound(QWidget *w, const QRect &room, const QMargins &frame) {
-    const QSize most(room.width() - frame.left() - frame.right(), room.height() - frame.top() - frame.bottom());
+    const QSize most(room.width() - frame.left() - frame.right(),
+                     room.height() - frame.top() - frame.bottom() - heightSpare(w));
     const QSize size = w->size().boundedTo(most).expandedTo(leastSize(w));
     if (size != w->size()) w->resize(size);
 }
@@ -406,6 +407,8 @@ void keepWindowsOnScreen() {
     app->installEventFilter(rule);
     app->installNativeEventFilter(rule);
 }
+
+int heightSpare(const QWidget *window) { return window->fontMetrics().height(); }
 
 QMargins frameFitted(const QWidget *window) { return ScreenFit::fittedFrame(window); }
 

@@ -36,6 +36,13 @@ QRect screenRoom(const QWidget *window);
 // of a fraction); none before the window manager framed it.
 QMargins frameFitted(const QWidget *window);
 
+// The height a window leaves free in its screen's room, its frame
+// counted: a line of its text.  A window that would fill the room's height
+// to the last line is made that much lower (as far as its least size
+// allows), so that a frame that comes late, or a window manager that
+// places it a line off, still leaves it inside.
+int heightSpare(const QWidget *window);
+
 // Brings the window inside its screen's room now: its frame no larger
 // than the room (as far as its least size allows) and wholly inside it.
 void fitToScreen(QWidget *window);

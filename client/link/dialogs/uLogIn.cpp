@@ -22,13 +22,24 @@ namespace cv::client {
 namespace {
 const QString kConnectionLocal = QStringLiteral(
     "A connection to the Corvanta Print Server failed. Please make sure the service is running. ");
-const QString kConnectionRemote = QStringLiteral(
-    "A connection to the Corvanta Print Server failed. Please make sure the network settings are entered "
-    "correctly.");
-const QString kOfferLocalAfterFailure = QStringLiteral(
-    "A connection to the Corvanta Print Server failed. Please make sure the network settings are entered "
-    "correctly. You may choose to connect locally but any data base changes will not be saved. Would you "
-    "like to connect to the local server?");
+// A remote server that did not answer: where the log-in went, and what the
+// operator can do about it.  The address and port are typed only at the
+// first log-in; afterwards (greyed) they are the administrator's to change.
+QString connectionRemote(const std::u16string &ip, const std::u16string &port, bool addressTyped) {
+    return QStringLiteral("A connection to the Corvanta Print Server at %1, port %2, failed. ")
+               .arg(qs(shownAddress(ip)), qs(portShown(port))) +
+           (addressTyped ? QStringLiteral("Please make sure the address and port above are those of your "
+                                          "central print server and try again. ")
+                         : QStringLiteral("Please try again in a moment. ")) +
+           QStringLiteral("If it still fails, tell your administrator: that print server may be down or out of "
+                          "this workstation's reach.");
+}
+QString offerLocalAfterFailure(const std::u16string &ip, const std::u16string &port) {
+    return QStringLiteral("A connection to the Corvanta Print Server at %1, port %2, failed: it may be down or out "
+                          "of this workstation's reach. You may choose to connect locally but any data base "
+                          "changes will not be saved. Would you like to connect to the local server?")
+        .arg(qs(shownAddress(ip)), qs(portShown(port)));
+}
 const QString kOfferLocal = QStringLiteral(
     "You are attempting to connect in local mode by using the local IP address on a remote client. Please "
     "note that any database changes will not be saved. Would you like to run in local mode?");
@@ -255,7 +266,7 @@ void TlogInClient::btnOKClick() {
         if (!failed(r)) break;
         std::u16string message = cell(r, 1);
         if (message == kConnectionFailed && gServerType == u"Client" && !gLocalMode) {
-            if (!askYesNo(this, kOfferLocalAfterFailure)) {
+            if (!askYesNo(this, offerLocalAfterFailure(gRemoteIP, gRemotePort))) {
                 focusAddress();
                 return;
             }
@@ -265,8 +276,9 @@ void TlogInClient::btnOKClick() {
         // Local mode holds only for a log-in it admits: the next attempt
         // goes to the server the operator chose, as this one did, and asks
         // again before it goes local (that server may be back by then).
+        const QString connectionText = connectionRemote(gRemoteIP, gRemotePort, address->octets[0]->isEnabled());
         if (gLocalMode) leaveLocalMode(typedIP, typedPort);
-        reportFailure(message, kConnectionRemote, true);
+        reportFailure(message, connectionText, true);
         return;
     }
     completeLogIn(user, password);

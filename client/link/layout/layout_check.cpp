@@ -367,26 +367,34 @@ private:
 
 }  // namespace
 
-QString frameOutside(const QRect &frame, const QRect &room) {
-    return QStringLiteral("%1x%2 at %3,%4 is not inside its screen's %5x%6 at %7,%8")
-        .arg(frame.width())
-        .arg(frame.height())
-        .arg(frame.x())
-        .arg(frame.y())
-        .arg(room.width())
-        .arg(room.height())
-        .arg(room.x())
-        .arg(room.y());
+QString frameProblem(const QRect &frame, const QRect &room, int spare) {
+    if (!room.contains(frame))
+        return QStringLiteral("%1x%2 at %3,%4 is not inside its screen's %5x%6 at %7,%8")
+            .arg(frame.width())
+            .arg(frame.height())
+            .arg(frame.x())
+            .arg(frame.y())
+            .arg(room.width())
+            .arg(room.height())
+            .arg(room.x())
+            .arg(room.y());
+    if (frame.height() > room.height() - spare)
+        return QStringLiteral("%1 high leaves less than %2 of its screen's %3 free")
+            .arg(frame.height())
+            .arg(spare)
+            .arg(room.height());
+    return {};
 }
 
 QStringList layoutProblems(const QWidget *window, bool withFrame) {
     Checker checker(window);
     // A shown window lies wholly in the room its screen leaves windows.
     if (withFrame && window->isWindow() && window->isVisible()) {
-        const QRect room = screenRoom(window), frame = window->frameGeometry();
-        if (!room.isEmpty() && !room.contains(frame))
-            checker.problems << describe(window, window->windowTitle()) + QStringLiteral(": its frame ") +
-                                    frameOutside(frame, room);
+        const QRect room = screenRoom(window);
+        if (const QString wrong = room.isEmpty() ? QString()
+                                                 : frameProblem(window->frameGeometry(), room, heightSpare(window));
+            !wrong.isEmpty())
+            checker.problems << describe(window, window->windowTitle()) + QStringLiteral(": its frame ") + wrong;
     }
     for (const QWidget *w : window->findChildren<QWidget *>())
         if (w->isVisibleTo(window)) checker.check(w);

@@ -18,7 +18,8 @@
 //   - a text covered by a control above it among its siblings (a caption,
 //     a picture, a band, a frame drawn over it);
 //   - a shown window whose frame is not wholly inside the room its screen
-//     leaves windows (client/link/dialogs/screen_fit.h).
+//     leaves windows, or fills its height to less than the spare a window
+//     leaves there (client/link/dialogs/screen_fit.h).
 // Each problem is one line naming the control and what it lacks.  The
 // screenshot program runs it on every window it draws; the window tests run
 // it on the windows they show.  No program the operator runs links it.
@@ -34,9 +35,11 @@ inline constexpr int kFewCharacters = 6;
 // withFrame false: the window's frame is not looked at (a caller that asks
 // the window system for the frame itself).
 QStringList layoutProblems(const QWidget *window, bool withFrame = true);
-// "WxH at X,Y is not inside its screen's WxH at X,Y": a frame outside the
-// room its screen leaves windows, as the layout check and the screenshot
-// program name it.
-QString frameOutside(const QRect &frame, const QRect &room);
+// What is wrong with a window's frame in the room its screen leaves
+// windows, as the layout check and the screenshot program name it: "WxH at
+// X,Y is not inside its screen's WxH at X,Y", or a frame that leaves less
+// than spare of the room's height; empty when it fits.  All in one kind of
+// pixels (Qt's, or the screen's).
+QString frameProblem(const QRect &frame, const QRect &room, int spare);
 
 }  // namespace cv::client

@@ -26,6 +26,11 @@ TEST(LoginRules, AddressesArePaddedToThreeDigitsAnOctet) {
     EXPECT_EQ(parts[0], u"192");
     EXPECT_EQ(parts[3], u"020");
     EXPECT_EQ(splitAddress(u"")[0], u"");
+    const struct {
+        std::u16string stored, shown;
+    } addresses[] = {{u"127.000.000.001", u"127.0.0.1"}, {u"010.000.100.020", u"10.0.100.20"},
+                     {u"192.168.1.2", u"192.168.1.2"}, {u"", u""}};
+    for (const auto &a : addresses) EXPECT_EQ(shownAddress(a.stored), a.shown);
 }
 
 // Local mode is offered for this machine's own print server only: a
@@ -83,7 +88,7 @@ TEST(LoginRules, TitlePrefixFollowsTheInstallationType) {
     EXPECT_EQ(windowTitle(u"Client", u"1.2", false), u"Corvanta Client v1.2");
     EXPECT_EQ(windowTitle(u"standalone", u"", false), u"Corvanta Client v");
     EXPECT_EQ(windowTitle(u"Client", u"1.2", true),
-              u"Local Mode: changes here are replaced at the next central log-in - Corvanta Client v1.2");
+              u"Local Mode, changes not kept - Corvanta Client v1.2");
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ private slots:
         opener.afterBox();
         QVERIFY2(!box.isEmpty(), "the box never stood where it stays");
         QVERIFY2(!parent.isEmpty(), "the window never stood where it stays");
-        QVERIFY2(space.contains(parent), qPrintable(frameOutside(parent, space)));
+        QVERIFY2(space.contains(parent), qPrintable(frameProblem(parent, space, 0)));
         const QString seen = QStringLiteral("box %1x%2 at %3,%4 over its window %5x%6 at %7,%8")
                                  .arg(box.width())
                                  .arg(box.height())
@@ -193,7 +193,7 @@ private slots:
                                  .arg(parent.height())
                                  .arg(parent.x())
                                  .arg(parent.y());
-        QVERIFY2(space.contains(box), qPrintable(frameOutside(box, space)));
+        QVERIFY2(space.contains(box), qPrintable(frameProblem(box, space, 0)));
         const QPoint off = box.center() - parent.center();
         QVERIFY2(std::abs(off.x()) <= kCentreSlack && std::abs(off.y()) <= kCentreSlack, qPrintable(seen));
         opener.window->close();
@@ -221,7 +221,7 @@ private slots:
         QVERIFY(::kill(manager, SIGCONT) == 0);
         frame = settledFrame(window);
         QVERIFY2(!frame.isEmpty(), "the window never stood where it stays");
-        QVERIFY2(room(window).contains(frame), qPrintable(frameOutside(frame, room(window))));
+        QVERIFY2(room(window).contains(frame), qPrintable(frameProblem(frame, room(window), 0)));
         window.close();
     }
 };

@@ -630,21 +630,30 @@ TEST_F(FormatFolder, AnOlderStampOfTheServersIsReplacedAsOne) {
 // A print by a format file that no read hands out whole answers the cause
 // the read (FRB) answers: 230 for a file larger than 4 MiB (a sparse file
 // of 3 GB an operator made), 231 for one holding a NUL.
+// A print reads the format file itself: it refuses only what it cannot
+// print (larger than 4 MiB, a NUL that would end a line's text), while the
+// synchronisation's file read refuses also the LF line ends it cannot
+// carry, and the print by such a file goes through.
 TEST_F(FormatFolder, APrintByAFormatFileRefusedWholeSaysWhy) {
     std::string output;
     ASSERT_EQ(syncAsOperator(&output, "ADMIN"), 0) << output;
     ASSERT_EQ(ask("ADMIN", test::logInRequest("ADMIN", "Demo2025")), "ACK");
-    std::string withNul = bytesOf(d_ + "/Format/WB1.fmt");
-    ASSERT_GT(withNul.size(), 20u);
+    const std::string crLf = bytesOf(d_ + "/Format/WB1.fmt");
+    ASSERT_GT(crLf.size(), 20u);
+    ASSERT_NE(crLf.find("\r\n"), std::string::npos);
+    std::string withNul = crLf, lfEnds;
     withNul[20] = '\0';
+    for (char ch : crLf)
+        if (ch != '\r') lfEnds += ch;
     const struct {
         const char *what;
         std::string text;
         int64_t sparse;
-        std::string code;
+        std::string read, print;
     } cases[] = {
-        {"a sparse file of 3 GB", "", 3LL << 30, "ERR,\"230\""},
-        {"a NUL in a line", withNul, 0, "ERR,\"231\""},
+        {"a sparse file of 3 GB", "", 3LL << 30, "ERR,\"230\"", "ERR,\"230\""},
+        {"a NUL in a line", withNul, 0, "ERR,\"231\"", "ERR,\"231\""},
+        {"LF line ends", lfEnds, 0, "ERR,\"231\"", "ACK"},
     };
     for (const auto &c : cases) {
         ASSERT_EQ(test::asAccount(test::kOperatorAccount,
@@ -656,9 +665,9 @@ TEST_F(FormatFolder, APrintByAFormatFileRefusedWholeSaysWhy) {
                   "ok")
             << c.what;
         const std::string read = ask("ADMIN", "FRB,\"format\\x.fmt\"");
-        EXPECT_EQ(read.rfind(c.code, 0), 0u) << c.what << ": " << read;
+        EXPECT_EQ(read.rfind(c.read, 0), 0u) << c.what << ": " << read;
         const std::string print = ask("ADMIN", "PWB,\"13\",\"x\",\"SMITH, JOHN|MRN12345\"");
-        EXPECT_EQ(print.rfind(c.code, 0), 0u) << c.what << ": " << print;
+        EXPECT_EQ(print.rfind(c.print, 0), 0u) << c.what << ": " << print;
         EXPECT_TRUE(served()) << c.what;
     }
 }

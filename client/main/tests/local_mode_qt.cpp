@@ -14,6 +14,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -32,6 +33,7 @@
 #include "common/prot_ini.h"
 #include "platform/paths.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/event_capture.h"
 #include "testsupport/loopback.h"
 #include "testsupport/operator_input.h"
 #include "testsupport/template_admin.h"
@@ -48,10 +50,14 @@ QString padded(int port) { return QStringLiteral("%1").arg(port, 5, 10, QLatin1C
 const QString kOfferLocal = QStringLiteral(
     "You are attempting to connect in local mode by using the local IP address on a remote client. Please "
     "note that any database changes will not be saved. Would you like to run in local mode?");
-const QString kOfferLocalAfterFailure = QStringLiteral(
-    "A connection to the Corvanta Print Server failed. Please make sure the network settings are entered "
-    "correctly. You may choose to connect locally but any data base changes will not be saved. Would you "
-    "like to connect to the local server?");
+// The question after a central server at loop-back did not answer: it
+// names where the log-in went.
+QString offerLocalAfterFailure(int centralPort) {
+    return QStringLiteral("A connection to the Corvanta Print Server at 127.0.0.1, port %1, failed: it may be down "
+                          "or out of this workstation's reach. You may choose to connect locally but any data base "
+                          "changes will not be saved. Would you like to connect to the local server?")
+        .arg(centralPort);
+}
 const QString kNoLocalPassword = QStringLiteral(
     "Local mode cannot log you in yet: this workstation's print server learns your password only when you "
     "log in at the central print server through this workstation, and you have not done so. Please log in "
@@ -285,6 +291,7 @@ private slots:
             shownPort = dlg.address->port->text();
             typeOperator(dlg, QStringLiteral("CLERK"));
         };
+        cv::test::EventCapture events;
         TCVSolvaneClientMain w;
         w.FormCreate();
         QCOMPARE(shownPort.toInt(), central_.serverPort);
@@ -296,10 +303,19 @@ private slots:
         // and the synchronisation reported no failure; the window told that
         // the stored port was not used.
         QCOMPARE(questions_, QStringList{});
-        QCOMPARE(warnings_.size(), 1);
-        QVERIFY2(warnings_[0].contains(QString::fromStdString("RemotePort=" + std::to_string(trapPort) + " of " +
-                                                             clientIni + " is not used")),
-                 qPrintable(warnings_[0]));
+        // The operator, who can neither read nor change that file, is told
+        // what it means and to let the administrator know; the file and
+        // key are the event log's.
+        QCOMPARE(warnings_, QStringList{QStringLiteral(
+                                "The settings of this workstation name another print server than the one your "
+                                "administrator set up. The administrator's is used, so you can work as usual.\n\n"
+                                "Please let your administrator know; the details are in the system log "
+                                "(\"Corvanta\").")});
+        const std::string detail = "RemotePort=" + std::to_string(trapPort) + " of " + clientIni + " is not used";
+        const std::vector<std::string> logged = events.lines();
+        QVERIFY2(std::any_of(logged.begin(), logged.end(),
+                             [&](const std::string &line) { return line.find(detail) != std::string::npos; }),
+                 detail.c_str());
         warnings_.clear();
         QVERIFY(!gLocalMode);
         QCOMPARE(q(gUserID), QStringLiteral("CLERK"));
@@ -397,7 +413,7 @@ private slots:
         };
         TCVSolvaneClientMain w;
         w.FormCreate();
-        QCOMPARE(questions_, QStringList(std::size(operators), kOfferLocalAfterFailure));
+        QCOMPARE(questions_, QStringList(std::size(operators), offerLocalAfterFailure(central_.serverPort)));
         QCOMPARE(warnings_, expectedWarnings);
         QVERIFY(gLocalMode);
         QCOMPARE(q(gUserID), QStringLiteral("CLERK"));
@@ -418,6 +434,7 @@ private slots:
         if (!cv::test::tcpListening(central_.serverPort)) QVERIFY(central_.runServer());
         clerkHasLoggedInCentrally();
         if (QTest::currentTestFailed()) return;
+        const QString offer = offerLocalAfterFailure(central_.serverPort);
         const struct {
             const char *what;
             bool centralBack;
@@ -426,8 +443,8 @@ private slots:
         } cases[] = {
             // Still down first: once back, SUPER's central log-in teaches
             // this workstation's server his password.
-            {"the central server is still down", false, {kOfferLocalAfterFailure, kOfferLocalAfterFailure}, true},
-            {"the central server is back", true, {kOfferLocalAfterFailure}, false},
+            {"the central server is still down", false, {offer, offer}, true},
+            {"the central server is back", true, {offer}, false},
         };
         for (const auto &c : cases) {
             init();
@@ -526,21 +543,19 @@ private slots:
         QCOMPARE(askedBeforeOk, QStringList{});
         QCOMPARE(portShown, QString::number(central_.serverPort));  // as typed, not padded
         QVERIFY(portFixed);
-        QCOMPARE(questions_, QStringList{kOfferLocalAfterFailure});
+        QCOMPARE(questions_, QStringList{offerLocalAfterFailure(central_.serverPort)});
         QCOMPARE(warnings_, QStringList{});
         QVERIFY(gLocalMode);
         QCOMPARE(q(gUserID), QStringLiteral("CLERK"));
         QCOMPARE(w.windowTitle(), q(kLocalModeTitle) + centralTitle);
-        // A title bar as narrow as the window at 792 px, in a bold title font
-        // half as large again, with room for its icon and buttons, keeps
-        // the caption's key word: it comes first.
+        // A title bar as narrow as the window at 792 px, with room for its
+        // icon and buttons, in a bold title font a third larger than the
+        // window's (openbox's own is smaller), shows the whole caption: a
+        // window manager cuts a longer one anywhere, openbox in its middle.
         QFont titleFont = QApplication::font();
         titleFont.setBold(true);
-        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
-        const QString keyWords = w.windowTitle().left(w.windowTitle().indexOf(QStringLiteral("replaced")) + 8);
-        QVERIFY2(keyWords.endsWith(QStringLiteral("replaced")) &&
-                     QFontMetrics(titleFont).horizontalAdvance(keyWords) < 792 - 200,
-                 qPrintable(w.windowTitle()));
+        titleFont.setPointSizeF(titleFont.pointSizeF() * 4 / 3);
+        QVERIFY2(QFontMetrics(titleFont).horizontalAdvance(w.windowTitle()) < 792 - 200, qPrintable(w.windowTitle()));
 
         QVERIFY(central_.runServer());
         questions_.clear();

@@ -105,6 +105,45 @@ private slots:
                                               "sure the service is running. "));
     }
 
+    // The central server does not answer: the box names where the log-in
+    // went and what the operator can do there.  At the first log-in the
+    // operator typed the address; after a log-out it is greyed out, the
+    // administrator's to change.
+    void aCentralServerThatDoesNotAnswerIsNamedWithWhatToDo() {
+        const cv::test::PortReservation closed;  // where nothing listens
+        const QString failed =
+            QStringLiteral("A connection to the Corvanta Print Server at 127.0.0.1, port %1, failed. ").arg(closed.port());
+        const QString tellAdministrator = QStringLiteral(
+            "If it still fails, tell your administrator: that print server may be down or out of this "
+            "workstation's reach.");
+        const struct {
+            const char *what;
+            bool afterLogOut;
+            QString box;
+        } cases[] = {
+            {"the first log-in", false,
+             failed + QStringLiteral("Please make sure the address and port above are those of your central print "
+                                     "server and try again. ") +
+                 tellAdministrator},
+            {"after a log-out", true, failed + QStringLiteral("Please try again in a moment. ") + tellAdministrator},
+        };
+        for (const auto &c : cases) {
+            init();
+            gServerType = u"Server";
+            useServer(closed.port());
+            gMainFormCreated = c.afterLogOut;
+            TlogInClient dlg;
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowActive(&dlg, cv::test::kGenerousWaitMs));
+            QCOMPARE(dlg.address->port->isEnabled(), !c.afterLogOut);
+            cv::client::test::typeInto(dlg.edtUserName, QStringLiteral("ADMIN"));
+            cv::client::test::typeInto(dlg.edtPassword, QStringLiteral("Demo2025"));
+            QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+            QVERIFY2(warnings_ == QStringList{c.box}, qPrintable(c.what + (": " + warnings_.join(" | "))));
+            QVERIFY(dlg.isVisible());
+        }
+    }
+
     void remoteDialogOffersLocalModeOnClientInstallations() {
         gServerType = u"Client";
         TlogInClient dlg;

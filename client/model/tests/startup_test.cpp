@@ -9,6 +9,8 @@
 
 #include "client/link/session.h"
 #include "common/prot_ini.h"
+#include "platform/cp1252.h"
+#include "testsupport/event_capture.h"
 
 namespace cv::client {
 namespace {
@@ -125,6 +127,21 @@ TEST_F(StartupTest, AnAddressTheSharedFilesSayOtherwiseIsToldAndNotUsed) {
             EXPECT_FALSE(gLocalMode);
             EXPECT_EQ(gAddressNotices, c.told);
             EXPECT_EQ(gAddressError.empty(), c.result == ConfigResult::kOk) << gAddressError;
+            // The operator is told what it means and whom to tell, never a
+            // file or key the operator can neither read nor change; those
+            // are the event log's.
+            cv::test::EventCapture events;
+            const std::u16string told = tellAddressNotices(gAddressNotices);
+            EXPECT_EQ(told.empty(), c.told.empty());
+            for (const char16_t *word : {u".ini", u"RemotePort", u"RemoteIP", u"Port=", u"ServerPort"}) {
+                EXPECT_EQ(told.find(word), std::u16string::npos) << cv::utf16ToCp1252(told);
+            }
+            if (!c.told.empty()) {
+                EXPECT_NE(told.find(u"let your administrator know"), std::u16string::npos);
+            }
+            std::vector<std::string> expectedLog;
+            for (const std::string &line : c.told) expectedLog.push_back("CVSolvaneClient: " + line + ".");
+            EXPECT_EQ(events.lines(), expectedLog);
         }
 }
 
