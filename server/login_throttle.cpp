@@ -175,6 +175,12 @@ size_t LogInThrottle::newcomersWaiting() const {
     return waitingOut_.size();
 }
 
+int LogInThrottle::failuresCounted(const std::string &user) const {
+    std::lock_guard<std::mutex> lock(m_);
+    const auto it = users_.keys.find(user);
+    return failuresOf(it != users_.keys.end() ? it->second : users_.rest, clockNow());
+}
+
 LogInThrottle::Attempt LogInThrottle::admit(const std::string &peer, const std::string &user,
                                             const std::function<void()> &waitsOut) {
     const bool known = onFile(user);

@@ -250,8 +250,10 @@ public:
     // newcomer begins to wait for the delay: from then its connection
     // holds no place (the throttle bounds those waits).
     Attempt admit(const std::string &peer, const std::string &user, const std::function<void()> &waitsOut = nullptr);
-    // Newcomers waiting for a user ID's delay to end now.
+    // Newcomers waiting for a user ID's delay to end now, and the failures
+    // counted at a user ID (its own count's, or the rest's), for tests.
     size_t newcomersWaiting() const;
+    int failuresCounted(const std::string &user) const;
 
     // The delay counted against an attempt from peer at user: the time that
     // must pass after the last failure before it is checked.

@@ -23,7 +23,6 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -71,7 +70,6 @@ public:
     std::atomic<long> opened{0};   // connections greeted in all
     std::atomic<long> refused{0};  // connections answered in place of the greeting ("server busy")
     std::atomic<long> answered{0};  // replies to busy hosts' requests
-    std::atomic<long> wrongPasswords{0};  // of those, "Log in failed": a guess checked
 
     // From `first`.`from` to `first`.`to`: 127.0.3.1 .. 127.0.3.100 for
     // addresses("127.0.3.", 1, 100).
@@ -91,7 +89,6 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    static constexpr std::string_view kWrongPassword = "ERR,\"703\",\"Log in failed\"";
     struct Slot {
         std::string from;
         Kind kind;
@@ -147,7 +144,6 @@ private:
             s.got.append(buf, static_cast<size_t>(r));
             if (!wire::replyComplete(s.got)) return;
             ++answered;
-            if (wire::decodeReply(s.got) == kWrongPassword) ++wrongPasswords;
             s.got.clear();
             s.asked = false;
             s.next = std::max(now, s.sent + s.every);

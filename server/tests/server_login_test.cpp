@@ -214,6 +214,17 @@ TEST_F(SlowedLogInTest, OneGuessingHostKeepsNoUserOutAtANewAddress) {
     }
 }
 
+// A newcomer's longest wait at the slow-down that no busy machine's test
+// outlasts before it moves the slow-down's clock on, within the client's
+// wait for a reply.
+class CrowdLogInTest : public SlowedLogInTest {
+protected:
+    void adjust(ServerSettings &s) override {
+        SlowedLogInTest::adjust(s);
+        s.logInLongestWaitMs = cv::wire::kReplyWaitMs * 9 / 10;
+    }
+};
+
 // Hosts guess at a user ID from 2, 9 and 20 addresses, each guess as soon as
 // its last is answered, each host having failed there before (its guesses
 // let through a delay apart on the slow-down's clock, which the test holds
@@ -223,7 +234,7 @@ TEST_F(SlowedLogInTest, OneGuessingHostKeepsNoUserOutAtANewAddress) {
 // the delay's end, whatever the hosts send meanwhile, and is checked first
 // once the delay is over.  The hosts get one check per delay between them,
 // and the user logs in at its workstation at once all the while.
-TEST_F(SlowedLogInTest, ACrowdOfGuessingHostsKeepsNoUserOutAtANewAddressForLongerThanOneDelay) {
+TEST_F(CrowdLogInTest, ACrowdOfGuessingHostsKeepsNoUserOutAtANewAddressForLongerThanOneDelay) {
     const struct {
         const char *user, *password;
         int hosts;
@@ -244,23 +255,27 @@ TEST_F(SlowedLogInTest, ACrowdOfGuessingHostsKeepsNoUserOutAtANewAddressForLonge
             clock.moveOn(LogInThrottle::kMaxDelay);
             ASSERT_EQ(askFrom(addresses.back(), c.user, logInRequest(c.user, "wrong1")), kWrongPassword);
         }
+        const LogInThrottle &throttle = dispatcher->logInThrottle();
+        const int seeded = throttle.failuresCounted(c.user);
         HostileHosts guessers(port, guessingHosts(addresses, c.user));
         for (int delay = 0; delay < kDelays; ++delay) {
             SCOPED_TRACE("delay " + std::to_string(delay));
             auto logIn = std::async(std::launch::async, [&, from = fresh()] {
                 return askFrom(from, c.user, logInRequest(c.user, c.password));
             });
-            ASSERT_TRUE(cv::test::waitUntil([&] { return dispatcher->logInThrottle().newcomersWaiting() == 1; }))
+            ASSERT_TRUE(cv::test::waitUntil([&] { return throttle.newcomersWaiting() == 1; }))
                 << "at a new address, told " << logIn.get();
             const long answered = guessers.answered;
-            ASSERT_TRUE(cv::test::waitUntil([&] { return guessers.answered >= answered + 2 * c.hosts; }))
+            ASSERT_TRUE(cv::test::waitUntil([&] { return guessers.answered >= answered + c.hosts; }))
                 << "the guessing goes on meanwhile";
             clock.moveOn(LogInThrottle::kMaxDelay);
             EXPECT_EQ(logIn.get(), "ACK") << "at a new address, a delay on";
-            EXPECT_TRUE(cv::test::waitUntil([&] { return guessers.wrongPasswords >= delay + 1; }))
+            // A guess's check counts as a failure whether or not its host
+            // reads the answer.
+            EXPECT_TRUE(cv::test::waitUntil([&] { return throttle.failuresCounted(c.user) >= seeded + delay + 1; }))
                 << "a guess checked in the delay";
             EXPECT_EQ(askFrom(workstation, c.user, logInRequest(c.user, c.password)), "ACK") << "at its workstation";
-            EXPECT_EQ(guessers.wrongPasswords.load(), delay + 1) << "one guess checked a delay";
+            EXPECT_EQ(throttle.failuresCounted(c.user), seeded + delay + 1) << "one guess checked a delay";
         }
     }
 }

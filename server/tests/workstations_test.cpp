@@ -477,8 +477,9 @@ TEST(WorkstationsAcrossARestart, GuessingHostsDoNotLockAUserOutOfItsWorkstation)
             port, cv::test::HostileHosts::hosts(cv::test::HostileHosts::addresses("127.0.9.", 1, 20), 1,
                                                 cv::test::HostileHosts::Kind::kBusy,
                                                 cv::test::HostileHosts::wrongLogInRequest(kAdmin), 0ms));
-        // Past the user ID's free failures.
-        ASSERT_TRUE(cv::test::waitUntil([&] { return guessers.wrongPasswords >= 1; })) << "the hosts never guessed";
+        // Past the user ID's free failures: the address's own, and the
+        // hosts' first guess answered (any later one is slowed).
+        ASSERT_TRUE(cv::test::waitUntil([&] { return guessers.answered >= 1; })) << "the hosts never guessed";
         int served = 0, slowed = 0;
         for (int i = 0; i < 15; ++i) {
             const std::string reply = askFrom(port, c.from, kAdmin, cv::test::logInRequest(kAdmin, kAdminPassword));
