@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "protocol/wire.h"
 #include "server/library_lock.h"
+#include "server/printer_turns.h"
 #include "server/rights.h"
 
 namespace cv::server {
@@ -364,9 +365,12 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
     std::optional<PasswordChecks::Turn> check;
     if (req.verb == "LGI") {
         const std::string &user = logInUserId(*spec, req.fields);
-        attempt.emplace(throttle_.admit(caller.peer, user, [&caller] {
+        LogInThrottle::Waiting waiting;
+        waiting.waitsOut = [&caller] {
             if (caller.holdsNoPlace) *caller.holdsNoPlace = true;
-        }));
+        };
+        if (caller.connection >= 0) waiting.gone = [fd = caller.connection] { return clientGone(fd); };
+        attempt.emplace(throttle_.admit(caller.peer, user, waiting));
         // Its password is checked in its turn (password_checks.h), which it
         // waits for holding no connection place.
         if (attempt->admitted()) {

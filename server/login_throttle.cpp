@@ -182,7 +182,7 @@ int LogInThrottle::failuresCounted(const std::string &user) const {
 }
 
 LogInThrottle::Attempt LogInThrottle::admit(const std::string &peer, const std::string &user,
-                                            const std::function<void()> &waitsOut) {
+                                            const Waiting &waiting) {
     const bool known = onFile(user);
     std::unique_lock<std::mutex> lock(m_);
     const Clock::time_point arrived = clockNow();
@@ -243,7 +243,7 @@ LogInThrottle::Attempt LogInThrottle::admit(const std::string &peer, const std::
             } else {
                 waitingOut = true;
                 waitingOut_.insert(ticket);
-                if (waitsOut) waitsOut();
+                if (waiting.waitsOut) waiting.waitsOut();
             }
         }
         const Clock::time_point realNow = Clock::now();
@@ -253,13 +253,12 @@ LogInThrottle::Attempt LogInThrottle::admit(const std::string &peer, const std::
                        return mayGo(*e, failures(e, now), ticket, e == p);
                    })) {
             answer = Answer::kChecked;
-        } else if (realNow >= deadline) {
+        } else if (realNow >= deadline || (waiting.gone && waiting.gone())) {
             answer = Answer::kBusy;
-        } else if (waitsForDelay) {
-            changed_.wait_until(lock, std::min<Clock::time_point>(deadline, realNow + std::min<Clock::duration>(
-                                                                                          until - now, kLookEvery)));
         } else {
-            changed_.wait_until(lock, deadline);
+            auto wake = realNow + kLookEvery;
+            if (waitsForDelay) wake = std::min<Clock::time_point>(wake, realNow + (until - now));
+            changed_.wait_until(lock, std::min(deadline, wake));
         }
     }
     waitingOut_.erase(ticket);

@@ -15,9 +15,10 @@
 // once, otherwise it waits for them.  So guesses sent in parallel are
 // checked no sooner than the same guesses sent one after the other, while
 // log-ins that succeed only wait for each other's checks.  No attempt
-// waits longer than longestWait: one still undecided then was held up by
-// checks of others, not by a failure of its own, and is told that the
-// server is busy (706, busy()), neither counted nor told as a failure.
+// waits longer than longestWait, nor once its client has gone (or the
+// server stops): one still undecided then was held up by checks of
+// others, not by a failure of its own, and is told that the server is
+// busy (706, busy()), neither counted nor told as a failure.
 //
 // A newcomer at a user ID: an attempt from an address that has not failed
 // at that ID while its count lasts, at an ID with a count of its own (each
@@ -26,7 +27,7 @@
 // count is forgotten, the cautious side).  When only the ID's delay, run up by
 // other addresses, stands before it, the newcomer is not told to come
 // back: it waits for the delay's end, its connection holding no place
-// (the callback given to admit() says so), and then takes the ID's next
+// (Waiting::waitsOut says so), and then takes the ID's next
 // check ahead of every attempt at the ID that is no newcomer's, as a
 // workstation goes ahead of them.  So the user with the right password
 // at an address it never used (a moved PC, a new lease) waits at most one
@@ -244,12 +245,20 @@ public:
         bool userOnFile_, peerCounted_, busy_;
         uint64_t workstationSave_ = 0;
     };
+    // What the caller of admit() is told and asked while its attempt
+    // waits, each under the throttle's lock, either unset.
+    struct Waiting {
+        // A newcomer begins to wait for a delay: from then its connection
+        // holds no place (the throttle bounds those waits).
+        std::function<void()> waitsOut;
+        // Whether its client has gone (or the server stops): its wait
+        // ends, told busy, as at the longest wait.
+        std::function<bool()> gone;
+    };
     // The attempt from peer at user, admitted or refused; it waits only
     // for attempts being checked, and a newcomer for the user ID's delay
-    // (table above).  waitsOut is called, under the throttle's lock, once a
-    // newcomer begins to wait for the delay: from then its connection
-    // holds no place (the throttle bounds those waits).
-    Attempt admit(const std::string &peer, const std::string &user, const std::function<void()> &waitsOut = nullptr);
+    // (table above).
+    Attempt admit(const std::string &peer, const std::string &user, const Waiting &waiting = {});
     // Newcomers waiting for a user ID's delay to end now, and the failures
     // counted at a user ID (its own count's, or the rest's), for tests.
     size_t newcomersWaiting() const;
@@ -277,8 +286,8 @@ public:
     static constexpr size_t kNewcomersWaiting = 256;
     // The addresses kept as having failed at the user IDs, in all.
     static constexpr size_t kFailedFromKept = 65536;
-    // A newcomer looks at the clock again at least this often while it
-    // waits for a delay (the clock may be one a test holds).
+    // A waiting attempt looks at the clock and its client again at least
+    // this often (the clock may be one a test holds).
     static constexpr std::chrono::milliseconds kLookEvery{50};
     static constexpr std::chrono::minutes kForget{10};
     static constexpr size_t kRemembered = 4096;

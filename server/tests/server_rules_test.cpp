@@ -456,6 +456,39 @@ TEST(LogInThrottle, AnAttemptStillWaitingAtTheLongestWaitIsToldTheServerIsBusy) 
     }
 }
 
+// An attempt waiting, behind a check under way or for a delay as a
+// newcomer, whose client goes (or whose server stops) ends its wait then,
+// told the server is busy, long before its longest wait.
+TEST(LogInThrottle, AWaitEndsWhenItsClientHasGone) {
+    const struct {
+        const char *what;
+        bool behindACheck;
+    } cases[] = {{"behind a check at its user ID", true}, {"a newcomer waiting for the user ID's delay", false}};
+    cv::test::ThrottleClockHeld clock;
+    for (const auto &c : cases) {
+        LogInThrottle t(LogInThrottle::kMaxDelay, 10min);
+        t.failed("p", "U");
+        std::optional<LogInThrottle::Attempt> held;
+        if (c.behindACheck)
+            held.emplace(t.admit("p", "U"));
+        else
+            t.failed("r", "U");
+        std::atomic<bool> gone{false}, waiting{false};
+        LogInThrottle::Waiting w;
+        w.gone = [&] {
+            waiting = true;
+            return gone.load();
+        };
+        auto attempt = std::async(std::launch::async, [&] { return t.admit("q", "U", w); });
+        ASSERT_TRUE(cv::test::waitUntil([&] { return waiting.load(); })) << c.what;
+        gone = true;
+        LogInThrottle::Attempt a = attempt.get();
+        EXPECT_FALSE(a.admitted()) << c.what;
+        EXPECT_TRUE(a.busy()) << c.what;
+        if (held) held->succeeded();
+    }
+}
+
 // At the user ID's delay, one newcomer after another from addresses that
 // never failed there, as many as may wait: each waits for the delay's end,
 // one more is told to come back at once; once the delay is over they are
