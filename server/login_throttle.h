@@ -24,12 +24,12 @@
 // at that ID while its count lasts, at an ID with a count of its own (each
 // keeps the addresses that failed there; once kFailedFromKept are kept in
 // all, an ID that finds no room for one more has no newcomers until its
-// count is forgotten, the cautious side).  When only the ID's delay, run up by
-// other addresses, stands before it, the newcomer is not told to come
-// back: it waits for the delay's end, its connection holding no place
-// (Waiting::waitsOut says so), and then takes the ID's next
-// check ahead of every attempt at the ID that is no newcomer's, as a
-// workstation goes ahead of them.  So the user with the right password
+// count is forgotten, the cautious side).  When only the ID's delay, run
+// up by other addresses, stands before it, the newcomer is not told to
+// come back: it waits for the delay's end, its connection holding no place
+// (Waiting::waitsOut says so), and then takes the ID's next check ahead of
+// every attempt at the ID that is no newcomer's, as a workstation goes
+// ahead of them.  So the user with the right password
 // at an address it never used (a moved PC, a new lease) waits at most one
 // delay (and the checks under way when it came), however many hosts go on
 // guessing from addresses that failed there; they still get at most one
@@ -51,10 +51,9 @@
 // user with the right password at an address it never used (a moved PC, a
 // new lease) is checked at once.  Failures from several addresses add up,
 // and slow the ID at every address but its workstations, where a newcomer
-// waits the delay out; the hosts together get about one check per delay at
-// it.  Each user ID keeps the
-// counts of kSourcesKept addresses; an address it no longer keeps counts
-// in full, the cautious side.
+// waits the delay out; the hosts together get about one check per delay
+// at it.  Each user ID keeps the counts of kSourcesKept addresses; an
+// address it no longer keeps counts in full, the cautious side.
 //
 //   attempt from A at user U                          answer
 //   ------------------------------------------------  -----------------------------
@@ -141,8 +140,9 @@
 // kRemembered counts (addresses: Workstations::kTotal more; user IDs: those
 // on file more), those with an attempt under way (one per connection at
 // most) and the rest's, each user ID's with at most kSourcesKept
-// addresses, and kFailedFromKept addresses that failed at user IDs in all.  The counts are kept in memory only;
-// the workstations outlast a restart and lapse after a time without a
+// addresses, and kFailedFromKept addresses that failed at user IDs in all;
+// at most kNewcomersWaiting newcomers wait.  The counts are kept in memory
+// only; the workstations outlast a restart and lapse after a time without a
 // successful log-in there (workstations.h: where they are kept, their bound
 // and lapse).
 #include <chrono>
@@ -200,9 +200,10 @@ public:
         // Slowed: when it may be checked (at the earliest); admitted or
         // busy: now.
         Clock::time_point turn() const { return turn_; }
-        // Refused undecided at the longest wait, held up by checks of
-        // others (or a newcomer by a delay it was waiting out): no failure
-        // of its own or at its turn stands before it; the server is busy.
+        // Refused undecided at the longest wait, or once its client had
+        // gone, held up by checks of others (or a newcomer by a delay it
+        // was waiting out): no failure of its own or at its turn stands
+        // before it; the server is busy.
         bool busy() const { return busy_; }
         void succeeded();
         // After succeeded(): the save of the workstation it made, which

@@ -154,7 +154,7 @@ struct ServerSettings {
     // take less: kCheckWaitMs).
     int logInCheckWaitMs = kCheckWaitMs;
     // A log-in's longest wait at the slow-down (no setting; tests take
-    // less: LogInThrottle::kLongestWait).
+    // others: LogInThrottle::kLongestWait).
     int logInLongestWaitMs = 10000;
     int workstationLapseDays = 30;
     std::string templatePassword;  // empty until the site's is settled
