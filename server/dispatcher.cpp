@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "protocol/wire.h"
 #include "server/library_lock.h"
+#include "server/printer_turns.h"
 #include "server/rights.h"
 
 namespace cv::server {
@@ -154,7 +155,8 @@ Dispatcher::Dispatcher(ServerSettings settings)
       workstations_(settings_.dataPath.empty() ? std::string() : Workstations::fileIn(settings_.dataPath),
                     std::chrono::hours(24) * settings_.workstationLapseDays),
       throttle_(std::chrono::milliseconds(settings_.logInFailDelayMs), workstations_,
-                [this](const std::string &user) { return userOnFile(user); }, LogInThrottle::kLongestWait,
+                [this](const std::string &user) { return userOnFile(user); },
+                std::chrono::milliseconds(settings_.logInLongestWaitMs),
                 settings_.logInCountsRemembered),
       activityLog_(settings_.dataPath.empty() ? std::string() : pendingRecordsFileIn(settings_.dataPath)),
       templateAdminLogIns_(kTemplateAdmin, [this](const std::string &user, const std::string &text) {
@@ -356,13 +358,19 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
     std::optional<PasswordChecks::Serving> serving;
     if (spec->needsSession) serving.emplace(checks_.serving());
     // A log-in whose slow-down runs is answered at once, off the library
-    // lock: it holds no connection while it waits.  One that is checked
-    // counts as failed unless its handler answers ACK.
+    // lock: it holds no connection while it waits; a newcomer at the user
+    // ID waits for the delay's end holding no place (login_throttle.h).
+    // One that is checked counts as failed unless its handler answers ACK.
     std::optional<LogInThrottle::Attempt> attempt;
     std::optional<PasswordChecks::Turn> check;
     if (req.verb == "LGI") {
         const std::string &user = logInUserId(*spec, req.fields);
-        attempt.emplace(throttle_.admit(caller.peer, user));
+        LogInThrottle::Waiting waiting;
+        waiting.waitsOut = [&caller] {
+            if (caller.holdsNoPlace) *caller.holdsNoPlace = true;
+        };
+        if (caller.connection >= 0) waiting.gone = [fd = caller.connection] { return clientGone(fd); };
+        attempt.emplace(throttle_.admit(caller.peer, user, waiting));
         // Its password is checked in its turn (password_checks.h), which it
         // waits for holding no connection place.
         if (attempt->admitted()) {
@@ -377,16 +385,18 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
             if (!check->had()) attempt->guessedNothing();
         }
         if (!check || !check->had()) {
-            // Refused by the slow-down: a failed log-in to tell; a check
-            // that found no turn was no one's failure, and is told that
-            // the server is busy.
-            if (!check) failedLogIns_.failed(caller.peer, user, attempt->userOnFile(), attempt->peerCounted());
+            // Slowed down: a failed log-in to tell; a check that found no
+            // turn, or an attempt held up by others' checks until the
+            // slow-down's longest wait, was no one's failure, and is told
+            // that the server is busy.
+            const bool busy = check || attempt->busy();
+            if (!busy) failedLogIns_.failed(caller.peer, user, attempt->userOnFile(), attempt->peerCounted());
             // Nor does it keep its place: it is answered and its connection
             // closed (the client makes each log-in on a connection of its
             // own), so that a host guessing in a loop on one connection
             // queues for a place again with every guess.
-            const Reply slowed = check ? Reply::error(kServerBusy, std::string(wire::kLogInsBusyText))
-                                       : logInSlowedDown(attempt->turn(), LogInThrottle::clockNow());
+            const Reply slowed = busy ? Reply::error(kServerBusy, std::string(wire::kLogInsBusyText))
+                                      : logInSlowedDown(attempt->turn(), LogInThrottle::clockNow());
             if (!caller.replyNow || caller.connection < 0) return slowed;
             caller.replyNow(slowed.wireText());
             ::shutdown(caller.connection, SHUT_RDWR);

@@ -14,7 +14,11 @@
 //                                 it (common/str_funcs.h isValidUserId)
 //   log-in's turn (LGI)           703 at once, unchecked, while its
 //                                 slow-down runs (login_throttle.h), and
-//                                 its connection closed; admitted, it
+//                                 its connection closed (a newcomer at
+//                                 the user ID waits for the delay's end
+//                                 holding no place; one held up by
+//                                 others' checks past the slow-down's
+//                                 longest wait: 706 as below); admitted, it
 //                                 waits for its password check's turn
 //                                 holding no connection place
 //                                 (password_checks.h; none by kCheckWaitMs:
@@ -279,6 +283,8 @@ public:
     FormatNotices &formatNotices() { return formatNotices_; }
     // The password checks' turns (a test holds them all).
     PasswordChecks &passwordChecks() { return checks_; }
+    // The log-in slow-down (a test looks for the newcomers waiting).
+    const LogInThrottle &logInThrottle() const { return throttle_; }
 
     // Looks the acting user up; call under the library lock.
     Actor lookUpActor(const std::string &userId);

@@ -54,9 +54,14 @@ bool LogInThrottle::slowed(const Entry &e, int failures, Clock::time_point now, 
 }
 
 // First in line, and either nothing is being checked or even the failure
-// of all that is would leave this attempt free.
-bool LogInThrottle::mayGo(const Entry &e, int failures, uint64_t ticket) const {
-    return !e.waiting.empty() && e.waiting.front() == ticket &&
+// of all that is would leave this attempt free.  At an address, newcomers
+// waiting for a user ID's delay are no one's line: only at their user ID
+// do they go first.
+bool LogInThrottle::mayGo(const Entry &e, int failures, uint64_t ticket, bool atAddress) const {
+    const auto first = std::find_if(e.waiting.begin(), e.waiting.end(), [&](uint64_t t) {
+        return t == ticket || !atAddress || waitingOut_.count(t) == 0;
+    });
+    return first != e.waiting.end() && *first == ticket &&
            (e.checking == 0 || failures + e.checking < kFreeFailures);
 }
 
@@ -76,6 +81,7 @@ bool LogInThrottle::makeRoom(Counts &counts, size_t bound, Clock::time_point now
         if (e.checking != 0 || !e.waiting.empty()) {
             ++it;
         } else if (failuresOf(e, now) == 0) {
+            forgetFailedFrom(it->second);
             it = map.erase(it);
         } else {
             if (e.failures < kFreeFailures) free.push_back(it);
@@ -89,7 +95,10 @@ bool LogInThrottle::makeRoom(Counts &counts, size_t bound, Clock::time_point now
                          const Entry &x = a->second, &y = b->second;
                          return x.failures != y.failures ? x.failures < y.failures : x.last < y.last;
                      });
-    for (size_t i = 0; i < excess; ++i) map.erase(free[i]);
+    for (size_t i = 0; i < excess; ++i) {
+        forgetFailedFrom(free[i]->second);
+        map.erase(free[i]);
+    }
     if (map.size() < bound) return true;
     counts.noRoomUntil = now + kFullWalkEvery;
     return false;
@@ -129,11 +138,55 @@ std::chrono::milliseconds LogInThrottle::delayFor(const std::string &peer, const
     return std::max(d, delayOf(failuresAt(userCount(user, known, now), peer, now)));
 }
 
-LogInThrottle::Attempt LogInThrottle::admit(const std::string &peer, const std::string &user) {
+bool LogInThrottle::newcomerAt(const Entry &user, const std::string &peer, Clock::time_point now) const {
+    if (&user == &users_.rest) return false;
+    return failuresOf(user, now) == 0 || (!user.failedFromFull && user.failedFrom.count(peer) == 0);
+}
+
+void LogInThrottle::forgetFailedFrom(Entry &e) {
+    failedFromKept_ -= e.failedFrom.size();
+    e.failedFrom.clear();
+    e.failedFromFull = false;
+}
+
+// Every address that failed at a user ID is kept there while its count
+// lasts, within one budget for all: memory stays bounded, and an ID whose
+// addresses find no room has no newcomers (the cautious side).  The
+// slow-down lets about one failure a delay into an ID once its free ones
+// are used, so a budget spent is hours of guessing at full speed.
+void LogInThrottle::keepFailedFrom(Entry &user, const std::string &peer, Clock::time_point now) {
+    if (&user == &users_.rest || user.failedFromFull || user.failedFrom.count(peer) != 0) return;
+    if (failedFromKept_ >= kFailedFromKept) {
+        // Those of counts forgotten give their room first.
+        for (auto &[key, e] : users_.keys)
+            if (failuresOf(e, now) == 0) forgetFailedFrom(e);
+    }
+    if (failedFromKept_ >= kFailedFromKept) {
+        forgetFailedFrom(user);
+        user.failedFromFull = true;
+        return;
+    }
+    user.failedFrom.insert(peer);
+    ++failedFromKept_;
+}
+
+size_t LogInThrottle::newcomersWaiting() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return waitingOut_.size();
+}
+
+int LogInThrottle::failuresCounted(const std::string &user) const {
+    std::lock_guard<std::mutex> lock(m_);
+    const auto it = users_.keys.find(user);
+    return failuresOf(it != users_.keys.end() ? it->second : users_.rest, clockNow());
+}
+
+LogInThrottle::Attempt LogInThrottle::admit(const std::string &peer, const std::string &user,
+                                            const Waiting &waiting) {
     const bool known = onFile(user);
     std::unique_lock<std::mutex> lock(m_);
     const Clock::time_point arrived = clockNow();
-    // The wait for checks under way is real time, whatever the clock.
+    // The longest wait is real time, whatever the clock.
     const auto deadline = Clock::now() + longestWait_;
     const uint64_t ticket = nextTicket_++;
     const bool atWorkstation = isWorkstationLocked(peer, user);
@@ -145,38 +198,82 @@ LogInThrottle::Attempt LogInThrottle::admit(const std::string &peer, const std::
     std::vector<Entry *> counts;
     for (Entry *e : {p, u})
         if (e) counts.push_back(e);
-    for (Entry *e : counts) e->waiting.push_back(ticket);
+    // A newcomer at the user ID (the top of the header): looked at anew,
+    // its address may fail there meanwhile.
+    auto newcomer = [&](Clock::time_point now) {
+        return u && newcomerAt(*u, peer, now);
+    };
+    // Newcomers go ahead of the others at the user ID, in the order they came.
+    const bool cameNew = newcomer(arrived);
+    if (p) p->waiting.push_back(ticket);
+    if (u) {
+        if (cameNew) {
+            u->waiting.insert(u->waiting.begin() + static_cast<std::ptrdiff_t>(u->newcomers), ticket);
+            ++u->newcomers;
+        } else {
+            u->waiting.push_back(ticket);
+        }
+    }
     // The failures counted against this attempt: the address's own, the
     // user ID's as they apply at this address.
     auto failures = [&](const Entry *e, Clock::time_point now) {
         return e == u ? failuresAt(*e, peer, now) : failuresOf(*e, now);
     };
+    enum class Answer { kWaiting, kChecked, kSlowed, kBusy } answer = Answer::kWaiting;
     // Slowed: the end of the longest delay still running.
-    bool isSlowed = false;
     Clock::time_point until{};
-    const bool decided = changed_.wait_until(lock, deadline, [&] {
+    bool waitingOut = false;  // counted among the newcomers waiting
+    while (answer == Answer::kWaiting) {
         const Clock::time_point now = clockNow();
+        // A delay the attempt is told to come back after, and one it waits out.
+        bool slowedDown = false, waitsForDelay = false;
+        until = {};
         for (Entry *e : counts) {
             Clock::time_point end;
-            if (slowed(*e, failures(e, now), now, &end)) {
-                isSlowed = true;
-                until = std::max(until, end);
+            if (!slowed(*e, failures(e, now), now, &end)) continue;
+            until = std::max(until, end);
+            if (e == u && newcomer(now))
+                waitsForDelay = true;
+            else
+                slowedDown = true;
+        }
+        if (waitsForDelay && !slowedDown && !waitingOut) {
+            if (waitingOut_.size() >= kNewcomersWaiting) {
+                slowedDown = true;
+            } else {
+                waitingOut = true;
+                waitingOut_.insert(ticket);
+                if (waiting.waitsOut) waiting.waitsOut();
             }
         }
-        return isSlowed || std::all_of(counts.begin(), counts.end(),
-                                       [&](const Entry *e) { return mayGo(*e, failures(e, now), ticket); });
-    });
-    for (Entry *e : counts) e->waiting.erase(std::find(e->waiting.begin(), e->waiting.end(), ticket));
+        const Clock::time_point realNow = Clock::now();
+        if (slowedDown) {
+            answer = Answer::kSlowed;
+        } else if (!waitsForDelay && std::all_of(counts.begin(), counts.end(), [&](const Entry *e) {
+                       return mayGo(*e, failures(e, now), ticket, e == p);
+                   })) {
+            answer = Answer::kChecked;
+        } else if (realNow >= deadline || (waiting.gone && waiting.gone())) {
+            answer = Answer::kBusy;
+        } else {
+            auto wake = realNow + kLookEvery;
+            if (waitsForDelay) wake = std::min<Clock::time_point>(wake, realNow + (until - now));
+            changed_.wait_until(lock, std::min(deadline, wake));
+        }
+    }
+    waitingOut_.erase(ticket);
+    for (Entry *e : counts) {
+        const auto at = std::find(e->waiting.begin(), e->waiting.end(), ticket);
+        if (e == u && cameNew) --e->newcomers;
+        e->waiting.erase(at);
+    }
     // The next in line may go now, or is slowed as this one.
     changed_.notify_all();
     const Clock::time_point now = clockNow();
-    if (isSlowed) return Attempt(nullptr, peer, user, nullptr, nullptr, until, known, peerCounted);
-    if (!decided) {
-        // Still behind checks at the longest wait: the earliest it could
-        // come is once they failed and one more delay has passed.
-        auto d = firstDelay_;
-        for (Entry *e : counts) d = std::max(d, delayOf(failures(e, now)));
-        return Attempt(nullptr, peer, user, nullptr, nullptr, now + d, known, peerCounted);
+    switch (answer) {
+    case Answer::kSlowed: return Attempt(nullptr, peer, user, nullptr, nullptr, until, known, peerCounted);
+    case Answer::kBusy: return Attempt(nullptr, peer, user, nullptr, nullptr, now, known, peerCounted, true);
+    default: break;
     }
     for (Entry *e : counts) ++e->checking;
     return Attempt(this, peer, user, p, u, now, known, peerCounted);
@@ -190,7 +287,11 @@ void LogInThrottle::count(Entry &e, Clock::time_point now) {
 void LogInThrottle::failedLocked(Entry &p, Entry &u, const std::string &peer, const std::string &user,
                                  Clock::time_point now) {
     // A count forgotten starts again with no sources.
-    if (failuresOf(u, now) == 0) u.sources.clear();
+    if (failuresOf(u, now) == 0) {
+        u.sources.clear();
+        forgetFailedFrom(u);
+    }
+    keepFailedFrom(u, peer, now);
     count(u, now);
     count(p, now);
     auto s = std::find_if(u.sources.begin(), u.sources.end(), [&](const Source &x) { return x.peer == peer; });
@@ -241,6 +342,7 @@ uint64_t LogInThrottle::succeededLocked(const std::string &peer, const std::stri
         e.failures = std::max(0, failuresOf(e, now) - fromHere);
         auto s = std::find_if(e.sources.begin(), e.sources.end(), [&](const Source &x) { return x.peer == peer; });
         if (s != e.sources.end() && (s->failures -= fromHere) <= 0) e.sources.erase(s);
+        if (e.failedFrom.erase(peer) != 0) --failedFromKept_;
     }
     // The workstation's stamp outlasts this process: the wall clock's time
     // of `now`.
@@ -264,6 +366,7 @@ LogInThrottle::Attempt::Attempt(Attempt &&other) noexcept
       turn_(other.turn_),
       userOnFile_(other.userOnFile_),
       peerCounted_(other.peerCounted_),
+      busy_(other.busy_),
       workstationSave_(other.workstationSave_) {}
 
 void LogInThrottle::Attempt::failed(Clock::time_point now) { end(Outcome::kFailed, now); }

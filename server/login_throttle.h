@@ -9,12 +9,34 @@
 // kForget without a failure.  An attempt that comes before its delay has
 // passed is answered at once, its password unchecked: it holds no
 // connection and no worker while the delay runs, is not counted, and is
-// told when its turn comes.  Attempts being checked count as failures
-// until they are answered: an attempt that even their failure would leave
-// among the free ones goes at once, otherwise it waits for them (at most
-// longestWait, and never for a delay).  So guesses sent in parallel are
+// told when its turn comes (703), unless it is a newcomer (below).
+// Attempts being checked count as failures until they are answered: an
+// attempt that even their failure would leave among the free ones goes at
+// once, otherwise it waits for them.  So guesses sent in parallel are
 // checked no sooner than the same guesses sent one after the other, while
-// log-ins that succeed only wait for each other's checks.
+// log-ins that succeed only wait for each other's checks.  No attempt
+// waits longer than longestWait, nor once its client has gone (or the
+// server stops): one still undecided then was held up by checks of
+// others, not by a failure of its own, and is told that the server is
+// busy (706, busy()), neither counted nor told as a failure.
+//
+// A newcomer at a user ID: an attempt from an address that has not failed
+// at that ID while its count lasts, at an ID with a count of its own (each
+// keeps the addresses that failed there; once kFailedFromKept are kept in
+// all, an ID that finds no room for one more has no newcomers until its
+// count is forgotten, the cautious side).  When only the ID's delay, run
+// up by other addresses, stands before it, the newcomer is not told to
+// come back: it waits for the delay's end, its connection holding no place
+// (Waiting::waitsOut says so), and then takes the ID's next check ahead of
+// every attempt at the ID that is no newcomer's, as a workstation goes
+// ahead of them.  So the user with the right password
+// at an address it never used (a moved PC, a new lease) waits at most one
+// delay (and the checks under way when it came), however many hosts go on
+// guessing from addresses that failed there; they still get at most one
+// check per delay between them, and none while a newcomer is in line.  A
+// host's first guess at the ID is a newcomer's too, and takes its turn in
+// line as the user's does.  At most kNewcomersWaiting wait at once in
+// all; one more is told to come back as before.
 //
 // An address from which a user ID has logged in successfully is that
 // user's workstation, until it lapses unused (workstations.h): there the
@@ -28,10 +50,10 @@
 // guessing at an ID, however long, slows the ID at no other address: the
 // user with the right password at an address it never used (a moved PC, a
 // new lease) is checked at once.  Failures from several addresses add up,
-// and slow the ID at every address but its workstations; the hosts
-// together get about one check per delay at it.  Each user ID keeps the
-// counts of kSourcesKept addresses; an address it no longer keeps counts
-// in full, the cautious side.
+// and slow the ID at every address but its workstations, where a newcomer
+// waits the delay out; the hosts together get about one check per delay
+// at it.  Each user ID keeps the counts of kSourcesKept addresses; an
+// address it no longer keeps counts in full, the cautious side.
 //
 //   attempt from A at user U                          answer
 //   ------------------------------------------------  -----------------------------
@@ -41,6 +63,13 @@
 //   A or U counted on, its delay not yet passed       703 at once, unchecked and
 //     since its last failure                          uncounted: "try again in N
 //                                                     seconds", N to the delay's end
+//   U's delay alone not yet passed, A a newcomer at   waits for its end, holding no
+//     U (no failure of A at U)                        place, then checked ahead of
+//                                                     the attempts at U of addresses
+//                                                     that failed there (newcomers
+//                                                     in the order they came; one
+//                                                     more than kNewcomersWaiting
+//                                                     waiting: 703 at once)
 //   A and U counted on, every delay passed            checked at once
 //   U's failures all from one other address B         U's count is one failure at A:
 //                                                     checked at once when A owes
@@ -49,7 +78,9 @@
 //   U's failures from B and from others               B's count as one, the others'
 //                                                     in full, from U's last failure
 //   attempts at A or U being checked whose failure    waits for their answers, then
-//     would leave this one slowed                     as above (at longestWait: 703)
+//     would leave this one slowed                     as above
+//   still waiting at longestWait                      706 "server busy", unchecked
+//                                                     and uncounted
 //   U logged in from A successfully, its last such    U's count is not applied (nor
 //     log-in within the lapse (A is a workstation     its checks waited for); A's is
 //     of U)
@@ -109,8 +140,9 @@
 // kRemembered counts (addresses: Workstations::kTotal more; user IDs: those
 // on file more), those with an attempt under way (one per connection at
 // most) and the rest's, each user ID's with at most kSourcesKept
-// addresses.  The counts are kept in memory only;
-// the workstations outlast a restart and lapse after a time without a
+// addresses, and kFailedFromKept addresses that failed at user IDs in all;
+// at most kNewcomersWaiting newcomers wait.  The counts are kept in memory
+// only; the workstations outlast a restart and lapse after a time without a
 // successful log-in there (workstations.h: where they are kept, their bound
 // and lapse).
 #include <chrono>
@@ -122,6 +154,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,17 +188,23 @@ public:
     LogInThrottle &operator=(const LogInThrottle &) = delete;
 
     // One log-in attempt: admitted (its password is checked now), or
-    // refused with the time its turn would come.  An admitted attempt is
-    // being checked until it is answered; it counts as failed unless
-    // succeeded() is called first.
+    // refused: slowed, with the time its turn would come, or busy.  An
+    // admitted attempt is being checked until it is answered; it counts as
+    // failed unless succeeded() is called first.
     class Attempt {
     public:
         Attempt(Attempt &&other) noexcept;
         Attempt &operator=(Attempt &&) = delete;
         ~Attempt() { failed(clockNow()); }
         bool admitted() const { return throttle_ != nullptr; }
-        // Refused: when it may be checked (at the earliest); admitted: now.
+        // Slowed: when it may be checked (at the earliest); admitted or
+        // busy: now.
         Clock::time_point turn() const { return turn_; }
+        // Refused undecided at the longest wait, or once its client had
+        // gone, held up by checks of others (or a newcomer by a delay it
+        // was waiting out): no failure of its own or at its turn stands
+        // before it; the server is busy.
+        bool busy() const { return busy_; }
         void succeeded();
         // After succeeded(): the save of the workstation it made, which
         // the log-in's reply waits for (Workstations::waitSaved); 0: none.
@@ -186,7 +225,7 @@ public:
         // Once only: the attempt's check is over and its outcome counted.
         void end(Outcome outcome, Clock::time_point now);
         Attempt(LogInThrottle *throttle, std::string peer, std::string user, Entry *peerCount, Entry *userCount,
-                Clock::time_point turn, bool userOnFile, bool peerCounted)
+                Clock::time_point turn, bool userOnFile, bool peerCounted, bool busy = false)
             : throttle_(throttle),
               peer_(std::move(peer)),
               user_(std::move(user)),
@@ -194,7 +233,8 @@ public:
               userCount_(userCount),
               turn_(turn),
               userOnFile_(userOnFile),
-              peerCounted_(peerCounted) {}
+              peerCounted_(peerCounted),
+              busy_(busy) {}
         LogInThrottle *throttle_;  // null: refused, or already answered
         std::string peer_, user_;
         // Admitted: the counts it is checked against (the rest's when a
@@ -203,12 +243,27 @@ public:
         // and the user ID is on file.
         Entry *peerCount_, *userCount_;
         Clock::time_point turn_;
-        bool userOnFile_, peerCounted_;
+        bool userOnFile_, peerCounted_, busy_;
         uint64_t workstationSave_ = 0;
     };
+    // What the caller of admit() is told and asked while its attempt
+    // waits, each under the throttle's lock, either unset.
+    struct Waiting {
+        // A newcomer begins to wait for a delay: from then its connection
+        // holds no place (the throttle bounds those waits).
+        std::function<void()> waitsOut;
+        // Whether its client has gone (or the server stops): its wait
+        // ends, told busy, as at the longest wait.
+        std::function<bool()> gone;
+    };
     // The attempt from peer at user, admitted or refused; it waits only
-    // for attempts being checked (table above).
-    Attempt admit(const std::string &peer, const std::string &user);
+    // for attempts being checked, and a newcomer for the user ID's delay
+    // (table above).
+    Attempt admit(const std::string &peer, const std::string &user, const Waiting &waiting = {});
+    // Newcomers waiting for a user ID's delay to end now, and the failures
+    // counted at a user ID (its own count's, or the rest's), for tests.
+    size_t newcomersWaiting() const;
+    int failuresCounted(const std::string &user) const;
 
     // The delay counted against an attempt from peer at user: the time that
     // must pass after the last failure before it is checked.
@@ -223,9 +278,18 @@ public:
 
     static constexpr int kFreeFailures = 2;
     static constexpr std::chrono::milliseconds kMaxDelay{8000};
-    // The longest wait for attempts being checked: below the client's
-    // 20-second wait for a reply.
+    // The longest wait of an attempt: below the client's 20-second wait
+    // for a reply, and above kMaxDelay, so that a newcomer waits out a
+    // whole delay (with time to spare for a check under way when it came).
     static constexpr std::chrono::milliseconds kLongestWait{10000};
+    static_assert(kLongestWait > kMaxDelay);
+    // The newcomers that may wait for a delay at once, in all.
+    static constexpr size_t kNewcomersWaiting = 256;
+    // The addresses kept as having failed at the user IDs, in all.
+    static constexpr size_t kFailedFromKept = 65536;
+    // A waiting attempt looks at the clock and its client again at least
+    // this often (the clock may be one a test holds).
+    static constexpr std::chrono::milliseconds kLookEvery{50};
     static constexpr std::chrono::minutes kForget{10};
     static constexpr size_t kRemembered = 4096;
     static constexpr std::chrono::seconds kFullWalkEvery{1};
@@ -234,7 +298,7 @@ public:
 
     // The clock the delays run on (the steady clock), and one a test holds
     // in its place for the whole process (nullptr: the steady clock again).
-    // A wait for checks under way is real time whatever it says.
+    // The longest wait is real time whatever it says.
     static Clock::time_point clockNow();
     static void setClockForTesting(std::function<Clock::time_point()> source);
 
@@ -249,11 +313,16 @@ private:
         Clock::time_point last;        // the last failure
         int checking = 0;              // admitted, not yet answered
         std::deque<uint64_t> waiting;  // attempts waiting for checks, oldest first
+        size_t newcomers = 0;          // the first of waiting: newcomers' (a user ID's)
         std::string user;              // an address's: the user ID of its first failure
         bool otherUsers = false;       // an address's: it failed at other user IDs too
         // A user ID's: the addresses of its failures, each with its count
         // (at most kSourcesKept; the others' failures are counted above).
         std::vector<Source> sources;
+        // A user ID's own: every address of its failures (kFailedFromKept
+        // bounds them all); full: more failed there than were kept.
+        std::set<std::string> failedFrom;
+        bool failedFromFull = false;
     };
     using Map = std::map<std::string, Entry>;
     // One table: its keys' own counts, and the rest's (see the top).
@@ -271,7 +340,13 @@ private:
     // The end of e's delay for `failures` after its last failure, when it
     // is still to come.
     bool slowed(const Entry &e, int failures, Clock::time_point now, Clock::time_point *until) const;
-    bool mayGo(const Entry &e, int failures, uint64_t ticket) const;
+    // atAddress: e is the count of the attempt's address.
+    bool mayGo(const Entry &e, int failures, uint64_t ticket, bool atAddress) const;
+    // Whether an attempt from peer is a newcomer at a user ID with this
+    // count: one of its own, that keeps no failure of peer (the top).
+    bool newcomerAt(const Entry &user, const std::string &peer, Clock::time_point now) const;
+    void keepFailedFrom(Entry &user, const std::string &peer, Clock::time_point now);
+    void forgetFailedFrom(Entry &e);
     // Whether counts holds fewer than `bound` keys, once the counts that
     // may go for a newcomer have gone as far as needed (the table at the
     // top).  A table found full is walked again kFullWalkEvery later.
@@ -302,6 +377,8 @@ private:
     mutable std::mutex m_;
     std::condition_variable changed_;
     uint64_t nextTicket_ = 0;
+    std::set<uint64_t> waitingOut_;  // the tickets of newcomers waiting for a delay
+    size_t failedFromKept_ = 0;  // the addresses in every failedFrom
     Counts peers_, users_;
     std::unique_ptr<Workstations> own_;  // when no store was given
     Workstations &workstations_;

@@ -14,13 +14,13 @@ namespace {
 // True when the peer has closed the connection (or it has failed).
 bool hungUp(short revents) { return (revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0; }
 
+}  // namespace
+
 bool clientGone(int fd) {
     if (fd < 0) return false;
     pollfd p{fd, POLLRDHUP, 0};
     return ::poll(&p, 1, 0) > 0 && hungUp(p.revents);
 }
-
-}  // namespace
 
 PrinterTurns &printerTurns() {
     static PrinterTurns turns;

@@ -55,4 +55,8 @@ private:
 // The process's printer turns (the wait hooks take them).
 PrinterTurns &printerTurns();
 
+// Whether the client of connection fd has closed it, or it failed or was
+// shut (a stopping server shuts every connection); never for fd < 0.
+bool clientGone(int fd);
+
 }  // namespace cv::server

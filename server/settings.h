@@ -154,6 +154,9 @@ struct ServerSettings {
     // A log-in's wait for its password check's turn (no setting; tests
     // take less: kCheckWaitMs).
     int logInCheckWaitMs = kCheckWaitMs;
+    // A log-in's longest wait at the slow-down (no setting; tests take
+    // others: LogInThrottle::kLongestWait).
+    int logInLongestWaitMs = 10000;
     int workstationLapseDays = 30;
     std::string templatePassword;  // empty until the site's is settled
     bool exportFiles = false;

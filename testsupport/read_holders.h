@@ -6,9 +6,10 @@
 // once a second, so that none is ever idle long enough for the library to
 // close it.  A read that ends, or is closed for another (229), is begun
 // again at the host's next round, as is one refused (157), and so is a
-// log-in the server's slow-down answered unchecked (703 "Too many failed
-// log-ins just now": many hosts logging in as one user at once wait for
-// each other's checks, long on a busy machine), or whose connection ended
+// log-in the server answered unchecked (703 "Too many failed log-ins just
+// now", or 706 "Server busy: too many log-ins at once": many hosts logging
+// in as one user at once wait for each other's checks, long on a busy
+// machine), or whose connection ended
 // without an answer (the server's tests hold it to answering every
 // request; here it only delays a host).  One thread per host, on
 // one connection of its own (opened again when the server closes it; the
@@ -58,7 +59,7 @@ public:
     std::atomic<long> closed{0};    // reads closed for another (229)
     std::atomic<long> refused{0};   // begins refused (157)
     std::atomic<long> loggedIn{0};  // hosts logged in
-    std::atomic<long> slowedDown{0};  // log-ins answered "try again" (703)
+    std::atomic<long> slowedDown{0};  // log-ins answered "try again" (703, 706)
     std::atomic<long> unanswered{0};  // log-ins whose connection ended unanswered
     std::atomic<long> failures{0};  // any other answer (a log-in refused, a block not found, ...)
 
@@ -109,7 +110,8 @@ private:
         if (!w.isOpen() && !w.connect(o_.port)) return;
         if (!in) {
             const std::string r = ask(logInRequest(o_.user, o_.password));
-            if (r.rfind("ERR,\"703\",\"Too many failed log-ins just now", 0) == 0) {
+            if (r.rfind("ERR,\"703\",\"Too many failed log-ins just now", 0) == 0 ||
+                r == "ERR,\"706\",\"" + std::string(wire::kLogInsBusyText) + "\"") {
                 ++slowedDown;
                 return;
             }

@@ -5,6 +5,7 @@
 // records of the template administrator's log-ins.
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,13 @@
 #include "testsupport/event_capture.h"
 #include "testsupport/hostile_hosts.h"
 #include "testsupport/print_server_fixture.h"
+#include "testsupport/throttle_clock_held.h"
 #include "testsupport/wait.h"
 
 using namespace cv::server;
 using namespace cv::server::testing;
 using cv::test::HostileHosts;
+using cv::test::ThrottleClockHeld;
 
 ::testing::Environment *const kLibrary = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
 
@@ -139,10 +142,10 @@ TEST_F(SlowedLogInTest, TheSitesUsersGetInAtNewAddressesDuringAFloodOfFreshIds) 
     EXPECT_EQ(askFrom("127.0.13.3", kAdmin, logInRequest(kAdmin, kAdminPassword)), "ACK") << "and again elsewhere";
 }
 
-// Guesses at a user ID from two addresses use its free failures; the next
-// guess is told to come back, however often the owner logs in meanwhile at
-// its workstations (the addresses where it logged in before): its log-ins
-// hand the guessers no fresh tries.
+// Guesses at a user ID from two addresses use its free failures; their
+// next guess is told to come back, however often the owner logs in
+// meanwhile at its workstations (the addresses where it logged in before):
+// its log-ins hand the guessers no fresh tries.
 //
 // The delay runs from the last failure, on the server's clock: a guess
 // answered within the delay of the last failed guess's sending is one the
@@ -163,16 +166,17 @@ TEST_F(SlowedLogInTest, TheOwnersLogInsHandGuessersNoFreshTries) {
         const std::vector<std::string> workstations{"127.0.0.1", "127.0.0.2"};
         for (const std::string &w : workstations) ASSERT_EQ(askFrom(w, c.user, logInRequest(c.user, c.password)), "ACK");
         Clock::time_point lastFailureSent;
+        std::vector<std::string> guessers;
         for (int i = 0; i < LogInThrottle::kFreeFailures; ++i) {
-            const std::string from = "127.0.11." + std::to_string(++guesser);
+            guessers.push_back("127.0.11." + std::to_string(++guesser));
             lastFailureSent = Clock::now();
-            ASSERT_EQ(askFrom(from, c.user, logInRequest(c.user, "wrong1")), kWrongPassword);
+            ASSERT_EQ(askFrom(guessers.back(), c.user, logInRequest(c.user, "wrong1")), kWrongPassword);
         }
         for (int i = 0; i < c.ownerLogIns; ++i)
             for (const std::string &w : workstations)
                 EXPECT_EQ(askFrom(w, c.user, logInRequest(c.user, c.password)), "ACK") << w << " " << i;
         for (int i = 0; i < 3; ++i) {
-            const std::string from = "127.0.11." + std::to_string(++guesser);
+            const std::string &from = guessers[static_cast<size_t>(i) % guessers.size()];
             const Clock::time_point sent = Clock::now();
             const std::string reply = askFrom(from, c.user, logInRequest(c.user, "wrong1"));
             if (Clock::now() - lastFailureSent >= LogInThrottle::kMaxDelay && reply == kWrongPassword) {
@@ -184,76 +188,94 @@ TEST_F(SlowedLogInTest, TheOwnersLogInsHandGuessersNoFreshTries) {
     }
 }
 
-// The slow-down's clock held for a test (LogInThrottle::clockNow): its
-// delays pass only when the test moves it on.
-class ThrottleClockHeld {
-public:
-    using Clock = LogInThrottle::Clock;
-    ThrottleClockHeld() : at_(Clock::now().time_since_epoch().count()) {
-        LogInThrottle::setClockForTesting([this] { return Clock::time_point(Clock::duration(at_.load())); });
-    }
-    ~ThrottleClockHeld() { LogInThrottle::setClockForTesting(nullptr); }
-    ThrottleClockHeld(const ThrottleClockHeld &) = delete;
-    ThrottleClockHeld &operator=(const ThrottleClockHeld &) = delete;
-    void moveOn(Clock::duration by) { at_ += by.count(); }
-
-private:
-    std::atomic<Clock::rep> at_;
-};
-
-// Hosts guess at a user ID as often as the slow-down lets them: each
+// A host guesses at a user ID as often as the slow-down lets it: each
 // delay, on the slow-down's clock, which the test moves on a delay at a
-// time, each host guesses.  One guessing host slows only itself: the user
-// with the right password at an address it has never used gets in at every
-// delay, however long the guessing goes on, while the host's next guess is
-// slowed.  Hosts guessing together slow the user at new addresses too
-// (what many hosts can still do), never at its workstation.
+// time.  One guessing host slows only itself: the user with the right
+// password at an address it has never used gets in at once at every delay,
+// however long the guessing goes on, and so it does at its workstation,
+// while the host's next guess is slowed.
 TEST_F(SlowedLogInTest, OneGuessingHostKeepsNoUserOutAtANewAddress) {
-    const struct {
-        const char *what, *user, *password;
-        int hosts;
-        bool inAtANewAddress;
-    } cases[] = {
-        {"one guessing host", kClerk, kClerkPassword, 1, true},
-        {"two guessing hosts", kAdmin, kAdminPassword, 2, false},
-    };
     ThrottleClockHeld clock;
     int address = 0;
     auto fresh = [&] { return "127.0.16." + std::to_string(++address); };
+    const std::string workstation = fresh(), guesser = fresh();
+    ASSERT_EQ(askFrom(workstation, kClerk, logInRequest(kClerk, kClerkPassword)), "ACK");
+    auto guess = [&] { return askFrom(guesser, kClerk, logInRequest(kClerk, "wrong1")); };
+    // Its free guesses.
+    for (int i = 0; i < LogInThrottle::kFreeFailures; ++i) ASSERT_EQ(guess(), kWrongPassword);
+    for (int delay = 0; delay < 5; ++delay) {
+        SCOPED_TRACE("delay " + std::to_string(delay));
+        clock.moveOn(LogInThrottle::kMaxDelay);
+        EXPECT_EQ(guess(), kWrongPassword) << "the guessing goes on";
+        EXPECT_EQ(askFrom(fresh(), kClerk, logInRequest(kClerk, kClerkPassword)), "ACK") << "at a new address";
+        EXPECT_EQ(askFrom(workstation, kClerk, logInRequest(kClerk, kClerkPassword)), "ACK") << "at its workstation";
+        const std::string again = guess();
+        EXPECT_EQ(again.rfind(kSlowed, 0), 0u) << "the guessing host itself: " << again;
+    }
+}
+
+// A newcomer's longest wait at the slow-down that no busy machine's test
+// outlasts before it moves the slow-down's clock on, within the client's
+// wait for a reply.
+class CrowdLogInTest : public SlowedLogInTest {
+protected:
+    void adjust(ServerSettings &s) override {
+        SlowedLogInTest::adjust(s);
+        s.logInLongestWaitMs = cv::wire::kReplyWaitMs * 9 / 10;
+    }
+};
+
+// Hosts guess at a user ID from 2, 9 and 20 addresses, each guess as soon as
+// its last is answered, each host having failed there before (its guesses
+// let through a delay apart on the slow-down's clock, which the test holds
+// and moves on a delay at a time).  Together they slow the user ID at every
+// address but its workstation, yet the user with the right password at an
+// address it never used is never told to come back: its log-in waits for
+// the delay's end, whatever the hosts send meanwhile, and is checked first
+// once the delay is over.  The hosts get one check per delay between them,
+// and the user logs in at its workstation at once all the while.
+TEST_F(CrowdLogInTest, ACrowdOfGuessingHostsKeepsNoUserOutAtANewAddressForLongerThanOneDelay) {
+    const struct {
+        const char *user, *password;
+        int hosts;
+    } cases[] = {{kClerk, kClerkPassword, 2}, {kAdmin, kAdminPassword, 9}, {kClerk, kClerkPassword, 20}};
+    constexpr int kDelays = 3;
+    ThrottleClockHeld clock;
+    int address = 0;
+    auto fresh = [&] { return "127.0.17." + std::to_string(++address); };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::to_string(c.hosts) + " hosts guessing at " + c.user);
         // What the cases before counted is forgotten.
         clock.moveOn(LogInThrottle::kForget);
         const std::string workstation = fresh();
         ASSERT_EQ(askFrom(workstation, c.user, logInRequest(c.user, c.password)), "ACK");
-        std::vector<std::string> guessers;
-        for (int i = 0; i < c.hosts; ++i) guessers.push_back(fresh());
-        auto guess = [&](const std::string &from) { return askFrom(from, c.user, logInRequest(c.user, "wrong1")); };
-        // Their free guesses.
-        for (int i = 0; i < LogInThrottle::kFreeFailures; ++i)
-            for (const std::string &g : guessers) {
-                const std::string reply = guess(g);
-                ASSERT_TRUE(reply == kWrongPassword || reply.rfind(kSlowed, 0) == 0) << reply;
-            }
-        for (int delay = 0; delay < 5; ++delay) {
-            SCOPED_TRACE("delay " + std::to_string(delay));
+        std::vector<std::string> addresses;
+        for (int i = 0; i < c.hosts; ++i) {
+            addresses.push_back(fresh());
             clock.moveOn(LogInThrottle::kMaxDelay);
-            int checked = 0;
-            for (const std::string &g : guessers) {
-                const std::string reply = guess(g);
-                ASSERT_TRUE(reply == kWrongPassword || reply.rfind(kSlowed, 0) == 0) << reply;
-                checked += reply == kWrongPassword;
-            }
-            EXPECT_GE(checked, 1) << "the guessing goes on";
-            const std::string reply = askFrom(fresh(), c.user, logInRequest(c.user, c.password));
-            if (c.inAtANewAddress) {
-                EXPECT_EQ(reply, "ACK") << "at a new address";
-            } else {
-                EXPECT_EQ(reply.rfind(kSlowed, 0), 0u) << "at a new address: " << reply;
-            }
+            ASSERT_EQ(askFrom(addresses.back(), c.user, logInRequest(c.user, "wrong1")), kWrongPassword);
+        }
+        const LogInThrottle &throttle = dispatcher->logInThrottle();
+        const int seeded = throttle.failuresCounted(c.user);
+        HostileHosts guessers(port, guessingHosts(addresses, c.user));
+        for (int delay = 0; delay < kDelays; ++delay) {
+            SCOPED_TRACE("delay " + std::to_string(delay));
+            auto logIn = std::async(std::launch::async, [&, from = fresh()] {
+                return askFrom(from, c.user, logInRequest(c.user, c.password));
+            });
+            ASSERT_TRUE(cv::test::waitUntil([&] { return throttle.newcomersWaiting() == 1; }))
+                << "at a new address, told " << logIn.get();
+            const long answered = guessers.answered;
+            ASSERT_TRUE(cv::test::waitUntil([&] { return guessers.answered >= answered + c.hosts; }))
+                << "the guessing goes on meanwhile";
+            clock.moveOn(LogInThrottle::kMaxDelay);
+            EXPECT_EQ(logIn.get(), "ACK") << "at a new address, a delay on";
+            // A guess's check counts as a failure whether or not its host
+            // reads the answer.
+            EXPECT_TRUE(cv::test::waitUntil([&] { return throttle.failuresCounted(c.user) >= seeded + delay + 1; }))
+                << "a guess checked in the delay";
             EXPECT_EQ(askFrom(workstation, c.user, logInRequest(c.user, c.password)), "ACK") << "at its workstation";
-            const std::string again = guess(guessers[0]);
-            EXPECT_EQ(again.rfind(kSlowed, 0), 0u) << "the guessing host itself: " << again;
+            EXPECT_EQ(throttle.failuresCounted(c.user), seeded + delay + 1) << "one guess checked a delay";
         }
     }
 }
@@ -288,6 +310,47 @@ TEST_F(BusyChecksLogInTest, ALogInThatFoundNoCheckTurnIsToldTheServerIsBusy) {
     held.clear();
     EXPECT_EQ(askFrom(from, kClerk, logInRequest(kClerk, kClerkPassword)), "ACK");
     for (const std::string &line : events.lines()) EXPECT_EQ(line.find("Failed log-in"), std::string::npos) << line;
+}
+
+// A short longest wait at the slow-down, and a place for every log-in of a
+// burst.
+class BurstLogInTest : public LogInTest {
+protected:
+    void adjust(ServerSettings &s) override {
+        LogInTest::adjust(s);
+        s.logInLongestWaitMs = 300;
+        s.maxConnections = 512;
+        s.maxConnectionsPerPeer = 64;
+    }
+};
+
+// 256 log-ins at once with the right passwords of five user IDs, from eight
+// addresses: each waits for the checks of its user ID before its own, and
+// one held up past the slow-down's longest wait is told that the server is
+// busy, never that log-ins failed, nor told in the event log as a failed
+// log-in.  Nothing of them is counted: each user logs in at once
+// afterwards at a new address.
+TEST_F(BurstLogInTest, RightPasswordsAreNeverToldOrTracedAsFailed) {
+    cv::test::EventCapture events;
+    const std::string busy = "ERR,\"706\",\"" + std::string(cv::wire::kLogInsBusyText) + "\"";
+    const std::vector<FixtureUser> users(std::end(kFixtureUsers) - 5, std::end(kFixtureUsers));
+    std::vector<std::future<std::string>> logIns;
+    for (int i = 0; i < 256; ++i) {
+        const FixtureUser &u = users[static_cast<size_t>(i) % users.size()];
+        logIns.push_back(std::async(std::launch::async, [this, u, from = "127.0.19." + std::to_string(i % 8 + 1)] {
+            return askFrom(from, u.id, logInRequest(u.id, u.password));
+        }));
+    }
+    int in = 0;
+    for (auto &l : logIns) {
+        const std::string reply = l.get();
+        in += reply == "ACK";
+        EXPECT_TRUE(reply == "ACK" || reply == busy || reply.rfind("<refused: ", 0) == 0) << reply;
+    }
+    EXPECT_GT(in, 0);
+    for (const std::string &line : events.lines()) EXPECT_EQ(line.find("Failed log-in"), std::string::npos) << line;
+    for (const FixtureUser &u : users)
+        EXPECT_EQ(askFrom("127.0.19.100", u.id, logInRequest(u.id, u.password)), "ACK") << u.id;
 }
 
 // Failed log-ins, wrong passwords and attempts refused by the slow-down
@@ -343,14 +406,15 @@ TEST_F(LogInTest, FailedLogInsAreCountedPerUserIdAndAddressAndMinute) {
 }
 
 // A flood of addresses names at most FailedLogInLog::kNamedAddresses of
-// them a minute; the others are counted as one.
+// them a minute; the others are counted as one.  Each at a user ID not on
+// file of its own, so that no slow-down holds the flood up.
 TEST_F(LogInTest, FailedLogInsNameABoundedNumberOfAddressesAMinute) {
     cv::test::ClockHeld clock(cv::LocalTime{2025, 3, 14, 9, 26, 0, 0, 5});
     cv::test::EventCapture events;
     const int addresses = static_cast<int>(FailedLogInLog::kNamedAddresses) + 6;
     for (int i = 0; i < addresses; ++i) {
-        const std::string from = "127.0.14." + std::to_string(i + 1);
-        const std::string reply = askFrom(from, "NOSUCH", logInRequest("NOSUCH", "wrong1"));
+        const std::string from = "127.0.14." + std::to_string(i + 1), user = "NOSUCH" + std::to_string(i);
+        const std::string reply = askFrom(from, user, logInRequest(user, "wrong1"));
         ASSERT_TRUE(reply == kWrongPassword || reply.rfind(kSlowed, 0) == 0) << reply;
     }
     dispatcher->finish();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "server/print_fields.h"
 #include "server/rights.h"
 #include "server/sessions.h"
+#include "testsupport/throttle_clock_held.h"
 #include "testsupport/wait.h"
 
 using namespace cv::server;
@@ -263,30 +265,36 @@ TEST(LogInThrottle, AnotherAccountsLogInClearsNothing) {
 
 // Guesses sent in parallel are checked no sooner than the same guesses
 // sent one after the other: the free ones are checked, and every other is
-// answered at once, slowed, as it would be after the free ones failed.  A
-// delay no machine outlasts during the test keeps the count exact.
+// answered as it would be after the free ones failed: told to come back
+// once the delay is over, or, from an address that has not failed at the
+// user ID, a newcomer there, waiting for the delay's end (which the
+// slow-down's clock, held, never reaches) until the longest wait, then told
+// the server is busy.
 TEST(LogInThrottle, ParallelGuessesGainNothingOverSequentialOnes) {
     struct Case {
         const char *what;
         std::function<std::string(int)> peer, user;
+        bool newcomers;
     } cases[] = {
-        {"one peer at one user ID", [](int) { return "p"; }, [](int) { return "U"; }},
-        {"many peers at one user ID", [](int i) { return "p" + std::to_string(i); }, [](int) { return "U"; }},
-        {"one peer at many user IDs", [](int) { return "p"; }, [](int i) { return "U" + std::to_string(i); }},
+        {"one peer at one user ID", [](int) { return "p"; }, [](int) { return "U"; }, false},
+        {"many peers at one user ID", [](int i) { return "p" + std::to_string(i); }, [](int) { return "U"; }, true},
+        {"one peer at many user IDs", [](int) { return "p"; }, [](int i) { return "U" + std::to_string(i); }, false},
     };
     constexpr int kGuesses = 7;
+    cv::test::ThrottleClockHeld clock;
     for (const Case &c : cases) {
-        LogInThrottle t(LogInThrottle::kMaxDelay);
-        std::atomic<int> checked{0}, checking{0}, mostChecking{0};
+        LogInThrottle t(LogInThrottle::kMaxDelay, 300ms);
+        std::atomic<int> checked{0}, checking{0}, mostChecking{0}, busy{0};
         std::vector<Clock::time_point> turns;
         std::mutex m;
         std::vector<std::thread> guessers;
         for (int i = 0; i < kGuesses; ++i)
             guessers.emplace_back([&, i] {
                 LogInThrottle::Attempt a = t.admit(c.peer(i), c.user(i));
+                if (a.busy()) ++busy;
                 if (!a.admitted()) {
                     std::lock_guard<std::mutex> lock(m);
-                    turns.push_back(a.turn());
+                    if (!a.busy()) turns.push_back(a.turn());
                     return;
                 }
                 ++checked;
@@ -294,64 +302,85 @@ TEST(LogInThrottle, ParallelGuessesGainNothingOverSequentialOnes) {
                 for (int most = mostChecking; now > most && !mostChecking.compare_exchange_weak(most, now);) {
                 }
                 --checking;
-                a.failed(Clock::now());
+                a.failed(clock.now());
             });
         for (std::thread &g : guessers) g.join();
         EXPECT_EQ(checked.load(), LogInThrottle::kFreeFailures) << c.what;
         EXPECT_LE(mostChecking.load(), LogInThrottle::kFreeFailures) << c.what;
+        EXPECT_EQ(busy.load(), c.newcomers ? kGuesses - LogInThrottle::kFreeFailures : 0) << c.what;
         // Told to come back once the delay after the last failure is over.
-        for (Clock::time_point turn : turns) EXPECT_GT(turn, Clock::now() + 1s) << c.what;
+        for (Clock::time_point turn : turns) EXPECT_EQ(turn, clock.now() + LogInThrottle::kMaxDelay) << c.what;
     }
 }
 
 // The slow-down's cases, each from a fresh throttle: which attempt is
-// checked at once and which is answered at once with the end of its
-// delay.  Failures are dated, so that no machine's speed moves an answer.
+// checked at once, which is answered at once with the end of its delay,
+// and which, a newcomer at the user ID, waits for that end and is checked
+// then.  Failures are dated on the slow-down's clock, held, so that no
+// machine's speed moves an answer.
 TEST(LogInThrottle, WhoIsCheckedAndWhoIsToldToComeBack) {
     const auto d = LogInThrottle::kMaxDelay;
     struct Failure {
         const char *peer, *user;
         Clock::duration ago;
     };
+    enum Answer { kChecked, kToldToComeBack, kCheckedAtTheDelaysEnd };
     struct Case {
         const char *what;
         std::vector<std::pair<const char *, const char *>> succeeded;  // (peer, user) logged in before
         std::vector<Failure> failures;
         const char *peer, *user;
-        bool checked;
-        Clock::duration ago;  // refused: its turn is the delay after the failure this long ago
+        Answer answer;
+        Clock::duration ago;  // not checked at once: the delay's end is d after the failure this long ago
         Clock::duration loggedInAgo = 20min;  // the log-ins of `succeeded`
     } cases[] = {
-        {"nothing counted", {}, {}, "a", "U", true, {}},
-        {"one failure at the address and one at the user ID", {}, {{"a", "X", 0s}, {"b", "U", 0s}}, "a", "U", true, {}},
-        {"the address's free failures used just now", {}, {{"a", "X", 0s}, {"a", "Y", 0s}}, "a", "U", false, 0s},
-        {"the user ID's, from other addresses", {}, {{"b", "U", 1s}, {"c", "U", 0s}}, "a", "U", false, 0s},
-        {"the delay over", {}, {{"b", "U", 9s}, {"c", "U", 9s}}, "a", "U", true, {}},
-        {"the count forgotten", {}, {{"a", "U", 11min}, {"a", "U", 11min}, {"a", "U", 11min}}, "a", "U", true, {}},
+        {"nothing counted", {}, {}, "a", "U", kChecked, {}},
+        {"one failure at the address and one at the user ID", {}, {{"a", "X", 0s}, {"b", "U", 0s}}, "a", "U", kChecked,
+         {}},
+        {"the address's free failures used just now", {}, {{"a", "X", 0s}, {"a", "Y", 0s}}, "a", "U", kToldToComeBack,
+         0s},
+        {"the user ID's, from other addresses", {}, {{"b", "U", 1s}, {"c", "U", 0s}}, "a", "U",
+         kCheckedAtTheDelaysEnd, 0s},
+        {"the user ID's, and one failure of the address at another ID", {},
+         {{"a", "X", 2s}, {"b", "U", 1s}, {"c", "U", 0s}}, "a", "U", kCheckedAtTheDelaysEnd, 0s},
+        {"the user ID's, one of them the address's own", {}, {{"a", "U", 1s}, {"c", "U", 0s}}, "a", "U",
+         kToldToComeBack, 0s},
+        {"the user ID's, and one failure of the address at it and at another ID", {},
+         {{"a", "X", 2s}, {"a", "U", 1s}, {"c", "U", 0s}}, "a", "U", kToldToComeBack, 0s},
+        {"the delay over", {}, {{"b", "U", 9s}, {"c", "U", 9s}}, "a", "U", kChecked, {}},
+        {"the count forgotten", {}, {{"a", "U", 11min}, {"a", "U", 11min}, {"a", "U", 11min}}, "a", "U", kChecked,
+         {}},
         {"at the user's workstation, guessed at from elsewhere", {{"a", "U"}},
-         {{"b", "U", 0s}, {"c", "U", 0s}, {"d", "U", 0s}}, "a", "U", true, {}},
+         {{"b", "U", 0s}, {"c", "U", 0s}, {"d", "U", 0s}}, "a", "U", kChecked, {}},
         {"at the user's workstation, its own failures", {{"a", "U"}}, {{"a", "X", 0s}, {"a", "Y", 0s}}, "a", "U",
-         false, 0s},
-        {"a workstation of another user ID", {{"a", "V"}}, {{"b", "U", 0s}, {"c", "U", 0s}}, "a", "U", false, 0s},
-        {"a new address at a user guessed at", {{"a", "U"}}, {{"b", "U", 0s}, {"c", "U", 0s}}, "e", "U", false, 0s},
+         kToldToComeBack, 0s},
+        {"a workstation of another user ID", {{"a", "V"}}, {{"b", "U", 0s}, {"c", "U", 0s}}, "a", "U",
+         kCheckedAtTheDelaysEnd, 0s},
+        {"a new address at a user guessed at", {{"a", "U"}}, {{"b", "U", 0s}, {"c", "U", 0s}}, "e", "U",
+         kCheckedAtTheDelaysEnd, 0s},
         {"a new address at a user guessed at from one address", {},
-         {{"b", "U", 16s}, {"b", "U", 8s}, {"b", "U", 0s}}, "e", "U", true, {}},
-        {"that address itself", {}, {{"b", "U", 16s}, {"b", "U", 8s}, {"b", "U", 0s}}, "b", "U", false, 0s},
+         {{"b", "U", 16s}, {"b", "U", 8s}, {"b", "U", 0s}}, "e", "U", kChecked, {}},
+        {"that address itself", {}, {{"b", "U", 16s}, {"b", "U", 8s}, {"b", "U", 0s}}, "b", "U", kToldToComeBack, 0s},
         {"a new address, one address guessing and another's one guess", {},
-         {{"c", "U", 9s}, {"b", "U", 16s}, {"b", "U", 8s}, {"b", "U", 0s}}, "e", "U", false, 0s},
+         {{"c", "U", 9s}, {"b", "U", 16s}, {"b", "U", 8s}, {"b", "U", 0s}}, "e", "U", kCheckedAtTheDelaysEnd, 0s},
         {"at a workstation of the user that lapsed unused", {{"a", "U"}}, {{"b", "U", 0s}, {"c", "U", 0s}}, "a", "U",
-         false, 0s, Workstations::kDefaultLapse + 1h},
+         kCheckedAtTheDelaysEnd, 0s, Workstations::kDefaultLapse + 1h},
     };
+    cv::test::ThrottleClockHeld clock;
     for (const Case &c : cases) {
         LogInThrottle t(d);
-        const Clock::time_point now = Clock::now();
+        const Clock::time_point now = clock.now();
         for (const auto &[peer, user] : c.succeeded) t.succeeded(peer, user, now - c.loggedInAgo);
         for (const Failure &f : c.failures) t.failed(f.peer, f.user, now - f.ago);
-        LogInThrottle::Attempt a = t.admit(c.peer, c.user);
-        EXPECT_EQ(a.admitted(), c.checked) << c.what;
-        if (!c.checked) {
-            EXPECT_EQ(a.turn(), now - c.ago + d) << c.what;
+        auto attempt = std::async(std::launch::async, [&] { return t.admit(c.peer, c.user); });
+        if (c.answer == kCheckedAtTheDelaysEnd) {
+            ASSERT_TRUE(cv::test::waitUntil([&] { return t.newcomersWaiting() == 1; })) << c.what;
+            clock.moveOn(now - c.ago + d - clock.now());
         }
+        LogInThrottle::Attempt a = attempt.get();
+        EXPECT_EQ(a.admitted(), c.answer != kToldToComeBack) << c.what;
+        EXPECT_FALSE(a.busy()) << c.what;
+        EXPECT_EQ(a.turn(), c.answer == kChecked ? now : now - c.ago + d) << c.what;
         if (a.admitted()) a.succeeded();
     }
 }
@@ -391,18 +420,142 @@ TEST(LogInThrottle, ParallelSuccessesAreNotSlowed) {
 }
 
 // An attempt behind checks whose failure would slow it waits for them, but
-// never beyond the longest wait; attempts elsewhere are not held up.
-TEST(LogInThrottle, AWaitBehindChecksIsBounded) {
-    LogInThrottle t(LogInThrottle::kMaxDelay, 300ms);
-    t.failed("p", "U");
-    LogInThrottle::Attempt held = t.admit("p", "U");
-    ASSERT_TRUE(held.admitted()) << "one failure leaves one free";
-    const Clock::time_point before = Clock::now();
-    LogInThrottle::Attempt behind = t.admit("q", "U");
-    EXPECT_FALSE(behind.admitted()) << "behind an attempt being checked";
-    EXPECT_GE(Clock::now() - before, 300ms);
-    EXPECT_GE(behind.turn(), before + LogInThrottle::kMaxDelay);
-    EXPECT_TRUE(t.admit("q", "V").admitted()) << "others are not held up";
+// never beyond the longest wait: one still waiting then, behind a check of
+// its user ID or address under way, or a newcomer at the user ID waiting
+// for a delay that has not ended (the slow-down's clock held), is told the
+// server is busy, and nothing of it is counted.  Attempts elsewhere are
+// not held up.
+TEST(LogInThrottle, AnAttemptStillWaitingAtTheLongestWaitIsToldTheServerIsBusy) {
+    const struct {
+        const char *what;
+        std::vector<std::pair<const char *, const char *>> failures, checking;  // (peer, user)
+        const char *peer, *user;
+    } cases[] = {
+        {"behind a check at its user ID", {{"p", "U"}}, {{"p", "U"}}, "q", "U"},
+        {"behind a check at its address", {{"p", "U"}}, {{"p", "U"}}, "p", "V"},
+        {"a newcomer waiting for the user ID's delay", {{"p", "U"}, {"r", "U"}}, {}, "q", "U"},
+    };
+    cv::test::ThrottleClockHeld clock;
+    for (const auto &c : cases) {
+        LogInThrottle t(LogInThrottle::kMaxDelay, 300ms);
+        for (const auto &[peer, user] : c.failures) t.failed(peer, user);
+        std::vector<LogInThrottle::Attempt> held;
+        for (const auto &[peer, user] : c.checking) {
+            held.push_back(t.admit(peer, user));
+            ASSERT_TRUE(held.back().admitted()) << c.what << ": one failure leaves one free";
+        }
+        const auto delay = t.delayFor(c.peer, c.user);
+        const Clock::time_point before = Clock::now();
+        LogInThrottle::Attempt behind = t.admit(c.peer, c.user);
+        EXPECT_FALSE(behind.admitted()) << c.what;
+        EXPECT_TRUE(behind.busy()) << c.what;
+        EXPECT_GE(Clock::now() - before, 300ms) << c.what;
+        EXPECT_TRUE(t.admit("s", "W").admitted()) << c.what << ": others are not held up";
+        EXPECT_EQ(t.delayFor(c.peer, c.user), delay) << c.what << ": nothing counted";
+        for (LogInThrottle::Attempt &a : held) a.succeeded();
+    }
+}
+
+// An attempt waiting, behind a check under way or for a delay as a
+// newcomer, whose client goes (or whose server stops) ends its wait then,
+// told the server is busy, long before its longest wait.
+TEST(LogInThrottle, AWaitEndsWhenItsClientHasGone) {
+    const struct {
+        const char *what;
+        bool behindACheck;
+    } cases[] = {{"behind a check at its user ID", true}, {"a newcomer waiting for the user ID's delay", false}};
+    cv::test::ThrottleClockHeld clock;
+    for (const auto &c : cases) {
+        LogInThrottle t(LogInThrottle::kMaxDelay, 10min);
+        t.failed("p", "U");
+        std::optional<LogInThrottle::Attempt> held;
+        if (c.behindACheck)
+            held.emplace(t.admit("p", "U"));
+        else
+            t.failed("r", "U");
+        std::atomic<bool> gone{false}, waiting{false};
+        LogInThrottle::Waiting w;
+        w.gone = [&] {
+            waiting = true;
+            return gone.load();
+        };
+        auto attempt = std::async(std::launch::async, [&] { return t.admit("q", "U", w); });
+        ASSERT_TRUE(cv::test::waitUntil([&] { return waiting.load(); })) << c.what;
+        gone = true;
+        LogInThrottle::Attempt a = attempt.get();
+        EXPECT_FALSE(a.admitted()) << c.what;
+        EXPECT_TRUE(a.busy()) << c.what;
+        if (held) held->succeeded();
+    }
+}
+
+// At the user ID's delay, one newcomer after another from addresses that
+// never failed there, as many as may wait: each waits for the delay's end,
+// one more is told to come back at once; once the delay is over they are
+// checked one after the other, each succeeding.
+TEST(LogInThrottle, NewcomersWaitingAreBounded) {
+    cv::test::ThrottleClockHeld clock;
+    // A wait no machine's start of the newcomers outlasts.
+    LogInThrottle t(LogInThrottle::kMaxDelay, 10min);
+    for (const char *peer : {"g1", "g2"}) t.failed(peer, "U");
+    std::atomic<int> checked{0};
+    std::vector<std::thread> newcomers;
+    for (size_t i = 0; i < LogInThrottle::kNewcomersWaiting; ++i)
+        newcomers.emplace_back([&, i] {
+            LogInThrottle::Attempt a = t.admit("n" + std::to_string(i), "U");
+            if (!a.admitted()) return;
+            ++checked;
+            a.succeeded();
+        });
+    EXPECT_TRUE(cv::test::waitUntil([&] { return t.newcomersWaiting() == LogInThrottle::kNewcomersWaiting; }));
+    LogInThrottle::Attempt more = t.admit("n", "U");
+    EXPECT_FALSE(more.admitted());
+    EXPECT_FALSE(more.busy());
+    EXPECT_EQ(more.turn(), clock.now() + LogInThrottle::kMaxDelay);
+    clock.moveOn(LogInThrottle::kMaxDelay);
+    for (std::thread &n : newcomers) n.join();
+    EXPECT_EQ(checked.load(), static_cast<int>(LogInThrottle::kNewcomersWaiting));
+}
+
+// Hosts that have failed at a user ID, 2, 9 or 20 of them, and a newcomer
+// waiting for the delay they ran up, delay after delay on the slow-down's
+// clock: when the clock reaches the delay's end, every host tries at once,
+// and the newcomer is checked first, with the right password; the hosts get
+// one check between them.
+TEST(LogInThrottle, ANewcomerIsCheckedAheadOfACrowdOfGuessersAtTheDelaysEnd) {
+    constexpr int kDelays = 3;
+    cv::test::ThrottleClockHeld clock;
+    for (int hosts : {2, 9, 20}) {
+        SCOPED_TRACE(std::to_string(hosts) + " hosts");
+        LogInThrottle t(LogInThrottle::kMaxDelay);
+        for (int i = 0; i < hosts; ++i) t.failed("g" + std::to_string(i), "U");
+        for (int delay = 0; delay < kDelays; ++delay) {
+            auto newcomer =
+                std::async(std::launch::async, [&t, from = "new" + std::to_string(delay)] { return t.admit(from, "U"); });
+            ASSERT_TRUE(cv::test::waitUntil([&] { return t.newcomersWaiting() == 1; }));
+            for (int i = 0; i < hosts; ++i)
+                EXPECT_FALSE(t.admit("g" + std::to_string(i), "U").admitted()) << "before the delay's end";
+            clock.moveOn(LogInThrottle::kMaxDelay);
+            std::atomic<bool> newcomerChecked{false};
+            std::atomic<int> checked{0}, beforeTheNewcomer{0};
+            std::vector<std::thread> guessers;
+            for (int i = 0; i < hosts; ++i)
+                guessers.emplace_back([&, i] {
+                    LogInThrottle::Attempt a = t.admit("g" + std::to_string(i), "U");
+                    if (!a.admitted()) return;
+                    ++checked;
+                    if (!newcomerChecked) ++beforeTheNewcomer;
+                    a.failed(clock.now());
+                });
+            LogInThrottle::Attempt in = newcomer.get();
+            EXPECT_TRUE(in.admitted()) << "delay " << delay;
+            newcomerChecked = true;
+            in.succeeded();
+            for (std::thread &g : guessers) g.join();
+            EXPECT_EQ(beforeTheNewcomer.load(), 0) << "delay " << delay;
+            EXPECT_EQ(checked.load(), 1) << "delay " << delay;
+        }
+    }
 }
 
 // An attempt that ends unanswered counts as failed; a success forgets the

@@ -673,7 +673,8 @@ TEST_F(SlowThrottleTest, RepeatedLogInFailuresAreSlowed) {
 }
 
 // An attacker's log-in to an account of its own does not clear its guesses
-// at another; guesses spread over several addresses still slow the account.
+// at another; guesses spread over several addresses still slow the account,
+// at each of them too, where its own guesses alone are still free.
 TEST_F(SlowThrottleTest, LogInSlowDownPerPeerAndPerUser) {
     EXPECT_EQ(attempt("127.0.0.4", kAdmin, "nope"), kLogInFailed);
     EXPECT_EQ(attempt("127.0.0.4", kClerk, kClerkPassword), "ACK");
@@ -681,7 +682,7 @@ TEST_F(SlowThrottleTest, LogInSlowDownPerPeerAndPerUser) {
     EXPECT_TRUE(slowedDown(attempt("127.0.0.4", kAdmin, "nope"), 5)) << "its first guess still counts";
     for (const char *from : {"127.0.0.5", "127.0.0.6"})
         EXPECT_EQ(attempt(from, kChanger, "nope"), kLogInFailed);
-    EXPECT_TRUE(slowedDown(attempt("127.0.0.7", kChanger, "nope"), 5)) << "CHANGER from a new address";
+    EXPECT_TRUE(slowedDown(attempt("127.0.0.5", kChanger, "nope"), 5)) << "CHANGER again from one of them";
 }
 
 // Guesses sent at once gain nothing over guesses sent one after the other:

@@ -413,6 +413,10 @@ std::string askFrom(int port, const std::string &from, const std::string &user, 
 // of the log-in that made the workstation), 20 addresses guessing ADMIN's
 // password slow its log-ins everywhere but at its workstation, until the
 // workstation has lapsed (its stamp on file aged between the two steps).
+// The address the log-ins come from has typed one wrong password itself
+// before the guessing began (no newcomer at ADMIN, which would wait for
+// the delay's end in place of being slowed); at its workstation that is
+// one of its own free failures.  The longest delay from the first on.
 TEST(WorkstationsAcrossARestart, GuessingHostsDoNotLockAUserOutOfItsWorkstation) {
     const std::string workstation = "127.0.0.2";
     const struct {
@@ -436,8 +440,11 @@ TEST(WorkstationsAcrossARestart, GuessingHostsDoNotLockAUserOutOfItsWorkstation)
         cv::testing::TempDir root, logs;
         const std::string data = root.path() + "/site";
         std::filesystem::copy(SiteEnvironment::folder, data, std::filesystem::copy_options::recursive);
-        if (*c.lapseDays)
-            std::ofstream(cv::resolvePath(data, "Config/cvprintserver.conf"), std::ios::app) << "WorkstationLapseDays=" << c.lapseDays << "\n";
+        {
+            std::ofstream conf(cv::resolvePath(data, "Config/cvprintserver.conf"), std::ios::app);
+            conf << "LogInFailDelayMs=8000\n";
+            if (*c.lapseDays) conf << "WorkstationLapseDays=" << c.lapseDays << "\n";
+        }
         auto start = [&](int port, const std::string &errFile) {
             cv::test::Program server(cv::test::startProgram(
                 {CV_PRINTSERVER, "--data", data, "--port", std::to_string(port), "--bind", "127.0.0.1"},
@@ -465,12 +472,14 @@ TEST(WorkstationsAcrossARestart, GuessingHostsDoNotLockAUserOutOfItsWorkstation)
         const cv::test::PortReservation reserved;
         const int port = reserved.port();
         cv::test::Program second = start(port, "second.err");
+        ASSERT_EQ(askFrom(port, c.from, kAdmin, cv::test::logInRequest(kAdmin, "wrong1")), "ERR,\"703\",\"Log in failed\"");
         cv::test::HostileHosts guessers(
             port, cv::test::HostileHosts::hosts(cv::test::HostileHosts::addresses("127.0.9.", 1, 20), 1,
                                                 cv::test::HostileHosts::Kind::kBusy,
                                                 cv::test::HostileHosts::wrongLogInRequest(kAdmin), 0ms));
-        // Past the user ID's free failures.
-        ASSERT_TRUE(cv::test::waitUntil([&] { return guessers.answered >= 40; })) << "the hosts never guessed";
+        // Past the user ID's free failures: the address's own, and the
+        // hosts' first guess answered (any later one is slowed).
+        ASSERT_TRUE(cv::test::waitUntil([&] { return guessers.answered >= 1; })) << "the hosts never guessed";
         int served = 0, slowed = 0;
         for (int i = 0; i < 15; ++i) {
             const std::string reply = askFrom(port, c.from, kAdmin, cv::test::logInRequest(kAdmin, kAdminPassword));
