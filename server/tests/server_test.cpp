@@ -316,6 +316,76 @@ TEST_F(QueueTest, NewConnectionsWaitForAPlaceFairly) {
     for (Pending *p : {x.get(), y.get()}) EXPECT_TRUE(isVersion(p->client.request("", "VER")));
 }
 
+// A connection of an address with a session (its last connection of use)
+// is placed before one of an address new to the server, whichever came
+// first; the first come only among equals.
+TEST_F(QueueTest, AWorkstationIsPlacedBeforeAnAddressNewToTheServer) {
+    const char *const workstation = "127.0.0.60";
+    {
+        WireClient in;
+        in.sourceAddress = workstation;
+        ASSERT_TRUE(in.connect(port)) << in.refusal;
+        ASSERT_EQ(in.request(kClerk, logInRequest(kClerk, kClerkPassword)), "ACK");
+    }
+    ASSERT_TRUE(cv::test::waitUntil([&] { return listener->activeConnections() == 0; }));
+    const std::string frame = versionFrame();
+    const std::string begun = frame.substr(0, 1), rest = frame.substr(1);
+    auto a = holdPlace(port, "127.0.0.12", begun);
+    auto b = holdPlace(port, "127.0.0.12", begun);
+    ASSERT_TRUE(a && b);
+    auto newcomer = queue("127.0.0.61", 1);
+    auto read = queue(workstation, 2);
+    ASSERT_TRUE(a->sendRaw(rest));
+    EXPECT_TRUE(isVersion(a->readReply()));
+    a->close();
+    ASSERT_TRUE(read->greeted.get()) << read->client.refusal;
+    EXPECT_EQ(newcomer->greeted.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    EXPECT_EQ(read->client.request(kClerk, "PSS").rfind("ERR", 0), std::string::npos);
+    read->client.close();
+    ASSERT_TRUE(newcomer->greeted.get()) << newcomer->client.refusal;
+    ASSERT_TRUE(b->sendRaw(rest));
+    EXPECT_TRUE(isVersion(b->readReply()));
+}
+
+class WorkstationPlacesTest : public ConnectionCapTest {
+    void adjust(ServerSettings &s) override {
+        ConnectionCapTest::adjust(s);
+        s.maxConnections = 16;  // one free place kept for workstations, two from addresses of no use
+        s.maxConnectionsPerPeer = 16;
+    }
+    void adjustListener(ListenerOptions &o) override { o.placeWaitMs = cv::test::kGenerousWaitMs; }
+};
+
+// However many connections of addresses new to the server come at once,
+// the last free place is kept for a workstation's: it is placed at once,
+// and the new one waits for a place that others leave.
+TEST_F(WorkstationPlacesTest, TheLastFreePlaceIsKeptFromAddressesNewToTheServer) {
+    const char *const workstation = "127.0.0.60";
+    {
+        WireClient in;
+        in.sourceAddress = workstation;
+        ASSERT_TRUE(in.connect(port)) << in.refusal;
+        ASSERT_EQ(in.request(kClerk, logInRequest(kClerk, kClerkPassword)), "ACK");
+    }
+    ASSERT_TRUE(cv::test::waitUntil([&] { return listener->activeConnections() == 0; }));
+    std::vector<std::unique_ptr<WireClient>> crowd;
+    for (int i = 0; i < 15; ++i) {
+        crowd.push_back(holdPlace(port, "127.0.0.31", versionFrame().substr(0, 1)));
+        ASSERT_TRUE(crowd.back()) << i;
+    }
+    Pending newcomer(port, "127.0.0.40");
+    ASSERT_TRUE(cv::test::waitUntil([&] { return listener->queuedConnections() == 1; }));
+    WireClient read;
+    read.sourceAddress = workstation;
+    ASSERT_TRUE(read.connect(port)) << read.refusal;
+    EXPECT_EQ(read.request(kClerk, "PSS").rfind("ERR", 0), std::string::npos);
+    EXPECT_EQ(newcomer.greeted.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    // Below the places kept again.
+    read.close();
+    crowd.back()->close();
+    ASSERT_TRUE(newcomer.greeted.get()) << newcomer.client.refusal;
+}
+
 class KeptPlacesTest : public ConnectionCapTest {
     void adjust(ServerSettings &s) override {
         ConnectionCapTest::adjust(s);
@@ -444,8 +514,11 @@ TEST_F(HostileHostsTest, AWorkstationIsServedWhileOtherHostsHoldEveryPlace) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         HostileHosts hostile(port, c.hosts);
-        // Every place has been theirs.
-        ASSERT_TRUE(cv::test::waitUntil([&] { return hostile.opened >= 64; })) << "the hosts were never let in";
+        // Every place they may hold has been theirs (the last free places
+        // are kept for workstations).
+        ASSERT_TRUE(cv::test::waitUntil([&] {
+            return hostile.opened >= 64 - 64 / PlacementPolicy::kKeptForWorkstationsOneIn;
+        })) << "the hosts were never let in";
         WireClient shared;
         if (c.oneConnection) {
             ASSERT_TRUE(shared.connect(port)) << shared.refusal;
