@@ -84,6 +84,9 @@ bool Listener::start(std::string *error) {
     int one = 1;
     setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (::bind(listenFd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) return fail("bind");
+    // The system's longest backlog: a crowd's connections wait there for the
+    // accepting thread, never dropped (a client tries again only a second
+    // after a connection it was not answered).
     if (::listen(listenFd_, SOMAXCONN) != 0) return fail("listen");
     socklen_t len = sizeof addr;
     getsockname(listenFd_, reinterpret_cast<sockaddr *>(&addr), &len);
@@ -267,6 +270,7 @@ void Listener::carry(Connection *c, std::unique_lock<std::mutex> &lock) {
     // A connection closed to make room gave its place up then.
     if (c->state != Connection::kClosing && !c->holdsNoPlace) policy_.release(c->peer);
     placed_.erase(c->placedAt);
+    c->atWork.reset();
     policy_.ended(c->peer, c->ofUse);
     // Closed under m_, so that evictFor never looks at a number the system
     // has handed out again.
@@ -306,7 +310,7 @@ void Listener::givePlace(const PlacementPolicy::Next &next) {
     c->quietSince = kNotGreeted;
     c->state = Connection::kIdle;
     c->placedAt = placed_.insert(placed_.end(), c);
-    c->placed = true;
+    if (next.ofUse) c->atWork.emplace(dispatcher_.passwordChecks().serving());
     if (!idle_.empty()) {
         Worker *w = idle_.back();
         idle_.pop_back();

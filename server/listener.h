@@ -44,6 +44,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -51,6 +52,7 @@
 
 #include "server/connection_place.h"
 #include "server/dispatcher.h"
+#include "server/password_checks.h"
 #include "server/placement.h"
 
 namespace cv::server {
@@ -127,8 +129,10 @@ private:
         Clock::time_point placeBy;
         std::list<std::unique_ptr<Connection>>::iterator self;
         std::list<Connection *>::iterator placedAt;
-        bool placed = false;
         bool holdsNoPlace = false;
+        // A workstation's (its address's last connection of use): a request
+        // under way at the password checks from its place to its end.
+        std::optional<PasswordChecks::Serving> atWork;
     };
     // A worker waiting for a connection to serve.
     struct Worker {
@@ -153,8 +157,8 @@ private:
     // For the worker of a connection whose place was given up, once bytes
     // have come: reads them and answers a request begun "server busy".
     static void answerGivenUp(Connection *c);
-    // The connection to serve next, taken from those placed; none.  Call
-    // under m_.
+    // The connection to serve next, taken from those placed; none when
+    // none waits for a worker.  Call under m_.
     Connection *takePlaced();
     // Forgets a connection that has ended or was refused.  Call under m_.
     void forget(Connection *c);
@@ -176,7 +180,7 @@ private:
     std::atomic<int> active_{0};
     std::atomic<int> queued_{0};
     std::thread acceptor_, keeper_;
-    std::mutex m_;  // guards what follows
+    std::mutex m_;  // guards what follows; taken before the password checks' own lock, never after
     PlacementPolicy policy_;
     std::list<std::unique_ptr<Connection>> connections_;  // in the order they were accepted
     std::map<PlacementPolicy::Ticket, Connection *> queue_;  // the waiting, the longest waiting first

@@ -6,8 +6,9 @@
 // and asks it every question of places.  The policy keeps, by address, what
 // each holds and waits for and how its last connection ended, and keeps the
 // waiting connections in their order as those change, so that an event or
-// a question costs the same however long the queue is (at the total cap,
-// making room looks at the connections holding places, never at the queue).
+// a question costs a look-up among the addresses, whatever the length of
+// the queue (at the total cap, making room looks at the connections
+// holding places, never at the queue).
 // Connections waiting on a printer hold no place here (the printer turns
 // bound those: printer_turns.h), nor do log-ins from their wait for a
 // password check's turn until answered (password_checks.h bounds those).

@@ -386,6 +386,45 @@ TEST_F(WorkstationPlacesTest, TheLastFreePlaceIsKeptFromAddressesNewToTheServer)
     ASSERT_TRUE(newcomer.greeted.get()) << newcomer.client.refusal;
 }
 
+// A workstation's connection (its address's last connection of use) is a
+// request under way at the password checks from its place to its end: a
+// log-in's check leaves it a core from its greeting on, not only from its
+// session's check; a connection of an address new to the server is not.
+TEST_F(ServerTest, AWorkstationsConnectionLeavesItACoreFromItsPlaceToItsEnd) {
+    PasswordChecks &checks = dispatcher->passwordChecks();
+    // The turns had at once now, given back.
+    auto turnsFree = [&] {
+        std::vector<PasswordChecks::Turn> had;
+        for (int i = 0; i < 1024; ++i) {
+            PasswordChecks::Turn t = checks.take(PasswordChecks::Standing::kOnFile, PasswordChecks::Clock::now());
+            if (!t.had()) break;
+            had.push_back(std::move(t));
+        }
+        return had.size();
+    };
+    const size_t idle = turnsFree();
+    if (idle <= static_cast<size_t>(PasswordChecks::defaultAtOnce())) GTEST_SKIP() << "one core: nothing to leave";
+    const char *const workstation = "127.0.0.60";
+    {
+        WireClient in;
+        in.sourceAddress = workstation;
+        ASSERT_TRUE(in.connect(port)) << in.refusal;
+        ASSERT_EQ(in.request(kClerk, logInRequest(kClerk, kClerkPassword)), "ACK");
+    }
+    ASSERT_TRUE(cv::test::waitUntil([&] { return listener->activeConnections() == 0; }));
+    EXPECT_EQ(turnsFree(), idle);
+    WireClient read;
+    read.sourceAddress = workstation;
+    ASSERT_TRUE(read.connect(port)) << read.refusal;
+    EXPECT_EQ(turnsFree(), idle - 1) << "greeted, no request yet";
+    WireClient other;
+    other.sourceAddress = "127.0.0.61";
+    ASSERT_TRUE(other.connect(port)) << other.refusal;
+    EXPECT_EQ(turnsFree(), idle - 1) << "a connection of an address new to the server";
+    read.close();
+    EXPECT_TRUE(cv::test::waitUntil([&] { return turnsFree() == idle; }));
+}
+
 class KeptPlacesTest : public ConnectionCapTest {
     void adjust(ServerSettings &s) override {
         ConnectionCapTest::adjust(s);
