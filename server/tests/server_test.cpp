@@ -169,6 +169,18 @@ struct Pending {
     }
 };
 
+// Makes `from` a workstation: its user has logged in there on a connection
+// that has ended, so that its address's last connection was of use.
+void becomeWorkstation(int port, const Listener &listener, const char *from) {
+    {
+        WireClient in;
+        in.sourceAddress = from;
+        ASSERT_TRUE(in.connect(port)) << in.refusal;
+        ASSERT_EQ(in.request(kClerk, logInRequest(kClerk, kClerkPassword)), "ACK");
+    }
+    ASSERT_TRUE(cv::test::waitUntil([&] { return listener.activeConnections() == 0; }));
+}
+
 class ConnectionCapTest : public ServerTest {
 protected:
     void adjust(ServerSettings &s) override {
@@ -265,6 +277,15 @@ class QueueTest : public ConnectionCapTest {
     void adjustListener(ListenerOptions &o) override { o.placeWaitMs = cv::test::kGenerousWaitMs; }
 
 protected:
+    // Both places held by requests under way from one address, each begun
+    // (`begun` sent) and to be ended (`rest`).
+    const std::string frame = versionFrame();
+    const std::string begun = frame.substr(0, 1), rest = frame.substr(1);
+    std::vector<std::unique_ptr<WireClient>> holdBothPlaces() {
+        std::vector<std::unique_ptr<WireClient>> held;
+        for (int i = 0; i < 2; ++i) held.push_back(holdPlace(port, "127.0.0.12", begun));
+        return held;
+    }
     std::unique_ptr<Pending> queue(const char *from, int queuedThen) {
         auto p = std::make_unique<Pending>(port, from);
         EXPECT_TRUE(cv::test::waitUntil([&] { return listener->queuedConnections() == queuedThen; })) << from;
@@ -278,10 +299,8 @@ protected:
 // full queue gives way to a connection whose address holds fewer than the
 // address with the most there.
 TEST_F(QueueTest, NewConnectionsWaitForAPlaceFairly) {
-    const std::string frame = versionFrame();
-    const std::string begun = frame.substr(0, 1), rest = frame.substr(1);
-    auto a = holdPlace(port, "127.0.0.12", begun);
-    auto b = holdPlace(port, "127.0.0.12", begun);
+    auto held = holdBothPlaces();
+    auto &a = held[0], &b = held[1];
     ASSERT_TRUE(a && b);
     auto q = queue("127.0.0.12", 1);
     auto n = queue("127.0.0.14", 2);
@@ -321,17 +340,9 @@ TEST_F(QueueTest, NewConnectionsWaitForAPlaceFairly) {
 // first; the first come only among equals.
 TEST_F(QueueTest, AWorkstationIsPlacedBeforeAnAddressNewToTheServer) {
     const char *const workstation = "127.0.0.60";
-    {
-        WireClient in;
-        in.sourceAddress = workstation;
-        ASSERT_TRUE(in.connect(port)) << in.refusal;
-        ASSERT_EQ(in.request(kClerk, logInRequest(kClerk, kClerkPassword)), "ACK");
-    }
-    ASSERT_TRUE(cv::test::waitUntil([&] { return listener->activeConnections() == 0; }));
-    const std::string frame = versionFrame();
-    const std::string begun = frame.substr(0, 1), rest = frame.substr(1);
-    auto a = holdPlace(port, "127.0.0.12", begun);
-    auto b = holdPlace(port, "127.0.0.12", begun);
+    ASSERT_NO_FATAL_FAILURE(becomeWorkstation(port, *listener, workstation));
+    auto held = holdBothPlaces();
+    auto &a = held[0], &b = held[1];
     ASSERT_TRUE(a && b);
     auto newcomer = queue("127.0.0.61", 1);
     auto read = queue(workstation, 2);
@@ -347,44 +358,6 @@ TEST_F(QueueTest, AWorkstationIsPlacedBeforeAnAddressNewToTheServer) {
     EXPECT_TRUE(isVersion(b->readReply()));
 }
 
-class WorkstationPlacesTest : public ConnectionCapTest {
-    void adjust(ServerSettings &s) override {
-        ConnectionCapTest::adjust(s);
-        s.maxConnections = 16;  // one free place kept for workstations, two from addresses of no use
-        s.maxConnectionsPerPeer = 16;
-    }
-    void adjustListener(ListenerOptions &o) override { o.placeWaitMs = cv::test::kGenerousWaitMs; }
-};
-
-// However many connections of addresses new to the server come at once,
-// the last free place is kept for a workstation's: it is placed at once,
-// and the new one waits for a place that others leave.
-TEST_F(WorkstationPlacesTest, TheLastFreePlaceIsKeptFromAddressesNewToTheServer) {
-    const char *const workstation = "127.0.0.60";
-    {
-        WireClient in;
-        in.sourceAddress = workstation;
-        ASSERT_TRUE(in.connect(port)) << in.refusal;
-        ASSERT_EQ(in.request(kClerk, logInRequest(kClerk, kClerkPassword)), "ACK");
-    }
-    ASSERT_TRUE(cv::test::waitUntil([&] { return listener->activeConnections() == 0; }));
-    std::vector<std::unique_ptr<WireClient>> crowd;
-    for (int i = 0; i < 15; ++i) {
-        crowd.push_back(holdPlace(port, "127.0.0.31", versionFrame().substr(0, 1)));
-        ASSERT_TRUE(crowd.back()) << i;
-    }
-    Pending newcomer(port, "127.0.0.40");
-    ASSERT_TRUE(cv::test::waitUntil([&] { return listener->queuedConnections() == 1; }));
-    WireClient read;
-    read.sourceAddress = workstation;
-    ASSERT_TRUE(read.connect(port)) << read.refusal;
-    EXPECT_EQ(read.request(kClerk, "PSS").rfind("ERR", 0), std::string::npos);
-    EXPECT_EQ(newcomer.greeted.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-    // Below the places kept again.
-    read.close();
-    crowd.back()->close();
-    ASSERT_TRUE(newcomer.greeted.get()) << newcomer.client.refusal;
-}
 
 // A workstation's connection (its address's last connection of use) is a
 // request under way at the password checks from its place to its end: a
@@ -405,13 +378,7 @@ TEST_F(ServerTest, AWorkstationsConnectionLeavesItACoreFromItsPlaceToItsEnd) {
     const size_t idle = turnsFree();
     if (idle <= static_cast<size_t>(PasswordChecks::defaultAtOnce())) GTEST_SKIP() << "one core: nothing to leave";
     const char *const workstation = "127.0.0.60";
-    {
-        WireClient in;
-        in.sourceAddress = workstation;
-        ASSERT_TRUE(in.connect(port)) << in.refusal;
-        ASSERT_EQ(in.request(kClerk, logInRequest(kClerk, kClerkPassword)), "ACK");
-    }
-    ASSERT_TRUE(cv::test::waitUntil([&] { return listener->activeConnections() == 0; }));
+    ASSERT_NO_FATAL_FAILURE(becomeWorkstation(port, *listener, workstation));
     EXPECT_EQ(turnsFree(), idle);
     WireClient read;
     read.sourceAddress = workstation;
@@ -426,6 +393,7 @@ TEST_F(ServerTest, AWorkstationsConnectionLeavesItACoreFromItsPlaceToItsEnd) {
 }
 
 class KeptPlacesTest : public ConnectionCapTest {
+protected:
     void adjust(ServerSettings &s) override {
         ConnectionCapTest::adjust(s);
         s.maxConnections = 8;  // one of them kept
@@ -473,6 +441,38 @@ TEST_F(KeptPlacesTest, AnAddressOfNoUseLeavesTheLastPlacesToOthers) {
     WireClient again;
     again.sourceAddress = useless;
     EXPECT_TRUE(again.connect(port)) << again.refusal;
+}
+
+class WorkstationPlacesTest : public KeptPlacesTest {
+    void adjust(ServerSettings &s) override {
+        KeptPlacesTest::adjust(s);
+        s.maxConnections = 16;  // one free place kept for workstations, two from addresses of no use
+        s.maxConnectionsPerPeer = 16;
+    }
+};
+
+// However many connections of addresses new to the server come at once,
+// the last free place is kept for a workstation's: it is placed at once,
+// and the new one waits for a place that others leave.
+TEST_F(WorkstationPlacesTest, TheLastFreePlaceIsKeptFromAddressesNewToTheServer) {
+    const char *const workstation = "127.0.0.60";
+    ASSERT_NO_FATAL_FAILURE(becomeWorkstation(port, *listener, workstation));
+    std::vector<std::unique_ptr<WireClient>> crowd;
+    for (int i = 0; i < 15; ++i) {
+        crowd.push_back(holdPlace(port, "127.0.0.31", versionFrame().substr(0, 1)));
+        ASSERT_TRUE(crowd.back()) << i;
+    }
+    Pending newcomer(port, "127.0.0.40");
+    ASSERT_TRUE(cv::test::waitUntil([&] { return listener->queuedConnections() == 1; }));
+    WireClient read;
+    read.sourceAddress = workstation;
+    ASSERT_TRUE(read.connect(port)) << read.refusal;
+    EXPECT_EQ(read.request(kClerk, "PSS").rfind("ERR", 0), std::string::npos);
+    EXPECT_EQ(newcomer.greeted.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    // Below the places kept again.
+    read.close();
+    crowd.back()->close();
+    ASSERT_TRUE(newcomer.greeted.get()) << newcomer.client.refusal;
 }
 
 // Whether a request was of use to its address, as the dispatcher tells the
