@@ -13,6 +13,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <random>
+#include <system_error>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -211,9 +212,19 @@ void Listener::keep() {
             retired_.clear();
             lock.unlock();
             for (std::thread &t : ended) t.join();
-            std::thread worker([this] { work(); });
+            std::thread worker;
+            try {
+                worker = std::thread([this] { work(); });
+            } catch (const std::system_error &) {
+                // No thread to be had now: a moment later, as for accept.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             lock.lock();
-            workers_.push_back(std::move(worker));
+            if (worker.joinable()) {
+                workers_.push_back(std::move(worker));
+            } else {
+                --starting_;
+            }
             continue;
         }
         if (queue_.empty()) {
