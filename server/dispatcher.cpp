@@ -379,7 +379,7 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
                                                                               : PasswordChecks::Standing::kOther;
             // Nor after it, until answered (handle): the check turns bound
             // the log-ins past their wait.
-            if (caller.holdsNoPlace) *caller.holdsNoPlace = true;
+            if (caller.place) caller.place->holdNone(true);
             const auto checkBy = caller.arrived + std::chrono::milliseconds(settings_.logInCheckWaitMs);
             check.emplace(checks_.take(standing, checkBy));
             if (!check->had()) attempt->guessedNothing();
@@ -454,7 +454,7 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
     };
     Reply reply = [&] {
         PrintWait wait{printDeadline, caller.arrived + std::chrono::milliseconds(settings_.printAnswerWaitMs),
-                       caller.connection, static_cast<size_t>(settings_.printQueueLength), caller.holdsNoPlace};
+                       caller.connection, static_cast<size_t>(settings_.printQueueLength), caller.place};
         if (spec->printVerb && caller.replyNow) {
             wait.replyDeadline = recordBy - std::chrono::milliseconds(kPrintRecordShareMs);
             wait.replyEarly = [&answerPrint, port = printPort(call)](const PrinterOutcome &o) {
@@ -508,11 +508,11 @@ std::string Dispatcher::handle(const Caller &caller, std::string_view requestTex
         // a server stopped or killed right after the reply still has it.
         // A log-in checked holds no connection place until here (dispatch).
         workstations_.waitSaved(workstationSave);
-        if (caller.holdsNoPlace) *caller.holdsNoPlace = false;
+        if (caller.place) caller.place->holdNone(false);
         if (caller.ofUse) *caller.ofUse = wasOfUse(caller, requestText, reply);
         return reply.wireText();
     } catch (const std::exception &) {
-        if (caller.holdsNoPlace) *caller.holdsNoPlace = false;
+        if (caller.place) caller.place->holdNone(false);
         return serverError(kMalformed).wireText();
     }
 }

@@ -74,6 +74,7 @@
 
 #include "protocol/verbs.h"
 #include "server/activity_log.h"
+#include "server/connection_place.h"
 #include "server/format_notices.h"
 #include "server/login_throttle.h"
 #include "server/password_checks.h"
@@ -154,11 +155,11 @@ struct Caller {
     // (a caller without a connection is made as its request arrives).
     std::chrono::steady_clock::time_point arrived = std::chrono::steady_clock::now();
     // The request's connection, when it came over one: its socket (a job
-    // whose client has closed it is dropped), and the flag the listener
-    // reads to leave connections waiting on a printer, or for a password
-    // check's turn, out of its caps.
+    // whose client has closed it is dropped), and its place at the
+    // listener's caps, given up while the request waits on a printer or for
+    // a password check's turn.
     int connection = -1;
-    std::atomic<bool> *holdsNoPlace = nullptr;
+    ConnectionPlace *place = nullptr;
     // Sends a reply text on the request's connection before handle()
     // returns (a print's, as soon as it is known); the caller then sends
     // nothing more for the request.  Unset: replies go only through

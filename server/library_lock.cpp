@@ -45,7 +45,7 @@ int32_t takeTurn(const std::string &printer) {
             tTurn = printer;
             return -1;
         }
-        if (tRequest->atPrinter) *tRequest->atPrinter = true;
+        if (tRequest->place) tRequest->place->holdNone(true);
         if (printerTurns().take(printer, tRequest->deadline, tRequest->clientFd, tRequest->queueLength) !=
             Turn::kGranted)
             return 0;
@@ -145,7 +145,7 @@ PrintWaitScope::PrintWaitScope(const PrintWait &wait) : wait_(wait) { tRequest =
 PrintWaitScope::~PrintWaitScope() {
     tOutcome.reset();
     giveTurn();
-    if (wait_.atPrinter) *wait_.atPrinter = false;
+    if (wait_.place) wait_.place->holdNone(false);
     tRequest = nullptr;
 }
 

@@ -30,13 +30,14 @@
 // at once (replyEarly), and the lock is waited for after.  So a print's
 // reply never waits on other requests' library calls past its deadline,
 // and the library is still never called without the lock.
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
+
+#include "server/connection_place.h"
 
 namespace cv::server {
 
@@ -80,7 +81,7 @@ struct PrintWait {
     std::chrono::steady_clock::time_point answerDeadline;
     int clientFd = -1;                               // the requester's connection; -1: none
     std::size_t queueLength = 0;                     // jobs that may wait for one printer
-    std::atomic<bool> *atPrinter = nullptr;          // set from the first printer wait to the reply
+    ConnectionPlace *place = nullptr;                // none held from the first printer wait to the reply
     // Once the printer's wait has ended, the library lock is waited for
     // only until here before replyEarly answers the request from the
     // outcome, without the lock; then the lock is waited for as long as it

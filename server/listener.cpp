@@ -7,13 +7,13 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
-#include <map>
 #include <optional>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <random>
+#include <system_error>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -85,31 +85,50 @@ bool Listener::start(std::string *error) {
     int one = 1;
     setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (::bind(listenFd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) return fail("bind");
-    if (::listen(listenFd_, 128) != 0) return fail("listen");
+    // The system's longest backlog: a crowd's connections wait there for the
+    // accepting thread, never dropped (a client tries again only a second
+    // after a connection it was not answered).
+    if (::listen(listenFd_, SOMAXCONN) != 0) return fail("listen");
     socklen_t len = sizeof addr;
     getsockname(listenFd_, reinterpret_cast<sockaddr *>(&addr), &len);
     port_ = ntohs(addr.sin_port);
     stopping_ = false;
     running_ = true;
-    std::lock_guard<std::mutex> lock(m_);
-    for (int i = 0; i < kSpareWorkers; ++i) spawnWorker();
+    starting_ = kSpareWorkers;
+    for (int i = 0; i < kSpareWorkers; ++i) workers_.emplace_back([this] { work(); });
+    keeper_ = std::thread([this] { keep(); });
+    acceptor_ = std::thread([this] { accept(); });
     return true;
 }
 
 void Listener::stop() {
     if (!running_) return;
     running_ = false;
-    stopping_ = true;
-    // Wakes every worker waiting in accept.
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        stopping_ = true;
+        keeperWake_.notify_one();
+    }
+    // Ends the accepting, and with it the placing of connections.
     ::shutdown(listenFd_, SHUT_RDWR);
+    acceptor_.join();
+    keeper_.join();
     std::list<std::thread> workers;
     {
         std::lock_guard<std::mutex> lock(m_);
-        for (auto &c : connections_) {
-            ::shutdown(c->fd, SHUT_RDWR);
-            c->turn.notify_one();
+        // The waiting are closed here; the workers close the rest, those
+        // placed and not yet served included.
+        while (!queue_.empty()) {
+            Connection *c = queue_.begin()->second;
+            policy_.withdraw(c->ticket);
+            queue_.erase(queue_.begin());
+            --queued_;
+            ::close(c->fd);
+            forget(c);
         }
-        // No worker starts once stopping_ is set.
+        for (auto &c : connections_) ::shutdown(c->fd, SHUT_RDWR);
+        for (Worker *w : idle_) w->handed.notify_one();
+        // No worker starts once the keeper has ended.
         workers.swap(workers_);
     }
     for (auto &t : workers) t.join();
@@ -117,25 +136,9 @@ void Listener::stop() {
     listenFd_ = -1;
 }
 
-void Listener::spawnWorker() {
-    if (stopping_) return;
-    // Workers that ended have left m_ for good: joining them here is brief.
-    for (auto it = workers_.begin(); it != workers_.end();) {
-        if (std::find(retired_.begin(), retired_.end(), it->get_id()) == retired_.end()) {
-            ++it;
-            continue;
-        }
-        it->join();
-        it = workers_.erase(it);
-    }
-    retired_.clear();
-    ++waiting_;
-    workers_.emplace_back([this] { work(); });
-}
-
 void Listener::refuse(int fd) {
-    // A fresh socket's buffer takes the short reply at once; the accepting
-    // worker never waits on a refused client.
+    // A fresh socket's buffer takes the short reply at once; nothing waits
+    // on a refused client.
     if (auto busy = wire::frameReply(serverError(kServerBusy).wireText(), frameKey()))
         (void)::send(fd, busy->data(), busy->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::close(fd);
@@ -150,9 +153,8 @@ void Listener::answerGivenUp(Connection *c) {
     if (begun) sendReply(c->fd, serverError(kServerBusy).wireText());
 }
 
-void Listener::work() {
+void Listener::accept() {
     while (!stopping_) {
-        // The system wakes one waiting worker per connection.
         sockaddr_storage sa{};
         socklen_t len = sizeof sa;
         int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr *>(&sa), &len, SOCK_CLOEXEC);
@@ -162,129 +164,192 @@ void Listener::work() {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        auto owned = std::make_unique<Connection>();
+        auto owned = std::make_unique<Connection>(*this);
         Connection *c = owned.get();
         c->fd = fd;
         c->peer = peerAddress(sa);
         std::unique_lock<std::mutex> lock(m_);
-        if (policy_.refusedAtOwnCap(addressPlaces()[c->peer])) {
+        const std::optional<PlacementPolicy::Ticket> ticket = policy_.arrive(c->peer);
+        if (!ticket) {
+            lock.unlock();
             refuse(fd);
             continue;
         }
-        connections_.push_back(std::move(owned));
+        const auto now = Clock::now();
+        c->ticket = *ticket;
+        c->placeBy = now + std::chrono::milliseconds(options_.placeWaitMs);
+        c->self = connections_.insert(connections_.end(), std::move(owned));
+        queue_.emplace(c->ticket, c);
         ++queued_;
-        // Someone must be left to accept (and to make room at a cap).
-        if (--waiting_ == 0) spawnWorker();
-        const bool placed = waitForPlace(c, lock);
-        --queued_;
-        if (placed) {
-            ++active_;
+        admitQueued(now);
+        if (c->state != Connection::kQueued) continue;
+        if (auto refused = policy_.shortenQueue(c->ticket)) turnAway(*refused);
+        // Its wait ends at its time, if no place comes.
+        keeperWake_.notify_one();
+    }
+}
+
+void Listener::keep() {
+    std::unique_lock<std::mutex> lock(m_);
+    // Places also come free unannounced: a connection grows quiet past the
+    // grace, or one over its address's share ends its request.
+    constexpr auto kLookAgain = std::chrono::milliseconds(50);
+    while (!stopping_) {
+        auto now = Clock::now();
+        while (!queue_.empty() && queue_.begin()->second->placeBy <= now) turnAway(queue_.begin()->first);
+        if (!queue_.empty() && now - lastAdmission_ >= kLookAgain) admitQueued(now);
+        // Those placed, by the look or an event, find a worker.
+        if (toServe_[0].size() + toServe_[1].size() > idle_.size() + static_cast<size_t>(starting_)) {
+            ++starting_;
+            // Workers that ended have left for good: joining them is brief.
+            std::list<std::thread> ended;
+            for (auto it = workers_.begin(); it != workers_.end();) {
+                auto next = std::next(it);
+                if (std::find(retired_.begin(), retired_.end(), it->get_id()) != retired_.end())
+                    ended.splice(ended.end(), workers_, it);
+                it = next;
+            }
+            retired_.clear();
             lock.unlock();
-            int one = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            serve(c);
+            for (std::thread &t : ended) t.join();
+            std::thread worker;
+            try {
+                worker = std::thread([this] { work(); });
+            } catch (const std::system_error &) {
+                // No thread to be had now: a moment later, as for accept.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             lock.lock();
-            --active_;
-            noteOutcome(c->peer, c->ofUse, Clock::now());
-            // Closed under m_, so that evictFor never shuts down a number
-            // the system has handed out again.
-            ::close(fd);
-        } else if (stopping_) {
-            ::close(fd);
-        } else {
-            refuse(fd);
+            if (worker.joinable()) {
+                workers_.push_back(std::move(worker));
+            } else {
+                --starting_;
+            }
+            continue;
         }
-        connections_.remove_if([c](const std::unique_ptr<Connection> &p) { return p.get() == c; });
-        admitQueued(Clock::now());
+        if (queue_.empty()) {
+            keeperWake_.wait(lock);
+        } else {
+            keeperWake_.wait_until(lock, std::min(queue_.begin()->second->placeBy, lastAdmission_ + kLookAgain));
+        }
+    }
+}
+
+Listener::Connection *Listener::takePlaced() {
+    for (std::deque<Connection *> &placed : toServe_) {
+        if (placed.empty()) continue;
+        Connection *c = placed.front();
+        placed.pop_front();
+        return c;
+    }
+    return nullptr;
+}
+
+void Listener::work() {
+    Worker me;
+    std::unique_lock<std::mutex> lock(m_);
+    --starting_;
+    while (true) {
+        if (Connection *c = takePlaced()) {
+            carry(c, lock);
+            continue;
+        }
         // Twice the spares before one ends, so that a steady stream of
         // connections neither starts nor ends workers.
-        if (waiting_ >= 2 * kSpareWorkers) {
-            retired_.push_back(std::this_thread::get_id());
-            return;
+        if (stopping_ || idle_.size() >= 2 * kSpareWorkers) break;
+        idle_.push_back(&me);
+        me.handed.wait(lock, [&] { return me.connection || stopping_; });
+        if (Connection *c = std::exchange(me.connection, nullptr)) {
+            carry(c, lock);
+            continue;
         }
-        ++waiting_;
+        idle_.erase(std::find(idle_.begin(), idle_.end(), &me));
     }
+    retired_.push_back(std::this_thread::get_id());
 }
 
-bool Listener::waitForPlace(Connection *c, std::unique_lock<std::mutex> &lock) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(options_.placeWaitMs);
+void Listener::carry(Connection *c, std::unique_lock<std::mutex> &lock) {
+    const int fd = c->fd;
+    lock.unlock();
+    if (!stopping_) {
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        serve(c);
+    }
+    lock.lock();
+    --active_;
+    // A connection closed to make room gave its place up then.
+    if (c->state != Connection::kClosing && !c->holdsNoPlace) policy_.release(c->peer);
+    placed_.erase(c->placedAt);
+    c->atWork.reset();
+    policy_.ended(c->peer, c->ofUse);
+    // Closed under m_, so that evictFor never looks at a number the system
+    // has handed out again.
+    ::close(fd);
+    forget(c);
     admitQueued(Clock::now());
-    if (c->state == Connection::kQueued) shortenQueue(c);
-    // Places also come free unannounced: a connection grows quiet past the
-    // grace, a request goes to wait on its printer.
-    constexpr auto kLookAgain = std::chrono::milliseconds(50);
-    while (c->state == Connection::kQueued && !stopping_) {
-        auto now = Clock::now();
-        if (now >= deadline) break;
-        c->turn.wait_until(lock, std::min(deadline, now + kLookAgain));
-        // One look for all the queue.
-        now = Clock::now();
-        if (now - lastAdmission_ >= kLookAgain) admitQueued(now);
-    }
-    int queued = Connection::kQueued;
-    c->state.compare_exchange_strong(queued, Connection::kClosing);
-    return c->state == Connection::kIdle && !stopping_;
 }
 
-AddressMap Listener::addressPlaces() const {
-    // Connections waiting on a printer are bounded by the printer turns.
-    AddressMap out;
-    for (const auto &c : connections_) {
-        const int state = c->state;
-        if (state == Connection::kClosing || c->holdsNoPlace) continue;
-        AddressPlaces &a = out[c->peer];
-        ++(state == Connection::kQueued ? a.waiting : a.holds);
-    }
-    for (auto &[peer, a] : out) a.ofNoUse = fruitless_.count(peer) > 0;
-    return out;
-}
+void Listener::forget(Connection *c) { connections_.erase(c->self); }
 
 void Listener::admitQueued(Clock::time_point now) {
     lastAdmission_ = now;
-    AddressMap addresses = addressPlaces();
-    int held = 0;
-    for (const auto &[peer, a] : addresses) held += a.holds;
-    std::vector<Connection *> queue;
-    for (auto &c : connections_)
-        if (c->state == Connection::kQueued) queue.push_back(c.get());
-    while (!queue.empty()) {
-        // The first by the policy's rank; among equals the one accepted
-        // first (the queue is in that order).
-        auto next = std::min_element(queue.begin(), queue.end(), [&](Connection *a, Connection *b) {
-            return policy_.rank(addresses[a->peer]) < policy_.rank(addresses[b->peer]);
-        });
-        AddressPlaces &mine = addresses[(*next)->peer];
-        const PlacementPolicy::Room room = policy_.room(mine, held);
+    using Room = PlacementPolicy::Room;
+    while (std::optional<PlacementPolicy::Next> next = policy_.next()) {
         // Kept places: the rest of the queue ranks no higher (of no use).
-        if (room == PlacementPolicy::Room::kKept) break;
-        if (room == PlacementPolicy::Room::kMakeRoom) {
+        if (next->room == Room::kKept) return;
+        if (next->room == Room::kMakeRoom && !evictFor(next->address, now)) {
             // Nothing may give way to this one now; one of another address
             // further back may be within its share, and room made for it.
-            if (!evictFor((*next)->peer, addresses, now)) {
-                queue.erase(next);
-                continue;
-            }
-            --held;
+            const PlacementPolicy::Ticket first = next->ticket;
+            next = policy_.nextWithinShare();
+            if (!next || next->ticket == first || !evictFor(next->address, now)) return;
         }
-        Connection *c = *next;
-        queue.erase(next);
-        // Quiet from its greeting, which its worker sends now; until then
-        // it is not greeted, and never gives its place up.
-        c->quietSince = kNotGreeted;
-        c->state = Connection::kIdle;
-        c->turn.notify_one();
-        --mine.waiting;
-        ++mine.holds;
-        ++held;
+        givePlace(*next);
     }
 }
 
-bool Listener::evictFor(const std::string &peer, AddressMap &addresses, Clock::time_point now) {
+void Listener::givePlace(const PlacementPolicy::Next &next) {
+    auto it = queue_.find(next.ticket);
+    Connection *c = it->second;
+    queue_.erase(it);
+    --queued_;
+    policy_.place(next.ticket);
+    ++active_;
+    // Quiet from its greeting, which its worker sends; until then it is not
+    // greeted, and never gives its place up.
+    c->quietSince = kNotGreeted;
+    c->state = Connection::kIdle;
+    c->placedAt = placed_.insert(placed_.end(), c);
+    if (next.ofUse) c->atWork.emplace(dispatcher_.passwordChecks().serving());
+    if (!idle_.empty()) {
+        Worker *w = idle_.back();
+        idle_.pop_back();
+        w->connection = c;
+        w->handed.notify_one();
+        return;
+    }
+    // The workstations' first when a worker comes.
+    toServe_[next.ofUse ? 0 : 1].push_back(c);
+    keeperWake_.notify_one();
+}
+
+void Listener::turnAway(PlacementPolicy::Ticket ticket) {
+    auto it = queue_.find(ticket);
+    Connection *c = it->second;
+    queue_.erase(it);
+    --queued_;
+    policy_.withdraw(ticket);
+    refuse(c->fd);
+    forget(c);
+}
+
+bool Listener::evictFor(std::string_view peer, Clock::time_point now) {
     // The connections between two requests, by a snapshot of their quiet
     // times (which their workers set without m_).
     std::vector<PlacementPolicy::Candidate> candidates;
     std::vector<Connection *> of;
-    for (auto &c : connections_) {
+    for (Connection *c : placed_) {
         const int64_t quiet = c->quietSince;
         if (c->state != Connection::kIdle || c->holdsNoPlace) continue;
         using Stage = PlacementPolicy::Candidate::Stage;
@@ -294,12 +359,12 @@ bool Listener::evictFor(const std::string &peer, AddressMap &addresses, Clock::t
         // Bytes the system holds for it are a request begun, though its
         // worker has not read them yet.
         int pending = 0;
-        const bool arrived = ::ioctl(c->fd, FIONREAD, &pending) == 0 && pending > 0;
+        const bool arrived = stage != Stage::kNotGreeted && ::ioctl(c->fd, FIONREAD, &pending) == 0 && pending > 0;
         candidates.push_back({c->peer, stage, Clock::time_point(Clock::duration(quiet == kNotGreeted ? 0 : quiet)),
                               arrived});
-        of.push_back(c.get());
+        of.push_back(c);
     }
-    for (size_t i : policy_.evictionOrder(addresses, peer, candidates, now)) {
+    for (size_t i : policy_.evictionOrder(peer, candidates, now)) {
         Connection *victim = of[i];
         // Its worker may have begun a request meanwhile; else from here on
         // it serves none.
@@ -308,38 +373,23 @@ bool Listener::evictFor(const std::string &peer, AddressMap &addresses, Clock::t
         // Its place is free now.  Its worker, waiting for a request until
         // the request wait ends, as before, answers one that comes "server
         // busy" and closes it.
-        --addresses[victim->peer].holds;
+        policy_.release(victim->peer);
         return true;
     }
     return false;
 }
 
-void Listener::shortenQueue(Connection *c) {
-    const AddressMap addresses = addressPlaces();
-    std::vector<Connection *> queue;
-    for (auto &other : connections_)
-        if (other->state == Connection::kQueued) queue.push_back(other.get());
-    if (!policy_.queueOverfull(queue.size())) return;
-    // The newest queued connection of the address ranked lowest, if that
-    // ranks below c's.
-    auto rank = [&](Connection *q) { return policy_.rank(addresses.find(q->peer)->second); };
-    Connection *refused = c;
-    for (auto it = queue.rbegin(); it != queue.rend(); ++it)
-        if (rank(*it) > rank(refused)) refused = *it;
-    refused->state = Connection::kClosing;
-    refused->turn.notify_one();
-}
-
-void Listener::noteOutcome(const std::string &peer, bool ofUse, Clock::time_point now) {
-    if (ofUse) {
-        fruitless_.erase(peer);
+void Listener::holdNone(Connection *c, bool none) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (c->holdsNoPlace == none) return;
+    c->holdsNoPlace = none;
+    // Told only while its request is under way, when it holds its place.
+    if (!none) {
+        policy_.retake(c->peer);
         return;
     }
-    fruitless_[peer] = now;
-    if (fruitless_.size() <= kFruitlessKept) return;
-    auto oldest = std::min_element(fruitless_.begin(), fruitless_.end(),
-                                   [](const auto &a, const auto &b) { return a.second < b.second; });
-    fruitless_.erase(oldest);
+    policy_.release(c->peer);
+    admitQueued(Clock::now());
 }
 
 void Listener::serve(Connection *c) {
@@ -414,7 +464,7 @@ void Listener::serve(Connection *c) {
             std::optional<bool> sentEarly;  // the dispatcher's reply before handle() returned
             bool ofUse = false;
             if (wire::parseRequestFrame(buf, &frame) == wire::FrameStatus::kOk) {
-                Caller caller{frame.user, c->peer, Clock::now(), fd, &c->holdsNoPlace};
+                Caller caller{frame.user, c->peer, Clock::now(), fd, c};
                 caller.ofUse = &ofUse;
                 caller.replyNow = [&](const std::string &text) { sentEarly = sendReply(fd, text); };
                 reply = dispatcher_.handle(caller, frame.request);

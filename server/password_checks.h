@@ -6,15 +6,19 @@
 // every core and every connection place that logged-in workstations'
 // requests need.
 //
-// Contract.  While logged-in workstations' requests are under way (told
-// by serving(): from the session's check to the reply), at most `atOnce`
-// checks are begun (defaultAtOnce: half the cores, at least one: the other
-// half serves the workstations); while none is, the log-ins use the cores
-// the workstations leave idle: up to `idleAtOnce` run (all the cores), one
-// fewer for each request under way, never fewer than `atOnce`.  A check
-// begun runs to its end (about 100 ms): a workstation's request that comes
-// meanwhile finds at most idleAtOnce checks running, and no new one
-// begins past atOnce until the requests are answered.  A check waits
+// Contract.  While no workstation's request is under way, the log-ins use
+// the cores the workstations leave idle: up to `idleAtOnce` checks run
+// (all the cores), one fewer for each request under way, never fewer than
+// `atOnce` (defaultAtOnce: half the cores, at least one: the other half
+// serves the workstations).  A workstation's request is under way (told by
+// serving()) from the moment its connection has a place at the listener,
+// when its address's last connection was of use (placement.h), and on any
+// connection from the session's check, until it ends or is answered: the
+// client reads on a fresh connection each time, and its greeting and its
+// request want a core as much as the library call does.  A check begun
+// runs to its end (about 100 ms): a workstation's request that comes
+// meanwhile finds at most idleAtOnce checks running, and no new one begins
+// past the bound until the requests are answered.  A check waits
 // for its turn off the library lock, and its connection holds no place
 // from then until the log-in is answered (the dispatcher tells the
 // listener so, as for a request waiting on a printer): the turns bound

@@ -169,6 +169,18 @@ struct Pending {
     }
 };
 
+// Makes `from` a workstation: its user has logged in there on a connection
+// that has ended, so that its address's last connection was of use.
+void becomeWorkstation(int port, const Listener &listener, const char *from) {
+    {
+        WireClient in;
+        in.sourceAddress = from;
+        ASSERT_TRUE(in.connect(port)) << in.refusal;
+        ASSERT_EQ(in.request(kClerk, logInRequest(kClerk, kClerkPassword)), "ACK");
+    }
+    ASSERT_TRUE(cv::test::waitUntil([&] { return listener.activeConnections() == 0; }));
+}
+
 class ConnectionCapTest : public ServerTest {
 protected:
     void adjust(ServerSettings &s) override {
@@ -265,6 +277,15 @@ class QueueTest : public ConnectionCapTest {
     void adjustListener(ListenerOptions &o) override { o.placeWaitMs = cv::test::kGenerousWaitMs; }
 
 protected:
+    // Both places held by requests under way from one address, each begun
+    // (`begun` sent) and to be ended (`rest`).
+    const std::string frame = versionFrame();
+    const std::string begun = frame.substr(0, 1), rest = frame.substr(1);
+    std::vector<std::unique_ptr<WireClient>> holdBothPlaces() {
+        std::vector<std::unique_ptr<WireClient>> held;
+        for (int i = 0; i < 2; ++i) held.push_back(holdPlace(port, "127.0.0.12", begun));
+        return held;
+    }
     std::unique_ptr<Pending> queue(const char *from, int queuedThen) {
         auto p = std::make_unique<Pending>(port, from);
         EXPECT_TRUE(cv::test::waitUntil([&] { return listener->queuedConnections() == queuedThen; })) << from;
@@ -278,10 +299,8 @@ protected:
 // full queue gives way to a connection whose address holds fewer than the
 // address with the most there.
 TEST_F(QueueTest, NewConnectionsWaitForAPlaceFairly) {
-    const std::string frame = versionFrame();
-    const std::string begun = frame.substr(0, 1), rest = frame.substr(1);
-    auto a = holdPlace(port, "127.0.0.12", begun);
-    auto b = holdPlace(port, "127.0.0.12", begun);
+    auto held = holdBothPlaces();
+    auto &a = held[0], &b = held[1];
     ASSERT_TRUE(a && b);
     auto q = queue("127.0.0.12", 1);
     auto n = queue("127.0.0.14", 2);
@@ -316,7 +335,65 @@ TEST_F(QueueTest, NewConnectionsWaitForAPlaceFairly) {
     for (Pending *p : {x.get(), y.get()}) EXPECT_TRUE(isVersion(p->client.request("", "VER")));
 }
 
+// A connection of an address with a session (its last connection of use)
+// is placed before one of an address new to the server, whichever came
+// first; the first come only among equals.
+TEST_F(QueueTest, AWorkstationIsPlacedBeforeAnAddressNewToTheServer) {
+    const char *const workstation = "127.0.0.60";
+    ASSERT_NO_FATAL_FAILURE(becomeWorkstation(port, *listener, workstation));
+    auto held = holdBothPlaces();
+    auto &a = held[0], &b = held[1];
+    ASSERT_TRUE(a && b);
+    auto newcomer = queue("127.0.0.61", 1);
+    auto read = queue(workstation, 2);
+    ASSERT_TRUE(a->sendRaw(rest));
+    EXPECT_TRUE(isVersion(a->readReply()));
+    a->close();
+    ASSERT_TRUE(read->greeted.get()) << read->client.refusal;
+    EXPECT_EQ(newcomer->greeted.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    EXPECT_EQ(read->client.request(kClerk, "PSS").rfind("ERR", 0), std::string::npos);
+    read->client.close();
+    ASSERT_TRUE(newcomer->greeted.get()) << newcomer->client.refusal;
+    ASSERT_TRUE(b->sendRaw(rest));
+    EXPECT_TRUE(isVersion(b->readReply()));
+}
+
+
+// A workstation's connection (its address's last connection of use) is a
+// request under way at the password checks from its place to its end: a
+// log-in's check leaves it a core from its greeting on, not only from its
+// session's check; a connection of an address new to the server is not.
+TEST_F(ServerTest, AWorkstationsConnectionLeavesItACoreFromItsPlaceToItsEnd) {
+    PasswordChecks &checks = dispatcher->passwordChecks();
+    // The turns had at once now, given back.
+    auto turnsFree = [&] {
+        std::vector<PasswordChecks::Turn> had;
+        for (int i = 0; i < 1024; ++i) {
+            PasswordChecks::Turn t = checks.take(PasswordChecks::Standing::kOnFile, PasswordChecks::Clock::now());
+            if (!t.had()) break;
+            had.push_back(std::move(t));
+        }
+        return had.size();
+    };
+    const size_t idle = turnsFree();
+    if (idle <= static_cast<size_t>(PasswordChecks::defaultAtOnce())) GTEST_SKIP() << "one core: nothing to leave";
+    const char *const workstation = "127.0.0.60";
+    ASSERT_NO_FATAL_FAILURE(becomeWorkstation(port, *listener, workstation));
+    EXPECT_EQ(turnsFree(), idle);
+    WireClient read;
+    read.sourceAddress = workstation;
+    ASSERT_TRUE(read.connect(port)) << read.refusal;
+    EXPECT_EQ(turnsFree(), idle - 1) << "greeted, no request yet";
+    WireClient other;
+    other.sourceAddress = "127.0.0.61";
+    ASSERT_TRUE(other.connect(port)) << other.refusal;
+    EXPECT_EQ(turnsFree(), idle - 1) << "a connection of an address new to the server";
+    read.close();
+    EXPECT_TRUE(cv::test::waitUntil([&] { return turnsFree() == idle; }));
+}
+
 class KeptPlacesTest : public ConnectionCapTest {
+protected:
     void adjust(ServerSettings &s) override {
         ConnectionCapTest::adjust(s);
         s.maxConnections = 8;  // one of them kept
@@ -364,6 +441,38 @@ TEST_F(KeptPlacesTest, AnAddressOfNoUseLeavesTheLastPlacesToOthers) {
     WireClient again;
     again.sourceAddress = useless;
     EXPECT_TRUE(again.connect(port)) << again.refusal;
+}
+
+class WorkstationPlacesTest : public KeptPlacesTest {
+    void adjust(ServerSettings &s) override {
+        KeptPlacesTest::adjust(s);
+        s.maxConnections = 16;  // one free place kept for workstations, two from addresses of no use
+        s.maxConnectionsPerPeer = 16;
+    }
+};
+
+// However many connections of addresses new to the server come at once,
+// the last free place is kept for a workstation's: it is placed at once,
+// and the new one waits for a place that others leave.
+TEST_F(WorkstationPlacesTest, TheLastFreePlaceIsKeptFromAddressesNewToTheServer) {
+    const char *const workstation = "127.0.0.60";
+    ASSERT_NO_FATAL_FAILURE(becomeWorkstation(port, *listener, workstation));
+    std::vector<std::unique_ptr<WireClient>> crowd;
+    for (int i = 0; i < 15; ++i) {
+        crowd.push_back(holdPlace(port, "127.0.0.31", versionFrame().substr(0, 1)));
+        ASSERT_TRUE(crowd.back()) << i;
+    }
+    Pending newcomer(port, "127.0.0.40");
+    ASSERT_TRUE(cv::test::waitUntil([&] { return listener->queuedConnections() == 1; }));
+    WireClient read;
+    read.sourceAddress = workstation;
+    ASSERT_TRUE(read.connect(port)) << read.refusal;
+    EXPECT_EQ(read.request(kClerk, "PSS").rfind("ERR", 0), std::string::npos);
+    EXPECT_EQ(newcomer.greeted.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    // Below the places kept again.
+    read.close();
+    crowd.back()->close();
+    ASSERT_TRUE(newcomer.greeted.get()) << newcomer.client.refusal;
 }
 
 // Whether a request was of use to its address, as the dispatcher tells the
@@ -444,8 +553,11 @@ TEST_F(HostileHostsTest, AWorkstationIsServedWhileOtherHostsHoldEveryPlace) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         HostileHosts hostile(port, c.hosts);
-        // Every place has been theirs.
-        ASSERT_TRUE(cv::test::waitUntil([&] { return hostile.opened >= 64; })) << "the hosts were never let in";
+        // Every place they may hold has been theirs (the last free places
+        // are kept for workstations).
+        ASSERT_TRUE(cv::test::waitUntil([&] {
+            return hostile.opened >= 64 - 64 / PlacementPolicy::kKeptForWorkstationsOneIn;
+        })) << "the hosts were never let in";
         WireClient shared;
         if (c.oneConnection) {
             ASSERT_TRUE(shared.connect(port)) << shared.refusal;
