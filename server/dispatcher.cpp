@@ -367,7 +367,7 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
         const std::string &user = logInUserId(*spec, req.fields);
         LogInThrottle::Waiting waiting;
         waiting.waitsOut = [&caller] {
-            if (caller.holdsNoPlace) *caller.holdsNoPlace = true;
+            if (caller.place) caller.place->holdNone(true);
         };
         if (caller.connection >= 0) waiting.gone = [fd = caller.connection] { return clientGone(fd); };
         attempt.emplace(throttle_.admit(caller.peer, user, waiting));
