@@ -400,6 +400,7 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
             if (!caller.replyNow || caller.connection < 0) return slowed;
             caller.replyNow(slowed.wireText());
             ::shutdown(caller.connection, SHUT_RDWR);
+            if (caller.ended) *caller.ended = true;
             return slowed;
         }
     }

@@ -170,6 +170,10 @@ struct Caller {
     // and not to a malformed, unknown, not-logged-in or refused request
     // (700-704, 708, 824).  The listener's placement ranks addresses by it.
     bool *ofUse = nullptr;
+    // Set by handle() when it has ended the connection after its reply (a
+    // log-in slowed down): the caller reads no further request from it, so
+    // that a request sent behind the reply is never served unanswered.
+    bool *ended = nullptr;
 };
 
 // The acting user as stored (looked up under the library lock).

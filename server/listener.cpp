@@ -462,16 +462,18 @@ void Listener::serve(Connection *c) {
             wire::RequestFrame frame;
             std::string reply;
             std::optional<bool> sentEarly;  // the dispatcher's reply before handle() returned
-            bool ofUse = false;
+            bool ofUse = false, ended = false;
             if (wire::parseRequestFrame(buf, &frame) == wire::FrameStatus::kOk) {
                 Caller caller{frame.user, c->peer, Clock::now(), fd, c};
                 caller.ofUse = &ofUse;
+                caller.ended = &ended;
                 caller.replyNow = [&](const std::string &text) { sentEarly = sendReply(fd, text); };
                 reply = dispatcher_.handle(caller, frame.request);
             } else {
                 reply = serverError(kMalformed).wireText();
             }
             if (sentEarly ? !*sentEarly : !sendReply(fd, reply)) break;
+            if (ended) break;
             c->ofUse = c->ofUse || ofUse;
             c->answered = true;
             // Quiet again from here.
