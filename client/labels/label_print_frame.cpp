@@ -9,6 +9,7 @@
 #include <QLabel>
 
 #include "client/labels/count_field.h"
+#include "client/labels/line_scans.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/field_leaving.h"
 #include "client/link/dialogs/idle_timer.h"
@@ -358,6 +359,7 @@ void TLabelPrintFrame::makeFreeText(QLineEdit *edit, const QString &caption, int
     edit->setMaxLength(maxLength);
     connect(edit, &QLineEdit::textEdited, this, [] { restartIdleTimer(); });
     checkReservedOnLeaving(edit, caption);
+    new LineScans(edit);
 }
 
 void TLabelPrintFrame::checkReservedOnLeaving(QLineEdit *edit, const QString &caption) {

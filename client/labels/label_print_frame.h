@@ -73,7 +73,9 @@ public:
     // longer text into it (a computed date the checks then report).
     void limitTyping(QLineEdit *edit, int maxLength);
     // A free-text field: the double quote and the tilde are refused on
-    // leaving it, and at Print naming the field (frame::noReservedCharacter).
+    // leaving it, and at Print naming the field (frame::noReservedCharacter);
+    // a scan typed into it where it holds text is read as at an empty
+    // field (line_scans.h).
     void makeFreeText(QLineEdit *edit, const QString &caption, int maxLength);
     void checkReservedOnLeaving(QLineEdit *edit, const QString &caption);
 
