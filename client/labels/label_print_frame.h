@@ -130,6 +130,11 @@ private:
     // The caption of "Number of Labels" as the dialog shows it.
     QString countCaption() const;
     void loadPorts();
+    // Tab in the order the window shows its controls: the printer and the
+    // offsets, the format file where it stands above the dialog's fields,
+    // those fields in their own order, the label count and the format file
+    // below them, then Print, Clear and Exit.
+    void orderTabs();
     static QWidget *firstField(const QLayout *layout);
     void showOffsets(const std::u16string &port);
     void clearPrinter();

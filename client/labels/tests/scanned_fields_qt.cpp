@@ -24,6 +24,9 @@
 #include "client/labels/register_label_dialogs.h"
 #include "client/labels/uCBABORhDateTime.h"
 #include "client/labels/uCBDonationID.h"
+#include "client/labels/uWalletID.h"
+#include "client/labels/uCBExpirDateTime.h"
+#include "client/labels/uCBAutologous.h"
 #include "client/labels/uCBProduct.h"
 #include "client/labels/uDIN_ColFac.h"
 #include "client/labels/uFormatFileLabel.h"
@@ -418,6 +421,63 @@ private slots:
         QCOMPARE(heldNote(w.get()), QString());
         QVERIFY2(w->isVisible(), "the keys closed the window");
         QCOMPARE(site_.jobsPrinted(), jobsBefore);
+    }
+
+    // Tab goes round every label window in the order it shows its
+    // controls: from the printer list through the window's own fields (the
+    // label count and the format file where they stand below them) to
+    // Print, Clear and Exit, the last three, then back to the printer list;
+    // every control that takes the focus is reached once.
+    void tabGoesRoundTheWindowAsItStands_data() {
+        QTest::addColumn<Opening>("open");
+        QTest::newRow("Codabar ABO-Rh") << opening<TcbABORhDateTime>();
+        QTest::newRow("Codabar Autologous") << opening<TcbAutologous>();
+        QTest::newRow("Codabar Product") << opening<TCBProduct>();
+        QTest::newRow("Codabar Donation ID") << opening<TCBDonationID>();
+        QTest::newRow("Codabar Expiration") << opening<TCBExpirDateTime>();
+        QTest::newRow("Instruction") << opening<TInstructionLbl>();
+        QTest::newRow("Intended Recipient") << opening<TintendedRecInfo>();
+        QTest::newRow("Unit ID Set") << opening<TunitIDSet>();
+        QTest::newRow("Patient Wristband") << opening<TpatientWB>();
+        QTest::newRow("Custom") << opening<TcustomLabel>();
+        QTest::newRow("Wallet ID Card") << opening<TWalletID>();
+        QTest::newRow("Match Unit") << opening<TmatchUnitIntendedRec>();
+    }
+    void tabGoesRoundTheWindowAsItStands() {
+        QFETCH(Opening, open);
+        std::unique_ptr<QDialog> w = shown(open);
+        auto *frame = qobject_cast<TLabelPrintFrame *>(w.get());
+        QVERIFY(frame);
+        frame->cbPrinters->setFocus(Qt::MouseFocusReason);
+        QList<QWidget *> order;
+        for (int tabs = 0; tabs < 400; ++tabs) {
+            QWidget *at = QApplication::focusWidget();
+            // A list one types into is reached at its edit.
+            if (auto *list = qobject_cast<QComboBox *>(at ? at->parentWidget() : nullptr); list && list->lineEdit() == at)
+                at = list;
+            // A date's Tab goes through its parts before it leaves it.
+            if (order.isEmpty() || order.last() != at) {
+                if (order.contains(at)) break;
+                order << at;
+            }
+            cv::client::test::pressTab();
+        }
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(frame->cbPrinters));
+        QStringList names;
+        for (const QWidget *c : order) names << c->objectName() + ":" + c->metaObject()->className();
+        const QList<QWidget *> last = order.mid(order.size() - 3);
+        QVERIFY2((last == QList<QWidget *>{frame->btnPrint, frame->btnClear, frame->btnExit}), qPrintable(names.join(' ')));
+        if (frame->cbFormatFile && frame->edtNumberOfLabels)
+            QVERIFY2(order.indexOf(frame->edtNumberOfLabels) < order.indexOf(frame->cbFormatFile), qPrintable(names.join(' ')));
+        // Every control Tab may reach is reached.
+        for (QWidget *c : w->findChildren<QWidget *>()) {
+            if (!c->isVisible() || !c->isEnabled() || !(c->focusPolicy() & Qt::TabFocus) || c->focusProxy()) continue;
+            if (auto *list = qobject_cast<QComboBox *>(c->parentWidget()); list && list->lineEdit() == c) continue;
+            // Of a set of options Tab reaches the one checked.
+            if (auto *option = qobject_cast<QRadioButton *>(c); option && option->autoExclusive() && !option->isChecked()) continue;
+            if (qobject_cast<QAbstractScrollArea *>(c->parentWidget()) || c->inherits("QCalendarWidget")) continue;
+            QVERIFY2(order.contains(c), qPrintable(c->objectName() + ":" + c->metaObject()->className() + " never reached in " + names.join(' ')));
+        }
     }
 
     // Match Unit reads a scan by its data identifier at its buttons, its

@@ -381,9 +381,11 @@ private slots:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QString>("firstField");
         QTest::addColumn<QStringList>("refusedAt");  // the controls named, in the order Tab reaches them
-        // The frame's controls, from the printer list to Exit.
-        const QStringList frame{"the list \"Select Printer\"", "the button \"Printer Set Up\"", "the button \"Set\"",
-                                "the button \"Print\"",        "the button \"Clear\"",          "the button \"Exit\""};
+        // Tab goes through the window's own controls from its first field,
+        // the format file below them, then Print, Clear and Exit, and round
+        // to the printer list, "Printer Set Up" and "Set" above them.
+        const QStringList frame{"the button \"Print\"",        "the button \"Clear\"",          "the button \"Exit\"",
+                                "the list \"Select Printer\"", "the button \"Printer Set Up\"", "the button \"Set\""};
         const QString formatFile = QStringLiteral("the list \"Format File\"");
         const QString help = QStringLiteral("the button \"?\"");
         QTest::newRow("Codabar ABO-Rh") << "A&BO-Rh" << "cbBloodType"
@@ -391,7 +393,7 @@ private slots:
                                                        "the option \"Yes\""} + frame;
         QTest::newRow("Codabar Autologous") << "&Autologous" << "dtpExpDate"
                                             << QStringList{help, "the option \"Yes\""} + frame;
-        QTest::newRow("Codabar Donation ID") << "&Donation ID" << "edtBarCodeNumber" << frame + QStringList{formatFile};
+        QTest::newRow("Codabar Donation ID") << "&Donation ID" << "edtBarCodeNumber" << QStringList{formatFile} + frame;
         QTest::newRow("Codabar Expiration")
             << "&Expiration Date and Time" << "dtpDate"
             << QStringList{help, help, "the option \"Show Time After Date\"", "the check box \"Use 4 digit year\""} +
@@ -408,11 +410,10 @@ private slots:
         // The format file comes first: the grid's rows are the file's.  Tab
         // goes into the grid's values, which take a scan, then on to Print
         // and round the window in the order it shows its controls.
-        const QStringList templateFirst = QStringList{formatFile} + frame.mid(3) + frame.mid(0, 3);
+        const QStringList templateFirst = QStringList{formatFile} + frame;
         QTest::newRow("Patient Wristband") << "Patient &Wristband" << "cbFormatFile" << templateFirst;
         QTest::newRow("Unit ID Set") << "&Unit ID Set" << "edtFIN"
-                                     << QStringList{"the check box \"Include Check Digit\""} + frame +
-                                            QStringList{formatFile};
+                                     << QStringList{"the check box \"Include Check Digit\"", formatFile} + frame;
         QTest::newRow("Wallet ID Card") << "W&allet ID Card" << "edtTitle" << frame;
         QTest::newRow("Custom") << "&Custom" << "cbFormatFile" << templateFirst;
     }
