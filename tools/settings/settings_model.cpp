@@ -153,18 +153,23 @@ ListeningPort listeningPort(const std::string &dataPath, const std::optional<Ins
     int error = 0;
     // No file: no Port there, as the server's first start finds it.
     if (!readRegularFile(conf, &confText, &why, &error, kMaxSettingsFileBytes) && error != ENOENT)
-        return {"", "Where the print server listens cannot be told here: its own settings " + conf + " " + why +
-                        " (its account and root read them)."};
+        return {"", "Where the print server listens cannot be told here: its own settings\n" + conf + " " + why +
+                        "\n(its account and root read them)."};
     const server::ListenPort listen = server::listenPort(dataPath, confText, installation, installationFile);
     if (!listen.error.empty()) return {"", "The print server does not start on it: " + listen.error + "."};
-    // "Port of FILE", "ServerPort of FILE" or "the default port: ...".
+    // "Port of FILE", "ServerPort of FILE" or "the default port: neither
+    // ... nor ... names one", in lines the window shows as they are.
     std::string from = listen.source;
-    if (from.starts_with("the ")) from[0] = 'T';
-    else from = "From " + from;
+    if (from.starts_with("the ")) {
+        from[0] = 'T';
+        if (const size_t nor = from.find(" nor "); nor != std::string::npos) from.replace(nor, 1, "\n");
+    } else {
+        from = "From " + from;
+    }
     return {std::to_string(listen.port),
-            from + ". It is changed in " + conf +
-                " or in the installation file, or by --port on the print server's command line, which goes before "
-                "both; not in this window. A change holds from the service's next start."};
+            from + ".\nIt is changed in " + conf +
+                " or in the installation file,\nor by --port on the print server's command line, which goes before "
+                "both; not in this window.\nA change holds from the service's next start."};
 }
 
 std::string configFolder(const std::string &dataPath) { return resolvePath(toSlashes(dataPath), "Config"); }

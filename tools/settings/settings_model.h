@@ -102,7 +102,7 @@ bool saveSettings(const std::string &configFolder, const PrintServerSettings &sh
 // line, which goes before both and which this program cannot see.
 struct ListeningPort {
     std::string port;  // "5500"; empty where it cannot be told
-    std::string from;  // where it comes from, or why it is not known
+    std::string from;  // where it comes from, or why it is not known, in lines
 };
 ListeningPort listeningPort(const std::string &dataPath, const std::optional<Installation> &installation,
                             const std::string &installationFile);

@@ -116,7 +116,8 @@ TfCVPrtSrvrSettings::TfCVPrtSrvrSettings(MessageSink sink, QWidget *parent)
     auto *groupsLayout = new QVBoxLayout(groups);
     groupsLayout->setContentsMargins(0, 0, 0, 0);
     createGroups(groupsLayout);
-    layout->addWidget(cv::client::scrollingForm(groups, this), 1);
+    QWidget *form = cv::client::scrollingForm(groups, this);
+    layout->addWidget(form, 1);
 
     btnSave = new QPushButton(QStringLiteral("&Save"), this);
     auto *savePanel = new QHBoxLayout;
@@ -139,9 +140,6 @@ TfCVPrtSrvrSettings::TfCVPrtSrvrSettings(MessageSink sink, QWidget *parent)
     layout->addLayout(savePanel);
     layout->addWidget(lblSaveOff);
     layout->addWidget(note);
-    // Every group in sight where the screen has the room (Qt would open
-    // the window at two thirds of the screen's height).
-    resize(sizeHint());
 
     timerLogOn = new QTimer(this);
     timerLogOn->setInterval(10);
@@ -151,6 +149,14 @@ TfCVPrtSrvrSettings::TfCVPrtSrvrSettings(MessageSink sink, QWidget *parent)
     connect(cbFlags[kAltRhEnabled], &QCheckBox::clicked, this, &TfCVPrtSrvrSettings::cbAltRhEnabledClick);
     connect(cbFlags[kAltPIIRSeeCircularEnabled], &QCheckBox::clicked, this, &TfCVPrtSrvrSettings::cbAltPIIRClick);
     FormCreate();
+    // Every group in sight where the screen has the room (Qt would open
+    // the window at two thirds of the screen's height), with the text the
+    // start put in the port's group (where the port comes from): its size
+    // is passed on up by hand, through the scroll area, which passes on
+    // nothing by itself before the window is shown.
+    lblPortFrom->parentWidget()->updateGeometry();
+    form->updateGeometry();
+    resize(sizeHint());
     // After the file's values are in the fields, which the keys may take
     // out but never add to.
     for (QLineEdit *e : {edMaxIdle, edPasswordLease}) e->setValidator(new IntegerTyping(e));
@@ -166,7 +172,6 @@ void TfCVPrtSrvrSettings::createGroups(QVBoxLayout *layout) {
     lblPort->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblPortFrom = new QLabel(tcp);
     lblPortFrom->setObjectName(QStringLiteral("lblPortFrom"));
-    lblPortFrom->setWordWrap(true);
     lblPortFrom->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont plain = lblPortFrom->font();
     plain.setBold(false);

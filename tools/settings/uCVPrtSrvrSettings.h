@@ -28,8 +28,8 @@ constexpr const char *kLogOnBeforeSave = "The settings are saved only after a pr
 // The note at the window's foot.
 constexpr const char *kSaveNote =
     "\nAfter making changes click on \"Save\" to record your changes.\nThe idle time and the password time limit "
-    "hold from each operator's next log-in. The print server\ncontrols and the alternative texts take effect only "
-    "after you stop and then start the Corvanta\nPrint Server service.";
+    "hold from each operator's next log-in.\nThe print server controls and the alternative texts take effect only "
+    "after you stop and then\nstart the Corvanta Print Server service.";
 // What Save tells before it ends the program: the settings file written
 // and when the settings hold.
 QString savedText(const std::string &file);

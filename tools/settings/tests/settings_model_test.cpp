@@ -284,8 +284,8 @@ TEST(SettingsSave, RealWriteFailureLeavesTheOldFileReadable) {
 // Port of "CVPrintServer.ini", which no program takes it from.
 TEST(ListeningPort, ThePortTheServerTakesAndWhereItComesFrom) {
     const std::string changed =
-        " or in the installation file, or by --port on the print server's command line, which goes before both; not "
-        "in this window. A change holds from the service's next start.";
+        " or in the installation file,\nor by --port on the print server's command line, which goes before both; not "
+        "in this window.\nA change holds from the service's next start.";
     struct Case {
         const char *what;
         const char *installationLines;  // after DataPath
@@ -295,13 +295,13 @@ TEST(ListeningPort, ThePortTheServerTakesAndWhereItComesFrom) {
         std::string from;  // CONF and INSTALLATION stand for the files' paths
     } cases[] = {
         {"Port of the server's settings", "", "Port=5601\nSessionTimeout=30\n", "6001", "5601",
-         "From Port of CONF. It is changed in CONF" + changed},
+         "From Port of CONF.\nIt is changed in CONF" + changed},
         {"ServerPort of the installation file", "ServerPort=5602\n", nullptr, "6001", "5602",
-         "From ServerPort of INSTALLATION. It is changed in CONF" + changed},
+         "From ServerPort of INSTALLATION.\nIt is changed in CONF" + changed},
         {"ServerPort, the server's settings naming no port", "ServerPort=5603\n", "SessionTimeout=30\n", "", "5603",
-         "From ServerPort of INSTALLATION. It is changed in CONF" + changed},
+         "From ServerPort of INSTALLATION.\nIt is changed in CONF" + changed},
         {"neither", "", nullptr, "6001", "5500",
-         "The default port: neither Port of CONF nor ServerPort of INSTALLATION names one. It is changed in CONF" +
+         "The default port: neither Port of CONF\nnor ServerPort of INSTALLATION names one.\nIt is changed in CONF" +
              changed},
         {"no port number in the server's settings", "", "Port=55O1\n", "", "",
          "The print server does not start on it: Port=55O1 of CONF is no port number (1 to 65535)."},
@@ -337,8 +337,8 @@ TEST(ListeningPort, SettingsThatCannotBeReadLeaveThePortUntold) {
         const ListeningPort shown = listeningPort(f.data(), readInstallation(f.installation()), f.installation());
         return shown.port + "|" + shown.from;
     });
-    EXPECT_EQ(out, "|Where the print server listens cannot be told here: its own settings " + conf +
-                       " cannot be read: Permission denied (its account and root read them).");
+    EXPECT_EQ(out, "|Where the print server listens cannot be told here: its own settings\n" + conf +
+                       " cannot be read: Permission denied\n(its account and root read them).");
 }
 
 }  // namespace
