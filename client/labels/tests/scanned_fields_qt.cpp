@@ -374,55 +374,6 @@ private slots:
         QVERIFY2(job.find("000124") == std::string::npos, job.c_str());
     }
 
-    // Keys a person types at a button or a check box with no window in scan
-    // mode, then Tab or Enter, are the person's: no box calls them a scan;
-    // the Tab moves on, the Enter acts as it does there.  The same keys at
-    // a scanner's pace are a scan, refused as one.
-    void aPersonsKeysAtAControlAreNoScan_data() {
-        QTest::addColumn<Opening>("open");
-        QTest::addColumn<QString>("reach");  // as tabTo takes it
-        QTest::addColumn<QString>("keys");
-        QTest::addColumn<int>("paceMs");
-        QTest::addColumn<QString>("box");
-        QTest::addColumn<bool>("moved");  // the focus left the control
-        QTest::newRow("Patient Wristband, Exit, Tab")
-            << opening<TpatientWB>() << "Exit" << "A~B\t" << kPersonsPaceMs << "" << true;
-        QTest::newRow("Unit ID Set, the check box, Enter")
-            << opening<TunitIDSet>() << "chkBoxCheckDigit" << "A~B\n" << kPersonsPaceMs << "" << false;
-        QTest::newRow("Unit ID Set, Print, Tab") << opening<TunitIDSet>() << "Print" << "A~B\t" << kPersonsPaceMs
-                                                << "" << true;
-        QTest::newRow("Patient Wristband, Exit, scanned")
-            << opening<TpatientWB>() << "Exit" << "A~B\t" << 0 << refusedAt("A~B", "the button \"Exit\"") << false;
-    }
-    void aPersonsKeysAtAControlAreNoScan() {
-        QFETCH(Opening, open);
-        QFETCH(QString, reach);
-        QFETCH(QString, keys);
-        QFETCH(int, paceMs);
-        QFETCH(QString, box);
-        QFETCH(bool, moved);
-        const int jobsBefore = site_.jobsPrinted();
-        std::unique_ptr<QDialog> w = shown(open);
-        auto *frame = qobject_cast<TLabelPrintFrame *>(w.get());
-        QVERIFY(frame);
-        QVERIFY2(tabTo(frame, reach), qPrintable("Tab never reached " + reach));
-        QWidget *at = QApplication::focusWidget();
-        QStringList statesBefore;
-        for (const QAbstractButton *b : w->findChildren<QAbstractButton *>()) statesBefore << QString::number(b->isChecked());
-        ui_.clear();
-        cv::client::test::passKeyTime(1000);
-        typeAsKeyboard(keys, paceMs);
-        QCOMPARE(ui_.boxes.join(QLatin1Char('|')), box);
-        QCOMPARE(ui_.sounds, box.isEmpty() ? 0 : 1);
-        QCOMPARE(QApplication::focusWidget() != at, moved);
-        QStringList statesAfter;
-        for (const QAbstractButton *b : w->findChildren<QAbstractButton *>()) statesAfter << QString::number(b->isChecked());
-        QCOMPARE(statesAfter, statesBefore);
-        QCOMPARE(heldNote(w.get()), QString());
-        QVERIFY2(w->isVisible(), "the keys closed the window");
-        QCOMPARE(site_.jobsPrinted(), jobsBefore);
-    }
-
     // Tab goes round every label window in the order it shows its
     // controls: from the printer list through the window's own fields (the
     // label count and the format file where they stand below them) to
@@ -683,33 +634,47 @@ private slots:
     // one box, with the sound, that names it whole as the scanner sent it
     // (its "=", its Shift-typed "<" and capitals, a person's name with its
     // space), and the control it reached; nothing is pressed or chosen,
-    // the window stays open, nothing prints.
-    void aRefusedScanIsNamedAsScanned_data() {
+    // the window stays open, nothing prints.  The same keys typed by a
+    // person there, with no window in scan mode, are the person's: no box
+    // calls them a scan, a Tab after them moves on, an Enter acts as it does
+    // there.
+    void aScanAtAControlIsNamedAsScannedAndAPersonsKeysAreNot_data() {
         QTest::addColumn<Opening>("open");
         QTest::addColumn<QString>("reach");  // as tabTo takes it
-        QTest::addColumn<QString>("scan");
+        QTest::addColumn<QString>("keys");
         QTest::addColumn<int>("paceMs");
         QTest::addColumn<QString>("end");
-        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("control");  // as the box names it; "": no box
+        QTest::addColumn<bool>("moved");       // the focus left the control
         QTest::newRow("Unit ID Set, Print") << opening<TunitIDSet>() << "Print" << "=<E0002A00" << 0 << "\n"
-                                            << "the button \"Print\"";
+                                            << "the button \"Print\"" << false;
         QTest::newRow("Codabar Donation ID, printer list")
-            << opening<TCBDonationID>() << "cbPrinters" << "=<E0002A00" << 0 << "\n" << "the list \"Select Printer\"";
+            << opening<TCBDonationID>() << "cbPrinters" << "=<E0002A00" << 0 << "\n" << "the list \"Select Printer\""
+            << false;
         QTest::newRow("Intended Recipient, an option") << opening<TintendedRecInfo>() << "option" << "=<E0002V00" << 0
-                                                       << "\n" << "the option \"None\"";
+                                                       << "\n" << "the option \"None\"" << false;
         QTest::newRow("Unit ID Set, the check box")
             << opening<TunitIDSet>() << "chkBoxCheckDigit" << "=W00012612345600" << 0 << "\n"
-            << "the check box \"Include Check Digit\"";
+            << "the check box \"Include Check Digit\"" << false;
         QTest::newRow("Patient Wristband, Exit, a name scanned and Tab")
-            << opening<TpatientWB>() << "Exit" << "DOE JOHN" << 0 << "\t" << "the button \"Exit\"";
+            << opening<TpatientWB>() << "Exit" << "DOE JOHN" << 0 << "\t" << "the button \"Exit\"" << false;
+        QTest::newRow("Patient Wristband, Exit, A~B scanned and Tab")
+            << opening<TpatientWB>() << "Exit" << "A~B" << 0 << "\t" << "the button \"Exit\"" << false;
+        QTest::newRow("Patient Wristband, Exit, A~B typed and Tab")
+            << opening<TpatientWB>() << "Exit" << "A~B" << kPersonsPaceMs << "\t" << "" << true;
+        QTest::newRow("Unit ID Set, Print, A~B typed and Tab")
+            << opening<TunitIDSet>() << "Print" << "A~B" << kPersonsPaceMs << "\t" << "" << true;
+        QTest::newRow("Unit ID Set, the check box, A~B typed and Enter")
+            << opening<TunitIDSet>() << "chkBoxCheckDigit" << "A~B" << kPersonsPaceMs << "\n" << "" << false;
     }
-    void aRefusedScanIsNamedAsScanned() {
+    void aScanAtAControlIsNamedAsScannedAndAPersonsKeysAreNot() {
         QFETCH(Opening, open);
         QFETCH(QString, reach);
-        QFETCH(QString, scan);
+        QFETCH(QString, keys);
         QFETCH(int, paceMs);
         QFETCH(QString, end);
         QFETCH(QString, control);
+        QFETCH(bool, moved);
         const int jobsBefore = site_.jobsPrinted();
         std::unique_ptr<QDialog> w = shown(open);
         auto *frame = qobject_cast<TLabelPrintFrame *>(w.get());
@@ -720,15 +685,16 @@ private slots:
         for (const QAbstractButton *b : w->findChildren<QAbstractButton *>()) statesBefore << QString::number(b->isChecked());
         for (const QComboBox *list : w->findChildren<QComboBox *>()) statesBefore << QString::number(list->currentIndex());
         ui_.clear();
-        typeAsKeyboard(scan + end, paceMs);
-        QCOMPARE(ui_.boxes, QStringList{refusedAt(scan, control)});
-        QCOMPARE(ui_.sounds, 1);
+        cv::client::test::passKeyTime(1000);
+        typeAsKeyboard(keys + end, paceMs);
+        QCOMPARE(ui_.boxes, control.isEmpty() ? QStringList{} : QStringList{refusedAt(keys, control)});
+        QCOMPARE(ui_.sounds, control.isEmpty() ? 0 : 1);
         QStringList statesAfter;
         for (const QAbstractButton *b : w->findChildren<QAbstractButton *>()) statesAfter << QString::number(b->isChecked());
         for (const QComboBox *list : w->findChildren<QComboBox *>()) statesAfter << QString::number(list->currentIndex());
         QCOMPARE(statesAfter, statesBefore);
-        QVERIFY2(w->isVisible(), "the scan closed the window");
-        QCOMPARE(QApplication::focusWidget(), at);
+        QVERIFY2(w->isVisible(), "the keys closed the window");
+        QCOMPARE(QApplication::focusWidget() != at, moved);
         QCOMPARE(heldNote(w.get()), QString());
         QCOMPARE(site_.jobsPrinted(), jobsBefore);
     }

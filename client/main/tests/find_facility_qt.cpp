@@ -50,6 +50,13 @@ Caller expirationWindow() {
 
 using Opening = Caller (*)();
 
+// The caller's window shown and active, as the operator finds it.
+[[nodiscard]] bool shownActive(const Caller &caller) {
+    caller.window->show();
+    QApplication::setActiveWindow(caller.window.get());
+    return QTest::qWaitForWindowActive(caller.window.get(), cv::test::kGenerousWaitMs);
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Opening)
@@ -102,9 +109,7 @@ private slots:
         resetClientContext();
         ui_.clear();
         Caller caller = open();
-        caller.window->show();
-        QApplication::setActiveWindow(caller.window.get());
-        QVERIFY(QTest::qWaitForWindowActive(caller.window.get(), cv::test::kGenerousWaitMs));
+        QVERIFY(shownActive(caller));
         if (!typed.isEmpty()) cv::client::test::typeInto(caller.code, typed);
         QString markedSeen = QStringLiteral("<none>");
         WhenReady finder(
@@ -147,9 +152,7 @@ private slots:
         resetClientContext();
         ui_.clear();
         Caller caller = donationNumberWindow();
-        caller.window->show();
-        QApplication::setActiveWindow(caller.window.get());
-        QVERIFY(QTest::qWaitForWindowActive(caller.window.get(), cv::test::kGenerousWaitMs));
+        QVERIFY(shownActive(caller));
         cv::client::test::typeInto(caller.code, QStringLiteral("w0001"));
         QStringList path;
         bool closed = false;
