@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <QtTest/QtTest>
 
+#include "testsupport/key_time.h"
 #include "testsupport/wait.h"
 
 namespace cv::client::test {
@@ -102,17 +103,22 @@ inline QWidget *keysGoTo() {
 // keyboard to the program), each to where the keys go at that moment:
 // Shift is pressed before, and let go after, each capital and each symbol
 // that a US keyboard types with Shift, as its own key events.  "\n" is
-// Enter, "\t" Tab; paceMs between two keys (0: as fast as a scanner).
+// Enter, "\t" Tab; paceMs between two keys on the keys' held time
+// (key_time.h; 0: as fast as a scanner, kPersonsPaceMs: a person), the
+// window's queued work done between a person's keys.
 inline void typeAsKeyboard(const QString &keys, int paceMs = 0) {
     static const QString shifted = QStringLiteral("~!@#$%^&*()_+{}|:\"<>?");
+    holdKeyTime();
     for (QChar c : keys) {
+        passKeyTime(paceMs);
+        if (paceMs > 0) QCoreApplication::processEvents();
         QWidget *at = keysGoTo();
         if (!at) qFatal("no window takes the keys");
-        if (c == u'\n') QTest::keyClick(at, Qt::Key_Return, {}, paceMs);
-        else if (c == u'\t') QTest::keyClick(at, Qt::Key_Tab, {}, paceMs);
+        if (c == u'\n') QTest::keyClick(at, Qt::Key_Return);
+        else if (c == u'\t') QTest::keyClick(at, Qt::Key_Tab);
         else {
             const bool shift = (c >= u'A' && c <= u'Z') || shifted.contains(c);
-            QTest::keyClick(at, c.toLatin1(), shift ? Qt::ShiftModifier : Qt::NoModifier, paceMs);
+            QTest::keyClick(at, c.toLatin1(), shift ? Qt::ShiftModifier : Qt::NoModifier);
         }
     }
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The operator's side of the message boxes and the sound "Close" in the
 // window tests: every box's text and kind are recorded and answered with `answer`
-// (OK unless a test says otherwise), every sound counted.
+// (OK unless a test says otherwise), every sound counted; the keys' time
+// held (key_time.h).
 #include <QList>
 #include <QStringList>
 
 #include "client/link/dialogs/ui_services.h"
+#include "testsupport/key_time.h"
 
 namespace cv::client::test {
 
@@ -22,6 +24,7 @@ struct UiCapture {
             return answer;
         };
         uiServices().closeSound = [this] { ++sounds; };
+        holdKeyTime();
     }
     void clear() {
         boxes.clear();

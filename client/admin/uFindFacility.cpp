@@ -25,6 +25,10 @@ TFindFacility::TFindFacility(QWidget *parent) : QDialog(parent) {
     btnOK = namedButton(this, "btnOK", QStringLiteral("OK"));
     btnCancel = namedButton(this, "btnCancel", QStringLiteral("Cancel"));
     btnFacilityMaintenance = namedButton(this, "btnFacilityMaintenance", QStringLiteral("Facility Maintenance"));
+    // Enter takes the marked row, from the list or from OK, where the
+    // window opens; at another button it presses that button.
+    btnOK->setDefault(true);
+    for (QPushButton *b : {btnOK, btnCancel, btnFacilityMaintenance}) b->setAutoDefault(true);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btnFacilityMaintenance);
     buttons->addStretch();

@@ -3,7 +3,8 @@
 // hands its world code back in the label's gFoundFacility.  The dialog
 // puts the code its field holds there before it opens the finder, which
 // marks that facility's row in its list (letter case aside), so that OK
-// takes it again; Cancel leaves gFoundFacility as it was.
+// takes it again; Enter does as OK, at the list as at OK, where the window
+// opens; Cancel leaves gFoundFacility as it was.
 #include <QDialog>
 #include <QPushButton>
 #include <QTableWidget>

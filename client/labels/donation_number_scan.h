@@ -26,7 +26,9 @@
 // (Match Unit / Intended Recipient) reads a scan by its data identifiers,
 // as the main window does (scanKind), wherever it is typed there: into
 // either field (an "=" or "&" begins it) or into a free-text field whose
-// text it types over whole (an "=" begins it).  Each structure goes to its
+// text it types over whole (an "=" begins it); a scanner's burst into a
+// free-text field that holds text is read as one at an empty field, the
+// field keeping its text, any refusal named in a box (line_scans.h).  Each structure goes to its
 // own field, whichever field it was typed into, that field keeping what it
 // held: a donation number whole, as that field keeps one (its thirteen
 // characters, its two flags and its check character; a number scanned

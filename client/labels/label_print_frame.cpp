@@ -9,6 +9,7 @@
 #include <QLabel>
 
 #include "client/labels/count_field.h"
+#include "client/labels/line_scans.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/edit_ending.h"
 #include "client/link/dialogs/field_leaving.h"
@@ -123,6 +124,7 @@ void TLabelPrintFrame::showEvent(QShowEvent *event) {
 
 void TLabelPrintFrame::FormActivate() {
     activated_ = true;
+    orderTabs();
     loadPorts();
     clearPrinter();
     // Rights: only "0" leaves the set-up and the offsets to the operator.
@@ -150,6 +152,29 @@ void TLabelPrintFrame::FormActivate() {
         QStringList lines;
         for (const frame::UnreadFormatFile &f : unread) lines << unreadFormatText(f);
         errorBox(this, lines.join(QLatin1Char('\n')));
+    }
+}
+
+void TLabelPrintFrame::orderTabs() {
+    // Made before the dialog's own fields, the frame's controls would come
+    // first in the chain; they stand above and below those fields.
+    std::vector<QWidget *> extra;
+    for (QWidget *w : {static_cast<QWidget *>(edtNumberOfLabels), static_cast<QWidget *>(cbFormatFile)})
+        if (w) extra.push_back(w);
+    std::vector<QWidget *> head{cbPrinters, btnPrinterSetUp, edtXOffset, edtYOffset, btnSetXYOffest};
+    std::vector<QWidget *> tail{btnPrint, btnClear, btnExit};
+    if (options_.formatFileFirst) head.insert(head.end(), extra.begin(), extra.end());
+    else tail.insert(tail.begin(), extra.begin(), extra.end());
+    for (size_t i = 1; i < head.size(); ++i) setTabOrder(head[i - 1], head[i]);
+    // After the last control that takes the focus, from the head round the
+    // chain, but for the tail: the dialog's fields stand between the two.
+    QWidget *last = head.back();
+    for (QWidget *w = head.back()->nextInFocusChain(); w && w != head.front(); w = w->nextInFocusChain())
+        if (w != this && w->focusPolicy() != Qt::NoFocus && std::find(tail.begin(), tail.end(), w) == tail.end())
+            last = w;
+    for (QWidget *w : tail) {
+        if (w != last) setTabOrder(last, w);
+        last = w;
     }
 }
 
@@ -360,6 +385,7 @@ void TLabelPrintFrame::makeFreeText(QLineEdit *edit, const QString &caption, int
     edit->setMaxLength(maxLength);
     connect(edit, &QLineEdit::textEdited, this, [] { restartIdleTimer(); });
     checkReservedOnLeaving(edit, caption);
+    new LineScans(edit);
 }
 
 void TLabelPrintFrame::checkReservedOnLeaving(QLineEdit *edit, const QString &caption) {

@@ -73,7 +73,9 @@ public:
     // longer text into it (a computed date the checks then report).
     void limitTyping(QLineEdit *edit, int maxLength);
     // A free-text field: the double quote and the tilde are refused on
-    // leaving it, and at Print naming the field (frame::noReservedCharacter).
+    // leaving it, and at Print naming the field (frame::noReservedCharacter);
+    // a scan typed into it where it holds text is read as at an empty
+    // field (line_scans.h).
     void makeFreeText(QLineEdit *edit, const QString &caption, int maxLength);
     void checkReservedOnLeaving(QLineEdit *edit, const QString &caption);
 
@@ -128,6 +130,11 @@ private:
     // The caption of "Number of Labels" as the dialog shows it.
     QString countCaption() const;
     void loadPorts();
+    // Tab in the order the window shows its controls: the printer and the
+    // offsets, the format file where it stands above the dialog's fields,
+    // those fields in their own order, the label count and the format file
+    // below them, then Print, Clear and Exit.
+    void orderTabs();
     static QWidget *firstField(const QLayout *layout);
     void showOffsets(const std::u16string &port);
     void clearPrinter();

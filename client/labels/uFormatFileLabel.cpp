@@ -112,11 +112,6 @@ TFormatFileLabel::TFormatFileLabel(QWidget *parent, const QString &caption, cons
     sgWristbandData->setMinimumHeight(sgWristbandData->rowHeight(0) * std::min(rows, 8) + 4);
     column->addWidget(sgWristbandData);
     body()->addWidget(box);
-    // Tab in the order the window shows its controls: the template above
-    // the grid, then its values, then Print, Clear and Exit.
-    QWidget *order[] = {cbPrinters, btnPrinterSetUp, edtXOffset, edtYOffset, btnSetXYOffest, cbFormatFile,
-                        sgWristbandData, btnPrint, btnClear, btnExit};
-    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     // The cell under the mouse shows its whole text as the hint.
     connect(sgWristbandData, &QTableWidget::itemEntered, this,
             [this](QTableWidgetItem *item) { sgWristbandData->setToolTip(item->text()); });

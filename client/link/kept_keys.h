@@ -24,11 +24,12 @@
 // - The keys that reach a control of a label or administration window that
 //   takes no text (a button, a list, a check box, a grid), and a scan's "="
 //   or "&" that reaches a date field or a list one types into, are held in
-//   a hold of its own.  Ended by Enter or Tab they were a scan: only then are
-//   they kept, refused and named, and that Enter presses no button.  Ended
-//   any other way (a click, an arrow) they were a person's: they are never
-//   kept, and go to the control as typed (ui_services.h,
-//   refuseScansAtControls).  Shift, which a scanner presses around each
+//   a hold of its own.  Ended by Enter or Tab at a scanner's pace
+//   (key_pace.h) they were a scan: only then are they kept, refused and
+//   named, and that Enter presses no button.  Followed by a key at a
+//   person's pace, or ended any other way (a click, an arrow), they were a
+//   person's: they are never kept, and go to the control as typed
+//   (ui_services.h, refuseScansAtControls).  Shift, which a scanner presses around each
 //   capital and symbol, neither is kept nor ends a hold: a scan is named
 //   whole, as it was sent.  While held they are shown at the control.
 // - A log-out (Log Out, the idle log-out) ends the session: whatever is

@@ -42,7 +42,7 @@ inline constexpr std::array<MenuItemSpec, 34> kMainMenu{{
     {u"&Maintenance", u"&Selvix Maintenance", 10, false, false, u"TEditSelvix"},
     {u"&Maintenance", u"&Red Cell Antigen Default Test Message Maintenance", 32, false, false,
      u"TRCATestTextBuilder"},
-    {u"&Maintenance", u"&Security Level Defaults and Custom User Settings", 0, false, true,
+    {u"&Maintenance", u"Security Level &Defaults and Custom User Settings", 0, false, true,
      u"TSecurityLvlDefaults"},
     {u"&Maintenance", u"&User Maintenance", 0, false, true, u"TUserMaintenance"},
     {u"&CodaBar Labels", u"A&BO-Rh", 14, false, false, u"TcbABORhDateTime"},

@@ -354,8 +354,15 @@ QWidget *TCVSolvaneClientMain::buildLeftPanel() {
         list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         list->setMinimumContentsLength(kListCharacters);
     }
-    auto *selectLabelCaption = new QLabel(QStringLiteral("Select Label"), panel);
-    auto *selectPrinterCaption = new QLabel(QStringLiteral("Select Printer"), panel);
+    // Each list has a key of its own, Alt and the letter its caption
+    // underlines: in scan mode Tab stays in the scan box and a letter goes
+    // there, so these keys are the keyboard's way to the lists (then F4 or
+    // Alt+Down opens one, the arrows and Enter choose).  No menu title
+    // shares them.
+    auto *selectLabelCaption = new QLabel(QStringLiteral("Select La&bel"), panel);
+    auto *selectPrinterCaption = new QLabel(QStringLiteral("Select &Printer"), panel);
+    selectLabelCaption->setBuddy(cbSelectLabel);
+    selectPrinterCaption->setBuddy(cbSelectPrinter);
     box->addWidget(selectLabelCaption);
     box->addWidget(cbSelectLabel);
     box->addWidget(selectPrinterCaption);
@@ -380,7 +387,7 @@ QWidget *TCVSolvaneClientMain::buildLeftPanel() {
     box->addWidget(offsets);
     for (QLineEdit *e : {edtXOffset, edtYOffset}) onLeaving(e, [e] { return checkDecimalRange(e); });
 
-    cbDivUnit = new QCheckBox(QStringLiteral("Divided Unit"), panel);
+    cbDivUnit = new QCheckBox(QStringLiteral("&Divided Unit"), panel);
     cbDivUnit->setObjectName(QStringLiteral("cbDivUnit"));
     cbDivided1 = new QComboBox(panel);
     cbDivided1->setObjectName(QStringLiteral("cbDivided1"));
@@ -413,8 +420,10 @@ QWidget *TCVSolvaneClientMain::buildLeftPanel() {
         list->setMinimumContentsLength(1);
         connect(list, &QComboBox::activated, this, [this] { operatorActed(); });
     }
-    auto *div1Caption = new QLabel(QStringLiteral("Div. 1"), panel);
-    auto *div2Caption = new QLabel(QStringLiteral("Div. 2"), panel);
+    auto *div1Caption = new QLabel(QStringLiteral("Div. &1"), panel);
+    auto *div2Caption = new QLabel(QStringLiteral("Div. &2"), panel);
+    div1Caption->setBuddy(cbDivided1);
+    div2Caption->setBuddy(cbDivided2);
     auto *division = new QGridLayout;
     division->setHorizontalSpacing(4);
     division->setVerticalSpacing(2);

@@ -1,5 +1,6 @@
 #include "tools/settings/settings_model.h"
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "common/prot_ini.h"
 #include "common/settings_file.h"
 #include "platform/paths.h"
+#include "server/settings.h"
 
 namespace cv::settings {
 
@@ -41,7 +43,6 @@ PrintServerSettings readSettings(const std::string &iniPath, std::string *error)
                      : "The settings file " + ini.LoadError() + "; it was left as it is and cannot be saved here.";
     }
     PrintServerSettings s;
-    s.port = std::to_string(ini.ReadInteger(kSection, "Port", 5500));
     for (int i = 0; i < kBoolKeys; ++i) s.flags[i] = ini.ReadBool(kSection, boolKeys()[i].name, boolKeys()[i].def);
     s.altRhNeg = ini.ReadString(kSection, "AltRhNeg", "");
     s.altRhPos = ini.ReadString(kSection, "AltRhPos", "");
@@ -78,8 +79,6 @@ struct RangeCheck {
     const char *outOfRange;
 };
 const RangeCheck kChecks[] = {
-    {Field::kPort, &PrintServerSettings::port, 2, 65535, "Port must be an integer",
-     "Port must be in the range 2 to 65535"},
     {Field::kMaxIdle, &PrintServerSettings::maxIdle, 0, 60, "Idle time must be an integer",
      "The idle time must be in the range 0 to 60"},
     {Field::kPasswordLease, &PrintServerSettings::passwordLease, 0, 365, "Password lease time must be an integer",
@@ -100,8 +99,6 @@ std::optional<CheckFailure> checkSettings(const PrintServerSettings &s) {
 std::vector<std::pair<std::string, std::string>> settingsEntries(const PrintServerSettings &s) {
     std::vector<std::pair<std::string, std::string>> e;
     auto flag = [&](int i) { e.emplace_back(boolKeys()[i].name, s.flags[i] ? "True" : "False"); };
-    auto port = integerValue(s.port);
-    e.emplace_back("Port", port ? std::to_string(*port) : s.port);
     for (int i = 0; i <= kAltRhEnabled; ++i) flag(i);
     e.emplace_back("AltRhNeg", s.altRhNeg);
     e.emplace_back("AltRhPos", s.altRhPos);
@@ -147,6 +144,32 @@ bool saveSettings(const std::string &folder, const PrintServerSettings &shown, c
         return false;
     }
     return true;
+}
+
+ListeningPort listeningPort(const std::string &dataPath, const std::optional<Installation> &installation,
+                            const std::string &installationFile) {
+    const std::string conf = server::serverConfPath(dataPath);
+    std::string confText, why;
+    int error = 0;
+    // No file: no Port there, as the server's first start finds it.
+    if (!readRegularFile(conf, &confText, &why, &error, kMaxSettingsFileBytes) && error != ENOENT)
+        return {"", "Where the print server listens cannot be told here: its own settings\n" + conf + " " + why +
+                        "\n(its account and root read them)."};
+    const server::ListenPort listen = server::listenPort(dataPath, confText, installation, installationFile);
+    if (!listen.error.empty()) return {"", "The print server does not start on it: " + listen.error + "."};
+    // "Port of FILE", "ServerPort of FILE" or "the default port: neither
+    // ... nor ... names one", in lines the window shows as they are.
+    std::string from = listen.source;
+    if (from.starts_with("the ")) {
+        from[0] = 'T';
+        if (const size_t nor = from.find(" nor "); nor != std::string::npos) from.replace(nor, 1, "\n");
+    } else {
+        from = "From " + from;
+    }
+    return {std::to_string(listen.port),
+            from + ".\nIt is changed in " + conf +
+                " or in the installation file,\nor by --port on the print server's command line, which goes before "
+                "both; not in this window.\nA change holds from the service's next start."};
 }
 
 std::string configFolder(const std::string &dataPath) { return resolvePath(toSlashes(dataPath), "Config"); }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/settings_file.h"
+#include "platform/installation.h"
 
 namespace cv::settings {
 
@@ -42,8 +43,9 @@ constexpr int kAltPIIRSeeCircularEnabled = 10;
 const std::array<BoolKey, kBoolKeys> &boolKeys();
 
 // The settings as the window shows them; texts are Windows-1252 bytes.
+// Port of the file is no setting the window shows or writes: no program
+// takes its port from it (listeningPort).
 struct PrintServerSettings {
-    std::string port = "5500";
     std::array<bool, kBoolKeys> flags{};
     std::string altRhNeg, altRhPos;
     std::vector<std::string> memo;  // as edited: any number of lines
@@ -59,7 +61,7 @@ struct PrintServerSettings {
 // its settings were never seen.
 PrintServerSettings readSettings(const std::string &iniPath, std::string *error = nullptr);
 
-enum class Field { kPort, kMaxIdle, kPasswordLease };
+enum class Field { kMaxIdle, kPasswordLease };
 struct CheckFailure {
     Field field;
     std::string message;
@@ -73,8 +75,9 @@ bool isIntegerText(std::string_view text);
 // value is outside every range).
 std::optional<long> integerValue(std::string_view text);
 
-// The keys and values written, in order (Port as its decimal value, MaxIdle
-// and PasswordLease as typed, Line1-Line6 from the first six memo lines).
+// The keys and values written, in order (MaxIdle and PasswordLease as
+// typed, Line1-Line6 from the first six memo lines); never Port, which the
+// file keeps as it holds it.
 std::vector<std::pair<std::string, std::string>> settingsEntries(const PrintServerSettings &s);
 
 // Rewrites a settings file with what change makes of the text it holds:
@@ -90,6 +93,19 @@ FileWriter atomicWriter();
 // cannot be written; the old file is then unchanged.
 bool saveSettings(const std::string &configFolder, const PrintServerSettings &shown, const PrintServerSettings &s,
                   const FileWriter &write, std::string *error);
+
+// Where the print server of a data folder listens, as the window shows it:
+// by the server's own rule (listenPort, server/settings.h) on its settings
+// "Config/cvprintserver.conf" and the installation file, the port and
+// where it comes from, or why it cannot be told.  The window only shows
+// it: the port is set in those files, or by --port on the server's command
+// line, which goes before both and which this program cannot see.
+struct ListeningPort {
+    std::string port;  // "5500"; empty where it cannot be told
+    std::string from;  // where it comes from, or why it is not known, in lines
+};
+ListeningPort listeningPort(const std::string &dataPath, const std::optional<Installation> &installation,
+                            const std::string &installationFile);
 
 // The settings folder of a data folder ("Config" below it).
 std::string configFolder(const std::string &dataPath);

@@ -30,6 +30,13 @@ namespace cv::settings {
 #endif
 const char *const kBuildNumber = CV_BUILD_NUMBER;
 
+QString savedText(const std::string &file) {
+    return QStringLiteral("The settings were saved in %1.\nThe idle time and the password time limit hold from each "
+                          "operator's next log-in; the print server controls and the alternative texts take effect "
+                          "once the Corvanta Print Server service is stopped and started again.")
+        .arg(QString::fromLocal8Bit(file.c_str()));
+}
+
 QString registryNotFoundText(const std::string &why) {
     return QString::fromLatin1(kRegistryNotFound) + QLatin1Char('\n') + QString::fromLocal8Bit(why.c_str()) +
            QStringLiteral(" (CORVANTA_INSTALLATION names the file, else /etc/corvanta/installation.ini).");
@@ -107,7 +114,8 @@ TfCVPrtSrvrSettings::TfCVPrtSrvrSettings(MessageSink sink, QWidget *parent)
     auto *groupsLayout = new QVBoxLayout(groups);
     groupsLayout->setContentsMargins(0, 0, 0, 0);
     createGroups(groupsLayout);
-    layout->addWidget(cv::client::scrollingForm(groups, this), 1);
+    QWidget *form = cv::client::scrollingForm(groups, this);
+    layout->addWidget(form, 1);
 
     btnSave = new QPushButton(QStringLiteral("&Save"), this);
     auto *savePanel = new QHBoxLayout;
@@ -116,14 +124,9 @@ TfCVPrtSrvrSettings::TfCVPrtSrvrSettings(MessageSink sink, QWidget *parent)
     savePanel->addStretch();
 
     // The client reads the idle time and the password time limit from the
-    // server at each log-in; the server reads its port, and the library the
-    // controls and texts it prints by, only when it starts.
-    auto *note = new QLabel(
-        QStringLiteral("\nAfter making changes click on \"Save\" to record your changes.\nThe idle time and the "
-                       "password time limit hold from each operator's next log-in. The port,\nthe print server "
-                       "controls and the alternative texts take effect only after you stop and then\nstart the "
-                       "Corvanta Print Server service."),
-        this);
+    // server at each log-in; the library reads the controls and texts it
+    // prints by only when the server starts.
+    auto *note = new QLabel(QString::fromLatin1(kSaveNote), this);
     note->setAlignment(Qt::AlignCenter);
 
     lblSaveOff = new QLabel(this);
@@ -135,9 +138,6 @@ TfCVPrtSrvrSettings::TfCVPrtSrvrSettings(MessageSink sink, QWidget *parent)
     layout->addLayout(savePanel);
     layout->addWidget(lblSaveOff);
     layout->addWidget(note);
-    // Every group in sight where the screen has the room (Qt would open
-    // the window at two thirds of the screen's height).
-    resize(sizeHint());
 
     timerLogOn = new QTimer(this);
     timerLogOn->setInterval(10);
@@ -147,9 +147,17 @@ TfCVPrtSrvrSettings::TfCVPrtSrvrSettings(MessageSink sink, QWidget *parent)
     connect(cbFlags[kAltRhEnabled], &QCheckBox::clicked, this, &TfCVPrtSrvrSettings::cbAltRhEnabledClick);
     connect(cbFlags[kAltPIIRSeeCircularEnabled], &QCheckBox::clicked, this, &TfCVPrtSrvrSettings::cbAltPIIRClick);
     FormCreate();
+    // Every group in sight where the screen has the room (Qt would open
+    // the window at two thirds of the screen's height), with the text the
+    // start put in the port's group (where the port comes from): its size
+    // is passed on up by hand, through the scroll area, which passes on
+    // nothing by itself before the window is shown.
+    lblPortFrom->parentWidget()->updateGeometry();
+    form->updateGeometry();
+    resize(sizeHint());
     // After the file's values are in the fields, which the keys may take
     // out but never add to.
-    for (QLineEdit *e : {edPort, edMaxIdle, edPasswordLease}) e->setValidator(new IntegerTyping(e));
+    for (QLineEdit *e : {edMaxIdle, edPasswordLease}) e->setValidator(new IntegerTyping(e));
 }
 
 TfCVPrtSrvrSettings::~TfCVPrtSrvrSettings() = default;
@@ -157,11 +165,20 @@ TfCVPrtSrvrSettings::~TfCVPrtSrvrSettings() = default;
 // The groups from the port to the time periods, top to bottom.
 void TfCVPrtSrvrSettings::createGroups(QVBoxLayout *layout) {
     auto *tcp = new QGroupBox(QStringLiteral(" TCP/IP Setting "), this);
-    edPort = lineEdit(tcp, 5, true);
-    auto *tcpLayout = new QHBoxLayout(tcp);
-    tcpLayout->addWidget(new QLabel(QStringLiteral(" Listening Port Number: "), tcp));
-    tcpLayout->addWidget(edPort);
-    tcpLayout->addStretch();
+    lblPort = new QLabel(tcp);
+    lblPort->setObjectName(QStringLiteral("lblPort"));
+    lblPort->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblPortFrom = new QLabel(tcp);
+    lblPortFrom->setObjectName(QStringLiteral("lblPortFrom"));
+    lblPortFrom->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont plain = lblPortFrom->font();
+    plain.setBold(false);
+    lblPortFrom->setFont(plain);
+    auto *tcpLayout = new QGridLayout(tcp);
+    tcpLayout->addWidget(new QLabel(QStringLiteral(" Listening Port Number: "), tcp), 0, 0);
+    tcpLayout->addWidget(lblPort, 0, 1);
+    tcpLayout->setColumnStretch(2, 1);
+    tcpLayout->addWidget(lblPortFrom, 1, 0, 1, 3);
 
     auto *controls = new QGroupBox(QStringLiteral(" Print Server Controls "), this);
     auto *controlsLayout = new QVBoxLayout(controls);
@@ -217,6 +234,7 @@ void TfCVPrtSrvrSettings::FormCreate() {
         cbAltRhEnabledClick();
         cbAltPIIRClick();
         const QString why = registryNotFoundText(inst ? inst->noDataPathBecause() : unread);
+        showPort({"", "Where the print server listens cannot be told without the installation file's DataPath."});
         saveOff(why.section(QLatin1Char('\n'), 1));
         sink_(QMessageBox::Critical, why);
         return;
@@ -226,6 +244,7 @@ void TfCVPrtSrvrSettings::FormCreate() {
     std::string unreadable;
     shown_ = readSettings(iniPath(folder_), &unreadable);
     showControls(shown_);
+    showPort(listeningPort(inst->dataPath(), inst, installationFile()));
     if (!unreadable.empty()) {
         saveOff(fromBytes(unreadable));
         sink_(QMessageBox::Critical, fromBytes(unreadable));
@@ -241,8 +260,12 @@ void TfCVPrtSrvrSettings::saveOff(const QString &why) {
     lblSaveOff->show();
 }
 
+void TfCVPrtSrvrSettings::showPort(const ListeningPort &port) {
+    lblPort->setText(port.port.empty() ? QStringLiteral("not known") : QString::fromStdString(port.port));
+    lblPortFrom->setText(QString::fromLocal8Bit(port.from.c_str()));
+}
+
 void TfCVPrtSrvrSettings::showControls(const PrintServerSettings &s) {
-    edPort->setText(fromBytes(s.port));
     for (int i = 0; i < kBoolKeys; ++i) cbFlags[i]->setChecked(s.flags[i]);
     edAltRhNeg->setText(fromBytes(s.altRhNeg));
     edAltRhPos->setText(fromBytes(s.altRhPos));
@@ -257,7 +280,6 @@ void TfCVPrtSrvrSettings::showControls(const PrintServerSettings &s) {
 
 PrintServerSettings TfCVPrtSrvrSettings::controlSettings() const {
     PrintServerSettings s;
-    s.port = toBytes(edPort->text());
     for (int i = 0; i < kBoolKeys; ++i) s.flags[i] = cbFlags[i]->isChecked();
     s.altRhNeg = toBytes(edAltRhNeg->text());
     s.altRhPos = toBytes(edAltRhPos->text());
@@ -301,9 +323,7 @@ void TfCVPrtSrvrSettings::btnSaveClick() {
     }
     PrintServerSettings s = controlSettings();
     if (auto failure = checkSettings(s)) {
-        QLineEdit *field = failure->field == Field::kPort      ? edPort
-                           : failure->field == Field::kMaxIdle ? edMaxIdle
-                                                               : edPasswordLease;
+        QLineEdit *field = failure->field == Field::kMaxIdle ? edMaxIdle : edPasswordLease;
         sink_(QMessageBox::Warning, QString::fromLatin1(failure->message));
         field->setFocus();
         return;
@@ -313,6 +333,9 @@ void TfCVPrtSrvrSettings::btnSaveClick() {
         sink_(QMessageBox::Critical, fromBytes(error));
         return;
     }
+    // Save ends the program: the administrator is told that it saved, and
+    // when the settings hold, before the window goes.
+    sink_(QMessageBox::Information, savedText(iniPath(folder_)));
     close();
 }
 

@@ -25,6 +25,14 @@ namespace cv::settings {
 extern const char *const kBuildNumber;
 constexpr const char *kRegistryNotFound = "Registry entry not found";
 constexpr const char *kLogOnBeforeSave = "The settings are saved only after a print server administrator has logged on.";
+// The note at the window's foot.
+constexpr const char *kSaveNote =
+    "\nAfter making changes click on \"Save\" to record your changes.\nThe idle time and the password time limit "
+    "hold from each operator's next log-in.\nThe print server controls and the alternative texts take effect only "
+    "after you stop and then\nstart the Corvanta Print Server service.";
+// What Save tells before it ends the program: the settings file written
+// and when the settings hold.
+QString savedText(const std::string &file);
 // The box at start without a data folder: kRegistryNotFound, then a line
 // saying why, naming the installation file looked for (why: what
 // readInstallation said, or Installation::noDataPathBecause).
@@ -48,7 +56,9 @@ public:
     // Writes the settings file (tests put a failing writer here).
     FileWriter writer = atomicWriter();
 
-    QLineEdit *edPort;
+    // Where the print server listens, shown, not edited (listeningPort).
+    QLabel *lblPort;
+    QLabel *lblPortFrom;
     std::array<QCheckBox *, kBoolKeys> cbFlags;
     QLineEdit *edAltRhNeg;
     QLineEdit *edAltRhPos;
@@ -71,6 +81,7 @@ private:
     void createGroups(QVBoxLayout *layout);
     void FormCreate();
     void showControls(const PrintServerSettings &s);
+    void showPort(const ListeningPort &port);
     // Save off, the window saying why (the box's text).
     void saveOff(const QString &why);
 

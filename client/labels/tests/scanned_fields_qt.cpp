@@ -24,9 +24,13 @@
 #include "client/labels/register_label_dialogs.h"
 #include "client/labels/uCBABORhDateTime.h"
 #include "client/labels/uCBDonationID.h"
+#include "client/labels/uWalletID.h"
+#include "client/labels/uCBExpirDateTime.h"
+#include "client/labels/uCBAutologous.h"
 #include "client/labels/uCBProduct.h"
 #include "client/labels/uDIN_ColFac.h"
 #include "client/labels/uFormatFileLabel.h"
+#include "client/labels/uInstructionLabel.h"
 #include "client/labels/uIntendedRecInfo.h"
 #include "client/labels/uMatchUnitIntendedRec.h"
 #include "client/labels/uUnitIDSet.h"
@@ -51,9 +55,7 @@ Opening opening() {
     return [] { return std::unique_ptr<QDialog>(std::make_unique<Window>()); };
 }
 
-// The delay between two keys of a person at the keyboard; a scanner sends
-// its keys at once.
-constexpr int kPersonsPaceMs = 40;
+using cv::client::test::kPersonsPaceMs;
 
 QString refusedAt(const QString &scan, const QString &control) {
     return QStringLiteral("The scan \"%1\" came while the focus was on %2 and was not used; scan it again.")
@@ -278,13 +280,165 @@ private slots:
         QVERIFY2(w->isVisible(), "the scan's Enter closed the window");
     }
 
+    // A scanner's burst typed into a line that holds a person's text is read
+    // as one at an empty line: in Match Unit / Intended Recipient by its data
+    // identifiers into its own field, the line keeping its text, a misread
+    // named in a box; in a window that reads no scans it is the line's text,
+    // never glued to what the line held.  The same keys at a person's pace
+    // are the person's, as typed.  The unit's number before the scan is
+    // another's, so that a scan that is not read leaves it.
+    void aScanIntoALineThatHoldsTextIsReadAsAtAnEmptyLine_data() {
+        QTest::addColumn<Opening>("open");
+        QTest::addColumn<QString>("line");    // the line clicked and typed into by hand first
+        QTest::addColumn<QString>("keys");    // then, after a pause, typed at paceMs
+        QTest::addColumn<int>("paceMs");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QString>("box");
+        const QStringList match{"edtDIN", "edtProductCode", "edtMatchUnit1"};
+        const QString before = QStringLiteral("W123426000124011");  // the unit scanned before
+        QTest::newRow("Match Unit, a donation number, Enter")
+            << opening<TmatchUnitIntendedRec>() << "edtMatchUnit1" << "=W12342600012300\n" << 0 << match
+            << QStringList{"W123426000123003", "", "abc"} << "";
+        QTest::newRow("Match Unit, a product code, Tab")
+            << opening<TmatchUnitIntendedRec>() << "edtMatchUnit1" << "=<E0002V00\t" << 0 << match
+            << QStringList{before, "E0002V00", "abc"} << "";
+        QTest::newRow("Match Unit, a number and a product in one scan")
+            << opening<TmatchUnitIntendedRec>() << "edtMatchUnit1" << "=W12342600012300=<E0007V00\n" << 0 << match
+            << QStringList{"W123426000123003", "E0007V00", "abc"} << "";
+        QTest::newRow("Match Unit, a misread")
+            << opening<TmatchUnitIntendedRec>() << "edtMatchUnit1" << "=W1234260001230A\n" << 0 << match
+            << QStringList{before, "", "abc"} << "=W1234260001230A is not a valid Donation Identification Number.";
+        QTest::newRow("Match Unit, a person's = in the line")
+            << opening<TmatchUnitIntendedRec>() << "edtMatchUnit1" << "=2 UNITS\t" << kPersonsPaceMs << match
+            << QStringList{before, "", "abc=2 UNITS"} << "";
+        QTest::newRow("Intended Recipient, a scan")
+            << opening<TintendedRecInfo>() << "edtPatient" << "MRN12345\t" << 0 << QStringList{"edtPatient"}
+            << QStringList{"MRN12345"} << "";
+        QTest::newRow("Intended Recipient, a person's text")
+            << opening<TintendedRecInfo>() << "edtPatient" << " JR\t" << kPersonsPaceMs << QStringList{"edtPatient"}
+            << QStringList{"abc JR"} << "";
+        QTest::newRow("Instruction, a donation number")
+            << opening<TInstructionLbl>() << "edtTitle" << "=W12342600012300\n" << 0 << QStringList{"edtTitle"}
+            << QStringList{"=W12342600012300"} << "";
+    }
+    void aScanIntoALineThatHoldsTextIsReadAsAtAnEmptyLine() {
+        QFETCH(Opening, open);
+        QFETCH(QString, line);
+        QFETCH(QString, keys);
+        QFETCH(int, paceMs);
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, values);
+        QFETCH(QString, box);
+        std::unique_ptr<QDialog> w = shown(open);
+        if (auto *match = qobject_cast<TmatchUnitIntendedRec *>(w.get())) {
+            QCOMPARE(focusName(), QStringLiteral("edtDIN"));
+            typeAsKeyboard(QStringLiteral("=W12342600012401\n"));
+            QCOMPARE(match->edtDIN->text(), QStringLiteral("W123426000124011"));
+        }
+        auto *at = cv::client::test::namedControl<QLineEdit>(w.get(), qPrintable(line));
+        cv::client::test::click(at);
+        typeAsKeyboard(QStringLiteral("abc"), kPersonsPaceMs);
+        QCOMPARE(at->text(), QStringLiteral("abc"));
+        ui_.clear();
+        cv::client::test::passKeyTime(1000);
+        typeAsKeyboard(keys, paceMs);
+        QCOMPARE(ui_.boxes.join(QLatin1Char('|')), box);
+        QCOMPARE(texts(w.get(), fields), values);
+        QVERIFY2(w->isVisible(), "the scan's Enter closed the window");
+    }
+
+    // What Match Unit prints after a scan into a line that held text: the
+    // line as the person typed it, the number scanned (not the unit's
+    // before), never the two glued together.
+    void aScanIntoAFilledLinePrintsWhatTheWindowShows() {
+        const int jobsBefore = site_.jobsPrinted();
+        std::unique_ptr<QDialog> w = shown(opening<TmatchUnitIntendedRec>());
+        auto *match = qobject_cast<TmatchUnitIntendedRec *>(w.get());
+        typeAsKeyboard(QStringLiteral("=W12342600012401\n"));
+        cv::client::test::click(match->edtMatchUnit1);
+        typeAsKeyboard(QStringLiteral("abc"), kPersonsPaceMs);
+        cv::client::test::passKeyTime(1000);
+        typeAsKeyboard(QStringLiteral("=W12342600012300\n"));
+        cv::client::test::chooseItem(match->cbPrinters, 0);
+        ui_.clear();
+        cv::client::test::click(match->btnPrint);
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        QTRY_COMPARE_WITH_TIMEOUT(site_.jobsPrinted(), jobsBefore + 1, cv::test::kGenerousWaitMs);
+        const std::string job = site_.job(jobsBefore + 1);
+        // The line's field, and the number scanned as its bar code (Code 128
+        // subsets marked) and eye-readable text.
+        QVERIFY2(job.find("^FDabc^FS") != std::string::npos, job.c_str());
+        QVERIFY2(job.find("^FD>:=W>512342600012300^FS") != std::string::npos, job.c_str());
+        QVERIFY2(job.find("^FDW1234 26 000123^FS") != std::string::npos, job.c_str());
+        QVERIFY2(job.find("000124") == std::string::npos, job.c_str());
+    }
+
+    // Tab goes round every label window in the order it shows its
+    // controls: from the printer list through the window's own fields (the
+    // label count and the format file where they stand below them) to
+    // Print, Clear and Exit, the last three, then back to the printer list;
+    // every control that takes the focus is reached once.
+    void tabGoesRoundTheWindowAsItStands_data() {
+        QTest::addColumn<Opening>("open");
+        QTest::newRow("Codabar ABO-Rh") << opening<TcbABORhDateTime>();
+        QTest::newRow("Codabar Autologous") << opening<TcbAutologous>();
+        QTest::newRow("Codabar Product") << opening<TCBProduct>();
+        QTest::newRow("Codabar Donation ID") << opening<TCBDonationID>();
+        QTest::newRow("Codabar Expiration") << opening<TCBExpirDateTime>();
+        QTest::newRow("Instruction") << opening<TInstructionLbl>();
+        QTest::newRow("Intended Recipient") << opening<TintendedRecInfo>();
+        QTest::newRow("Unit ID Set") << opening<TunitIDSet>();
+        QTest::newRow("Patient Wristband") << opening<TpatientWB>();
+        QTest::newRow("Custom") << opening<TcustomLabel>();
+        QTest::newRow("Wallet ID Card") << opening<TWalletID>();
+        QTest::newRow("Match Unit") << opening<TmatchUnitIntendedRec>();
+    }
+    void tabGoesRoundTheWindowAsItStands() {
+        QFETCH(Opening, open);
+        std::unique_ptr<QDialog> w = shown(open);
+        auto *frame = qobject_cast<TLabelPrintFrame *>(w.get());
+        QVERIFY(frame);
+        frame->cbPrinters->setFocus(Qt::MouseFocusReason);
+        QList<QWidget *> order;
+        for (int tabs = 0; tabs < 400; ++tabs) {
+            QWidget *at = QApplication::focusWidget();
+            // A list one types into is reached at its edit.
+            if (auto *list = qobject_cast<QComboBox *>(at ? at->parentWidget() : nullptr); list && list->lineEdit() == at)
+                at = list;
+            // A date's Tab goes through its parts before it leaves it.
+            if (order.isEmpty() || order.last() != at) {
+                if (order.contains(at)) break;
+                order << at;
+            }
+            cv::client::test::pressTab();
+        }
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(frame->cbPrinters));
+        QStringList names;
+        for (const QWidget *c : order) names << c->objectName() + ":" + c->metaObject()->className();
+        const QList<QWidget *> last = order.mid(order.size() - 3);
+        QVERIFY2((last == QList<QWidget *>{frame->btnPrint, frame->btnClear, frame->btnExit}), qPrintable(names.join(' ')));
+        if (frame->cbFormatFile && frame->edtNumberOfLabels)
+            QVERIFY2(order.indexOf(frame->edtNumberOfLabels) < order.indexOf(frame->cbFormatFile), qPrintable(names.join(' ')));
+        // Every control Tab may reach is reached.
+        for (QWidget *c : w->findChildren<QWidget *>()) {
+            if (!c->isVisible() || !c->isEnabled() || !(c->focusPolicy() & Qt::TabFocus) || c->focusProxy()) continue;
+            if (auto *list = qobject_cast<QComboBox *>(c->parentWidget()); list && list->lineEdit() == c) continue;
+            // Of a set of options Tab reaches the one checked.
+            if (auto *option = qobject_cast<QRadioButton *>(c); option && option->autoExclusive() && !option->isChecked()) continue;
+            if (qobject_cast<QAbstractScrollArea *>(c->parentWidget()) || c->inherits("QCalendarWidget")) continue;
+            QVERIFY2(order.contains(c), qPrintable(c->objectName() + ":" + c->metaObject()->className() + " never reached in " + names.join(' ')));
+        }
+    }
+
     // Match Unit reads a scan by its data identifier at its buttons, its
     // printer list and its birth date too: Tab through the window, a
     // scanner's donation number or one of the demo's product codes at each
     // control that takes no text (or no scan) goes into its field, with no
     // box; nothing is pressed or chosen, the focus stays, nothing prints.
     // A scan the window does not read is named there as scanned; a
-    // person's text and Tab at a button is refused as at any window.
+    // person's text and Tab at a button is the person's: no box, and the Tab
+    // moves on.
     void matchUnitReadsAScanAtEachControl() {
         const int jobsBefore = site_.jobsPrinted();
         std::unique_ptr<QDialog> w = shown(opening<TmatchUnitIntendedRec>());
@@ -321,11 +475,11 @@ private slots:
         QVERIFY(tabTo(match, "Print"));
         ui_.clear();
         typeAsKeyboard(QStringLiteral("=%6200\n"));
-        typeAsKeyboard(QStringLiteral("DOE JOHN\t"), kPersonsPaceMs);
-        QCOMPARE(ui_.boxes,
-                 (QStringList{"=%6200 is no Donation Identification Number or Product Code, the scans this window reads.",
-                              refusedAt("DOE JOHN", "the button \"Print\"")}));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(match->btnPrint));
+        typeAsKeyboard(QStringLiteral("DOE\t"), kPersonsPaceMs);
+        QCOMPARE(ui_.boxes,
+                 QStringList{"=%6200 is no Donation Identification Number or Product Code, the scans this window reads."});
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(match->btnClear));
         QStringList statesAfter;
         for (const QAbstractButton *b : w->findChildren<QAbstractButton *>()) statesAfter << QString::number(b->isChecked());
         for (const QComboBox *list : w->findChildren<QComboBox *>()) statesAfter << QString::number(list->currentIndex());
@@ -431,10 +585,10 @@ private slots:
         QVERIFY2(QApplication::focusWidget() != before, "a second Tab stayed too");
     }
 
-    // Keys typed at a control that takes no text are shown there while
-    // held, named as the control a refusal names it; what ends them then
-    // refuses them as a scan (Enter, Tab) or gives them to the control as a
-    // person's (Escape at a list), and the note goes.
+    // Keys typed at a scanner's pace at a control that takes no text are
+    // shown there while held, named as the control a refusal names it; what
+    // ends them then refuses them as a scan (Enter, Tab) or gives them to
+    // the control as a person's (Escape), and the note goes.
     void keysHeldAtAControlAreShown_data() {
         QTest::addColumn<Opening>("open");
         QTest::addColumn<QString>("reach");
@@ -466,11 +620,11 @@ private slots:
         QVERIFY2(tabTo(frame, reach), qPrintable("Tab never reached " + reach));
         const int chosen = frame->cbPrinters->currentIndex();
         ui_.clear();
-        typeAsKeyboard(typed, kPersonsPaceMs);
+        typeAsKeyboard(typed);
         QCOMPARE(heldNote(w.get()), note);
         QCOMPARE(ui_.boxes, QStringList{});
         if (then == QLatin1String("escape")) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        else typeAsKeyboard(then, kPersonsPaceMs);
+        else typeAsKeyboard(then);
         QCOMPARE(ui_.boxes.join(QLatin1Char('|')), box);
         QCOMPARE(heldNote(w.get()), QString());
         QCOMPARE(frame->cbPrinters->currentIndex(), chosen);
@@ -480,33 +634,47 @@ private slots:
     // one box, with the sound, that names it whole as the scanner sent it
     // (its "=", its Shift-typed "<" and capitals, a person's name with its
     // space), and the control it reached; nothing is pressed or chosen,
-    // the window stays open, nothing prints.
-    void aRefusedScanIsNamedAsScanned_data() {
+    // the window stays open, nothing prints.  The same keys typed by a
+    // person there, with no window in scan mode, are the person's: no box
+    // calls them a scan, a Tab after them moves on, an Enter acts as it does
+    // there.
+    void aScanAtAControlIsNamedAsScannedAndAPersonsKeysAreNot_data() {
         QTest::addColumn<Opening>("open");
         QTest::addColumn<QString>("reach");  // as tabTo takes it
-        QTest::addColumn<QString>("scan");
+        QTest::addColumn<QString>("keys");
         QTest::addColumn<int>("paceMs");
         QTest::addColumn<QString>("end");
-        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("control");  // as the box names it; "": no box
+        QTest::addColumn<bool>("moved");       // the focus left the control
         QTest::newRow("Unit ID Set, Print") << opening<TunitIDSet>() << "Print" << "=<E0002A00" << 0 << "\n"
-                                            << "the button \"Print\"";
+                                            << "the button \"Print\"" << false;
         QTest::newRow("Codabar Donation ID, printer list")
-            << opening<TCBDonationID>() << "cbPrinters" << "=<E0002A00" << 0 << "\n" << "the list \"Select Printer\"";
+            << opening<TCBDonationID>() << "cbPrinters" << "=<E0002A00" << 0 << "\n" << "the list \"Select Printer\""
+            << false;
         QTest::newRow("Intended Recipient, an option") << opening<TintendedRecInfo>() << "option" << "=<E0002V00" << 0
-                                                       << "\n" << "the option \"None\"";
+                                                       << "\n" << "the option \"None\"" << false;
         QTest::newRow("Unit ID Set, the check box")
             << opening<TunitIDSet>() << "chkBoxCheckDigit" << "=W00012612345600" << 0 << "\n"
-            << "the check box \"Include Check Digit\"";
-        QTest::newRow("Patient Wristband, Exit, a name typed and Tab")
-            << opening<TpatientWB>() << "Exit" << "DOE JOHN" << kPersonsPaceMs << "\t" << "the button \"Exit\"";
+            << "the check box \"Include Check Digit\"" << false;
+        QTest::newRow("Patient Wristband, Exit, a name scanned and Tab")
+            << opening<TpatientWB>() << "Exit" << "DOE JOHN" << 0 << "\t" << "the button \"Exit\"" << false;
+        QTest::newRow("Patient Wristband, Exit, A~B scanned and Tab")
+            << opening<TpatientWB>() << "Exit" << "A~B" << 0 << "\t" << "the button \"Exit\"" << false;
+        QTest::newRow("Patient Wristband, Exit, A~B typed and Tab")
+            << opening<TpatientWB>() << "Exit" << "A~B" << kPersonsPaceMs << "\t" << "" << true;
+        QTest::newRow("Unit ID Set, Print, A~B typed and Tab")
+            << opening<TunitIDSet>() << "Print" << "A~B" << kPersonsPaceMs << "\t" << "" << true;
+        QTest::newRow("Unit ID Set, the check box, A~B typed and Enter")
+            << opening<TunitIDSet>() << "chkBoxCheckDigit" << "A~B" << kPersonsPaceMs << "\n" << "" << false;
     }
-    void aRefusedScanIsNamedAsScanned() {
+    void aScanAtAControlIsNamedAsScannedAndAPersonsKeysAreNot() {
         QFETCH(Opening, open);
         QFETCH(QString, reach);
-        QFETCH(QString, scan);
+        QFETCH(QString, keys);
         QFETCH(int, paceMs);
         QFETCH(QString, end);
         QFETCH(QString, control);
+        QFETCH(bool, moved);
         const int jobsBefore = site_.jobsPrinted();
         std::unique_ptr<QDialog> w = shown(open);
         auto *frame = qobject_cast<TLabelPrintFrame *>(w.get());
@@ -517,15 +685,16 @@ private slots:
         for (const QAbstractButton *b : w->findChildren<QAbstractButton *>()) statesBefore << QString::number(b->isChecked());
         for (const QComboBox *list : w->findChildren<QComboBox *>()) statesBefore << QString::number(list->currentIndex());
         ui_.clear();
-        typeAsKeyboard(scan + end, paceMs);
-        QCOMPARE(ui_.boxes, QStringList{refusedAt(scan, control)});
-        QCOMPARE(ui_.sounds, 1);
+        cv::client::test::passKeyTime(1000);
+        typeAsKeyboard(keys + end, paceMs);
+        QCOMPARE(ui_.boxes, control.isEmpty() ? QStringList{} : QStringList{refusedAt(keys, control)});
+        QCOMPARE(ui_.sounds, control.isEmpty() ? 0 : 1);
         QStringList statesAfter;
         for (const QAbstractButton *b : w->findChildren<QAbstractButton *>()) statesAfter << QString::number(b->isChecked());
         for (const QComboBox *list : w->findChildren<QComboBox *>()) statesAfter << QString::number(list->currentIndex());
         QCOMPARE(statesAfter, statesBefore);
-        QVERIFY2(w->isVisible(), "the scan closed the window");
-        QCOMPARE(QApplication::focusWidget(), at);
+        QVERIFY2(w->isVisible(), "the keys closed the window");
+        QCOMPARE(QApplication::focusWidget() != at, moved);
         QCOMPARE(heldNote(w.get()), QString());
         QCOMPARE(site_.jobsPrinted(), jobsBefore);
     }

@@ -30,6 +30,7 @@
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/kept_keys.h"
+#include "client/link/key_pace.h"
 #include "client/link/operator_texts.h"
 #include "client/link/print_requests.h"
 
@@ -72,6 +73,12 @@ QHash<const QWidget *, std::function<void(const QString &)>> &scanReaders() {
 // The dynamic property that marks a window the operator scans at while
 // another takes scans.
 constexpr const char *kScannedAtProperty = "cvScannedAt";
+
+// Whether window reads scan by what it is: an ISBT 128 scan begins with
+// "=" or "&".
+bool readsScan(const QWidget *window, const QString &scan) {
+    return scanReaders().contains(window) && (scan.startsWith(u'=') || scan.startsWith(u'&'));
+}
 
 WindowScans windowScans(const QWidget *window) {
     if (!window) return WindowScans::kNoScans;
@@ -274,10 +281,16 @@ QString controlNamed(const QWidget *control) {
 // The printable keys that reach a control of a label or administration
 // window that takes no text (a button, a list to choose from, a check box,
 // a grid) may be a scan: they are held at the control, none acting yet.
-// - A scanner's Enter or Tab ends a scan: it is refused with one box that
-//   names it and the control, with the sound, so that no character is lost
-//   unseen, and that Enter presses no button.  A single character then
-//   Enter is such a scan too (a scanner may send one): refused alike.
+// - A scanner's Enter or Tab, at a scanner's pace after the keys held
+//   (key_pace.h), ends a scan: it is refused with one box that names it
+//   and the control, with the sound, so that no character is lost unseen,
+//   and that Enter presses no button.  A single character then Enter at
+//   that pace is such a scan too (a scanner may send one): refused alike.
+// - A key that follows the held keys at a person's pace shows that a
+//   person typed them: they go to their control as typed, and the key acts
+//   as if none had been held (a letter is held anew, an Enter or Tab acts
+//   as usual).  So a person's keys at a button, with Enter or Tab after
+//   them, are never called a scan.
 // - An Enter with nothing held before it is the operator's and acts as
 //   usual.
 // - Anything else that ends the hold (a click, the focus moving on at the
@@ -327,6 +340,16 @@ protected:
         if (keptKeys().holds() > (holding_ ? 1 : 0)) return false;
         if (holding_ && widget != control_) letGo();
         const auto *key = static_cast<QKeyEvent *>(event);
+        const KeyPace::Time at = uiServices().keyTime(*key);
+        // Keys held that the next one follows at a person's pace, not a
+        // scanner's, or a key held down (a scanner never repeats one), were a
+        // person's: they go to the control, and the key acts as if none had
+        // been held (a letter begins a hold of its own, an Enter or Tab acts
+        // as usual).
+        if (holding_ && (!pace_.goesOn(at) || key->isAutoRepeat())) {
+            const KeyRole role = keyRole(key, true);
+            if (role == KeyRole::kScanCharacter || role == KeyRole::kScanEnd) letGo();
+        }
         if (takesText(widget) && !holding_ && !scanBeginsAt(widget, key)) return false;
         const bool pending = holding_;
         const KeyRole role = keyRole(key, pending);
@@ -345,6 +368,7 @@ protected:
         switch (role) {
         case KeyRole::kScanCharacter:
             if (!holding_) begin(widget);
+            pace_.key(at);
             held_.emplace_back(key->clone());
             showHeld();
             return true;
@@ -432,16 +456,16 @@ private:
         }
         control_ = nullptr;
         window_ = nullptr;
+        pace_.reset();
         std::vector<std::unique_ptr<QKeyEvent>> held = std::exchange(held_, {});
         if (scan) {
             QString text;
             for (const auto &key : held) text += key->text();
             // An ISBT 128 scan at a window that reads scans by what they are.
-            const std::function<void(const QString &)> read = scanReaders().value(window.data());
-            if (read && (text.startsWith(u'=') || text.startsWith(u'&'))) {
+            if (readsScan(window.data(), text)) {
                 keptKeys().endHold();
                 handOverIfLast(window, during_);
-                read(text);
+                readScanAt(window.data(), text);
                 return;
             }
             keptKeys().type(window.data(), us(text));
@@ -467,6 +491,7 @@ private:
     QString named_;  // the control as a box names it
     QString during_;
     std::vector<std::unique_ptr<QKeyEvent>> held_;  // as typed, in order
+    KeyPace pace_;                                  // of the held keys
     QPointer<QLabel> shown_;                        // the note that shows them
 };
 
@@ -532,7 +557,11 @@ BoxAnswer realBox(QWidget *parent, BoxKind kind, const QString &text, BoxButtons
 }  // namespace
 
 UiServices &uiServices() {
-    static UiServices s{realBox, [] { QApplication::beep(); }, [] { std::exit(0); }};
+    static UiServices s{realBox, [] { QApplication::beep(); }, [] { std::exit(0); }, [](const QKeyEvent &key) {
+                            if (key.timestamp() != 0) return std::chrono::milliseconds(key.timestamp());
+                            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch());
+                        }};
     return s;
 }
 
@@ -547,6 +576,14 @@ void readScansAt(QWidget *window, std::function<void(const QString &scan)> read)
     if (!scanReaders().contains(window))
         QObject::connect(window, &QObject::destroyed, qApp, [window] { scanReaders().remove(window); });
     scanReaders().insert(window, std::move(read));
+}
+
+bool readScanAt(const QWidget *window, const QString &scan) {
+    if (!readsScan(window, scan)) return false;
+    // A copy: the reader may close the window, which drops it.
+    const std::function<void(const QString &)> read = scanReaders().value(window);
+    read(scan);
+    return true;
 }
 
 bool takesText(const QWidget *control) {

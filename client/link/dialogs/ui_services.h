@@ -4,11 +4,13 @@
 // "Close" that many checks play first.  Tests replace the functions to
 // answer for the operator and to record what was shown; nothing else opens
 // a message box directly.
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,6 +60,12 @@ struct UiServices {
     std::function<void()> closeSound;
     // Ends the program (the log-in dialogs' "Quit").
     std::function<void()> quit;
+    // When a key was pressed, on which a scanner's burst is told from a
+    // person's typing (client/link/key_pace.h): the window system's time of
+    // the key where it tells one, else the steady clock's when the key is
+    // read.  The window tests hold it, so that the pace is the one they
+    // type at, whatever the machine's speed.
+    std::function<std::chrono::milliseconds(const QKeyEvent &)> keyTime;
 };
 UiServices &uiServices();
 
@@ -74,6 +82,9 @@ void markScannedAt(QWidget *window);
 // names it in a box of its own; any other text held there is refused as at
 // any window.
 void readScansAt(QWidget *window, std::function<void(const QString &scan)> read);
+// An ISBT 128 scan to the reader of window (readScansAt); false when the
+// window reads none, or the scan is no ISBT 128 one.
+bool readScanAt(const QWidget *window, const QString &scan);
 // Whether a control takes typed text: an edit or a text box that is not
 // read-only, a list one may type into, a date, time or number field, a grid
 // whose current cell a key opens for typing.  A button, a check box, a list
@@ -86,14 +97,16 @@ bool onlyModifies(int key);
 // label or administration window) that takes no text are held there, and
 // so is a scan's "=" or "&" at a date, time or number field or at a list
 // one may type into, which never take one.  When
-// the scanner's Enter or Tab ends them they were a scan: refused with the
+// the scanner's Enter or Tab ends them, each key at a scanner's pace
+// (client/link/key_pace.h), they were a scan: refused with the
 // sound and one box that names them and the control ("The scan "..." came
 // while the focus was on the button "Printer Set Up" and was not used; scan
 // it again."), that Enter or Tab pressing no button and moving no focus.
-// Ended any other way (a click, the focus moving on at the operator's
-// hand, an arrow, Escape, a key with Ctrl, Alt or Meta) they were a
-// person's: they go to the control as typed (a list's type-ahead chooses
-// as usual), then what ended them acts as usual, with no box.  An Enter,
+// Followed by a key at a person's pace, or ended any other way (a click,
+// the focus moving on at the operator's hand, an arrow, Escape, a key with
+// Ctrl, Alt or Meta), they were a person's: they go to the control as
+// typed (a list's type-ahead chooses as usual), then what ended them acts
+// as usual, with no box.  An Enter,
 // Tab or Space with nothing held before it is the operator's and acts as
 // usual.  Shift and the other keys that only change what the next key
 // types neither are held nor end a hold: a scanner presses Shift around

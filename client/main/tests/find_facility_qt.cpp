@@ -50,6 +50,13 @@ Caller expirationWindow() {
 
 using Opening = Caller (*)();
 
+// The caller's window shown and active, as the operator finds it.
+[[nodiscard]] bool shownActive(const Caller &caller) {
+    caller.window->show();
+    QApplication::setActiveWindow(caller.window.get());
+    return QTest::qWaitForWindowActive(caller.window.get(), cv::test::kGenerousWaitMs);
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Opening)
@@ -102,9 +109,7 @@ private slots:
         resetClientContext();
         ui_.clear();
         Caller caller = open();
-        caller.window->show();
-        QApplication::setActiveWindow(caller.window.get());
-        QVERIFY(QTest::qWaitForWindowActive(caller.window.get(), cv::test::kGenerousWaitMs));
+        QVERIFY(shownActive(caller));
         if (!typed.isEmpty()) cv::client::test::typeInto(caller.code, typed);
         QString markedSeen = QStringLiteral("<none>");
         WhenReady finder(
@@ -125,6 +130,57 @@ private slots:
         QTest::mouseClick(caller.find, Qt::LeftButton);
         QVERIFY2(finder.acted(), qPrintable(finder.failure()));
         QCOMPARE(markedSeen, marked);
+        QCOMPARE(caller.code->text(), shown);
+        QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
+        caller.window->close();
+    }
+
+    // With the keys alone: the finder opens at OK with the facility typed
+    // marked, and Enter takes the marked row, from OK or from the list
+    // after an arrow moved the mark to the next facility; Enter at Cancel
+    // cancels.  The finder closes either way.
+    void enterTakesTheMarkedRow_data() {
+        QTest::addColumn<QStringList>("keys");  // "Tab", "Backtab", "Down", "Return"
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Enter at OK") << QStringList{"Return"} << "W0001";
+        QTest::newRow("Down in the list, Enter") << QStringList{"Backtab", "Down", "Return"} << "W0002";
+        QTest::newRow("Enter at Cancel") << QStringList{"Tab", "Return"} << "W0001";
+    }
+    void enterTakesTheMarkedRow() {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, shown);
+        resetClientContext();
+        ui_.clear();
+        Caller caller = donationNumberWindow();
+        QVERIFY(shownActive(caller));
+        cv::client::test::typeInto(caller.code, QStringLiteral("w0001"));
+        QStringList path;
+        bool closed = false;
+        WhenReady finder(
+            [] { return qobject_cast<TFindFacility *>(QApplication::activeModalWidget()) != nullptr; },
+            [&] {
+                auto *f = qobject_cast<TFindFacility *>(QApplication::activeModalWidget());
+                // The keys go to the finder once it is the active window, as
+                // a desktop makes it (the headless platform when asked).
+                QApplication::setActiveWindow(f);
+                if (!QTest::qWaitForWindowActive(f, cv::test::kGenerousWaitMs)) return;
+                path << f->focusWidget()->objectName();
+                for (const QString &key : keys) {
+                    const Qt::Key k = key == "Tab"       ? Qt::Key_Tab
+                                      : key == "Backtab" ? Qt::Key_Backtab
+                                      : key == "Down"    ? Qt::Key_Down
+                                                         : Qt::Key_Return;
+                    QTest::keyClick(f->focusWidget(), k, k == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+                    if (!f->isVisible()) break;
+                    path << f->focusWidget()->objectName();
+                }
+                closed = !f->isVisible();
+                if (!closed) f->reject();
+            },
+            QStringLiteral("Find Facility"));
+        QTest::mouseClick(caller.find, Qt::LeftButton);
+        QVERIFY2(finder.acted(), qPrintable(finder.failure()));
+        QVERIFY2(closed, qPrintable("the finder stayed open: " + path.join(' ')));
         QCOMPARE(caller.code->text(), shown);
         QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
         caller.window->close();

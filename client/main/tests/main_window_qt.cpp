@@ -141,7 +141,7 @@ private slots:
         QCOMPARE(labelTypes(w).size(), types);
         QCOMPARE(w.menuItem(QStringLiteral("&Facility Maintenance"))->isVisible(), maintenance);
         QCOMPARE(w.menuItem(QStringLiteral("&User Maintenance"))->isVisible(), userMaintenance);
-        QCOMPARE(w.menuItem(QStringLiteral("&Security Level Defaults and Custom User Settings"))->isVisible(),
+        QCOMPARE(w.menuItem(QStringLiteral("Security Level &Defaults and Custom User Settings"))->isVisible(),
                  userMaintenance);
         QVERIFY(w.menuItem(QStringLiteral("&Instruction"))->isVisible());
         // Nonproduction items stay hidden on a standalone installation.

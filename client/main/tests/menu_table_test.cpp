@@ -40,7 +40,7 @@ TEST(MenuTableTest, EachItemIsShownByInstallationLevelAndRights) {
         {"no right needed", u"&About", u"Standalone", u"0", u"", true},
         {"administrator at level 3", u"&User Maintenance", u"Standalone", u"3", all, true},
         {"level 2 whatever its rights", u"&User Maintenance", u"Nonproduction", u"2", all, false},
-        {"level 0 whatever its rights", u"&Security Level Defaults and Custom User Settings", u"Nonproduction",
+        {"level 0 whatever its rights", u"Security Level &Defaults and Custom User Settings", u"Nonproduction",
          u"0", all, false},
         {"nonproduction item there", u"Intended &Recipient", u"Nonproduction", u"1", all, true},
         {"nonproduction item on standalone", u"Intended &Recipient", u"Standalone", u"3", all, false},
@@ -55,6 +55,35 @@ TEST(MenuTableTest, EachItemIsShownByInstallationLevelAndRights) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(menuItemShown(item(c.caption), {c.serverType, c.level, c.rights}), c.shown) << c.name;
+}
+
+std::string ascii(std::u16string_view caption) {
+    std::string out;
+    for (char16_t c : caption) out += static_cast<char>(c);
+    return out;
+}
+
+// The key an "&" marks in a caption ("&&" shows one "&"); 0 when none.
+char16_t mnemonic(std::u16string_view caption) {
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&') continue;
+        if (caption[i + 1] != u'&') return caption[i + 1] >= u'A' && caption[i + 1] <= u'Z'
+                                               ? static_cast<char16_t>(caption[i + 1] - u'A' + u'a')
+                                               : caption[i + 1];
+        ++i;
+    }
+    return 0;
+}
+
+// Alt and a letter reach one item of an open menu: no two items of a menu
+// share the letter, whoever sees them (an administrator sees every item).
+TEST(MenuTableTest, NoTwoItemsOfAMenuShareTheirKey) {
+    for (const MenuItemSpec &a : kMainMenu)
+        for (const MenuItemSpec &b : kMainMenu) {
+            if (&a >= &b || a.menu != b.menu || a.caption.empty() || b.caption.empty()) continue;
+            const char16_t key = mnemonic(a.caption);
+            EXPECT_FALSE(key != 0 && key == mnemonic(b.caption)) << ascii(a.caption) << " and " << ascii(b.caption);
+        }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // types that offer it, against a real print server on loopback: what each
 // operator sees, that each shown item opens its window, and what every
 // command does to the idle time and the focus.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QDesktopServices>
@@ -22,8 +24,10 @@
 #include "client/admin/register_admin_dialogs.h"
 #include "client/labels/register_label_dialogs.h"
 #include "client/main/menu_table.h"
+#include "client/main/scan_entry.h"
 #include "client/main/uCVSolvaneClientMain.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/operator_input.h"
 #include "testsupport/pdf_text.h"
 #include "testsupport/ui_capture.h"
 #include "testsupport/wait.h"
@@ -51,7 +55,7 @@ QMenu *menuTitled(const TCVSolvaneClientMain &w, const QString &title) {
     return nullptr;
 }
 
-const QStringList kAdminOnly{QStringLiteral("&Security Level Defaults and Custom User Settings"),
+const QStringList kAdminOnly{QStringLiteral("Security Level &Defaults and Custom User Settings"),
                              QStringLiteral("&User Maintenance")};
 
 // Stands for the desktop's viewer: notes what it was asked to open.
@@ -414,7 +418,7 @@ private slots:
         w.logInTimer->stop();
         QWidget *target = nullptr;
         for (QLabel *l : w.findChildren<QLabel *>())
-            if (l->text() == caption) target = l;
+            if (l->text().remove(u'&') == caption) target = l;
         for (QGroupBox *g : w.findChildren<QGroupBox *>())
             if (g->title() == caption) target = g;
         QVERIFY2(target, qPrintable(caption));
@@ -448,6 +452,70 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(start->hasFocus(), cv::test::kGenerousWaitMs);
         QTest::keyClick(start, Qt::Key_Tab);
         QCOMPARE(w.edtScan->hasFocus(), scanMode);
+        w.close();
+    }
+
+    // In scan mode Tab stays in the scan box and a letter goes there: each
+    // list of the left panel is reached by Alt and the letter its caption
+    // underlines, with no mouse.  F4 opens the list, the arrows and Enter
+    // choose, and the cursor is back in the scan box for the next scan;
+    // Alt+D checks "Divided Unit".  No menu title shown then, nor another
+    // caption of the panel, takes the same key.
+    void eachListHasAKeyInScanMode() {
+        TCVSolvaneClientMain w;
+        showLoggedIn(w);
+        if (QTest::currentTestFailed()) return;
+        cv::client::test::click(w.scanEntry->ChkBoxScan);
+        QVERIFY(w.menuItem(QStringLiteral("Set To Scan Mode"))->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(w.edtScan->hasFocus(), cv::test::kGenerousWaitMs);
+        auto captionOf = [&w](QWidget *control) {
+            if (auto *box = qobject_cast<QCheckBox *>(control)) return box->text();
+            for (const QLabel *l : w.findChildren<QLabel *>())
+                if (l->buddy() == control) return l->text();
+            return QString();
+        };
+        struct Reach {
+            Qt::Key key;
+            QWidget *control;
+            QString caption;  // as shown, the key's letter marked
+            int choose;       // the list's item chosen; -1: a check box
+        } const reaches[] = {
+            {Qt::Key_B, w.cbSelectLabel, QStringLiteral("Select La&bel"), w.cbSelectLabel->findText("Full Face")},
+            {Qt::Key_P, w.cbSelectPrinter, QStringLiteral("Select &Printer"), 0},
+            {Qt::Key_1, w.cbDivided1, QStringLiteral("Div. &1"), 2},
+            {Qt::Key_2, w.cbDivided2, QStringLiteral("Div. &2"), 1},
+            {Qt::Key_D, w.cbDivUnit, QStringLiteral("&Divided Unit"), -1},
+        };
+        QVERIFY(reaches[0].choose >= 0);
+        QStringList keys;
+        for (const Reach &r : reaches) {
+            QCOMPARE(captionOf(r.control), r.caption);
+            keys << QKeySequence(QKeyCombination(Qt::AltModifier, r.key)).toString();
+            QVERIFY(w.edtScan->hasFocus());
+            const bool checked = w.cbDivUnit->isChecked();
+            QTest::keyClick(w.edtScan, r.key, Qt::AltModifier);
+            if (r.choose < 0) {
+                QTRY_COMPARE_WITH_TIMEOUT(w.cbDivUnit->isChecked(), !checked, cv::test::kGenerousWaitMs);
+            } else {
+                QCOMPARE(QApplication::focusWidget(), r.control);
+                auto *list = qobject_cast<QComboBox *>(r.control);
+                QVERIFY2(list->count() > r.choose, qPrintable(r.caption));
+                cv::client::test::chooseItem(list, r.choose);
+                QCOMPARE(list->currentIndex(), r.choose);
+            }
+            QTRY_VERIFY2_WITH_TIMEOUT(w.edtScan->hasFocus(), qPrintable(r.caption + ": the cursor stays away"),
+                                      cv::test::kGenerousWaitMs);
+        }
+        QCOMPARE(w.cbSelectLabel->currentText(), QStringLiteral("Full Face"));
+        QCOMPARE(q(w.label.divided1), QStringLiteral("B"));
+        QCOMPARE(q(w.label.divided2), QStringLiteral("a"));
+        // The menu titles' keys shown in scan mode are others.
+        for (QAction *title : w.menuBar()->actions()) {
+            if (!title->isVisible()) continue;
+            const QString key = QKeySequence::mnemonic(title->text()).toString();
+            QVERIFY2(key.isEmpty() || !keys.contains(key), qPrintable(title->text()));
+        }
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
         w.close();
     }
 };

@@ -51,9 +51,8 @@ namespace {
 
 QString q(const std::u16string &s) { return QString::fromStdU16String(s); }
 
-// The delay between two keys of a person at the keyboard; a scanner sends
-// its keys at once.
-constexpr int kPersonsPaceMs = 40;
+using cv::client::test::kPersonsPaceMs;
+using cv::client::test::passKeyTime;
 
 // Where the keyboard's keys go: the control with the focus in the open
 // modal window, else in the active window.
@@ -71,13 +70,17 @@ QWidget *keyboardTarget() {
     return QTest::qWaitFor([window] { return window->isActiveWindow(); }, cv::test::kGenerousWaitMs);
 }
 
-// Keys typed where they go, paceMs apart; "\n" is Enter, "\t" Tab.
+// Keys typed where they go, paceMs apart on the keys' held time (the
+// window's queued work done between a person's keys); "\n" is Enter, "\t"
+// Tab.
 void typeKeys(const QString &keys, int paceMs = 0) {
     for (QChar c : keys) {
+        passKeyTime(paceMs);
+        if (paceMs > 0) QCoreApplication::processEvents();
         QWidget *at = keyboardTarget();
-        if (c == u'\n') QTest::keyClick(at, Qt::Key_Return, {}, paceMs);
-        else if (c == u'\t') QTest::keyClick(at, Qt::Key_Tab, {}, paceMs);
-        else QTest::keyClicks(at, QString(c), {}, paceMs);
+        if (c == u'\n') QTest::keyClick(at, Qt::Key_Return);
+        else if (c == u'\t') QTest::keyClick(at, Qt::Key_Tab);
+        else QTest::keyClicks(at, QString(c));
     }
 }
 
@@ -192,6 +195,7 @@ private slots:
         QVERIFY(QDir::setCurrent(QStringLiteral(CV_SOURCE_DIR "/client")));
         uiServices().quit = [] {};
         uiServices().closeSound = [this] { ++sounds_; };
+        cv::client::test::holdKeyTime();
     }
     void cleanupTestCase() { site_.stop(); }
     void init() { gSecurityLvl.clear(); }
@@ -377,9 +381,11 @@ private slots:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QString>("firstField");
         QTest::addColumn<QStringList>("refusedAt");  // the controls named, in the order Tab reaches them
-        // The frame's controls, from the printer list to Exit.
-        const QStringList frame{"the list \"Select Printer\"", "the button \"Printer Set Up\"", "the button \"Set\"",
-                                "the button \"Print\"",        "the button \"Clear\"",          "the button \"Exit\""};
+        // Tab goes through the window's own controls from its first field,
+        // the format file below them, then Print, Clear and Exit, and round
+        // to the printer list, "Printer Set Up" and "Set" above them.
+        const QStringList frame{"the button \"Print\"",        "the button \"Clear\"",          "the button \"Exit\"",
+                                "the list \"Select Printer\"", "the button \"Printer Set Up\"", "the button \"Set\""};
         const QString formatFile = QStringLiteral("the list \"Format File\"");
         const QString help = QStringLiteral("the button \"?\"");
         QTest::newRow("Codabar ABO-Rh") << "A&BO-Rh" << "cbBloodType"
@@ -387,7 +393,7 @@ private slots:
                                                        "the option \"Yes\""} + frame;
         QTest::newRow("Codabar Autologous") << "&Autologous" << "dtpExpDate"
                                             << QStringList{help, "the option \"Yes\""} + frame;
-        QTest::newRow("Codabar Donation ID") << "&Donation ID" << "edtBarCodeNumber" << frame + QStringList{formatFile};
+        QTest::newRow("Codabar Donation ID") << "&Donation ID" << "edtBarCodeNumber" << QStringList{formatFile} + frame;
         QTest::newRow("Codabar Expiration")
             << "&Expiration Date and Time" << "dtpDate"
             << QStringList{help, help, "the option \"Show Time After Date\"", "the check box \"Use 4 digit year\""} +
@@ -404,11 +410,10 @@ private slots:
         // The format file comes first: the grid's rows are the file's.  Tab
         // goes into the grid's values, which take a scan, then on to Print
         // and round the window in the order it shows its controls.
-        const QStringList templateFirst = QStringList{formatFile} + frame.mid(3) + frame.mid(0, 3);
+        const QStringList templateFirst = QStringList{formatFile} + frame;
         QTest::newRow("Patient Wristband") << "Patient &Wristband" << "cbFormatFile" << templateFirst;
         QTest::newRow("Unit ID Set") << "&Unit ID Set" << "edtFIN"
-                                     << QStringList{"the check box \"Include Check Digit\""} + frame +
-                                            QStringList{formatFile};
+                                     << QStringList{"the check box \"Include Check Digit\"", formatFile} + frame;
         QTest::newRow("Wallet ID Card") << "W&allet ID Card" << "edtTitle" << frame;
         QTest::newRow("Custom") << "&Custom" << "cbFormatFile" << templateFirst;
     }
@@ -459,7 +464,8 @@ private slots:
                 for (int tabs = 0; tabs < 400 && QApplication::focusWidget() != dialog->btnExit; ++tabs)
                     cv::client::test::pressTab();
                 exitFocused = QApplication::focusWidget() == dialog->btnExit;
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, {}, kPersonsPaceMs);
+                passKeyTime(kPersonsPaceMs);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
                 closedByEnter = !dialog->isVisible();
                 if (!closedByEnter) dialog->reject();
             },
@@ -487,31 +493,44 @@ private slots:
     // and the letter then acts as at a plain list, choosing the first item
     // that starts with it after the current one; what came after it then
     // acts as usual.  No box opens and no sound plays.  A letter then Enter
+    // at a person's pace is a person's too: the letter chooses, the Enter
+    // presses nothing at the list.  A letter then Enter at a scanner's pace
     // is what a scanner sends for a one-character code: that stays refused,
     // the list unchanged and the window open.
     void aPersonsLetterAtAListChoosesThereAsUsual_data() {
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QString>("typedAt");  // the control
         QTest::addColumn<QString>("then");     // what ends the hold: a click on a control, else a key
+        QTest::addColumn<int>("paceMs");       // before the letter's next key
         QTest::addColumn<int>("moveAfter");    // rows the list moves after the letter's choice
         QTest::addColumn<bool>("closes");      // the window closes
         QTest::addColumn<bool>("refused");     // as a scan, in one box, the list unchanged
         const QString product = QStringLiteral("&Product Label Information");
         const QString instruction = QStringLiteral("&Instruction");
-        QTest::newRow("list, click Exit") << product << "Select Printer" << "Exit" << 0 << true << false;
-        QTest::newRow("list, click an offset") << instruction << "Select Printer" << "X offset" << 0 << false << false;
-        QTest::newRow("list, Down") << product << "Select Printer" << "Down" << 1 << false << false;
-        QTest::newRow("list, Up") << "W&allet ID Card" << "Select Printer" << "Up" << -1 << false << false;
-        QTest::newRow("list, Escape") << instruction << "Select Printer" << "Escape" << 0 << true << false;
-        // One character then Enter: a scanner's scan of a one-character
-        // code as much as a person's keys, so it is refused as a scan.
-        QTest::newRow("list, Enter") << product << "Select Printer" << "Return" << 0 << false << true;
-        QTest::newRow("button, click Exit") << instruction << "Printer Set Up" << "Exit" << 0 << true << false;
+        const int person = kPersonsPaceMs;
+        QTest::newRow("list, click Exit") << product << "Select Printer" << "Exit" << person << 0 << true << false;
+        QTest::newRow("list, click an offset")
+            << instruction << "Select Printer" << "X offset" << person << 0 << false << false;
+        QTest::newRow("list, Down") << product << "Select Printer" << "Down" << person << 1 << false << false;
+        QTest::newRow("list, Up") << "W&allet ID Card" << "Select Printer" << "Up" << person << -1 << false << false;
+        QTest::newRow("list, Escape") << instruction << "Select Printer" << "Escape" << person << 0 << true << false;
+        QTest::newRow("list, Enter") << product << "Select Printer" << "Return" << person << 0 << false << false;
+        QTest::newRow("list, Tab") << instruction << "Select Printer" << "Tab" << person << 0 << false << false;
+        QTest::newRow("button, click Exit")
+            << instruction << "Printer Set Up" << "Exit" << person << 0 << true << false;
+        QTest::newRow("button Exit, Enter") << instruction << "Exit" << "Return" << person << 0 << true << false;
+        // One character then Enter at a scanner's pace: a scanner's scan
+        // of a one-character code, refused as a scan.
+        QTest::newRow("list, a scanner's letter and Enter")
+            << product << "Select Printer" << "Return" << 0 << 0 << false << true;
+        QTest::newRow("button Exit, a scanner's letter and Tab")
+            << instruction << "Exit" << "Tab" << 0 << 0 << false << true;
     }
     void aPersonsLetterAtAListChoosesThereAsUsual() {
         QFETCH(QString, menu);
         QFETCH(QString, typedAt);
         QFETCH(QString, then);
+        QFETCH(int, paceMs);
         QFETCH(int, moveAfter);
         QFETCH(bool, closes);
         QFETCH(bool, refused);
@@ -560,12 +579,14 @@ private slots:
                 chosen = before;
                 const QMetaObject::Connection watch =
                     QObject::connect(list, &QComboBox::currentIndexChanged, list, [&chosen](int row) { chosen = row; });
-                QTest::keyClicks(at, letter, {}, kPersonsPaceMs);
+                passKeyTime(kPersonsPaceMs);
+                QTest::keyClicks(at, letter);
+                passKeyTime(paceMs);
                 if (clicked) {
                     QTest::mouseClick(clicked, Qt::LeftButton);
                 } else {
                     const QKeySequence key = QKeySequence::fromString(then);
-                    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key[0].key()), {}, kPersonsPaceMs);
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key[0].key()));
                 }
                 closed = !dialog || !dialog->isVisible();
                 clickedHasFocus = clicked && QApplication::focusWidget() == clicked;
@@ -577,9 +598,11 @@ private slots:
         QVERIFY2(atTheDialog.acted(), qPrintable(atTheDialog.failure()));
         QVERIFY2(reached, "Tab never reached the control");
         const QString told =
-            QStringLiteral("The scan \"%1\" came while the focus was on the list \"Select Printer\" and was not used; "
-                           "scan it again.\n\n%2|")
-                .arg(letter, q(std::u16string(kEnterHeldAtBox)));
+            QStringLiteral("The scan \"%1\" came while the focus was on %2 and was not used; scan it again.\n\n%3|")
+                .arg(letter,
+                     typedAt == QLatin1String("Exit") ? QStringLiteral("the button \"Exit\"")
+                                                      : QStringLiteral("the list \"Select Printer\""),
+                     q(std::u16string(kEnterHeldAtBox)));
         QCOMPARE(box, refused ? told : QString());
         QCOMPARE(sounds_, refused ? 1 : 0);
         QCOMPARE(chosen, expected);

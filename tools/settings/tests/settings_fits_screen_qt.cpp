@@ -8,6 +8,7 @@
 // field reached with Tab.
 #include <QLineEdit>
 #include <QPushButton>
+#include <QCheckBox>
 #include <QScrollArea>
 #include <QtTest>
 
@@ -57,7 +58,7 @@ private slots:
         // first, is scrolled into sight.
         const QRect inside = w.rect();
         QVERIFY(inside.contains(QRect(w.btnSave->mapTo(&w, QPoint(0, 0)), w.btnSave->size())));
-        QTest::mouseClick(w.edPort, Qt::LeftButton);
+        w.cbFlags[0]->setFocus(Qt::MouseFocusReason);
         for (int i = 0; i < 40 && QApplication::focusWidget() != w.edPasswordLease; ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.edPasswordLease));

@@ -33,38 +33,35 @@ std::string stored(const std::string &ini, const std::string &key) {
 }
 
 struct CheckCase {
-    std::string port, idle, lease;
+    std::string idle, lease;
     const char *message;  // nullptr: passes
 };
 
 TEST(SettingsChecks, FirstFailingFieldInOrder) {
     const CheckCase cases[] = {
-        {"1", "0", "0", "Port must be in the range 2 to 65535"},
-        {"65536", "0", "0", "Port must be in the range 2 to 65535"},
-        {"99999999999", "0", "0", "Port must be in the range 2 to 65535"},
-        {"-2147483649", "0", "0", "Port must be in the range 2 to 65535"},
-        {"-", "0", "0", "Port must be an integer"},
-        {"", "0", "0", "Port must be an integer"},
-        {"8 0", "0", "0", "Port must be an integer"},
-        {"+-80", "0", "0", "Port must be an integer"},
-        {"2", "0", "0", nullptr},
-        {"65535", "60", "365", nullptr},
-        {"+80", "05", "0", nullptr},
-        {"80", "61", "0", "The idle time must be in the range 0 to 60"},
-        {"80", "-1", "0", "The idle time must be in the range 0 to 60"},
-        {"80", "", "0", "Idle time must be an integer"},
-        {"80", "0", "366", "The password lease time must be in the range 0 to 365"},
-        {"80", "0", "x", "Password lease time must be an integer"},
-        // The port is reported before the idle time.
-        {"1", "x", "x", "Port must be in the range 2 to 65535"},
+        {"0", "0", nullptr},
+        {"60", "365", nullptr},
+        {"05", "0", nullptr},
+        {"+7", "+007", nullptr},
+        {"61", "0", "The idle time must be in the range 0 to 60"},
+        {"-1", "0", "The idle time must be in the range 0 to 60"},
+        {"99999999999", "0", "The idle time must be in the range 0 to 60"},
+        {"-2147483649", "0", "The idle time must be in the range 0 to 60"},
+        {"", "0", "Idle time must be an integer"},
+        {"-", "0", "Idle time must be an integer"},
+        {"3 0", "0", "Idle time must be an integer"},
+        {"+-3", "0", "Idle time must be an integer"},
+        {"0", "366", "The password lease time must be in the range 0 to 365"},
+        {"0", "x", "Password lease time must be an integer"},
+        // The idle time is reported before the password lease.
+        {"61", "x", "The idle time must be in the range 0 to 60"},
     };
     for (const CheckCase &c : cases) {
         PrintServerSettings s;
-        s.port = c.port;
         s.maxIdle = c.idle;
         s.passwordLease = c.lease;
         auto failure = checkSettings(s);
-        SCOPED_TRACE(c.port + "/" + c.idle + "/" + c.lease);
+        SCOPED_TRACE(c.idle + "/" + c.lease);
         if (!c.message) {
             EXPECT_FALSE(failure.has_value());
         } else {
@@ -87,20 +84,19 @@ TEST(SettingsEntries, WrittenInTableOrderWithEveryKey) {
     std::vector<std::string> keys;
     for (auto &[k, v] : settingsEntries(PrintServerSettings())) keys.push_back(k);
     const std::vector<std::string> expected = {
-        "Port", "AutologousDonor", "FDACompliance", "NotRegNmbrPrint", "NotLicNmbrPrint", "NotRxPrint",
+        "AutologousDonor", "FDACompliance", "NotRegNmbrPrint", "NotLicNmbrPrint", "NotRxPrint",
         "USDateTimeFormat", "CheckExpDate", "ReversePrint", "CheckAimSpot", "AltRhEnabled", "AltRhNeg",
         "AltRhPos", "AltPIIRSeeCircularEnabled", "Line1", "Line2", "Line3", "Line4", "Line5", "Line6",
         "MaxIdle", "PasswordLease"};
     EXPECT_EQ(keys, expected);
 }
 
-TEST(SettingsEntries, PortAsValueTimesAsTyped) {
+TEST(SettingsEntries, TimesAsTyped) {
     PrintServerSettings s;
-    s.port = "+80";
     s.maxIdle = "05";
     s.passwordLease = "+007";
     auto e = entriesOf(s);
-    EXPECT_EQ(e["Port"], "80");
+    EXPECT_EQ(e.count("Port"), 0u);
     EXPECT_EQ(e["MaxIdle"], "05");
     EXPECT_EQ(e["PasswordLease"], "+007");
     EXPECT_EQ(e["FDACompliance"], "True");
@@ -125,7 +121,6 @@ TEST(SettingsEntries, SixMemoLinesWhateverTheMemoHolds) {
 TEST(SettingsFile, MissingFileGivesEveryDefault) {
     SettingsFolder f;
     PrintServerSettings s = readSettings(f.ini());
-    EXPECT_EQ(s.port, "5500");
     EXPECT_EQ(s.maxIdle, "0");
     EXPECT_EQ(s.passwordLease, "0");
     for (int i = 0; i < kBoolKeys; ++i) EXPECT_EQ(s.flags[i], boolKeys()[i].def) << boolKeys()[i].name;
@@ -149,10 +144,10 @@ TEST(SettingsFile, AFileThatCannotBeReadIsNeverSavedOver) {
         std::string readError, saveError;
         PrintServerSettings s = readSettings(f.ini(), &readError);
         const bool saved = saveSettings(f.config(), s, s, atomicWriter(), &saveError);
-        return readError + "|" + s.port + "|" + (saved ? "saved" : saveError);
+        return readError + "|" + s.maxIdle + "|" + (saved ? "saved" : saveError);
     });
     EXPECT_EQ(out, "The settings file " + f.ini() +
-                       " cannot be read: Permission denied; it was left as it is and cannot be saved here.|5500|"
+                       " cannot be read: Permission denied; it was left as it is and cannot be saved here.|0|"
                        "The settings file " + f.ini() + " cannot be read: Permission denied; the settings were not "
                        "saved.");
     EXPECT_EQ(fileText(f.ini()), before);
@@ -168,7 +163,6 @@ TEST(SettingsFile, ReadsWhatItWroteAndKeepsKeysItDoesNotShow) {
         old.WriteString(kSection, "Obsolete", "x");
     }
     const PrintServerSettings shown = readSettings(f.ini());
-    EXPECT_EQ(shown.port, "6001");
     EXPECT_TRUE(shown.flags[8]);  // CheckAimSpot
     EXPECT_EQ(shown.memo[1], "second");
     PrintServerSettings s = shown;
@@ -177,6 +171,7 @@ TEST(SettingsFile, ReadsWhatItWroteAndKeepsKeysItDoesNotShow) {
     ASSERT_TRUE(saveSettings(f.config(), shown, s, atomicWriter(), &error)) << error;
     EXPECT_EQ(stored(f.ini(), "Obsolete"), "x");
     EXPECT_EQ(stored(f.bak(), "Obsolete"), "x");
+    EXPECT_EQ(stored(f.ini(), "Port"), "6001");  // no setting of the window: left as the file holds it
     EXPECT_EQ(stored(f.ini(), "CheckAimSpot"), "tRuE");  // not changed here: left as the file holds it
     EXPECT_EQ(stored(f.ini(), "Line2"), "changed");
     EXPECT_EQ(stored(f.ini(), "MaxIdle"), "0");  // missing in the file: written as shown
@@ -207,7 +202,7 @@ TEST(SettingsSave, AKeyChangedMeanwhileByAnotherWriterStays) {
         }
         const PrintServerSettings shown = readSettings(f.ini());
         PrintServerSettings s = shown;
-        s.port = "6002";
+        s.passwordLease = "90";
         if (c.adminChangesIt) s.maxIdle = "30";
         {
             TProtIniFile other(f.ini());
@@ -216,7 +211,8 @@ TEST(SettingsSave, AKeyChangedMeanwhileByAnotherWriterStays) {
         std::string error;
         ASSERT_TRUE(saveSettings(f.config(), shown, s, atomicWriter(), &error)) << c.what << ": " << error;
         EXPECT_EQ(stored(f.ini(), c.key), c.expected) << c.what;
-        EXPECT_EQ(stored(f.ini(), "Port"), "6002") << c.what;
+        EXPECT_EQ(stored(f.ini(), "PasswordLease"), "90") << c.what;
+        EXPECT_EQ(stored(f.ini(), "Port"), "6001") << c.what;
     }
 }
 
@@ -228,14 +224,16 @@ TEST(SettingsSave, BackupKeepsTheFileBeforeTheFirstSave) {
     EXPECT_EQ(fileText(f.bak()), "<missing>");  // nothing to back up yet
     EXPECT_EQ(stored(f.ini(), "FDACompliance"), "True");  // a missing file gets every key as shown
     const std::string first = fileText(f.ini());
-    s.port = "6000";
+    s.maxIdle = "10";
     ASSERT_TRUE(saveSettings(f.config(), shown, s, atomicWriter(), &error));
     EXPECT_EQ(fileText(f.bak()), first);
     shown = s;
-    s.port = "6002";
+    s.maxIdle = "20";
     ASSERT_TRUE(saveSettings(f.config(), shown, s, atomicWriter(), &error));
     EXPECT_EQ(fileText(f.bak()), first);
-    EXPECT_EQ(stored(f.ini(), "Port"), "6002");
+    EXPECT_EQ(stored(f.ini(), "MaxIdle"), "20");
+    // A file without Port gets none: no program takes a port from it.
+    EXPECT_EQ(stored(f.ini(), "Port"), "<missing>");
 }
 
 // Which write fails: the backup's or the settings file's.
@@ -256,11 +254,11 @@ TEST_P(SettingsSaveFailure, OldFileStaysAndTheFailureIsReported) {
         }
         return atomicWriter()(path, change, why);
     };
-    s.port = "7000";
+    s.maxIdle = "45";
     EXPECT_FALSE(saveSettings(f.config(), shown, s, writer, &error));
     EXPECT_NE(error.find(failing), std::string::npos) << error;
     EXPECT_EQ(fileText(f.ini()), before);
-    EXPECT_EQ(stored(f.ini(), "Port"), "5500");
+    EXPECT_EQ(stored(f.ini(), "MaxIdle"), "0");
 }
 INSTANTIATE_TEST_SUITE_P(Writes, SettingsSaveFailure, ::testing::Values("backup", "settings"));
 
@@ -275,10 +273,72 @@ TEST(SettingsSave, RealWriteFailureLeavesTheOldFileReadable) {
     // A folder where the journal goes: the write fails even for root.
     std::filesystem::remove(journalPath(f.ini()));
     ASSERT_TRUE(makeDirs(journalPath(f.ini())));
-    s.port = "7000";
+    s.maxIdle = "45";
     EXPECT_FALSE(saveSettings(f.config(), shown, s, atomicWriter(), &error));
     EXPECT_EQ(fileText(f.ini()), before);
-    EXPECT_EQ(readSettings(f.ini()).port, "5500");
+    EXPECT_EQ(readSettings(f.ini()).maxIdle, "0");
+}
+
+// Where the print server listens, as the window shows it: the port by the
+// server's own rule and where it comes from, or why it is not known; never
+// Port of "CVPrintServer.ini", which no program takes it from.
+TEST(ListeningPort, ThePortTheServerTakesAndWhereItComesFrom) {
+    const std::string changed =
+        " or in the installation file,\nor by --port on the print server's command line, which goes before both; not "
+        "in this window.\nA change holds from the service's next start.";
+    struct Case {
+        const char *what;
+        const char *installationLines;  // after DataPath
+        const char *confLines;          // nullptr: no "Config/cvprintserver.conf"
+        const char *iniPort;            // Port of "CVPrintServer.ini" ("": none)
+        std::string port;
+        std::string from;  // CONF and INSTALLATION stand for the files' paths
+    } cases[] = {
+        {"Port of the server's settings", "", "Port=5601\nSessionTimeout=30\n", "6001", "5601",
+         "From Port of CONF.\nIt is changed in CONF" + changed},
+        {"ServerPort of the installation file", "ServerPort=5602\n", nullptr, "6001", "5602",
+         "From ServerPort of INSTALLATION.\nIt is changed in CONF" + changed},
+        {"ServerPort, the server's settings naming no port", "ServerPort=5603\n", "SessionTimeout=30\n", "", "5603",
+         "From ServerPort of INSTALLATION.\nIt is changed in CONF" + changed},
+        {"neither", "", nullptr, "6001", "5500",
+         "The default port: neither Port of CONF\nnor ServerPort of INSTALLATION names one.\nIt is changed in CONF" +
+             changed},
+        {"no port number in the server's settings", "", "Port=55O1\n", "", "",
+         "The print server does not start on it: Port=55O1 of CONF is no port number (1 to 65535)."},
+        {"no port number in the installation file", "ServerPort=0\n", nullptr, "", "",
+         "The print server does not start on it: ServerPort=0 of INSTALLATION is no port number (1 to 65535)."},
+    };
+    for (const Case &c : cases) {
+        SettingsFolder f(c.installationLines);
+        const std::string conf = f.config() + "/cvprintserver.conf";
+        if (c.confLines) {
+            ASSERT_TRUE(writeFileAtomic(conf, c.confLines)) << c.what;
+        }
+        if (*c.iniPort) TProtIniFile(f.ini()).WriteString(kSection, "Port", c.iniPort);
+        const ListeningPort shown = listeningPort(f.data(), readInstallation(f.installation()), f.installation());
+        std::string from = c.from;
+        for (auto [name, path] : {std::pair<std::string, std::string>{"CONF", conf}, {"INSTALLATION", f.installation()}})
+            for (size_t at; (at = from.find(name)) != std::string::npos;) from.replace(at, name.size(), path);
+        EXPECT_EQ(shown.port, c.port) << c.what;
+        EXPECT_EQ(shown.from, from) << c.what;
+    }
+}
+
+// The server's own settings are its account's alone: where they cannot be
+// read, the window says that the port cannot be told, and why.
+TEST(ListeningPort, SettingsThatCannotBeReadLeaveThePortUntold) {
+    SettingsFolder f("ServerPort=5602\n");
+    const std::string conf = f.config() + "/cvprintserver.conf";
+    ASSERT_TRUE(writeFileAtomic(conf, "Port=5601\n"));
+    ASSERT_EQ(chmod(f.data().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(f.config().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(conf.c_str(), 0600), 0);
+    const std::string out = test::asAccount(test::kOperatorAccount, [&] {
+        const ListeningPort shown = listeningPort(f.data(), readInstallation(f.installation()), f.installation());
+        return shown.port + "|" + shown.from;
+    });
+    EXPECT_EQ(out, "|Where the print server listens cannot be told here: its own settings\n" + conf +
+                       " cannot be read: Permission denied\n(its account and root read them).");
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ private slots:
     void memoLines();
     void secondSaveKeepsTheFirstBackup();
     void missingIniShowsDefaults();
+    void thePortIsShownWithWhereItComesFrom();
     void noInstallationKeyOrDataPath();
     void failedWriteKeepsTheOldIni();
     void numberFieldsRefuseOtherKeysAsTyped();
@@ -81,42 +82,35 @@ private slots:
 };
 
 void SettingsWindowTest::rangeAndIntegerChecks_data() {
-    QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("idle");
     QTest::addColumn<QString>("lease");
     QTest::addColumn<QString>("message");  // empty: saved
-    QTest::addColumn<QString>("storedPort");
-    QTest::newRow("port 1") << "1" << "0" << "0" << "Port must be in the range 2 to 65535" << "";
-    QTest::newRow("port 65536") << "65536" << "0" << "0" << "Port must be in the range 2 to 65535" << "";
-    QTest::newRow("port 2") << "2" << "0" << "0" << "" << "2";
-    QTest::newRow("port 65535") << "65535" << "0" << "0" << "" << "65535";
-    QTest::newRow("port +80") << "+80" << "05" << "0" << "" << "80";
-    QTest::newRow("port -") << "-" << "0" << "0" << "Port must be an integer" << "";
-    QTest::newRow("port 99999") << "99999999999" << "0" << "0" << "Port must be in the range 2 to 65535" << "";
-    QTest::newRow("idle 61") << "80" << "61" << "0" << "The idle time must be in the range 0 to 60" << "";
-    QTest::newRow("lease 366") << "80" << "0" << "366" << "The password lease time must be in the range 0 to 365"
-                               << "";
+    QTest::newRow("idle 0") << "0" << "0" << "";
+    QTest::newRow("idle 05") << "05" << "0" << "";
+    QTest::newRow("idle 60, lease 365") << "60" << "365" << "";
+    QTest::newRow("idle 61") << "61" << "0" << "The idle time must be in the range 0 to 60";
+    QTest::newRow("idle -") << "-" << "0" << "Idle time must be an integer";
+    QTest::newRow("idle 99999") << "99999999999" << "0" << "The idle time must be in the range 0 to 60";
+    QTest::newRow("lease 366") << "0" << "366" << "The password lease time must be in the range 0 to 365";
 }
 
+// The checks of Save, each refusal in a box with nothing written; a Save
+// that writes says so, naming the file, before it ends the program.
 void SettingsWindowTest::rangeAndIntegerChecks() {
-    QFETCH(QString, port);
     QFETCH(QString, idle);
     QFETCH(QString, lease);
     QFETCH(QString, message);
-    QFETCH(QString, storedPort);
     SettingsFolder folder("Installing=\n");
     Window win;
     win.w.show();
-    // The port edit cuts typing at 5 characters; longer text is set here whole.
-    win.w.edPort->setMaxLength(32);
-    win.w.edPort->setText(port);
     win.w.edMaxIdle->setText(idle);
     win.w.edPasswordLease->setText(lease);
     QTest::mouseClick(win.w.btnSave, Qt::LeftButton);
     if (message.isEmpty()) {
-        QVERIFY2(win.messages.isEmpty(), qPrintable(win.messages.join(';')));
-        QCOMPARE(stored(folder.ini(), "Port"), storedPort.toStdString());
+        QCOMPARE(win.messages, QStringList{savedText(folder.ini())});
         QCOMPARE(stored(folder.ini(), "MaxIdle"), idle.toStdString());
+        QCOMPARE(stored(folder.ini(), "PasswordLease"), lease.toStdString());
+        QCOMPARE(stored(folder.ini(), "Port"), std::string("<missing>"));
         QVERIFY(!win.w.isVisible());  // saving ends the program
     } else {
         QCOMPARE(win.messages, QStringList{message});
@@ -133,7 +127,7 @@ void SettingsWindowTest::memoLines() {
         for (int i = 1; i <= count; ++i) lines << QStringLiteral("line %1").arg(i);
         win.w.memoAltPIIR->setPlainText(lines.join('\n'));
         QTest::mouseClick(win.w.btnSave, Qt::LeftButton);
-        QVERIFY(win.messages.isEmpty());
+        QCOMPARE(win.messages, QStringList{savedText(folder.ini())});
         for (int i = 1; i <= 6; ++i) {
             std::string expected = i <= count ? "line " + std::to_string(i) : "";
             std::string key = "Line" + std::to_string(i);
@@ -151,24 +145,25 @@ void SettingsWindowTest::secondSaveKeepsTheFirstBackup() {
         old.WriteString(kSection, "Port", "6001");
     }
     const std::string before = fileText(folder.ini());
-    const char *previous = "6001";
-    for (const char *port : {"6002", "6003"}) {
+    const char *previous = "0";
+    for (const char *idle : {"10", "20"}) {
         Window win;
-        QCOMPARE(win.w.edPort->text(), QString(previous));
-        win.w.edPort->setText(port);
+        QCOMPARE(win.w.edMaxIdle->text(), QString(previous));
+        win.w.edMaxIdle->setText(idle);
         QTest::mouseClick(win.w.btnSave, Qt::LeftButton);
-        QVERIFY(win.messages.isEmpty());
-        previous = port;
+        QCOMPARE(win.messages, QStringList{savedText(folder.ini())});
+        previous = idle;
     }
     QCOMPARE(fileText(folder.bak()), before);
-    QCOMPARE(stored(folder.ini(), "Port"), std::string("6003"));
+    QCOMPARE(stored(folder.ini(), "MaxIdle"), std::string("20"));
+    QCOMPARE(stored(folder.ini(), "Port"), std::string("6001"));
 }
 
 void SettingsWindowTest::missingIniShowsDefaults() {
     SettingsFolder folder("Installing=\n");
     Window win;
     QVERIFY(win.messages.isEmpty());
-    QCOMPARE(win.w.edPort->text(), QString("5500"));
+    QCOMPARE(win.w.lblPort->text(), QString("5500"));
     QCOMPARE(win.w.edMaxIdle->text(), QString("0"));
     QCOMPARE(win.w.edPasswordLease->text(), QString("0"));
     for (int i = 0; i < kBoolKeys; ++i) QCOMPARE(win.w.cbFlags[i]->isChecked(), boolKeys()[i].def);
@@ -176,6 +171,35 @@ void SettingsWindowTest::missingIniShowsDefaults() {
     QVERIFY(!win.w.memoAltPIIR->isEnabled());
     QVERIFY(win.w.btnSave->isEnabled());
     QCOMPARE(fileText(folder.ini()), std::string("<missing>"));
+}
+
+// The window shows where the print server listens and where that comes
+// from, as the server takes it, and offers no change of it: no field takes
+// a port, and Save leaves Port of the settings file, which no program
+// reads, as the file holds it.
+void SettingsWindowTest::thePortIsShownWithWhereItComesFrom() {
+    SettingsFolder folder("Installing=\nServerPort=5602\n");
+    {
+        cv::TProtIniFile old(folder.ini());
+        old.WriteString(kSection, "Port", "6001");
+    }
+    Window win;
+    win.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&win.w, cv::test::kGenerousWaitMs));
+    QCOMPARE(win.w.lblPort->text(), QStringLiteral("5602"));
+    const QString from = win.w.lblPortFrom->text();
+    QVERIFY2(from.startsWith(QStringLiteral("From ServerPort of %1.").arg(QString::fromStdString(folder.installation()))),
+             qPrintable(from));
+    QVERIFY2(from.contains(QStringLiteral("not in this window")), qPrintable(from));
+    QVERIFY(win.w.lblPort->isVisible());
+    QVERIFY(win.w.lblPortFrom->isVisible());
+    QCOMPARE(win.w.lblPort->parentWidget()->findChildren<QLineEdit *>(), QList<QLineEdit *>{});
+    QVERIFY2(cv::client::layoutProblems(&win.w).isEmpty(), qPrintable(cv::client::layoutProblems(&win.w).join('\n')));
+    win.w.edMaxIdle->setText("20");
+    QTest::mouseClick(win.w.btnSave, Qt::LeftButton);
+    QCOMPARE(win.messages, QStringList{savedText(folder.ini())});
+    QCOMPARE(stored(folder.ini(), "Port"), std::string("6001"));
+    QCOMPARE(stored(folder.ini(), "MaxIdle"), std::string("20"));
 }
 
 // The box keeps its first line and names the installation file it looked
@@ -217,19 +241,17 @@ void SettingsWindowTest::numberFieldsRefuseOtherKeysAsTyped() {
         QLineEdit *field;
         const char *typed, *kept;
     } const cases[] = {
-        {win.w.edPort, "7410A", "7410"},  {win.w.edPort, "74A10", "7410"}, {win.w.edPort, "+80", "+80"},
-        {win.w.edPort, "6O01", "601"},    {win.w.edMaxIdle, "3x0", "30"},  {win.w.edMaxIdle, "1.5", "15"},
-        {win.w.edPasswordLease, "90d", "90"},
+        {win.w.edMaxIdle, "3x0", "30"},         {win.w.edMaxIdle, "1.5", "15"},
+        {win.w.edMaxIdle, "+5", "+5"},          {win.w.edMaxIdle, "4O", "4"},
+        {win.w.edPasswordLease, "90d", "90"},   {win.w.edPasswordLease, "3A65", "365"},
     };
     for (const Case &c : cases) {
         cv::client::test::typeInto(c.field, QString::fromLatin1(c.typed));
         QCOMPARE(c.field->text(), QString::fromLatin1(c.kept));
     }
-    cv::client::test::typeInto(win.w.edPort, QStringLiteral("7410A"));
     cv::client::test::typeInto(win.w.edMaxIdle, QStringLiteral("3x0"));
     cv::client::test::click(win.w.btnSave);
-    QVERIFY2(win.messages.isEmpty(), qPrintable(win.messages.join(';')));
-    QCOMPARE(stored(folder.ini(), "Port"), std::string("7410"));
+    QCOMPARE(win.messages, QStringList{savedText(folder.ini())});
     QCOMPARE(stored(folder.ini(), "MaxIdle"), std::string("30"));
 }
 
@@ -268,7 +290,7 @@ void SettingsWindowTest::backspaceTakesLettersTheFileHeld() {
         QCOMPARE(c.field->text(), c.afterEachBackspace.last());
     }
     cv::client::test::click(win.w.btnSave);
-    QVERIFY2(win.messages.isEmpty(), qPrintable(win.messages.join(';')));
+    QCOMPARE(win.messages, QStringList{savedText(folder.ini())});
     QCOMPARE(stored(folder.ini(), "MaxIdle"), std::string("1"));
     QCOMPARE(stored(folder.ini(), "PasswordLease"), std::string("9"));
 }
@@ -333,7 +355,7 @@ void SettingsWindowTest::saveBeforeTheLogOnWritesNothing() {
     });
     win.w.show();
     // Before the event loop turns, so before the log-on can open.
-    cv::client::test::typeInto(win.w.edPort, QStringLiteral("6002"));
+    cv::client::test::typeInto(win.w.edMaxIdle, QStringLiteral("20"));
     cv::client::test::click(win.w.btnSave);
     QCOMPARE(win.messages, QStringList{kLogOnBeforeSave});
     QCOMPARE(fileText(folder.ini()), before);
@@ -356,13 +378,13 @@ void SettingsWindowTest::failedWriteKeepsTheOldIni() {
     cv::test::FileSizeLimit full(before.size());
     Window win;
     win.w.show();
-    win.w.edPort->setText("6002");
+    win.w.edMaxIdle->setText("20");
     QTest::mouseClick(win.w.btnSave, Qt::LeftButton);
     QCOMPARE(win.messages.size(), 1);
     QVERIFY(win.messages[0].contains("could not be written"));
     QVERIFY(win.w.isVisible());
     QCOMPARE(fileText(folder.ini()), before);
-    QCOMPARE(stored(folder.ini(), "Port"), std::string("6001"));
+    QCOMPARE(stored(folder.ini(), "MaxIdle"), std::string("<missing>"));
 }
 
 // An "Installing" line skips the log-on only in root's file; another
