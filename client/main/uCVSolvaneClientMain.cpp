@@ -360,7 +360,7 @@ QWidget *TCVSolvaneClientMain::buildLeftPanel() {
     // Alt+Down opens one, the arrows and Enter choose).  No menu title
     // shares them.
     auto *selectLabelCaption = new QLabel(QStringLiteral("Select La&bel"), panel);
-    auto *selectPrinterCaption = new QLabel(QStringLiteral("Select &Printer"), panel);
+    auto *selectPrinterCaption = new QLabel(QStringLiteral("Select Prin&ter"), panel);
     selectLabelCaption->setBuddy(cbSelectLabel);
     selectPrinterCaption->setBuddy(cbSelectPrinter);
     box->addWidget(selectLabelCaption);

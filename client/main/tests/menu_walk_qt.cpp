@@ -481,7 +481,7 @@ private slots:
             int choose;       // the list's item chosen; -1: a check box
         } const reaches[] = {
             {Qt::Key_B, w.cbSelectLabel, QStringLiteral("Select La&bel"), w.cbSelectLabel->findText("Full Face")},
-            {Qt::Key_P, w.cbSelectPrinter, QStringLiteral("Select &Printer"), 0},
+            {Qt::Key_T, w.cbSelectPrinter, QStringLiteral("Select Prin&ter"), 0},
             {Qt::Key_1, w.cbDivided1, QStringLiteral("Div. &1"), 2},
             {Qt::Key_2, w.cbDivided2, QStringLiteral("Div. &2"), 1},
             {Qt::Key_D, w.cbDivUnit, QStringLiteral("&Divided Unit"), -1},
@@ -509,11 +509,17 @@ private slots:
         QCOMPARE(w.cbSelectLabel->currentText(), QStringLiteral("Full Face"));
         QCOMPARE(q(w.label.divided1), QStringLiteral("B"));
         QCOMPARE(q(w.label.divided2), QStringLiteral("a"));
-        // The menu titles' keys shown in scan mode are others.
+        // The menu titles' and the buttons' keys shown in scan mode are
+        // others (Alt+P is Print's).
         for (QAction *title : w.menuBar()->actions()) {
             if (!title->isVisible()) continue;
             const QString key = QKeySequence::mnemonic(title->text()).toString();
             QVERIFY2(key.isEmpty() || !keys.contains(key), qPrintable(title->text()));
+        }
+        for (const QAbstractButton *button : w.findChildren<QAbstractButton *>()) {
+            if (!button->isVisibleTo(&w) || qobject_cast<const QCheckBox *>(button)) continue;
+            const QString key = QKeySequence::mnemonic(button->text()).toString();
+            QVERIFY2(key.isEmpty() || !keys.contains(key), qPrintable(button->text()));
         }
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
         w.close();
