@@ -42,6 +42,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,7 @@
 #include "client/link/session.h"
 #include "common/prot_ini.h"
 #include "platform/paths.h"
+#include "platform/server_conf.h"
 #include "testsupport/loopback.h"
 #include "testsupport/programs.h"
 #include "testsupport/test_dirs.h"
@@ -244,12 +246,23 @@ namespace cv::test {
 // The template password writeTemplatePassword() gives the client.
 inline constexpr const char *kTemplatePassword = "Qt7test9pw";
 
-// The client's settings of the site hold kTemplatePassword: a folder whose
-// server settings have no template password yet takes it at the server's
-// first start and makes its template users with it.
+// The site keeps kTemplatePassword where a site of its kind keeps its
+// template password: a "Client" installation in its client settings, any
+// other in the server's settings file.  A folder whose server settings have
+// no template password yet takes it at the server's first start and makes its
+// template users with it; one that has one keeps it.
 inline void writeTemplatePassword(const DemoSite &site) {
-    TProtIniFile client(site.dir + "/Config/CVClient.ini");
-    client.WriteString("CVPrtSrvr", "TemplatePassword", kTemplatePassword);
+    if (site.serverType == "Client") {
+        TProtIniFile client(site.dir + "/Config/CVClient.ini");
+        client.WriteString("CVPrtSrvr", "TemplatePassword", kTemplatePassword);
+        return;
+    }
+    const std::string conf = site.dir + "/Config/cvprintserver.conf";
+    if (ServerConf::load(site.dir).has("TemplatePassword")) return;
+    std::ifstream in(conf, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(conf, std::ios::app) << (text.empty() || text.back() == '\n' ? "" : "\n") << "TemplatePassword="
+                                       << kTemplatePassword << "\n";
 }
 
 // The client started after this reads the site's installation file.
