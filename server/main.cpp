@@ -182,10 +182,6 @@ int main(int argc, char **argv) {
     // group's file never moves it, and this machine's clients look for it
     // where the installation file says.
     {
-        auto tell = [](const std::string &line) {
-            cv::logWarning(line);
-            std::fprintf(stderr, "cvprintserver: %s\n", line.c_str());
-        };
         const std::string listening =
             "the server listens on " + std::to_string(listen.port) + " (" + listen.source + ")";
         const std::string iniPort =
