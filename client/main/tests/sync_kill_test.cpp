@@ -2,11 +2,14 @@
 // one killed (SIGKILL) in the middle of a large copy: while it fills the
 // side table, and while it puts the side table in the table's place.  Each
 // kill is made at a point the test holds the server at (it takes the lock
-// of the table the server must change next), so every kill lands where it
-// is meant to, whatever the machine's speed.  After every restart the
-// "Facility" table is whole, the old one after a kill during the fill, the
-// central one after a kill during the swap; no side table and no temporary
-// file is left; and the labels verified here are all still there.
+// of the table the server must change next).  A kill for the swap is held
+// from the start and always lands there; one for the fill is held once the
+// fill has reached a row chosen at random, which a machine far over its
+// cores may let the fill run past, and is then checked where it landed.
+// After every restart the "Facility" table is whole, the old one after a
+// kill during the fill, the central one after a kill during the swap; no
+// side table and no temporary file is left; and the labels verified here
+// are all still there.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -244,16 +247,23 @@ TEST_F(SyncKill, AKillDuringTheFillKeepsTheOldTableAndDuringTheSwapGivesTheNewOn
         hold.release();
         sync.join();
         ASSERT_TRUE(reached && !ended) << "the run ended before the point of the kill";
-        EXPECT_EQ(nameOf(landed), std::string(nameOf(meant)));
-        EXPECT_EQ(nameOf(landedIn(data)), std::string(nameOf(meant))) << "as the dead server left it";
+        // A kill held for the swap always lands there.  One meant for the
+        // fill lands in the swap only where this thread got no turn while
+        // the rest of the fill went by (a machine far over its cores): the
+        // round then checks what a kill during the swap leaves.
+        ASSERT_NE(landed, Landed::kElsewhere) << "meant for the " << nameOf(meant);
+        if (meant == Landed::kSwap) {
+            EXPECT_EQ(nameOf(landed), std::string(nameOf(meant)));
+        }
+        EXPECT_EQ(nameOf(landedIn(data)), std::string(nameOf(landed))) << "as the dead server left it";
         ++(landed == Landed::kSwap ? swaps : fills);
 
         ASSERT_TRUE(local_.runServer());
         EXPECT_EQ(leftovers(data), std::vector<std::string>{}) << "after the restart";
         ASSERT_TRUE(local_.logIn(u"ADMIN"));
         const TStringArray2D after = facilities();
-        EXPECT_TRUE(after == (meant == Landed::kSwap ? centralRows : localRows))
-            << (meant == Landed::kSwap ? "the recorded swap was not finished" : "the fill changed the table")
+        EXPECT_TRUE(after == (landed == Landed::kSwap ? centralRows : localRows))
+            << (landed == Landed::kSwap ? "the recorded swap was not finished" : "the fill changed the table")
             << ": " << after.size() << " rows, first " << toWire(after.empty() ? u"" : after[0][0]);
         EXPECT_EQ(verifications(), verified);
         localRows = after;
