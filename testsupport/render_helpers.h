@@ -551,6 +551,15 @@ inline std::pair<int, int> pngSize(const std::filesystem::path &png) {
     return {number(16), number(20)};
 }
 
+// What dmtxread reads of the first DataMatrix symbol of a picture, "" when
+// it finds none; `region` gives its options that bound the part scanned.
+// The scan has no time limit, which would make the outcome depend on the
+// machine's load: it ends by itself, in a second or so of processor time
+// for a whole label.
+inline std::string dataMatrixRead(const std::filesystem::path &png, const std::string &region = "") {
+    return run("dmtxread -N 1 " + region + " '" + png.string() + "' 2>/dev/null").out;
+}
+
 // The DataMatrix field of a Zebra job ("^FOx,y^BXN,module,...^FD...^FS"):
 // where it stands in the job and on the label, its module in dots and its
 // data.
@@ -651,10 +660,9 @@ inline std::string matrixRead(const std::string &job, const MatrixZone &zone, co
     const std::filesystem::path png = dir / (name + ".png");
     const int height = pngSize(png).second;
     // dmtxread counts the rows from the picture's foot.
-    return run("dmtxread -N 1 -x " + std::to_string(zone.box.x0) + " -X " + std::to_string(zone.box.x1) + " -y " +
-               std::to_string(height - 1 - zone.box.y1) + " -Y " + std::to_string(height - 1 - zone.box.y0) + " '" +
-               png.string() + "' 2>/dev/null")
-        .out;
+    return dataMatrixRead(png, "-x " + std::to_string(zone.box.x0) + " -X " + std::to_string(zone.box.x1) + " -y " +
+                                   std::to_string(height - 1 - zone.box.y1) + " -Y " +
+                                   std::to_string(height - 1 - zone.box.y0));
 }
 
 // ---- the label's edges ----------------------------------------------------

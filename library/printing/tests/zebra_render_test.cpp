@@ -126,8 +126,7 @@ TEST_F(ZebraRender, DecodedSymbolsCarryThePilfData) {
         Command zbar = run("zbarimg -q " + quote(png) + " 2>/dev/null");
         EXPECT_EQ(sortedLines(zbar.out), c.zbar);
         if (c.dataMatrix) {
-            Command dm = run("dmtxread -n -N1 -m 20000 " + quote(png) + " 2>/dev/null");
-            EXPECT_EQ(dm.out, std::string(c.dataMatrix) + "\n");
+            EXPECT_EQ(test::dataMatrixRead(png), c.dataMatrix);
         }
     }
 }
