@@ -128,8 +128,10 @@ inline void signalProgram(pid_t pid, int sig) {
 inline int endProgramGroup(pid_t pid, std::chrono::steady_clock::duration bound) {
     signalProgram(pid, SIGTERM);
     if (!waitUntil([&] { return programEnded(pid); }, bound)) signalProgram(pid, SIGKILL);
-    if (!waitUntil([&] { return othersInGroup(pid).empty(); }, bound)) signalProgram(pid, SIGKILL);
-    waitUntil([&] { return othersInGroup(pid).empty(); });
+    if (!waitUntil([&] { return othersInGroup(pid).empty(); }, bound)) {
+        signalProgram(pid, SIGKILL);
+        waitUntil([&] { return othersInGroup(pid).empty(); });
+    }
     forgetProgram(pid);  // while its id is still its own
     int status = 0;
     waitpid(pid, &status, 0);

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cv::test {
@@ -151,6 +152,17 @@ inline std::string zplForRenderer(std::string job) {
     return job;
 }
 
+// A box of the renderer's picture, inclusive, in dots (a job's ^LH1,1 puts
+// a field at ^FO plus one).
+struct DotBox {
+    int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+    bool empty() const { return x0 < 0; }
+    bool meets(const DotBox &o) const { return !empty() && !o.empty() && x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+    std::string text() const {
+        return std::to_string(x0) + "," + std::to_string(y0) + " to " + std::to_string(x1) + "," + std::to_string(y1);
+    }
+};
+
 // The one renderer of a test program (render_zpl.js --serve): its start
 // costs some 2 s of processor time, twenty times a label's drawing, which
 // made a program that reads back twenty labels spend most of its time, and
@@ -168,12 +180,17 @@ public:
     }
     ~ZplRenderer() { stop(); }
 
-    // "<png> x0 y0 x1 y1" with status 0, or the renderer's failure.
+    // "<png> x0 y0 x1 y1" with status 0, the box of the dark pixels (of
+    // those inside `within` when it is given), or the renderer's failure.
     Command render(const std::filesystem::path &zpl, const std::filesystem::path &png, double width, double height,
-                   int dotsPerMm) {
+                   int dotsPerMm, const DotBox &within = {}) {
         std::lock_guard<std::mutex> lock(m_);
-        const std::string request = std::to_string(width) + "\t" + std::to_string(height) + "\t" +
-                                    std::to_string(dotsPerMm) + "\t" + zpl.string() + "\t" + png.string() + "\n";
+        std::string request = std::to_string(width) + "\t" + std::to_string(height) + "\t" +
+                              std::to_string(dotsPerMm) + "\t" + zpl.string() + "\t" + png.string();
+        if (!within.empty())
+            request += "\t" + std::to_string(within.x0) + " " + std::to_string(within.y0) + " " +
+                       std::to_string(within.x1) + " " + std::to_string(within.y1);
+        request += "\n";
         Command result;
         if (fd_ < 0 && !start(&result.out)) return result;
         std::string said;
@@ -258,15 +275,16 @@ private:
 };
 
 // Renders a ZPL job of width x height mm at 12 dots/mm into `png` (as
-// zplForRenderer gives it; the job file is left as it is).
+// zplForRenderer gives it; the job file is left as it is); the box its
+// answer gives is that of the dark pixels inside `within` when it is given.
 inline Command renderZpl(const std::filesystem::path &zpl, const std::filesystem::path &png, double width,
-                         double height) {
+                         double height, const DotBox &within = {}) {
     std::ifstream in(zpl, std::ios::binary);
     std::stringstream job;
     job << in.rdbuf();
     const std::filesystem::path drawn = png.string() + ".zpl";
     std::ofstream(drawn, std::ios::binary) << zplForRenderer(job.str());
-    return ZplRenderer::shared().render(drawn, png, width, height, 12);
+    return ZplRenderer::shared().render(drawn, png, width, height, 12, within);
 }
 
 // Every "^BK" Codabar field of a Zebra job: start character, data, stop
@@ -456,17 +474,6 @@ inline std::vector<std::string> quietZoneIntruders(const std::string &job,
 
 // ---- a DataMatrix symbol and what stands round it -------------------------
 
-// A box of the renderer's picture, inclusive, in dots (a job's ^LH1,1 puts
-// a field at ^FO plus one).
-struct DotBox {
-    int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
-    bool empty() const { return x0 < 0; }
-    bool meets(const DotBox &o) const { return !empty() && !o.empty() && x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
-    std::string text() const {
-        return std::to_string(x0) + "," + std::to_string(y0) + " to " + std::to_string(x1) + "," + std::to_string(y1);
-    }
-};
-
 // The box of the dark pixels of a render's answer ("<png> x0 y0 x1 y1").
 inline DotBox renderedBox(const Command &rendered) {
     DotBox b;
@@ -485,10 +492,80 @@ inline Command renderJobText(const std::filesystem::path &dir, const std::string
     return renderZpl(z, png, 101.6, 101.6);
 }
 
+// Whether a field, from its ^FO to its ^FS, holds only commands of its own
+// (origin, font, bar code, box, reversal, data), none that sets what later
+// fields inherit (^FW, ^BY, ^CF, ^LH and the like).
+inline bool fieldCommandsOnly(std::string_view field) {
+    const size_t data = std::min(field.find("^FD"), field.size());
+    for (size_t at = field.find('^'); at < data; at = field.find('^', at + 1)) {
+        const std::string_view code = field.substr(at + 1, 2);
+        if (code.size() < 2) return false;
+        const bool own = code[0] == 'A' || (code[0] == 'B' && code != "BY") || code == "FO" || code == "FR" ||
+                         code == "FH" || code == "GB";
+        if (!own) return false;
+    }
+    return field.find('~') >= data;
+}
+
+// The job as the part of its stock from the top left corner to dot (x1, y1)
+// of the picture shows it: the fields that begin right of x1 or below y1
+// left out, what they set for later fields kept.  The renderer draws every
+// field right of and below its origin, in every orientation, so that the
+// rest, drawn on that part of the stock, is the same picture at a fraction
+// of the cost: the renderer's time goes into each text field (a font face
+// made anew) and the stock's area.  A field placed otherwise than by a
+// plain "^FOx,y" stays.
+inline std::string zplCroppedTo(const std::string &job, int x1, int y1) {
+    std::string out;
+    size_t from = 0;
+    for (size_t end; (end = job.find("^FS", from)) != std::string::npos; from = end + 3) {
+        const std::string_view chunk = std::string_view(job).substr(from, end + 3 - from);
+        const size_t fo = chunk.find("^FO");
+        int x = 0, y = 0;
+        char next = 0;
+        const bool beyond = fo != std::string_view::npos &&
+                            std::sscanf(job.c_str() + from + fo, "^FO%d,%d%c", &x, &y, &next) == 3 && next == '^' &&
+                            (x > x1 || y > y1) && fieldCommandsOnly(chunk.substr(fo));
+        out += beyond ? chunk.substr(0, fo) : chunk;
+    }
+    return out + job.substr(from);
+}
+
+// Renders the part of a 101.6 x 101.6 mm label's job from the top left
+// corner to dot (x1, y1) (zplCroppedTo) into dir/name.png; the answer's box
+// is that of the dark pixels inside `within` when it is given.
+inline Command renderJobPart(const std::filesystem::path &dir, const std::string &name, const std::string &job, int x1,
+                             int y1, const DotBox &within = {}) {
+    constexpr double kSideMm = 101.6;
+    const std::filesystem::path z = dir / (name + ".zpl"), png = dir / (name + ".png");
+    std::ofstream(z, std::ios::binary) << zplCroppedTo(job, x1, y1);
+    return renderZpl(z, png, std::min(kSideMm, (x1 + 2) / 12.0), std::min(kSideMm, (y1 + 2) / 12.0), within);
+}
+
+// The width and height of a PNG picture in pixels; 0, 0 when it is none.
+inline std::pair<int, int> pngSize(const std::filesystem::path &png) {
+    unsigned char head[24] = {};
+    std::ifstream(png, std::ios::binary).read(reinterpret_cast<char *>(head), sizeof head);
+    if (std::string_view(reinterpret_cast<char *>(head) + 12, 4) != "IHDR") return {0, 0};
+    auto number = [&](int at) { return int(head[at]) << 24 | int(head[at + 1]) << 16 | int(head[at + 2]) << 8 | int(head[at + 3]); };
+    return {number(16), number(20)};
+}
+
+// What dmtxread reads of the first DataMatrix symbol of a picture, "" when
+// it finds none; `region` gives its options that bound the part scanned.
+// The scan has no time limit, which would make the outcome depend on the
+// machine's load: it ends by itself, in a second or so of processor time
+// for a whole label.
+inline std::string dataMatrixRead(const std::filesystem::path &png, const std::string &region = "") {
+    return run("dmtxread -N 1 " + region + " '" + png.string() + "' 2>/dev/null").out;
+}
+
 // The DataMatrix field of a Zebra job ("^FOx,y^BXN,module,...^FD...^FS"):
-// where it stands in the job, its module in dots and its data.
+// where it stands in the job and on the label, its module in dots and its
+// data.
 struct ZplMatrix {
     size_t from = std::string::npos, to = 0;  // [from, to) of the job: the field from ^FO to ^FS
+    int x = 0, y = 0;                         // its ^FO
     int module = 0;
     std::string data;
     bool found() const { return from != std::string::npos; }
@@ -501,61 +578,91 @@ inline ZplMatrix zplMatrix(const std::string &job) {
     if (fo == std::string::npos || fd == std::string::npos || fs == std::string::npos || fd > fs) return m;
     m.from = fo;
     m.to = fs + 3;
+    std::sscanf(job.c_str() + fo, "^FO%d,%d", &m.x, &m.y);
     const size_t comma = job.find(',', bx);
     m.module = comma < fd ? std::atoi(job.c_str() + comma + 1) : 0;
     m.data = job.substr(fd + 3, fs - fd - 3);
     return m;
 }
 
-// What stands on a job's DataMatrix symbol or in its quiet zone of one
-// module round it, one line each: "<text> on the DataMatrix" for each text
-// field whose box meets it (a text of font 0 as wide as textWidth gives
-// from its character width in dots, of another font each character a full
-// cell, as a symbol's glyph is), and "marks in the DataMatrix's quiet zone
-// at ..." when the renderer draws anything there with the symbol left out.
-// The symbol is measured as the renderer draws it alone.  `dir` takes the
-// renders (name-symbol.png, name-round.png); a job without a symbol gives
-// one line saying so.
-inline std::vector<std::string> matrixIntruders(const std::string &job, const std::filesystem::path &dir,
-                                                const std::string &name,
-                                                const std::function<int(int, const std::string &)> &textWidth) {
+// The box a job's DataMatrix symbol covers with its quiet zone of one
+// module, the symbol measured as the renderer draws it alone
+// (dir/name-symbol.png); none, and why, when the job has no symbol or it
+// draws none.
+struct MatrixZone {
+    DotBox box;
+    std::string failure;
+};
+inline MatrixZone matrixZone(const std::string &job, const std::filesystem::path &dir, const std::string &name) {
     const ZplMatrix m = zplMatrix(job);
-    if (!m.found() || m.module <= 0) return {"no DataMatrix symbol in the job"};
-    const std::string head = "^XA^JZN^LH1,1^FS\r\n", tail = "\r\n^XZ\r\n";
-    const Command alone = renderJobText(dir, name + "-symbol", head + job.substr(m.from, m.to - m.from) + tail);
-    if (alone.status != 0) return {"render failed: " + alone.out};
+    if (!m.found() || m.module <= 0) return {{}, "no DataMatrix symbol in the job"};
+    // The stock holds the largest symbol, 144 modules a side, where it stands.
+    const int reach = 144 * m.module + 2;
+    const Command alone = renderJobPart(dir, name + "-symbol",
+                                        "^XA^JZN^LH1,1^FS\r\n" + job.substr(m.from, m.to - m.from) + "\r\n^XZ\r\n",
+                                        m.x + reach, m.y + reach);
+    if (alone.status != 0) return {{}, "render failed: " + alone.out};
     DotBox zone = renderedBox(alone);
-    if (zone.empty()) return {"the renderer draws no DataMatrix symbol"};
+    if (zone.empty()) return {{}, "the renderer draws no DataMatrix symbol"};
     zone.x0 -= m.module, zone.y0 -= m.module, zone.x1 += m.module, zone.y1 += m.module;
+    return {zone, ""};
+}
 
+// What stands on a job's DataMatrix symbol or in its quiet zone of one
+// module round it (its zone, matrixZone), one line each: "<text> on the
+// DataMatrix" for each text field whose box meets it (a text of font 0 as
+// wide as textWidth gives from its character width in dots, of another font
+// each character a full cell, as a symbol's glyph is), and "marks in the
+// DataMatrix's quiet zone at ..." when the renderer draws anything there
+// with the symbol left out.  `dir` takes the renders (name-round.png: the
+// label up to the zone's far corner); a zone not found gives one line
+// saying why.
+inline std::vector<std::string> matrixIntruders(const std::string &job, const MatrixZone &zone,
+                                                const std::filesystem::path &dir, const std::string &name,
+                                                const std::function<int(int, const std::string &)> &textWidth) {
+    if (!zone.failure.empty()) return {zone.failure};
     std::vector<std::string> out;
     for (const ZplField &f : zplFields(job)) {
         if (f.barCode || f.data.empty()) continue;
         const int length = f.font == '0' ? textWidth(f.width, f.data) : f.width * static_cast<int>(f.data.size());
         const DotBox box = f.turned ? DotBox{f.x + 1, f.y + 1, f.x + f.height, f.y + length}
                                     : DotBox{f.x + 1, f.y + 1, f.x + length, f.y + f.height};
-        if (box.meets(zone)) out.push_back(f.data + " on the DataMatrix");
+        if (box.meets(zone.box)) out.push_back(f.data + " on the DataMatrix");
     }
-
-    // The job without the symbol, everything outside its zone painted over.
-    constexpr int kDots = 1220;
-    auto white = [](int x, int y, int w, int h) {
-        if (w <= 0 || h <= 0) return std::string();
-        return "^FO" + std::to_string(std::max(0, x - 1)) + "," + std::to_string(std::max(0, y - 1)) + "^GB" +
-               std::to_string(w) + "," + std::to_string(h) + "," + std::to_string(std::min(w, h)) + ",W^FS\r\n";
-    };
-    std::string round = job.substr(0, m.from) + job.substr(m.to);
-    const size_t end = round.rfind("^PQ");
-    if (end == std::string::npos) return {"no ^PQ in the job"};
-    round.insert(end, white(0, 0, kDots, zone.y0) + white(0, zone.y1 + 1, kDots, kDots - zone.y1 - 1) +
-                          white(0, zone.y0, zone.x0, zone.y1 - zone.y0 + 1) +
-                          white(zone.x1 + 1, zone.y0, kDots - zone.x1 - 1, zone.y1 - zone.y0 + 1));
-    const Command marks = renderJobText(dir, name + "-round", round);
+    // The job without the symbol: its dark pixels inside the zone.
+    const ZplMatrix m = zplMatrix(job);
+    const Command marks =
+        renderJobPart(dir, name + "-round", job.substr(0, m.from) + job.substr(m.to), zone.box.x1, zone.box.y1, zone.box);
     if (marks.status != 0) return {"render failed: " + marks.out};
     if (const DotBox drawn = renderedBox(marks); !drawn.empty())
         out.push_back("marks in the DataMatrix's quiet zone at " + drawn.text() + " (the symbol with its zone " +
-                      zone.text() + ")");
+                      zone.box.text() + ")");
     return out;
+}
+
+// The same, the symbol measured into dir/name-symbol.png first.
+inline std::vector<std::string> matrixIntruders(const std::string &job, const std::filesystem::path &dir,
+                                                const std::string &name,
+                                                const std::function<int(int, const std::string &)> &textWidth) {
+    return matrixIntruders(job, matrixZone(job, dir, name), dir, name, textWidth);
+}
+
+// What dmtxread reads of a job's DataMatrix symbol where it prints among the
+// rest of the label (dir/name.png: the label up to ten modules past the
+// zone's far corner), looking for it inside its zone; "" when it reads
+// nothing, the failure when the zone was not found or the render failed.
+inline std::string matrixRead(const std::string &job, const MatrixZone &zone, const std::filesystem::path &dir,
+                              const std::string &name) {
+    if (!zone.failure.empty()) return zone.failure;
+    const int margin = 10 * zplMatrix(job).module;
+    const Command drawn = renderJobPart(dir, name, job, zone.box.x1 + margin, zone.box.y1 + margin);
+    if (drawn.status != 0) return "render failed: " + drawn.out;
+    const std::filesystem::path png = dir / (name + ".png");
+    const int height = pngSize(png).second;
+    // dmtxread counts the rows from the picture's foot.
+    return dataMatrixRead(png, "-x " + std::to_string(zone.box.x0) + " -X " + std::to_string(zone.box.x1) + " -y " +
+                                   std::to_string(height - 1 - zone.box.y1) + " -Y " +
+                                   std::to_string(height - 1 - zone.box.y0));
 }
 
 // ---- the label's edges ----------------------------------------------------

@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/shared_map.h"
@@ -146,7 +147,10 @@ TEST_F(ServerProcesses, ATestProgramThatLeavesAServerRunningFailsAndEndsIt) {
 
 // Programs started (here a shell that checks what it was given) while
 // another thread of the test changes the environment all the time: each
-// runs and ends with what it was given, none hangs before it runs.
+// runs and ends with what it was given, none hangs before it runs.  They
+// start in rounds, a round's programs all started before the first is
+// waited for, so that on a busy machine the test takes the time of its
+// starts, not that of the turns the machine gives each child in sequence.
 TEST(StartedPrograms, StartWhileAnotherThreadChangesTheEnvironment) {
     ASSERT_EQ(setenv("CV_CHANGED_ALL_THE_TIME", "a", 1), 0);
     std::atomic<bool> done{false};
@@ -157,11 +161,17 @@ TEST(StartedPrograms, StartWhileAnotherThreadChangesTheEnvironment) {
         done = true;
         changer.join();
     });
-    for (int i = 0; i < 300; ++i) {
-        const pid_t pid = test::startProgram({"/bin/sh", "-c", "test \"$CV_GIVEN\" = \"" + std::to_string(i) + "\""},
-                                             {"CV_GIVEN=" + std::to_string(i)});
-        ASSERT_GT(pid, 0);
-        ASSERT_EQ(test::exitStatus(pid), 0) << "start " << i << " (-1: it never ran)";
+    constexpr int kStarts = 300, kRound = 20;
+    for (int first = 0; first < kStarts; first += kRound) {
+        std::vector<std::pair<int, pid_t>> round;
+        for (int i = first; i < first + kRound; ++i) {
+            const pid_t pid = test::startProgram(
+                {"/bin/sh", "-c", "test \"$CV_GIVEN\" = \"" + std::to_string(i) + "\""}, {"CV_GIVEN=" + std::to_string(i)});
+            EXPECT_GT(pid, 0) << "start " << i;
+            if (pid > 0) round.emplace_back(i, pid);
+        }
+        for (const auto &[i, pid] : round) EXPECT_EQ(test::exitStatus(pid), 0) << "start " << i << " (-1: it never ran)";
+        if (::testing::Test::HasFailure()) return;
     }
 }
 

@@ -4,9 +4,10 @@
 // dark pixel, inclusive; "-1 -1 -1 -1" for an empty label).
 //   node render_zpl.js NODE_MODULES --serve
 // Renders each job its standard input names, one a line, its fields
-// separated by tabs: WIDTH_MM, HEIGHT_MM, DPMM, in.zpl and out.png; answers
-// each with one line, "rendered <out.png> x0 y0 x1 y1" or "failed <why>",
-// and ends at the end of its input.  The renderer's start (its modules and
+// separated by tabs: WIDTH_MM, HEIGHT_MM, DPMM, in.zpl, out.png and, when a
+// sixth is given, "x0 y0 x1 y1", the box of the picture (inclusive) whose
+// dark pixels alone count; answers each with one line, "rendered <out.png>
+// x0 y0 x1 y1" or "failed <why>", and ends at the end of its input.  The renderer's start (its modules and
 // its WebAssembly) costs some 2 s of processor time, a label a tenth of
 // that: a test program keeps one renderer for all its labels
 // (testsupport/render_helpers.h).
@@ -79,10 +80,13 @@ function decodePng(buf) {
   return { width, height, pixels: out };
 }
 
-function darkBox(img) {
+// The box around the dark pixels of img, or of those inside `within`
+// ([x0, y0, x1, y1], inclusive) when it is given.
+function darkBox(img, within) {
+  const [fromX, fromY, toX, toY] = within || [0, 0, img.width - 1, img.height - 1];
   let x0 = -1, y0 = -1, x1 = -1, y1 = -1;
-  for (let y = 0; y < img.height; y++) {
-    for (let x = 0; x < img.width; x++) {
+  for (let y = Math.max(0, fromY); y <= Math.min(img.height - 1, toY); y++) {
+    for (let x = Math.max(0, fromX); x <= Math.min(img.width - 1, toX); x++) {
       if (img.pixels[y * img.width + x] >= 128) continue;
       if (x0 < 0 || x < x0) x0 = x;
       if (x > x1) x1 = x;
@@ -96,12 +100,14 @@ function darkBox(img) {
 async function serve(api) {
   const lines = require('readline').createInterface({ input: process.stdin, terminal: false });
   for await (const line of lines) {
-    const [width, height, dots, input, output] = line.split('\t');
+    const [width, height, dots, input, output, region] = line.split('\t');
     try {
+      const within = region ? region.split(' ').map(Number) : undefined;
+      if (within && (within.length !== 4 || within.some(Number.isNaN))) throw new Error(`bad region "${region}"`);
       const zpl = fs.readFileSync(input, 'latin1');
       const png = Buffer.from(await api.zplToBase64Async(zpl, Number(width), Number(height), Number(dots)), 'base64');
       fs.writeFileSync(output, png);
-      process.stdout.write(`rendered ${output} ${darkBox(decodePng(png)).join(' ')}\n`);
+      process.stdout.write(`rendered ${output} ${darkBox(decodePng(png), within).join(' ')}\n`);
     } catch (e) {
       process.stdout.write(`failed ${String(e && e.stack ? e.stack : e).replace(/\s+/g, ' ')}\n`);
     }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <tuple>
 
@@ -33,8 +34,9 @@ int textWidth(int charWidthDots, const std::string &text) {
 }
 
 // Each face's rows are printed in kShards tests of their own, every
-// kShards-th row in one, so that no one test holds a slow machine long.
-constexpr size_t kShards = 4;
+// kShards-th row in one, so that no one test holds a slow machine long
+// (each test also pays for its own print server and renderer).
+constexpr size_t kShards = 2;
 
 class DataMatrixClear : public ::testing::TestWithParam<std::tuple<const char16_t *, size_t>> {
 protected:
@@ -55,6 +57,7 @@ TEST_P(DataMatrixClear, NothingPrintsOnTheSymbolForAnyShippedGroup) {
     fs::create_directories(renders);
 
     int printed = 0, pooled = 0, pooledInList = 0, pooledInShard = 0;
+    std::set<std::string> checked;
     for (size_t row = 0; row < session.gABORhGroups.size(); ++row) {
         const TStringArray &group = session.gABORhGroups[row];
         const int code = std::atoi(toWire(cellOf(group, 11)).c_str());
@@ -71,16 +74,17 @@ TEST_P(DataMatrixClear, NothingPrintsOnTheSymbolForAnyShippedGroup) {
             label.gDonationType = cellOf(*type, 0);
             const auto job = demo_.print(face, label, [](LabelState &) { return false; });
             ASSERT_EQ(toWire(job.result), "ACK");
+            // A job the same as one checked before (donation types that
+            // print alike) is not rendered again.
+            const bool first = type == types.front();
+            if (!checked.insert(job.job).second && !first) continue;
             const std::string name = "label-" + std::to_string(++printed);
-            EXPECT_EQ(cv::test::matrixIntruders(job.job, renders, name, textWidth), std::vector<std::string>{})
+            const cv::test::MatrixZone zone = cv::test::matrixZone(job.job, renders, name);
+            EXPECT_EQ(cv::test::matrixIntruders(job.job, zone, renders, name, textWidth), std::vector<std::string>{})
                 << job.job;
-            if (type != types.front()) continue;
+            if (!first) continue;
             // The symbol reads back whole where it prints among the rest.
-            const cv::test::Command drawn = cv::test::renderJobText(renders, name, job.job);
-            ASSERT_EQ(drawn.status, 0) << drawn.out;
-            const std::string png = (renders / (name + ".png")).string();
-            EXPECT_EQ(cv::test::run("dmtxread -m 30000 -N 1 '" + png + "' 2>/dev/null").out,
-                      cv::test::zplMatrix(job.job).data);
+            EXPECT_EQ(cv::test::matrixRead(job.job, zone, renders, name), cv::test::zplMatrix(job.job).data);
             if (isPooled) ++pooled;
         }
     }

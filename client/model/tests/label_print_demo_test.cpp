@@ -102,7 +102,7 @@ protected:
         for (const std::string &line :
              cv::test::sortedLines(cv::test::run("zbarimg --quiet '" + png.string() + "' 2>/dev/null").out))
             if (line.rfind("CODE-128:", 0) == 0) read.linear.insert(line.substr(9));
-        if (matrix) read.matrix = cv::test::run("dmtxread -m 30000 -N 1 '" + png.string() + "' 2>/dev/null").out;
+        if (matrix) read.matrix = cv::test::dataMatrixRead(png);
         if (const char *keep = std::getenv("CV_PRINT_RENDERS"))
             fs::copy_file(png, fs::path(keep) / ("label_print_" + tag + ".png"), fs::copy_options::overwrite_existing);
         return read;

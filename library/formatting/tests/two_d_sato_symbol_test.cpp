@@ -36,8 +36,9 @@ int matrixModules(const std::string &data) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                       ("cv_sato_symbol_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
+    // On a stock that holds the largest symbol, 144 modules a side.
     const test::Command drawn =
-        test::renderJobText(dir, "symbol", "^XA^FO0,0^BXN,3,200,,,5^FD" + data + "^FS^XZ\r\n");
+        test::renderJobPart(dir, "symbol", "^XA^FO0,0^BXN,3,200,,,5^FD" + data + "^FS^XZ\r\n", 144 * 3, 144 * 3);
     const test::DotBox box = test::renderedBox(drawn);
     std::filesystem::remove_all(dir);
     const int modules = box.empty() ? 0 : (box.x1 - box.x0 + 1) / 3;

@@ -104,7 +104,7 @@ protected:
         std::ofstream(z, std::ios::binary) << zpl;
         test::Command r = test::renderZpl(z, png, 101.6, 101.6);
         EXPECT_EQ(r.status, 0) << r.out;
-        return {matrix ? run("dmtxread -m 30000 -N 1 '" + png.string() + "' 2>/dev/null").out : std::string(),
+        return {matrix ? test::dataMatrixRead(png) : std::string(),
                 test::sortedLines(run("zbarimg --quiet '" + png.string() + "' 2>/dev/null").out)};
     }
 

@@ -126,10 +126,49 @@ TEST_F(ZebraRender, DecodedSymbolsCarryThePilfData) {
         Command zbar = run("zbarimg -q " + quote(png) + " 2>/dev/null");
         EXPECT_EQ(sortedLines(zbar.out), c.zbar);
         if (c.dataMatrix) {
-            Command dm = run("dmtxread -n -N1 -m 20000 " + quote(png) + " 2>/dev/null");
-            EXPECT_EQ(dm.out, std::string(c.dataMatrix) + "\n");
+            EXPECT_EQ(test::dataMatrixRead(png), c.dataMatrix);
         }
     }
+}
+
+// The part of a label from its top left corner to a dot renders as the
+// whole label shows it there when the fields that begin past that dot are
+// left out and the stock is cut there (test::renderJobPart, which the
+// label checks use to render only what they look at): every field, texts
+// and symbols in each rotation, draws right of and below its origin.
+TEST_F(ZebraRender, ACornerRendersAsTheWholeLabelShowsIt) {
+    const std::string setup = "~BSCODE128~BW.25~BH8";
+    const std::vector<std::string> pilf = {
+        "~FB",
+        "~RX5~RY5{Upright text}",
+        "~RT90~RX30~RY5{Turned text}",
+        "~RT180~RX60~RY45{Upside down}",
+        "~RT270~RX85~RY60{Turned back}",
+        "~RX5~RY20" + setup + "($B12345)",
+        "~RT90~RX40~RY40" + setup + "($B12345)",
+        "~RT180~RX20~RY80" + setup + "($B12345)",
+        "~RT270~RX70~RY20" + setup + "($B12345)",
+        "~RX50~RY50~BSDATAMATRIX~BH.5(=<W1234123456001)",
+        "~PN1~FE",
+    };
+    std::vector<std::string> output(kZebraOutputLines);
+    int32_t last = 0;
+    ASSERT_EQ(PILF_Zebra(3, {}, kLabelMm, kLabelMm, pilf, output, last), kTranslateOk) << output[0];
+    std::string job;
+    for (int32_t i = 0; i <= last; ++i) job += output[static_cast<size_t>(i)];
+    ASSERT_NE(test::zplCroppedTo(job, 240, 240), job) << "no field left out at the smallest corner";
+
+    const fs::path whole = dir_ / "whole.zpl";
+    std::ofstream(whole, std::ios::binary) << job;
+    for (const int x1 : {240, 600, 960})
+        for (const int y1 : {240, 600, 960}) {
+            SCOPED_TRACE("corner " + std::to_string(x1) + "," + std::to_string(y1));
+            const Command all = test::renderZpl(whole, dir_ / "whole.png", kLabelMm, kLabelMm, {0, 0, x1, y1});
+            ASSERT_EQ(all.status, 0) << all.out;
+            const Command part = test::renderJobPart(dir_, "part", job, x1, y1, {0, 0, x1, y1});
+            ASSERT_EQ(part.status, 0) << part.out;
+            EXPECT_EQ(test::renderedBox(part).text(), test::renderedBox(all).text());
+        }
 }
 
 }  // namespace
