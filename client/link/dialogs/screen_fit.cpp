@@ -349,10 +349,17 @@ private:
             // aside and back).  Not of the widget: a widget that keeps its
             // size asks only a move, with the size the window manager last
             // told, so that a size it did not grant is never asked again.
+            // Qt may hold a size the window cannot take (a dialog of a fixed
+            // size told of the size it was made with): the size asked is the
+            // one the widget takes, within its least and most size.
             if (QWindow *window = w->windowHandle()) {
-                const QRect held = w->geometry();
-                window->setGeometry(held.translated(1, 0));
-                window->setGeometry(held);
+                const QSize size = w->size().expandedTo(w->minimumSize()).boundedTo(w->maximumSize());
+                if (size != w->size()) w->resize(size);
+                if (guard) {
+                    const QRect held = w->geometry();
+                    window->setGeometry(held.translated(1, 0));
+                    window->setGeometry(held);
+                }
             }
         }
         // A dialog of a window opens over it unless the program placed it
