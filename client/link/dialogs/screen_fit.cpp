@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QVariant>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -67,29 +68,40 @@ std::optional<QMargins> extentsOnServer(const QWidget *w) {
     return out;
 }
 
+// The window's inside as the X server holds it, in the screen's pixels;
+// nullopt where there is no server to ask.
+std::optional<QRect> insideOnServer(const QWidget *w) {
+    xcb_connection_t *c = xConnection(w);
+    if (!c) return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_translate_coordinates_reply_t *r =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, xcb_window_t(w->winId()), root, 0, 0), nullptr);
+    if (!r) return std::nullopt;
+    const QPoint corner(r->dst_x, r->dst_y);
+    free(r);
+    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(w->winId())), nullptr);
+    if (!g) return std::nullopt;
+    const QSize size(g->width, g->height);
+    free(g);
+    return QRect(corner, size);
+}
+
 // Whether the X server has the window's inside where and as large as Qt
 // holds it (within Qt's rounding to its own pixels); true where there is no
 // server to ask.
 // A window manager may leave a window where it was before a request Qt
-// made while it was busy framing it, and Qt, having asked, believes it
-// moved.
+// made while it was busy framing it (openbox, once it has framed a window,
+// gives it back the size it had when it began), and Qt, having asked,
+// believes it moved.
 bool whereQtHoldsIt(const QWidget *w) {
-    xcb_connection_t *c = xConnection(w);
-    if (!c) return true;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_translate_coordinates_reply_t *r =
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, xcb_window_t(w->winId()), root, 0, 0), nullptr);
-    if (!r) return true;
+    const std::optional<QRect> onServer = insideOnServer(w);
+    if (!onServer) return true;
     const qreal ratio = w->devicePixelRatioF();
-    const QPoint onServer(qRound(r->dst_x / ratio), qRound(r->dst_y / ratio));
-    free(r);
-    const QPoint off = onServer - w->geometry().topLeft();
-    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(w->winId())), nullptr);
-    if (!g) return true;
-    const QSize size(qRound(g->width / ratio), qRound(g->height / ratio));
-    free(g);
-    return std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1 && std::abs(size.width() - w->width()) <= 1 &&
-           std::abs(size.height() - w->height()) <= 1;
+    const QRect held = w->geometry();
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+    return near(qRound(onServer->x() / ratio), held.x()) && near(qRound(onServer->y() / ratio), held.y()) &&
+           near(qRound(onServer->width() / ratio), held.width()) &&
+           near(qRound(onServer->height() / ratio), held.height());
 }
 
 // The window's inside as the X server holds it where it is larger than
@@ -99,14 +111,11 @@ bool whereQtHoldsIt(const QWidget *w) {
 // Qt's own geometry.
 QRect heldGeometry(const QWidget *w) {
     const QRect held = w->geometry();
-    xcb_connection_t *c = xConnection(w);
-    if (!c) return held;
-    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(w->winId())), nullptr);
-    if (!g) return held;
+    const std::optional<QRect> onServer = insideOnServer(w);
+    if (!onServer) return held;
     const qreal ratio = w->devicePixelRatioF();
-    const QSize onServer(int(std::ceil(g->width / ratio)), int(std::ceil(g->height / ratio)));
-    free(g);
-    return QRect(held.topLeft(), held.size().expandedTo(onServer));
+    const QSize size(int(std::ceil(onServer->width() / ratio)), int(std::ceil(onServer->height() / ratio)));
+    return QRect(held.topLeft(), held.size().expandedTo(size));
 }
 
 // The frame around the window's inside, as the window manager draws it
@@ -181,9 +190,24 @@ QWidget *ownerOf(const QWidget *w) {
     return owner && owner->isVisible() ? owner : nullptr;
 }
 
+// The window's frame, title bar included, where the X server has it, in
+// the window's pixels; Qt's own idea of it where there is no server to ask
+// or the window manager has not framed the window.  Qt's frameGeometry()
+// counts the frame Qt last read, on a busy machine none yet or an out of
+// date one: a dialog centred by it stands off its window.
+QRect frameWhereItIs(const QWidget *w) {
+    const std::optional<QRect> inside = insideOnServer(w);
+    const std::optional<QMargins> extents = extentsOnServer(w);
+    if (!inside || !extents) return w->frameGeometry();
+    const QRect frame = inside->marginsAdded(*extents);
+    const qreal ratio = w->devicePixelRatioF();
+    return {qRound(frame.x() / ratio), qRound(frame.y() / ratio), qRound(frame.width() / ratio),
+            qRound(frame.height() / ratio)};
+}
+
 void centreOver(QWidget *w, const QWidget *owner, const QMargins &margins) {
     const QSize frame = w->size().grownBy(margins);
-    const QPoint centre = owner->frameGeometry().center();
+    const QPoint centre = frameWhereItIs(owner).center();
     const QPoint corner(centre.x() - (frame.width() - 1) / 2, centre.y() - (frame.height() - 1) / 2);
     const QRect inside(corner + QPoint(margins.left(), margins.top()), w->size());
     if (inside != w->geometry()) w->setGeometry(inside);
@@ -320,12 +344,23 @@ private:
         if (newFrame || askAgain) {
             // The window manager that framed the window may have placed it
             // by a request made before, where Qt believes it elsewhere: the
-            // place Qt holds is asked again (Qt asks nothing for a place it
-            // holds already, so by a step aside and back; each request
-            // carries the size too).
-            const QRect held = w->geometry();
-            w->setGeometry(held.translated(1, 0));
-            if (guard) w->setGeometry(held);
+            // place and size Qt holds are asked again, of the window itself
+            // (Qt asks nothing for a geometry it holds already, so by a step
+            // aside and back).  Not of the widget: a widget that keeps its
+            // size asks only a move, with the size the window manager last
+            // told, so that a size it did not grant is never asked again.
+            // Qt may hold a size the window cannot take (a dialog of a fixed
+            // size told of the size it was made with): the size asked is the
+            // one the widget takes, within its least and most size.
+            if (QWindow *window = w->windowHandle()) {
+                const QSize size = w->size().expandedTo(w->minimumSize()).boundedTo(w->maximumSize());
+                if (size != w->size()) w->resize(size);
+                if (guard) {
+                    const QRect held = w->geometry();
+                    window->setGeometry(held.translated(1, 0));
+                    window->setGeometry(held);
+                }
+            }
         }
         // A dialog of a window opens over it unless the program placed it
         // itself (a place this rule did not give it).

@@ -9,7 +9,8 @@
 // machine: until then the frame it gave the last window is counted, and
 // once it has (the X server tells, whenever that is) the window is fitted
 // again with its own.  A dialog of a window (a message box, a label
-// window) opens centred over that window, frames counted, inside the room.  A window keeps whatever it
+// window) opens centred over that window's frame where the X server has
+// it, frames counted, inside the room.  A window keeps whatever it
 // holds whole inside that room by itself: a tall form scrolls, a grid of
 // long texts wraps them or scrolls sideways.  The layout check
 // (client/link/layout) reports a window that still does not fit.
