@@ -1366,6 +1366,9 @@ TEST(ServerOwnFiles, AFirstStartThatFailsLeavesTheFolderNew) {
 // the server's record of it (told; the site goes on with the users left,
 // the next start too).
 TEST(ServerOwnFiles, AUsersFileShortOfRecordsIsNeverTakenUnseen) {
+#ifndef CV_MAKES_DEMO_DATA
+    GTEST_SKIP() << "left to the build that makes the demo data maker";
+#endif
     cv::testing::TempDir root, logs;
     const std::string dir = root.path(), users = dir + "/Config/paswrd.dat",
                       kept = dir + "/Config/cvprintserver.users";
