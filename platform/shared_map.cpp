@@ -63,18 +63,29 @@ int openFolder(const std::string &folder, bool make) {
 // through a link, never blocking on a pipe.  -1 with errno (EPERM for one
 // that is not).  The folder is the account's alone, so a file another
 // account made could only have come with it; the check is kept for each
-// file all the same, as cheap as the open.
+// file all the same, as cheap as the open.  A file another process removed
+// between its open and its check (the last to leave removes the lock files)
+// is opened again, as it is linked now or made anew.
 int openEntry(int dir, const std::string &name, bool create) {
-    const int fd = ::openat(dir, name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0),
-                            0600);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !notOwnBecause(st, true).empty() || st.st_nlink != 1) {
-        ::close(fd);
-        errno = EPERM;
-        return -1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = ::openat(dir, name.c_str(),
+                                O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0), 0600);
+        if (fd < 0) return -1;
+        struct stat st;
+        const bool checked = ::fstat(fd, &st) == 0;
+        if (checked && st.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        if (!checked || !notOwnBecause(st, true).empty() || st.st_nlink != 1) {
+            ::close(fd);
+            errno = EPERM;
+            return -1;
+        }
+        return fd;
     }
-    return fd;
+    errno = ENOENT;
+    return -1;
 }
 
 // Opens name in dir and locks it with op, again when the file was unlinked
@@ -155,10 +166,14 @@ Presence::~Presence() {
 
 bool Presence::join(const std::function<bool(int folder, bool alone)> &attach) {
     // The folder goes with the last object of the last process to leave:
-    // one removed between its open here and the guard's is made again.
+    // one removed between its making and its open here, or between its open
+    // and the guard's, is made again.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int dir = openFolder(folder_, true);
-        if (dir < 0) return false;
+        if (dir < 0) {
+            if (errno == ENOENT) continue;
+            return false;
+        }
         const int guard = lockLinkedEntry(dir, guardName_, LOCK_EX, 100000);
         if (guard < 0) {
             const int err = errno;
