@@ -301,9 +301,11 @@ private:
             ui_.errorBox(errorText(stamps[0]));
             return l;
         }
-        for (const TStringArray &row : stamps)
-            if (row.size() > 1 && row[1] == kNameNotCarried) l.notCarried.push_back(row[0]);
-        std::erase_if(stamps, [](const TStringArray &row) { return row.size() > 1 && row[1] == kNameNotCarried; });
+        std::erase_if(stamps, [&l](const TStringArray &row) {
+            if (row.size() < 2 || row[1] != kNameNotCarried) return false;
+            l.notCarried.push_back(row[0]);
+            return true;
+        });
         l.stamps = stampsOf(stamps);
         l.ok = true;
         return l;

@@ -11,21 +11,26 @@ namespace cv::client {
 
 namespace {
 
+// The innermost T that holds control (control itself included) within
+// window; nullptr when none does.
+template <class T>
+T *holderOf(QWidget *control, QWidget *window) {
+    for (QWidget *w = control; w && w != window; w = w->parentWidget())
+        if (auto *holder = qobject_cast<T *>(w)) return holder;
+    return nullptr;
+}
+
 // The grid whose open cell editor holds control (the editor itself or a
 // part of it), with that cell; nullptr when control is no cell editor.
 QAbstractItemView *cellEditing(QWidget *control, QWidget *window, QWidget **editor, QModelIndex *cell) {
-    for (QWidget *w = control; w && w != window; w = w->parentWidget()) {
-        auto *grid = qobject_cast<QAbstractItemView *>(w);
-        if (!grid) continue;
-        const QModelIndex at = grid->currentIndex();
-        QWidget *open = at.isValid() ? grid->indexWidget(at) : nullptr;
-        if (!open || (open != control && !open->isAncestorOf(control)))
-            return nullptr;
-        *editor = open;
-        *cell = at;
-        return grid;
-    }
-    return nullptr;
+    auto *grid = holderOf<QAbstractItemView>(control, window);
+    if (!grid) return nullptr;
+    const QModelIndex at = grid->currentIndex();
+    QWidget *open = at.isValid() ? grid->indexWidget(at) : nullptr;
+    if (!open || (open != control && !open->isAncestorOf(control))) return nullptr;
+    *editor = open;
+    *cell = at;
+    return grid;
 }
 
 // What the editor shows, as the cell would hold it.
@@ -46,12 +51,6 @@ bool storeCell(QAbstractItemView *grid, QWidget *editor, const QModelIndex &cell
     return kept.data(Qt::EditRole).toString() == shown.toString();
 }
 
-QAbstractSpinBox *spinBoxOf(QWidget *control, QWidget *window) {
-    for (QWidget *w = control; w && w != window; w = w->parentWidget())
-        if (auto *box = qobject_cast<QAbstractSpinBox *>(w)) return box;
-    return nullptr;
-}
-
 }  // namespace
 
 bool endEditing(QWidget *window) {
@@ -61,7 +60,7 @@ bool endEditing(QWidget *window) {
     QModelIndex cell;
     if (QAbstractItemView *grid = cellEditing(at, window, &editor, &cell)) return storeCell(grid, editor, cell);
     QWidget *field = at;
-    if (QAbstractSpinBox *box = spinBoxOf(at, window)) {
+    if (auto *box = holderOf<QAbstractSpinBox>(at, window)) {
         box->interpretText();
         field = box;
     }
