@@ -26,7 +26,7 @@ TChangePassword::TChangePassword(QWidget *parent) : QDialog(parent) {
     edtReEnter = namedEdit(this, "edtReEnter", 10, true);
     btnOK = namedButton(this, "btnOK", QStringLiteral("OK"));
     btnOK->setDefault(true);
-    btnCancel = namedButton(this, "btnCancel", QStringLiteral("Cancel"));
+    btnCancel = namedButton(this, "btnCancel", QStringLiteral("&Cancel"));  // Alt+C, as a click
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Enter New Password:"), edtNewPassword);

@@ -83,7 +83,7 @@ TlogInBase::TlogInBase(QWidget *parent) : QDialog(parent) {
     edtPassword->setEchoMode(QLineEdit::Password);
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnQuit = new QPushButton(QStringLiteral("Quit"), this);
+    btnQuit = new QPushButton(QStringLiteral("&Quit"), this);  // Alt+Q, as a click
     btnQuit->setObjectName(QStringLiteral("btnQuit"));
     btnHelp = new QPushButton(QStringLiteral("Help"), this);
     btnHelp->setObjectName(QStringLiteral("btnHelp"));

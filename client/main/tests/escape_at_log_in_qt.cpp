@@ -2,7 +2,8 @@
 // print server on the demo data: the first log-in window, the one that
 // comes back after Log Out and after the idle log-out, and the expired
 // password's window.  Escape, pressed as an operator closes a box, leaves
-// each open; their own buttons (a click or the Space key on them) and the
+// each open; their own buttons (a click, the Space key on them, or their
+// Alt key, which types nothing into the field with the focus) and the
 // title bar's close button still end the client.  After Escape the
 // operator logs in, and the label kept for the next operator is there.
 #include <QtTest/QtTest>
@@ -109,9 +110,9 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("then");  // what the operator does after Escape
         for (const char *window : {"first log-in", "log-in after Log Out", "log-in after the idle log-out"})
-            for (const char *then : {"log in", "Quit clicked", "Space on Quit", "title bar's close"})
+            for (const char *then : {"log in", "Quit clicked", "Space on Quit", "Alt+Q on Quit", "title bar's close"})
                 QTest::newRow((std::string(window) + ", " + then).c_str()) << window << then;
-        for (const char *then : {"Cancel clicked", "Space on Cancel", "title bar's close"})
+        for (const char *then : {"Cancel clicked", "Space on Cancel", "Alt+C on Cancel", "title bar's close"})
             QTest::newRow((std::string("expired password, ") + then).c_str()) << "expired password" << then;
     }
     void escapeLeavesTheWindowOpen() {
@@ -122,10 +123,22 @@ private slots:
         const bool logsIn = then == QStringLiteral("log in");
         TCVSolvaneClientMain w;
         bool keptOpen = false;
+        // What the field with the focus held before the Alt key, and after.
+        QString fieldBefore, fieldAfter;
         // After Escape: the window's own way on.
-        auto goOn = [&then](QDialog *d, QPushButton *ends, const std::function<void()> &logIn) {
+        auto goOn = [&](QDialog *d, QPushButton *ends, QLineEdit *field, const std::function<void()> &logIn) {
             if (then.endsWith(QStringLiteral("clicked"))) {
                 cv::client::test::click(ends);
+            } else if (then.startsWith(QStringLiteral("Alt+"))) {
+                QVERIFY(field->hasFocus());
+                fieldBefore = field->text();
+                const Qt::Key key = then.startsWith(QStringLiteral("Alt+Q")) ? Qt::Key_Q : Qt::Key_C;
+                QTest::keyClick(field, key, Qt::AltModifier);
+                fieldAfter = field->text();
+                // A key the field took reached no button: the window is
+                // closed as its title bar would, for the test to go on to
+                // its verdict.
+                if (fieldAfter != fieldBefore) closeByTitleBar(d);
             } else if (then.startsWith(QStringLiteral("Space"))) {
                 ends->setFocus(Qt::TabFocusReason);
                 QTest::keyClick(ends, Qt::Key_Space);
@@ -140,12 +153,12 @@ private slots:
             w.logInTimer->setIntervalMsForTesting(0);
             TlogIn *d = activeWindow<TlogIn>();
             keptOpen = escapeKeepsOpen(d);
-            if (keptOpen) goOn(d, d->btnQuit, [d] { typeLogIn(d, QStringLiteral("ADMIN")); });
+            if (keptOpen) goOn(d, d->btnQuit, d->edtUserName, [d] { typeLogIn(d, QStringLiteral("ADMIN")); });
         };
         auto atChange = [&] {
             TChangePassword *d = activeWindow<TChangePassword>();
             keptOpen = escapeKeepsOpen(d);
-            if (keptOpen) goOn(d, d->btnCancel, {});
+            if (keptOpen) goOn(d, d->btnCancel, d->edtNewPassword, {});
         };
         // The window looked at opens after a first log-in of its own (ADMIN,
         // or EXPIRED whose password the set-up then asks to change), but
@@ -196,6 +209,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), cv::test::kGenerousWaitMs);
         QVERIFY(gSecurityLvl.empty());
         QCOMPARE(quits_, then.contains(QStringLiteral("Quit")) ? 1 : 0);
+        QCOMPARE(fieldAfter, fieldBefore);
         QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
     }
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/idle_timer.h"
@@ -183,6 +184,48 @@ private slots:
         dlg.btnOKClick();
         QCOMPARE(warnings_, QStringList{QStringLiteral("The user name must contain at least 4 characters.")});
         QVERIFY(questions_.isEmpty());
+    }
+
+    // Alt+Q is Quit's key in every log-in window: it ends the client as a
+    // click on Quit does, and types nothing into the field with the focus
+    // (the user ID, the password, an octet of the central server's
+    // address).
+    void theQuitKeyEndsTheClientAndTypesNothing() {
+        int quits = 0;
+        uiServices().quit = [&quits] { ++quits; };
+        const struct {
+            const char *window;
+            const char16_t *serverType;
+            const char *field;
+        } cases[] = {
+            {"this machine's server's", u"Standalone", "edtUserName"},
+            {"this machine's server's", u"Standalone", "edtPassword"},
+            {"a central server's, which offers local mode", u"Client", "edtUserName"},
+            {"a central server's, which offers local mode", u"Client", "edtPassword"},
+            {"a central server's, which offers local mode", u"Client", "octet"},
+        };
+        for (const auto &c : cases) {
+            const QString what = QStringLiteral("%1, at %2").arg(QString::fromLatin1(c.window), c.field);
+            init();
+            quits = 0;
+            gServerType = c.serverType;
+            std::unique_ptr<TlogInBase> dlg;
+            if (gServerType == u"Standalone") dlg = std::make_unique<TlogIn>();
+            else dlg = std::make_unique<TlogInClient>();
+            QLineEdit *field = std::string_view(c.field) == "octet"
+                                   ? static_cast<TlogInClient *>(dlg.get())->address->octets[1]
+                                   : dlg->findChild<QLineEdit *>(QString::fromLatin1(c.field));
+            QVERIFY2(field, qPrintable(what));
+            dlg->show();
+            QVERIFY(QTest::qWaitForWindowActive(dlg.get(), cv::test::kGenerousWaitMs));
+            const QString typed = field == dlg->edtPassword ? QStringLiteral("Demo") : QStringLiteral("12");
+            cv::client::test::typeInto(field, typed);
+            QTest::keyClick(field, Qt::Key_Q, Qt::AltModifier);
+            QVERIFY2(field->text() == typed, qPrintable(what + ": " + field->text()));
+            QTRY_VERIFY2_WITH_TIMEOUT(quits == 1, qPrintable(what), cv::test::kGenerousWaitMs);
+            QVERIFY2(warnings_.isEmpty() && questions_.isEmpty(), qPrintable(what));
+        }
+        uiServices().quit = [] {};
     }
 
     void idleTimerWithZeroMinutesNeverFires() {
