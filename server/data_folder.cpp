@@ -12,12 +12,14 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <set>
 #include <tuple>
 
 #include "common/prot_ini.h"
 #include "common/settings_file.h"
 #include "platform/data_folder_lock.h"
 #include "platform/event_log.h"
+#include "platform/installation.h"
 #include "platform/own_files.h"
 #include "platform/paths.h"
 #include "platform/server_conf.h"
@@ -55,6 +57,38 @@ bool writeDataFolder(const std::string &dir, const DataFolderOptions &o, std::st
     return true;
 }
 
+std::string setConfLines(const std::string &dir, const std::map<std::string, std::string> &values,
+                         std::string *known) {
+    const std::string path = serverConfPath(dir);
+    std::string text, why;
+    int err = 0;
+    if (known) text = *known;
+    else if (!readRegularFile(path, &text, &why, &err, kMaxSettingsFileBytes) && err != ENOENT)
+        return path + " " + why + "; it was left as it is";
+    std::string out;
+    std::set<std::string> set;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        // The line's name as the server reads it (comments and lines
+        // without "=" have none).
+        const auto read = parseNameValueLines(line);
+        if (read.size() == 1)
+            if (const auto v = values.find(read.begin()->first); v != values.end()) {
+                line = v->first + "=" + v->second;
+                set.insert(v->first);
+            }
+        out += line + "\n";
+    }
+    for (const auto &[name, value] : values)
+        if (!set.count(name)) out += name + "=" + value + "\n";
+    if (!writeFileAtomic(path, out, FileSharing{kServerConfMode, {}}, &why))
+        return path + " " + why + "; it was left as it is";
+    if (known) *known = std::move(out);
+    return {};
+}
+
 namespace {
 void put(char *dest, size_t size, const std::string &v) {
     std::memset(dest, 0, size);
@@ -64,25 +98,6 @@ void put(char *dest, size_t size, const std::string &v) {
 constexpr const char *kTemplatePasswordKey = "TemplatePassword";
 
 std::string clientIniPath(const std::string &dir) { return resolvePath(dir, "Config/CVClient.ini"); }
-
-// Appends one Name=Value line to cvprintserver.conf, keeping its other lines
-// (*known: its text as the start settled it, then the new text; else the
-// file as read now).  Empty, or why it could not.
-std::string appendConfLine(const std::string &dir, const std::string &name, const std::string &value,
-                           std::string *known) {
-    const std::string path = serverConfPath(dir);
-    std::string text, why;
-    int err = 0;
-    if (known) text = *known;
-    else if (!readRegularFile(path, &text, &why, &err, kMaxSettingsFileBytes) && err != ENOENT)
-        return path + " " + why + "; it was left as it is";
-    if (!text.empty() && text.back() != '\n') text += '\n';
-    text += name + "=" + value + "\n";
-    if (!writeFileAtomic(path, text, FileSharing{kServerConfMode, {}}, &why))
-        return path + " " + why + "; it was left as it is";
-    if (known) *known = std::move(text);
-    return {};
-}
 
 // The server's own file or folder at path, opened without following a
 // link (a link or anything else put in its place is told, never followed);
@@ -191,7 +206,7 @@ std::string settleTemplatePassword(const std::string &dir, bool clientInstallati
                         "server makes a template password only at a site's very first start; put the site's " +
                         "TemplatePassword back in " + serverConfPath(dir) + " (from a backup of it)" + notTaken);
         password = takesClients ? clientValue : makeTemplatePassword();
-        if (std::string why = appendConfLine(dir, kTemplatePasswordKey, password, confText); !why.empty())
+        if (std::string why = setConfLines(dir, {{kTemplatePasswordKey, password}}, confText); !why.empty())
             return fail(why);
         std::string line;
         if (takesClients)

@@ -41,6 +41,16 @@ struct DataFolderOptions {
 
 bool writeDataFolder(const std::string &dir, const DataFolderOptions &options, std::string *error);
 
+// Sets each name of values to its value in "Config/cvprintserver.conf" (its
+// account's alone, kServerConfMode): a line of the name, as the server
+// reads the file, takes the new value where it stands, a name the file
+// lacks gets a line at its end, and every other line stays as it is.
+// known (when given): the file's text as the start settled it, read in
+// place of the file, then the new text.  Empty, or why it could not (the
+// file left as it was).
+std::string setConfLines(const std::string &dir, const std::map<std::string, std::string> &values,
+                         std::string *known = nullptr);
+
 // A new template password: ten letters and digits from the system's random
 // source, none that reads like another ("0"/"O", "1"/"l").
 std::string makeTemplatePassword();

@@ -1,7 +1,8 @@
 // cv_make_demo_data: creates a data folder for trying the system out.
 //
 //   cv_make_demo_data [--port N] [--lpd-port N] [--templates no] [--old-altpcode]
-//                     [--central | --central-site CENTRALDIR] DIR
+//                     [--central | --central-site CENTRALDIR] [--mark-demo] DIR
+//   cv_make_demo_data --ports-only [--port N] [--lpd-port N] [--central-site CENTRALDIR] DIR
 //
 // What it holds: the settings files (server on port N, default 5500, bound
 // to loopback), the donation types the client offers ("Data/DnrTyp.txt",
@@ -39,6 +40,15 @@
 // the synchronisation copies them without their passwords, and an
 // operator's password reaches this folder's server only with that
 // operator's log-in at the central server from this machine.
+// --mark-demo marks the folder made as a demo's ("Config/demo.mark", once
+// it is made whole): scripts/run and scripts/make-demo-data pass it, the
+// installation's own command does not, so a site's data folder never
+// carries the mark.  --ports-only sets the ports of a folder so marked to
+// N (the server's Port, in the server's settings and in "CVPrintServer.ini",
+// which the settings program shows), the LPD port and, with
+// --central-site, the central server's port in the client settings, and
+// changes nothing else; a folder without the mark it refuses, naming it,
+// before it changes or locks anything there.
 #include <unistd.h>
 
 #include <cstdio>
@@ -133,6 +143,36 @@ bool makeOldAltPCode(const std::string &dir) {
     return ok && cv::setFileStamp(data, "AltPCode.def") == 0;
 }
 
+// The mark of a folder made for a demo, below the data folder.
+constexpr const char *kDemoMark = "Config/demo.mark";
+
+bool isMarkedDemo(const std::string &dir) { return cv::fileExists(cv::resolvePath(dir, kDemoMark)); }
+
+bool markDemo(const std::string &dir) {
+    return cv::writeFileAtomic(cv::resolvePath(dir, kDemoMark),
+                               "This data folder was made for a demo (cv_make_demo_data --mark-demo): scripts/run "
+                               "sets its ports at each run and changes nothing else in it.\n",
+                               0644);
+}
+
+// The ports of a folder made for a demo before, set to this run's; every
+// other setting, row and user is kept.
+bool setDemoPorts(const std::string &dir, int port, int lpdPort, const std::optional<cv::demo::CentralSite> &central,
+                  std::string *error) {
+    if (std::string why = setConfLines(dir, {{"Port", std::to_string(port)}, {"LPDPort", std::to_string(lpdPort)}});
+        !why.empty()) {
+        *error = why;
+        return false;
+    }
+    cv::TProtIniFile ini(iniFilePath(dir));
+    ini.WriteInteger(kIniSection, "Port", port);
+    if (!ini.UpdateFile()) {
+        *error = ini.Error();
+        return false;
+    }
+    return !central || cv::demo::pointAtCentralSite(dir, *central, error);
+}
+
 // The rights of the demo's levels: "@User" prints every ISBT 128 label type,
 // the Codabar labels, instructions and unit ID sets; "@Super" also keeps the
 // reference data and reads the reports.
@@ -195,7 +235,7 @@ int main(int argc, char **argv) {
     std::string dir;
     int port = 5500, lpdPort = 5515;
     std::string templatesWanted = "yes";
-    bool oldAltPCode = false, central = false;
+    bool oldAltPCode = false, central = false, markDemoFolder = false, portsOnly = false;
     std::string centralDir;
     cv::CommandLine cl("cv_make_demo_data",
                        "Creates (or completes) a demo data folder DIR for the print server; log in as ADMIN\n"
@@ -207,6 +247,9 @@ int main(int argc, char **argv) {
     cl.flag("--central", &central, "the central site of a client installation");
     cl.text("--central-site", "CENTRALDIR", &centralDir,
             "a client installation's own folder, of the central site in CENTRALDIR");
+    cl.flag("--mark-demo", &markDemoFolder, "marks the folder made as a demo's, whose ports --ports-only sets");
+    cl.flag("--ports-only", &portsOnly,
+            "sets the ports of a folder marked as a demo's and changes nothing else; refuses any other folder");
     cl.positional("DIR", &dir);
     if (int rc = cl.parse(argc, argv); rc >= 0) return rc;
     if (templatesWanted != "yes" && templatesWanted != "no") {
@@ -220,6 +263,22 @@ int main(int argc, char **argv) {
                      cl.usage().c_str());
         return 2;
     }
+    if (portsOnly && (markDemoFolder || oldAltPCode || !templates)) {
+        std::fprintf(stderr,
+                     "cv_make_demo_data: --ports-only sets the ports alone: it takes no --mark-demo, "
+                     "--old-altpcode or --templates\n%s",
+                     cl.usage().c_str());
+        return 2;
+    }
+    // Looked at before anything is locked or made there: a site's data
+    // folder stays as it is, byte for byte.
+    if (portsOnly && !isMarkedDemo(dir)) {
+        std::fprintf(stderr,
+                     "cv_make_demo_data: %s is no demo folder: it lacks %s, which only a folder made for a demo "
+                     "carries (cv_make_demo_data --mark-demo); nothing in it was changed\n",
+                     dir.c_str(), kDemoMark);
+        return 1;
+    }
     std::optional<cv::demo::CentralSite> centralSite;
     if (!centralDir.empty()) {
         std::string error;
@@ -229,6 +288,22 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "cv_make_demo_data: %s\n", error.c_str());
             return 1;
         }
+    }
+
+    if (portsOnly) {
+        cv::FolderLock folderLock;
+        std::string error;
+        if (!cv::lockDataFolder(dir, "cv_make_demo_data", &folderLock, &error)) {
+            std::fprintf(stderr, "cv_make_demo_data: %s; nothing was changed\n", error.c_str());
+            return 1;
+        }
+        cv::loadCipherTables(dir);
+        if (!setDemoPorts(dir, port, lpdPort, centralSite, &error)) {
+            std::fprintf(stderr, "cv_make_demo_data: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("Demo data folder %s: server port %d, LPD port %d (all else kept)\n", dir.c_str(), port, lpdPort);
+        return 0;
     }
 
     DataFolderOptions o;
@@ -313,6 +388,10 @@ int main(int argc, char **argv) {
     CVClose();
     if (oldAltPCode && !makeOldAltPCode(dir)) {
         std::fprintf(stderr, "cv_make_demo_data: the old-layout product table was not made\n");
+        return 1;
+    }
+    if (markDemoFolder && !markDemo(dir)) {
+        std::fprintf(stderr, "cv_make_demo_data: %s could not be written\n", cv::resolvePath(dir, kDemoMark).c_str());
         return 1;
     }
     if (centralSite)

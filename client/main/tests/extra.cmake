@@ -44,3 +44,7 @@ endif()
 if(TARGET client_main_run_twice_test)
   add_dependencies(client_main_run_twice_test cvsync cvprintserver cv_make_demo_data cvdemoprinter)
 endif()
+# scripts/run on a new folder, a demo folder and a site's own.
+if(TARGET client_main_run_folders_test)
+  add_dependencies(client_main_run_folders_test cvprintserver cv_make_demo_data cvdemoprinter)
+endif()

@@ -4,8 +4,10 @@
 // installation file it wrote sends the clients (ServerPort, and RemotePort
 // of a "Client" demo), the demo folder's own Port agreeing with it, and a
 // "Client" demo's operator is synchronised from the central server each
-// time.  What stands in for the window greets each server the installation
-// file names.
+// time: the central users reach this machine's server at the first run,
+// and a later run, which changes nothing of a demo folder but its ports,
+// finds them there.  What stands in for the window greets each server the
+// installation file names.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -45,7 +47,9 @@ TEST_P(RunTwice, EachRunOnItsOwnFolderReachesItsServersWhereTheInstallationSays)
     struct Run {
         const char *what;
         const cv::test::PortReservation *ports;  // this machine's server, the central one, the printer
-    } const runs[] = {{"the first run", first}, {"again", first}, {"again, with other ports", other}};
+        bool usersCopied;                         // on a "Client" demo
+    } const runs[] = {
+        {"the first run", first, true}, {"again", first, false}, {"again, with other ports", other, false}};
     for (const Run &run : runs) {
         SCOPED_TRACE(run.what);
         const std::string local = std::to_string(run.ports[0].port()), central = std::to_string(run.ports[1].port());
@@ -70,7 +74,9 @@ TEST_P(RunTwice, EachRunOnItsOwnFolderReachesItsServersWhereTheInstallationSays)
             EXPECT_EQ(cv::ServerConf::load(site + "-central").text("Port"), central);
             EXPECT_EQ(cv::readInstallation(site + "-central/installation.ini")->value("ServerPort"), central);
             // cvsync's exit status is the run's: 0, no error box.
-            EXPECT_NE(output.find("Synchronizing the user data file."), std::string::npos) << output;
+            EXPECT_NE(output.find("Checking the Format files for updates."), std::string::npos) << output;
+            EXPECT_EQ(output.find("Synchronizing the user data file.") != std::string::npos, run.usersCopied)
+                << output;
         }
     }
 }
