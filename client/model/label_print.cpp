@@ -66,8 +66,11 @@ const TStringArray &productRow(const LabelState &label) {
 
 // ---- The ten types ----
 
-// What a type needs before anything is sent.
-enum class DataCheck { kNone, kProduct, kFacilityOrProduct, kAnyQuadrant };
+// What a type needs before anything is sent.  kQuadrantsWithProduct: the
+// 2-D full face, whose product section and symbol carry the product code,
+// prints nothing without a product (the print server refuses its empty
+// code), where the linear full faces print the quadrants they have.
+enum class DataCheck { kNone, kProduct, kFacilityOrProduct, kAnyQuadrant, kQuadrantsWithProduct };
 
 struct TypeSpec {
     PrintType type;
@@ -88,7 +91,7 @@ const std::array<TypeSpec, 10> kTypes{{
     {PrintType::kFacilityProd, u"Facility / Product", u"PFP", true, false, DataCheck::kFacilityOrProduct, true,
      false},
     {PrintType::kFullFace, u"Full Face", u"PFF", true, false, DataCheck::kAnyQuadrant, true, true},
-    {PrintType::kFullFace2D, u"Full Face 2D", u"PF2", true, false, DataCheck::kAnyQuadrant, true, true},
+    {PrintType::kFullFace2D, u"Full Face 2D", u"PF2", true, false, DataCheck::kQuadrantsWithProduct, true, true},
     {PrintType::kFullFace2DTrans, u"Full Face 2D Transition", u"PFT", true, false, DataCheck::kAnyQuadrant, true,
      true},
     {PrintType::kProduct, u"Product", u"PPR", true, false, DataCheck::kProduct, false, false},
@@ -101,15 +104,21 @@ const TypeSpec &specOf(PrintType type) {
     return kTypes[0];
 }
 
-bool dataPresent(DataCheck check, const LabelState &l) {
+// The check of a type's that the label fails, told as the operator is to
+// hear it (an empty 2-D full face as empty); kNone when it passes.
+DataCheck unmetCheck(DataCheck check, const LabelState &l) {
     switch (check) {
-    case DataCheck::kNone: return true;
-    case DataCheck::kProduct: return !l.gProductCode.empty();
-    case DataCheck::kFacilityOrProduct: return !l.gFacilityCode.empty() || !l.gProductCode.empty();
+    case DataCheck::kNone: return DataCheck::kNone;
+    case DataCheck::kProduct: return l.gProductCode.empty() ? check : DataCheck::kNone;
+    case DataCheck::kFacilityOrProduct:
+        return l.gFacilityCode.empty() && l.gProductCode.empty() ? check : DataCheck::kNone;
     case DataCheck::kAnyQuadrant:
-        return !l.gFacilityCode.empty() || !l.gProductCode.empty() || !l.gABORhCode.empty();
+        return l.gFacilityCode.empty() && l.gProductCode.empty() && l.gABORhCode.empty() ? check : DataCheck::kNone;
+    case DataCheck::kQuadrantsWithProduct:
+        if (const DataCheck empty = unmetCheck(DataCheck::kAnyQuadrant, l); empty != DataCheck::kNone) return empty;
+        return unmetCheck(DataCheck::kProduct, l);
     }
-    return true;
+    return DataCheck::kNone;
 }
 
 // Why a type's data check sent nothing, and what the operator does about it:
@@ -126,7 +135,8 @@ std::u16string nothingToPrintMessage(DataCheck check) {
     case DataCheck::kAnyQuadrant:
         return u"Nothing was printed: the label is empty (no donation number, blood group or product). Scan or "
                u"enter what it should carry, then print again.";
-    case DataCheck::kNone: break;
+    case DataCheck::kNone:
+    case DataCheck::kQuadrantsWithProduct: break;  // told as one of the above (unmetCheck)
     }
     return {};
 }
@@ -393,7 +403,8 @@ std::optional<NamedFields> printFields(PrintType type, PrintInputs &in) {
 PrintOutcome printLabel(PrintType type, PrintInputs &in) {
     if (in.printer.empty()) return {PrintStatus::kNoPrinter, std::u16string(kNoPrinterMessage)};
     const TypeSpec &spec = specOf(type);
-    if (!dataPresent(spec.check, in.label)) return {PrintStatus::kNothingToPrint, nothingToPrintMessage(spec.check)};
+    if (const DataCheck unmet = unmetCheck(spec.check, in.label); unmet != DataCheck::kNone)
+        return {PrintStatus::kNothingToPrint, nothingToPrintMessage(unmet)};
     if (const MissingDates missing = missingDatesFor(type, in.label); missing.any())
         return {PrintStatus::kMissingDate, missingDatesMessage(missing, in.label.gProductCode)};
     // Decided before any field is filled; undone on every way out.

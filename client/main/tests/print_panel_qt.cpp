@@ -399,27 +399,33 @@ private slots:
 
     // A Print that sends nothing says why, since a print that printed says
     // nothing either: a full face whose every quadrant was cleared, a
-    // product label whose product code was refused.  No job goes out.
+    // product label or a 2-D full face whose product code was refused.  No
+    // job goes out.
     void aPrintThatPrintsNothingSaysWhy_data() {
         QTest::addColumn<QString>("labelScan");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("form");  // the stock of the type's printer
         QTest::addColumn<bool>("clearAll");
+        QTest::addColumn<bool>("donationAndGroup");  // what the label keeps
         QTest::addColumn<QString>("box");
+        const QString noProduct = QStringLiteral(
+            "Nothing was printed: the label has no product. Scan the product code or choose the product, then "
+            "print again.");
         QTest::newRow("Full Face, every quadrant cleared")
-            << "=W00012512345600=%5100=<E0001V00" << "Full Face" << "6" << true
+            << "=W00012512345600=%5100=<E0001V00" << "Full Face" << "6" << true << false
             << "Nothing was printed: the label is empty (no donation number, blood group or product). Scan or "
                "enter what it should carry, then print again.";
         QTest::newRow("Product, its product code refused")
-            << "=<E9999V00" << "Product" << "2" << false
-            << "Nothing was printed: the label has no product. Scan the product code or choose the product, then "
-               "print again.";
+            << "=<E9999V00" << "Product" << "2" << false << false << noProduct;
+        QTest::newRow("Full Face 2D, its product code refused")
+            << "=W00012512345600=%5100=<E9999V00" << "Full Face 2D" << "6" << false << true << noProduct;
     }
     void aPrintThatPrintsNothingSaysWhy() {
         QFETCH(QString, labelScan);
         QFETCH(QString, type);
         QFETCH(QString, form);
         QFETCH(bool, clearAll);
+        QFETCH(bool, donationAndGroup);
         QFETCH(QString, box);
         cv::test::LoopbackQueue printer({.address = "127.0.0.13", .port = site_.printerPort});
         PortFour port("127.0.0.13", form == QStringLiteral("6") ? u"6" : u"2");
@@ -431,7 +437,9 @@ private slots:
             QVERIFY(w.rbQuadrants[4]->isChecked());
             QTest::mouseClick(namedControl<QPushButton>(&w, "btnClear"), Qt::LeftButton);
         }
-        QVERIFY(w.label.gFacilityCode.empty() && w.label.gABORhCode.empty() && w.label.gProductCode.empty());
+        QCOMPARE(!w.label.gFacilityCode.empty(), donationAndGroup);
+        QCOMPARE(!w.label.gABORhCode.empty(), donationAndGroup);
+        QVERIFY(w.label.gProductCode.empty());
         QTest::mouseClick(w.printPanel->btnPrint, Qt::LeftButton);
         QCOMPARE(boxes_, QStringList{box});
         QCOMPARE(ui_.kinds, QList<BoxKind>{BoxKind::kError});

@@ -422,7 +422,10 @@ TEST_F(PrintRequestTest, FacilitiesLicencesAndTheProductCodeFallback) {
 }
 
 // A label that lacks what its type prints sends nothing, and says why:
-// a Print that prints nothing must not pass for one that printed.
+// a Print that prints nothing must not pass for one that printed.  The 2-D
+// full face prints no label without a product (its product section and
+// symbol carry the product code), where the other full faces print the
+// quadrants they have.
 TEST_F(PrintRequestTest, DataChecksSendNothingAndSayWhy) {
     label_.gEnteredProductCode = u"E0002";
     const std::string empty = "Nothing was printed: the label is empty (no donation number, blood group or product). "
@@ -431,25 +434,37 @@ TEST_F(PrintRequestTest, DataChecksSendNothingAndSayWhy) {
                                   "the product, then print again.";
     const struct {
         PrintType type;
-        std::string message;
+        bool donationAndGroup;  // a donation number and a blood group, no product
+        std::string message;    // "": sent
     } cases[] = {
-        {PrintType::kFullFace, empty},
-        {PrintType::kFullFace2D, empty},
-        {PrintType::kFullFace2DTrans, empty},
-        {PrintType::kFacilityProd, "Nothing was printed: the label has neither a donation number nor a product. "
-                                   "Scan or enter one of them, then print again."},
-        {PrintType::kProductDate, noProduct},
+        {PrintType::kFullFace, false, empty},
+        {PrintType::kFullFace2D, false, empty},
+        {PrintType::kFullFace2DTrans, false, empty},
+        {PrintType::kFacilityProd, false,
+         "Nothing was printed: the label has neither a donation number nor a product. Scan or enter one of them, "
+         "then print again."},
+        {PrintType::kProductDate, false, noProduct},
         // The print server would refuse its empty product code.
-        {PrintType::kProduct, noProduct},
+        {PrintType::kProduct, false, noProduct},
+        {PrintType::kFullFace2D, true, noProduct},
+        {PrintType::kFullFace, true, ""},
+        {PrintType::kFullFace2DTrans, true, ""},
     };
     for (const auto &c : cases) {
-        const PrintOutcome out = print(c.type);
-        EXPECT_EQ(out.status, PrintStatus::kNothingToPrint) << bytes(std::u16string(verbOf(c.type)));
-        EXPECT_EQ(bytes(out.result), c.message) << bytes(std::u16string(verbOf(c.type)));
+        SCOPED_TRACE(bytes(std::u16string(verbOf(c.type))) + (c.donationAndGroup ? ", donation number and group" : ""));
+        label_.gFacilityCode = c.donationAndGroup ? u"W0000" : u"";
+        label_.gABORhCode = c.donationAndGroup ? u"51" : u"";
+        const size_t before = sent().size();
+        const PrintOutcome out = print(c.type, u"Zebra F");
+        EXPECT_EQ(out.status, c.message.empty() ? PrintStatus::kSent : PrintStatus::kNothingToPrint);
+        if (!c.message.empty()) {
+            EXPECT_EQ(bytes(out.result), c.message);
+        }
+        EXPECT_EQ(sent().size(), before + (c.message.empty() ? 1 : 0));
     }
-    EXPECT_TRUE(sent().empty());
 
     // A blood group alone is enough for a full face.
+    label_.gFacilityCode.clear();
     label_.gABORhCode = u"51";
     EXPECT_EQ(print(PrintType::kFullFace).status, PrintStatus::kSent);
 }
