@@ -12,6 +12,7 @@
 // below a log-in's own password check (its key derivation, 200,000
 // PBKDF2 iterations).
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -33,11 +34,15 @@ std::string address(long i) {
 
 void BM_NewWorkstationSaved(benchmark::State &state) {
     const char *dir = std::getenv("CV_BENCH_DIR");
-    const std::filesystem::path folder =
-        std::filesystem::path(dir ? dir : std::filesystem::temp_directory_path().string()) / "cv_workstations_bench";
-    std::filesystem::create_directories(folder);
-    const std::string file = (folder / Workstations::kFileName).string();
-    std::filesystem::remove(file);
+    // A folder of the run's own (mkdtemp): no other account can have made
+    // it first.
+    const std::filesystem::path base = dir ? dir : std::filesystem::temp_directory_path();
+    std::string folder = (base / "cv_workstations_bench-XXXXXX").string();
+    if (!mkdtemp(folder.data())) {
+        state.SkipWithError(("no folder " + folder).c_str());
+        return;
+    }
+    const std::string file = (std::filesystem::path(folder) / Workstations::kFileName).string();
     const long onFile = state.range(0);
     {
         Workstations w(file, Workstations::kDefaultLapse);

@@ -25,6 +25,7 @@
 #include "testsupport/operator_input.h"
 #include "testsupport/render_helpers.h"
 #include "testsupport/scripted_ports.h"
+#include "testsupport/test_dirs.h"
 #include "testsupport/ui_capture.h"
 #include "testsupport/wait.h"
 
@@ -57,7 +58,8 @@ private:
     ScriptedServer server_;
     ScriptedPorts ports_;
     cv::client::test::UiCapture ui_;
-    std::string dataDir_;
+    const cv::testing::TempDir temp_;  // its own: made by mkdtemp
+    const std::string dataDir_ = temp_.path();
 
 private slots:
     void initTestCase() {
@@ -69,7 +71,6 @@ private slots:
         server_.pieces = 1;
         server_.pauseMs = 0;
         gClientDir = u"" CV_SOURCE_DIR "/client";
-        dataDir_ = "/tmp/cvadditionalqt" + std::to_string(getpid());
         std::filesystem::create_directories(dataDir_ + "/Format");
         std::ofstream(dataDir_ + "/Format/SET1.FMT") << kCodabarSet;
         std::ofstream(dataDir_ + "/Format/UNIT1.FMT") << "101.6 76.2\n2\n10 0 1 0\n10 26 1 5\n";
@@ -77,7 +78,6 @@ private slots:
                                                        "#%10 Barcode\n#comment\n#parameter end\n^XZ\n";
         std::ofstream(dataDir_ + "/Format/CUST1.FMT") << kCustomTemplate;
     }
-    void cleanupTestCase() { std::filesystem::remove_all(dataDir_); }
     void init() {
         ui_.clear();
         gMenuSet = std::u16string(127, u'0');

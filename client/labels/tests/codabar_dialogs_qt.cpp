@@ -26,6 +26,7 @@
 #include "testsupport/operator_input.h"
 #include "testsupport/render_helpers.h"
 #include "testsupport/scripted_ports.h"
+#include "testsupport/test_dirs.h"
 #include "testsupport/ui_capture.h"
 #include "testsupport/wait.h"
 
@@ -69,7 +70,8 @@ private:
     ScriptedServer server_;
     ScriptedPorts ports_;
     cv::client::test::UiCapture ui_;
-    std::string formatDir_;
+    const cv::testing::TempDir dataDir_;  // its own: made by mkdtemp
+    const std::string formatDir_ = dataDir_.path();
 
 private slots:
     void initTestCase() {
@@ -81,11 +83,9 @@ private slots:
         server_.pieces = 1;
         server_.pauseMs = 0;
         gClientDir = u"" CV_SOURCE_DIR "/client";
-        formatDir_ = "/tmp/cvcodabarqt" + std::to_string(getpid());
         std::filesystem::create_directories(formatDir_ + "/Format");
         std::ofstream(formatDir_ + "/Format/SET1.FMT") << "50.8 76.2\n2\n0 0 1\n0 38.1 0\n";
     }
-    void cleanupTestCase() { std::filesystem::remove_all(formatDir_); }
     void init() {
         ui_.clear();
         gMenuSet = std::u16string(127, u'0');

@@ -18,6 +18,7 @@
 #include "testsupport/operator_input.h"
 #include "testsupport/render_helpers.h"
 #include "testsupport/scripted_ports.h"
+#include "testsupport/test_dirs.h"
 #include "testsupport/ui_capture.h"
 #include "testsupport/wait.h"
 
@@ -213,13 +214,13 @@ private slots:
     }
 
     void formatFilesListedByName() {
-        std::string dir = "/tmp/cvframeqt" + std::to_string(getpid());
+        const cv::testing::TempDir temp;
+        const std::string dir = temp.path();
         std::filesystem::create_directories(dir + "/Format");
         for (const char *f : {"Set1.fmt", "DIN4.FMT"}) std::ofstream(dir + "/Format/" + f) << "x";
         gDataPath = fromWire(dir);
         FormatFileDialog w;
         w.FormActivate();
-        std::filesystem::remove_all(dir);
         QCOMPARE(items(w.cbFormatFile), (QStringList{"DIN4", "Set1"}));
         QCOMPARE(w.cbFormatFile->currentIndex(), -1);
         QVERIFY(!w.cbFormatFile->isEditable());

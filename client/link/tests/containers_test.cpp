@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "testsupport/test_dirs.h"
+
 namespace cv::client {
 namespace {
 
@@ -179,17 +181,14 @@ TEST(LinkLookupList, FieldRules) {
 class LinkDataFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("cvlink_data_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_ / "Data" / "ABORh");
         std::ofstream(dir_ / "Data" / "ABORh" / "DonationType.txt") << "\"V\",\"Volunteer\"\r\n";
         std::ofstream(dir_ / "Data" / "ABORh" / "a.FMT") << "";
         std::ofstream(dir_ / "Data" / "ABORh" / "b.fmt") << "";
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::u16string dir() const { return fromWire(dir_.string()); }
-    std::filesystem::path dir_;
+    const cv::testing::TempDir temp_;  // its own: made by mkdtemp
+    const std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(LinkDataFiles, LoadsWithBackslashesAndAnyCase) {

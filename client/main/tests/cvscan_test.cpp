@@ -8,7 +8,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <memory>
 #include <vector>
+
+#include "testsupport/test_dirs.h"
 
 namespace {
 
@@ -21,10 +24,12 @@ struct Output {
 
 class CvScan : public ::testing::Test {
 protected:
+    static inline std::unique_ptr<cv::testing::TempDir> temp;  // its own: made by mkdtemp
     static inline fs::path dir;
 
     static void SetUpTestSuite() {
-        dir = fs::temp_directory_path() / ("cvscan_test_" + std::to_string(getpid()));
+        temp = std::make_unique<cv::testing::TempDir>();
+        dir = temp->path();
         fs::create_directories(dir / "empty");
         std::ofstream(dir / "products.txt")
             << "\"E0001\",\"RBCCPD100011\",\"RED BLOOD CELLS\",\"\",\"\",\"\",\"\",\"\",\"\",\"Irradiated\","
@@ -38,7 +43,7 @@ protected:
         std::ofstream(dir / "sntable.txt") << "\"S1\",\"Default stmt\"\n\"S3\",\"Stmt three\"\n";
         std::ofstream(dir / "sstable.txt") << "\"03\",\"S1\",\"\",\"Q1/S3\",\"\"\n";
     }
-    static void TearDownTestSuite() { fs::remove_all(dir); }
+    static void TearDownTestSuite() { temp.reset(); }
 
     static Output run(const std::string &args, const std::string &input) {
         const fs::path in = dir / "in.txt", out = dir / "out.txt";

@@ -20,6 +20,7 @@
 #include "testsupport/loopback.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/scripted_server.h"
+#include "testsupport/test_dirs.h"
 #include "testsupport/wait.h"
 
 using namespace cv::client;
@@ -219,9 +220,9 @@ private slots:
 
 // An installation whose print server is the scripted one.
 struct Installation {
-    std::string dir;
+    const cv::testing::TempDir temp;  // its own: made by mkdtemp
+    const std::string dir = temp.path();
     explicit Installation(int port) {
-        dir = "/tmp/cvqtinst" + std::to_string(getpid());
         std::filesystem::create_directories(dir + "/Config");
         {
             cv::TProtIniFile ini(dir + "/Config/CVPrintServer.ini");
@@ -234,7 +235,6 @@ struct Installation {
     }
     ~Installation() {
         qputenv("CORVANTA_INSTALLATION", "/nonexistent/installation.ini");
-        std::filesystem::remove_all(dir);
     }
 };
 

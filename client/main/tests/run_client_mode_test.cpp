@@ -12,6 +12,7 @@
 #include "client/link/session.h"
 #include "platform/paths.h"
 #include "testsupport/demo_site.h"
+#include "testsupport/test_dirs.h"
 
 namespace cv::client {
 namespace {
@@ -30,9 +31,8 @@ const TStringArray *findRow(const TStringArray2D &rows, size_t column, std::u16s
 }
 
 TEST(RunClientMode, TheLocalServerHoldsTheCentralChangesAfterTheLogIn) {
-    const fs::path dir = "/tmp/cvrunclient" + std::to_string(getpid());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const cv::testing::TempDir temp;  // its own: made by mkdtemp
+    const fs::path dir = temp.path();
     const test::PortReservation localReserved, centralReserved, printerReserved;
     const int localPort = localReserved.port(), centralPort = centralReserved.port(),
               printerPort = printerReserved.port();
@@ -73,7 +73,6 @@ TEST(RunClientMode, TheLocalServerHoldsTheCentralChangesAfterTheLogIn) {
     EXPECT_EQ(LogInUser(u"FULLFACE", test::kDemoPassword),
               (TStringArray{std::u16string(kError), u"ERR(708) No password here yet: log in once while the central server is up"}));
     site.stop();
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "common/prot_ini.h"
 #include "protocol/wire.h"
 #include "testsupport/scripted_server.h"
+#include "testsupport/test_dirs.h"
 #include "testsupport/wait.h"
 
 namespace cv::client {
@@ -97,19 +98,17 @@ TEST(SyncText, SettingsPresentInAReply) {
 class SyncFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("cvsyncfiles" + std::to_string(getpid()));
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "Config");
         fs::create_directories(dir_ / "Format");
     }
-    void TearDown() override { fs::remove_all(dir_); }
     static std::string read(const fs::path &p) {
         std::ifstream in(p, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
-    fs::path dir_;
+    const cv::testing::TempDir temp_;  // its own: made by mkdtemp
+    const fs::path dir_ = temp_.path();
 };
 
 TEST_F(SyncFiles, FormatFilesStayBelowTheFormatFolder) {

@@ -21,6 +21,7 @@
 #include "library/printing/sato.h"
 #include "platform/clock.h"
 #include "testsupport/render_helpers.h"
+#include "testsupport/test_dirs.h"
 
 namespace cv {
 namespace {
@@ -33,14 +34,11 @@ constexpr char kEsc = test::kSatoEsc;
 int matrixModules(const std::string &data) {
     static std::map<std::string, int> known;
     if (auto it = known.find(data); it != known.end()) return it->second;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("cv_sato_symbol_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testing::TempDir dir;  // its own: made by mkdtemp
     // On a stock that holds the largest symbol, 144 modules a side.
-    const test::Command drawn =
-        test::renderJobPart(dir, "symbol", "^XA^FO0,0^BXN,3,200,,,5^FD" + data + "^FS^XZ\r\n", 144 * 3, 144 * 3);
+    const std::string job = "^XA^FO0,0^BXN,3,200,,,5^FD" + data + "^FS^XZ\r\n";
+    const test::Command drawn = test::renderJobPart(dir.path(), "symbol", job, 144 * 3, 144 * 3);
     const test::DotBox box = test::renderedBox(drawn);
-    std::filesystem::remove_all(dir);
     const int modules = box.empty() ? 0 : (box.x1 - box.x0 + 1) / 3;
     known[data] = modules;
     return modules;

@@ -10,6 +10,7 @@
 #include "library/printing/crc16.h"
 #include "library/printing/sato.h"
 #include "testsupport/pty_pair.h"
+#include "testsupport/test_dirs.h"
 #include "library/printing/zebra.h"
 #include "library/storage/global_state.h"
 #include "library/storage/ports.h"
@@ -166,8 +167,8 @@ TEST_F(Dispatch, NetworkPortGoesToLpd) {
 }
 
 TEST_F(Dispatch, FromAPortNumber) {
-    std::string dir = std::filesystem::temp_directory_path() / ("cv_dispatch_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const testing::TempDir temp;  // its own: made by mkdtemp
+    const std::string dir = temp.path();
     GlobalStruct &g = globals();
     g.gHomeDir = dir + "/";
     ASSERT_EQ(setPort(portRecord("COM3", kModelM8450)), 0);
@@ -183,7 +184,6 @@ TEST_F(Dispatch, FromAPortNumber) {
     }
     setServerConf(ServerConf());
     g.gHomeDir.clear();
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

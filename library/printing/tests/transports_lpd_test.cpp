@@ -20,6 +20,7 @@
 #include "testsupport/loopback.h"
 #include "testsupport/lpd_peer.h"
 #include "testsupport/lpd_queue.h"
+#include "testsupport/test_dirs.h"
 #include "testsupport/wait.h"
 
 namespace cv {
@@ -32,12 +33,20 @@ using namespace std::chrono_literals;
 // Connecting to a loopback port that listens or refuses takes no waiting.
 constexpr int kSilentMs = 300;
 
+// The job numbers' lock file of this program, in a folder of its own
+// (mkdtemp) that no other account can have made first.
+const std::string &jobLockFile() {
+    static const testing::TempDir folder;
+    static const std::string file = folder.path() + "/job.lck";
+    return file;
+}
+
 LpdSettings testSettings(int port, int ackMs = test::kGenerousWaitMs) {
     LpdSettings s;
     s.port = port;
     s.connectTimeoutMs = 500;
     s.ackTimeoutMs = ackMs;
-    s.jobLockFile = "/tmp/cv_lpd_test_job.lck";
+    s.jobLockFile = jobLockFile();
     return s;
 }
 
@@ -406,8 +415,8 @@ TEST(LpdJobNumbers, FirstIsOneAndTheyWrapAfter999) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(GetJobNumber("") == "001" ? 0 : 1), ::testing::ExitedWithCode(0), "");
     setJobCounter(998);
-    EXPECT_EQ(GetJobNumber("/tmp/cv_lpd_test_job.lck"), "999");
-    EXPECT_EQ(GetJobNumber("/tmp/cv_lpd_test_job.lck"), "001");
+    EXPECT_EQ(GetJobNumber(jobLockFile()), "999");
+    EXPECT_EQ(GetJobNumber(jobLockFile()), "001");
 }
 
 TEST(LpdJobNumbers, RefusedJobUsesNoNumber) {
@@ -428,7 +437,7 @@ TEST(LpdJobNumbers, ConcurrentSendersNeverShareANumber) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
-            for (int i = 0; i < 50; ++i) got[static_cast<std::size_t>(t * 50 + i)] = GetJobNumber("/tmp/cv_lpd_test_job.lck");
+            for (int i = 0; i < 50; ++i) got[static_cast<std::size_t>(t * 50 + i)] = GetJobNumber(jobLockFile());
         });
     }
     for (auto &th : threads) th.join();
