@@ -1,5 +1,7 @@
 #include "protocol/wire.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "common/cipher.h"
@@ -371,10 +373,33 @@ std::string recordReply(std::string_view item1, std::string_view item2,
            quoted(joinEscaped(cells));
 }
 
-std::string nameListReply(const std::vector<std::string> &names, bool more) {
-    std::string out = quoted(joinEscaped(names));
-    if (more) out += "," + quoted(kMoreNames);
-    return out;
+namespace {
+// The text behind a listing's last page naming the files it left out, ""
+// when it left none out.
+std::string unlistedMark(const std::vector<std::string> &unlisted) {
+    if (unlisted.empty()) return {};
+    std::vector<std::string> shown;
+    size_t size = 0;
+    for (std::string name : unlisted) {
+        for (char &c : name)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+        const size_t add = escapeField(name).size() + (shown.empty() ? 0 : 1);
+        if (size + add > kUnlistedRoom) break;
+        size += add;
+        shown.push_back(std::move(name));
+    }
+    return "," + quoted(kUnlistedNames) + "," + quoted(std::to_string(unlisted.size())) + "," +
+           quoted(joinEscaped(shown));
+}
+}  // namespace
+
+std::string nameListReply(const std::vector<std::string> &names, bool more,
+                          const std::vector<std::string> &unlisted) {
+    return quoted(joinEscaped(names)) + (more ? "," + quoted(kMoreNames) : unlistedMark(unlisted));
+}
+
+size_t nameListMarkRoom(const std::vector<std::string> &unlisted) {
+    return std::max(1 + quoted(kMoreNames).size(), unlistedMark(unlisted).size());
 }
 
 std::string settingsReply(const std::vector<std::pair<std::string, std::string>> &settings) {
@@ -440,7 +465,18 @@ NameList parseNameList(std::string_view reply) {
     size_t pos = reply.empty() || reply[0] != '"' ? 0 : 1;
     for (; pos < reply.size() && reply[pos] != '"'; ++pos)
         if (reply[pos] == '\\') ++pos;
-    out.more = pos < reply.size() && reply.substr(pos + 1) == "," + quoted(kMoreNames);
+    const std::string_view behind = pos < reply.size() ? reply.substr(pos + 1) : std::string_view();
+    out.more = behind == "," + quoted(kMoreNames);
+    const std::string unlisted = "," + quoted(kUnlistedNames) + ",";
+    if (behind.starts_with(unlisted)) {
+        std::string rest(behind.substr(unlisted.size()));
+        const std::string count = nextQuotedField(&rest);
+        std::from_chars(count.data(), count.data() + count.size(), out.unlistedCount);
+        // The names' list: its quotes off, split at unescaped "|".
+        if (rest.size() >= 3 && rest.starts_with(",\"") && rest.back() == '"')
+            for (std::string &name : splitEscapedList(std::string_view(rest).substr(2, rest.size() - 3)))
+                if (!name.empty()) out.unlisted.push_back(std::move(name));
+    }
     return out;
 }
 

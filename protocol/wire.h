@@ -55,6 +55,19 @@
 //                                         names after it (a reader of
 //                                         the list alone stops at its
 //                                         closing quote)
+//           "n1|n2|...",">UNLISTED","k","u1|u2|..."
+//                                         the last page of a folder
+//                                         holding k files that no list
+//                                         names, since no request could
+//                                         (platform/paths.h isPlainName:
+//                                         a "\" or a control character),
+//                                         and as many of their names as
+//                                         kUnlistedRoom holds, each
+//                                         control character shown as "?"
+//                                         (a reader of the list alone,
+//                                         or of ">MORE" alone, passes
+//                                         over it as over any other text
+//                                         behind the list)
 //           key=value CR key=value ...    the settings ("PSS")
 //           any other text                a value (version, stamp, ...)
 #include <cstdint>
@@ -217,9 +230,17 @@ std::string dataReply(const std::vector<std::string> &fields, bool escaped);
 std::string recordReply(std::string_view item1, std::string_view item2,
                         const std::vector<std::string> &cells);
 // A directory list: "n1|n2|..." (names escaped); more: a page, the list
-// going on after its last name (",">MORE"" behind it).
+// going on after its last name (",">MORE"" behind it); else, the names the
+// listing left out, when there are any, behind it as ",">UNLISTED"" marks
+// them.
 inline constexpr std::string_view kMoreNames = ">MORE";
-std::string nameListReply(const std::vector<std::string> &names, bool more = false);
+inline constexpr std::string_view kUnlistedNames = ">UNLISTED";
+inline constexpr size_t kUnlistedRoom = kMaxReplyText / 2;
+std::string nameListReply(const std::vector<std::string> &names, bool more = false,
+                          const std::vector<std::string> &unlisted = {});
+// The most room what nameListReply puts behind the list takes, with these
+// names left out: a page keeps it free whether it is the last or not.
+size_t nameListMarkRoom(const std::vector<std::string> &unlisted);
 // The settings: key=value lines separated by CR.
 std::string settingsReply(const std::vector<std::pair<std::string, std::string>> &settings);
 
@@ -243,10 +264,14 @@ std::vector<std::string> splitDataReply(std::string_view reply, bool escaped);
 // unescaped "|" up to its unescaped closing quote.  Rows use n = 3, "DIR"
 // n = 1.
 std::vector<std::string> parseRecordReply(std::string_view reply, int n);
-// A directory list or a page of one: its names, and whether more follow.
+// A directory list or a page of one: its names, whether more follow, and
+// of the files the listing left out how many there are (unlistedCount) and
+// the names the reply carries of them, as shown (unlisted).
 struct NameList {
     std::vector<std::string> names;
     bool more = false;
+    size_t unlistedCount = 0;
+    std::vector<std::string> unlisted;
 };
 NameList parseNameList(std::string_view reply);
 // The "PSS" reply as key/value pairs (lines split at CR or LF, at the first

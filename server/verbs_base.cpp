@@ -160,6 +160,9 @@ bool listedBefore(const std::string &a, const std::string &b) {
 // it is given, and a mark behind a page that is not the last
 // (wire::nameListReply).  A client that asks without After reads one
 // reply as the whole list: its first page, the cut told in the event log.
+// A file no request could name (not a plain name: a "\" or a control
+// character in it) is never listed; the last page tells how many there
+// are and names them, so that a reader passes over none unawares.
 Reply dir(Call &call) {
     const std::string &folder = call.field("Folder");
     if (strcasecmp(folder.c_str(), "Data") != 0 && strcasecmp(folder.c_str(), "Format") != 0)
@@ -167,34 +170,42 @@ Reply dir(Call &call) {
     const bool paged = call.fields.size() > call.table.minFields;
     const std::string &after = call.field("After");
     std::string path = resolvePath(call.server.settings().dataPath, folder);
-    std::vector<std::string> names;
+    // Regular files only, as they are: a link there, symbolic or hard, or
+    // a private file of the server's that outlived its own name under a
+    // link's (platform/paths.h notTheFoldersOwn), is no file of the
+    // folder's, whatever it leads to; a file of the folder's told so once
+    // in the event log.
+    const auto foldersOwn = [&](const std::string &n) {
+        struct stat st;
+        const std::string file = joinPath(path, n);
+        if (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        if (const std::string why = notTheFoldersOwn(file, st); !why.empty()) {
+            call.server.formatNotices().notServed(file, st, why);
+            return false;
+        }
+        return true;
+    };
+    std::vector<std::string> names, unlisted;
     if (DIR *d = opendir(path.c_str())) {
-        while (dirent *e = readdir(d))
-            if (isPlainName(e->d_name) && (!paged || listedBefore(after, e->d_name))) names.emplace_back(e->d_name);
+        while (dirent *e = readdir(d)) {
+            if (!isPlainName(e->d_name)) unlisted.emplace_back(e->d_name);
+            else if (!paged || listedBefore(after, e->d_name)) names.emplace_back(e->d_name);
+        }
         closedir(d);
     }
+    std::erase_if(unlisted, [&](const std::string &n) { return !foldersOwn(n); });
+    std::sort(unlisted.begin(), unlisted.end(), listedBefore);
     std::sort(names.begin(), names.end(), listedBefore);
-    constexpr size_t kMark = 3 + wire::kMoreNames.size();  // ,"" and the mark
+    const size_t mark = wire::nameListMarkRoom(unlisted);
     std::vector<std::string> page;
     size_t size = 2, listed = 0;  // the list's quotes
     bool more = false;
     for (const std::string &n : names) {
-        // Regular files only, as they are: a link there, symbolic or
-        // hard, or a private file of the server's that outlived its
-        // own name under a link's (platform/paths.h notTheFoldersOwn),
-        // is no file of the folder's, whatever it leads to; a file of
-        // the folder's told so once in the event log.
-        struct stat st;
-        const std::string file = joinPath(path, n);
-        if (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (const std::string why = notTheFoldersOwn(file, st); !why.empty()) {
-            call.server.formatNotices().notServed(file, st, why);
-            continue;
-        }
+        if (!foldersOwn(n)) continue;
         ++listed;
         if (more) continue;
         const size_t add = wire::escapeField(n).size() + (page.empty() ? 0 : 1);
-        if (size + add + kMark > wire::kMaxReplyText) {
+        if (size + add + mark > wire::kMaxReplyText) {
             more = true;
             // A client of one reply is told how much it missed.
             if (paged) break;
@@ -204,7 +215,7 @@ Reply dir(Call &call) {
         page.push_back(n);
     }
     if (more && !paged) call.server.formatNotices().listingCut(call.caller.peer, folder, page.size(), listed);
-    return Reply::data(wire::nameListReply(page, more));
+    return Reply::data(wire::nameListReply(page, more, unlisted));
 }
 
 // "format\NAME.fmt": the format folder and one plain name, nothing else;

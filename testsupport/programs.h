@@ -15,11 +15,14 @@
 // nothing outlives the run, nor what a server would leave when killed.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -199,7 +202,8 @@ inline std::vector<std::string> environmentWith(const std::vector<std::string> &
 
 // Starts argv[0] with the arguments (and the environment variables env,
 // "NAME=value", besides this program's; its standard error into the file
-// errFile when one is named), as the account when one is given (its user,
+// errFile when one is named; its standard output and error into outputFd,
+// the writing end of a pipe, when one is given), as the account when one is given (its user,
 // groups, HOME, USER and LOGNAME); the child's process id.  The child ends
 // with the test program, even when the test aborts.
 //
@@ -209,7 +213,7 @@ inline std::vector<std::string> environmentWith(const std::vector<std::string> &
 // at the fork (the allocator's, the environment's) that no thread of the
 // child will ever let go.
 inline pid_t startProgram(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
-                          const std::string &errFile = "", const Account *account = nullptr) {
+                          const std::string &errFile = "", const Account *account = nullptr, int outputFd = -1) {
     checkLeftProgramsAtExit();
     AccountIds ids;
     std::vector<std::string> vars = env;
@@ -239,6 +243,7 @@ inline pid_t startProgram(const std::vector<std::string> &argv, const std::vecto
             if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
             close(fd);
         }
+        if (outputFd >= 0 && (dup2(outputFd, 1) < 0 || dup2(outputFd, 2) < 0)) _exit(126);
         execve(args[0], args.data(), envp.data());
         _exit(127);
     }
@@ -278,14 +283,21 @@ inline int exitStatus(pid_t pid, std::chrono::steady_clock::duration bound = kGe
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// How long a program run to its end may take: far longer than any run of
+// a test's takes on a loaded machine, so that only a program that hangs
+// meets it, and the test then fails naming it, long before ctest's bound.
+inline constexpr std::chrono::seconds kProgramRunBound{240};
+
 // Runs argv to its end as the account, started by runuser as a log-in
 // starts it (for a program that ends by itself: cvsync), with env
 // ("NAME=value") added to its environment and the line input on its
-// standard input: its exit status (-1 when it did not exit), its standard
-// output and error together in *output.  Both go through pipes: nothing is
-// written to a file.
+// standard input: its exit status, its standard output and error together
+// in *output.  Both go through a pipe: nothing is written to a file.  A
+// run that has not ended within bound is ended, with all it started
+// (stopProgram), and gives -1, *output ending with a line that names it.
 inline int runToEnd(const Account &account, const std::vector<std::string> &argv,
-                    const std::vector<std::string> &env, const std::string &input, std::string *output) {
+                    const std::vector<std::string> &env, const std::string &input, std::string *output,
+                    std::chrono::steady_clock::duration bound = kProgramRunBound) {
     // Each word as a shell takes it whole, in single quotes.
     const auto word = [](const std::string &w) {
         std::string quoted = "'";
@@ -297,12 +309,40 @@ inline int runToEnd(const Account &account, const std::vector<std::string> &argv
     for (const std::string &w : runuser(account, argv)) command += " " + word(w);
     command += " 2>&1";
     output->clear();
-    FILE *out = popen(command.c_str(), "r");
-    if (!out) return -1;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) output->append(buffer, n);
-    const int status = pclose(out);
-    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return -1;
+    const auto end = std::chrono::steady_clock::now() + bound;
+    const pid_t pid = startProgram({"/bin/sh", "-c", command}, {}, "", nullptr, out[1]);
+    close(out[1]);
+    if (pid <= 0) {
+        close(out[0]);
+        return -1;
+    }
+    // The output up to its end (every writer gone) or the bound.
+    bool whole = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd p{out[0], POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) == 0) break;
+        char buffer[4096];
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        whole = n <= 0;
+        if (whole) break;
+        output->append(buffer, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    // A program that left what it started holding its output has not ended
+    // either.
+    const auto left = std::max<std::chrono::steady_clock::duration>(end - std::chrono::steady_clock::now(), {});
+    const int status = whole ? exitStatus(pid, left) : -1;
+    if (status >= 0) return status;
+    if (!whole) stopProgram(pid);
+    if (!output->empty() && output->back() != '\n') *output += "\n";
+    *output += (argv.empty() ? std::string("the program") : argv.front()) + " did not end within " +
+               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(bound).count()) +
+               " s; it was ended, with what it started\n";
+    return -1;
 }
 
 // A program startProgram started, ended (stopProgram) when this goes, so

@@ -251,7 +251,7 @@ TStringArray FileReadFinish(std::u16string_view handle) {
 // of the one before (protocol/wire.h), until a page without the mark.  A
 // server of an older version refuses the field After (700) and is asked
 // once more without it, for its one reply.
-TStringArray2D GetDirectoryList(std::u16string_view folder) {
+TStringArray2D GetDirectoryList(std::u16string_view folder, UnlistedFiles *unlisted) {
     RequestChannel channel;
     if (!channel.open()) return errorTable(channel.openFailure());
     TStringArray names;
@@ -272,6 +272,10 @@ TStringArray2D GetDirectoryList(std::u16string_view folder) {
         const wire::NameList page = wire::parseNameList(toWire(r.reply));
         for (const std::string &name : page.names)
             if (!name.empty()) names.push_back(fromWire(name));
+        if (unlisted && !page.more) {
+            unlisted->count = page.unlistedCount;
+            for (const std::string &name : page.unlisted) unlisted->names.push_back(fromWire(name));
+        }
         if (!paged || !page.more || names.empty() || names.back() == after) break;
         after = names.back();
     }

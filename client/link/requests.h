@@ -103,8 +103,18 @@ std::u16string joinEscapedList(const TStringArray &items);
 TStringArray DeleteProduct(std::u16string_view productCode);
 TStringArray FileReadBegin(std::u16string_view fileName);  // [handle, stamp]
 TStringArray FileReadFinish(std::u16string_view handle);
-// The folder's file names, every page of them ("DIR" with After).
-TStringArray2D GetDirectoryList(std::u16string_view folder);
+// The folder's file names, every page of them ("DIR" with After).  The
+// files the listing left out, since no request could name them (a "\" or
+// a control character in the name: wire::NameList), go to *unlisted when
+// it is given: how many, and the names the server sent of them, as shown.
+// The messages that name such a file say kNameNotListed.
+struct UnlistedFiles {
+    size_t count = 0;
+    TStringArray names;
+};
+inline constexpr std::u16string_view kNameNotListed =
+    u"no print server lists a file whose name holds \\ or a control character (shown as ?)";
+TStringArray2D GetDirectoryList(std::u16string_view folder, UnlistedFiles *unlisted = nullptr);
 TStringArray2D FindProductCodes(std::u16string_view searchKey);
 TStringArray GetUser(std::u16string_view userID);
 TStringArray LogInUser(std::u16string_view userID, std::u16string_view password);

@@ -58,8 +58,14 @@ std::u16string formatSyncFailedMessage(std::u16string_view name, std::u16string_
     if (error.starts_with(u"ERR(231)"))
         return mendedCentrally(refused,
                                u"save " + file + u" as text with CR LF line ends, without NUL or ETX characters");
+    if (error.starts_with(u"ERR(232)"))
+        return mendedCentrally(u"its path there, the data folder's included, is longer than the central print server "
+                               u"serves (" + std::u16string(error) + u")",
+                               u"give " + file + u" a shorter name");
     if (error == kNameNotCarried)
         return mendedCentrally(kNameNotCarried, u"rename " + file + u" to a name without \",\"");
+    if (error == kNameNotListed)
+        return mendedCentrally(kNameNotListed, u"rename " + file + u" to a name without \\ or control characters");
     return u"An error occured in the syncing process for the " + std::u16string(name) +
            u".fmt file. Please rerun the client to complete the syncing processes. If the problem persists "
            u"please contact a network administrator.\n\rError type:\n\r" + std::u16string(error);
@@ -80,13 +86,23 @@ std::u16string formatOlderStampReplacedMessage(std::u16string_view name) {
            u"for itself alone, which this one reads as none: " + std::u16string(name) + u".fmt was copied anew.";
 }
 
-std::u16string passedOverNamesMessage(const TStringArray &files, bool central) {
+std::u16string passedOverNamesMessage(const TStringArray &files, bool central, std::u16string_view why) {
     std::u16string named;
     for (const std::u16string &file : files) named += (named.empty() ? u"" : u", ") + file;
     return u"Passed over " + named + u" in the Format folder " +
-           (central ? u"of the central print server" : u"of this workstation") + u": " +
-           std::u16string(kNameNotCarried) + u". If it is a format file, rename it" +
-           (central ? u" at the central site." : u".");
+           (central ? u"of the central print server" : u"of this workstation") + u": " + std::u16string(why) +
+           u". If it is a format file, rename it" + (central ? u" at the central site." : u".");
+}
+
+std::u16string unnamedFilesMessage(size_t count, bool central) {
+    const std::u16string files = fromWire(std::to_string(count)) + (count == 1 ? u" more file" : u" more files");
+    if (!central)
+        return u"Passed over " + files + u" in the Format folder of this workstation: " +
+               std::u16string(kNameNotListed) + u".";
+    return u"Passed over " + files + u" in the Format folder of the central print server: " +
+           std::u16string(kNameNotListed) +
+           u". Running the synchronisation again does not help: at the central site, rename each to a name without "
+           u"\\ or control characters; the next synchronisation then copies the format files among them.";
 }
 
 std::u16string formatStampNotSetMessage(std::u16string_view name, std::u16string_view why) {
@@ -283,13 +299,14 @@ private:
         TStringArray files, names;
         std::map<std::u16string, std::u16string> stamps;
         TStringArray notCarried;  // base names no request carries, not in stamps
+        UnlistedFiles unlisted;   // files the listing left out
     };
 
     // passUnusable: a stamp its server could not read as one is listed as
     // kUnusableStamp (GetFileDateTimes), the others as usual.
     Listing listing(std::u16string_view dirFolder, std::u16string_view stampFolder, bool passUnusable = false) {
         Listing l;
-        TStringArray2D dir = GetDirectoryList(dirFolder);
+        TStringArray2D dir = GetDirectoryList(dirFolder, &l.unlisted);
         if (isError(dir)) {
             ui_.errorBox(errorText(dir[0]));
             return l;
@@ -309,6 +326,32 @@ private:
         l.stamps = stampsOf(stamps);
         l.ok = true;
         return l;
+    }
+
+    // Names the files of a base name (baseNames) in a Format folder that
+    // are passed over, why (kNameNotCarried, kNameNotListed): where a
+    // central format file is among them in an error box that says where it
+    // is mended, else in a status line.
+    void passOver(const std::u16string &base, const TStringArray &files, std::u16string_view why, bool central) {
+        const std::u16string formatFile = upperCase(base + u".fmt");
+        if (central && std::any_of(files.begin(), files.end(),
+                                   [&](const std::u16string &file) { return upperCase(file) == formatFile; }))
+            ui_.errorBox(formatSyncFailedMessage(base, why));
+        else
+            ui_.status(passedOverNamesMessage(files, central, why));
+    }
+
+    // The files a Format folder's listing left out, each named by its base
+    // name, and those it did not name counted.
+    void passOverUnlisted(const UnlistedFiles &unlisted, bool central) {
+        for (const std::u16string &base : baseNames(unlisted.names))
+            passOver(base, filesOf(unlisted.names, base), kNameNotListed, central);
+        if (unlisted.count <= unlisted.names.size()) return;
+        const std::u16string unnamed = unnamedFilesMessage(unlisted.count - unlisted.names.size(), central);
+        if (central)
+            ui_.errorBox(unnamed);
+        else
+            ui_.status(unnamed);
     }
 
     // The listed files of a base name (baseNames), without regard to case.
@@ -562,29 +605,26 @@ private:
 
     void formats(SessionGuard &guard) {
         ui_.status(u"Checking the Format files for updates.");
-        TStringArray2D dir = GetDirectoryList(u"format");
+        UnlistedFiles unlisted;
+        TStringArray2D dir = GetDirectoryList(u"format", &unlisted);
         if (isError(dir)) {
             ui_.errorBox(errorText(dir[0]));
             return;
         }
         const TStringArray files = dir.empty() ? TStringArray{} : dir[0];
+        passOverUnlisted(unlisted, true);
         std::map<std::u16string, std::u16string> central;
         for (const auto &name : baseNames(files)) {
             if (name.empty()) continue;
             // Never sent: the server could only refuse the request whole.
             if (!wire::plainFieldCarries(toWire(name))) {
-                const TStringArray named = filesOf(files, name);
-                const std::u16string formatFile = upperCase(name + u".fmt");
-                if (std::any_of(named.begin(), named.end(),
-                                [&](const std::u16string &file) { return upperCase(file) == formatFile; }))
-                    ui_.errorBox(formatSyncFailedMessage(name, kNameNotCarried));
-                else
-                    ui_.status(passedOverNamesMessage(named, true));
+                passOver(name, filesOf(files, name), kNameNotCarried, true);
                 continue;
             }
             TStringArray begin = FileReadBegin(u"format\\" + name + u".fmt");
             // A file gone since the listing is passed over; one the server
-            // refuses to hand out whole (230, 231) or could not read is named.
+            // refuses to hand out whole (230, 231), cannot serve by its path
+            // (232) or could not read is named.
             if (isError(begin) && errorText(begin).rfind(u"ERR(158)", 0) != 0)
                 ui_.errorBox(formatSyncFailedMessage(name, errorText(begin)));
             if (isError(begin) || begin.size() < 2) continue;
@@ -595,8 +635,9 @@ private:
         Listing local = listing(u"format", u"format", true);
         guard.central();
         if (!local.ok) return;
+        passOverUnlisted(local.unlisted, false);
         for (const std::u16string &name : local.notCarried)
-            ui_.status(passedOverNamesMessage(filesOf(local.files, name), false));
+            passOver(name, filesOf(local.files, name), kNameNotCarried, false);
         std::string folder = resolvePath(toWire(gDataPath), "Format");
         for (const auto &[name, stamp] : central) {
             auto l = local.stamps.find(upperCase(name));

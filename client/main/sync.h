@@ -21,11 +21,16 @@
 // to; a status line says which, and why.
 //
 // Names: a file of either Format folder whose name no request carries
-// (one holding ",": wire::plainFieldCarries) is passed over and named,
-// and every other file is synchronized: a central format file so named in
-// an error box (renamed at the central site, it is copied), any other
-// file in a status line.  Every other name, quotes and commas in it
-// included, travels as it stands, as it does to and from older peers.
+// (one holding ",": wire::plainFieldCarries), or that its server's
+// listing left out (one holding "\" or a control character:
+// UnlistedFiles), is passed over and named, and every other file is
+// synchronized: a central format file so named in an error box (renamed
+// at the central site, it is copied), any other file in a status line;
+// files left out that the listing could not name are counted, centrally
+// in an error box.  A central format file whose path is longer than the
+// central server serves (ERR(232)) is named in an error box too.  Every
+// other name, quotes and commas in it included, travels as it stands, as
+// it does to and from older peers.
 //
 // The run acts as the template administrator "@Admin" with the site's
 // TemplatePassword.  A guard gives the session back its print server, user
@@ -85,14 +90,19 @@ std::u16string usersNotReadMessage(std::u16string_view list, std::u16string_view
 std::u16string disabledUserMessage(std::u16string_view userId);
 // The box of a format file not synchronized, with the error text.  A file
 // the central server refuses whole (ERR(230): larger than 4 MiB; ERR(231):
-// a NUL, an ETX, or a CR or LF outside CR LF) or one whose name no request
-// carries (kNameNotCarried) is mended only at the central site, which the
-// box says instead of asking for another run.
+// a NUL, an ETX, or a CR or LF outside CR LF), one whose path there it
+// cannot serve (ERR(232)), or one whose name no request carries
+// (kNameNotCarried) or no listing names (kNameNotListed) is mended only at
+// the central site, which the box says instead of asking for another run.
 std::u16string formatSyncFailedMessage(std::u16string_view name, std::u16string_view error);
 // The status line of the files of a base name in a Format folder (the
-// central one, or this workstation's) that no request carries: passed over,
-// neither read nor stamped, each named.
-std::u16string passedOverNamesMessage(const TStringArray &files, bool central);
+// central one, or this workstation's) passed over, neither read nor
+// stamped, each named, and why (kNameNotCarried, kNameNotListed).
+std::u16string passedOverNamesMessage(const TStringArray &files, bool central, std::u16string_view why);
+// The line of count files a Format folder's listing left out and did not
+// name (UnlistedFiles): the central site's in an error box that says where
+// they are mended, this workstation's in a status line.
+std::u16string unnamedFilesMessage(size_t count, bool central);
 // The status line of a central stamp with no table behind it, passed over.
 std::u16string strayStampMessage(std::u16string_view name);
 // The status lines of a format file whose stamp here was no stamp (a link,

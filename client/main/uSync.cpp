@@ -36,8 +36,11 @@ Tsync::Tsync(QWidget *parent) : QDialog(parent) {
     setFixedSize(480, 150);
     Label1 = new QLabel(QStringLiteral("Checking:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
+    // A step's line, wrapped: a file passed over is named with why and
+    // what mends it.
     Label1->setAlignment(Qt::AlignCenter);
-    Label1->setGeometry(12, 16, 456, 20);
+    Label1->setWordWrap(true);
+    Label1->setGeometry(12, 6, 456, 62);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setFrameShape(QFrame::NoFrame);
@@ -45,7 +48,7 @@ Tsync::Tsync(QWidget *parent) : QDialog(parent) {
     Memo1->viewport()->setAutoFillBackground(false);
     Memo1->setPlainText(QStringLiteral("Checking the main central server for database updates.\n"
                                        "This may take a few minutes."));
-    Memo1->setGeometry(60, 56, 360, 60);
+    Memo1->setGeometry(60, 76, 360, 60);
     Timer1 = new QTimer(this);
     Timer1->setInterval(1);
     connect(Timer1, &QTimer::timeout, this, [this] {

@@ -288,14 +288,19 @@ bool frCarriesWhole(std::string_view content) {
 
 int frBegin(const std::string &fileName, int32_t *handle, std::string *stamp14) {
     const std::string path = confinedPath(homePath("Format"), fileName);
-    // The slot keeps the full name that later pieces open: a name that does
-    // not fit is refused, never stored in another form.
-    if (path.empty() || path.size() > kFrNameMax) return kFrFileNotFound;
+    if (path.empty()) return kFrFileNotFound;
     // The file is opened once, and what was opened is the file the read
     // stays on: its stamp, its device and inode, and the text judged here.
     struct stat st;
     const int fd = openRegularFile(path, O_RDONLY, nullptr, 0, &st, Opens::kToServe);
     if (fd < 0) return kFrFileNotFound;
+    // The slot keeps the full path that later pieces open: a file of the
+    // folder's whose path does not fit is refused, never stored in another
+    // form, and told as such rather than as not found.
+    if (path.size() > kFrNameMax) {
+        close(fd);
+        return kFrPathTooLong;
+    }
     const FileIdentity checked = identityOf(fd, st);
     if (static_cast<uintmax_t>(st.st_size) > kMaxFormatFileBytes) {
         close(fd);

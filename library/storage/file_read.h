@@ -120,7 +120,9 @@ bool frExpired(int32_t expiry, int32_t now);
 int32_t frIdleSeconds(int32_t expiry, int32_t now);
 
 // fileName: a plain name of a file in "Format" (case-insensitive), never a
-// path; kFrFileNotFound for anything else.
+// path; kFrFileNotFound for anything else.  A file served but for its path,
+// the data folder's included, being longer than kFrNameMax bytes (which
+// its slot keeps) is refused with kFrPathTooLong.
 int frBegin(const std::string &fileName, int32_t *handle, std::string *stamp14);
 int frData(int32_t handle, int high, std::string *piece);
 int frFinish(int32_t handle);

@@ -3,7 +3,7 @@
 namespace cv {
 namespace {
 // Indexed by code; empty entries have no text of their own.
-constexpr const char *kTexts[232] = {
+constexpr const char *kTexts[233] = {
     "No error",  // 0
     "Invalid label compliance authority code",  // 1
     "Invalid autologous donor initialization",  // 2
@@ -236,12 +236,13 @@ constexpr const char *kTexts[232] = {
     "FR read closed to make room for another",  // 229
     "FR file larger than 4 MiB",  // 230
     "FR file holds NUL, ETX or lone CR/LF",  // 231
+    "FR file path too long",  // 232
 };
 constexpr const char *kUndefined = "Undefined error code";
 }  // namespace
 
 const char *errorText(unsigned code) {
-    if (code >= 232 || kTexts[code][0] == 0) return kUndefined;
+    if (code >= 233 || kTexts[code][0] == 0) return kUndefined;
     return kTexts[code];
 }
 

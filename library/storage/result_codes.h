@@ -98,6 +98,9 @@ enum ResultCode : uint16_t {
     // bound of format files, or holding a byte its pieces cannot carry.
     kFrTooLarge = 230,
     kFrUncarriedByte = 231,
+    // A file of the folder that a read cannot take: its path, the data
+    // folder's included, is longer than a read keeps (file_read.h).
+    kFrPathTooLong = 232,
 };
 
 // The message of a code; "Undefined error code" for codes without one.

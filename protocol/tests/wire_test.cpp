@@ -195,6 +195,42 @@ TEST(LinkWireReplies, APageOfAListingReadsAsItsNamesToAnOlderReader) {
     EXPECT_FALSE(parseNameList("\"a.fmt\",\"other\"").more);
 }
 
+// The files a listing leaves out (names no request could carry) are told
+// behind its last page only: how many, and as many names as the room
+// holds, each control character shown as "?".  A reader of the list alone
+// (an older client) reads the names and nothing else, and a page before
+// the last still reads as one that more follow.
+TEST(LinkWireReplies, TheLastPageOfAListingTellsTheFilesItLeftOut) {
+    std::vector<std::string> many;
+    for (int i = 0; i < 40; ++i) many.push_back(std::to_string(i) + std::string(200, '\\') + ".fmt");
+    const struct {
+        const char *what;
+        bool more;
+        std::vector<std::string> unlisted, shown;
+        size_t count;
+    } cases[] = {
+        {"none left out", false, {}, {}, 0},
+        {"a page before the last", true, {"a\\b.fmt"}, {}, 0},
+        {"names with a backslash and control characters",
+         false,
+         {"a\\b.fmt", "c\nd\x7f.fmt", "e|f\"\t.txt"},
+         {"a\\b.fmt", "c?d?.fmt", "e|f\"?.txt"},
+         3},
+        {"more than the room holds", false, many, {many.begin(), many.begin() + 5}, 40},
+    };
+    const std::vector<std::string> names = {"a|b.fmt", "q\"x.fmt", "c.fmt"};
+    for (const auto &c : cases) {
+        const std::string reply = nameListReply(names, c.more, c.unlisted);
+        EXPECT_LE(reply.size(), joinEscaped(names).size() + 2 + nameListMarkRoom(c.unlisted)) << c.what;
+        EXPECT_EQ(parseRecordReply(reply, 1), names) << c.what;
+        const NameList page = parseNameList(reply);
+        EXPECT_EQ(page.names, names) << c.what;
+        EXPECT_EQ(page.more, c.more) << c.what;
+        EXPECT_EQ(page.unlistedCount, c.count) << c.what;
+        EXPECT_EQ(page.unlisted, c.shown) << c.what;
+    }
+}
+
 TEST(LinkWireText, EscapingAndLists) {
     EXPECT_EQ(escapeField("a|b\\c\"d"), "a\\|b\\\\c\\\"d");
     EXPECT_EQ(joinEscaped({"a|b", "c"}), "a\\|b|c");

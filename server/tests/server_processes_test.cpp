@@ -175,6 +175,47 @@ TEST(StartedPrograms, StartWhileAnotherThreadChangesTheEnvironment) {
     }
 }
 
+// A program run to its end as another account (as the synchronisation's
+// tests run cvsync) gives its exit status and its output; one that has not
+// ended within its bound, or that left a program it started holding its
+// output, is ended with all it started, and the run gives -1 and names it
+// at the end of the output, where it once waited for ever, until ctest's
+// own bound ended the whole test program.
+TEST(StartedPrograms, ARunToItsEndEndsWithinItsBound) {
+    const cv::testing::TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string never = dir.path() + "/never";
+    ASSERT_TRUE(std::ofstream(never).good());
+    ASSERT_EQ(chmod(never.c_str(), 0644), 0);
+    const std::string waits = "tail -f " + never;
+    const std::string named = "/bin/sh did not end within 1 s; it was ended, with what it started\n";
+    const struct {
+        const char *what;
+        std::string script;
+        int status;
+        std::string output;  // the whole output, or how it ends
+    } cases[] = {
+        {"a program that ends", "echo out; echo err >&2; read line; echo \"$line\"; exit 3", 3, "out\nerr\ngiven\n"},
+        {"one that waits for ever", "echo started; " + waits + "; :", -1, named},
+        {"one that closed its output and waits", "echo started; exec >&- 2>&-; " + waits + " >/dev/null; :", -1,
+         named},
+        {"one that ended, leaving what it started holding its output", "echo started; " + waits + " & :", -1,
+         named},
+    };
+    for (const auto &c : cases) {
+        std::string output;
+        const int status = test::runToEnd(test::kOutsideAccount, {"/bin/sh", "-c", c.script}, {}, "given", &output,
+                                          c.status < 0 ? std::chrono::seconds(1) : test::kProgramRunBound);
+        EXPECT_EQ(status, c.status) << c.what << ": " << output;
+        if (c.status >= 0) {
+            EXPECT_EQ(output, c.output) << c.what;
+        } else {
+            EXPECT_TRUE(output.ends_with(c.output)) << c.what << ": " << output;
+        }
+        EXPECT_TRUE(test::waitUntil([&] { return processesOn(never).empty(); })) << c.what << ": left running";
+    }
+}
+
 // Code of the test's runs as another account only in a child forked while
 // the test runs no other thread: with one running, nothing is forked, and
 // the run says why.  Once the thread is joined, it runs.

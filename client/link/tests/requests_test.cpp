@@ -180,16 +180,29 @@ TEST_F(LinkRequests, EachVerbsRequestTextAndReplyParsing) {
 // connection, each after the last name of the one before (escaped as the
 // field travels); a server of an older version, which refuses the field
 // (700), is asked once more the old way and its one reply is the list.
+// The files the server left out of the list, told behind its last page,
+// are counted and named as it names them.
 TEST_F(LinkRequests, AListingIsReadPageAfterPage) {
     const struct {
         const char *what;
         std::vector<std::string> replies, requests;
         std::string result;
+        std::string unlisted = "0";  // how many files were left out, then the names sent
     } cases[] = {
         {"three pages",
          {"\"a.fmt|b\\|c.fmt\",\">MORE\"", "\"d.fmt\",\">MORE\"", "\"e.fmt\""},
          {"DIR,\"format\",\"\"", "DIR,\"format\",\"b\\|c.fmt\"", "DIR,\"format\",\"d.fmt\""},
          "[a.fmt][b|c.fmt][d.fmt][e.fmt]"},
+        {"files left out, told on the last page",
+         {"\"a.fmt\",\">MORE\"", "\"d.fmt\",\">UNLISTED\",\"3\",\"b\\\\c.fmt|x?y.fmt\""},
+         {"DIR,\"format\",\"\"", "DIR,\"format\",\"a.fmt\""},
+         "[a.fmt][d.fmt]",
+         "3[b\\c.fmt][x?y.fmt]"},
+        {"files left out of an empty listing",
+         {"\"\",\">UNLISTED\",\"1\",\"b\\\\c.fmt\""},
+         {"DIR,\"format\",\"\""},
+         "[]",
+         "1[b\\c.fmt]"},
         {"an older server",
          {"ERR,\"700\",\"Malformed request\"", "\"a.fmt|b.fmt\""},
          {"DIR,\"format\",\"\"", "DIR,\"format\""},
@@ -205,7 +218,9 @@ TEST_F(LinkRequests, AListingIsReadPageAfterPage) {
         ScriptedServer server;
         server.useFromClient();
         server.script(c.replies);
-        EXPECT_EQ(show(GetDirectoryList(u"format")), c.result);
+        UnlistedFiles unlisted;
+        EXPECT_EQ(show(GetDirectoryList(u"format", &unlisted)), c.result);
+        EXPECT_EQ(std::to_string(unlisted.count) + show(unlisted.names), c.unlisted);
         std::vector<std::string> seen;
         for (const auto &r : server.requests()) seen.push_back(r.text);
         EXPECT_EQ(seen, c.requests);

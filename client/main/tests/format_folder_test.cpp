@@ -479,73 +479,116 @@ TEST_F(FormatFolder, TheSynchronisationCopiesAFormatFileWholeOrNamesIt) {
     }
 }
 
-// Names with quotes and commas in either Format folder: one operator's
-// stray file "x",">MORE" in this workstation's, a central format file
-// "a","b.fmt", and "q".fmt" and "c,d.fmt" at either site.  A name no
-// request carries (a double quote, a comma and a double quote) is never
-// sent: it is passed over and named, a central format file in an error box
-// that says where it is mended, any other file in a status line, and every
-// other file is synchronized (the central wristband template, changed, is
-// copied).  Every other name travels as it stands: the central "q".fmt" and
-// "c,d.fmt" are copied byte for byte and stamped, and the next run copies
-// nothing.  Where one such name in this workstation's folder once ended
-// every run with "ERR(700) Malformed request", no format file copied, and
-// a central one was told with neither its mend nor its cause.
+// Names in either Format folder that no request to a print server can
+// carry: one operator's stray file "x",">MORE" in this workstation's, a
+// central format file "a","b.fmt" (a double quote, a comma and a double
+// quote: no plain field carries it), "a\b.fmt" and "tab<TAB>here.fmt" and
+// a text "line<LF>break.txt" (no listing names a backslash or a control
+// character), a central format file whose path there is longer than a file
+// read serves, and twelve central format files whose long names with
+// backslashes are more than one listing names (five named, seven counted).
+// Such a name is passed over and named: a central format file in an error
+// box that says where it is mended, and cvsync ends with 1; any other file
+// in a status line (files of this workstation's, whose listing tells them
+// alike; a long path here, which no read of this server's asks for, is
+// nobody's concern).  Every other file is synchronized (the central
+// wristband template, changed, is copied).  Every other name travels as it
+// stands: the central "q".fmt" and "c,d.fmt" are copied byte for byte and
+// stamped, and the next run copies nothing.  Where one such name in this
+// workstation's folder once ended every run with "ERR(700) Malformed
+// request", no format file copied, and a central one was told with
+// neither its mend nor its cause; where a name holding "\" or a control
+// character, or a long path, was passed over without a word, and cvsync
+// ended with 0.
 TEST_F(FormatFolder, NoFormatFileNameStopsTheSynchronisation) {
     const std::string centralWb = central_.dir + "/Format/WB1.fmt", original = bytesOf(centralWb);
+    std::vector<std::string> twelve;
+    for (int i = 10; i < 22; ++i) twelve.push_back("m" + std::to_string(i) + std::string(200, '\\') + ".fmt");
+    const std::vector<std::string> namedOfTwelve(twelve.begin(), twelve.begin() + 5);
+    const std::u16string tooLong = u"ERR(232) FR file path too long";
     const struct {
-        const char *name;
-        bool carried;
-    } names[] = {{"x\",\">MORE", false}, {"a\",\"b.fmt", false}, {"q\".fmt", true}, {"c,d.fmt", true}};
+        std::vector<std::string> files;
+        std::u16string why;           // "": carried
+        std::vector<std::string> named;  // of files, as shown
+        size_t counted = 0;           // of files, only counted
+        bool namedHere = true;        // the workstation's own are named
+    } rows[] = {
+        {{"x\",\">MORE"}, std::u16string(kNameNotCarried), {"x\",\">MORE"}},
+        {{"a\",\"b.fmt"}, std::u16string(kNameNotCarried), {"a\",\"b.fmt"}},
+        {{"a\\b.fmt"}, std::u16string(kNameNotListed), {"a\\b.fmt"}},
+        {{"tab\there.fmt"}, std::u16string(kNameNotListed), {"tab?here.fmt"}},
+        {{"line\nbreak.txt"}, std::u16string(kNameNotListed), {"line?break.txt"}},
+        {{std::string(240, 'L') + ".fmt"}, tooLong, {std::string(240, 'L') + ".fmt"}, 0, false},
+        {twelve, std::u16string(kNameNotListed), namedOfTwelve, 7},
+        {{"q\".fmt"}, u"", {}},
+        {{"c,d.fmt"}, u"", {}},
+    };
+    const auto baseOf = [](const std::string &name) { return fromWire(name.substr(0, name.find('.'))); };
     time_t changed = std::time(nullptr) - 3600;
-    int row = 0;
-    for (const auto &n : names) {
+    int run = 0;
+    for (const auto &r : rows) {
         for (const bool atTheCentralSite : {false, true}) {
-            const std::string name = n.name, base = name.substr(0, name.find('.'));
-            const std::string what = name + (atTheCentralSite ? " at the central site" : " at the workstation");
-            const std::string body = original + "# " + name + "\r\n";
-            const std::string central = central_.dir + "/Format/" + name, here = d_ + "/Format/" + name;
-            if (atTheCentralSite) {
-                ASSERT_TRUE(test::putFormatFile(central, body)) << what;
-            } else {
-                ASSERT_EQ(operatorWrites(name, body), "ok") << what;
+            const std::string what = r.files.front().substr(0, 40) + (r.files.size() > 1 ? " and others" : "") +
+                                     (atTheCentralSite ? " at the central site" : " at the workstation");
+            const auto bodyOf = [&](const std::string &name) { return original + "# " + name + "\r\n"; };
+            for (const std::string &name : r.files) {
+                if (atTheCentralSite) {
+                    ASSERT_TRUE(test::putFormatFile(central_.dir + "/Format/" + name, bodyOf(name))) << what;
+                } else {
+                    ASSERT_EQ(operatorWrites(name, bodyOf(name)), "ok") << what;
+                }
             }
             // The wristband template changed at the central site meanwhile.
-            const std::string changedTemplate = "^XA\r\n^FO10,10^FDrow " + std::to_string(++row) + "^FS\r\n^XZ\r\n";
+            const std::string changedTemplate = "^XA\r\n^FO10,10^FDrun " + std::to_string(++run) + "^FS\r\n^XZ\r\n";
             ASSERT_TRUE(test::putFormatFile(centralWb, changedTemplate)) << what;
             changed += 10;
             const struct timeval times[2] = {{changed, 0}, {changed, 0}};
             ASSERT_EQ(utimes(centralWb.c_str(), times), 0) << what;
 
-            const bool isCentralFormat = atTheCentralSite && name.ends_with(".fmt");
-            const std::string named =
-                n.carried ? std::string()
-                          : toWire(isCentralFormat ? formatSyncFailedMessage(fromWire(base), kNameNotCarried)
-                                                   : passedOverNamesMessage({fromWire(name)}, atTheCentralSite));
-            const int status = !n.carried && isCentralFormat ? 1 : 0;
+            // What the run says of them: a central format file in its box,
+            // any other file in a status line.
+            std::vector<std::string> named;
+            bool boxed = false;
+            if (atTheCentralSite || r.namedHere) {
+                for (const std::string &name : r.named) {
+                    const bool box = atTheCentralSite && name.ends_with(".fmt");
+                    boxed = boxed || box;
+                    named.push_back(toWire(box ? formatSyncFailedMessage(baseOf(name), r.why)
+                                               : passedOverNamesMessage({fromWire(name)}, atTheCentralSite, r.why)));
+                }
+                if (r.counted > 0) {
+                    named.push_back(toWire(unnamedFilesMessage(r.counted, atTheCentralSite)));
+                    boxed = boxed || atTheCentralSite;
+                }
+            }
+            const int status = boxed ? 1 : 0;
             std::string output;
             EXPECT_EQ(syncAsOperator(&output), status) << what << ": " << output;
             EXPECT_EQ(output.find("ERR(700)"), std::string::npos) << what << ": " << output;
             EXPECT_EQ(bytesOf(d_ + "/Format/WB1.fmt"), changedTemplate) << what << ": " << output;
-            if (!named.empty()) {
-                EXPECT_NE(output.find(named), std::string::npos) << what << ": " << output;
-            }
-            if (!atTheCentralSite) {
-                EXPECT_EQ(bytesOf(here), body) << what << ": left as it is";
-            } else if (n.carried) {
-                EXPECT_EQ(bytesOf(here), body) << what << ": copied";
-                EXPECT_TRUE(fs::exists(d_ + "/Format/" + base + ".dte")) << what << ": stamped";
-            } else {
-                EXPECT_FALSE(fs::exists(here)) << what;
+            for (const std::string &line : named)
+                EXPECT_NE(output.find(line), std::string::npos) << what << ": " << output;
+            for (const std::string &name : r.files) {
+                const std::string here = d_ + "/Format/" + name;
+                if (!atTheCentralSite) {
+                    EXPECT_EQ(bytesOf(here), bodyOf(name)) << what << ": left as it is";
+                } else if (r.why.empty()) {
+                    EXPECT_EQ(bytesOf(here), bodyOf(name)) << what << ": copied";
+                    EXPECT_TRUE(fs::exists(d_ + "/Format/" + toWire(baseOf(name)) + ".dte")) << what << ": stamped";
+                } else {
+                    EXPECT_FALSE(fs::exists(here)) << what;
+                }
             }
             // Nothing changed since: the next run copies nothing, and names
             // what it passes over again.
             EXPECT_EQ(syncAsOperator(&output), status) << what << ": " << output;
             EXPECT_EQ(output.find(".fmt file."), std::string::npos) << what << ": " << output;
-            if (!named.empty()) {
-                EXPECT_NE(output.find(named), std::string::npos) << what << ": " << output;
-            }
-            for (const std::string &file : {central, here, d_ + "/Format/" + base + ".dte"}) fs::remove(file);
+            for (const std::string &line : named)
+                EXPECT_NE(output.find(line), std::string::npos) << what << ": " << output;
+            for (const std::string &name : r.files)
+                for (const std::string &file : {central_.dir + "/Format/" + name, d_ + "/Format/" + name,
+                                                d_ + "/Format/" + toWire(baseOf(name)) + ".dte"})
+                    fs::remove(file);
         }
     }
 }

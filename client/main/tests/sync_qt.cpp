@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "client/link/dialogs/ui_services.h"
+#include "client/link/layout/layout_check.h"
 #include "client/link/list_requests.h"
 #include "client/link/requests.h"
 #include "client/link/session.h"
@@ -299,6 +300,37 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("Database Synchronization"));
         QCOMPARE(window.Label1->text(), QStringLiteral("Checking:"));
         QVERIFY(window.Memo1->toPlainText().startsWith(QStringLiteral("Checking the main central server")));
+    }
+
+    // Each status line a run shows is read whole in the window, with the
+    // names of ordinary files, tables and users in it: a file passed over
+    // with why and what mends it, where the line once stood cut at both
+    // ends on one line.
+    void eachStatusLineIsReadWhole() {
+        Tsync window;
+        const std::u16string file = u"Wristband 2025.fmt", name = u"Wristband 2025";
+        const std::u16string lines[] = {
+            passedOverNamesMessage({u"a\",\"b.fmt"}, true, kNameNotCarried),
+            passedOverNamesMessage({u"a\",\"b.fmt"}, false, kNameNotCarried),
+            passedOverNamesMessage({file}, true, kNameNotListed),
+            passedOverNamesMessage({file}, false, kNameNotListed),
+            unnamedFilesMessage(12, false),
+            strayStampMessage(u"Facility"),
+            u"Synchronizing: Facility.tbl",
+            usersNotReadMessage(u"central", u"ERR(218) User file could not be read"),
+            disabledUserMessage(u"ABCDEFGHIJ"),
+            u"Synchronizing the " + file + u" file.",
+            formatStampNotSetMessage(name, u"ERR(223) File date and time set failed"),
+            formatStampReplacedMessage(name),
+            formatOlderStampReplacedMessage(name),
+        };
+        QStringList problems;
+        for (const std::u16string &line : lines) {
+            window.Label1->setText(QString::fromStdU16String(line));
+            window.grab();  // laid out as drawn, not shown: showing it would start a run
+            problems << layoutProblems(&window);
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 };
 

@@ -151,7 +151,9 @@ CV_API void CVGetStmts(char *defaultText, char *otherText, const char *cautionCo
    read, named by a plain name ("WB1.fmt"; a folder part gives 158).  A file
    is served whole or refused: 230 when it is larger than 4 MiB, 231 when it
    holds a byte its pieces cannot carry (a NUL, an ETX, a CR or LF outside
-   CR LF), at the begin or at the piece that meets it.  When every slot is
+   CR LF), at the begin or at the piece that meets it; a file whose path,
+   the data folder's included, is longer than 256 bytes is refused at its
+   begin with 232.  When every slot is
    taken, a begin closes the read idle longest (if idle a few seconds); that
    read's next piece answers 229. */
 CV_API int32_t CVFRBegin(const char *fileName, int32_t *handle, char *stamp, int32_t stampHigh);

@@ -316,6 +316,9 @@ TEST_F(FileRead, AFileRewrittenInPlaceIsJudgedAtEachPiece) {
     }
 }
 
+// A file there whose path does not fit a slot is refused as such (not as
+// a file not found, which a reader passes over as gone); a name that is
+// not there is not found, however long its path.
 TEST_F(FileRead, ANameThatWouldNotFitItsSlotIsRefused) {
     // A data folder so deep that its format files' full names do not fit
     // the 256 characters of a slot.
@@ -335,7 +338,8 @@ TEST_F(FileRead, ANameThatWouldNotFitItsSlotIsRefused) {
     write("Format/Deep.fmt", "outside\r\n");
     int32_t h = 0;
     std::string stamp;
-    EXPECT_EQ(frBegin("Deep.fmt", &h, &stamp), kFrFileNotFound);
+    EXPECT_EQ(frBegin("Deep.fmt", &h, &stamp), kFrPathTooLong);
+    EXPECT_EQ(frBegin("Gone.fmt", &h, &stamp), kFrFileNotFound);
     fs::current_path(cwd);
 }
 

@@ -43,19 +43,20 @@ TEST(ResultCodes, TextsOfTheVocabulary) {
         {229, "FR read closed to make room for another"},
         {230, "FR file larger than 4 MiB"},
         {231, "FR file holds NUL, ETX or lone CR/LF"},
+        {232, "FR file path too long"},
     };
     for (const auto &c : cases) EXPECT_STREQ(errorText(c.code), c.text) << c.code;
 }
 
 TEST(ResultCodes, EmptyEntriesAndCodesAboveTheTable) {
-    for (unsigned code : {7u, 17u, 64u, 68u, 72u, 80u, 85u, 86u, 232u, 1000u, 1011u,
+    for (unsigned code : {7u, 17u, 64u, 68u, 72u, 80u, 85u, 86u, 233u, 1000u, 1011u,
                           65535u, 4000000000u})
         EXPECT_STREQ(errorText(code), "Undefined error code") << code;
 }
 
 TEST(ResultCodes, EveryTextFitsItsFieldAndOnlyTheKnownGapsAreEmpty) {
     int undefined = 0;
-    for (unsigned code = 0; code < 232; ++code) {
+    for (unsigned code = 0; code < 233; ++code) {
         const char *t = errorText(code);
         EXPECT_LE(std::strlen(t), 40u) << code;
         if (std::string(t) == "Undefined error code") ++undefined;
