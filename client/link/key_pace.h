@@ -59,6 +59,7 @@
 // | 8 keys, 150, then 6 keys     | 3                  | yes: the last 6        |
 // |   after 2000, 0 to 5         |                    |                        |
 // | 6 keys, 5                    | 121                | no                     |
+// | 6 keys, 120                  | 120                | yes                    |
 // | 16 keys, 200, kInLines       | 200                | yes                    |
 // | 16 keys, 5, one pause of     | 5                  | yes                    |
 // |   1000, kInLines             |                    |                        |

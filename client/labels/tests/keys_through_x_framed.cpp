@@ -55,7 +55,11 @@ namespace {
 // around a capital or a symbol typed with it.
 class XKeys {
 public:
-    XKeys() : display_(XOpenDisplay(nullptr)) {}
+    // The screen is this test's own: no key repeats there, however late a
+    // busy server makes a key's release.
+    XKeys() : display_(XOpenDisplay(nullptr)) {
+        if (display_) XAutoRepeatOff(display_);
+    }
     ~XKeys() {
         if (display_) XCloseDisplay(display_);
     }
