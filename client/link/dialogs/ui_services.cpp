@@ -345,7 +345,8 @@ protected:
         // scanner's, or a key held down (a scanner never repeats one), were a
         // person's: they go to the control, and the key acts as if none had
         // been held (a letter begins a hold of its own, an Enter or Tab acts
-        // as usual).
+        // as usual).  A scan's pause falls between its keys, never before its
+        // end (key_pace.h).
         if (holding_) {
             const KeyRole role = keyRole(key, true);
             const bool onPace = role == KeyRole::kScanEnd ? pace_.wouldEnd(at) : pace_.goesOn(at);
