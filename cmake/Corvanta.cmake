@@ -103,7 +103,26 @@ function(cv_add_tests prefix)
   endif()
 endfunction()
 
-# One Qt Test program per tests/*_qt.cpp file, run headless.
+# A Qt Test program of one file, against a real print server with a demo
+# folder and the demo printer.
+#   cv_qt_test_program(<exe> <file> <libs...>)
+function(cv_qt_test_program exe file)
+  add_executable(${exe} ${file})
+  set_target_properties(${exe} PROPERTIES AUTOMOC ON)
+  cv_strict(${exe})
+  cv_test_program(${exe})
+  # Every window test may look for cut texts (client/link/layout).
+  target_link_libraries(${exe} PRIVATE ${ARGN} Qt6::Test $<TARGET_NAME_IF_EXISTS:cvclient_layout_check>)
+  target_compile_definitions(${exe} PRIVATE
+    CV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" CV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  cv_test_resources(${exe})
+  add_dependencies(${exe} cvprintserver cv_make_demo_data cvdemoprinter)
+endfunction()
+
+# One Qt Test program per tests/*_qt.cpp file, run headless; and one per
+# tests/*_framed.cpp file, a window test that sends its keys and clicks
+# through the X server (XTEST), run on a screen of Xvfb under openbox
+# (testsupport/peers/framed-screen) at the smallest screen size.
 #   cv_add_qt_tests(<prefix> <libs...>)
 function(cv_add_qt_tests prefix)
   if(NOT CV_BUILD_TESTS OR NOT CV_BUILD_GUI)
@@ -113,18 +132,7 @@ function(cv_add_qt_tests prefix)
   foreach(t ${_tests})
     get_filename_component(_name ${t} NAME_WE)
     set(_exe ${prefix}_${_name})
-    add_executable(${_exe} ${t})
-    set_target_properties(${_exe} PROPERTIES AUTOMOC ON)
-    cv_strict(${_exe})
-    cv_test_program(${_exe})
-    # Every window test may look for cut texts (client/link/layout).
-    target_link_libraries(${_exe} PRIVATE ${ARGN} Qt6::Test $<TARGET_NAME_IF_EXISTS:cvclient_layout_check>)
-    target_compile_definitions(${_exe} PRIVATE
-      CV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" CV_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    cv_test_resources(${_exe})
-    # The windows are tested against a real print server with a demo folder
-    # and the demo printer.
-    add_dependencies(${_exe} cvprintserver cv_make_demo_data cvdemoprinter)
+    cv_qt_test_program(${_exe} ${t} ${ARGN})
     add_test(NAME ${_exe} COMMAND ${_exe})
     # A Qt Test program is one test of many cases, among the longest:
     # started before the single cases of the Google Test programs (COST),
@@ -134,6 +142,20 @@ function(cv_add_qt_tests prefix)
     set_tests_properties(${_exe} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/testsupport/screens/1280x1024.json"
       TIMEOUT 300 COST 100)
+  endforeach()
+  file(GLOB _framed CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_framed.cpp)
+  if(_framed)
+    find_package(X11 REQUIRED)
+    if(NOT X11_XTest_FOUND)
+      message(FATAL_ERROR "libXtst is missing (Debian: libxtst-dev, scripts/packages-test.txt)")
+    endif()
+  endif()
+  foreach(t ${_framed})
+    get_filename_component(_name ${t} NAME_WE)
+    set(_exe ${prefix}_${_name})
+    cv_qt_test_program(${_exe} ${t} ${ARGN} X11::X11 X11::Xtst)
+    add_test(NAME ${_exe} COMMAND ${CMAKE_SOURCE_DIR}/testsupport/peers/framed-screen 1280x1024 $<TARGET_FILE:${_exe}>)
+    set_tests_properties(${_exe} PROPERTIES TIMEOUT 600 COST 100)
   endforeach()
 endfunction()
 

@@ -3,12 +3,15 @@
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <iterator>
 #include <string>
 
 #include "client/labels/core/additional_labels.h"
+#include "client/labels/line_scans.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/idle_timer.h"
 #include "client/link/dialogs/ui_services.h"
@@ -16,6 +19,25 @@
 
 namespace cv::client {
 namespace {
+
+// A value is typed in a line that reads a scan as the window's free-text
+// lines do (line_scans.h).  The line gets its reading with its text, after
+// the grid has put its own filter on it, so that the scanner's Enter or
+// Tab is read before the grid ends the edit on it.
+class ValueTyping : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override {
+        QStyledItemDelegate::setEditorData(editor, index);
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        if (!line || line->property(kReadsScans).toBool()) return;
+        line->setProperty(kReadsScans, true);
+        new LineScans(line);
+    }
+
+private:
+    static constexpr const char *kReadsScans = "cvReadsScans";
+};
 
 // The values are typed row by row: Tab goes to the next row's value and
 // Shift+Tab to the row before, also from a value being typed, and past the
@@ -28,7 +50,7 @@ namespace {
 // the template's few.
 class ValueGrid : public QTableWidget {
 public:
-    ValueGrid(int rows, QWidget *parent) : QTableWidget(rows, 2, parent) {}
+    ValueGrid(int rows, QWidget *parent) : QTableWidget(rows, 2, parent) { setItemDelegate(new ValueTyping(this)); }
 
 protected:
     // Entered from the control before it, the first value is current, from

@@ -229,6 +229,28 @@ ScanKind scanKind(std::u16string_view s) {
     return ScanKind::kUnknown;
 }
 
+bool wholeStructures(std::u16string_view scan) {
+    const std::vector<std::u16string_view> structures = scanStructures(scan);
+    if (structures.empty()) return false;
+    for (const std::u16string_view s : structures) {
+        bool whole = false;
+        switch (scanKind(s)) {
+        case ScanKind::kDonationNumber: whole = s.size() == 16 || s.size() == 14; break;
+        case ScanKind::kCollectionDate:
+        case ScanKind::kExpirationDate: whole = s.size() == 8 || s.size() == 12; break;
+        case ScanKind::kBloodGroup: whole = s.size() == 6; break;
+        case ScanKind::kProduct: whole = s.size() == 10; break;
+        case ScanKind::kNCode: whole = s.size() == 7; break;
+        case ScanKind::kRedCellAntigens:
+        case ScanKind::kHLA: whole = s.size() == 20; break;
+        case ScanKind::kPassedOver:
+        case ScanKind::kUnknown: break;
+        }
+        if (!whole) return false;
+    }
+    return true;
+}
+
 int decodeScan(std::u16string_view scan, const ScanOptions &options, LabelState &label, ScanPorts &ports) {
     const int n = countChar(scan, u'=') + countChar(scan, u'&');
     if (n == 0 || (scan[0] != u'=' && scan[0] != u'&')) {

@@ -129,6 +129,14 @@ enum class ScanKind {
 };
 ScanKind scanKind(std::u16string_view structure);
 
+// Whether scan is one or more whole data structures, each of a kind
+// decodeScan reads (kPassedOver is none) and of that kind's length:
+// a donation number 16 characters, or 14 without its flags; a date 8
+// ("=*", "=>": cyyjjj) or 12 (with hhmm); a blood group 6; a product code
+// 10; an N-code 7; a red cell antigens or HLA structure 20.  The
+// characters themselves are decodeScan's to check.
+bool wholeStructures(std::u16string_view scan);
+
 // Decodes every structure of scan into label; returns the number of
 // structures ("=" and "&" counted), the window's gScanStructCount.
 int decodeScan(std::u16string_view scan, const ScanOptions &options, LabelState &label, ScanPorts &ports);

@@ -56,6 +56,8 @@ Opening opening() {
 }
 
 using cv::client::test::kPersonsPaceMs;
+// A wireless scanner's pause between two batches of a scan.
+constexpr int kBatchPauseMs = 300;
 
 QString refusedAt(const QString &scan, const QString &control) {
     return QStringLiteral("The scan \"%1\" came while the focus was on %2 and was not used; scan it again.")
@@ -280,12 +282,13 @@ private slots:
         QVERIFY2(w->isVisible(), "the scan's Enter closed the window");
     }
 
-    // A scanner's burst typed into a line that holds a person's text is read
-    // as one at an empty line: in Match Unit / Intended Recipient by its data
-    // identifiers into its own field, the line keeping its text, a misread
-    // named in a box; in a window that reads no scans it is the line's text,
-    // never glued to what the line held.  The same keys at a person's pace
-    // are the person's, as typed.  The unit's number before the scan is
+    // A scanner's burst of whole data structures typed into a line that
+    // holds a person's text is read as one at an empty line: in Match Unit /
+    // Intended Recipient by its data identifiers into its own field, the
+    // line keeping its text, a misread named in a box; in a window that
+    // reads no scans it is the line's text, never glued to what the line
+    // held.  The same keys at a person's pace, and a burst of no data
+    // structure, stay as typed.  The unit's number before the scan is
     // another's, so that a scan that is not read leaves it.
     void aScanIntoALineThatHoldsTextIsReadAsAtAnEmptyLine_data() {
         QTest::addColumn<Opening>("open");
@@ -313,8 +316,11 @@ private slots:
             << opening<TmatchUnitIntendedRec>() << "edtMatchUnit1" << "=2 UNITS\t" << kPersonsPaceMs << match
             << QStringList{before, "", "abc=2 UNITS"} << "";
         QTest::newRow("Intended Recipient, a scan")
+            << opening<TintendedRecInfo>() << "edtPatient" << "=<E0002V00\t" << 0 << QStringList{"edtPatient"}
+            << QStringList{"=<E0002V00"} << "";
+        QTest::newRow("Intended Recipient, a code of no data structure")
             << opening<TintendedRecInfo>() << "edtPatient" << "MRN12345\t" << 0 << QStringList{"edtPatient"}
-            << QStringList{"MRN12345"} << "";
+            << QStringList{"abcMRN12345"} << "";
         QTest::newRow("Intended Recipient, a person's text")
             << opening<TintendedRecInfo>() << "edtPatient" << " JR\t" << kPersonsPaceMs << QStringList{"edtPatient"}
             << QStringList{"abc JR"} << "";
@@ -637,41 +643,53 @@ private slots:
     // the window stays open, nothing prints.  The same keys typed by a
     // person there, with no window in scan mode, are the person's: no box
     // calls them a scan, a Tab after them moves on, an Enter acts as it does
-    // there.
+    // there.  A slow scanner's keys (a tenth of a second apart, or paused
+    // once between two batches) are a scan as a fast one's are: refused
+    // whole, none given to the control, its Enter or Tab pressing nothing.
     void aScanAtAControlIsNamedAsScannedAndAPersonsKeysAreNot_data() {
         QTest::addColumn<Opening>("open");
         QTest::addColumn<QString>("reach");  // as tabTo takes it
         QTest::addColumn<QString>("keys");
         QTest::addColumn<int>("paceMs");
+        QTest::addColumn<int>("pauseAt");  // a pause of kBatchPauseMs before this key; -1: none
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("control");  // as the box names it; "": no box
         QTest::addColumn<bool>("moved");       // the focus left the control
-        QTest::newRow("Unit ID Set, Print") << opening<TunitIDSet>() << "Print" << "=<E0002A00" << 0 << "\n"
+        QTest::newRow("Unit ID Set, Print") << opening<TunitIDSet>() << "Print" << "=<E0002A00" << 0 << -1 << "\n"
                                             << "the button \"Print\"" << false;
         QTest::newRow("Codabar Donation ID, printer list")
-            << opening<TCBDonationID>() << "cbPrinters" << "=<E0002A00" << 0 << "\n" << "the list \"Select Printer\""
+            << opening<TCBDonationID>() << "cbPrinters" << "=<E0002A00" << 0 << -1 << "\n" << "the list \"Select Printer\""
             << false;
-        QTest::newRow("Intended Recipient, an option") << opening<TintendedRecInfo>() << "option" << "=<E0002V00" << 0
+        QTest::newRow("Intended Recipient, an option") << opening<TintendedRecInfo>() << "option" << "=<E0002V00" << 0 << -1
                                                        << "\n" << "the option \"None\"" << false;
         QTest::newRow("Unit ID Set, the check box")
-            << opening<TunitIDSet>() << "chkBoxCheckDigit" << "=W00012612345600" << 0 << "\n"
+            << opening<TunitIDSet>() << "chkBoxCheckDigit" << "=W00012612345600" << 0 << -1 << "\n"
             << "the check box \"Include Check Digit\"" << false;
         QTest::newRow("Patient Wristband, Exit, a name scanned and Tab")
-            << opening<TpatientWB>() << "Exit" << "DOE JOHN" << 0 << "\t" << "the button \"Exit\"" << false;
+            << opening<TpatientWB>() << "Exit" << "DOE JOHN" << 0 << -1 << "\t" << "the button \"Exit\"" << false;
         QTest::newRow("Patient Wristband, Exit, A~B scanned and Tab")
-            << opening<TpatientWB>() << "Exit" << "A~B" << 0 << "\t" << "the button \"Exit\"" << false;
+            << opening<TpatientWB>() << "Exit" << "A~B" << 0 << -1 << "\t" << "the button \"Exit\"" << false;
         QTest::newRow("Patient Wristband, Exit, A~B typed and Tab")
-            << opening<TpatientWB>() << "Exit" << "A~B" << kPersonsPaceMs << "\t" << "" << true;
+            << opening<TpatientWB>() << "Exit" << "A~B" << kPersonsPaceMs << -1 << "\t" << "" << true;
         QTest::newRow("Unit ID Set, Print, A~B typed and Tab")
-            << opening<TunitIDSet>() << "Print" << "A~B" << kPersonsPaceMs << "\t" << "" << true;
+            << opening<TunitIDSet>() << "Print" << "A~B" << kPersonsPaceMs << -1 << "\t" << "" << true;
+        QTest::newRow("Unit ID Set, Print, a slow scanner")
+            << opening<TunitIDSet>() << "Print" << "=<E0002A00" << 100 << -1 << "\n" << "the button \"Print\""
+            << false;
+        QTest::newRow("Codabar Donation ID, printer list, a slow scanner")
+            << opening<TCBDonationID>() << "cbPrinters" << "=<E0002A00" << 100 << -1 << "\n"
+            << "the list \"Select Printer\"" << false;
+        QTest::newRow("Patient Wristband, Exit, a wireless scanner's batches")
+            << opening<TpatientWB>() << "Exit" << "DOE JOHN" << 5 << 4 << "\t" << "the button \"Exit\"" << false;
         QTest::newRow("Unit ID Set, the check box, A~B typed and Enter")
-            << opening<TunitIDSet>() << "chkBoxCheckDigit" << "A~B" << kPersonsPaceMs << "\n" << "" << false;
+            << opening<TunitIDSet>() << "chkBoxCheckDigit" << "A~B" << kPersonsPaceMs << -1 << "\n" << "" << false;
     }
     void aScanAtAControlIsNamedAsScannedAndAPersonsKeysAreNot() {
         QFETCH(Opening, open);
         QFETCH(QString, reach);
         QFETCH(QString, keys);
         QFETCH(int, paceMs);
+        QFETCH(int, pauseAt);
         QFETCH(QString, end);
         QFETCH(QString, control);
         QFETCH(bool, moved);
@@ -686,7 +704,13 @@ private slots:
         for (const QComboBox *list : w->findChildren<QComboBox *>()) statesBefore << QString::number(list->currentIndex());
         ui_.clear();
         cv::client::test::passKeyTime(1000);
-        typeAsKeyboard(keys + end, paceMs);
+        if (pauseAt >= 0) {
+            typeAsKeyboard(keys.left(pauseAt), paceMs);
+            cv::client::test::passKeyTime(kBatchPauseMs - paceMs);
+            typeAsKeyboard(keys.mid(pauseAt) + end, paceMs);
+        } else {
+            typeAsKeyboard(keys + end, paceMs);
+        }
         QCOMPARE(ui_.boxes, control.isEmpty() ? QStringList{} : QStringList{refusedAt(keys, control)});
         QCOMPARE(ui_.sounds, control.isEmpty() ? 0 : 1);
         QStringList statesAfter;

@@ -345,10 +345,13 @@ protected:
         // scanner's, or a key held down (a scanner never repeats one), were a
         // person's: they go to the control, and the key acts as if none had
         // been held (a letter begins a hold of its own, an Enter or Tab acts
-        // as usual).
-        if (holding_ && (!pace_.goesOn(at) || key->isAutoRepeat())) {
+        // as usual).  A scan's pause falls between its keys, never before its
+        // end (key_pace.h).
+        if (holding_) {
             const KeyRole role = keyRole(key, true);
-            if (role == KeyRole::kScanCharacter || role == KeyRole::kScanEnd) letGo();
+            const bool onPace = role == KeyRole::kScanEnd ? pace_.wouldEnd(at) : pace_.goesOn(at);
+            if ((role == KeyRole::kScanCharacter || role == KeyRole::kScanEnd) && (!onPace || key->isAutoRepeat()))
+                letGo();
         }
         if (takesText(widget) && !holding_ && !scanBeginsAt(widget, key)) return false;
         const bool pending = holding_;
@@ -491,7 +494,7 @@ private:
     QString named_;  // the control as a box names it
     QString during_;
     std::vector<std::unique_ptr<QKeyEvent>> held_;  // as typed, in order
-    KeyPace pace_;                                  // of the held keys
+    KeyPace pace_{KeyPace::kAtControls};          // of the held keys
     QPointer<QLabel> shown_;                        // the note that shows them
 };
 

@@ -21,25 +21,35 @@ std::vector<int> then(std::vector<int> first, const std::vector<int> &next) {
 TEST(KeyPace, AScannersBurstIsToldFromAPersonsTypingByItsGapsAlone) {
     struct Case {
         const char *name;
+        KeyPace::Bounds bounds;
         std::vector<int> gaps;  // before each key; the first key's gap is a pause before it
-        int endGap;             // before Enter or Tab; < 0: none comes
+        int endGap;             // before Enter or Tab
         bool burst;
         int burstKeys;  // the run the end closes
     } cases[] = {
-        {"a scanner's 16 keys", then({1000}, {0, 5, 1, 2, 0, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0}), 2, true, 16},
-        {"a slow USB scanner", then({1000}, evenly(15, 20)), 20, true, 16},
-        {"one key from a scanner", {1000}, 10, true, 1},
-        {"one key from a person", {1000}, 120, false, 1},
-        {"a person's word", evenly(8, 120), 150, false, 1},
-        {"a scan after a person's word", then(evenly(8, 120), then({400}, evenly(5, 3))), 3, true, 6},
-        {"a pause within the keys", then(then({1000}, evenly(3, 5)), then({300}, {5})), 5, true, 2},
-        {"an end a moment late", then({1000}, evenly(5, 5)), 51, false, 6},
-        {"an end at the bound", then({1000}, evenly(5, 50)), 50, true, 6},
-        {"no keys", {}, 3, false, 0},
+        {"a scanner's 16 keys", KeyPace::kAtControls, then({1000}, {0, 5, 1, 2, 0, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0}), 2,
+         true, 16},
+        {"a slow USB scanner", KeyPace::kAtControls, then({1000}, evenly(15, 20)), 20, true, 16},
+        {"a slow keyboard wedge", KeyPace::kAtControls, then({1000}, evenly(15, 100)), 100, true, 16},
+        {"a wireless scanner's two batches", KeyPace::kAtControls,
+         then(then({1000}, evenly(4, 5)), then({300}, evenly(10, 5))), 5, true, 16},
+        {"three batches", KeyPace::kAtControls,
+         then(then(then({1000}, evenly(4, 5)), then({300}, evenly(4, 5))), then({300}, evenly(5, 5))), 5, true, 6},
+        {"one key from a scanner", KeyPace::kAtControls, {1000}, 10, true, 1},
+        {"one key, Enter after a pause", KeyPace::kAtControls, {1000}, 300, false, 1},
+        {"a person's word", KeyPace::kAtControls, evenly(8, 150), 150, false, 2},
+        {"a scan after a person's word", KeyPace::kAtControls, then(evenly(8, 150), then({2000}, evenly(5, 3))), 3,
+         true, 6},
+        {"an end a moment late", KeyPace::kAtControls, then({1000}, evenly(5, 5)), 121, false, 6},
+        {"an end at the bound", KeyPace::kAtControls, then({1000}, evenly(5, 120)), 120, true, 6},
+        {"a line's slow scanner", KeyPace::kInLines, then({3000}, evenly(15, 200)), 200, true, 16},
+        {"a line's long pause", KeyPace::kInLines, then(then({3000}, evenly(4, 5)), then({1000}, evenly(10, 5))), 5,
+         true, 16},
+        {"no keys", KeyPace::kAtControls, {}, 3, false, 0},
     };
     for (const Case &c : cases) {
-        KeyPace pace;
-        milliseconds at{5000};
+        KeyPace pace(c.bounds);
+        milliseconds at{50000};
         for (int gap : c.gaps) pace.key(at += milliseconds(gap));
         EXPECT_EQ(pace.keys(), c.burstKeys) << c.name;
         EXPECT_EQ(pace.endsBurst(at + milliseconds(c.endGap)), c.burst) << c.name;
@@ -48,16 +58,19 @@ TEST(KeyPace, AScannersBurstIsToldFromAPersonsTypingByItsGapsAlone) {
 }
 
 // A key says whether it goes on the run: the first never does, one within
-// the bound does, one after a longer gap begins a run of its own.
+// the gap does, one within the pause does once, one after a longer gap
+// begins a run of its own.
 TEST(KeyPace, AKeyAfterALongGapBeginsARunOfItsOwn) {
-    KeyPace pace;
+    KeyPace pace(KeyPace::kAtControls);
     EXPECT_FALSE(pace.key(milliseconds(100)));
-    EXPECT_TRUE(pace.key(milliseconds(140)));
-    EXPECT_FALSE(pace.key(milliseconds(300)));
+    EXPECT_TRUE(pace.key(milliseconds(200)));
+    EXPECT_TRUE(pace.key(milliseconds(500)));
+    EXPECT_FALSE(pace.goesOn(milliseconds(800))) << "a second pause";
+    EXPECT_FALSE(pace.key(milliseconds(1500)));
     EXPECT_EQ(pace.keys(), 1);
     pace.reset();
-    EXPECT_FALSE(pace.key(milliseconds(301)));
-    EXPECT_FALSE(pace.endsBurst(milliseconds(302) + KeyPace::kBurstGap));
+    EXPECT_FALSE(pace.key(milliseconds(1501)));
+    EXPECT_FALSE(pace.endsBurst(milliseconds(1502) + KeyPace::kAtControls.gap));
 }
 
 }  // namespace
