@@ -35,8 +35,11 @@ std::string bytesOf(const std::string &path) {
 TEST(ServerInstallation, OnlyAFileOfRootsOwnInAFolderOfRootsOwnIsTaken) {
     cv::testing::TempDir root, logs;
     const std::string site = root.path() + "/site";
+    // The port this machine's clients look at, where the server listens.
+    const test::PortReservation reserved;
     {
         server::DataFolderOptions options;
+        options.port = reserved.port();
         options.conf["TemplatePassword"] = "Tmpl4site7";
         std::string error;
         ASSERT_TRUE(server::writeDataFolder(site, options, &error)) << error;
@@ -44,7 +47,8 @@ TEST(ServerInstallation, OnlyAFileOfRootsOwnInAFolderOfRootsOwnIsTaken) {
         ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
         ASSERT_EQ(chmod(logs.path().c_str(), 0777), 0);
     }
-    const std::string settings = "DataPath=" + site + "\nServerType=Server\n";
+    const std::string port = "ServerPort=" + std::to_string(reserved.port()) + "\n";
+    const std::string settings = "DataPath=" + site + "\nServerType=Server\n" + port;
     const struct {
         const char *what;
         std::string text;
@@ -88,7 +92,6 @@ TEST(ServerInstallation, OnlyAFileOfRootsOwnInAFolderOfRootsOwnIsTaken) {
         SCOPED_TRACE(c.what);
         const std::string file = test::makeInstallationFile(root.path(), c.text, c.shape);
         ASSERT_FALSE(file.empty());
-        const test::PortReservation reserved;
         std::vector<std::string> argv{CV_PRINTSERVER, "--port", std::to_string(reserved.port()), "--bind",
                                       "127.0.0.1"};
         if (c.withData) argv.insert(argv.end(), {"--data", site});

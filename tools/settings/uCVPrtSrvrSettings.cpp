@@ -244,7 +244,7 @@ void TfCVPrtSrvrSettings::FormCreate() {
     std::string unreadable;
     shown_ = readSettings(iniPath(folder_), &unreadable);
     showControls(shown_);
-    showPort(listeningPort(inst->dataPath(), inst, installationFile()));
+    showPort(listeningPort(inst->dataPath(), *inst, installationFile()));
     if (!unreadable.empty()) {
         saveOff(fromBytes(unreadable));
         sink_(QMessageBox::Critical, fromBytes(unreadable));
