@@ -6,12 +6,15 @@
 // command that mends it: an operator of the data folder's group could
 // otherwise move the data folder or turn a central "Server" into a
 // "Client" that takes template writes.  An empty file, or one without
-// DataPath, is named as such.  The real server is started as its account
+// DataPath, or one whose DataPath is no absolute path (taken from the
+// folder the server was started in, it would serve another folder), is
+// named as such.  The real server is started as its account
 // ("daemon"); the files belong to the README's accounts.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -86,6 +89,12 @@ TEST(ServerInstallation, OnlyAFileOfRootsOwnInAFolderOfRootsOwnIsTaken) {
         {"empty, with --data", "", {"root", 0644, false, "root", 0755}, true, {}},
         {"without DataPath", "ServerType=Server\n", {"root", 0644, false, "root", 0755}, false,
          {"no data folder: {file} names no DataPath"}},
+        {"a DataPath relative to the folder the server was started in (which holds the site)",
+         "DataPath=" + std::filesystem::relative(site).string() + "\nServerType=Server\n" + port,
+         {"root", 0644, false, "root", 0755}, false,
+         {"no data folder: DataPath=" + std::filesystem::relative(site).string() +
+              " of {file} is no absolute path: each program would take it from the folder it was started in",
+          "the administrator writes the data folder's whole path, starting with /, as DataPath"}},
     };
     int run = 0;
     for (const auto &c : cases) {
