@@ -39,6 +39,15 @@ std::optional<std::string> paddedAddress(std::string_view text) {
     return out;
 }
 
+std::optional<int> localServerPort(const Installation &installation, const std::string &installationFile,
+                                   std::string *error) {
+    const std::optional<std::string> serverPort = installation.get("ServerPort");
+    if (!serverPort) return kDefaultServerPort;
+    const std::optional<int> port = portNumber(*serverPort);
+    if (!port) *error = badPortMessage(installationFile, "ServerPort", *serverPort);
+    return port;
+}
+
 namespace {
 const char *kWhy = " (the operators' group writes that file, so it never decides where a password goes)";
 }
@@ -46,15 +55,10 @@ const char *kWhy = " (the operators' group writes that file, so it never decides
 ServerAddresses serverAddresses(const Installation &installation, const std::string &installationFile,
                                 const SharedAddressValues &shared, bool central) {
     ServerAddresses a;
-    const std::optional<std::string> serverPort = installation.get("ServerPort");
-    if (serverPort) {
-        const std::optional<int> port = portNumber(*serverPort);
-        if (!port) {
-            a.error = badPortMessage(installationFile, "ServerPort", *serverPort);
-            return a;
-        }
-        a.localPort = *port;
-    }
+    const bool serverPort = installation.has("ServerPort");
+    const std::optional<int> own = localServerPort(installation, installationFile, &a.error);
+    if (!own) return a;
+    a.localPort = *own;
     const std::string local = std::to_string(a.localPort);
     if (shared.serverIniPort && !shared.serverIniPort->empty() && portNumber(*shared.serverIniPort) != a.localPort)
         a.told.push_back("Port=" + *shared.serverIniPort + " of " + shared.serverIniFile +

@@ -6,8 +6,8 @@
 // from one another account could change).
 //
 //   ServerPort=5500        this machine's print server (the server listens
-//                          there unless its own settings name a port:
-//                          server/settings.h, listenPort)
+//                          there and nowhere else: server/settings.h,
+//                          listenPort)
 //   RemoteIP=10.1.2.3      the central print server of a "Client" or
 //   RemotePort=5500        "Server" installation (dotted IPv4, digits only)
 //
@@ -17,8 +17,8 @@
 // password goes.  A value there equal to the administrator's is the same
 // address; one that differs is not used and told, naming the file and the
 // key.  Where the installation file names no port of this machine's
-// server, its clients take the port the server itself takes then (5500),
-// so the two never part; where it names no central server, the clients
+// server, its clients and the server take 5500, so the two never part;
+// where it names no central server, the clients
 // have none (the log-in window shows empty fields, cvsync refuses) and the
 // operators are told which keys the administrator has to set.
 #include <optional>
@@ -38,6 +38,13 @@ inline constexpr int kDefaultServerPort = 5500;
 std::optional<int> portNumber(std::string_view text);
 // "KEY=VALUE of FILE is no port number (1 to 65535)".
 std::string badPortMessage(const std::string &file, const std::string &key, const std::string &value);
+
+// Where this machine's clients and cvsync look for its print server, where
+// the server listens: ServerPort of the installation file, else
+// kDefaultServerPort; nullopt, with *error naming the file and the key, for
+// a value that is no port.
+std::optional<int> localServerPort(const Installation &installation, const std::string &installationFile,
+                                   std::string *error);
 
 // An IPv4 address as four dotted decimal numbers of at most three digits,
 // each up to 255, written with three digits each ("010.000.000.001", as the

@@ -167,7 +167,13 @@ std::string installationFile() {
 }
 
 std::string Installation::noDataPathBecause() const {
-    if (!dataPath().empty()) return {};
+    const std::string path = dataPath();
+    if (path.starts_with('/')) return {};
+    if (!path.empty())
+        return "DataPath=" + path + " of " + file +
+               " is no absolute path: each program would take it from the folder it was started in, and read the "
+               "settings and serve the data of another folder; the administrator writes the data folder's whole "
+               "path, starting with /, as DataPath";
     if (values.empty())
         return file + " is empty (it holds no Name=Value line): it names no data folder; the administrator writes "
                       "DataPath=<the data folder> and the other settings in it";

@@ -46,7 +46,9 @@ struct Installation {
     std::string dataPath() const { return value("DataPath"); }
     std::string serverType() const { return value("ServerType"); }
     // Why it names no data folder, naming the file ("... is empty", "...
-    // names no DataPath"), or "" when it names one.
+    // names no DataPath", "DataPath=... is no absolute path": a relative
+    // one would be taken from each program's working folder), or "" when
+    // it names one.
     std::string noDataPathBecause() const;
 };
 

@@ -7,11 +7,13 @@
 // start, named with the mend, even with --data (it says whether this is a
 // "Client" workstation's server, which takes the synchronisation's writes).
 // The data folder is DataPath of the installation settings unless --data
-// names one; the port is the server's own: --port, else Port of
-// "Config/cvprintserver.conf", else ServerPort of the installation
-// settings, else 5500 (listenPort, server/settings.h; a value that is no
-// port, or a Port other than ServerPort, stops the start, named).  Port of
-// "Config/CVPrintServer.ini", which the operators' group writes, never
+// names one.  Where the installation settings name a data folder, the
+// server listens only where this machine's clients and cvsync look for it,
+// their ServerPort, else 5500: a --port or a Port of
+// "Config/cvprintserver.conf" naming another stops the start, named with
+// the mend; without them, --port, else Port, else 5500 (listenPort,
+// server/settings.h; a value that is no port stops the start, named).  Port
+// of "Config/CVPrintServer.ini", which the operators' group writes, never
 // moves it.  Runs in the foreground until
 // SIGINT, SIGTERM or SIGHUP, each of which closes the library cleanly.
 // It starts only on what it can take back: a data folder or "Config" of
@@ -75,7 +77,8 @@ int main(int argc, char **argv) {
                            cv::installationFile() + ").");
     cl.text("--data", "DIR", &data, "data folder in place of the installation settings' DataPath");
     cl.number("--port", "N", &port, 1, 65535,
-              "TCP port in place of Port of Config/cvprintserver.conf and ServerPort of the installation settings");
+              "TCP port in place of Port of Config/cvprintserver.conf (where the installation settings name a "
+              "data folder, only their ServerPort, else 5500)");
     cl.text("--bind", "ADDRESS", &bind, "address to listen on in place of BindAddress");
     if (int rc = cl.parse(argc, argv); rc >= 0) return rc;
     std::string installationProblem;
@@ -146,8 +149,8 @@ int main(int argc, char **argv) {
     }
     if (!conf.ready) return refuse(stops);
     // Where it listens, before the start writes anything.
-    const ListenPort listen =
-        port >= 0 ? ListenPort{port, "--port", ""} : listenPort(data, conf.text, inst, cv::installationFile());
+    const ListenPort listen = listenPort(data, conf.text, port >= 0 ? std::optional<int>(port) : std::nullopt, inst,
+                                         cv::installationFile());
     if (!listen.error.empty()) return refuse({listen.error});
     cv::loadCipherTables(data);
     const bool clientInstallation = inst && inst->serverType() == "Client";
@@ -178,23 +181,13 @@ int main(int argc, char **argv) {
     if (inst) settings.buildNumber = inst->value("BuildNumber");
     settings.clientInstallation = clientInstallation;
     settings.port = listen.port;
-    // What else names a port of this server is told where it differs: the
-    // group's file never moves it, and this machine's clients look for it
-    // where the installation file says.
+    // The group's file never moves it: told where it names another port.
     {
-        const std::string listening =
-            "the server listens on " + std::to_string(listen.port) + " (" + listen.source + ")";
         const std::string iniPort =
             cv::TProtIniFile(cv::TProtIniFile::OfText{}, ini.text).ReadString(kIniSection, "Port", "");
         if (!iniPort.empty() && cv::portNumber(iniPort) != listen.port)
-            tell("Port=" + iniPort + " of " + iniFilePath(data) + " is not read: " + listening +
-                 "; the operators' group may write that file");
-        if (inst && inst->has("ServerPort") && cv::portNumber(inst->value("ServerPort")) != listen.port)
-            tell("ServerPort=" + inst->value("ServerPort") + " of " + cv::installationFile() +
-                 " is where this machine's clients look for this server, but " + listening);
-        if (inst && !inst->has("ServerPort") && listen.port != cv::kDefaultServerPort)
-            tell("this machine's clients look for this server at " + std::to_string(cv::kDefaultServerPort) +
-                 " while ServerPort of " + cv::installationFile() + " names no port, but " + listening);
+            tell("Port=" + iniPort + " of " + iniFilePath(data) + " is not read: the server listens on " +
+                 std::to_string(listen.port) + " (" + listen.source + "); the operators' group may write that file");
     }
     if (!bind.empty()) settings.bindAddress = bind;
 

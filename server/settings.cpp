@@ -520,35 +520,69 @@ const char *requestWaitName(const ServerConf &conf) {
 }
 }  // namespace
 
-ListenPort listenPort(const std::string &dataPath, const std::string &confText,
+ListenPort listenPort(const std::string &dataPath, const std::string &confText, std::optional<int> commandLine,
                       const std::optional<Installation> &installation, const std::string &installationFile) {
     ListenPort p;
-    auto take = [&p](const std::string &file, const char *key, const std::string &value) {
-        p.source = std::string(key) + " of " + file;
-        if (const std::optional<int> port = portNumber(value)) p.port = *port;
-        else p.error = badPortMessage(file, key, value);
-        return p;
-    };
+    const std::string confFile = serverConfPath(dataPath);
     const ServerConf conf = ServerConf::ofText(confText);
-    const bool installationNames = installation && installation->has("ServerPort");
-    const std::string serverPort = installationNames ? installation->value("ServerPort") : std::string();
+    std::optional<int> confPort;
     if (conf.has("Port")) {
-        take(serverConfPath(dataPath), "Port", conf.text("Port"));
-        if (!p.error.empty() || !installationNames) return p;
-        // Where this machine's clients look for the server, it listens.
-        if (!portNumber(serverPort)) p.error = badPortMessage(installationFile, "ServerPort", serverPort);
-        else if (portNumber(serverPort) != p.port)
-            p.error = "Port=" + conf.text("Port") + " of " + serverConfPath(dataPath) + " and ServerPort=" +
-                      serverPort + " of " + installationFile +
-                      " name different ports: this machine's clients and cvsync connect to ServerPort, where any "
-                      "local account could listen in this server's place; the administrator makes them the same "
-                      "port (or takes Port out of " +
-                      serverConfPath(dataPath) + ")";
+        confPort = portNumber(conf.text("Port"));
+        if (!confPort) {
+            p.error = badPortMessage(confFile, "Port", conf.text("Port"));
+            return p;
+        }
+    }
+    // This machine's clients and cvsync start only on an installation file
+    // that names a data folder: without one, none looks for this server.
+    if (!installation || !installation->noDataPathBecause().empty()) {
+        if (commandLine) {
+            p.port = *commandLine;
+            p.source = "--port";
+        } else if (confPort) {
+            p.port = *confPort;
+            p.source = "Port of " + confFile;
+        } else {
+            p.source = "the default port: neither --port nor Port of " + confFile + " names one";
+        }
         return p;
     }
-    if (installationNames) return take(installationFile, "ServerPort", serverPort);
-    p.source = "the default port: neither Port of " + serverConfPath(dataPath) + " nor ServerPort of " +
-               (installationFile.empty() ? std::string("the installation file") : installationFile) + " names one";
+    const bool serverPort = installation->has("ServerPort");
+    const std::optional<int> clients = localServerPort(*installation, installationFile, &p.error);
+    if (!clients) return p;
+    p.port = *clients;
+    p.source = serverPort ? "ServerPort of " + installationFile
+                          : "the default port: ServerPort of " + installationFile + " names none";
+    // Whatever else names a port names this one, or the start stops: a
+    // server listening elsewhere would leave the port its clients look at
+    // to any local account.
+    const std::string here = std::to_string(p.port);
+    std::vector<std::string> differ, keep;
+    if (commandLine && *commandLine != p.port) {
+        differ.push_back("--port " + std::to_string(*commandLine) + " of the print server's command line");
+        keep.push_back("takes --port " + std::to_string(*commandLine) +
+                       " off the print server's command line (systemctl edit cvprintserver)");
+    }
+    if (confPort && *confPort != p.port) {
+        differ.push_back("Port=" + conf.text("Port") + " of " + confFile);
+        keep.push_back("sets Port=" + here + " in " + confFile);
+    }
+    if (differ.empty()) return p;
+    // Or the clients move to the port the first one names, and every other
+    // name of the server's port with them.
+    const int wanted = commandLine && *commandLine != p.port ? *commandLine : *confPort;
+    std::string move = "sets ServerPort=" + std::to_string(wanted) + " in " + installationFile;
+    if (confPort && *confPort != wanted) move += " and Port=" + std::to_string(wanted) + " in " + confFile;
+    if (commandLine && *commandLine != wanted)
+        move += " and --port " + std::to_string(wanted) + " (or none) on the print server's command line";
+    p.error = differ[0] + (differ.size() > 1 ? " and " + differ[1] + " are not" : std::string(" is not")) +
+              " the port of this machine's print server, " + here + " (" +
+              (serverPort ? "ServerPort of " + installationFile
+                          : "the default: " + installationFile + " names no ServerPort") +
+              "), where this machine's clients and cvsync look for it: a server listening elsewhere would leave " +
+              here + " to any local account, to receive their log-ins; the administrator " + keep[0] +
+              (keep.size() > 1 ? " and " + keep[1] : std::string()) + ", or " + move +
+              " (this machine's clients and cvsync then connect there)";
     return p;
 }
 
@@ -569,7 +603,7 @@ ServerSettings loadSettings(const std::string &dataPath, const std::string &iniT
     s.iniText = iniText;
     s.logInSettings =
         std::make_shared<LogInSettings>(iniFilePath(dataPath), keptSettingsPath(dataPath), iniText, iniKept);
-    s.port = listenPort(dataPath, confText, std::nullopt, "").port;
+    s.port = listenPort(dataPath, confText, std::nullopt, std::nullopt, "").port;
     const ServerConf conf = ServerConf::ofText(confText);
     long minutes = conf.number("SessionTimeout", 60);
     s.sessionTimeoutSeconds = static_cast<int>(minutes > 0 ? minutes * 60 : 60 * 60);

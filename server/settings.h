@@ -20,10 +20,12 @@
 // Our own settings live in "Config/cvprintserver.conf":
 //
 //   Port=5500                  the TCP port the server listens on (1 to
-//                              65535; anything else, or a port other than
-//                              ServerPort of the installation file, stops
-//                              the start, named); without it ServerPort of
-//                              the installation file, else 5500 (listenPort)
+//                              65535; anything else stops the start, named).
+//                              Where the installation file names a data
+//                              folder, it may only repeat that file's
+//                              ServerPort (else 5500), where the server
+//                              listens; any other stops the start, named
+//                              (listenPort)
 //   SessionTimeout=60          minutes a log-in lasts without requests
 //   BindSessionToPeer=true     a session is valid only from its peer address
 //                              (false is told in the event log at every start)
@@ -368,24 +370,25 @@ StartSettings readStartSettings(const std::string &dataPath, const SiteFiles &si
 StartSettings waitForStartSettings(const std::string &dataPath, const SiteFiles &site,
                                    const std::function<void(const std::string &)> &tell);
 
-// The port the server listens on, from its own settings alone: Port of
-// "Config/cvprintserver.conf" (confText: its text as the start settled it),
-// else ServerPort of the installation file (root's, where this machine's
-// clients look for the server: common/server_addresses.h), else 5500.  The
-// command line's --port goes before both (the unit may pass it).  Port of
-// "CVPrintServer.ini", which the operators' group writes, is never read
-// for it.  A value that is no port number (1 to 65535, digits only) is
-// refused: error names the file and the key, and the start stops.  So is a
-// Port that differs from the installation's ServerPort: the server would
-// leave the port this machine's clients and cvsync connect to for any local
-// account to listen on, and receive neither the synchronisation's log-in
-// nor the operators' (error names both files and keys).
+// The port the server listens on.  Where an installation file names a
+// data folder (this machine's clients and cvsync start only on one), it is
+// the port they look for this server at: ServerPort of that file (root's:
+// common/server_addresses.h), else 5500, on every installation type.  The
+// command line's --port (commandLine; the unit may be given one) and Port
+// of "Config/cvprintserver.conf" (confText: its text as the start settled
+// it) may name only that port: any other stops the start (error names each
+// file, key and value, and the mend), since the server would leave the
+// clients' port to any local account, which would receive their log-ins.
+// Without such an installation file no client looks for it: --port, else
+// Port, else 5500.  Port of "CVPrintServer.ini", which the operators'
+// group writes, is never read for it.  A value that is no port number (1
+// to 65535, digits only) is refused, naming the file and the key.
 struct ListenPort {
     int port = kDefaultServerPort;
     std::string source;  // where it came from, as told
     std::string error;
 };
-ListenPort listenPort(const std::string &dataPath, const std::string &confText,
+ListenPort listenPort(const std::string &dataPath, const std::string &confText, std::optional<int> commandLine,
                       const std::optional<Installation> &installation, const std::string &installationFile);
 
 // The port and the rest from iniText and the conf file below dataPath (confText:

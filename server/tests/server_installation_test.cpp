@@ -6,12 +6,15 @@
 // command that mends it: an operator of the data folder's group could
 // otherwise move the data folder or turn a central "Server" into a
 // "Client" that takes template writes.  An empty file, or one without
-// DataPath, is named as such.  The real server is started as its account
+// DataPath, or one whose DataPath is no absolute path (taken from the
+// folder the server was started in, it would serve another folder), is
+// named as such.  The real server is started as its account
 // ("daemon"); the files belong to the README's accounts.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,8 +38,11 @@ std::string bytesOf(const std::string &path) {
 TEST(ServerInstallation, OnlyAFileOfRootsOwnInAFolderOfRootsOwnIsTaken) {
     cv::testing::TempDir root, logs;
     const std::string site = root.path() + "/site";
+    // The port this machine's clients look at, where the server listens.
+    const test::PortReservation reserved;
     {
         server::DataFolderOptions options;
+        options.port = reserved.port();
         options.conf["TemplatePassword"] = "Tmpl4site7";
         std::string error;
         ASSERT_TRUE(server::writeDataFolder(site, options, &error)) << error;
@@ -44,7 +50,8 @@ TEST(ServerInstallation, OnlyAFileOfRootsOwnInAFolderOfRootsOwnIsTaken) {
         ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
         ASSERT_EQ(chmod(logs.path().c_str(), 0777), 0);
     }
-    const std::string settings = "DataPath=" + site + "\nServerType=Server\n";
+    const std::string port = "ServerPort=" + std::to_string(reserved.port()) + "\n";
+    const std::string settings = "DataPath=" + site + "\nServerType=Server\n" + port;
     const struct {
         const char *what;
         std::string text;
@@ -82,13 +89,18 @@ TEST(ServerInstallation, OnlyAFileOfRootsOwnInAFolderOfRootsOwnIsTaken) {
         {"empty, with --data", "", {"root", 0644, false, "root", 0755}, true, {}},
         {"without DataPath", "ServerType=Server\n", {"root", 0644, false, "root", 0755}, false,
          {"no data folder: {file} names no DataPath"}},
+        {"a DataPath relative to the folder the server was started in (which holds the site)",
+         "DataPath=" + std::filesystem::relative(site).string() + "\nServerType=Server\n" + port,
+         {"root", 0644, false, "root", 0755}, false,
+         {"no data folder: DataPath=" + std::filesystem::relative(site).string() +
+              " of {file} is no absolute path: each program would take it from the folder it was started in",
+          "the administrator writes the data folder's whole path, starting with /, as DataPath"}},
     };
     int run = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const std::string file = test::makeInstallationFile(root.path(), c.text, c.shape);
         ASSERT_FALSE(file.empty());
-        const test::PortReservation reserved;
         std::vector<std::string> argv{CV_PRINTSERVER, "--port", std::to_string(reserved.port()), "--bind",
                                       "127.0.0.1"};
         if (c.withData) argv.insert(argv.end(), {"--data", site});

@@ -278,7 +278,8 @@ TEST(ServerOwnFiles, TheLockOfAnotherAccountsRunningServerStays) {
 
 // The real server as its account on dir, its standard error into err
 // (logs, a folder it may write), on the port reserved; --bind only when
-// bindAddress is given; a "Client" installation's when clientInstallation.
+// bindAddress is given; a "Client" installation's when clientInstallation
+// (its clients' port the one reserved, which the site's settings may name).
 test::Program startServer(const std::string &dir, const cv::testing::TempDir &logs, const std::string &err,
                           const test::PortReservation &reserved, const char *bindAddress = "127.0.0.1",
                           bool clientInstallation = false) {
@@ -296,7 +297,8 @@ test::Program startServer(const std::string &dir, const cv::testing::TempDir &lo
         std::filesystem::create_directories(etc);
         EXPECT_EQ(chmod(etc.c_str(), 0755), 0);
         installation = etc + "/client-installation.ini";
-        std::ofstream(installation) << "DataPath=" << dir << "\nServerType=Client\n";
+        std::ofstream(installation) << "DataPath=" << dir << "\nServerType=Client\nServerPort=" << reserved.port()
+                                    << "\n";
         EXPECT_EQ(chmod(installation.c_str(), 0644), 0);
     }
     return test::Program(
@@ -1105,6 +1107,7 @@ protected:
     // workstation (127.0.0.1 of "@Admin") and both copies kept.
     void SetUp() override {
         DataFolderOptions options;
+        options.port = reserved_.port();
         options.ini = {{"CheckExpDate", "True"}, {"MaxIdle", "5"}};
         options.conf = {{"TemplatePassword", kTemplatePassword}, {"BindAddress", "127.0.0.1"}, {"LPDPort", "5151"}};
         std::string error;
@@ -1112,13 +1115,13 @@ protected:
         std::ofstream(dir_ + "/Config/secret.dat") << kSecret;
         ASSERT_TRUE(test::giveFolder(dir_, test::kServerAccount, "daemon"));
         ASSERT_EQ(chmod(conf_.c_str(), 0600), 0);
-        const test::PortReservation reserved;
-        test::Program server = start(reserved, "first.err");
-        ASSERT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved.port()); })) << bytesOf(err("first.err"));
-        ASSERT_EQ(askFrom(reserved.port(), "127.0.0.1", "@Admin", test::logInRequest("@Admin", kTemplatePassword)),
+        test::Program server = start("first.err");
+        ASSERT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved_.port()); }))
+            << bytesOf(err("first.err"));
+        ASSERT_EQ(askFrom(reserved_.port(), "127.0.0.1", "@Admin", test::logInRequest("@Admin", kTemplatePassword)),
                   "ACK");
         if (GetParam().also == Also::kTheSynchronisationAddedAUser) {
-            ASSERT_EQ(askFrom(reserved.port(), "127.0.0.1", "@Admin",
+            ASSERT_EQ(askFrom(reserved_.port(), "127.0.0.1", "@Admin",
                               test::requestOf("USY", {{"UserID", "CARL"},
                                                       {"LastName", "Copied"},
                                                       {"SecurityLvl", "1"},
@@ -1133,8 +1136,9 @@ protected:
         test::stopProgram(server.release());
     }
 
-    test::Program start(const test::PortReservation &reserved, const char *errName) {
-        return startServer(dir_, logs_, err(errName), reserved, nullptr, GetParam().client);
+    // On the site's port, which its settings name.
+    test::Program start(const char *errName) {
+        return startServer(dir_, logs_, err(errName), reserved_, nullptr, GetParam().client);
     }
     std::string err(const char *name) const { return logs_.path() + "/" + name; }
     std::string pathOf(SiteFile file) const {
@@ -1202,6 +1206,7 @@ protected:
         }
     }
 
+    const test::PortReservation reserved_;
     cv::testing::TempDir root_, logs_;
     const std::string dir_ = root_.path(), users_ = dir_ + "/Config/paswrd.dat",
                       conf_ = dir_ + "/Config/cvprintserver.conf", ini_ = dir_ + "/Config/CVPrintServer.ini",
@@ -1220,8 +1225,7 @@ TEST_P(SiteFilesAtStart, AUsedSiteStartsOnlyOnWhatItKept) {
     const std::string usersBefore = bytesOf(users_), confShaped = bytesOf(conf_),
                       keptConfShaped = bytesOf(conf_ + ".last"), keptIniShaped = bytesOf(keptIni_);
     const auto workstationsMode = std::filesystem::status(workstations_).permissions();
-    const test::PortReservation reserved;
-    test::Program server = start(reserved, "again.err");
+    test::Program server = start("again.err");
     // A line of standard error naming the file with the row's words after
     // it; a stop's ends in "this server does not start".
     const auto told = [&](const std::string &out, bool stops) {
@@ -1234,8 +1238,8 @@ TEST_P(SiteFilesAtStart, AUsedSiteStartsOnlyOnWhatItKept) {
     };
     if (row.then == Then::kStops) {
         EXPECT_EQ(test::exitStatus(server.release()), 1) << bytesOf(err("again.err"));
-        EXPECT_FALSE(test::tcpListening(reserved.port()));
-        EXPECT_FALSE(test::tcpListening(reserved.port(), "127.0.0.2"));
+        EXPECT_FALSE(test::tcpListening(reserved_.port()));
+        EXPECT_FALSE(test::tcpListening(reserved_.port(), "127.0.0.2"));
         const std::string out = bytesOf(err("again.err"));
         EXPECT_TRUE(told(out, true)) << out;
         // Nothing of the site's made anew, nothing changed.
@@ -1248,12 +1252,12 @@ TEST_P(SiteFilesAtStart, AUsedSiteStartsOnlyOnWhatItKept) {
         }
         return;
     }
-    ASSERT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved.port()); })) << bytesOf(err("again.err"));
+    ASSERT_TRUE(test::waitUntil([&] { return test::tcpListening(reserved_.port()); })) << bytesOf(err("again.err"));
     // Where the site said, under its template password, with its label
     // settings.
-    EXPECT_FALSE(test::tcpListening(reserved.port(), "127.0.0.2")) << "listening on 0.0.0.0";
+    EXPECT_FALSE(test::tcpListening(reserved_.port(), "127.0.0.2")) << "listening on 0.0.0.0";
     test::WireClient client;
-    ASSERT_TRUE(client.connect(reserved.port()));
+    ASSERT_TRUE(client.connect(reserved_.port()));
     ASSERT_EQ(client.request("@Admin", test::logInRequest("@Admin", kTemplatePassword)), "ACK");
     EXPECT_NE(client.request("@Admin", "PSS").find("CheckExpDate=True"), std::string::npos);
     client.close();
@@ -1307,12 +1311,14 @@ TEST(ServerOwnFiles, AFirstStartThatFailsLeavesTheFolderNew) {
         SCOPED_TRACE(c.what);
         cv::testing::TempDir root, logs;
         const std::string dir = root.path(), dnr = dir + "/Data/DnrTyp.txt", conf = dir + "/Config/cvprintserver.conf";
+        const test::PortReservation reserved;
+        DataFolderOptions options;
+        options.port = reserved.port();
         std::string error;
-        ASSERT_TRUE(writeDataFolder(dir, DataFolderOptions{}, &error)) << error;
+        ASSERT_TRUE(writeDataFolder(dir, options, &error)) << error;
         ASSERT_TRUE(std::filesystem::remove(dir + "/Config/CVPrintServer.ini"));
         ASSERT_TRUE(test::giveFolder(dir, test::kServerAccount, "daemon"));
         ASSERT_EQ(chmod(conf.c_str(), 0600), 0);
-        const test::PortReservation reserved;
         std::string password;
         {
             int port = reserved.port(), taken = -1;

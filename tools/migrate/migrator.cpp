@@ -291,6 +291,9 @@ RunResult runMigration(FileLayer &files, const Progress &progress) {
 RunResult runMigration(const std::optional<Installation> &installation, FileLayer &files,
                        const Progress &progress) {
     if (!installation || installation->dataPath().empty()) return {Outcome::kNotStarted, kRegistryMissing};
+    // A relative one would be the working folder's.
+    if (std::string why = installation->noDataPathBecause(); !why.empty())
+        return {Outcome::kNotStarted, why + "; nothing was changed."};
     if (!installation->has("Installing")) return {};
     std::string root = toSlashes(installation->dataPath());
     if (root.back() != '/') root += '/';

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/prot_ini.h"
+#include "common/str_funcs.h"
 #include "common/settings_file.h"
 #include "platform/paths.h"
 #include "server/settings.h"
@@ -146,7 +147,11 @@ bool saveSettings(const std::string &folder, const PrintServerSettings &shown, c
     return true;
 }
 
-ListeningPort listeningPort(const std::string &dataPath, const std::optional<Installation> &installation,
+// The longest line of where the port comes from, as the window's other
+// lines there.
+constexpr int kPortLineWidth = 90;
+
+ListeningPort listeningPort(const std::string &dataPath, const Installation &installation,
                             const std::string &installationFile) {
     const std::string conf = server::serverConfPath(dataPath);
     std::string confText, why;
@@ -155,10 +160,27 @@ ListeningPort listeningPort(const std::string &dataPath, const std::optional<Ins
     if (!readRegularFile(conf, &confText, &why, &error, kMaxSettingsFileBytes) && error != ENOENT)
         return {"", "Where the print server listens cannot be told here: its own settings\n" + conf + " " + why +
                         "\n(its account and root read them)."};
-    const server::ListenPort listen = server::listenPort(dataPath, confText, installation, installationFile);
-    if (!listen.error.empty()) return {"", "The print server does not start on it: " + listen.error + "."};
-    // "Port of FILE", "ServerPort of FILE" or "the default port: neither
-    // ... nor ... names one", in lines the window shows as they are.
+    const server::ListenPort listen =
+        server::listenPort(dataPath, confText, std::nullopt, std::optional<Installation>(installation),
+                           installationFile);
+    if (!listen.error.empty()) {
+        // In lines the window shows as they are.
+        std::string rest = "The print server does not start on it: " + listen.error + ".", lines;
+        while (!rest.empty()) {
+            bool noBreak = false;
+            // wordWrap takes 0.9 of a character's width per character.
+            std::string line = wordWrap(&rest, 1.0, kPortLineWidth * 0.9, &noBreak);
+            if (noBreak) {  // a word longer than a line keeps one of its own
+                const size_t blank = rest.find(' ');
+                line = rest.substr(0, blank);
+                rest = blank == std::string::npos ? std::string() : rest.substr(blank + 1);
+            }
+            lines += (lines.empty() ? "" : "\n") + line;
+        }
+        return {"", lines};
+    }
+    // "ServerPort of FILE", "Port of FILE" or "the default port: ...", in
+    // lines the window shows as they are.
     std::string from = listen.source;
     if (from.starts_with("the ")) {
         from[0] = 'T';
@@ -167,9 +189,10 @@ ListeningPort listeningPort(const std::string &dataPath, const std::optional<Ins
         from = "From " + from;
     }
     return {std::to_string(listen.port),
-            from + ".\nIt is changed in " + conf +
-                " or in the installation file,\nor by --port on the print server's command line, which goes before "
-                "both; not in this window.\nA change holds from the service's next start."};
+            from + ".\nIt is changed in " + installationFile +
+                " (ServerPort),\nwhere this machine's clients look for it; Port of " + conf +
+                "\nand --port on the print server's command line may name no other port; not in this window.\nA "
+                "change holds from the service's next start."};
 }
 
 std::string configFolder(const std::string &dataPath) { return resolvePath(toSlashes(dataPath), "Config"); }

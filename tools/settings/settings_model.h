@@ -96,15 +96,16 @@ bool saveSettings(const std::string &configFolder, const PrintServerSettings &sh
 
 // Where the print server of a data folder listens, as the window shows it:
 // by the server's own rule (listenPort, server/settings.h) on its settings
-// "Config/cvprintserver.conf" and the installation file, the port and
-// where it comes from, or why it cannot be told.  The window only shows
-// it: the port is set in those files, or by --port on the server's command
-// line, which goes before both and which this program cannot see.
+// "Config/cvprintserver.conf" and the installation file that names the
+// data folder, the port and where it comes from, or why it cannot be told.
+// The window only shows it: the port is ServerPort of the installation
+// file, which Port and the server's --port (which this program cannot see)
+// may only repeat.
 struct ListeningPort {
     std::string port;  // "5500"; empty where it cannot be told
     std::string from;  // where it comes from, or why it is not known, in lines
 };
-ListeningPort listeningPort(const std::string &dataPath, const std::optional<Installation> &installation,
+ListeningPort listeningPort(const std::string &dataPath, const Installation &installation,
                             const std::string &installationFile);
 
 // The settings folder of a data folder ("Config" below it).

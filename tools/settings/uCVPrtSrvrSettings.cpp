@@ -229,8 +229,10 @@ void TfCVPrtSrvrSettings::FormCreate() {
                    QString::fromLatin1(kBuildNumber));
     std::string unread;
     auto inst = readInstallation(&unread);
-    // Without a data folder there is nothing to read and nowhere to save.
-    if (!inst || inst->dataPath().empty()) {
+    // Without a data folder there is nothing to read and nowhere to save
+    // (a relative DataPath names none: it would be this program's working
+    // folder's).
+    if (!inst || !inst->noDataPathBecause().empty()) {
         cbAltRhEnabledClick();
         cbAltPIIRClick();
         const QString why = registryNotFoundText(inst ? inst->noDataPathBecause() : unread);
@@ -244,7 +246,7 @@ void TfCVPrtSrvrSettings::FormCreate() {
     std::string unreadable;
     shown_ = readSettings(iniPath(folder_), &unreadable);
     showControls(shown_);
-    showPort(listeningPort(inst->dataPath(), inst, installationFile()));
+    showPort(listeningPort(inst->dataPath(), *inst, installationFile()));
     if (!unreadable.empty()) {
         saveOff(fromBytes(unreadable));
         sink_(QMessageBox::Critical, fromBytes(unreadable));

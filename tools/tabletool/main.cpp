@@ -107,7 +107,7 @@ int main(int argc, char **argv) {
     const bool tableThere = cv::fileExists(cv::confinedPath(folder, table + ".tbl"));
     if (!tableThere && !cv::recordedReplacement(folder)) return badArguments("no table " + table + " in " + folder);
     std::vector<std::string> known;
-    if (const auto installation = cv::readInstallation(); installation && !installation->dataPath().empty())
+    if (const auto installation = cv::readInstallation(); installation && installation->noDataPathBecause().empty())
         known.push_back(installation->dataPath());
     std::vector<cv::FolderLock> locks;  // a rebuild's: held until the program ends
     std::string heldBy;

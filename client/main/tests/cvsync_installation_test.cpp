@@ -6,8 +6,11 @@
 // refused, naming the file and the command that mends it, and no
 // connection is made: another operator's file would otherwise have this
 // operator's password sent to its own listener.  An empty file, or one
-// without DataPath, is named as such.  cvsync runs as the second operator
-// ("bin") of the README's accounts; the listener is the test's own.
+// without DataPath, or one whose DataPath is no absolute path (taken from
+// the folder it was started in, it would read another folder's settings),
+// is named as such.  cvsync runs as the second operator ("bin") of the
+// README's accounts, in the folder that holds the data folder; the
+// listener is the test's own.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -88,6 +91,12 @@ TEST(CvsyncInstallation, TheLogInGoesWhereOnlyAnInstallationFileOfRootsOwnSays) 
         {"without DataPath", "ServerType=Client\nRemoteIP=127.0.0.1\nRemotePort=" + std::to_string(port) + "\n",
          {"root", 0644, false, "root", 0755},
          {"cvsync: The installation settings could not be read: {file} names no DataPath"}},
+        {"a DataPath relative to the folder cvsync was started in (which holds the data folder)",
+         "DataPath=data\nServerType=Client\nRemoteIP=127.0.0.1\nRemotePort=" + std::to_string(port) + "\n",
+         {"root", 0644, false, "root", 0755},
+         {"cvsync: The installation settings could not be read: DataPath=data of {file} is no absolute path: each "
+          "program would take it from the folder it was started in",
+          "the administrator writes the data folder's whole path, starting with /, as DataPath"}},
     };
     int run = 0;
     for (const auto &c : cases) {
@@ -97,7 +106,8 @@ TEST(CvsyncInstallation, TheLogInGoesWhereOnlyAnInstallationFileOfRootsOwnSays) 
         const std::string out = logs.path() + "/cvsync" + std::to_string(++run) + ".out";
         const pid_t sync = test::startProgramAs(
             test::kSecondOperatorAccount,
-            {"/bin/sh", "-c", "echo Demo2025 | \"$0\" SUPER", CV_BINARY_DIR "/client/main/cvsync"},
+            {"/bin/sh", "-c", "cd \"$1\" && echo Demo2025 | \"$0\" SUPER", CV_BINARY_DIR "/client/main/cvsync",
+             root.path()},
             {"CORVANTA_INSTALLATION=" + file}, out);
         ASSERT_GT(sync, 0);
         // Every connection that comes is taken and closed at once, so that

@@ -25,6 +25,7 @@
 #include <functional>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "client/link/dialogs/uConnectionSettings.h"
 #include "client/link/requests.h"
@@ -337,6 +338,65 @@ TEST_F(SharedClientSettings, TheOperatorsGroupReachesOnlyWhatItsClientOpens) {
     EXPECT_EQ(syncAsOperator(&output), 0) << output;
 }
 
+
+// The administrator moves this machine's server the way the README once
+// said, with --port added to the unit's command line (systemctl edit),
+// while ServerPort of the installation file still sends the operators'
+// cvsync and local log-ins to the port it had, where any account, one
+// outside the operators' group too, could listen and receive the template
+// password and the operators' passwords.  The start stops, naming both
+// and the mend.  Started as the unit starts it, the server holds the port
+// cvsync looks at: an account outside the group cannot listen there, and
+// the operator's synchronisation reaches the server.
+TEST_F(SharedClientSettings, TheServerHoldsThePortCvsyncLooksAt) {
+    followTheReadme();
+    ASSERT_EQ(chown(local_.installationFile().c_str(), 0, 0), 0);
+    const test::PortReservation moved;
+    const std::string port = std::to_string(local_.serverPort), elsewhere = std::to_string(moved.port());
+    const auto asTheUnitStartsIt = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), CV_BINARY_DIR "/server/cvprintserver");
+        return test::Program(test::startProgramAs(test::kServerAccount, args,
+                                                  {"CORVANTA_INSTALLATION=" + local_.installationFile()}, errFile()));
+    };
+    {
+        test::Program server = asTheUnitStartsIt({"--port", elsewhere});
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return test::programEnded(server.pid()) || test::tcpListening(moved.port()); }));
+        EXPECT_FALSE(test::tcpListening(moved.port())) << bytesOf(errFile());
+        EXPECT_NE(bytesOf(errFile()).find("cvprintserver: --port " + elsewhere +
+                                          " of the print server's command line is not the port of this machine's "
+                                          "print server, " +
+                                          port + " (ServerPort of " + local_.installationFile() +
+                                          "), where this machine's clients and cvsync look for it"),
+                  std::string::npos)
+            << bytesOf(errFile());
+        EXPECT_NE(bytesOf(errFile()).find("; the administrator takes --port " + elsewhere +
+                                          " off the print server's command line (systemctl edit cvprintserver), or "
+                                          "sets ServerPort=" +
+                                          elsewhere + " in " + local_.installationFile()),
+                  std::string::npos)
+            << bytesOf(errFile());
+        if (test::programEnded(server.pid())) {
+            EXPECT_EQ(test::exitStatus(server.release()), 1);
+        }
+    }
+    test::Program server = asTheUnitStartsIt({});
+    ASSERT_TRUE(listening()) << bytesOf(errFile());
+    cv::testing::TempDir logs;
+    ASSERT_EQ(chmod(logs.path().c_str(), 0777), 0);
+    const std::string received = logs.path() + "/received", listenerLog = logs.path() + "/listener.log";
+    test::Program listener(test::startProgramAs(
+        test::kOutsideAccount,
+        {"/usr/bin/socat", "-d", "-d", "-u", "TCP-LISTEN:" + port + ",bind=127.0.0.1,reuseaddr",
+         "OPEN:" + received + ",creat,append"},
+        {}, listenerLog));
+    EXPECT_EQ(test::exitStatus(listener.release()), 1) << bytesOf(listenerLog);
+    EXPECT_NE(bytesOf(listenerLog).find("Address already in use"), std::string::npos) << bytesOf(listenerLog);
+    std::string output;
+    EXPECT_EQ(syncAsOperator(&output), 0) << output;
+    EXPECT_NE(output.find("Synchronizing"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(received)) << bytesOf(received);
+}
 
 // Two operators of the group: one points the central server's address in
 // the client settings and this machine's server's port in

@@ -16,6 +16,7 @@ using testing::Files;
 using testing::filesIn;
 using testing::Row;
 using testing::tableRows;
+namespace fs = std::filesystem;
 
 const char *const kFour[] = {"AltPCode.def", "AltPCode.i00", "AltPCode.i01", "AltPCode.tbl"};
 
@@ -112,6 +113,25 @@ TEST(Migration, NoInstallationKeyOrDataPath) {
     RunResult r = runMigration(empty, files, ignore);
     EXPECT_EQ(r.outcome, Outcome::kNotStarted);
     EXPECT_EQ(r.message, kRegistryMissing);
+
+    // A relative one would be the working folder's: nothing is started,
+    // though the folder it names from there holds a table to migrate.
+    DemoFolder d;
+    const fs::path folder = d.root(), before = fs::current_path();
+    Installation relative;
+    relative.values["Installing"] = "";
+    relative.values["DataPath"] = folder.filename().string();
+    const Files table = d.table(), saved = filesIn(d.solvane());
+    fs::current_path(folder.parent_path());
+    r = runMigration(relative, files, ignore);
+    fs::current_path(before);
+    EXPECT_EQ(r.outcome, Outcome::kNotStarted);
+    EXPECT_EQ(r.message, "DataPath=" + folder.filename().string() + " of " + relative.file +
+                             " is no absolute path: each program would take it from the folder it was started in, "
+                             "and read the settings and serve the data of another folder; the administrator writes "
+                             "the data folder's whole path, starting with /, as DataPath; nothing was changed.");
+    EXPECT_EQ(d.table(), table);
+    EXPECT_EQ(filesIn(d.solvane()), saved);
 }
 
 TEST(Migration, MissingFilesAreCountedAndNothingIsConverted) {

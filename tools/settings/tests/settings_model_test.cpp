@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <map>
@@ -280,29 +281,37 @@ TEST(SettingsSave, RealWriteFailureLeavesTheOldFileReadable) {
 }
 
 // Where the print server listens, as the window shows it: the port by the
-// server's own rule and where it comes from, or why it is not known; never
+// server's own rule, ServerPort of the installation file (else 5500), where
+// this machine's clients look for it, and where it comes from, or why the
+// server does not start on it (a Port naming another, or no port); never
 // Port of "CVPrintServer.ini", which no program takes it from.
 TEST(ListeningPort, ThePortTheServerTakesAndWhereItComesFrom) {
     const std::string changed =
-        " or in the installation file,\nor by --port on the print server's command line, which goes before both; not "
-        "in this window.\nA change holds from the service's next start.";
+        ".\nIt is changed in INSTALLATION (ServerPort),\nwhere this machine's clients look for it; Port of CONF\nand "
+        "--port on the print server's command line may name no other port; not in this window.\nA change holds from "
+        "the service's next start.";
     struct Case {
         const char *what;
         const char *installationLines;  // after DataPath
         const char *confLines;          // nullptr: no "Config/cvprintserver.conf"
         const char *iniPort;            // Port of "CVPrintServer.ini" ("": none)
         std::string port;
-        std::string from;  // CONF and INSTALLATION stand for the files' paths
+        std::string from;  // CONF and INSTALLATION stand for the files' paths; a refusal's in one line
     } cases[] = {
-        {"Port of the server's settings", "", "Port=5601\nSessionTimeout=30\n", "6001", "5601",
-         "From Port of CONF.\nIt is changed in CONF" + changed},
+        {"Port of the server's settings, the installation file naming none", "", "Port=5601\nSessionTimeout=30\n",
+         "6001", "",
+         "The print server does not start on it: Port=5601 of CONF is not the port of this machine's print server, "
+         "5500 (the default: INSTALLATION names no ServerPort), where this machine's clients and cvsync look for it: "
+         "a server listening elsewhere would leave 5500 to any local account, to receive their log-ins; the "
+         "administrator sets Port=5500 in CONF, or sets ServerPort=5601 in INSTALLATION (this machine's clients and "
+         "cvsync then connect there)."},
+        {"Port of the server's settings, the same as ServerPort", "ServerPort=5601\n", "Port=5601\n", "6001", "5601",
+         "From ServerPort of INSTALLATION" + changed},
         {"ServerPort of the installation file", "ServerPort=5602\n", nullptr, "6001", "5602",
-         "From ServerPort of INSTALLATION.\nIt is changed in CONF" + changed},
+         "From ServerPort of INSTALLATION" + changed},
         {"ServerPort, the server's settings naming no port", "ServerPort=5603\n", "SessionTimeout=30\n", "", "5603",
-         "From ServerPort of INSTALLATION.\nIt is changed in CONF" + changed},
-        {"neither", "", nullptr, "6001", "5500",
-         "The default port: neither Port of CONF\nnor ServerPort of INSTALLATION names one.\nIt is changed in CONF" +
-             changed},
+         "From ServerPort of INSTALLATION" + changed},
+        {"neither", "", nullptr, "6001", "5500", "The default port: ServerPort of INSTALLATION names none" + changed},
         {"no port number in the server's settings", "", "Port=55O1\n", "", "",
          "The print server does not start on it: Port=55O1 of CONF is no port number (1 to 65535)."},
         {"no port number in the installation file", "ServerPort=0\n", nullptr, "", "",
@@ -315,12 +324,16 @@ TEST(ListeningPort, ThePortTheServerTakesAndWhereItComesFrom) {
             ASSERT_TRUE(writeFileAtomic(conf, c.confLines)) << c.what;
         }
         if (*c.iniPort) TProtIniFile(f.ini()).WriteString(kSection, "Port", c.iniPort);
-        const ListeningPort shown = listeningPort(f.data(), readInstallation(f.installation()), f.installation());
+        const ListeningPort shown = listeningPort(f.data(), *readInstallation(f.installation()), f.installation());
         std::string from = c.from;
         for (auto [name, path] : {std::pair<std::string, std::string>{"CONF", conf}, {"INSTALLATION", f.installation()}})
             for (size_t at; (at = from.find(name)) != std::string::npos;) from.replace(at, name.size(), path);
         EXPECT_EQ(shown.port, c.port) << c.what;
-        EXPECT_EQ(shown.from, from) << c.what;
+        // A refusal is shown in lines of the window's width, wherever the
+        // files' paths make it break.
+        std::string shownFrom = shown.from;
+        if (c.port.empty()) std::replace(shownFrom.begin(), shownFrom.end(), '\n', ' ');
+        EXPECT_EQ(shownFrom, from) << c.what;
     }
 }
 
@@ -334,7 +347,7 @@ TEST(ListeningPort, SettingsThatCannotBeReadLeaveThePortUntold) {
     ASSERT_EQ(chmod(f.config().c_str(), 0755), 0);
     ASSERT_EQ(chmod(conf.c_str(), 0600), 0);
     const std::string out = test::asAccount(test::kOperatorAccount, [&] {
-        const ListeningPort shown = listeningPort(f.data(), readInstallation(f.installation()), f.installation());
+        const ListeningPort shown = listeningPort(f.data(), *readInstallation(f.installation()), f.installation());
         return shown.port + "|" + shown.from;
     });
     EXPECT_EQ(out, "|Where the print server listens cannot be told here: its own settings\n" + conf +

@@ -174,9 +174,9 @@ void SettingsWindowTest::missingIniShowsDefaults() {
 }
 
 // The window shows where the print server listens and where that comes
-// from, as the server takes it, and offers no change of it: no field takes
-// a port, and Save leaves Port of the settings file, which no program
-// reads, as the file holds it.
+// from, as the server takes it, or why it does not start, and offers no
+// change of it: no field takes a port, and Save leaves Port of the settings
+// file, which no program reads, as the file holds it.
 void SettingsWindowTest::thePortIsShownWithWhereItComesFrom() {
     SettingsFolder folder("Installing=\nServerPort=5602\n");
     {
@@ -200,6 +200,29 @@ void SettingsWindowTest::thePortIsShownWithWhereItComesFrom() {
     QCOMPARE(win.messages, QStringList{savedText(folder.ini())});
     QCOMPARE(stored(folder.ini(), "Port"), std::string("6001"));
     QCOMPARE(stored(folder.ini(), "MaxIdle"), std::string("20"));
+
+    // A site upgraded from a version that kept its port in the server's
+    // settings, the installation file naming none: the server does not
+    // start on it, and the window says why and what mends it, in its
+    // lines, whole on the screen.
+    SettingsFolder upgraded("Installing=\n");
+    const std::string conf = upgraded.config() + "/cvprintserver.conf";
+    QVERIFY(cv::writeFileAtomic(conf, "Port=5601\n"));
+    Window again;
+    again.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again.w, cv::test::kGenerousWaitMs));
+    QCOMPARE(again.w.lblPort->text(), QStringLiteral("not known"));
+    const QString why = again.w.lblPortFrom->text().simplified();
+    QVERIFY2(why.startsWith(QStringLiteral("The print server does not start on it: Port=5601 of %1 is not the port of "
+                                           "this machine's print server, 5500")
+                                .arg(QString::fromStdString(conf))),
+             qPrintable(why));
+    QVERIFY2(why.endsWith(QStringLiteral("sets Port=5500 in %1, or sets ServerPort=5601 in %2 (this machine's clients "
+                                         "and cvsync then connect there).")
+                              .arg(QString::fromStdString(conf), QString::fromStdString(upgraded.installation()))),
+             qPrintable(why));
+    QVERIFY2(cv::client::layoutProblems(&again.w).isEmpty(),
+             qPrintable(cv::client::layoutProblems(&again.w).join('\n')));
 }
 
 // The box keeps its first line and names the installation file it looked
