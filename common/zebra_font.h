@@ -14,7 +14,8 @@ namespace cv {
 inline constexpr double kZebraCharDotsPerMm = 19.1;
 inline constexpr double kZebraLabelDotsPerMm = 12.0;
 
-// Dots of a text (Windows-1252) at a character size of charDots, the width
+// Dots of a text (its bytes as the job sends them, those above 127 drawn
+// by the printers' code page) at a character size of charDots, the width
 // of "^A0,h,w"; each character's width is cut to a whole dot.
 int64_t zebraTextDots(int64_t charDots, std::string_view text);
 
@@ -28,6 +29,14 @@ double zebraTextWidth(double charWidth, std::string_view text);
 // counts; a text that must stay inside a room is measured so.
 int64_t zebraTextReachDots(int64_t charDots, std::string_view text);
 double zebraTextReach(double charWidth, std::string_view text);
+
+// The width (mm) a text prints at, at character width charWidth: at the
+// size the job writes ("^A0,h,w", w the dots cut) and each character as
+// wide as the font makes it, uncut, where a face that places a character
+// where the widths before it end draws it (the tests' ZPL renderer does).
+// A text is centred by this width; one that must stay inside a room is
+// measured by its reach.
+double zebraTextPrintWidth(double charWidth, std::string_view text);
 
 // The character width, in 0.02 mm steps from `charWidth`, at which `text`
 // meets `width`: growing, the first at which it is at least as wide;

@@ -46,8 +46,12 @@ int32_t PILF_Sato(int32_t model, const PrinterOffsets &offsets, double W, double
 void TrueXY(double W, double H, double Wm, double XOffset, double YOffset, double ox, double oy, double x,
             double y, int32_t rotation, int64_t &xDots, int64_t &yDots);
 
-// The width (mm) of one character at character width `charWidth` (mm);
-// characters outside 32..126 measure 0.
+// The width (mm) of one character at character width `charWidth` (mm), as
+// the printer prints it, by the one width table of the texts ("$A") of
+// both models.  Characters below 32, which the translator drops,
+// measure 0; 127 measures as the "|" it prints; a character above 127,
+// which the printer draws from its own code page, as the font's widest
+// character.
 double SATOCharWidth(double charWidth, unsigned char c);
 
 // The printed width (mm) of `text`, the pitch taken down to whole dots.

@@ -206,7 +206,11 @@ TEST(SatoMeasure, CharacterWidths) {
         {1.3, '6', 11},   // A of "6" is 1.054: with 0.54 it would be 10
         {0.1, 'A', 12},   // the size is held to 24
         {100, 'A', 509},  // ... and to 999
-        {2.0, ' ', 17},   {2.0, 0x1F, 0}, {2.0, 0x7F, 0}, {2.0, 0xB0, 0},
+        {2.0, ' ', 17},   {2.0, 0x1F, 0},  // dropped from the text sent
+        {2.0, 0x7F, 3},   {2.0, '|', 3},    // printed as "|"
+        // Above 127, drawn from the printer's code page: as wide as the
+        // font's widest, "W".
+        {2.0, 'W', 29},   {2.0, 0xB0, 29},  {2.0, 0xF4, 29}, {2.0, 0x80, 29}, {0.1, 0xE9, 18},
     };
     for (const auto &c : cases) {
         EXPECT_NEAR(SATOCharWidth(c.cw, c.c), c.dots * 0.08333333, 1e-9) << c.cw << " " << c.c;

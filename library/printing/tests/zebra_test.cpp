@@ -376,9 +376,14 @@ TEST(ZebraTextWidth, CharactersAbove127MeasureAsTheirLookAlike) {
         const char *text;
         const char *lookAlike;
     };
+    // The glyphs the printers' code page (850) draws for the bytes: the
+    // Windows-1252 e acute (0xE9) prints as a U acute and measures so; 0xB0
+    // goes out as the degree sign 0xF8; a glyph without a look-alike (the
+    // pilcrow 0xF4, a shade, a box corner) as the font's widest, "~".
     const Case cases[] = {
-        {"\xC9", "E"},  {"\xE9", "e"}, {"\xC6", "AE"}, {"\xB0", "o"},   {"\xDF", "B"}, {"\xA0", " "},
-        {"\x85", "..."}, {"\x80", "C"}, {"\xFF", "y"},  {"\x81", ""},    {"\xBD", "1/2"},
+        {"\x90", "E"}, {"\x82", "e"},   {"\x92", "AE"}, {"\xE9", "U"},  {"\xB0", "o"}, {"\xF8", "o"},
+        {"\xE1", "B"}, {"\xFF", " "},   {"\x80", "C"},  {"\xAB", "1/2"}, {"\xF4", "~"}, {"\xB1", "~"},
+        {"\xC9", "~"}, {"\x81\xF4", "u~"},
     };
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(ZebraTextWidth(2.0, 0.1, c.text), ZebraTextWidth(2.0, 0.1, c.lookAlike)) << c.lookAlike;
