@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/number_format.h"
+#include "common/printer_code_page.h"
 
 namespace cv {
 namespace {
@@ -21,23 +22,6 @@ constexpr std::array<int16_t, 128> kCharWidths = {
     510, 510, 342, 433, 283, 510, 454, 682, 455, 455, 396, 510, 510, 510, 1000, 510,  // 112-127
 };
 constexpr int16_t kWidest = *std::max_element(kCharWidths.begin(), kCharWidths.end());
-
-// A character above 127 prints as the printers' code page (850, whose
-// degree sign the job's 0xB0 becomes) draws that byte, and measures as
-// that glyph's nearest ASCII look-alike (ligatures and fractions as their
-// parts); a glyph without one ("": a box-drawing piece, a block, the
-// pilcrow) as the font's widest character.  0xB0 measures as the degree
-// sign it goes out as.
-constexpr std::array<const char *, 128> kLookAlike = {
-    "C", "u",  "e",  "a",   "a", "a", "a", "c", "e", "e",  "e", "i",   "i",   "i", "A", "A",  // 80-8F
-    "E", "ae", "AE", "o",   "o", "o", "u", "u", "y", "O",  "U", "o",   "L",   "O", "x", "f",  // 90-9F
-    "a", "i",  "o",  "u",   "n", "N", "a", "o", "?", "O",  "-", "1/2", "1/4", "!", "<", ">",  // A0-AF
-    "o", "",   "",   "|",   "",  "A", "A", "A", "O", "",   "",  "",    "",    "c", "Y", "",   // B0-BF
-    "",  "",   "",   "",    "",  "",  "a", "A", "",  "",   "",  "",    "",    "",  "",  "o",  // C0-CF
-    "d", "D",  "E",  "E",   "E", "i", "I", "I", "I", "",   "",  "",    "",    "|", "I", "",   // D0-DF
-    "O", "B",  "O",  "O",   "o", "O", "u", "p", "P", "U",  "U", "U",   "y",   "Y", "-", "'",  // E0-EF
-    "-", "+",  "_",  "3/4", "",  "S", "+", ",", "o", "\"", ".", "1",   "3",   "2", "",  " ",  // F0-FF
-};
 
 constexpr double kFitStep = 0.02;
 constexpr int64_t kMinCharDots = 12;
@@ -56,8 +40,9 @@ auto textDots(int64_t charDots, std::string_view text, Whole whole) {
     for (unsigned char c : text) {
         if (c < 128) {
             dots += whole(scale * kCharWidths[c]);
-        } else if (const char *p = kLookAlike[c - 128]; *p) {
-            for (; *p; ++p) dots += whole(scale * kCharWidths[static_cast<unsigned char>(*p)]);
+        } else if (const std::string_view lookAlike = printedLookAlike(c); !lookAlike.empty()) {
+            // The font's widths stop at 127: the character's look-alike.
+            for (char a : lookAlike) dots += whole(scale * kCharWidths[static_cast<unsigned char>(a)]);
         } else {
             dots += whole(scale * kWidest);
         }

@@ -14,9 +14,10 @@ namespace cv {
 inline constexpr double kZebraCharDotsPerMm = 19.1;
 inline constexpr double kZebraLabelDotsPerMm = 12.0;
 
-// Dots of a text (its bytes as the job sends them, those above 127 drawn
-// by the printers' code page) at a character size of charDots, the width
-// of "^A0,h,w"; each character's width is cut to a whole dot.
+// Dots of a text (Windows-1252, a character above 127 measured as its
+// look-alike, common/printer_code_page.h, or as the font's widest where it
+// has none) at a character size of charDots, the width of "^A0,h,w"; each
+// character's width is cut to a whole dot.
 int64_t zebraTextDots(int64_t charDots, std::string_view text);
 
 // The printed width (mm) of a text at character width `charWidth` (mm).

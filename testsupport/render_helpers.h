@@ -135,7 +135,8 @@ inline std::string zplHighBytesEscaped(const std::string &job) {
 // boxes of its bars (codabarBoxes), upright fields only.  It takes the job
 // as text and draws each byte of its UTF-8, so that a byte above 127 would
 // come out as two glyphs: each is given to it as a ^FH escape, which it
-// draws as the printer draws the byte, one glyph of the code page (850).
+// reads as the printer reads the byte, in the code page 850 the job sends
+// texts in (library/printing/job.h), one glyph.
 inline std::string zplForRenderer(std::string job) {
     job = zplHighBytesEscaped(job);
     int module = 2, height = 10;

@@ -8,13 +8,12 @@
 // licence, printed by the demo's print server on its Zebra printer and on
 // both SATO models.  A line of the Zebra job is rendered alone by the
 // tests' ZPL renderer (the quadrant up to the line), its ink within 4 dots
-// of the centre (the letters' ink stands a dot or two inside their widths)
-// where its letters are all below 128.
+// of the centre (the letters' ink stands a dot or two inside their widths),
+// a letter above 127 drawn as the printer draws the byte the job sends.
 // A line of a SATO job is read back as the SATO font's widths place it
 // (testsupport/sato_texts.h), its box within a dot of the centre.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -25,6 +24,7 @@
 #include "client/model/tests/demo_label.h"
 #include "client/model/tests/facility_jobs.h"
 #include "client/model/tests/longest_facility.h"
+#include "testsupport/printed_text.h"
 #include "testsupport/render_helpers.h"
 #include "testsupport/sato_texts.h"
 
@@ -45,14 +45,6 @@ const TStringArray kAccentedFacility = {
     u"1000654321",
     u"6543",
 };
-
-// Whether a text's bytes are all below 128.  A Zebra printer draws a byte
-// above 127 as its code page's glyph, which the font's widths measure by a
-// look-alike, or as the widest character where the glyph has none: a line
-// holding one keeps its margin, its centre off by what the measure is off.
-bool asciiOnly(const std::string &text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
-}
 
 // Quadrant I of the full face, where its collection facility stands, and
 // the dot of the block's centre.
@@ -80,7 +72,7 @@ protected:
         const cv::test::DotBox room = test::insideMargin(0, 0, kQuadrant, kQuadrant);
         std::vector<std::string> out;
         for (const std::string &field : *fields) {
-            const std::string text = test::fieldText(field);
+            const std::string text = cv::test::printedText(test::fieldText(field));
             const std::vector<cv::test::ZplField> placed = cv::test::zplFields(field);
             if (placed.size() != 1) return {text + ": no placed text field"};
             // The line alone, on the quadrant's stock down to below it.
@@ -91,8 +83,8 @@ protected:
             if (drawn.status != 0) return {"render failed: " + drawn.out};
             const cv::test::DotBox ink = cv::test::renderedBox(drawn);
             const double centre = (ink.x0 + ink.x1) / 2.0;
-            const bool offCentre = asciiOnly(text) && std::abs(centre - kCentreDot) > kZebraTolerance;
-            if (ink.empty() || offCentre || ink.x0 < room.x0 || ink.x1 > room.x1)
+            if (ink.empty() || std::abs(centre - kCentreDot) > kZebraTolerance || ink.x0 < room.x0 ||
+                ink.x1 > room.x1)
                 out.push_back(text + ": ink at " + std::to_string(ink.x0) + " to " + std::to_string(ink.x1) +
                               ", centred on " + std::to_string(centre));
         }

@@ -16,6 +16,7 @@
 #include "client/model/rights.h"
 #include "client/model/tests/demo_label.h"
 #include "client/model/tests/longest_facility.h"
+#include "testsupport/printed_text.h"
 #include "testsupport/render_helpers.h"
 #include "testsupport/sato_texts.h"
 
@@ -112,14 +113,15 @@ inline std::string fieldText(const std::string &field) {
 }
 
 // A block's lines among the text fields of a Zebra job, one after the
-// other: their fields, or nullopt when the job does not print them so.
+// other, each read as the printer draws it (printedText): their fields, or
+// nullopt when the job does not print them so.
 inline std::optional<std::vector<std::string>> zebraBlockFields(const std::string &job,
                                                                 const std::vector<std::string> &lines) {
     std::vector<std::string> fields, texts;
     for (const std::string &f : cv::test::zplFieldTexts(job)) {
         if (fieldText(f).empty()) continue;
         fields.push_back(f);
-        texts.push_back(fieldText(f));
+        texts.push_back(cv::test::printedText(fieldText(f)));
     }
     const std::optional<size_t> at = runOf(texts, lines);
     if (!at) return std::nullopt;

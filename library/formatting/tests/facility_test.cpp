@@ -120,7 +120,7 @@ TEST(FmtFac, FieldsAreReadWithinTheirSizeAndEscaped) {
 TEST(FitText, WidestLettersThatFitTheRoom) {
     const std::string westmoor = "Westmoor Regional Blood and Tissue Centre of the";
     const std::string capitals(50, 'W');
-    const std::string accented(25, '\xE9');
+    const std::string accented(40, '\xC9');  // "E" acute, as wide as "E"
     struct Case {
         const char *what;
         uint16_t model;
