@@ -27,17 +27,15 @@ inline constexpr double kRightQuadrantInset = 0.2;
 // Where a facility block's lines stand, from the block's origin (a
 // quadrant's side, or up to kRightQuadrantInset past it): the quadrant's
 // room a margin inside both sides, each line begun at its left side or
-// centred on the block's centre: the middle of the 50 mm from 0.1 mm in
-// which the faces centre their other texts ("~RX.1~CB50"), so that the
-// block stands under the collection date and the processing legend.  No
-// line passes the room: a centred line keeps its centre and is narrowed
-// until the most the printer may draw of it stays inside.
+// centred on the block's centre (kFacilityBlockCentre, which the label
+// preview centres the block on too).  No line passes the room: a centred
+// line keeps its centre and is narrowed until the most the printer may draw
+// of it stays inside.
 struct FacilityRoom {
     double left, width;
     bool centred;
     double centre;
 };
-inline constexpr double kFacilityBlockCentre = 0.1 + 50.0 / 2;
 inline constexpr FacilityRoom facilityRoom(bool centred) {
     return {kLabelEdgeMargin, kQuadrantWidth - kRightQuadrantInset - 2 * kLabelEdgeMargin, centred,
             kFacilityBlockCentre};

@@ -49,7 +49,7 @@ const TStringArray kAccentedFacility = {
 // Quadrant I of the full face, where its collection facility stands, and
 // the dot of the block's centre.
 constexpr double kQuadrant = 50.8;
-const int kCentreDot = cv::test::labelDots(0.1 + 50.0 / 2);
+const int kCentreDot = cv::test::labelDots(kFacilityBlockCentre);
 constexpr int kZebraTolerance = 4, kSatoTolerance = 1;
 
 class FacilityCentring : public ::testing::Test {
