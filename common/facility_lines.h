@@ -20,6 +20,13 @@ inline constexpr int kFacilityLine = 50;
 inline constexpr int kFacilityLine2DCollection = 45;
 inline constexpr int kFacilityLineOlder = 36;
 
+// Where a centred block's lines stand (mm from the block's origin, the
+// side of its quadrant): the middle of the 50 mm from 0.1 mm in which the
+// faces centre their other texts ("~RX.1~CB50"), so that the block stands
+// under the collection date and the processing legend.  The label preview
+// centres the block's lines there too.
+inline constexpr double kFacilityBlockCentre = 0.1 + 50.0 / 2;
+
 struct FacilityFields {
     std::string licensee, licenseePlace;  // empty unless the licence prints
     std::string name, place;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/number_format.h"
+#include "common/printer_code_page.h"
 
 namespace cv {
 namespace {
@@ -20,20 +21,7 @@ constexpr std::array<int16_t, 128> kCharWidths = {
     300, 470, 510, 456, 510, 492, 282, 510, 510, 264, 264, 454, 264, 779, 510, 492,  // 96-111
     510, 510, 342, 433, 283, 510, 454, 682, 455, 455, 396, 510, 510, 510, 1000, 510,  // 112-127
 };
-
-// Windows-1252 characters above 127 measure as their nearest ASCII
-// look-alike (ligatures and fractions as their parts); codes that the code
-// page leaves undefined measure 0.
-constexpr std::array<const char *, 128> kLookAlike = {
-    "C",  "",   ",",  "f",   ",,", "...", "+",   "+",  "'",  "%o", "S",  "<",  "OE", "",  "Z",  "",   // 80-8F
-    "",   "'",  "'",  "\"",  "\"", "o",   "-",   "-",  "~",  "TM", "s",  ">",  "oe", "",  "z",  "Y",  // 90-9F
-    " ",  "!",  "c",  "L",   "o",  "Y",   "|",   "S",  "\"", "O",  "a",  "<",  "-",  "-", "O",  "-",  // A0-AF
-    "o",  "+",  "2",  "3",   "'",  "u",   "P",   ".",  ",",  "1",  "o",  ">",  "1/4", "1/2", "3/4", "?",  // B0-BF
-    "A",  "A",  "A",  "A",   "A",  "A",   "AE",  "C",  "E",  "E",  "E",  "E",  "I",  "I", "I",  "I",  // C0-CF
-    "D",  "N",  "O",  "O",   "O",  "O",   "O",   "x",  "O",  "U",  "U",  "U",  "U",  "Y", "P",  "B",  // D0-DF
-    "a",  "a",  "a",  "a",   "a",  "a",   "ae",  "c",  "e",  "e",  "e",  "e",  "i",  "i", "i",  "i",  // E0-EF
-    "d",  "n",  "o",  "o",   "o",  "o",   "o",   "+",  "o",  "u",  "u",  "u",  "u",  "y", "p",  "y",  // F0-FF
-};
+constexpr int16_t kWidest = *std::max_element(kCharWidths.begin(), kCharWidths.end());
 
 constexpr double kFitStep = 0.02;
 constexpr int64_t kMinCharDots = 12;
@@ -44,17 +32,19 @@ constexpr int kMaxFitSteps = 4000;
 int64_t charSizeDots(double charWidth) { return trunc64(charWidth * kZebraCharDotsPerMm + 0.5); }
 
 // The sum of a text's character widths at charDots, each made whole by
-// `whole` (cut or rounded up).
+// `whole` (cut or rounded up) or kept as it is.
 template <typename Whole>
-int64_t textDots(int64_t charDots, std::string_view text, Whole whole) {
+auto textDots(int64_t charDots, std::string_view text, Whole whole) {
     const double scale = static_cast<double>(charDots) / 1000;
-    int64_t dots = 0;
+    decltype(whole(0.0)) dots = 0;
     for (unsigned char c : text) {
         if (c < 128) {
             dots += whole(scale * kCharWidths[c]);
+        } else if (const std::string_view lookAlike = printedLookAlike(c); !lookAlike.empty()) {
+            // The font's widths stop at 127: the character's look-alike.
+            for (char a : lookAlike) dots += whole(scale * kCharWidths[static_cast<unsigned char>(a)]);
         } else {
-            for (const char *p = kLookAlike[c - 128]; *p; ++p)
-                dots += whole(scale * kCharWidths[static_cast<unsigned char>(*p)]);
+            dots += whole(scale * kWidest);
         }
     }
     return dots;
@@ -82,6 +72,11 @@ double zebraTextWidth(double charWidth, std::string_view text) { return textWidt
 
 double zebraTextReach(double charWidth, std::string_view text) {
     return textWidth(charWidth, text, zebraTextReachDots);
+}
+
+double zebraTextPrintWidth(double charWidth, std::string_view text) {
+    const int64_t size = std::clamp(trunc64(charWidth * kZebraCharDotsPerMm), kMinCharDots, kMaxCharDots);
+    return textDots(size, text, [](double dots) { return dots; }) / kZebraLabelDotsPerMm;
 }
 
 double zebraFitCharWidth(double width, double charWidth, std::string_view text) {

@@ -14,8 +14,10 @@ namespace cv {
 inline constexpr double kZebraCharDotsPerMm = 19.1;
 inline constexpr double kZebraLabelDotsPerMm = 12.0;
 
-// Dots of a text (Windows-1252) at a character size of charDots, the width
-// of "^A0,h,w"; each character's width is cut to a whole dot.
+// Dots of a text (Windows-1252, a character above 127 measured as its
+// look-alike, common/printer_code_page.h, or as the font's widest where it
+// has none) at a character size of charDots, the width of "^A0,h,w"; each
+// character's width is cut to a whole dot.
 int64_t zebraTextDots(int64_t charDots, std::string_view text);
 
 // The printed width (mm) of a text at character width `charWidth` (mm).
@@ -28,6 +30,14 @@ double zebraTextWidth(double charWidth, std::string_view text);
 // counts; a text that must stay inside a room is measured so.
 int64_t zebraTextReachDots(int64_t charDots, std::string_view text);
 double zebraTextReach(double charWidth, std::string_view text);
+
+// The width (mm) a text prints at, at character width charWidth: at the
+// size the job writes ("^A0,h,w", w the dots cut) and each character as
+// wide as the font makes it, uncut, where a face that places a character
+// where the widths before it end draws it (the tests' ZPL renderer does).
+// A text is centred by this width; one that must stay inside a room is
+// measured by its reach.
+double zebraTextPrintWidth(double charWidth, std::string_view text);
 
 // The character width, in 0.02 mm steps from `charWidth`, at which `text`
 // meets `width`: growing, the first at which it is at least as wide;

@@ -92,6 +92,39 @@ inline std::string codabarBoxes(std::string_view data, int x, int y, int module,
     return boxes;
 }
 
+// A job whose field data hold each byte above 127 as a ^FH escape
+// ("#F4"), the field given "^FH#" (and its "#" escaped) where it had no
+// ^FH.
+inline std::string zplHighBytesEscaped(const std::string &job) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    size_t from = 0;
+    for (size_t fd; (fd = job.find("^FD", from)) != std::string::npos;) {
+        const size_t fs = std::min(job.find("^FS", fd), job.size());
+        const std::string_view data = std::string_view(job).substr(fd + 3, fs - fd - 3);
+        const bool high =
+            std::any_of(data.begin(), data.end(), [](char c) { return static_cast<unsigned char>(c) > 127; });
+        const bool hex = fd >= 4 && job.compare(fd - 4, 4, "^FH#") == 0;
+        out.append(job, from, fd - from);
+        if (!high) {
+            out.append(job, fd, fs - fd);
+        } else {
+            out += hex ? "^FD" : "^FH#^FD";
+            for (unsigned char c : data) {
+                if (c > 127 || (!hex && c == '#')) {
+                    out += '#';
+                    out += kHex[c >> 4];
+                    out += kHex[c & 15];
+                } else {
+                    out += static_cast<char>(c);
+                }
+            }
+        }
+        from = fs;
+    }
+    return out + job.substr(from);
+}
+
 // A job as the renderer can draw it.  The renderer draws a Code 128 subset
 // switch (">5") as a symbol value and stays in subset B, so a field that
 // changes subset comes out wider than a printer draws it, across its
@@ -99,8 +132,13 @@ inline std::string codabarBoxes(std::string_view data, int x, int y, int module,
 // plain data instead, which it draws at the printer's width: the same
 // symbols, the subsets chosen alike for the data the library writes.  It
 // prints a Codabar field (^BK) as its text: each is given to it as the
-// boxes of its bars (codabarBoxes), upright fields only.
+// boxes of its bars (codabarBoxes), upright fields only.  It takes the job
+// as text and draws each byte of its UTF-8, so that a byte above 127 would
+// come out as two glyphs: each is given to it as a ^FH escape, which it
+// reads as the printer reads the byte, in the code page 850 the job sends
+// texts in (library/printing/job.h), one glyph.
 inline std::string zplForRenderer(std::string job) {
+    job = zplHighBytesEscaped(job);
     int module = 2, height = 10;
     double ratio = 3;
     bool upright = true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "library/printing/sato.h"
+#include "testsupport/printed_text.h"
 
 namespace cv::test {
 
@@ -21,9 +22,12 @@ inline long satoField(const std::string &element, const std::string &command) {
 }
 
 // A job as the printer received it, in elements as the translator wrote
-// them: each text ends its element (ESC "$=" and the text, up to the next
-// ESC), whatever was placed before it since the last text leading it.
-inline std::vector<std::string> satoElements(const std::string &job) {
+// them, its texts read back as the characters the printer draws
+// (printedText): each text ends its element (ESC "$=" and the text, up to
+// the next ESC), whatever was placed before it since the last text leading
+// it.
+inline std::vector<std::string> satoElements(const std::string &sent) {
+    const std::string job = printedText(sent);
     const std::string text = std::string(1, kSatoEsc) + "$=";
     std::vector<std::string> out;
     size_t from = 0;

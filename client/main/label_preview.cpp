@@ -64,6 +64,15 @@ void passClicks(QWidget *w) {
     for (QWidget *c : w->findChildren<QWidget *>()) c->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+// A box from `top`, `height` high, whose middle stands `mm` from its
+// panel's left side (the label's at the panel's), as near `halfWidth`
+// pixels either side as whole pixels allow.
+QRect centredOn(double mm, int halfWidth, int top, int height) {
+    const double centre = mm * 12 * kPreviewPixelsPerDot;
+    const int left = int(std::floor(centre - halfWidth));
+    return {left, top, int(std::lround(2 * (centre - left))), height};
+}
+
 // A text control; width 0 sizes it to its text.
 QLabel *text(QWidget *parent, const char *name, QRect r, const QFont &font, PreviewClick click,
              Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop) {
@@ -446,7 +455,9 @@ void TLabelPreview::buildLinear(QWidget *host) {
     const auto din = PreviewClick::kDonationNumber;
     din_ = buildDin(q1, {"imgDin", "lblFacilityID", "lblDinYear", "lblSerialNumber", "lblFlagChar", "lblCheckDigit"});
     const QFont tahoma9 = pixelFont(tahoma(), 9, true);
-    MemoFacilityInfo = text(q1, "MemoFacilityInfo", {5, 78, 252, 95}, tahoma9, din, Qt::AlignHCenter | Qt::AlignTop);
+    // Its lines centred where the full face centres them.
+    MemoFacilityInfo = text(q1, "MemoFacilityInfo", centredOn(kFacilityBlockCentre, 126, 78, 95), tahoma9, din,
+                            Qt::AlignHCenter | Qt::AlignTop);
     memoQuadOnePIIRRx =
         text(q1, "memoQuadOnePIIRRx", {4, 165, 252, 77}, tahoma9, din, Qt::AlignHCenter | Qt::AlignTop);
     lblCollDateTimeDonorType = text(q1, "lblCollDateTimeDonorType", {1, 240, 258, 19}, f17, din, Qt::AlignHCenter);

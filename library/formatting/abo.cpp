@@ -186,9 +186,9 @@ void writeAimSpot(LineWriter &out, const GlobalStruct &g, double xOffset, double
     }
     // The raw line bypasses the translator's position arithmetic, so the
     // port offsets are added here.  The spot's glyph is a UTF-8 character
-    // (^CI28); every other text of the job is a Windows-1252 byte string
-    // that the printer reads in its own character set (^CI0, the degree sign
-    // sent as 0xF8), so the line switches back before the label goes on.
+    // (^CI28), written as hex escapes, so that the line stays ASCII; every
+    // other text of the job goes out in the printer's own code page (^CI0,
+    // 850: job.h), so the line switches back before the label goes on.
     const int64_t x = trunc64(xOffset * 12 + 0.5) + addX;
     const int64_t y = trunc64(yOffset * 12 + 0.5) + addY;
     out.put("~ZP^CWT,E:TT0003M_.FNT^CFT,70,70^CI28^FT" + std::to_string(x) + "," + std::to_string(y) +

@@ -1,7 +1,9 @@
 #include "library/formatting/facility.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "library/formatting/pilf_text.h"
@@ -71,11 +73,19 @@ void FacilityBlockWriter::putCollection(const std::vector<FacilityLine> &lines, 
 
 double FacilityBlockWriter::write(std::string_view text, double y, double charWidth, double charHeight) {
     constexpr double kPitch = 0.2;
-    const TextFit fit = fitText(model_, room_.width, charWidth, kPitch, text);
+    const std::optional<double> centre =
+        room_.centred ? std::optional<double>(room_.centre - room_.left) : std::nullopt;
+    const TextFit fit = fitText(model_, room_.width, charWidth, kPitch, text, centre);
     double x = room_.left;
-    // Centred by the width the printer draws at most, cut to the hundredth
-    // the line writes, so that neither side passes the room.
-    if (room_.centred) x += std::floor((room_.width - fit.width) / 2 * 100) / 100;
+    if (centre) {
+        // Centred by the width the printer prints it at, in the hundredths
+        // the line writes, held where neither its left side nor the most
+        // the printer may draw of it passes the room.
+        const long lowest = std::lround(room_.left * 100);
+        const long highest =
+            std::max(lowest, static_cast<long>(std::floor((room_.left + room_.width - fit.reach) * 100)));
+        x = static_cast<double>(std::clamp(std::lround((room_.centre - fit.width / 2) * 100), lowest, highest)) / 100;
+    }
     out_.put("~RX" + fmtF(x) + "~CW" + fmtF(fit.charWidth) + "~CH" + fmtF(charHeight) + "~CP" + fmtG(fit.pitch) +
              "~RY" + fmtF(y) + "{" + pilfText(text) + "}");
     return fit.charWidth;

@@ -26,19 +26,25 @@ inline constexpr double kRightQuadrantInset = 0.2;
 
 // Where a facility block's lines stand, from the block's origin (a
 // quadrant's side, or up to kRightQuadrantInset past it): the quadrant's
-// room a margin inside both sides, each line centred in it or begun at its
-// left side.
+// room a margin inside both sides, each line begun at its left side or
+// centred on the block's centre (kFacilityBlockCentre, which the label
+// preview centres the block on too).  No line passes the room: a centred
+// line keeps its centre and is narrowed until the most the printer may draw
+// of it stays inside.
 struct FacilityRoom {
     double left, width;
     bool centred;
+    double centre;
 };
 inline constexpr FacilityRoom facilityRoom(bool centred) {
-    return {kLabelEdgeMargin, kQuadrantWidth - kRightQuadrantInset - 2 * kLabelEdgeMargin, centred};
+    return {kLabelEdgeMargin, kQuadrantWidth - kRightQuadrantInset - 2 * kLabelEdgeMargin, centred,
+            kFacilityBlockCentre};
 }
 
 // Writes the lines of a facility block into its room, each with its own
-// position and letters: narrowed by the printer's font where it would pass
-// the room (fitText), the second line of a name and the place under a name
+// position and letters: a centred line placed by its width as the printer
+// prints it, narrowed by the printer's font where it would pass the room
+// (fitText), the second line of a name and the place under a name
 // in the letters of the name's first line.  Every line is written whole
 // ("~RX~CW~CH~CP~RY{text}"), so nothing of it carries over from the line
 // before or to the line after.

@@ -45,10 +45,21 @@ double charWidthToFit(double room, double charWidth, std::string_view text) {
     return zebraTextWidth(charWidth, text) > width ? zebraFitCharWidth(width, charWidth, text) : charWidth;
 }
 
-TextFit fitText(uint16_t model, double room, double charWidth, double pitch, std::string_view text) {
+TextFit fitText(uint16_t model, double room, double charWidth, double pitch, std::string_view text,
+                std::optional<double> centre) {
     const bool sato = isSatoModel(model);
-    auto width = [&](double w, double p) { return sato ? SatoTextWidth(w, p, text) : zebraTextReach(w, text); };
-    if (width(charWidth, pitch) <= room) return {charWidth, pitch, width(charWidth, pitch)};
+    auto measure = [&](double w, double p) -> TextFit {
+        if (sato) {
+            const double width = SatoTextWidth(w, p, text);
+            return {w, p, width, width};
+        }
+        return {w, p, zebraTextPrintWidth(w, text), zebraTextReach(w, text)};
+    };
+    auto fits = [&](const TextFit &f) {
+        if (!centre) return f.reach <= room;
+        return f.width / 2 <= *centre && f.reach - f.width / 2 <= room - *centre;
+    };
+    if (const TextFit whole = measure(charWidth, pitch); fits(whole)) return whole;
     // In hundredths of a millimetre, so that the width measured is the one
     // the line writes ("%.2f"), down to the printer's smallest letters:
     // SATO size 24, Zebra 12 dots.
@@ -56,12 +67,11 @@ TextFit fitText(uint16_t model, double room, double charWidth, double pitch, std
     constexpr long kStep = 2;
     auto fit = [&](double p) -> TextFit {
         long w = start;
-        while (w - kStep >= smallest && width(static_cast<double>(w) / 100, p) > room) w -= kStep;
-        const double cw = static_cast<double>(w) / 100;
-        return {cw, p, width(cw, p)};
+        while (w - kStep >= smallest && !fits(measure(static_cast<double>(w) / 100, p))) w -= kStep;
+        return measure(static_cast<double>(w) / 100, p);
     };
     const TextFit narrowed = fit(pitch);
-    if (narrowed.width <= room || !sato || pitch == 0) return narrowed;
+    if (fits(narrowed) || !sato || pitch == 0) return narrowed;
     return fit(0);
 }
 

@@ -13,6 +13,7 @@
 //     filled to the last byte without a NUL is a valid text.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,19 +55,25 @@ inline constexpr double kFitReserve = 0.6;
 double charWidthToFit(double room, double charWidth, std::string_view text);
 
 // A text's letters narrowed to a room: the character width and pitch it
-// prints with and its width (mm) as the printer draws it at most.
+// prints with, its width (mm) as the printer prints it (by which the
+// translator places and centres it) and the most the printer may draw of it
+// (its reach).  On a SATO printer both are the SATO font's width; on a
+// Zebra printer they are zebraTextPrintWidth and zebraTextReach.
 struct TextFit {
-    double charWidth, pitch, width;
+    double charWidth, pitch, width, reach;
 };
-// The letters at which `text` prints no wider than `room` mm on a printer
-// of `model`: charWidth and pitch themselves when it fits; else the widest
-// character width (in 0.02 mm steps, as the PILF line writes it) that
-// fits, measured by the SATO font's widths on a SATO printer and by the
-// Zebra font's reach (zebraTextReach) on the others.  A SATO printer whose
-// smallest letters are still too wide at the pitch closes up the pitch
-// instead (the Zebra printers space a text by their font alone).  When
-// nothing fits, the smallest letters without pitch.
-TextFit fitText(uint16_t model, double room, double charWidth, double pitch, std::string_view text);
+// The letters at which `text` stands inside `room` mm on a printer of
+// `model`: begun at the room's left side, its reach no wider than the room;
+// or, given `centre` (mm from the room's left side), centred on it by its
+// width, neither half of it (the left one by its width, the right one by
+// its reach) passing the room's side.  charWidth and pitch themselves when
+// it fits; else the widest character width (in 0.02 mm steps, as the PILF
+// line writes it) that fits.  A SATO printer whose smallest letters are
+// still too wide at the pitch closes up the pitch instead (the Zebra
+// printers space a text by their font alone).  When nothing fits, the
+// smallest letters without pitch.
+TextFit fitText(uint16_t model, double room, double charWidth, double pitch, std::string_view text,
+                std::optional<double> centre = std::nullopt);
 
 // Where a formatter writes its block: its origin (mm) and rotation, the
 // quantity of its "~PN" line, and the line list with the running index.

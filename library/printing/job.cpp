@@ -1,6 +1,7 @@
 #include "library/printing/job.h"
 
 #include "library/printing/crc16.h"
+#include "common/printer_code_page.h"
 
 namespace cv {
 
@@ -9,7 +10,7 @@ int32_t joinJob(std::span<const std::string> lines, std::size_t framing, std::st
     const std::size_t room = kJobBufferSize - 1 - framing;
     for (const std::string &line : lines) {
         if (line.size() > room - job.size()) return kPrtExceedsBuffer;
-        for (char c : line) job.push_back(static_cast<uint8_t>(c) == 0xB0 ? static_cast<char>(0xF8) : c);
+        for (char c : line) job.push_back(static_cast<char>(printerByte(static_cast<unsigned char>(c))));
     }
     return kPrtOk;
 }

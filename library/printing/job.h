@@ -2,9 +2,12 @@
 // A translated job as the transports take it.  A translator's output lines,
 // from index 0 to its last index, are joined one after another, without
 // separators, into one job buffer of kJobBufferSize bytes that holds the job
-// and the zero byte after it; every byte 0xB0 (the degree sign of
-// Windows-1252, in which our texts are written) becomes 0xF8 (the degree sign
-// of the printers' character set).
+// and the zero byte after it; every byte above 127 (a character of a text,
+// which the library writes in Windows-1252) becomes the byte of the same
+// character in the printers' code page, 850, or "?" where it has none
+// (common/printer_code_page.h: the degree sign 0xB0 becomes 0xF8).  Only
+// texts carry such bytes: the translators refuse bar-code data holding one,
+// and commands, escapes and frames are ASCII.
 //
 //   Zebra job, every road      the joined lines
 //   SATO job to an LPD queue   the joined lines

@@ -335,6 +335,12 @@ bool readableCodabar(std::string &data) {
                        [&](char c) { return kDataChars.find(c) != std::string_view::npos; });
 }
 
+// Bar-code data must reach the printer as they are, and the job sends a
+// byte above 127 in the printers' code page (job.h).
+bool asciiOnly(std::string_view data) {
+    return std::none_of(data.begin(), data.end(), [](char c) { return static_cast<unsigned char>(c) > 127; });
+}
+
 }  // namespace
 
 int32_t readLabelCommands(std::span<const std::string> lines, const FirstPassLimits &limits, BarCodeCheck barCodeOk,
@@ -380,6 +386,7 @@ int32_t readLabelCommands(std::span<const std::string> lines, const FirstPassLim
             break;
         case kPilfBarCode:
             if (symbology == kSymCodabar && !readableCodabar(cmd.ValS)) return fail(kTranslateBadBarCodeData, cmdText);
+            if (!asciiOnly(cmd.ValS)) return fail(kTranslateBadBarCodeData, cmdText);
             if (!barCodeOk(context, symbology, cmd.ValS)) return fail(kTranslateBadBarCodeData, cmdText);
             break;
         case kPilfComment:

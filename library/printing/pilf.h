@@ -179,9 +179,11 @@ struct LabelSettings {
 // refuses, with the message in *message, a list that does not begin with
 // "~FB", an origin beyond the printer, a rotation other than 0/90/180/270, a
 // ratio whose text does not begin "0.5", "0.4" or "0.3", Codabar data that
-// no scanner could read, bar-code data that barCodeOk refuses, or more than
-// maxCommands commands.  *copies is the last "~PN" (1 without one).  Results:
-// the tokenizer's codes, or the TranslateResult codes.
+// no scanner could read, bar-code data holding a byte above 127 (the job
+// sends such a byte in the printers' code page, job.h) or that barCodeOk
+// refuses, or more than maxCommands commands.  *copies is the last "~PN" (1
+// without one).  Results: the tokenizer's codes, or the TranslateResult
+// codes.
 //
 // Codabar data are a start character, characters of "0123456789-$:/.+" and
 // a stop character; start and stop are A, B, C or D, and are kept upper-case

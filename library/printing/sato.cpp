@@ -9,6 +9,7 @@
 #include "library/printing/crc16.h"
 #include "library/printing/dots.h"
 #include "common/number_format.h"
+#include "common/printer_code_page.h"
 
 namespace cv {
 namespace {
@@ -422,11 +423,22 @@ void TrueXY(double W, double H, double Wm, double XOffset, double YOffset, doubl
 }
 
 double SATOCharWidth(double charWidth, unsigned char c) {
-    if (c < 32 || c > 126) return 0;
-    int64_t s = std::clamp<int64_t>(trunc64((charWidth * kDotsPerMm + 0.5) / kFontDivisor), 24, 999);
-    const int i = c - 32;
-    int64_t dots = trunc64(tableB(i) * static_cast<double>(s) + kA[static_cast<std::size_t>(i)]);
-    return static_cast<double>(dots) * kDotMm;
+    if (c < 32) return 0;  // dropped from the text the printer gets
+    const int64_t s = std::clamp<int64_t>(trunc64((charWidth * kDotsPerMm + 0.5) / kFontDivisor), 24, 999);
+    auto dots = [s](size_t i) { return trunc64(tableB(static_cast<int>(i)) * static_cast<double>(s) + kA[i]); };
+    if (c == kPilfBarChar) c = '|';  // as it prints
+    if (c <= 126) return static_cast<double>(dots(c - 32u)) * kDotMm;
+    // The table holds no width above 127: a character there measures as its
+    // look-alike (an accented letter as its letter, one sent as "?" as "?"),
+    // or as the font's widest where it has none, so that it measures no
+    // narrower than it prints.
+    const std::string_view lookAlike = printedLookAlike(c);
+    int64_t sum = 0;
+    for (char a : lookAlike) sum += dots(static_cast<unsigned char>(a) - 32u);
+    if (!lookAlike.empty()) return static_cast<double>(sum) * kDotMm;
+    int64_t widest = 0;
+    for (size_t i = 0; i < kA.size(); ++i) widest = std::max(widest, dots(i));
+    return static_cast<double>(widest) * kDotMm;
 }
 
 double SatoTextWidth(double charWidth, double pitch, std::string_view text) {

@@ -16,9 +16,11 @@
 //
 // Printer-command safety: label texts drop every byte below 0x20, so no text
 // can carry an ESC (begin a command) or an ETX (end the job); bar-code data
-// holding a control byte are refused (kTranslateBadBarCodeData), as are Code 128
-// data whose subset segments the command cannot express and Codabar data with
-// a character Codabar cannot encode.
+// holding a control byte or a byte above 127 are refused
+// (kTranslateBadBarCodeData), as are Code 128 data whose subset segments the
+// command cannot express and Codabar data with a character Codabar cannot
+// encode.  A text's bytes above 127 go into the job as they are; the job
+// sends them in the printers' code page (job.h).
 #include <cstdint>
 #include <span>
 #include <string>
@@ -46,8 +48,14 @@ int32_t PILF_Sato(int32_t model, const PrinterOffsets &offsets, double W, double
 void TrueXY(double W, double H, double Wm, double XOffset, double YOffset, double ox, double oy, double x,
             double y, int32_t rotation, int64_t &xDots, int64_t &yDots);
 
-// The width (mm) of one character at character width `charWidth` (mm);
-// characters outside 32..126 measure 0.
+// The width (mm) of one character at character width `charWidth` (mm), as
+// the printer prints it, by the one width table of the texts ("$A") of
+// both models.  Characters below 32, which the translator drops,
+// measure 0; 127 measures as the "|" it prints; a character above 127, for
+// which the table holds no width, as its ASCII look-alike
+// (common/printer_code_page.h: an accented letter as its base letter, one
+// the printers' code page lacks as the "?" it prints), or as the font's
+// widest character where it has none.
 double SATOCharWidth(double charWidth, unsigned char c);
 
 // The printed width (mm) of `text`, the pitch taken down to whole dots.

@@ -89,7 +89,7 @@ int32_t SATO_Status(uint8_t c);
 std::string zebraStatusRequest();
 std::string zebraDataFrame(std::string_view chunk, bool first, int seq);
 
-// A Zebra job (already joined, degree signs already mapped).
+// A Zebra job (already joined, its texts in the printers' code page).
 int32_t PrtToZEBRA(const SerialTarget &target, std::string_view job, const SerialSettings &settings,
                    const PrintDeadline &deadline = {});
 

@@ -15,9 +15,11 @@
 //
 // Printer-command safety: no label text can start a printer command.  A text
 // holding "^", "~", "#" or a control byte is written with ^FH# and those bytes
-// as #5E, #7E, #23 or their hex code; bar-code data holding "^", "~" or a
-// control byte are refused (kTranslateBadBarCodeData), as are Codabar data of
-// fewer than 3 characters or with a character Codabar cannot encode.
+// as #5E, #7E, #23 or their hex code; bar-code data holding "^", "~", a
+// control byte or a byte above 127 are refused (kTranslateBadBarCodeData), as
+// are Codabar data of fewer than 3 characters or with a character Codabar
+// cannot encode.  A text's bytes above 127 go into the job as they are; the
+// job sends them in the printers' code page (job.h).
 #include <cstdint>
 #include <span>
 #include <string>
@@ -49,8 +51,8 @@ void ZTrueXY(double W, double H, double XOffset, double YOffset, double ox, doub
              int32_t rotation, int64_t &xDots, int64_t &yDots);
 
 // The printed width (mm) of `text` at character width `charWidth` (mm).  The
-// pitch is not used.  Characters above 127 measure as their nearest ASCII
-// look-alike.
+// pitch is not used.  Characters above 127 measure as their ASCII look-alike
+// (common/printer_code_page.h).
 double ZebraTextWidth(double charWidth, double pitch, std::string_view text);
 
 // The character width, in 0.02 mm steps from `charWidth`, at which `text`

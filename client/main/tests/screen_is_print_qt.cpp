@@ -8,11 +8,13 @@
 // carries them.  The product's default test message prints wherever the
 // screen shows it, the collection date follows the product on the label,
 // and quadrant IV shows the processing legend only where the label prints it.
-// The 2-D label of every demo facility and every shipped group shows no line
-// its job does not print.
+// Quadrant I centres each line of every demo facility's block where the
+// label centres it.  The 2-D label of every demo facility and every shipped
+// group shows no line its job does not print.
 #include <QtTest/QtTest>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "client/labels/uExpDateTime.h"
@@ -24,9 +26,11 @@
 #include "client/main/print_panel.h"
 #include "client/main/scan_entry.h"
 #include "client/main/uCVSolvaneClientMain.h"
+#include "common/zebra_font.h"
 #include "testsupport/box_watch.h"
 #include "testsupport/demo_site.h"
 #include "testsupport/operator_input.h"
+#include "testsupport/printed_text.h"
 #include "testsupport/render_helpers.h"
 #include "testsupport/ui_capture.h"
 #include "testsupport/wait.h"
@@ -329,6 +333,61 @@ private slots:
         const std::string job = print();
         QVERIFY2(ui_.boxes.isEmpty(), qPrintable(ui_.boxes.join('|')));
         QCOMPARE(jobText(job).find(withoutBlanks(kLegend)) != std::string::npos, legend);
+    }
+
+    // Quadrant I's facility block on the screen against the Full Face job:
+    // a label of each demo facility (its donation number, with a product
+    // it may be licensed for), each line the screen shows centred on the
+    // point of the quadrant where the job centres the line it prints, the
+    // job's line by the width it prints at (the Zebra font's), the screen's
+    // by the width it is drawn at, to within a pixel of the screen.
+    void theFacilityBlockIsCentredWhereItPrints_data() {
+        QTest::addColumn<QString>("facility");
+        for (const TStringArray &row : GetTableRows(u"Facility", {u"CollFacWrldCode"}, {u"00000"}, {0}))
+            if (row.size() > 1 && !row[1].empty())
+                QTest::newRow(toWire(row[0]).c_str()) << QString::fromStdU16String(row[0]);
+    }
+    void theFacilityBlockIsCentredWhereItPrints() {
+        QFETCH(QString, facility);
+        ui_.clear();
+        scan(QStringLiteral("=") + facility + QStringLiteral("2512345600&*0250601430=%5100=<E0001V00&>0300052359"));
+        QVERIFY2(ui_.boxes.size() <= 1, qPrintable(ui_.boxes.join('|')));  // E0001's question, No
+        auto *memo = control<QLabel>("MemoFacilityInfo");
+        QVERIFY(memo->isVisibleTo(window_->preview->quad[0]));
+        // The screen's lines, each centred in the memo's text area; in the
+        // quadrant's dots (its panel is the quadrant).
+        const QRect area = memo->contentsRect().translated(memo->pos());
+        const double shownCentre = (area.x() + area.width() / 2.0) / kPreviewPixelsPerDot;
+        const QStringList shown = memo->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QVERIFY(!shown.isEmpty());
+
+        const std::string job = print();
+        QVERIFY2(ui_.boxes.size() <= 1, qPrintable(ui_.boxes.join('|')));
+        std::vector<cv::test::ZplField> texts;
+        for (const cv::test::ZplField &f : cv::test::zplFields(job))
+            if (!f.barCode) texts.push_back(f);
+        const auto first = std::search(texts.begin(), texts.end(), shown.begin(), shown.end(),
+                                       [](const cv::test::ZplField &f, const QString &line) {
+                                           return cv::test::printedText(f.data) == line.toStdString();
+                                       });
+        QVERIFY2(first != texts.end(), qPrintable(shown.join('\n') + QStringLiteral("\nnot printed in:\n") +
+                                                   QString::fromStdString(job)));
+        QStringList misplaced;
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const cv::test::ZplField &f = first[i];
+            // From the field's origin (the job's label home, ^LH1,1, a dot
+            // in) as wide as "^A0,h,w" prints it.
+            const double width = cv::zebraTextPrintWidth((f.width + 0.5) / cv::kZebraCharDotsPerMm,
+                                                         cv::test::printedText(f.data)) *
+                                 cv::kZebraLabelDotsPerMm;
+            const double printedCentre = f.x + 1 + width / 2;
+            if (std::abs(printedCentre - shownCentre) * kPreviewPixelsPerDot > 1)
+                misplaced << QStringLiteral("%1: printed centred on dot %2, shown on dot %3")
+                                 .arg(shown[i])
+                                 .arg(printedCentre, 0, 'f', 1)
+                                 .arg(shownCentre, 0, 'f', 1);
+        }
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join('\n')));
     }
 
     // The 2-D label on the screen against the job it prints: a label of

@@ -6,3 +6,7 @@ endif()
 if(TARGET client_model_facility_quadrants_test)
   target_link_libraries(client_model_facility_quadrants_test PRIVATE cv_printing)
 endif()
+# The facility centring test reads SATO jobs back by the SATO font's widths.
+if(TARGET client_model_facility_centring_test)
+  target_link_libraries(client_model_facility_centring_test PRIVATE cv_printing)
+endif()

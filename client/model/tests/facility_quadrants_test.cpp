@@ -26,8 +26,8 @@
 #include <tuple>
 
 #include "client/model/label_preview_core.h"
-#include "client/model/rights.h"
 #include "client/model/tests/demo_label.h"
+#include "client/model/tests/facility_jobs.h"
 #include "client/model/tests/longest_facility.h"
 #include "testsupport/render_helpers.h"
 #include "testsupport/sato_texts.h"
@@ -37,10 +37,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::cellOf;
+using test::joined;
 using test::kLongestFacility;
-
-// 1 mm at the printers' 12 dots per mm.
-constexpr int kMarginDots = 12;
+using test::wire;
 
 // A block of a label type and the quadrant it stands in (mm from the
 // label's top left corner, upright as the Zebra job draws it).
@@ -74,23 +73,10 @@ const Kind kKinds[] = {
     {u"Product / Date & Time", "ProductDateTime", kWhole, kHalf, {{BlockKind::kProcessing, kHalf, 0, kWhole, kHalf}}},
 };
 
-// The printer models: the Zebra (3) and the two SATO models.
-constexpr int kZebra = 3;
-constexpr int kModels[] = {kZebra, 1, 2};
+constexpr int kZebra = test::kZebraModel;
 
-// A quadrant less the margin, in dots of the label: its first and last
-// dots inside.
-cv::test::DotBox inside(const Block &b) {
-    auto first = [](double mm) { return static_cast<int>(std::ceil(mm * 12 - 1e-6)) + kMarginDots; };
-    auto last = [](double mm) { return cv::test::labelDots(mm) - 1 - kMarginDots; };
-    return {first(b.left), first(b.top), last(b.right), last(b.bottom)};
-}
-
-std::vector<std::string> wire(const std::vector<std::u16string> &lines) {
-    std::vector<std::string> out;
-    for (const std::u16string &l : lines) out.push_back(toWire(l));
-    return out;
-}
+// A quadrant less the margin, in dots of the label.
+cv::test::DotBox inside(const Block &b) { return test::insideMargin(b.left, b.top, b.right, b.bottom); }
 
 // The lines of a text ("\n" between them), empty ones left out.
 std::vector<std::string> nonEmptyLines(const std::u16string &text) {
@@ -102,80 +88,23 @@ std::vector<std::string> nonEmptyLines(const std::u16string &text) {
     return out;
 }
 
-std::string joined(const std::vector<std::string> &lines) {
-    std::string out;
-    for (const std::string &l : lines) out += "  " + l + "\n";
-    return out;
-}
-
-// Where lines stand in texts one after the other: the index of the first,
-// or nullopt.
-std::optional<size_t> runOf(const std::vector<std::string> &texts, const std::vector<std::string> &lines) {
-    const auto at = std::search(texts.begin(), texts.end(), lines.begin(), lines.end());
-    if (lines.empty() || at == texts.end()) return std::nullopt;
-    return static_cast<size_t>(at - texts.begin());
-}
-
-// The data of a Zebra job's text field ("...^FD<data>^FS"), "" for others.
-std::string fieldText(const std::string &field) {
-    if (field.find("^A") == std::string::npos || field.find("^BC") != std::string::npos) return {};
-    const size_t fd = field.find("^FD"), fs = field.rfind("^FS");
-    return fd == std::string::npos || fs == std::string::npos || fs < fd ? std::string() : field.substr(fd + 3, fs - fd - 3);
-}
-
 class FacilityQuadrants : public ::testing::TestWithParam<size_t> {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(demo_.start("quadrants"));
-        demo_.logIn(base_);
-        const TStringArray added = AddTableRow(u"Facility", test::kFacilityColumns, kLongestFacility);
-        ASSERT_NE(cellOf(added, 0), u"ERROR") << toWire(cellOf(added, 1));
-    }
+    static void SetUpTestSuite() { test::startWithFacilities(demo_, base_, "quadrants", {&kLongestFacility}); }
     static void TearDownTestSuite() { demo_.site.stop(); }
 
     void SetUp() override {
-        ASSERT_TRUE(fs::exists(cv::test::kNodeModules / "zpl-renderer-js" / "package.json"));
-        renders_ = fs::path(demo_.site.dir) / "renders";
-        fs::create_directories(renders_);
-    }
-
-    // The first printer of the type's stock, the one the label goes to,
-    // made a printer of `model`.
-    static void usePrinter(const char16_t *type, int model) {
-        const LabelType *t = nullptr;
-        for (const LabelType &l : kLabelTypes)
-            if (l.name == type) t = &l;
-        ASSERT_NE(t, nullptr);
-        const TStringArray2D ports = printersOfForm(GetPortList(), labelFormCode(t->code));
-        ASSERT_FALSE(ports.empty());
-        const TStringArray &row = ports.front();
-        PortStruct p;
-        p.PortNmbr = cellOf(row, kPortColNumber);
-        p.PortIntrfc = cellOf(row, kPortColInterface);
-        p.PortDesc = cellOf(row, kPortColDescription);
-        p.BaudRate = cellOf(row, kPortColBaudRate);
-        p.Prtr = fromWire(std::to_string(model));
-        p.CRC = cellOf(row, kPortColCRC);
-        p.XOffset = u"0";
-        p.YOffset = u"0";
-        p.FormCode = cellOf(row, kPortColFormCode);
-        ASSERT_EQ(toWire(SetPortDefinition(p)), "");
+        renders_ = test::rendersFolder(demo_);
+        ASSERT_FALSE(renders_.empty());
     }
 
     // What of a block's lines stands outside its quadrant in a Zebra job:
     // the lines' fields rendered.
     std::vector<std::string> zebraOutside(const std::string &job, const std::vector<std::string> &lines,
                                           const Block &block, const Kind &kind) {
-        std::vector<std::string> fields, texts;
-        for (const std::string &f : cv::test::zplFieldTexts(job)) {
-            if (fieldText(f).empty()) continue;
-            fields.push_back(f);
-            texts.push_back(fieldText(f));
-        }
-        const std::optional<size_t> at = runOf(texts, lines);
-        if (!at) return {"lines not printed in order"};
-        const std::set<std::string> mine(fields.begin() + static_cast<long>(*at),
-                                         fields.begin() + static_cast<long>(*at + lines.size()));
+        const std::optional<std::vector<std::string>> fields = test::zebraBlockFields(job, lines);
+        if (!fields) return {"lines not printed in order"};
+        const std::set<std::string> mine(fields->begin(), fields->end());
         return cv::test::renderedOutside(
             job, [&](const std::string &f) { return mine.count(f) > 0; }, inside(block), kind.width + 10,
             kind.height + 10, renders_, "label-" + std::to_string(demo_.jobs));
@@ -184,18 +113,15 @@ protected:
     // The same of a SATO job across the label: the lines' texts measured.
     static std::vector<std::string> satoOutside(const std::string &job, const std::vector<std::string> &lines,
                                                 const Block &block, const Kind &kind, int model) {
-        const std::vector<cv::test::SatoText> all = cv::test::satoTexts(cv::test::satoElements(job));
-        std::vector<std::string> texts;
-        for (const cv::test::SatoText &t : all) texts.push_back(t.text);
-        const std::optional<size_t> at = runOf(texts, lines);
-        if (!at) return {"lines not printed in order"};
+        const std::optional<std::vector<cv::test::SatoText>> texts = test::satoBlockTexts(job, lines);
+        if (!texts) return {"lines not printed in order"};
         const cv::test::DotBox room = inside(block);
         std::vector<std::string> out;
-        for (size_t i = *at; i < *at + lines.size(); ++i) {
-            const cv::test::SatoLabelBox b = cv::test::satoLabelBox(all[i], model, kind.height);
+        for (const cv::test::SatoText &t : *texts) {
+            const cv::test::SatoLabelBox b = cv::test::satoLabelBox(t, model, kind.height);
             // The box's far sides are the dots after its last.
             if (b.x0 < room.x0 || b.x1 - 1 > room.x1)
-                out.push_back(all[i].text + " at " + std::to_string(b.x0) + "," + std::to_string(b.y0) + " to " +
+                out.push_back(t.text + " at " + std::to_string(b.x0) + "," + std::to_string(b.y0) + " to " +
                               std::to_string(b.x1 - 1) + "," + std::to_string(b.y1 - 1) + ", outside " +
                               room.text());
         }
@@ -212,9 +138,9 @@ TEST_P(FacilityQuadrants, EveryFacilityInsideItsQuadrant) {
     const TStringArray2D rows = readFacilityRows();
     bool westmoor = false, longest = false;
     int printed = 0;
-    for (const int model : kModels) {
+    for (const int model : test::kPrinterModels) {
         if (model != kZebra && !kind.satoUpright) continue;
-        usePrinter(kind.type, model);
+        test::usePrinterModel(kind.type, model);
         for (const TStringArray &row : rows) {
             const std::u16string code = cellOf(row, kFacCode);
             // A facility without a name is asked for before the label shows
@@ -257,7 +183,7 @@ TEST_P(FacilityQuadrants, EveryFacilityInsideItsQuadrant) {
             }
         }
     }
-    usePrinter(kind.type, kZebra);
+    test::usePrinterModel(kind.type, kZebra);
     EXPECT_TRUE(westmoor) << "the demo's facility of two-line names is missing";
     EXPECT_TRUE(longest) << "the facility of the longest texts is missing";
     EXPECT_GT(printed, 0);

@@ -91,12 +91,12 @@ TEST_F(ExpirationFixture, OldExpirationLabel) {
                "~RY18.0~RX3.5~BSCODE128~BW.25($B&(N0001)~RY28.5~CH1.9~CW1.9~CP.2{N0001}",
                "~RY31~RX.1~CW1.40~CH1.7~CP.35~CB50{" + std::string(36, 'm') + "}~CE",
                "~RY33.5~RX.1~CW1.40~CH1.7~CP.35~CB50{" + std::string(36, 'm') + "}~CE",
-               "~RX17.92~CW1.60~CH1.60~CP0.2~RY36.80{Processed by}",
-               "~RX5.38~CW1.60~CH1.60~CP0.2~RY38.90{Corvanta Regional Blood and Tissue}",
-               "~RX19.04~CW1.60~CH1.60~CP0.2~RY41.00{Centre East}",
-               "~RX13.71~CW1.60~CH1.60~CP0.2~RY43.10{Springfield, IL 62701}",
-               "~RX6.21~CW1.60~CH1.60~CP0.2~RY45.20{FDA Registration Number 1234567}",
-               "~RX11.29~CW1.60~CH1.60~CP0.2~RY47.30{US License Number 1234}", "~PN2~FE"}));
+               "~RX18.26~CW1.60~CH1.60~CP0.2~RY36.80{Processed by}",
+               "~RX6.57~CW1.60~CH1.60~CP0.2~RY38.90{Corvanta Regional Blood and Tissue}",
+               "~RX19.26~CW1.60~CH1.60~CP0.2~RY41.00{Centre East}",
+               "~RX14.37~CW1.60~CH1.60~CP0.2~RY43.10{Springfield, IL 62701}",
+               "~RX7.32~CW1.60~CH1.60~CP0.2~RY45.20{FDA Registration Number 1234567}",
+               "~RX12.12~CW1.60~CH1.60~CP0.2~RY47.30{US License Number 1234}", "~PN2~FE"}));
     EXPECT_EQ(g.gExpDateTimeBC, "kept");
     EXPECT_EQ(g.gTestMessageBC, "kept");
 }

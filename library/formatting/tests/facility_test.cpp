@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "library/formatting/tests/formatter_test_util.h"
 #include "library/printing/dispatch.h"
 #include "library/printing/sato.h"
@@ -40,42 +42,42 @@ TEST(FmtFac, Layouts) {
         Lines lines;
     };
     const std::string lic59 = "Abcdefghi Abcdefghi Abcdefghi Abcdefghi Abcdefghi Abcdefghi";
-    // Each line centred in the quadrant's room, 1 to 49.6 mm from the
-    // block's origin, by its width as the Zebra printers draw it at most;
-    // a line too wide narrowed, the rest of its name and its place in the
-    // same letters.
+    // Each line centred on the block's centre, 25.1 mm from its origin, by
+    // its width as the Zebra printers print it; a line too wide narrowed
+    // until the most they may draw of it stands 1 to 49.6 mm from the
+    // origin, the rest of its name and its place in the same letters.
     const std::vector<Case> cases = {
         {"facility only, US wording",
          facility("", "", "Community Blood Center", "Springfield, IL 62701", "1234567", "1234"), 0, false, false, 1,
-         {"~RT0~AO0.00,0.00", "~RX11.54~CW1.60~CH1.60~CP0.2~RY0.10{Community Blood Center}",
-          "~RX13.71~CW1.60~CH1.60~CP0.2~RY2.10{Springfield, IL 62701}",
-          "~RX7.46~CW1.50~CH1.60~CP0.2~RY4.80{FDA Registration Number 1234567}",
-          "~RX12.25~CW1.50~CH1.60~CP0.2~RY6.80{US License Number 1234}", "~PN1~FE"}},
+         {"~RT0~AO0.00,0.00", "~RX12.34~CW1.60~CH1.60~CP0.2~RY0.10{Community Blood Center}",
+          "~RX14.37~CW1.60~CH1.60~CP0.2~RY2.10{Springfield, IL 62701}",
+          "~RX8.51~CW1.50~CH1.60~CP0.2~RY4.80{FDA Registration Number 1234567}",
+          "~RX12.99~CW1.50~CH1.60~CP0.2~RY6.80{US License Number 1234}", "~PN1~FE"}},
         {"neutral wording", facility("", "", "Center", "", "1234567", "12-34"), 1, false, false, 0,
-         {"~RT0~AO0.00,0.00", "~RX21.71~CW1.60~CH1.60~CP0.2~RY0.10{Center}",
-          "~RX13.71~CW1.50~CH1.60~CP0.2~RY2.10{Registration #1234567}",
-          "~RX17.34~CW1.50~CH1.60~CP0.2~RY4.10{License 12-34}"}},
+         {"~RT0~AO0.00,0.00", "~RX21.76~CW1.60~CH1.60~CP0.2~RY0.10{Center}",
+          "~RX14.39~CW1.50~CH1.60~CP0.2~RY2.10{Registration #1234567}",
+          "~RX17.72~CW1.50~CH1.60~CP0.2~RY4.10{License 12-34}"}},
         {"numbers that are not numbers stand alone", facility("", "", "", "", "A123", "AB12"), 0, false, false, 0,
-         {"~RT0~AO0.00,0.00", "~RX22.71~CW1.50~CH1.60~CP0.2~RY0.10{A123}",
-          "~RX22.63~CW1.50~CH1.60~CP0.2~RY2.10{AB12}"}},
+         {"~RT0~AO0.00,0.00", "~RX22.72~CW1.50~CH1.60~CP0.2~RY0.10{A123}",
+          "~RX22.64~CW1.50~CH1.60~CP0.2~RY2.10{AB12}"}},
         {"numbers suppressed", facility("", "", "Center", "", "1234567", "1234"), 0, true, true, 2,
-         {"~RT0~AO0.00,0.00", "~RX21.71~CW1.60~CH1.60~CP0.2~RY0.10{Center}", "~PN2~FE"}},
+         {"~RT0~AO0.00,0.00", "~RX21.76~CW1.60~CH1.60~CP0.2~RY0.10{Center}", "~PN2~FE"}},
         {"wrapping licensee makes size class 1",
          facility(lic59, "Capital City", "Memorial Hospital BB", "", "A123", ""), 0, false, false, 0,
          {"~RT0~AO0.00,0.00",
-          "~RX1.67~CW1.32~CH1.40~CP0.2~RY0.10{Abcdefghi Abcdefghi Abcdefghi Abcdefghi Abcdefghi}",
-          "~RX20.84~CW1.32~CH1.40~CP0.2~RY2.00{Abcdefghi}", "~RX20.21~CW1.32~CH1.40~CP0.2~RY3.90{Capital City}",
-          "~RX13.21~CW1.60~CH1.40~CP0.2~RY6.20{Memorial Hospital BB}",
-          "~RX22.71~CW1.50~CH1.40~CP0.2~RY8.10{A123}"}},
+          "~RX3.42~CW1.28~CH1.40~CP0.2~RY0.10{Abcdefghi Abcdefghi Abcdefghi Abcdefghi Abcdefghi}",
+          "~RX21.00~CW1.28~CH1.40~CP0.2~RY2.00{Abcdefghi}", "~RX20.44~CW1.28~CH1.40~CP0.2~RY3.90{Capital City}",
+          "~RX13.92~CW1.60~CH1.40~CP0.2~RY6.20{Memorial Hospital BB}",
+          "~RX22.72~CW1.50~CH1.40~CP0.2~RY8.10{A123}"}},
         {"both names wrap: size class 2", facility("Licensee|Holder", "", "Facility|Name", "Town", "", ""), 0,
          false, false, 0,
-         {"~RT0~AO0.00,0.00", "~RX20.38~CW1.60~CH1.20~CP0.2~RY0.10{Licensee}",
-          "~RX21.63~CW1.60~CH1.20~CP0.2~RY1.70{Holder}", "~RX21.25~CW1.60~CH1.20~CP0.2~RY3.30{Facility}",
-          "~RX22.13~CW1.60~CH1.20~CP0.2~RY4.90{Name}", "~RX22.38~CW1.60~CH1.20~CP0.2~RY6.50{Town}"}},
+         {"~RT0~AO0.00,0.00", "~RX20.56~CW1.60~CH1.20~CP0.2~RY0.10{Licensee}",
+          "~RX21.70~CW1.60~CH1.20~CP0.2~RY1.70{Holder}", "~RX21.39~CW1.60~CH1.20~CP0.2~RY3.30{Facility}",
+          "~RX22.14~CW1.60~CH1.20~CP0.2~RY4.90{Name}", "~RX22.35~CW1.60~CH1.20~CP0.2~RY6.50{Town}"}},
         {"a wrapping name without licensee stays class 0", facility("", "", "Facility|Name", "", "", ""), 0, false,
          false, 0,
-         {"~RT0~AO0.00,0.00", "~RX21.25~CW1.60~CH1.60~CP0.2~RY0.10{Facility}",
-          "~RX22.13~CW1.60~CH1.60~CP0.2~RY2.10{Name}"}},
+         {"~RT0~AO0.00,0.00", "~RX21.39~CW1.60~CH1.60~CP0.2~RY0.10{Facility}",
+          "~RX22.14~CW1.60~CH1.60~CP0.2~RY2.10{Name}"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,9 +102,9 @@ TEST(FmtFac, FieldsAreReadWithinTheirSizeAndEscaped) {
     ASSERT_EQ(FmtFac(0, 0, 0, 1, lines, index, f, g, kModelZebra), kOk);
     const Lines out = written(lines, index);
     ASSERT_EQ(out.size(), 6u);
-    EXPECT_EQ(out[1], "~RX2.38~CW1.02~CH1.60~CP0.2~RY0.10{" + std::string(50, 'A') + "}");
-    EXPECT_EQ(out[3], "~RX23.50~CW1.02~CH1.60~CP0.2~RY4.10{Town}");
-    EXPECT_EQ(out[4], "~RX18.17~CW1.50~CH1.60~CP0.2~RY6.80{X\\~PN999\\~F}");
+    EXPECT_EQ(out[1], "~RX2.77~CW1.02~CH1.60~CP0.2~RY0.10{" + std::string(50, 'A') + "}");
+    EXPECT_EQ(out[3], "~RX23.36~CW1.02~CH1.60~CP0.2~RY4.10{Town}");
+    EXPECT_EQ(out[4], "~RX18.40~CW1.50~CH1.60~CP0.2~RY6.80{X\\~PN999\\~F}");
     int copies = 0;
     for (const IntLStruct &cmd : test::commandsOf(lines))
         if (cmd.Cmd == kPilfPN) copies = cmd.IntA;
@@ -112,39 +114,56 @@ TEST(FmtFac, FieldsAreReadWithinTheirSizeAndEscaped) {
 // A text narrowed to a room by the printer's font: kept when it fits; else
 // the widest letters (0.02 mm steps) that fit, by the Zebra font's reach or
 // the SATO font's widths and pitch; a SATO printer whose smallest letters
-// do not fit at the pitch closes it up; nothing fitting, the smallest.
+// do not fit at the pitch closes it up; nothing fitting, the smallest.  A
+// text centred on a point of the room fits when its left half by its width
+// and its right half by its reach stay inside.
 TEST(FitText, WidestLettersThatFitTheRoom) {
     const std::string westmoor = "Westmoor Regional Blood and Tissue Centre of the";
     const std::string capitals(50, 'W');
+    const std::string accented(40, '\xC9');  // "E" acute, as wide as "E"
     struct Case {
         const char *what;
         uint16_t model;
         double room;
         std::string text;
         double charWidth, pitch;  // expected; 0: the widest that fits (checked below)
+        std::optional<double> centre;
     } cases[] = {
-        {"fits on a Zebra", kModelZebra, 48.6, "Community Blood Center", 1.6, 0.2},
-        {"fits on a SATO", kModelM8450, 48.6, "Community Blood Center", 1.6, 0.2},
-        {"narrowed on a Zebra", kModelZebra, 48.6, westmoor, 0, 0.2},
-        {"narrowed on a SATO", kModelCL412, 48.6, westmoor, 0, 0.2},
-        {"a SATO closes up its pitch", kModelM8450, 40, westmoor, 0, 0},
-        {"nothing fits a Zebra", kModelZebra, 20, capitals, 0.64, 0.2},
-        {"nothing fits a SATO", kModelCL412, 20, capitals, 1.22, 0},
+        {"fits on a Zebra", kModelZebra, 48.6, "Community Blood Center", 1.6, 0.2, {}},
+        {"fits on a SATO", kModelM8450, 48.6, "Community Blood Center", 1.6, 0.2, {}},
+        {"narrowed on a Zebra", kModelZebra, 48.6, westmoor, 0, 0.2, {}},
+        {"narrowed on a SATO", kModelCL412, 48.6, westmoor, 0, 0.2, {}},
+        {"a SATO closes up its pitch", kModelM8450, 40, westmoor, 0, 0, {}},
+        {"nothing fits a Zebra", kModelZebra, 20, capitals, 0.64, 0.2, {}},
+        {"nothing fits a SATO", kModelCL412, 20, capitals, 1.22, 0, {}},
+        {"letters above 126 narrowed on a SATO", kModelM8450, 48.6, accented, 0, 0.2, {}},
+        {"centred, fits on a Zebra", kModelZebra, 48.6, "Community Blood Center", 1.6, 0.2, 24.1},
+        {"centred, narrowed on a Zebra", kModelZebra, 48.6, westmoor, 0, 0.2, 24.1},
+        {"centred near the right side, narrowed on a Zebra", kModelZebra, 48.6, westmoor, 0, 0.2, 30},
+        {"centred, narrowed on a SATO", kModelCL412, 48.6, westmoor, 0, 0.2, 24.1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const bool sato = c.model != kModelZebra;
-        auto width = [&](double w, double p) { return sato ? SatoTextWidth(w, p, c.text) : zebraTextReach(w, c.text); };
-        const TextFit fit = fitText(c.model, c.room, 1.6, 0.2, c.text);
+        auto width = [&](double w, double p) {
+            return sato ? SatoTextWidth(w, p, c.text) : zebraTextPrintWidth(w, c.text);
+        };
+        auto reach = [&](double w, double p) { return sato ? SatoTextWidth(w, p, c.text) : zebraTextReach(w, c.text); };
+        auto fits = [&](double w, double p) {
+            if (!c.centre) return reach(w, p) <= c.room;
+            return width(w, p) / 2 <= *c.centre && reach(w, p) - width(w, p) / 2 <= c.room - *c.centre;
+        };
+        const TextFit fit = fitText(c.model, c.room, 1.6, 0.2, c.text, c.centre);
         EXPECT_DOUBLE_EQ(fit.pitch, c.pitch);
         EXPECT_DOUBLE_EQ(fit.width, width(fit.charWidth, fit.pitch));
+        EXPECT_DOUBLE_EQ(fit.reach, reach(fit.charWidth, fit.pitch));
         if (c.charWidth > 0) {
             EXPECT_NEAR(fit.charWidth, c.charWidth, 1e-9);
             continue;
         }
-        EXPECT_LE(fit.width, c.room);
+        EXPECT_TRUE(fits(fit.charWidth, fit.pitch));
         EXPECT_LT(fit.charWidth, 1.6);
-        EXPECT_GT(width(fit.charWidth + 0.02, fit.pitch), c.room);
+        EXPECT_FALSE(fits(fit.charWidth + 0.02, fit.pitch));
     }
 }
 

@@ -75,8 +75,8 @@ struct FullFace : ::testing::Test {
 const Lines kLinearFace = {
     "~RT0~AO0.00,0.00",
     "~RT0~AO0.00,19.50",
-    "~RX12.96~CW1.60~CH1.60~CP0.2~RY0.10{Corvanta Blood Center}",
-    "~RX19.34~CW1.60~CH1.60~CP0.2~RY2.10{Springfield}",
+    "~RX13.65~CW1.60~CH1.60~CP0.2~RY0.10{Corvanta Blood Center}",
+    "~RX19.54~CW1.60~CH1.60~CP0.2~RY2.10{Springfield}",
     "~RT0~AO0.00,34.00",
     "~RX.1~CW1.2~CH1.5~CP.2",
     "~CB49~CE",

@@ -146,6 +146,10 @@ TEST(SatoTranslator, FirstPassRefusals) {
         {"unknown word", 1, {"~FB~XX"}, kPilfBadWord, "~XX"},
         {"escape in bar-code data", 1, {"~FB~BSCODE39(12\x1b" "3)"}, kTranslateBadBarCodeData, "(12\x1b" "3)"},
         {"control byte in code 128", 1, {"~FB($B12\x03)"}, kTranslateBadBarCodeData, "($B12\x03)"},
+        // A byte above 127 would go out in the printers' code page.
+        {"byte above 127 in code 128", 1, {"~FB($B12\xB0)"}, kTranslateBadBarCodeData, "($B12\xB0)"},
+        {"byte above 127 in a DataMatrix", 2, {"~FB~BSDATAMATRIX(caf\xE9)"}, kTranslateBadBarCodeData,
+         "(caf\xE9)"},
         {"ten code 128 segments", 1, {"~FB($A1^B2^C3^A4^B5^C6^A7^B8^C9^A0)"}, kTranslateBadBarCodeData,
          "($A1^B2^C3^A4^B5^C6^A7^B8^C9^A0)"},
     };
@@ -206,7 +210,13 @@ TEST(SatoMeasure, CharacterWidths) {
         {1.3, '6', 11},   // A of "6" is 1.054: with 0.54 it would be 10
         {0.1, 'A', 12},   // the size is held to 24
         {100, 'A', 509},  // ... and to 999
-        {2.0, ' ', 17},   {2.0, 0x1F, 0}, {2.0, 0x7F, 0}, {2.0, 0xB0, 0},
+        {2.0, ' ', 17},   {2.0, 0x1F, 0},  // dropped from the text sent
+        {2.0, 0x7F, 3},   {2.0, '|', 3},    // printed as "|"
+        // Above 127, which the table does not hold: as the look-alike of
+        // what prints (o 14, E 15, A and E 19 + 15, ? 16, e at size 24 9
+        // dots), the pilcrow, which has none, as the font's widest, "W".
+        {2.0, 'W', 29},   {2.0, 0xF4, 14},  {2.0, 0xB0, 14}, {2.0, 0xC9, 15}, {2.0, 0xC6, 34},
+        {2.0, 0x80, 16},  {2.0, 0x99, 16},  {0.1, 0xE9, 9},  {2.0, 0xB6, 29},
     };
     for (const auto &c : cases) {
         EXPECT_NEAR(SATOCharWidth(c.cw, c.c), c.dots * 0.08333333, 1e-9) << c.cw << " " << c.c;

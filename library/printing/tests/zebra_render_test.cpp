@@ -2,6 +2,7 @@
 // at 12 dots/mm) and read back with real bar-code decoders (zbarimg,
 // dmtxread): the symbols must carry exactly the data of the PILF lines and
 // sit where the PILF placed them.
+#include "library/printing/job.h"
 #include "library/printing/zebra.h"
 #include "testsupport/render_helpers.h"
 
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -128,6 +131,58 @@ TEST_F(ZebraRender, DecodedSymbolsCarryThePilfData) {
         if (c.dataMatrix) {
             EXPECT_EQ(test::dataMatrixRead(png), c.dataMatrix);
         }
+    }
+}
+
+// A text prints the characters the operator typed: the job as it is sent
+// (its bytes above 127 in the printers' code page), read by the renderer as
+// the printer reads it (render_helpers.h: code page 850), draws each text as
+// the renderer draws the same characters given in Unicode (^CI28, UTF-8), a
+// character the code page lacks as "?".
+TEST_F(ZebraRender, TextsDrawTheCharactersTyped) {
+    const struct {
+        const char *typed;  // Windows-1252
+        const char *drawn;  // UTF-8
+    } cases[] = {
+        {"H\xF4pital G\xE9n\xE9ral", "H\u00F4pital G\u00E9n\u00E9ral"},
+        {"Sainte-Th\xE9r\xE8se, Montr\xE9" "al", "Sainte-Th\u00E9r\u00E8se, Montr\u00E9al"},
+        {"\xC6\xF8\xDF \xD1\xFC \xBD \xA7 4 \xB0" "C", "\u00C6\u00F8\u00DF \u00D1\u00FC \u00BD \u00A7 4 \u00B0C"},
+        {"\x80 5, \x93q\x94 \x96 \x8A" "a", "? 5, ?q? ? ?a"},
+    };
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.drawn);
+        const std::vector<std::string> pilf = {"~FB", std::string("~RX5~RY5~CW3~CH3{") + c.typed + "}", "~PN1~FE"};
+        std::vector<std::string> output(kZebraOutputLines);
+        int32_t last = 0;
+        ASSERT_EQ(PILF_Zebra(3, {}, kLabelMm, kLabelMm, pilf, output, last), kTranslateOk) << output[0];
+        std::string sent;
+        const auto lines = std::span<const std::string>(output).first(static_cast<size_t>(last) + 1);
+        ASSERT_EQ(joinZebraJob(lines, sent), kPrtOk);
+        // The same label, its text given in UTF-8 as ^FH escapes.
+        std::string unicode;
+        for (unsigned char b : std::string(c.drawn)) unicode += std::string("#") + kHex[b >> 4] + kHex[b & 15];
+        std::string reference = sent;
+        const size_t fd = reference.find("^FD"), fs = reference.find("^FS", fd);
+        ASSERT_NE(fs, std::string::npos) << sent;
+        reference.replace(fd, fs - fd, "^FH#^FD" + unicode);
+        reference.replace(0, 3, "^XA^CI28");
+        const std::string name = "text" + std::to_string(++n);
+        std::ofstream(dir_ / (name + ".zpl"), std::ios::binary) << sent;
+        std::ofstream(dir_ / (name + "-reference.zpl"), std::ios::binary) << reference;
+        const Command printed = test::renderZpl(dir_ / (name + ".zpl"), dir_ / (name + ".png"), kLabelMm, 20);
+        ASSERT_EQ(printed.status, 0) << printed.out;
+        const Command typed =
+            test::renderZpl(dir_ / (name + "-reference.zpl"), dir_ / (name + "-reference.png"), kLabelMm, 20);
+        ASSERT_EQ(typed.status, 0) << typed.out;
+        ASSERT_FALSE(test::renderedBox(printed).empty());
+        auto bytes = [](const fs::path &p) {
+            std::ifstream in(p, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        EXPECT_TRUE(bytes(dir_ / (name + ".png")) == bytes(dir_ / (name + "-reference.png")))
+            << "drawn at " << test::renderedBox(printed).text() << ", as typed at " << test::renderedBox(typed).text();
     }
 }
 

@@ -251,6 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Code128Caret", {"~FB($B1^^2)"}, kTranslateBadBarCodeData, "($B1^^2)"},
         FailureCase{"Code39Caret", {"~FB~BSCODE39(1^XA)"}, kTranslateBadBarCodeData, "(1^XA)"},
         FailureCase{"DataMatrixControl", {"~FB~BSDATAMATRIX(1\x01 2)"}, kTranslateBadBarCodeData, "(1\x01 2)"},
+        // A byte above 127 would go out in the printers' code page.
+        FailureCase{"Code128AboveAscii", {"~FB($B12\xB0)"}, kTranslateBadBarCodeData, "($B12\xB0)"},
+        FailureCase{"DataMatrixAboveAscii", {"~FB~BSDATAMATRIX(caf\xE9)"}, kTranslateBadBarCodeData, "(caf\xE9)"},
         FailureCase{"CodabarCaretStop", {"~FB~BSCODABAR(A12^)"}, kTranslateBadBarCodeData, "(A12^)"}),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
 
@@ -376,9 +379,15 @@ TEST(ZebraTextWidth, CharactersAbove127MeasureAsTheirLookAlike) {
         const char *text;
         const char *lookAlike;
     };
+    // The Windows-1252 characters, which print as typed: an accented letter
+    // as its letter, a ligature or a fraction as its parts, a character the
+    // printers' code page lacks (the euro, an ellipsis, curly quotes, the
+    // trade mark, an undefined byte) as the "?" it prints, the pilcrow,
+    // which has no look-alike, as the font's widest, "~".
     const Case cases[] = {
-        {"\xC9", "E"},  {"\xE9", "e"}, {"\xC6", "AE"}, {"\xB0", "o"},   {"\xDF", "B"}, {"\xA0", " "},
-        {"\x85", "..."}, {"\x80", "C"}, {"\xFF", "y"},  {"\x81", ""},    {"\xBD", "1/2"},
+        {"\xC9", "E"},  {"\xE9", "e"},  {"\xF4", "o"}, {"\xC6", "AE"}, {"\xDF", "B"},   {"\xB0", "o"},
+        {"\xA0", " "},  {"\xBD", "1/2"}, {"\x83", "f"}, {"\x80", "?"},  {"\x85", "?"},   {"\x93", "?"},
+        {"\x99", "?"},  {"\x8C", "?"},  {"\x81", "?"}, {"\xB6", "~"},  {"H\xF4pital", "Hopital"},
     };
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(ZebraTextWidth(2.0, 0.1, c.text), ZebraTextWidth(2.0, 0.1, c.lookAlike)) << c.lookAlike;
