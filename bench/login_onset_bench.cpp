@@ -28,9 +28,18 @@
 // answered from the onset on (the largest of its runs, and the median
 // run's: a stop of every workstation shows here, not in the p99), the p99s'
 // ratio (this build over the other), and in how many pairs this build's
-// p99 was the lower.  Goals: through the guessers' onset no gap over
-// 100 ms; through the log-ins a workstation's read p99 under 100 ms, every
-// one of the 256 in.
+// p99 was the lower; through the guessers' onset alone, the server's
+// processor time per guess answered (its user and system time from the
+// onset to the end, the workstations' reads and the checks included, over
+// the guesses answered meanwhile, the median run's; a connection turned
+// away "server busy" in place of its greeting is no guess), and the same
+// with the reads' share taken out (their number in that time at the
+// processor time a read took in the second before the onset, readers
+// alone): a build that serves the workstations more reads spends more on
+// them, not on the guesses.  Goals: through the guessers' onset no gap
+// over 100 ms, the processor time per guess no more than the other
+// build's; through the log-ins a workstation's read p99 under 100 ms,
+// every one of the 256 in.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -122,15 +131,34 @@ struct Reads {
     std::atomic<long> loggedIn{0};
     double allInSeconds = 0;
     std::string firstRefusal;
+    // The guessers' answers from the onset to the end (measuredSeconds),
+    // and the server's processor time meanwhile; the reads answered before
+    // the onset, and the server's processor time then (readers alone).
+    long guesses = 0, guessersTurnedAway = 0;
+    double serverCpuMs = 0, measuredSeconds = 0;
+    long readsBeforeOnset = 0;
+    double cpuBeforeOnsetMs = 0;
+    // The processor time per guess, and the same once the reads' share is
+    // taken out.
+    double cpuPerGuess() const { return guesses > 0 ? serverCpuMs / static_cast<double>(guesses) : 0; }
+    double cpuPerGuessReadsOut() const {
+        const double perRead = readsBeforeOnset > 0 ? cpuBeforeOnsetMs / static_cast<double>(readsBeforeOnset) : 0;
+        const auto readsThen = std::count_if(answered.begin(), answered.end(), [&](double t) { return t <= measuredSeconds; });
+        return guesses > 0 ? std::max(0.0, serverCpuMs - static_cast<double>(readsThen) * perRead) /
+                                 static_cast<double>(guesses)
+                           : 0;
+    }
 };
 
-// One run on the site at port: the readers, and the onset from a second
-// after they began.
-void run(int port, int onset, int runIndex, Reads &out) {
+// One run on the site at port, its server `server`: the readers, and the
+// onset from a second after they began.
+void run(int port, pid_t server, int onset, int runIndex, Reads &out) {
     const int readers = static_cast<int>(std::max(1L, envNumber("CV_ONSET_READERS", 64)));
     const auto think = std::chrono::milliseconds(envNumber("CV_ONSET_THINK_MS", 20));
     const auto measured = std::chrono::seconds(envNumber("CV_ONSET_SECONDS", 5));
+    const double cpuAtStart = cv::bench::cpuMicroseconds(server);
     const Clock::time_point onsetAt = Clock::now() + std::chrono::seconds(1), end = onsetAt + measured;
+    out.measuredSeconds = std::chrono::duration<double>(measured).count();
     std::vector<std::thread> threads;
     for (int i = 0; i < readers; ++i)
         threads.emplace_back([&, i] {
@@ -144,6 +172,7 @@ void run(int port, int onset, int runIndex, Reads &out) {
                 const bool good = reply.rfind("\"2\"", 0) == 0;
                 std::lock_guard<std::mutex> lock(out.m);
                 if (good && t1 >= onsetAt) out.answered.push_back(std::chrono::duration<double>(t1 - onsetAt).count());
+                if (good && t1 < onsetAt) ++out.readsBeforeOnset;
                 if (t0 < onsetAt) continue;
                 out.ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
                 if (!good) {
@@ -159,6 +188,8 @@ void run(int port, int onset, int runIndex, Reads &out) {
         hosts.push_back({onsetAddress(runIndex, kFirstGuesser + i), 1, HostileHosts::Kind::kBusy,
                          HostileHosts::wrongLogInRequest(user), std::chrono::milliseconds(0)});
     }
+    const double cpuAtOnset = cv::bench::cpuMicroseconds(server);
+    out.cpuBeforeOnsetMs = (cpuAtOnset - cpuAtStart) / 1000;
     std::optional<HostileHosts> guessers;
     guessers.emplace(port, hosts);
     if (onset == 1) {
@@ -180,6 +211,9 @@ void run(int port, int onset, int runIndex, Reads &out) {
         for (std::thread &t : burst) t.join();
     }
     std::this_thread::sleep_until(end);
+    out.guesses = guessers->answered;
+    out.guessersTurnedAway = guessers->refused;
+    out.serverCpuMs = (cv::bench::cpuMicroseconds(server) - cpuAtOnset) / 1000;
     for (std::thread &t : threads) t.join();
     guessers.reset();
     // The server's checks under way end before the next run.
@@ -213,18 +247,22 @@ void BM_ReadsThroughALogInOnsetBesideOtherBuild(benchmark::State &state) {
             }
     }
     for (auto _ : state) {
-        std::vector<double> all[2], allIn[2], gaps[2];
+        std::vector<double> all[2], allIn[2], gaps[2], cpuPerGuess[2], cpuPerGuessReadsOut[2];
         long errors[2] = {0, 0}, loggedIn[2] = {0, 0};
         const int lowerP99 = cv::bench::interleavedPairs(pairs, [&](int side, int pair) {
             Reads reads;
-            run(sites[side].serverPort, onset, pair, reads);
+            run(sites[side].serverPort, sites[side].serverPid(), onset, pair, reads);
             const double gap = longestGapMs(reads.answered);
             std::fprintf(stderr,
                          "pair %d %-5s: %zu reads p50 %.1f ms p99 %.1f ms max %.1f ms, longest gap %.1f ms, %ld "
-                         "errors%s%s\n",
+                         "errors%s%s; %ld guesses answered (%ld connections turned away), server %.0f ms of processor "
+                         "time, %.3f ms a guess, %.3f ms with the reads' share taken out\n",
                          pair + 1, names[side], reads.ms.size(), percentile(reads.ms, 50), percentile(reads.ms, 99),
                          percentile(reads.ms, 100), gap, reads.errors.load(),
-                         reads.firstError.empty() ? "" : ", the first: ", reads.firstError.c_str());
+                         reads.firstError.empty() ? "" : ", the first: ", reads.firstError.c_str(), reads.guesses,
+                         reads.guessersTurnedAway, reads.serverCpuMs, reads.cpuPerGuess(), reads.cpuPerGuessReadsOut());
+            cpuPerGuess[side].push_back(reads.cpuPerGuess());
+            cpuPerGuessReadsOut[side].push_back(reads.cpuPerGuessReadsOut());
             if (onset == 1)
                 std::fprintf(stderr, "pair %d %-5s: %ld of %d log-ins in, the last %.2f s after the onset%s%s\n",
                              pair + 1, names[side], reads.loggedIn.load(), kBurst, reads.allInSeconds,
@@ -245,6 +283,10 @@ void BM_ReadsThroughALogInOnsetBesideOtherBuild(benchmark::State &state) {
             state.counters[n + "_read_gap_max_ms"] = percentile(gaps[side], 100);
             state.counters[n + "_read_gap_median_ms"] = percentile(gaps[side], 50);
             state.counters[n + "_errors"] = static_cast<double>(errors[side]);
+            if (onset == 0) {
+                state.counters[n + "_cpu_ms_per_guess"] = percentile(cpuPerGuess[side], 50);
+                state.counters[n + "_cpu_ms_per_guess_reads_out"] = percentile(cpuPerGuessReadsOut[side], 50);
+            }
             if (onset == 1) {
                 // The burst's log-ins: the median run's time until all
                 // were in, and the log-ins of every run that were.

@@ -72,12 +72,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <latch>
 #include <mutex>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +91,7 @@
 namespace {
 
 using cv::bench::actingId;
+using cv::bench::cpuMicroseconds;
 using cv::bench::envNumber;
 using cv::bench::padUsers;
 using cv::bench::percentile;
@@ -111,20 +109,6 @@ std::string exchange(int port, const std::string &user, const std::string &reque
     c.sourceAddress = from;
     if (!c.connect(port)) return c.refusal;
     return c.request(user, request);
-}
-
-// Processor time (user and system) of a process, in microseconds.
-double cpuMicroseconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string skip;
-    for (int i = 3; i < 14; ++i) fields >> skip;  // state .. cmajflt
-    double user = 0, system = 0;
-    fields >> user >> system;
-    return (user + system) * 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // Waits until the file's last change lies more than `age` back.

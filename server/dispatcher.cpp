@@ -17,7 +17,6 @@
 #include "platform/paths.h"
 #include "protocol/wire.h"
 #include "server/library_lock.h"
-#include "server/printer_turns.h"
 #include "server/rights.h"
 
 namespace cv::server {
@@ -369,7 +368,7 @@ Reply Dispatcher::dispatch(const Caller &caller, std::string_view requestText, u
         waiting.waitsOut = [&caller] {
             if (caller.place) caller.place->holdNone(true);
         };
-        if (caller.connection >= 0) waiting.gone = [fd = caller.connection] { return clientGone(fd); };
+        waiting.connection = caller.connection;
         attempt.emplace(throttle_.admit(caller.peer, user, waiting));
         // Its password is checked in its turn (password_checks.h), which it
         // waits for holding no connection place.

@@ -198,8 +198,12 @@ void Listener::keep() {
         auto now = Clock::now();
         while (!queue_.empty() && queue_.begin()->second->placeBy <= now) turnAway(queue_.begin()->first);
         if (!queue_.empty() && now - lastAdmission_ >= kLookAgain) admitQueued(now);
-        // Those placed, by the look or an event, find a worker.
-        if (toServe_[0].size() + toServe_[1].size() > idle_.size() + static_cast<size_t>(starting_)) {
+        // Those placed, by the look or an event, find a worker; while
+        // requests wait holding no place, each on its worker, kSpareWorkers
+        // more stand ready, so that the next connection placed (a
+        // workstation's) finds one at once rather than a thread's start.
+        const size_t ready = idle_.size() + static_cast<size_t>(starting_);
+        if (toServe_[0].size() + toServe_[1].size() > ready || (away_ > 0 && ready < kSpareWorkers)) {
             ++starting_;
             // Workers that ended have left for good: joining them is brief.
             std::list<std::thread> ended;
@@ -280,6 +284,7 @@ void Listener::carry(Connection *c, std::unique_lock<std::mutex> &lock) {
     --active_;
     // A connection closed to make room gave its place up then.
     if (c->state != Connection::kClosing && !c->holdsNoPlace) policy_.release(c->peer);
+    if (c->holdsNoPlace) --away_;
     placed_.erase(c->placedAt);
     c->atWork.reset();
     policy_.ended(c->peer, c->ofUse);
@@ -385,11 +390,14 @@ void Listener::holdNone(Connection *c, bool none) {
     c->holdsNoPlace = none;
     // Told only while its request is under way, when it holds its place.
     if (!none) {
+        --away_;
         policy_.retake(c->peer);
         return;
     }
+    ++away_;
     policy_.release(c->peer);
     admitQueued(Clock::now());
+    if (idle_.size() + static_cast<size_t>(starting_) < kSpareWorkers) keeperWake_.notify_one();
 }
 
 void Listener::serve(Connection *c) {

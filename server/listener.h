@@ -8,8 +8,11 @@
 // one until it closes, those of addresses whose last connection was of use
 // (workstations) first; a worker that finds none waits, idle, for the next.
 // Another thread starts workers, off the listener's lock, while more
-// connections are placed than workers idle, refuses the connections whose
-// wait for a place is over and looks for places unannounced; a worker that
+// connections are placed than workers idle, and while requests wait
+// holding no place (a printer's turn, a log-in's: each keeps its worker)
+// until kSpareWorkers stand idle, so that a held request keeps no worker
+// from the next connection placed; it refuses the connections whose wait
+// for a place is over and looks for places unannounced; a worker that
 // finds twice kSpareWorkers idle besides itself ends.
 //
 // Bounds: a request frame over 4,101 bytes ("Z", key, 4,095 enciphered
@@ -189,6 +192,7 @@ private:
     std::deque<Connection *> toServe_[2];
     std::vector<Worker *> idle_;  // workers waiting for a connection, the last idle last
     int starting_ = 0;            // workers started that have not yet come for a connection
+    int away_ = 0;                // connections whose request waits holding no place, on its worker
     std::condition_variable keeperWake_;
     Clock::time_point lastAdmission_;  // the last look for places for the queue
     std::list<std::thread> workers_;

@@ -1,8 +1,13 @@
 #include "server/login_throttle.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <initializer_list>
 #include <vector>
+
+#include "server/printer_turns.h"
 
 namespace cv::server {
 
@@ -19,6 +24,11 @@ LogInThrottle::Clock::time_point LogInThrottle::clockNow() {
 void LogInThrottle::setClockForTesting(std::function<Clock::time_point()> source) {
     std::lock_guard<std::mutex> lock(gClockMutex);
     gClock = std::move(source);
+}
+
+bool LogInThrottle::clockHeld() {
+    std::lock_guard<std::mutex> lock(gClockMutex);
+    return gClock != nullptr;
 }
 
 int LogInThrottle::failuresOf(const Entry &e, Clock::time_point now) const {
@@ -55,8 +65,8 @@ bool LogInThrottle::slowed(const Entry &e, int failures, Clock::time_point now, 
 
 // First in line, and either nothing is being checked or even the failure
 // of all that is would leave this attempt free.  At an address, newcomers
-// waiting for a user ID's delay are no one's line: only at their user ID
-// do they go first.
+// in their places, waiting for a user ID's turn, are no one's line: only
+// at their user ID do they go first.
 bool LogInThrottle::mayGo(const Entry &e, int failures, uint64_t ticket, bool atAddress) const {
     const auto first = std::find_if(e.waiting.begin(), e.waiting.end(), [&](uint64_t t) {
         return t == ticket || !atAddress || waitingOut_.count(t) == 0;
@@ -138,9 +148,54 @@ std::chrono::milliseconds LogInThrottle::delayFor(const std::string &peer, const
     return std::max(d, delayOf(failuresAt(userCount(user, known, now), peer, now)));
 }
 
+// An ID whose addresses found no room keeps none (keepFailedFrom): every
+// address is a newcomer there, for a newcomer is never told to come back.
 bool LogInThrottle::newcomerAt(const Entry &user, const std::string &peer, Clock::time_point now) const {
     if (&user == &users_.rest) return false;
-    return failuresOf(user, now) == 0 || (!user.failedFromFull && user.failedFrom.count(peer) == 0);
+    return failuresOf(user, now) == 0 || user.failedFrom.count(peer) == 0;
+}
+
+bool LogInThrottle::newcomerPlaceFree(const std::string &peer, const Entry &user) const {
+    if (waitingOut_.size() >= kNewcomersWaiting || user.waitingOut >= kNewcomersPerUser) return false;
+    const auto from = newcomersFrom_.find(peer);
+    return from == newcomersFrom_.end() || from->second < kNewcomersPerAddress;
+}
+
+void LogInThrottle::takeNewcomerPlace(uint64_t ticket, const std::string &peer, Entry &user) {
+    waitingOut_.insert(ticket);
+    ++user.waitingOut;
+    ++newcomersFrom_[peer];
+}
+
+void LogInThrottle::leaveNewcomerPlace(uint64_t ticket, const std::string &peer, Entry &user) {
+    waitingOut_.erase(ticket);
+    --user.waitingOut;
+    const auto from = newcomersFrom_.find(peer);
+    if (--from->second == 0) newcomersFrom_.erase(from);
+}
+
+void LogInThrottle::wake(uint64_t ticket) const {
+    const auto it = sleeping_.find(ticket);
+    if (it == sleeping_.end()) return;
+    const uint64_t one = 1;
+    // An eventfd write of 1 cannot fail short of overflow.
+    (void)!::write(it->second, &one, sizeof one);
+}
+
+void LogInThrottle::wakeNext(const Entry &e, bool atAddress) const {
+    for (uint64_t t : e.waiting) {
+        wake(t);
+        if (!atAddress || waitingOut_.count(t) == 0) return;
+    }
+}
+
+void LogInThrottle::wakeAt(const std::string &peer, const std::string &user, const Entry *p, const Entry *u) const {
+    const auto ownPeer = peers_.keys.find(peer);
+    const auto ownUser = users_.keys.find(user);
+    for (const Entry *e : {p, ownPeer != peers_.keys.end() ? &ownPeer->second : nullptr})
+        if (e) wakeNext(*e, true);
+    for (const Entry *e : {u, ownUser != users_.keys.end() ? &ownUser->second : nullptr})
+        if (e) wakeNext(*e, false);
 }
 
 void LogInThrottle::forgetFailedFrom(Entry &e) {
@@ -150,10 +205,10 @@ void LogInThrottle::forgetFailedFrom(Entry &e) {
 }
 
 // Every address that failed at a user ID is kept there while its count
-// lasts, within one budget for all: memory stays bounded, and an ID whose
-// addresses find no room has no newcomers (the cautious side).  The
-// slow-down lets about one failure a delay into an ID once its free ones
-// are used, so a budget spent is hours of guessing at full speed.
+// lasts, within one budget for all: memory stays bounded, and at an ID
+// whose addresses find no room every address is a newcomer (newcomerAt).
+// The slow-down lets about one failure a delay into an ID once its free
+// ones are used, so a budget spent is hours of guessing at full speed.
 void LogInThrottle::keepFailedFrom(Entry &user, const std::string &peer, Clock::time_point now) {
     if (&user == &users_.rest || user.failedFromFull || user.failedFrom.count(peer) != 0) return;
     if (failedFromKept_ >= kFailedFromKept) {
@@ -170,15 +225,26 @@ void LogInThrottle::keepFailedFrom(Entry &user, const std::string &peer, Clock::
     ++failedFromKept_;
 }
 
-size_t LogInThrottle::newcomersWaiting() const {
+size_t LogInThrottle::newcomersWaiting(const std::string &user) const {
     std::lock_guard<std::mutex> lock(m_);
-    return waitingOut_.size();
+    if (user.empty()) return waitingOut_.size();
+    const auto it = users_.keys.find(user);
+    return it != users_.keys.end() ? it->second.waitingOut : 0;
+}
+
+size_t LogInThrottle::attemptsWaiting() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return sleeping_.size();
 }
 
 int LogInThrottle::failuresCounted(const std::string &user) const {
     std::lock_guard<std::mutex> lock(m_);
     const auto it = users_.keys.find(user);
     return failuresOf(it != users_.keys.end() ? it->second : users_.rest, clockNow());
+}
+
+LogInThrottle::Attempt LogInThrottle::admit(const std::string &peer, const std::string &user) {
+    return admit(peer, user, Waiting{});
 }
 
 LogInThrottle::Attempt LogInThrottle::admit(const std::string &peer, const std::string &user,
@@ -222,7 +288,10 @@ LogInThrottle::Attempt LogInThrottle::admit(const std::string &peer, const std::
     enum class Answer { kWaiting, kChecked, kSlowed, kBusy } answer = Answer::kWaiting;
     // Slowed: the end of the longest delay still running.
     Clock::time_point until{};
-    bool waitingOut = false;  // counted among the newcomers waiting
+    bool waitingOut = false;  // in a newcomer's place
+    bool gone = false;        // its client hung up while it slept
+    int wakeFd = -1;          // its eventfd, once it sleeps (sleeping_)
+    const bool clockHeldByTest = clockHeld();
     while (answer == Answer::kWaiting) {
         const Clock::time_point now = clockNow();
         // A delay the attempt is told to come back after, and one it waits out.
@@ -237,38 +306,66 @@ LogInThrottle::Attempt LogInThrottle::admit(const std::string &peer, const std::
             else
                 slowedDown = true;
         }
-        if (waitsForDelay && !slowedDown && !waitingOut) {
-            if (waitingOut_.size() >= kNewcomersWaiting) {
-                slowedDown = true;
-            } else {
+        // A newcomer at an ID with failures counted against it waits for the
+        // ID's turn (the delay's end, or behind a check under way there) in
+        // a newcomer's place.  It is never told to come back: one that finds
+        // no place is busy.
+        const bool waitsForTurn = waitsForDelay || (u && newcomer(now) && failures(u, now) > 0 &&
+                                                    !mayGo(*u, failures(u, now), ticket, false));
+        bool noPlace = false;
+        if (waitsForTurn && !slowedDown && !waitingOut) {
+            if (newcomerPlaceFree(peer, *u)) {
                 waitingOut = true;
-                waitingOut_.insert(ticket);
+                takeNewcomerPlace(ticket, peer, *u);
                 if (waiting.waitsOut) waiting.waitsOut();
+                // In no one's way at its address from now on.
+                if (p) wakeNext(*p, true);
+            } else {
+                noPlace = true;
             }
         }
         const Clock::time_point realNow = Clock::now();
         if (slowedDown) {
             answer = Answer::kSlowed;
+        } else if (noPlace) {
+            answer = Answer::kBusy;
         } else if (!waitsForDelay && std::all_of(counts.begin(), counts.end(), [&](const Entry *e) {
                        return mayGo(*e, failures(e, now), ticket, e == p);
                    })) {
             answer = Answer::kChecked;
-        } else if (realNow >= deadline || (waiting.gone && waiting.gone())) {
+        } else if (realNow >= deadline || gone) {
             answer = Answer::kBusy;
         } else {
-            auto wake = realNow + kLookEvery;
-            if (waitsForDelay) wake = std::min<Clock::time_point>(wake, realNow + (until - now));
-            changed_.wait_until(lock, std::min(deadline, wake));
+            if (wakeFd < 0) {
+                wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+                // Out of descriptors: it cannot wait, and is busy.
+                if (wakeFd < 0) {
+                    answer = Answer::kBusy;
+                    continue;
+                }
+                sleeping_.emplace(ticket, wakeFd);
+            }
+            auto wakeAt = deadline;
+            if (waitsForDelay) wakeAt = std::min<Clock::time_point>(wakeAt, realNow + (until - now));
+            if (clockHeldByTest) wakeAt = std::min<Clock::time_point>(wakeAt, realNow + kLookEvery);
+            lock.unlock();
+            gone = awaitWake(wakeFd, waiting.connection, wakeAt) == WaitEnd::kClientGone;
+            lock.lock();
         }
     }
-    waitingOut_.erase(ticket);
+    if (wakeFd >= 0) {
+        sleeping_.erase(ticket);
+        ::close(wakeFd);
+    }
+    if (waitingOut) leaveNewcomerPlace(ticket, peer, *u);
     for (Entry *e : counts) {
         const auto at = std::find(e->waiting.begin(), e->waiting.end(), ticket);
         if (e == u && cameNew) --e->newcomers;
         e->waiting.erase(at);
     }
-    // The next in line may go now, or is slowed as this one.
-    changed_.notify_all();
+    // The next in line may go now (beside this one's check, when even its
+    // failure would leave it free), or is slowed as this one.
+    for (Entry *e : counts) wakeNext(*e, e == p);
     const Clock::time_point now = clockNow();
     switch (answer) {
     case Answer::kSlowed: return Attempt(nullptr, peer, user, nullptr, nullptr, until, known, peerCounted);
@@ -318,8 +415,9 @@ void LogInThrottle::failed(const std::string &peer, const std::string &user, Clo
     const bool known = onFile(user);
     std::lock_guard<std::mutex> lock(m_);
     Entry &p = peerCount(peer, user, now);
-    failedLocked(p, userCount(user, known, now), peer, user, now);
-    changed_.notify_all();
+    Entry &u = userCount(user, known, now);
+    failedLocked(p, u, peer, user, now);
+    wakeAt(peer, user, &p, &u);
 }
 
 // A success forgets the address's failures when they were all at this user
@@ -353,7 +451,7 @@ uint64_t LogInThrottle::succeededLocked(const std::string &peer, const std::stri
 uint64_t LogInThrottle::succeeded(const std::string &peer, const std::string &user, Clock::time_point now) {
     std::lock_guard<std::mutex> lock(m_);
     const uint64_t save = succeededLocked(peer, user, now);
-    changed_.notify_all();
+    wakeAt(peer, user, nullptr, nullptr);
     return save;
 }
 
@@ -384,11 +482,14 @@ void LogInThrottle::Attempt::end(Outcome outcome, Clock::time_point now) {
     // A failure counts at the user ID at its workstation too, and at the
     // addresses' rest for a user ID on file, where those counts were not
     // applied.
-    if (outcome == Outcome::kFailed)
-        t->failedLocked(peerCount_ ? *peerCount_ : t->peerCount(peer_, user_, now),
-                        userCount_ ? *userCount_ : t->userCount(user_, userOnFile_, now), peer_, user_, now);
+    Entry *p = peerCount_, *u = userCount_;
+    if (outcome == Outcome::kFailed) {
+        if (!p) p = &t->peerCount(peer_, user_, now);
+        if (!u) u = &t->userCount(user_, userOnFile_, now);
+        t->failedLocked(*p, *u, peer_, user_, now);
+    }
     if (outcome == Outcome::kSucceeded) workstationSave_ = t->succeededLocked(peer_, user_, now);
-    t->changed_.notify_all();
+    t->wakeAt(peer_, user_, p, u);
 }
 
 }  // namespace cv::server

@@ -18,25 +18,40 @@
 // waits longer than longestWait, nor once its client has gone (or the
 // server stops): one still undecided then was held up by checks of
 // others, not by a failure of its own, and is told that the server is
-// busy (706, busy()), neither counted nor told as a failure.
+// busy (706, busy()), neither counted nor told as a failure.  A waiting
+// attempt sleeps until its own turn may have come: the attempt before it
+// in a line leaving, a check at its address or user ID ending, a failure
+// or success counted there, the end of the delay it waits out, its
+// longest wait or its client hanging up (Waiting::connection); no other
+// attempt's news wakes it.
 //
 // A newcomer at a user ID: an attempt from an address that has not failed
 // at that ID while its count lasts, at an ID with a count of its own (each
 // keeps the addresses that failed there; once kFailedFromKept are kept in
-// all, an ID that finds no room for one more has no newcomers until its
-// count is forgotten, the cautious side).  When only the ID's delay, run
-// up by other addresses, stands before it, the newcomer is not told to
-// come back: it waits for the delay's end, its connection holding no place
-// (Waiting::waitsOut says so), and then takes the ID's next check ahead of
-// every attempt at the ID that is no newcomer's, as a workstation goes
-// ahead of them.  So the user with the right password
-// at an address it never used (a moved PC, a new lease) waits at most one
-// delay (and the checks under way when it came), however many hosts go on
-// guessing from addresses that failed there; they still get at most one
-// check per delay between them, and none while a newcomer is in line.  A
-// host's first guess at the ID is a newcomer's too, and takes its turn in
-// line as the user's does.  At most kNewcomersWaiting wait at once in
-// all; one more is told to come back as before.
+// all, an ID that finds no room for one more keeps none, and every
+// address is a newcomer there until its count is forgotten).  It may be
+// the user with the right password at an address it never used (a moved
+// PC, a new lease), which is never told to come back: when only the ID's
+// count stands before it (its delay, run up by other addresses, or, while
+// failures there count against it, a check under way there), the newcomer
+// waits for the ID's turn in a place of the ID's newcomers, its connection
+// holding no place (Waiting::waitsOut says so), and then takes the ID's
+// next check ahead of every attempt at the ID that is no newcomer's, as a
+// workstation goes ahead of them.  The places are bounded per user ID
+// (kNewcomersPerUser), per address (kNewcomersPerAddress) and in all
+// (kNewcomersWaiting): a newcomer that finds none free is told at once
+// that the server is busy (706, busy()), neither counted nor told as a
+// failure.  So the user waits at most one delay (and the checks under way
+// when it came), however many hosts go on guessing from addresses that
+// failed there, at its ID or at others, and however many IDs one address
+// asks at; they still get at most one check per delay between them, and
+// none while a newcomer is in line.  A host's first guess at the ID is a
+// newcomer's too, and takes its turn in line as the user's does.  What no
+// order of the line can tell apart: hosts that guess from an address never
+// used before each time are newcomers as the user is, and hold the ID's
+// places as often as it finds one free; the user there is told that the
+// server is busy while they go on (only a check of every newcomer's
+// password would tell them apart, and that would answer every guess).
 //
 // An address from which a user ID has logged in successfully is that
 // user's workstation, until it lapses unused (workstations.h): there the
@@ -67,9 +82,12 @@
 //     U (no failure of A at U)                        place, then checked ahead of
 //                                                     the attempts at U of addresses
 //                                                     that failed there (newcomers
-//                                                     in the order they came; one
-//                                                     more than kNewcomersWaiting
-//                                                     waiting: 703 at once)
+//                                                     in the order they came)
+//     or U's failures counted at A and attempts at    waits for their answers the
+//     U being checked                                 same way
+//     either, with kNewcomersPerUser newcomers        706 "server busy" at once,
+//     waiting at U, kNewcomersPerAddress from A, or   unchecked and uncounted
+//     kNewcomersWaiting in all
 //   A and U counted on, every delay passed            checked at once
 //   U's failures all from one other address B         U's count is one failure at A:
 //                                                     checked at once when A owes
@@ -146,7 +164,6 @@
 // successful log-in there (workstations.h: where they are kept, their bound
 // and lapse).
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -246,23 +263,29 @@ public:
         bool userOnFile_, peerCounted_, busy_;
         uint64_t workstationSave_ = 0;
     };
-    // What the caller of admit() is told and asked while its attempt
-    // waits, each under the throttle's lock, either unset.
+    // What the caller of admit() tells and is told while its attempt
+    // waits, either unset.
     struct Waiting {
-        // A newcomer begins to wait for a delay: from then its connection
-        // holds no place (the throttle bounds those waits).
+        // A newcomer takes its place to wait for the user ID's turn: from
+        // then its connection holds no place (the throttle bounds those
+        // waits).  Called under the throttle's lock.
         std::function<void()> waitsOut;
-        // Whether its client has gone (or the server stops): its wait
-        // ends, told busy, as at the longest wait.
-        std::function<bool()> gone;
+        // The client's connection: once its client has gone (or the server
+        // stops and shuts it: clientGone, printer_turns.h) the wait ends,
+        // told busy, as at the longest wait.  -1: none.
+        int connection = -1;
     };
     // The attempt from peer at user, admitted or refused; it waits only
-    // for attempts being checked, and a newcomer for the user ID's delay
+    // for attempts being checked, and a newcomer for the user ID's turn
     // (table above).
-    Attempt admit(const std::string &peer, const std::string &user, const Waiting &waiting = {});
-    // Newcomers waiting for a user ID's delay to end now, and the failures
-    // counted at a user ID (its own count's, or the rest's), for tests.
-    size_t newcomersWaiting() const;
+    Attempt admit(const std::string &peer, const std::string &user, const Waiting &waiting);
+    Attempt admit(const std::string &peer, const std::string &user);
+    // Newcomers waiting in their places now (at `user`; in all when
+    // empty), attempts waiting in all (newcomers among them), and
+    // the failures counted at a user ID (its own count's, or the rest's),
+    // for tests.
+    size_t newcomersWaiting(const std::string &user = "") const;
+    size_t attemptsWaiting() const;
     int failuresCounted(const std::string &user) const;
 
     // The delay counted against an attempt from peer at user: the time that
@@ -283,12 +306,18 @@ public:
     // whole delay (with time to spare for a check under way when it came).
     static constexpr std::chrono::milliseconds kLongestWait{10000};
     static_assert(kLongestWait > kMaxDelay);
-    // The newcomers that may wait for a delay at once, in all.
+    // The newcomers that may wait for their user ID's turn at once: in
+    // all, at one user ID (the user and a few at new addresses of a shared
+    // ID; past the first one a delay apart the others mostly wait in
+    // vain), and from one address (a few users behind one address, at new
+    // addresses at once).
     static constexpr size_t kNewcomersWaiting = 256;
+    static constexpr size_t kNewcomersPerUser = 4;
+    static constexpr size_t kNewcomersPerAddress = 4;
     // The addresses kept as having failed at the user IDs, in all.
     static constexpr size_t kFailedFromKept = 65536;
-    // A waiting attempt looks at the clock and its client again at least
-    // this often (the clock may be one a test holds).
+    // A waiting attempt looks at the clock again at least this often while
+    // a test holds it (setClockForTesting).
     static constexpr std::chrono::milliseconds kLookEvery{50};
     static constexpr std::chrono::minutes kForget{10};
     static constexpr size_t kRemembered = 4096;
@@ -314,6 +343,7 @@ private:
         int checking = 0;              // admitted, not yet answered
         std::deque<uint64_t> waiting;  // attempts waiting for checks, oldest first
         size_t newcomers = 0;          // the first of waiting: newcomers' (a user ID's)
+        size_t waitingOut = 0;         // of those, in newcomers' places (a user ID's)
         std::string user;              // an address's: the user ID of its first failure
         bool otherUsers = false;       // an address's: it failed at other user IDs too
         // A user ID's: the addresses of its failures, each with its count
@@ -345,6 +375,22 @@ private:
     // Whether an attempt from peer is a newcomer at a user ID with this
     // count: one of its own, that keeps no failure of peer (the top).
     bool newcomerAt(const Entry &user, const std::string &peer, Clock::time_point now) const;
+    // Whether a newcomer from peer finds a place to wait for user's turn,
+    // and its taking and giving up the place of `ticket`.
+    bool newcomerPlaceFree(const std::string &peer, const Entry &user) const;
+    void takeNewcomerPlace(uint64_t ticket, const std::string &peer, Entry &user);
+    void leaveNewcomerPlace(uint64_t ticket, const std::string &peer, Entry &user);
+    // Wakes the waiting attempt of `ticket`, if it sleeps.
+    void wake(uint64_t ticket) const;
+    // Wakes the attempts in e's line whose turn may have come: its first,
+    // and at an address (atAddress) each up to the first in no newcomer's
+    // place (mayGo: those are in no one's way there).
+    void wakeNext(const Entry &e, bool atAddress) const;
+    // Wakes those at the counts of peer and user, and at p and u (either
+    // null): checks there ended, or failures or successes were counted.
+    void wakeAt(const std::string &peer, const std::string &user, const Entry *p, const Entry *u) const;
+    // Whether a test holds the clock (setClockForTesting).
+    static bool clockHeld();
     void keepFailedFrom(Entry &user, const std::string &peer, Clock::time_point now);
     void forgetFailedFrom(Entry &e);
     // Whether counts holds fewer than `bound` keys, once the counts that
@@ -375,9 +421,12 @@ private:
     size_t remembered_ = kRemembered;
     OnFile onFile_;
     mutable std::mutex m_;
-    std::condition_variable changed_;
     uint64_t nextTicket_ = 0;
-    std::set<uint64_t> waitingOut_;  // the tickets of newcomers waiting for a delay
+    std::set<uint64_t> waitingOut_;  // the tickets of newcomers in their places
+    std::map<std::string, size_t> newcomersFrom_;  // those waiting, by address
+    // The attempts sleeping, by ticket: each on an eventfd of its own,
+    // written when its turn may have come.
+    std::map<uint64_t, int> sleeping_;
     size_t failedFromKept_ = 0;  // the addresses in every failedFrom
     Counts peers_, users_;
     std::unique_ptr<Workstations> own_;  // when no store was given

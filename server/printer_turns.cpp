@@ -22,6 +22,23 @@ bool clientGone(int fd) {
     return ::poll(&p, 1, 0) > 0 && hungUp(p.revents);
 }
 
+WaitEnd awaitWake(int wake, int clientFd, std::chrono::steady_clock::time_point deadline) {
+    using Clock = std::chrono::steady_clock;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd fds[2] = {{wake, POLLIN, 0}, {clientFd, POLLRDHUP, 0}};
+        int n = ::poll(fds, clientFd >= 0 ? 2 : 1, left > 0 ? static_cast<int>(std::min<long long>(left, 60000)) : 0);
+        if (n < 0 && errno != EINTR) return WaitEnd::kTimedOut;
+        if (n > 0 && (fds[0].revents & POLLIN)) {
+            uint64_t written = 0;
+            (void)!::read(wake, &written, sizeof written);
+            return WaitEnd::kWoken;
+        }
+        if (n > 0 && clientFd >= 0 && hungUp(fds[1].revents)) return WaitEnd::kClientGone;
+        if (Clock::now() >= deadline) return WaitEnd::kTimedOut;
+    }
+}
+
 PrinterTurns &printerTurns() {
     static PrinterTurns turns;
     return turns;
@@ -57,22 +74,9 @@ Turn PrinterTurns::take(const std::string &printer, Clock::time_point deadline, 
         if (w.wake < 0) return Turn::kQueueFull;
         p.queue.push_back(&w);
     }
-    Turn t = Turn::kTimedOut;
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd fds[2] = {{w.wake, POLLIN, 0}, {clientFd, POLLRDHUP, 0}};
-        int n = ::poll(fds, clientFd >= 0 ? 2 : 1, left > 0 ? static_cast<int>(std::min<long long>(left, 60000)) : 0);
-        if (n < 0 && errno != EINTR) break;
-        if (n > 0 && (fds[0].revents & POLLIN)) {
-            t = Turn::kGranted;
-            break;
-        }
-        if (n > 0 && clientFd >= 0 && hungUp(fds[1].revents)) {
-            t = Turn::kClientGone;
-            break;
-        }
-        if (Clock::now() >= deadline) break;
-    }
+    const WaitEnd ended = awaitWake(w.wake, clientFd, deadline);
+    Turn t = ended == WaitEnd::kWoken ? Turn::kGranted : ended == WaitEnd::kClientGone ? Turn::kClientGone
+                                                                                       : Turn::kTimedOut;
     {
         std::lock_guard<std::mutex> lock(m_);
         Printer &p = printers_[printer];

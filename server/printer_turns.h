@@ -59,4 +59,10 @@ PrinterTurns &printerTurns();
 // shut (a stopping server shuts every connection); never for fd < 0.
 bool clientGone(int fd);
 
+// A request's sleep while it waits (a printer's turn, a log-in's): until
+// `wake`, an eventfd, is written (what was written is read), its client is
+// gone as clientGone() tells (clientFd -1: none), or deadline.
+enum class WaitEnd { kWoken, kClientGone, kTimedOut };
+WaitEnd awaitWake(int wake, int clientFd, std::chrono::steady_clock::time_point deadline);
+
 }  // namespace cv::server

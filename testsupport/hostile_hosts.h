@@ -7,9 +7,12 @@
 // (kTrickle), or a whole request of its own at once and again each time its
 // reply has come and `every` has passed since it was sent (kBusy: "VER",
 // junk, an unknown verb, a wrong password, ...).  Whenever the server closes
-// or refuses one, it opens it again at once.  All connections are served by one thread without blocking, so
-// that every one of them is opening, waiting for its greeting or held at
-// the same time.
+// or refuses one, it opens it again at once, from the same address, or
+// (freshAddress) from one never used before: the addresses of such hosts
+// count up from the first one's, so that each connection stands for
+// another host.  All connections are served by one thread without
+// blocking, so that every one of them is opening, waiting for its greeting
+// or held at the same time.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -22,8 +25,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "protocol/wire.h"
@@ -39,6 +44,7 @@ public:
         Kind kind = Kind::kIdle;
         std::string request;  // kBusy: the bytes of its request, as sent
         std::chrono::milliseconds every{300};  // kBusy: from one request to the next
+        bool freshAddress = false;             // each connection from an address never used before
     };
 
     // Requests for busy hosts, whole frames (or whole junk).
@@ -50,8 +56,15 @@ public:
     }
 
     HostileHosts(int port, const std::vector<Host> &hosts) : port_(port) {
-        for (const Host &h : hosts)
-            for (int i = 0; i < h.connections; ++i) slots_.push_back(Slot{h.address, h.kind, h.request, h.every, -1, false, false, {}, {}, {}});
+        for (const Host &h : hosts) {
+            if (h.freshAddress && nextFresh_ == 0) {
+                in_addr first{};
+                if (::inet_pton(AF_INET, h.address.c_str(), &first) == 1) nextFresh_ = ntohl(first.s_addr);
+            }
+            for (int i = 0; i < h.connections; ++i)
+                slots_.push_back(Slot{h.address, h.kind, h.request, h.every, h.freshAddress, -1, false, false, false,
+                                      {}, {}, {}});
+        }
         if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
         thread_ = std::thread([this] { run(); });
     }
@@ -70,6 +83,9 @@ public:
     std::atomic<long> opened{0};   // connections greeted in all
     std::atomic<long> refused{0};  // connections answered in place of the greeting ("server busy")
     std::atomic<long> answered{0};  // replies to busy hosts' requests
+    // Busy hosts' connections (each kept open again as it is closed) that
+    // have had a reply, once at least.
+    std::atomic<long> hostsAnswered{0};
 
     // From `first`.`from` to `first`.`to`: 127.0.3.1 .. 127.0.3.100 for
     // addresses("127.0.3.", 1, 100).
@@ -86,6 +102,13 @@ public:
         for (const std::string &a : addresses) out.push_back({a, each, kind, request, every});
         return out;
     }
+    // `count` busy hosts sending `request` every `every` (once the last is
+    // answered), each connection from an address never used before, the
+    // first `first`.
+    static std::vector<Host> freshHosts(const std::string &first, int count, const std::string &request,
+                                        std::chrono::milliseconds every) {
+        return std::vector<Host>(static_cast<size_t>(count), Host{first, 1, Kind::kBusy, request, every, true});
+    }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -94,9 +117,11 @@ private:
         Kind kind;
         std::string request;
         std::chrono::milliseconds every;
+        bool freshAddress;
         int fd = -1;
         bool greeted = false;
         bool asked = false;          // kBusy: its request sent, the reply not yet whole
+        bool answeredOnce = false;   // kBusy: a reply has come
         std::string got;             // what came before the greeting, or of a reply, so far
         Clock::time_point sent{};    // kBusy: its last request
         Clock::time_point next{};    // the next byte or request, or the next try to open
@@ -112,6 +137,13 @@ private:
     }
 
     void open(Slot &s, Clock::time_point now) {
+        if (s.freshAddress) {
+            // Neither a network's nor a broadcast address.
+            while ((nextFresh_ & 0xff) == 0 || (nextFresh_ & 0xff) == 0xff) ++nextFresh_;
+            in_addr next{htonl(nextFresh_++)};
+            char text[INET_ADDRSTRLEN] = {};
+            s.from = ::inet_ntop(AF_INET, &next, text, sizeof text);
+        }
         s.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         sockaddr_in src{};
         src.sin_family = AF_INET;
@@ -144,6 +176,7 @@ private:
             s.got.append(buf, static_cast<size_t>(r));
             if (!wire::replyComplete(s.got)) return;
             ++answered;
+            if (!std::exchange(s.answeredOnce, true)) ++hostsAnswered;
             s.got.clear();
             s.asked = false;
             s.next = std::max(now, s.sent + s.every);
@@ -206,6 +239,7 @@ private:
     }
 
     int port_;
+    uint32_t nextFresh_ = 0;  // the next fresh address, in host order
     std::vector<Slot> slots_;
     int wake_[2] = {-1, -1};
     std::atomic<bool> stop_{false};

@@ -280,6 +280,136 @@ TEST_F(CrowdLogInTest, ACrowdOfGuessingHostsKeepsNoUserOutAtANewAddressForLonger
     }
 }
 
+// The slow-down's longest first delay on its clock, which the test holds,
+// and a newcomer's longest wait as in CrowdLogInTest, with the shipped
+// tables, so that hundreds of user IDs and addresses have counts of their
+// own.
+class NewcomersLogInTest : public LogInTest {
+protected:
+    void adjust(ServerSettings &s) override {
+        LogInTest::adjust(s);
+        s.logInFailDelayMs = static_cast<int>(LogInThrottle::kMaxDelay.count());
+        s.logInLongestWaitMs = cv::wire::kReplyWaitMs * 9 / 10;
+    }
+    // A log-in from `from` as the client makes it: a connection turned away
+    // "server busy" in place of its greeting is made again; the reply, or
+    // what came in place of one ("<...>").
+    std::string logInFrom(const std::string &from, const std::string &user, const std::string &password) {
+        std::string reply;
+        cv::test::waitUntil([&] {
+            WireClient w;
+            w.sourceAddress = from;
+            if (!w.connect(port)) {
+                reply = "<refused: " + w.refusal + ">";
+                return w.refusal.rfind("ERR,\"706\"", 0) != 0;
+            }
+            reply = w.request(user, logInRequest(user, password));
+            if (reply.empty()) reply = "<no reply>";
+            return true;
+        });
+        return reply;
+    }
+};
+
+// A password longer than any the site keeps: wrong, and refused without a
+// key's derivation, so that hundreds of them cost the machine nothing.
+const std::string kLongWrongPassword = "wrong-password";
+
+// A crowd of newcomers at user IDs whose delays run, 300 of them at once,
+// each asking again a second after its last ask: one address asking at 300
+// user IDs, or hosts guessing each time from an address never used before,
+// at another user ID or at the user's own.  The crowd holds the newcomers'
+// places it may (per address, per user ID), and gets no check while the
+// delays run (the slow-down's clock held); the user with the right
+// password at an address it never used, at a user ID whose delay runs, is
+// never told to come back nor told in the event log as a failed log-in.
+// Where the crowd is at other user IDs or at one address, the user finds
+// its place and is in once the delay is over.  Where the crowd guesses at
+// its own user ID from fresh addresses, nothing tells the user from them:
+// while they hold every place there, it is told that the server is busy.
+TEST_F(NewcomersLogInTest, ACrowdOfNewcomersNeverHasTheUserToldToComeBack) {
+    enum class Crowd { kOneAddressAtManyIds, kFreshAddressesAtAnotherId, kFreshAddressesAtItsId };
+    const struct {
+        const char *what;
+        Crowd crowd;
+        bool in;  // the user is in a delay on; else told busy at once
+    } cases[] = {
+        {"one address asking at 300 user IDs", Crowd::kOneAddressAtManyIds, true},
+        {"300 hosts at another user ID, each guess from a fresh address", Crowd::kFreshAddressesAtAnotherId, true},
+        {"300 hosts at the user's ID, each guess from a fresh address", Crowd::kFreshAddressesAtItsId, false},
+    };
+    constexpr int kCrowd = 300;
+    // Often enough to take every place that comes free (a newcomer holds
+    // one for its longest wait), and cheap.
+    constexpr std::chrono::seconds kAskEvery{1};
+    const std::string busy = "ERR,\"706\",\"" + std::string(cv::wire::kLogInsBusyText) + "\"";
+    ThrottleClockHeld clock;
+    cv::test::EventCapture events;
+    const LogInThrottle &throttle = dispatcher->logInThrottle();
+    int address = 0;
+    auto fresh = [&] {
+        ++address;
+        return "127.0." + std::to_string(30 + address / 250) + "." + std::to_string(address % 250 + 1);
+    };
+    auto fail = [&](const std::string &from, const std::string &user) {
+        ASSERT_EQ(askFrom(from, user, logInRequest(user, kLongWrongPassword)), kWrongPassword) << from << " " << user;
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const auto &c = cases[k];
+        SCOPED_TRACE(c.what);
+        // What the cases before counted is forgotten.
+        clock.moveOn(LogInThrottle::kForget);
+        // A user ID's delay runs at every address but two once each of them
+        // has failed there.
+        auto runUp = [&](const std::string &user) {
+            for (int i = 0; i < 2; ++i) fail(fresh(), user);
+        };
+        runUp(kClerk);
+        std::vector<HostileHosts::Host> hosts;
+        if (c.crowd == Crowd::kOneAddressAtManyIds) {
+            // Each address fails at two of the IDs, each ID from two.
+            std::vector<std::string> ids;
+            for (int i = 0; i < kCrowd; ++i) ids.push_back("N" + std::to_string(k) + "X" + std::to_string(i));
+            for (int i = 0; i < kCrowd; ++i) {
+                const std::string from = fresh();
+                fail(from, ids[static_cast<size_t>(i)]);
+                fail(from, ids[static_cast<size_t>(i + 1) % ids.size()]);
+            }
+            const std::string asker = fresh();
+            for (const std::string &id : ids)
+                hosts.push_back({asker, 1, HostileHosts::Kind::kBusy, HostileHosts::wrongLogInRequest(id), kAskEvery});
+        } else {
+            const std::string user = c.crowd == Crowd::kFreshAddressesAtItsId ? kClerk : kAdmin;
+            if (user != kClerk) runUp(user);
+            hosts = HostileHosts::freshHosts("127." + std::to_string(60 + k) + ".0.1", kCrowd,
+                                             HostileHosts::wrongLogInRequest(user), kAskEvery);
+        }
+        const int seeded = throttle.failuresCounted(kClerk);
+        HostileHosts crowd(port, hosts);
+        // Every host has been answered once or waits.
+        ASSERT_TRUE(cv::test::waitUntil([&] {
+            return crowd.hostsAnswered + static_cast<long>(throttle.newcomersWaiting()) >= kCrowd;
+        })) << "the crowd never asked";
+        EXPECT_EQ(throttle.failuresCounted(kClerk), seeded) << "a guess checked while the delay ran";
+        const std::string user = fresh();
+        auto logIn = std::async(std::launch::async, [&, user] { return logInFrom(user, kClerk, kClerkPassword); });
+        if (c.in) {
+            ASSERT_TRUE(cv::test::waitUntil([&] {
+                return throttle.newcomersWaiting(kClerk) == 1 || logIn.wait_for(std::chrono::seconds(0)) ==
+                                                                     std::future_status::ready;
+            }));
+            ASSERT_EQ(throttle.newcomersWaiting(kClerk), 1u) << "at a new address, told " << logIn.get();
+            clock.moveOn(LogInThrottle::kMaxDelay);
+            EXPECT_EQ(logIn.get(), "ACK") << "a delay on";
+        } else {
+            EXPECT_EQ(logIn.get(), busy);
+        }
+        for (const std::string &line : events.lines())
+            EXPECT_FALSE(line.rfind("Failed log-in", 0) == 0 && (line + " ").find("from " + user + " ") != std::string::npos)
+                << line;
+    }
+}
+
 // With a short wait for a password check's turn.
 class BusyChecksLogInTest : public LogInTest {
 protected:

@@ -2,6 +2,9 @@
 // network.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -457,13 +460,17 @@ TEST(LogInThrottle, AnAttemptStillWaitingAtTheLongestWaitIsToldTheServerIsBusy) 
 }
 
 // An attempt waiting, behind a check under way or for a delay as a
-// newcomer, whose client goes (or whose server stops) ends its wait then,
-// told the server is busy, long before its longest wait.
+// newcomer, whose client goes (or whose server stops and shuts its
+// connection) ends its wait then, told the server is busy, long before its
+// longest wait.
 TEST(LogInThrottle, AWaitEndsWhenItsClientHasGone) {
     const struct {
         const char *what;
         bool behindACheck;
-    } cases[] = {{"behind a check at its user ID", true}, {"a newcomer waiting for the user ID's delay", false}};
+        bool serverStops;  // its side of the connection shut, not the client's closed
+    } cases[] = {{"behind a check at its user ID", true, false},
+                 {"a newcomer waiting for the user ID's delay", false, false},
+                 {"a newcomer when the server stops", false, true}};
     cv::test::ThrottleClockHeld clock;
     for (const auto &c : cases) {
         LogInThrottle t(LogInThrottle::kMaxDelay, 10min);
@@ -473,48 +480,138 @@ TEST(LogInThrottle, AWaitEndsWhenItsClientHasGone) {
             held.emplace(t.admit("p", "U"));
         else
             t.failed("r", "U");
-        std::atomic<bool> gone{false}, waiting{false};
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
         LogInThrottle::Waiting w;
-        w.gone = [&] {
-            waiting = true;
-            return gone.load();
-        };
+        w.connection = ends[0];
         auto attempt = std::async(std::launch::async, [&] { return t.admit("q", "U", w); });
-        ASSERT_TRUE(cv::test::waitUntil([&] { return waiting.load(); })) << c.what;
-        gone = true;
+        ASSERT_TRUE(cv::test::waitUntil([&] { return t.attemptsWaiting() == 1; })) << c.what;
+        if (c.serverStops)
+            shutdown(ends[0], SHUT_RDWR);
+        else
+            close(ends[1]);
         LogInThrottle::Attempt a = attempt.get();
         EXPECT_FALSE(a.admitted()) << c.what;
         EXPECT_TRUE(a.busy()) << c.what;
         if (held) held->succeeded();
+        close(ends[0]);
+        if (c.serverStops) close(ends[1]);
     }
 }
 
-// At the user ID's delay, one newcomer after another from addresses that
-// never failed there, as many as may wait: each waits for the delay's end,
-// one more is told to come back at once; once the delay is over they are
-// checked one after the other, each succeeding.
-TEST(LogInThrottle, NewcomersWaitingAreBounded) {
+// Newcomers at user IDs whose delays run, from addresses that never failed
+// there, as many as may wait: at one ID, from one address (one host asking
+// at many IDs), and in all; and at an ID with a failure, behind a check
+// under way there.  Each waits for its turn; one more is told at once that
+// the server is busy, never to come back (it may be the user with the
+// right password); a newcomer elsewhere still finds a place.  Once the
+// delays are over (the check answered) each waiting one is checked in its
+// turn.
+TEST(LogInThrottle, NewcomersWaitingAreBoundedPerUserIdPerAddressAndInAll) {
+    using Place = std::pair<std::string, std::string>;  // (address, user ID)
+    auto spread = [](size_t n, size_t ids, size_t addresses) {
+        std::vector<Place> out;
+        for (size_t i = 0; i < n; ++i)
+            out.push_back({"n" + std::to_string(i % addresses), "U" + std::to_string(i % ids)});
+        return out;
+    };
+    const struct {
+        const char *what;
+        std::vector<Place> waiting;
+        Place oneMore, elsewhere;
+        bool behindACheck = false;  // at U0, with a failure there and a check under way
+    } cases[] = {
+        {"at one user ID", spread(LogInThrottle::kNewcomersPerUser, 1, LogInThrottle::kNewcomersPerUser),
+         {"m", "U0"}, {"m", "U1"}},
+        {"at one user ID, behind a check", spread(LogInThrottle::kNewcomersPerUser, 1, LogInThrottle::kNewcomersPerUser),
+         {"m", "U0"}, {"m", "U1"}, true},
+        {"from one address", spread(LogInThrottle::kNewcomersPerAddress, LogInThrottle::kNewcomersPerAddress, 1),
+         {"n0", "U300"}, {"m", "U0"}},
+        {"in all",
+         spread(LogInThrottle::kNewcomersWaiting, LogInThrottle::kNewcomersWaiting / LogInThrottle::kNewcomersPerUser,
+                LogInThrottle::kNewcomersWaiting / LogInThrottle::kNewcomersPerAddress),
+         {"m", "U300"}, {}},
+    };
     cv::test::ThrottleClockHeld clock;
-    // A wait no machine's start of the newcomers outlasts.
+    for (const auto &c : cases) {
+        // A wait no machine's start of the newcomers outlasts.
+        LogInThrottle t(LogInThrottle::kMaxDelay, 10min);
+        auto runUp = [&](const std::string &user) {
+            for (const char *peer : {"g1", "g2"}) t.failed(peer, user);
+        };
+        std::optional<LogInThrottle::Attempt> checking;
+        if (c.behindACheck) {
+            t.failed("g1", "U0");
+            checking.emplace(t.admit("g2", "U0"));
+            ASSERT_TRUE(checking->admitted()) << c.what;
+        }
+        for (const auto &[peer, user] : c.waiting)
+            if (!c.behindACheck) runUp(user);
+        for (const Place *place : {&c.oneMore, &c.elsewhere})
+            if (!place->second.empty() && (!c.behindACheck || place->second != "U0")) runUp(place->second);
+        std::atomic<int> checked{0};
+        std::vector<std::thread> newcomers;
+        for (const auto &[peer, user] : c.waiting)
+            newcomers.emplace_back([&, peer, user] {
+                LogInThrottle::Attempt a = t.admit(peer, user);
+                if (!a.admitted()) return;
+                ++checked;
+                a.succeeded();
+            });
+        EXPECT_TRUE(cv::test::waitUntil([&] { return t.newcomersWaiting() == c.waiting.size(); })) << c.what;
+        auto more = std::async(std::launch::async, [&] { return t.admit(c.oneMore.first, c.oneMore.second); });
+        EXPECT_TRUE(cv::test::waitUntil([&] {
+            return more.wait_for(0s) == std::future_status::ready || t.newcomersWaiting() > c.waiting.size();
+        })) << c.what;
+        EXPECT_EQ(t.newcomersWaiting(), c.waiting.size()) << c.what << ": one more waits";
+        std::optional<std::future<LogInThrottle::Attempt>> elsewhere;
+        if (!c.elsewhere.first.empty()) {
+            elsewhere.emplace(std::async(std::launch::async, [&] { return t.admit(c.elsewhere.first, c.elsewhere.second); }));
+            EXPECT_TRUE(cv::test::waitUntil([&] { return t.newcomersWaiting() == c.waiting.size() + 1; })) << c.what;
+        }
+        clock.moveOn(LogInThrottle::kMaxDelay);
+        if (checking) checking->succeeded();
+        for (std::thread &n : newcomers) n.join();
+        EXPECT_EQ(checked.load(), static_cast<int>(c.waiting.size())) << c.what;
+        LogInThrottle::Attempt refused = more.get();
+        EXPECT_FALSE(refused.admitted()) << c.what << ": one more";
+        EXPECT_TRUE(refused.busy()) << c.what << ": one more, told to come back";
+        if (elsewhere) {
+            LogInThrottle::Attempt in = elsewhere->get();
+            EXPECT_TRUE(in.admitted()) << c.what << ": elsewhere";
+            in.succeeded();
+        }
+    }
+}
+
+// Each user ID keeps the addresses that failed at it, within one budget for
+// all; once it is spent, a user ID whose failing address finds no room
+// there keeps none, and every address is a newcomer at it: a log-in there
+// waits for the user ID's delay rather than being told to come back, as
+// it may be the user's with the right password, from a new address or from
+// one that failed there.
+TEST(LogInThrottle, WhereTheFailedAddressesFindNoRoomNoAttemptIsToldToComeBack) {
+    const struct {
+        const char *what, *peer;
+    } cases[] = {{"a new address", "n"}, {"an address that failed there", "g1"}};
+    cv::test::ThrottleClockHeld clock;
     LogInThrottle t(LogInThrottle::kMaxDelay, 10min);
-    for (const char *peer : {"g1", "g2"}) t.failed(peer, "U");
-    std::atomic<int> checked{0};
-    std::vector<std::thread> newcomers;
-    for (size_t i = 0; i < LogInThrottle::kNewcomersWaiting; ++i)
-        newcomers.emplace_back([&, i] {
-            LogInThrottle::Attempt a = t.admit("n" + std::to_string(i), "U");
-            if (!a.admitted()) return;
-            ++checked;
-            a.succeeded();
-        });
-    EXPECT_TRUE(cv::test::waitUntil([&] { return t.newcomersWaiting() == LogInThrottle::kNewcomersWaiting; }));
-    LogInThrottle::Attempt more = t.admit("n", "U");
-    EXPECT_FALSE(more.admitted());
-    EXPECT_FALSE(more.busy());
-    EXPECT_EQ(more.turn(), clock.now() + LogInThrottle::kMaxDelay);
-    clock.moveOn(LogInThrottle::kMaxDelay);
-    for (std::thread &n : newcomers) n.join();
-    EXPECT_EQ(checked.load(), static_cast<int>(LogInThrottle::kNewcomersWaiting));
+    for (size_t i = 0; i < LogInThrottle::kFailedFromKept; ++i) t.failed("f" + std::to_string(i), "F");
+    t.failed("g1", "U");
+    int guesser = 0;
+    for (const auto &c : cases) {
+        // The user ID's delay runs, from addresses of its own each time.
+        for (int i = 0; i < 2; ++i) t.failed("h" + std::to_string(++guesser), "U");
+        auto attempt = std::async(std::launch::async, [&] { return t.admit(c.peer, "U"); });
+        ASSERT_TRUE(cv::test::waitUntil([&] {
+            return t.newcomersWaiting("U") == 1 || attempt.wait_for(0s) == std::future_status::ready;
+        })) << c.what;
+        EXPECT_EQ(t.newcomersWaiting("U"), 1u) << c.what;
+        clock.moveOn(LogInThrottle::kMaxDelay);
+        LogInThrottle::Attempt a = attempt.get();
+        EXPECT_TRUE(a.admitted()) << c.what << (a.busy() ? ": told the server is busy" : ": told to come back");
+        a.succeeded();
+    }
 }
 
 // Hosts that have failed at a user ID, 2, 9 or 20 of them, and a newcomer
