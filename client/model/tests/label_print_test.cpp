@@ -380,6 +380,7 @@ TEST_F(PrintRequestTest, EachTypeSendsItsVerbWithItsFieldCount) {
 
 TEST_F(PrintRequestTest, FullFace2DSendsTheOtherTextAndAnEmptyQRCode) {
     label_.gABORhCode = u"51";
+    label_.gProductCode = u"E0001";
     label_.gOtherRegText = u"Static|text";
     PrintInputs in{label_, session_, facilities_};
     in.printer = u"zebra f";

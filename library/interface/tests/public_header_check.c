@@ -42,7 +42,7 @@ static void errorTexts(void) {
         {216, "ISAM - Index open failed"},
         {229, "FR read closed to make room for another"},
         {231, "FR file holds NUL, ETX or lone CR/LF"},
-        {232, "Undefined error code"},
+        {233, "Undefined error code"},
         {65535, "Undefined error code"},
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
