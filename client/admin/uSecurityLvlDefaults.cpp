@@ -1,10 +1,12 @@
 #include "client/admin/uSecurityLvlDefaults.h"
 
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "client/admin/core/security_levels.h"
 #include "client/admin/form_widgets.h"
@@ -82,7 +84,9 @@ TSecurityLvlDefaults::TSecurityLvlDefaults(QWidget *parent)
     buttons->addWidget(btnExit);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(buildGroup(RightsGroup::kIsbt, QStringLiteral("ISBT 128 Labels")));
+    // The label boxes in two columns: in one the window would take the
+    // whole height of a low screen (1,080 lines at 150 %).
+    layout->addWidget(buildGroup(RightsGroup::kIsbt, QStringLiteral("ISBT 128 Labels"), 2));
     layout->addWidget(menuItems);
     layout->addLayout(buttons);
     showModel();
@@ -107,14 +111,18 @@ TSecurityLvlDefaults::TSecurityLvlDefaults(QWidget *parent)
     });
 }
 
-// The group's head box in bold, then its members in position order.
-QWidget *TSecurityLvlDefaults::buildGroup(RightsGroup group, const QString &title) {
+// The group's head box in bold, then its members in position order, down
+// one column after the other.
+QWidget *TSecurityLvlDefaults::buildGroup(RightsGroup group, const QString &title, int columns) {
     QWidget *w = title.isEmpty() ? new QWidget(this) : new QGroupBox(title, this);
-    auto *column = new QVBoxLayout(w);
-    column->addWidget(groupBox(group));
+    std::vector<QCheckBox *> members;
     for (const RightBox &b : kRightBoxTable)
-        if (b.group == group) column->addWidget(box(b.position));
-    column->addStretch();
+        if (b.group == group) members.push_back(box(b.position));
+    const int rows = (static_cast<int>(members.size()) + columns - 1) / columns;
+    auto *grid = new QGridLayout(w);
+    grid->addWidget(groupBox(group), 0, 0, 1, columns);
+    for (int i = 0; i < static_cast<int>(members.size()); ++i) grid->addWidget(members[i], 1 + i % rows, i / rows);
+    grid->setRowStretch(rows + 1, 1);
     return w;
 }
 

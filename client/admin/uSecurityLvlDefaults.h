@@ -40,7 +40,7 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    QWidget *buildGroup(RightsGroup group, const QString &title);
+    QWidget *buildGroup(RightsGroup group, const QString &title, int columns = 1);
     // The user the chosen entry stands for (its item data).
     std::u16string chosenUserId() const;
     void showModel();

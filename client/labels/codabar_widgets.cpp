@@ -7,6 +7,7 @@
 #include "client/labels/label_print_frame.h"
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/idle_timer.h"
+#include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/session.h"
 #include "client/link/dialogs/moving_on.h"
@@ -103,6 +104,10 @@ LicenseeFields::LicenseeFields(TLabelPrintFrame *dialog, QFormLayout *form) : QO
     connect(edtRegistrationNumber, &QLineEdit::textEdited, this, &LicenseeFields::registrationEdited);
     dialog->checkOnLeaving(edtRegistrationNumber, kRegistrationNumber, frame::minimumDigits(8));
     edtProcessingMsg->setText(qs(std::u16string(codabar::kProcessingMessage)));
+    // The free texts as wide as the default processing message, which
+    // shows whole however narrow the dialog lays out its fields.
+    for (QLineEdit *e : {edtLicenseeName, edtLicenseeAddress, edtFacilityName, edtFacilityAddress, edtProcessingMsg})
+        fitCharacters(e, static_cast<int>(codabar::kProcessingMessage.size()));
 
     auto *barCode = new QWidget(dialog);
     auto *row = new QHBoxLayout(barCode);

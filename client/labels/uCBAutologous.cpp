@@ -7,6 +7,7 @@
 #include "client/link/dialogs/address_edits.h"
 #include "client/link/dialogs/field_leaving.h"
 #include "client/link/dialogs/idle_timer.h"
+#include "client/link/dialogs/text_room.h"
 #include "client/link/dialogs/ui_services.h"
 #include "client/link/print_requests.h"
 
@@ -37,6 +38,7 @@ TcbAutologous::TcbAutologous(QWidget *parent) : TLabelPrintFrame(parent, {QStrin
     cbCDateFormat->setEditable(true);
     cbCDateFormat->setCompleter(nullptr);
     cbCDateFormat->setInsertPolicy(QComboBox::NoInsert);
+    fitItems(cbCDateFormat);
     btnFormatHelp2 = new QPushButton(QStringLiteral("?"), this);
 
     auto *form = new QFormLayout;
@@ -46,7 +48,6 @@ TcbAutologous::TcbAutologous(QWidget *parent) : TLabelPrintFrame(parent, {QStrin
     form->addRow(QStringLiteral("Blood Type"), edtABORh);
     form->addRow(QStringLiteral("Patient ID"), edtPatientID);
     form->addRow(QStringLiteral("Hospital Name"), edtHospital);
-    body()->addLayout(form);
     auto *collection = new QGroupBox(QStringLiteral("Collection Date"), this);
     auto *colForm = new QFormLayout(collection);
     colForm->addRow(QStringLiteral("Select Date"), dtpColDate);
@@ -55,10 +56,23 @@ TcbAutologous::TcbAutologous(QWidget *parent) : TLabelPrintFrame(parent, {QStrin
     patternRow->addWidget(btnFormatHelp2);
     colForm->addRow(QStringLiteral("Date  Format"), patternRow);
     colForm->addRow(QStringLiteral("Collection Date"), edtColDate);
-    body()->addWidget(collection);
     auto *more = new QFormLayout;
     licensee = new LicenseeFields(this, more);
-    body()->addLayout(more);
+    // The patient and the collection beside the licensee: one below the
+    // other, the window would take the whole height of a low screen (1,080
+    // lines at 150 %).
+    auto *patient = new QVBoxLayout;
+    patient->addLayout(form);
+    patient->addWidget(collection);
+    patient->addStretch();
+    auto *licensed = new QVBoxLayout;
+    licensed->addLayout(more);
+    licensed->addStretch();
+    auto *columns = new QHBoxLayout;
+    columns->addLayout(patient);
+    columns->addSpacing(fontMetrics().averageCharWidth() * 2);
+    columns->addLayout(licensed);
+    body()->addLayout(columns);
 
     connect(cbCDateFormat, &QComboBox::editTextChanged, this, &TcbAutologous::patternChanged);
     // Each step of the picker writes the date; its length is reported when

@@ -86,15 +86,14 @@ std::optional<QRect> insideOnServer(const QWidget *w) {
     return QRect(corner, size);
 }
 
-// Whether the X server has the window's inside where and as large as Qt
-// holds it (within Qt's rounding to its own pixels); true where there is no
-// server to ask.
+// Whether the X server has the window's inside (onServer, asked of it)
+// where and as large as Qt holds it (within Qt's rounding to its own
+// pixels); true where there is no server to ask.
 // A window manager may leave a window where it was before a request Qt
 // made while it was busy framing it (openbox, once it has framed a window,
 // gives it back the size it had when it began), and Qt, having asked,
 // believes it moved.
-bool whereQtHoldsIt(const QWidget *w) {
-    const std::optional<QRect> onServer = insideOnServer(w);
+bool whereQtHoldsIt(const QWidget *w, const std::optional<QRect> &onServer) {
     if (!onServer) return true;
     const qreal ratio = w->devicePixelRatioF();
     const QRect held = w->geometry();
@@ -104,18 +103,20 @@ bool whereQtHoldsIt(const QWidget *w) {
            near(qRound(onServer->height() / ratio), held.height());
 }
 
-// The window's inside as the X server holds it where it is larger than
-// Qt holds it: a window manager may keep a window a few pixels larger than
-// Qt asked (at a scale of a fraction), and Qt, having asked, believes the
-// size it asked for.  The place is Qt's; where there is no server to ask,
-// Qt's own geometry.
+// The window's inside as the X server holds it where it is a pixel larger
+// than Qt holds it: a window manager may keep a window a pixel larger than
+// Qt asked (at a scale of a fraction, rounding up), and Qt, having asked,
+// believes the size it asked for.  A size further off is one the window had
+// before a request still on its way (news of it comes), not counted.  The
+// place is Qt's; where there is no server to ask, Qt's own geometry.
 QRect heldGeometry(const QWidget *w) {
     const QRect held = w->geometry();
     const std::optional<QRect> onServer = insideOnServer(w);
     if (!onServer) return held;
     const qreal ratio = w->devicePixelRatioF();
-    const QSize size(int(std::ceil(onServer->width() / ratio)), int(std::ceil(onServer->height() / ratio)));
-    return QRect(held.topLeft(), held.size().expandedTo(size));
+    const auto rounded = [](int side, int asked) { return side - asked == 1 ? side : asked; };
+    return QRect(held.topLeft(), QSize(rounded(int(std::ceil(onServer->width() / ratio)), held.width()),
+                                       rounded(int(std::ceil(onServer->height() / ratio)), held.height())));
 }
 
 // The frame around the window's inside, as the window manager draws it
@@ -303,6 +304,13 @@ protected:
         }
         if (!watched->isWidgetType()) return false;
         auto *w = static_cast<QWidget *>(watched);
+        // Where Qt holds a window came last from the server's news (a
+        // spontaneous move or resize) or from a request (the program's or
+        // this rule's), whose size is kept.
+        if ((cause == Cause::kMove || cause == Cause::kResize) && keptOnScreen(w)) {
+            w->setProperty(kToldByServer, event->spontaneous());
+            if (!event->spontaneous()) w->setProperty(kAskedSize, w->size());
+        }
         if (fitting_ == w || !keptOnScreen(w)) return false;
         fit(w, cause);
         return false;
@@ -331,17 +339,33 @@ private:
         // (whoever made it), fits the window again.
         const bool inside = room.contains(heldGeometry(w).marginsAdded(expected));
         const bool moved = cause == Cause::kMove || cause == Cause::kServer;
-        // Qt believes the window where or as large as the server does not
-        // have it: its place and size are asked again, a few times at most
-        // for each showing.
-        const int asked = w->property(kAskedAgain).toInt();
-        const bool askAgain = cause == Cause::kServer && w->isVisible() && asked < kMostAskedAgain && !whereQtHoldsIt(w);
-        if (askAgain) w->setProperty(kAskedAgain, asked + 1);
-        if (cause == Cause::kShow) w->setProperty(kAskedAgain, 0);
+        // Qt asked a place or size the server does not have the window in:
+        // it is asked again, once the window manager has framed the window
+        // (framing, it places and sizes it itself), and once for each place
+        // and size the server has it in, so that however late the server's
+        // news comes, no request waits on it and none repeats without end.
+        // Where Qt holds the window by the server's news, news of where the
+        // server has it now is on its way (a busy window manager tells of
+        // one state after the next): asking what Qt holds would ask an
+        // older place back.
+        if (cause == Cause::kShow) w->setProperty(kAskedFrom, QVariant());
+        const bool asked = !w->property(kToldByServer).toBool();
+        const std::optional<QRect> onServer =
+            cause == Cause::kServer && w->isVisible() && !frame.isNull() && asked ? insideOnServer(w) : std::nullopt;
+        const bool askAgain = onServer && !whereQtHoldsIt(w, onServer) &&
+                              w->property(kAskedFrom).toRect() != *onServer;
         if (moved && !askAgain && (!w->isVisible() || (!newFrame && inside))) return;
         QPointer<QWidget> guard(w);
         fitting_ = w;
-        if (newFrame || askAgain) {
+        // News of a size before the window was ever active is not the
+        // operator's, who has not had it yet: a busy window manager that
+        // framed the window kept the size it had before Qt's request (or
+        // tells of it late).  The size last asked is asked again.
+        if (cause == Cause::kResize && !asked && !w->property(kActivated).toBool()) {
+            const QSize size = w->property(kAskedSize).toSize();
+            if (size.isValid() && size != w->size()) w->resize(size);
+        }
+        if (guard && ((newFrame && asked) || askAgain)) {
             // The window manager that framed the window may have placed it
             // by a request made before, where Qt believes it elsewhere: the
             // place and size Qt holds are asked again, of the window itself
@@ -352,6 +376,8 @@ private:
             // Qt may hold a size the window cannot take (a dialog of a fixed
             // size told of the size it was made with): the size asked is the
             // one the widget takes, within its least and most size.
+            if (const std::optional<QRect> from = onServer ? onServer : insideOnServer(w))
+                w->setProperty(kAskedFrom, *from);
             if (QWindow *window = w->windowHandle()) {
                 const QSize size = w->size().expandedTo(w->minimumSize()).boundedTo(w->maximumSize());
                 if (size != w->size()) w->resize(size);
@@ -415,9 +441,13 @@ private:
     static constexpr const char *kCentredByRule = "cvCentredByRule";
     // Where the rule placed it last.
     static constexpr const char *kCentredAt = "cvCentredAt";
-    // How often the window's place was asked again since it was shown.
-    static constexpr const char *kAskedAgain = "cvAskedAgain";
-    static constexpr int kMostAskedAgain = 5;
+    // Where the server had the window's inside when its place and size
+    // were last asked again (the screen's pixels).
+    static constexpr const char *kAskedFrom = "cvAskedFrom";
+    // Qt holds the window where the server's news last put it.
+    static constexpr const char *kToldByServer = "cvToldByServer";
+    // The size the window was last asked to take.
+    static constexpr const char *kAskedSize = "cvAskedSize";
     // A fit is queued behind what the X server told of the window.
     static constexpr const char *kRefitDue = "cvRefitDue";
     // The window being fitted: its own resize is no new growth.

@@ -101,14 +101,20 @@ private:
     QRect room(QWidget &window) { return framed_ ? roomOnServer(window) : screenRoom(&window); }
 
     // Moves the window's frame into a corner of the screen's room, as the
-    // operator drags it there.
-    void moveInto(QWidget &window, Corner corner) {
+    // operator drags it there.  standing: its frame where it stands
+    // (settledFrame); Qt's own idea of the frame may lag behind the window
+    // manager's, so that its inside is placed by that one.
+    void moveInto(QWidget &window, const QRect &standing, Corner corner) {
         if (corner == Corner::kNone) return;
-        const QRect frame = window.frameGeometry(), space = screenRoom(&window);
+        const qreal ratio = framed_ ? window.devicePixelRatioF() : 1.0;
+        const QRect frame(qRound(standing.x() / ratio), qRound(standing.y() / ratio),
+                          qRound(standing.width() / ratio), qRound(standing.height() / ratio));
+        const QRect space = screenRoom(&window);
         const bool left = corner == Corner::kTopLeft || corner == Corner::kBottomLeft;
         const bool top = corner == Corner::kTopLeft || corner == Corner::kTopRight;
-        window.move(left ? space.left() : space.right() + 1 - frame.width(),
-                    top ? space.top() : space.bottom() + 1 - frame.height());
+        const QPoint to(left ? space.left() : space.right() + 1 - frame.width(),
+                        top ? space.top() : space.bottom() + 1 - frame.height());
+        window.setGeometry(QRect(to + window.geometry().topLeft() - frame.topLeft(), window.size()));
     }
 
     // Whether the frame touches the corner's two sides of the room (any
@@ -156,8 +162,9 @@ private slots:
         const Opener opener = labelWindow ? wristband() : mainWindow();
         QWidget &window = *opener.window;
         QVERIFY(QTest::qWaitForWindowActive(&window, cv::test::kGenerousWaitMs));
-        QVERIFY(!settledFrame(window).isEmpty());
-        moveInto(window, Corner(corner));
+        const QRect standing = settledFrame(window);
+        QVERIFY(!standing.isEmpty());
+        moveInto(window, standing, Corner(corner));
         // The server tells of the place the window had before the move
         // too, and Qt may take that news after the move was asked: the box
         // is opened once the window stands in its corner.

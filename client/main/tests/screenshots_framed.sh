@@ -2,7 +2,8 @@
 # Every window the screenshot program draws, as operators see it under a
 # window manager: on a screen of Xvfb with openbox (testsupport/peers/
 # framed-screen), 1,280 x 1,024 at 100 % and 1,920 x 1,080 at 150 %
-# (QT_SCALE_FACTOR).  Each window is looked over once openbox has framed it
+# (QT_SCALE_FACTOR, openbox's title bars as large as a desktop at that scale
+# draws them).  Each window is looked over once openbox has framed it
 # (--window-manager): its frame, the title bar included, as the X server
 # holds it, lies inside its screen, no text or button is cut, and the
 # report grids' columns, after a search of the logs, lie inside their grids.
